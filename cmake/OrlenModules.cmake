@@ -1,0 +1,70 @@
+# Adds every immediate child folder of DIR that has a CMakeLists.txt, in name order.
+function(orlen_add_children dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  if(NOT EXISTS ${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(child IN_LIST ARG_EXCLUDE)
+      continue()
+    endif()
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orlen_module(NAME [SOURCES...] [DEPS...])
+# A static library from every .cpp beside this CMakeLists.txt (and in its
+# subfolders), with the folder's parent on the include path so that headers are
+# included as "<Module>/<Header>.hpp".
+function(orlen_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+  get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  target_include_directories(${name} PUBLIC ${parent})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orlen_tests(LINK libs... [GUI] [LABELS ...] [TIMEOUT s])
+# One GoogleTest program per *Test.cpp beside this CMakeLists.txt. Tests that need
+# the display carry the GUI label; every test runs as a test instance (see
+# tests/support/TestEnv.hpp).
+function(orlen_tests)
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  get_filename_component(suite ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src IN LISTS tests)
+    get_filename_component(base ${src} NAME_WE)
+    set(exe test_${suite}_${base})
+    add_executable(${exe} ${src} ${ARG_EXTRA_SOURCES})
+    target_link_libraries(${exe} PRIVATE ${ARG_LINK} orlen_testsupport GTest::gtest GTest::gmock)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(labels ${suite} ${ARG_LABELS})
+    if(ARG_GUI)
+      list(APPEND labels gui)
+    endif()
+    set(props LABELS "${labels}" ENVIRONMENT "ORLEN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORLEN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(ARG_TIMEOUT)
+      list(APPEND props TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    if(ARG_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
+  endforeach()
+endfunction()
+include(GoogleTest)
+
+# orlen_app_module(NAME DEPS ...): a module of the application (a folder of
+# src/OrlenApp/); the player links every one of them.
+function(orlen_app_module name)
+  orlen_module(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORLEN_APP_LIBS ${name})
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+// What kind of instance this is, from the environment alone: test instances
+// (verification runs and probes) never disturb the user's real state.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orlen {
+
+struct OrlenEnvPolicy {
+    using Env = std::map<std::string, std::string>;
+
+    static constexpr const char* verifyPrefix = "ORLEN_VERIFY_";
+    static constexpr const char* probePrefix = "ORLEN_PROBE_";
+
+    // The nine verification knobs that tune a run without making it a capture
+    // run, in the order they are listed.
+    static const std::vector<std::string>& nonJarVerifyKnobs();
+
+    static bool isEphemeralInstance(const Env& environment);
+    static bool usesVerifyJar(const Env& environment);
+    static double maxLifeSeconds(const Env& environment, double fallback);
+    static bool keepsPreferencesInMemory(const Env& environment, const std::string& realHome);
+
+    // One line per failed fixed case; empty when every rule holds.
+    static std::vector<std::string> selftestFailures();
+
+    // The complete text of a C-locale decimal floating-point number, else false.
+    static bool readNumber(const std::string& text, double& out);
+};
+
+}  // namespace orlen

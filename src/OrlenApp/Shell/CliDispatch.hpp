@@ -1,0 +1,43 @@
+#pragma once
+// The command-line tools and self-tests: the 25 flags, tested in a fixed order
+// before any GTK object exists. The first row that matches runs and its status
+// ends the process.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orlen {
+
+struct CliDispatch {
+    using Args = std::vector<std::string>;  // the whole argument list, program name first
+
+    // How a row reads the argument right after its flag.
+    enum class Arg { none, required, optional, requiredPair, requiredAndOptional, wholeList };
+
+    struct Row {
+        std::vector<std::string> flags;  // a row matches when any argument equals one of them
+        Arg arg = Arg::none;
+        // The tool: gets the whole list and the flag's position; answers the exit
+        // status, or nullopt when the row declines (the dispatch goes on).
+        std::function<std::optional<int>(const Args&, size_t flagIndex)> run;
+    };
+
+    // Every flag of the table, the set the launch gate skips for.
+    static const std::set<std::string>& cliFlags();
+    // The rows in dispatch order (the two focus-guard flags come first).
+    static const std::vector<Row>& rows();
+
+    // True when some argument after the program name begins with "--".
+    static bool isCommandLineRun(const Args& args);
+    // Runs the first matching row; nullopt when none matched (a normal launch).
+    static std::optional<int> dispatch(const Args& args);
+
+    // Prints "FAIL: " lines and "<label>PASS|FAIL (<n> failures)"; answers 0 or 1.
+    static int summarize(const std::string& label, const std::vector<std::string>& failures);
+    // Prints "NOT MEASURED: <flag>: <reason>" on standard error; answers 3.
+    static int notMeasured(const std::string& flag, const std::string& reason);
+};
+
+}  // namespace orlen

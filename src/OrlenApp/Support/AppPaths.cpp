@@ -1,0 +1,102 @@
+#include "Support/AppPaths.hpp"
+
+#include <glib.h>
+
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+namespace fs = std::filesystem;
+
+std::optional<fs::path> AppPaths::supportOverride() {
+    auto headless = Environment::value("ORLEN_VERIFY_HEADLESS");
+    auto dir = Environment::value("ORLEN_SUPPORT_DIR");
+    if (headless && *headless == "1" && dir && !dir->empty()) return fs::path(*dir);
+    return std::nullopt;
+}
+
+fs::path AppPaths::support() {
+    fs::path folder = supportOverride().value_or(Environment::dataHome() / "Orlen");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+std::string AppPaths::databasePath() { return (support() / "library.sqlite").string(); }
+std::string AppPaths::progressPath() { return (support() / "progress.sqlite").string(); }
+fs::path AppPaths::rootsFile() { return support() / "roots.json"; }
+
+fs::path AppPaths::logFolder() {
+    fs::path folder = Environment::stateHome() / "Orlen Player" / "Logs";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+std::vector<std::string> Roots::defaultPaths() {
+    std::vector<std::string> out;
+    fs::path home = Environment::home();
+    auto special = [&](GUserDirectory which, const char* fallback) -> fs::path {
+        // The desktop's own names for these folders (they may be translated);
+        // without a user-dirs file GLib answers the home folder itself.
+        if (const char* dir = g_get_user_special_dir(which); dir && fs::path(dir) != home) return dir;
+        return home / fallback;
+    };
+    for (auto p : {special(G_USER_DIRECTORY_VIDEOS, "Videos"), special(G_USER_DIRECTORY_MUSIC, "Music")}) {
+        std::error_code ec;
+        if (fs::exists(p, ec)) out.push_back(p.string());
+    }
+    return out;
+}
+
+Roots Roots::load() {
+    auto fallback = [] { return Roots{AppPaths::supportOverride() ? std::vector<std::string>{} : defaultPaths()}; };
+    fs::path file = AppPaths::rootsFile();
+    bool missing = false;
+    auto bytes = AtomicFile::read(file, &missing);
+    if (!bytes) {
+        if (!missing) Log::line("Roots: cannot read " + file.string() + "; using the default folders");
+        return fallback();
+    }
+    auto doc = json::parse(*bytes);
+    bool ok = doc && doc->is_object() && doc->contains("paths") && (*doc)["paths"].is_array();
+    Roots roots;
+    if (ok) {
+        for (auto& p : (*doc)["paths"]) {
+            if (!p.is_string()) {
+                ok = false;
+                break;
+            }
+            roots.paths.push_back(p.get<std::string>());
+        }
+    }
+    if (!ok) {
+        auto moved = AtomicFile::setAside(file);
+        Log::line("Roots: " + file.string() + " is damaged; set aside as " +
+                  (moved ? moved->filename().string() : std::string("(could not move it)")) +
+                  "; using the default folders");
+        return fallback();
+    }
+    return roots;
+}
+
+std::optional<std::string> Roots::save() const {
+    json::Value doc = json::Value::object();
+    doc["paths"] = paths;
+    std::string bytes;
+    try {
+        bytes = json::write(doc, {.escapeSlash = true});
+    } catch (const std::exception& e) {
+        Log::line(std::string("Roots: could not encode the library folders: ") + e.what());
+        return std::string(e.what());
+    }
+    if (auto err = AtomicFile::write(AppPaths::rootsFile(), bytes)) {
+        Log::line("Roots: could not save " + AppPaths::rootsFile().string() + ": " + *err);
+        return err;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orlen

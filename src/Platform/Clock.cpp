@@ -1,0 +1,27 @@
+#include "Platform/Clock.hpp"
+
+#include <time.h>
+
+namespace orlen {
+namespace {
+class SystemClock final : public Clock {
+public:
+    double wall() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+    }
+    double monotonic() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+    }
+};
+}  // namespace
+
+std::shared_ptr<Clock> Clock::system() {
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+}  // namespace orlen

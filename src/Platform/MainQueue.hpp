@@ -1,0 +1,74 @@
+#pragma once
+// The one hop onto the GLib main loop. Works before the GTK loop runs (posts wait
+// in the default main context until someone iterates it).
+#include <functional>
+#include <memory>
+
+namespace orlen {
+
+class MainQueue {
+public:
+    // A handle to a scheduled timer; copies share it. Does not cancel on its own.
+    class Timer {
+    public:
+        Timer() = default;
+        void cancel();
+        bool active() const;
+        explicit operator bool() const { return active(); }
+
+        struct State;  // defined where the timers run
+
+    private:
+        friend class MainQueue;
+        std::shared_ptr<State> state_;
+    };
+
+    // Runs `fn` on the main loop, in posting order.
+    static void post(std::function<void()> fn);
+    // Runs `fn` once after `seconds`.
+    static Timer after(double seconds, std::function<void()> fn);
+    // Runs `fn` every `seconds` until it answers false or the timer is cancelled.
+    static Timer every(double seconds, std::function<bool()> fn);
+
+    // True on the process's main thread.
+    static bool isMainThread();
+
+    // Iterates the default main context until `done()` answers true or
+    // `timeoutSeconds` pass; answers done(). For tests and tool runs only.
+    static bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
+    // Iterates the default main context for `seconds`.
+    static void runFor(double seconds);
+
+private:
+    static Timer start(double seconds, bool repeating, std::function<bool()> fn);
+};
+
+// Cancels its timer when it goes out of scope (a timer slot owned by an object).
+class ScopedTimer {
+public:
+    ScopedTimer() = default;
+    ScopedTimer(MainQueue::Timer t) : timer_(std::move(t)) {}
+    ScopedTimer(const ScopedTimer&) = delete;
+    ScopedTimer& operator=(const ScopedTimer&) = delete;
+    ScopedTimer(ScopedTimer&&) = default;
+    ScopedTimer& operator=(ScopedTimer&& other) {
+        if (this != &other) {
+            timer_.cancel();
+            timer_ = std::move(other.timer_);
+        }
+        return *this;
+    }
+    ScopedTimer& operator=(MainQueue::Timer t) {
+        timer_.cancel();
+        timer_ = std::move(t);
+        return *this;
+    }
+    ~ScopedTimer() { timer_.cancel(); }
+    void cancel() { timer_.cancel(); }
+    bool active() const { return timer_.active(); }
+
+private:
+    MainQueue::Timer timer_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,39 @@
+#pragma once
+// Every test program runs inside its own throwaway home: HOME, the XDG folders
+// and ORLEN_SUPPORT_DIR point into a fresh temporary tree before any test runs,
+// so no test can touch a real preference, keyring item or support file.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlen::test {
+
+// The temporary tree of this test program.
+std::filesystem::path root();
+// A new empty folder under root().
+std::filesystem::path freshFolder(const std::string& hint);
+
+std::filesystem::path sourceDir();   // the checkout
+std::filesystem::path binaryDir();   // the build tree
+std::filesystem::path playerBinary();  // build/bin/orlen-player
+
+struct ProcessResult {
+    int status = -1;        // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+    bool timedOut = false;
+};
+
+// Runs a program with the current environment plus `env` (a value of nullopt
+// removes the variable), waiting at most `timeoutSeconds`.
+ProcessResult run(const std::vector<std::string>& argv,
+                  const std::map<std::string, std::optional<std::string>>& env = {},
+                  double timeoutSeconds = 60);
+
+// The environment of a test instance of the player: an ORLEN_VERIFY_ marker plus
+// the temporary HOME/XDG tree of `folder`.
+std::map<std::string, std::optional<std::string>> instanceEnv(const std::filesystem::path& folder);
+
+}  // namespace orlen::test

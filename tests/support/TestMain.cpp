@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+namespace orlen::test {
+void setUpRoot();
+void tearDownRoot();
+}  // namespace orlen::test
+
+int main(int argc, char** argv) {
+    orlen::test::setUpRoot();
+    ::testing::InitGoogleTest(&argc, argv);
+    int status = RUN_ALL_TESTS();
+    orlen::test::tearDownRoot();
+    return status;
+}
