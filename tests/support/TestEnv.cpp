@@ -56,12 +56,12 @@ fs::path freshFolder(const std::string& hint) {
 
 fs::path sourceDir() {
     if (const char* s = std::getenv("ORLEN_SOURCE_DIR")) return s;
-    return fs::current_path();
+    return ORLEN_SOURCE_DIR_DEFAULT;
 }
 
 fs::path binaryDir() {
     if (const char* s = std::getenv("ORLEN_BINARY_DIR")) return s;
-    return fs::current_path();
+    return ORLEN_BINARY_DIR_DEFAULT;
 }
 
 fs::path playerBinary() { return binaryDir() / "bin" / "orlen-player"; }

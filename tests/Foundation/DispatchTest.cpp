@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TestEnv.hpp"
+
+using namespace orlen;
+
+namespace {
+
+bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+test::ProcessResult player(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> extra = {},
+                           double timeout = 30) {
+    static int n = 0;
+    auto env = test::instanceEnv(test::freshFolder("instance" + std::to_string(++n)));
+    env["ORLEN_MAXLIFE"] = "0.5";
+    for (auto& [k, v] : extra) env[k] = v;
+    args.insert(args.begin(), test::playerBinary().string());
+    return test::run(args, env, timeout);
+}
+
+bool notMeasured(const test::ProcessResult& r, const std::string& flag) {
+    return r.status == 3 && r.err.find("NOT MEASURED: " + flag) != std::string::npos;
+}
+
+// A tool row either runs (its own output) or says it is not built: never a launch.
+bool ranTool(const test::ProcessResult& r, const std::string& flag) {
+    return r.err.find("NOT MEASURED: " + flag) != std::string::npos || r.status != 0 ||
+           r.out.find("PASS") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(Dispatch, ToolRunsNeverTouchTheDisplayOrTheBus) {
+    // No display and no bus: a tool run must still answer.
+    auto r = player({"--selftest-help"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(ranTool(r, "--selftest-help")) << r.err;
+    EXPECT_EQ(r.err.find("cannot open display"), std::string::npos);
+}
+
+TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {
+    auto r = player({"--selftest-rail-focus", "--selftest-help"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_TRUE(ranTool(r, "--selftest-help"));
+    EXPECT_EQ((r.out + r.err).find("rail-focus"), std::string::npos) << r.out << r.err;
+}
+
+TEST(Dispatch, RowsWithTheirArgumentsRunAsTools) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string flag;
+    } cases[] = {
+        {{"--meta-eval", "set.json", "report.txt"}, "--meta-eval"},
+        {{"--snapshot-wizard", "/tmp/none.png"}, "--snapshot-wizard"},
+        {{"--selftest-focus-guard"}, "--selftest-focus-guard"},
+        {{"--selftest-menu-kit"}, "--selftest-menu-kit"},
+        {{"--pellimar-rows"}, "--pellimar-rows"},  // its query is optional
+    };
+    for (auto& c : cases) {
+        auto r = player(c.args, {{"DISPLAY", std::nullopt}});
+        EXPECT_TRUE(ranTool(r, c.flag)) << c.flag << ": " << r.err;
+    }
+}
+
+TEST(Dispatch, MissingArgumentsCaseAndUnknownFlagsLaunchNormally) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--snapshot-wizard"},           // its image path is missing
+        {"--meta-eval", "set.json"},      // the report path is missing
+        {"--shot-menu-kit"},             // its output folder is missing
+        {"--SELFTEST-HELP"},             // flags are case-sensitive
+        {"--selftest-helpx"},            // a flag's prefix is no flag
+        {"--banana"},                    // unknown flags launch
+    };
+    for (auto& args : cases) {
+        auto r = player(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.err.find("NOT MEASURED"), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("life limit"), std::string::npos) << args[0] << ": " << r.err;
+    }
+}
+
+TEST(Dispatch, ArgumentZeroIsNeverAFlag) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    auto env = test::instanceEnv(test::freshFolder("argv0"));
+    env["ORLEN_MAXLIFE"] = "0.5";
+    auto r = test::run({"/bin/bash", "-c", "exec -a --selftest-help \"$0\"", test::playerBinary().string()}, env, 30);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("NOT MEASURED"), std::string::npos);
+}
+
+TEST(SingleInstance, ASecondLaunchHandsItsLinkToTheRunningCopy) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    auto env = test::instanceEnv(test::freshFolder("single"));
+    env["ORLEN_MAXLIFE"] = "3";
+    // A private bus for this test alone; the first copy owns the name, the
+    // second hands over its link and leaves.
+    const char* script = R"SH(
+bin="$0"
+"$bin" 2>primary.err & p=$!
+for i in $(seq 1 200); do
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -q "com.marivone.orlen.test.h" && break
+  sleep 0.05
+done
+"$bin" orlen://home; echo "secondary=$?"
+wait $p; echo "primary=$?"
+cat primary.err >&2
+)SH";
+    auto dir = test::freshFolder("single-cwd");
+    auto r = test::run({"/usr/bin/dbus-run-session", "--", "/bin/bash", "-c",
+                        std::string("cd '") + dir.string() + "' && " + script, test::playerBinary().string()},
+                       env, 60);
+    EXPECT_NE(r.out.find("secondary=0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("primary=0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("Orlen: opened orlen://home"), std::string::npos) << r.err;
+}
+
+TEST(SingleInstance, TestInstancesNeverReachTheUsersCopy) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    auto env = test::instanceEnv(test::freshFolder("names"));
+    env["ORLEN_MAXLIFE"] = "2";
+    const char* script = R"SH(
+"$0" & p=$!
+sleep 1
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.ListNames
+wait $p
+)SH";
+    auto r = test::run({"/usr/bin/dbus-run-session", "--", "/bin/bash", "-c", script, test::playerBinary().string()},
+                       env, 60);
+    EXPECT_NE(r.out.find("com.marivone.orlen.test.h"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("'com.marivone.orlen'"), std::string::npos) << r.out;
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Json.hpp"
+#include "support/TestEnv.hpp"
+
+using namespace orlen;
+namespace fs = std::filesystem;
+
+TEST(Defaults, ManyThreadsWriteThenReadBackFromANewInstance) {
+    fs::path folder = test::freshFolder("defaults-threads");
+    {
+        Defaults d("com.example.threads", folder, Defaults::Mode::File);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&d, t] {
+                for (int i = 0; i < 1000; ++i) d.set("k" + std::to_string(t), i);
+                d.set("done" + std::to_string(t), true);
+            });
+        }
+        for (auto& th : threads) th.join();
+        d.synchronize();
+    }
+    Defaults again("com.example.threads", folder, Defaults::Mode::File);
+    for (int t = 0; t < 8; ++t) {
+        EXPECT_EQ(again.integer("k" + std::to_string(t)), 999);
+        EXPECT_EQ(again.boolean("done" + std::to_string(t)), true);
+    }
+}
+
+TEST(Defaults, TypedReadsTreatAnotherTypeAsAbsentAndFallBackToRegistration) {
+    Defaults d("com.example.types", test::freshFolder("defaults-types"), Defaults::Mode::File);
+    d.registerDefaults({{"orlen.flag", true}, {"orlen.count", 3}});
+    EXPECT_EQ(d.boolean("orlen.flag"), true);  // registration value
+    d.set("orlen.flag", "yes");
+    EXPECT_EQ(d.boolean("orlen.flag"), std::nullopt);  // a string is no Boolean
+    EXPECT_EQ(d.string("orlen.flag"), "yes");
+    d.set("orlen.count", 1.5);
+    EXPECT_EQ(d.integer("orlen.count"), std::nullopt);  // strict integers
+    EXPECT_EQ(d.number("orlen.count"), 1.5);
+    d.remove("orlen.count");
+    EXPECT_EQ(d.integer("orlen.count"), 3);
+    EXPECT_FALSE(d.has("orlen.count"));
+}
+
+TEST(Defaults, ObserversSeeEveryWriterAndRunOutsideTheLock) {
+    Defaults d("com.example.observe", test::freshFolder("defaults-observe"), Defaults::Mode::Memory);
+    std::vector<std::string> seen;
+    auto one = d.observe("orlen.a", [&](const std::string& key, const std::optional<Defaults::Value>& v) {
+        // Reading the store from inside an observer must not deadlock.
+        seen.push_back(key + "=" + (v ? v->dump() : "nil") + "/" + d.value(key).value_or("x").dump());
+    });
+    auto all = d.observe("", [&](const std::string& key, const auto&) { seen.push_back("any:" + key); });
+    d.set("orlen.a", 1);
+    d.set("orlen.b", 2);
+    d.remove("orlen.a");
+    d.remove("orlen.a");  // nothing to remove: no announcement
+    one.reset();
+    d.set("orlen.a", 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"orlen.a=1/1", "any:orlen.a", "any:orlen.b", "orlen.a=nil/\"x\"",
+                                              "any:orlen.a", "any:orlen.a"}));
+}
+
+TEST(Defaults, MemoryModeReadsTheFileButNeverWritesIt) {
+    fs::path folder = test::freshFolder("defaults-memory");
+    ASSERT_FALSE(AtomicFile::write(folder / "com.example.mem.json", R"({"orlen.kept": "real"})"));
+    auto before = fs::last_write_time(folder / "com.example.mem.json");
+    {
+        Defaults d("com.example.mem", folder, Defaults::Mode::Memory);
+        EXPECT_EQ(d.string("orlen.kept"), "real");
+        d.set("orlen.kept", "test");
+        d.set("orlen.new", 1);
+        d.synchronize();
+        EXPECT_EQ(d.string("orlen.kept"), "test");
+    }
+    EXPECT_EQ(fs::last_write_time(folder / "com.example.mem.json"), before);
+    EXPECT_EQ(*AtomicFile::read(folder / "com.example.mem.json"), R"({"orlen.kept": "real"})");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(Defaults, AnUnreadableFileIsSetAsideNotOverwritten) {
+    fs::path folder = test::freshFolder("defaults-bad");
+    ASSERT_FALSE(AtomicFile::write(folder / "com.example.bad.json", "{not json"));
+    {
+        Defaults d("com.example.bad", folder, Defaults::Mode::File);
+        EXPECT_FALSE(d.value("anything"));
+        d.set("orlen.x", 1);
+    }
+    EXPECT_EQ(*AtomicFile::read(folder / "refused-com.example.bad.json"), "{not json");
+    auto saved = json::parse(*AtomicFile::read(folder / "com.example.bad.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["orlen.x"], 1);
+}
+
+TEST(Defaults, AKilledWriterLeavesTheOldOrTheNewFileNeverAPartialOne) {
+    fs::path folder = test::freshFolder("defaults-kill");
+    fs::path file = folder / "com.example.kill.json";
+    for (int round = 0; round < 20; ++round) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Defaults d("com.example.kill", folder, Defaults::Mode::File);
+            std::string big(20000, 'x');
+            for (int i = 0;; ++i) {
+                d.set("orlen.counter", i);
+                d.set("orlen.payload", big + std::to_string(i));
+            }
+        }
+        usleep(2000 + round * 1500);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (auto bytes = AtomicFile::read(file)) {
+            auto doc = json::parse(*bytes);
+            ASSERT_TRUE(doc && doc->is_object()) << "round " << round << " left a damaged file";
+        }
+    }
+    // Temporary files of killed writers are never mistaken for the store.
+    Defaults d("com.example.kill", folder, Defaults::Mode::File);
+    EXPECT_TRUE(d.integer("orlen.counter").has_value());
+}

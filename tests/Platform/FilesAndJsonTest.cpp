@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/Log.hpp"
+#include "support/TestEnv.hpp"
+
+using namespace orlen;
+namespace fs = std::filesystem;
+
+TEST(AtomicFile, WritesWithTheModeAskedAndReplacesWhole) {
+    fs::path folder = test::freshFolder("atomic") / "deeper" / "still";
+    fs::path file = folder / "secret.json";
+    ASSERT_FALSE(AtomicFile::write(file, "first", 0600));
+    ASSERT_FALSE(AtomicFile::write(file, "second", 0600));
+    EXPECT_EQ(*AtomicFile::read(file), "second");
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary file stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, ReadTellsMissingFromUnreadable) {
+    bool missing = false;
+    EXPECT_FALSE(AtomicFile::read(test::root() / "nope", &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_FALSE(AtomicFile::read(test::root(), &missing));  // a folder cannot be read as a file
+    EXPECT_FALSE(missing);
+}
+
+TEST(AtomicFile, SetAsideKeepsEveryRefusedCopy) {
+    fs::path folder = test::freshFolder("aside");
+    for (auto text : {"one", "two", "three"}) {
+        ASSERT_FALSE(AtomicFile::write(folder / "roots.json", text));
+        ASSERT_TRUE(AtomicFile::setAside(folder / "roots.json"));
+    }
+    EXPECT_FALSE(fs::exists(folder / "roots.json"));
+    EXPECT_EQ(*AtomicFile::read(folder / "refused-roots.json"), "one");
+    EXPECT_EQ(*AtomicFile::read(folder / "refused-roots.json.1"), "two");
+    EXPECT_EQ(*AtomicFile::read(folder / "refused-roots.json.2"), "three");
+}
+
+TEST(Json, CanonicalTextSortsKeysAndEscapesSlashOnlyWhenAsked) {
+    auto v = json::Value::parse(R"({"b":[1,2.5,"a/b"],"a":{"z":null,"é":true},"c":"line\nbreak\u0001"})");
+    EXPECT_EQ(json::write(v), R"({"a":{"z":null,"é":true},"b":[1,2.5,"a/b"],"c":"line\nbreak\u0001"})");
+    EXPECT_EQ(json::write(v, {.escapeSlash = true}),
+              R"({"a":{"z":null,"é":true},"b":[1,2.5,"a\/b"],"c":"line\nbreak\u0001"})");
+    EXPECT_THROW(json::write(json::Value(std::nan(""))), std::invalid_argument);
+    EXPECT_THROW(json::write(json::Value(std::string("\xff\xfe"))), std::invalid_argument);
+}
+
+TEST(Json, IntegersAreStrict) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> want;
+    } cases[] = {
+        {"1", 1},       {"-7", -7}, {"9223372036854775807", INT64_MAX}, {"9223372036854775808", std::nullopt},
+        {"1.0", std::nullopt}, {"1e20", std::nullopt}, {"\"1\"", std::nullopt}, {"true", std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(json::strictInt(*json::parse(c.text)), c.want) << c.text;
+    EXPECT_FALSE(json::parse("{\"a\":"));
+}
+
+TEST(Log, EscapesControlCharactersSoALineCannotBeForged) {
+    EXPECT_EQ(Log::escape("a\nORLEN_OPEN fake\r\t\x01z"), "a\\nORLEN_OPEN fake\\r\\t\\x01z");
+    std::vector<std::string> lines;
+    Log::setSink([](std::string_view l, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(l); },
+                 &lines);
+    Log::tagged("ORLEN_RATE ", "1.5\nforged");
+    Log::setSink(nullptr, nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"ORLEN_RATE 1.5\\nforged"});
+}

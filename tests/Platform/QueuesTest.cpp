@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Published.hpp"
+#include "Platform/SerialQueue.hpp"
+
+using namespace orlen;
+
+TEST(MainQueue, PostsRunInOrderFromAnyThread) {
+    std::vector<int> order;
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i) MainQueue::post([&order, i] { order.push_back(i); });
+    });
+    other.join();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 50; }, 5));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(MainQueue, TimersFireCancelAndRepeat) {
+    int once = 0, cancelled = 0, ticks = 0;
+    MainQueue::after(0.02, [&] { ++once; });
+    auto t = MainQueue::after(0.02, [&] { ++cancelled; });
+    t.cancel();
+    EXPECT_FALSE(t.active());
+    auto rep = MainQueue::every(0.01, [&] { return ++ticks < 3; });
+    {
+        ScopedTimer scoped = MainQueue::after(0.02, [&] { ++cancelled; });
+    }  // dropped before it fires
+    MainQueue::runFor(0.2);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(rep.active());
+}
+
+TEST(SerialQueue, RunsInOrderSyncWaitsAndDestructionDrains) {
+    std::vector<int> seen;
+    {
+        SerialQueue q("orlen.test.serial");
+        for (int i = 0; i < 100; ++i) q.post([&seen, i] { seen.push_back(i); });
+        int inside = 0;
+        q.sync([&] {
+            inside = static_cast<int>(seen.size());
+            q.sync([&] { ++inside; });  // nested sync on the queue runs inline
+        });
+        EXPECT_EQ(inside, 101);
+        for (int i = 100; i < 200; ++i) q.post([&seen, i] { seen.push_back(i); });
+    }
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(NotificationCenter, DeliversOnThePostingThreadOrTheMainLoopAndTokensRemove) {
+    NotificationCenter center;
+    std::vector<std::string> got;
+    std::thread::id postingThread;
+    auto direct = center.observe("orlen.watchTick", [&](const Notification& n) {
+        postingThread = std::this_thread::get_id();
+        got.push_back("direct " + n.userInfo["seconds"].dump());
+    });
+    auto onMain = center.observe(
+        "orlen.watchTick", [&](const Notification& n) { got.push_back("main " + n.object); },
+        NotificationCenter::Delivery::MainLoop);
+    auto other = center.observe("orlen.ledgerChanged", [&](const Notification&) { got.push_back("wrong"); });
+    std::thread poster([&] { center.post("orlen.watchTick", {{"seconds", 5.0}}, "up"); });
+    std::thread::id posterID = poster.get_id();
+    poster.join();
+    EXPECT_EQ(postingThread, posterID);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return got.size() == 2; }, 2));
+    EXPECT_EQ(got, (std::vector<std::string>{"direct 5.0", "main up"}));
+    // A main-loop delivery queued before the token goes away is dropped.
+    direct.reset();
+    center.post("orlen.watchTick");
+    onMain.reset();
+    MainQueue::runFor(0.05);
+    EXPECT_EQ(got.size(), 2u);
+}
+
+namespace {
+struct Model : Observable {
+    Published<int> count{this, 0};
+    Published<std::string> title{this, ""};
+};
+}  // namespace
+
+TEST(Published, FieldsAnnounceBeforeStoringAndTheObjectCoalesces) {
+    Model m;
+    int changes = 0;
+    std::vector<std::string> before;
+    m.changed.connect([&] { ++changes; });
+    m.count.willSet.connect([&](const int& v) { before.push_back(std::to_string(m.count.get()) + "->" + std::to_string(v)); });
+    m.count = 1;
+    m.count = 2;
+    m.title = "x";
+    EXPECT_EQ(before, (std::vector<std::string>{"0->1", "1->2"}));
+    MainQueue::runFor(0.02);
+    EXPECT_EQ(changes, 1);
+    m.count = 3;
+    MainQueue::runFor(0.02);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(Published, AnObjectGoneBeforeTheTurnEmitsNothing) {
+    int changes = 0;
+    {
+        Model m;
+        m.changed.connect([&] { ++changes; });
+        m.count = 9;
+    }
+    MainQueue::runFor(0.02);
+    EXPECT_EQ(changes, 0);
+}

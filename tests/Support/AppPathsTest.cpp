@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/AtomicFile.hpp"
+#include "Support/AppPaths.hpp"
+#include "support/TestEnv.hpp"
+
+using namespace orlen;
+namespace fs = std::filesystem;
+
+namespace {
+// Sets (or with nullptr removes) a variable for the life of the object.
+struct EnvScope {
+    std::string name;
+    std::optional<std::string> old;
+    EnvScope(const char* n, const char* v) : name(n) {
+        if (const char* o = std::getenv(n)) old = o;
+        if (v) setenv(n, v, 1);
+        else unsetenv(n);
+    }
+    ~EnvScope() {
+        if (old) setenv(name.c_str(), old->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+}  // namespace
+
+TEST(AppPaths, SupportOverrideNeedsHeadlessOneAndAFolder) {
+    fs::path dir = test::freshFolder("override");
+    fs::path normal = fs::path(std::getenv("XDG_DATA_HOME")) / "Orlen";
+    struct Case {
+        const char* headless;
+        const char* support;
+        fs::path want;
+    } cases[] = {
+        {nullptr, dir.c_str(), normal},
+        {"1", "", normal},
+        {"1 ", dir.c_str(), normal},
+        {"1", dir.c_str(), dir},
+    };
+    for (auto& c : cases) {
+        EnvScope h("ORLEN_VERIFY_HEADLESS", c.headless);
+        EnvScope s("ORLEN_SUPPORT_DIR", c.support);
+        EXPECT_EQ(AppPaths::support(), c.want);
+        EXPECT_TRUE(fs::is_directory(c.want));
+    }
+}
+
+TEST(AppPaths, SupportFolderComesBackAfterDeletion) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", nullptr);
+    fs::remove_all(AppPaths::support());
+    EXPECT_TRUE(fs::is_directory(AppPaths::support()));
+    EXPECT_EQ(AppPaths::databasePath(), (AppPaths::support() / "library.sqlite").string());
+}
+
+TEST(Roots, RoundTripWithEscapedSlashes) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
+    EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-rt").c_str());
+    EXPECT_TRUE(Roots::load().paths.empty());  // isolated instance: no defaults
+    Roots r{{"/media/films", "/home/u/Music"}};
+    ASSERT_FALSE(r.save());
+    EXPECT_EQ(*AtomicFile::read(AppPaths::rootsFile()), R"({"paths":["\/media\/films","\/home\/u\/Music"]})");
+    EXPECT_EQ(Roots::load(), r);
+    ASSERT_FALSE(AtomicFile::write(AppPaths::rootsFile(), R"({"paths":[]})"));
+    EXPECT_TRUE(Roots::load().paths.empty());
+}
+
+TEST(Roots, DefaultsAreTheVideosAndMusicFoldersThatExist) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", nullptr);
+    fs::path home = std::getenv("HOME");
+    fs::create_directories(home / "Videos");
+    fs::remove_all(home / "Music");
+    EXPECT_EQ(Roots::defaultPaths(), std::vector<std::string>{(home / "Videos").string()});
+    fs::create_directories(home / "Music");
+    EXPECT_EQ(Roots::defaultPaths(), (std::vector<std::string>{(home / "Videos").string(), (home / "Music").string()}));
+}
+
+TEST(Roots, ADamagedFileIsSetAsideSoTheNextSaveCannotLoseIt) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
+    EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-bad").c_str());
+    const char* cases[] = {"{\"paths\": [\"/a\", ", R"({"paths": "/a"})", R"({"paths": ["/a", 3]})", R"({"other": []})"};
+    for (const char* bad : cases) {
+        fs::remove(AppPaths::support() / "refused-roots.json");
+        ASSERT_FALSE(AtomicFile::write(AppPaths::rootsFile(), bad));
+        EXPECT_TRUE(Roots::load().paths.empty()) << bad;
+        EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
+        ASSERT_FALSE(Roots{{"/new"}}.save());
+        EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
+    }
+}
+
+TEST(Roots, AFailedSaveIsReported) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
+    fs::path dir = test::freshFolder("roots-ro");
+    EnvScope s("ORLEN_SUPPORT_DIR", dir.c_str());
+    fs::create_directory(dir / "roots.json");  // a folder where the file should go
+    EXPECT_TRUE(Roots{{"/x"}}.save().has_value());
+}
