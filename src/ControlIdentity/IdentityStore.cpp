@@ -1,0 +1,324 @@
+#include "ControlIdentity/IdentityStore.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/core_names.h>
+#include <openssl/param_build.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ControlIdentity/X509.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/Uuid.hpp"
+
+namespace orlen {
+namespace fs = std::filesystem;
+
+IdentityError IdentityError::status(const std::string& op, long code, const std::string& message) {
+    return {Kind::status, op + ": OSStatus " + std::to_string(code) + " (" + (message.empty() ? "?" : message) + ")"};
+}
+IdentityError IdentityError::cfError(const std::string& op, const std::string& message) {
+    return {Kind::cfError, op + ": " + (message.empty() ? "nil" : message)};
+}
+IdentityError IdentityError::io(const std::string& text) { return {Kind::io, "io: " + text}; }
+IdentityError IdentityError::damaged(const std::string& text) {
+    return {Kind::damaged, "stored identity is damaged: " + text};
+}
+IdentityError IdentityError::migrationFailed(const std::string& text) {
+    return {Kind::migrationFailed,
+            "the identity from the last version could not be carried over (" + text + "); it retries at the next launch"};
+}
+IdentityError IdentityError::identityCreateReturnedNil() {
+    return {Kind::identityCreateReturnedNil, "SecIdentityCreate returned nil (key does not match certificate)"};
+}
+IdentityError IdentityError::pkcs12Empty() { return {Kind::pkcs12Empty, "SecPKCS12Import returned no identity"}; }
+IdentityError IdentityError::migrationInterrupted() {
+    return {Kind::migrationInterrupted,
+            "a previous attempt to carry the identity over from the last version did not finish"};
+}
+
+// ---- base64 -------------------------------------------------------------
+
+static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64::encode(const Bytes& b) {
+    std::string out;
+    out.reserve((b.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < b.size(); i += 3) {
+        unsigned v = b[i] << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < b.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < b.size() ? kAlphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<Bytes> Base64::decode(const std::string& s) {
+    if (s.size() % 4 != 0) return std::nullopt;
+    auto value = [](char c) -> int {
+        const char* p = std::strchr(kAlphabet, c);
+        return (c && p) ? static_cast<int>(p - kAlphabet) : -1;
+    };
+    Bytes out;
+    for (size_t i = 0; i < s.size(); i += 4) {
+        bool last = i + 4 == s.size();
+        int pad = (s[i + 3] == '=') + (s[i + 2] == '=');
+        if (pad && !last) return std::nullopt;
+        if (s[i + 2] == '=' && s[i + 3] != '=') return std::nullopt;
+        int a = value(s[i]), b = value(s[i + 1]);
+        int c = pad >= 2 ? 0 : value(s[i + 2]), d = pad >= 1 ? 0 : value(s[i + 3]);
+        if (a < 0 || b < 0 || c < 0 || d < 0) return std::nullopt;
+        unsigned v = a << 18 | b << 12 | c << 6 | d;
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out;
+}
+
+// ---- the identity file ----------------------------------------------------
+
+std::string IdentityFile::encode() const {
+    json::Value doc = {{"v", v}, {"type", type}, {"key", Base64::encode(key)}, {"cert", Base64::encode(cert)}};
+    return json::write(doc);
+}
+
+std::optional<IdentityFile> IdentityFile::decode(const std::string& text) {
+    auto doc = json::parse(text);
+    if (!doc || !doc->is_object()) return std::nullopt;
+    auto v = json::strictInt(*doc, "v");
+    auto type = json::stringMember(*doc, "type");
+    auto key = json::stringMember(*doc, "key");
+    auto cert = json::stringMember(*doc, "cert");
+    if (!v || !type || !key || !cert) return std::nullopt;
+    auto keyBytes = Base64::decode(*key);
+    auto certBytes = Base64::decode(*cert);
+    if (!keyBytes || !certBytes) return std::nullopt;
+    return IdentityFile{*v, *type, std::move(*keyBytes), std::move(*certBytes)};
+}
+
+// ---- keys -----------------------------------------------------------------
+
+static bool isRSA(EVP_PKEY* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
+
+Bytes InMemoryIdentity::exportKey(EVP_PKEY* key, std::string& type) {
+    if (isRSA(key)) {
+        type = "rsa";
+        unsigned char* der = nullptr;
+        int n = i2d_PrivateKey(key, &der);
+        if (n <= 0) throw IdentityError::cfError("SecKeyCopyExternalRepresentation(legacy key)", ossl::lastError());
+        Bytes out(der, der + n);
+        OPENSSL_free(der);
+        return out;
+    }
+    type = "ec";
+    unsigned char* point = nullptr;
+    size_t pointLen = EVP_PKEY_get1_encoded_public_key(key, &point);
+    BIGNUM* priv = nullptr;
+    if (pointLen != 65 || !point || EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_PRIV_KEY, &priv) != 1) {
+        OPENSSL_free(point);
+        throw IdentityError::cfError("SecKeyCopyExternalRepresentation", ossl::lastError());
+    }
+    ossl::BN privOwner(priv);
+    Bytes out(point, point + pointLen);
+    OPENSSL_free(point);
+    Bytes scalar(32);
+    if (BN_bn2binpad(priv, scalar.data(), 32) != 32)
+        throw IdentityError::cfError("SecKeyCopyExternalRepresentation", "private scalar too long");
+    out.insert(out.end(), scalar.begin(), scalar.end());
+    return out;
+}
+
+static ossl::PKey ecKeyFromExternal(const Bytes& b) {
+    if (b.size() != 97 || b[0] != 0x04) throw IdentityError::cfError("SecKeyCreateWithData", "not a P-256 private key");
+    ossl::BN priv(BN_bin2bn(b.data() + 65, 32, nullptr));
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
+    OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, b.data(), 65);
+    OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, priv.get());
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+    OSSL_PARAM_BLD_free(bld);
+    ossl::PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY* raw = nullptr;
+    bool ok = ctx && params && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
+              EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_KEYPAIR, params) == 1;
+    OSSL_PARAM_free(params);
+    ossl::PKey key(raw);
+    if (!ok || !key) throw IdentityError::cfError("SecKeyCreateWithData", ossl::lastError());
+    // The public point must belong to the private scalar.
+    ossl::PKeyCtx check(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    if (!check || EVP_PKEY_pairwise_check(check.get()) != 1)
+        throw IdentityError::cfError("SecKeyCreateWithData", "the public point does not match the private key");
+    return key;
+}
+
+std::shared_ptr<TLSIdentity> InMemoryIdentity::rebuild(const IdentityFile& content) {
+    auto id = std::make_shared<TLSIdentity>();
+    if (content.type == "rsa") {
+        const unsigned char* p = content.key.data();
+        id->key.reset(d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(content.key.size())));
+        if (!id->key) throw IdentityError::cfError("SecKeyCreateWithData", ossl::lastError());
+    } else {
+        id->key = ecKeyFromExternal(content.key);
+    }
+    const unsigned char* c = content.cert.data();
+    id->cert.reset(d2i_X509(nullptr, &c, static_cast<long>(content.cert.size())));
+    if (!id->cert || c != content.cert.data() + content.cert.size()) throw X509Error(X509Error::Kind::parse);
+    if (X509_check_private_key(id->cert.get(), id->key.get()) != 1) {
+        ERR_clear_error();
+        throw IdentityError::identityCreateReturnedNil();
+    }
+    id->certDER = content.cert;
+    return id;
+}
+
+// ---- storing --------------------------------------------------------------
+
+static std::string errnoText() { return std::to_string(errno); }
+
+void InMemoryIdentity::store(const IdentityFile& content, const fs::path& dir) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    std::string bytes = content.encode();
+    std::string tempName = std::string(".") + fileName + "." + Uuid::random().text() + ".tmp";
+    fs::path temp = dir / tempName;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw IdentityError::io("could not create " + tempName + ": errno " + errnoText());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    ::fchmod(fd, 0600);  // the umask cannot loosen it, and nothing may tighten it below the owner
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::unlink(temp.c_str());
+            throw IdentityError::io("write failed: errno " + errnoText());
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        ::unlink(temp.c_str());
+        throw IdentityError::io("fsync failed: errno " + errnoText());
+    }
+    if (::rename(temp.c_str(), (dir / fileName).c_str()) != 0) {
+        ::unlink(temp.c_str());
+        throw IdentityError::io("rename failed: errno " + errnoText());
+    }
+    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    verifyStored(dir / fileName, content);
+}
+
+void InMemoryIdentity::verifyStored(const fs::path& file, const IdentityFile& expecting) {
+    std::string name = file.filename().string();
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0) throw IdentityError::io("stat failed: errno " + errnoText());
+    if (!S_ISREG(st.st_mode)) throw IdentityError::io(name + " is not a regular file");
+    if (st.st_uid != ::getuid()) throw IdentityError::io(name + " is not owned by this user");
+    if ((st.st_mode & 0777) != 0600) {
+        char oct[8];
+        std::snprintf(oct, sizeof oct, "%o", st.st_mode & 0777);
+        throw IdentityError::io(name + " mode is " + oct + ", not 600");
+    }
+    auto text = AtomicFile::read(file);
+    auto read = text ? IdentityFile::decode(*text) : std::nullopt;
+    if (!read || read->key != expecting.key || read->cert != expecting.cert)
+        throw IdentityError::io(name + " did not read back as written");
+    rebuild(*read);
+}
+
+// ---- loading, making, adopting ---------------------------------------------
+
+bool InMemoryIdentity::exists(const fs::path& dir) {
+    struct stat st{};
+    return ::lstat((dir / fileName).c_str(), &st) == 0;
+}
+
+MadeIdentity InMemoryIdentity::load(const fs::path& dir, const std::string& commonName) {
+    bool missing = false;
+    auto text = AtomicFile::read(dir / fileName, &missing);
+    if (text) {
+        auto content = IdentityFile::decode(*text);
+        if (!content) throw IdentityError::damaged("unreadable");
+        std::shared_ptr<TLSIdentity> id;
+        try {
+            id = rebuild(*content);
+        } catch (const std::exception& e) {
+            throw IdentityError::damaged(e.what());
+        }
+        std::string type = content->type == "rsa" ? "rsa" : content->type;
+        return {id, X509::fingerprint(id->certDER), "loaded (" + type + ")"};
+    }
+    if (!missing) {
+        int err = errno;
+        throw IdentityError::io(std::string(fileName) + " exists but cannot be read: errno " + std::to_string(err));
+    }
+
+    ossl::PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY* raw = nullptr;
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_group_name(ctx.get(), "prime256v1") != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
+        throw IdentityError::cfError("SecKeyCreateRandomKey", ossl::lastError());
+    ossl::PKey key(raw);
+    std::string type;
+    Bytes external = exportKey(key.get(), type);
+    Bytes der = X509::selfSignedDER(key.get(), commonName, 3650);
+    IdentityFile content{1, "ec", external, der};
+    auto id = rebuild(content);
+    store(content, dir);
+    return {id, X509::fingerprint(der), "created (ec)"};
+}
+
+MadeIdentity InMemoryIdentity::adopt(const TLSIdentity& identity, const fs::path& dir) {
+    if (!identity.key) throw IdentityError::status("SecIdentityCopyPrivateKey", 0, "");
+    if (!identity.cert) throw IdentityError::status("SecIdentityCopyCertificate", 0, "");
+    std::string type;
+    Bytes external = exportKey(identity.key.get(), type);
+    unsigned char* der = nullptr;
+    int n = i2d_X509(identity.cert.get(), &der);
+    if (n <= 0) throw X509Error(X509Error::Kind::parse);
+    Bytes certDER(der, der + n);
+    OPENSSL_free(der);
+    IdentityFile content{1, type, external, certDER};
+    auto id = rebuild(content);
+    store(content, dir);
+    return {id, X509::fingerprint(certDER), "migrated (" + type + "), fingerprint kept"};
+}
+
+std::shared_ptr<TLSIdentity> PKCS12MemoryIdentity::importToMemory(const Bytes& p12, const std::string& pass) {
+    const unsigned char* p = p12.data();
+    ossl::P12 blob(d2i_PKCS12(nullptr, &p, static_cast<long>(p12.size())));
+    if (!blob) {
+        unsigned long e = ERR_peek_error();
+        std::string msg = ossl::lastError();
+        throw IdentityError::status("SecPKCS12Import(kSecImportToMemoryOnly)", static_cast<long>(ERR_GET_REASON(e)), msg);
+    }
+    EVP_PKEY* key = nullptr;
+    ::X509* cert = nullptr;
+    if (PKCS12_parse(blob.get(), pass.c_str(), &key, &cert, nullptr) != 1) {
+        unsigned long e = ERR_peek_error();
+        std::string msg = ossl::lastError();
+        throw IdentityError::status("SecPKCS12Import(kSecImportToMemoryOnly)", static_cast<long>(ERR_GET_REASON(e)), msg);
+    }
+    auto id = std::make_shared<TLSIdentity>();
+    id->key.reset(key);
+    id->cert.reset(cert);
+    if (!id->key || !id->cert) throw IdentityError::pkcs12Empty();
+    unsigned char* der = nullptr;
+    int n = i2d_X509(id->cert.get(), &der);
+    if (n > 0) id->certDER.assign(der, der + n);
+    OPENSSL_free(der);
+    return id;
+}
+
+}  // namespace orlen

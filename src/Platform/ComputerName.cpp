@@ -1,0 +1,31 @@
+#include "Platform/ComputerName.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+namespace orlen {
+
+std::string computerName() {
+    std::string name;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.hostname1", "/org/freedesktop/hostname1", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+        if (reply) {
+            GVariant* inner = nullptr;
+            g_variant_get(reply, "(v)", &inner);
+            if (inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(inner, nullptr);
+            if (inner) g_variant_unref(inner);
+            g_variant_unref(reply);
+        }
+        g_object_unref(bus);
+    }
+    if (name.empty()) {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) name = host;
+    }
+    return name;
+}
+
+}  // namespace orlen
