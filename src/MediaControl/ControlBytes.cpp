@@ -1,0 +1,181 @@
+#include "MediaControl/ControlBytes.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+namespace orlen {
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The algorithm objects are fetched once; fetching is the slow part of a call.
+const EVP_MD* sha256() {
+    static EVP_MD* md = [] {
+        EVP_MD* m = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        if (!m) std::abort();
+        return m;
+    }();
+    return md;
+}
+
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
+};
+
+// One HMAC-SHA256 context per thread with its digest already set; each call
+// only re-keys it.
+EVP_MAC_CTX* hmacContext() {
+    static EVP_MAC* mac = [] {
+        EVP_MAC* m = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (!m) std::abort();
+        return m;
+    }();
+    thread_local std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx = [] {
+        std::unique_ptr<EVP_MAC_CTX, MacCtxFree> c(EVP_MAC_CTX_new(mac));
+        char digest[] = "SHA256";
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+        if (!c || !EVP_MAC_CTX_set_params(c.get(), params)) std::abort();
+        return c;
+    }();
+    return ctx.get();
+}
+
+int decodeChar(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Strict standard base64: a multiple of four characters, padding only at the end.
+std::optional<Bytes> decodeStandard(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    size_t pad = 0;
+    if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        std::uint32_t group = 0;
+        size_t valid = 4;
+        for (size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            if (last && j >= 4 - pad) {
+                if (c != '=') return std::nullopt;
+                group <<= 6;
+                continue;
+            }
+            int v = decodeChar(c);
+            if (v < 0) return std::nullopt;
+            group = group << 6 | static_cast<std::uint32_t>(v);
+        }
+        if (last) valid = 4 - pad;
+        out.push_back(static_cast<std::uint8_t>(group >> 16));
+        if (valid > 2) out.push_back(static_cast<std::uint8_t>(group >> 8 & 0xff));
+        if (valid > 3) out.push_back(static_cast<std::uint8_t>(group & 0xff));
+    }
+    return out;
+}
+
+}  // namespace
+
+SHA256Digest SHA256Digest::of(ByteView data) {
+    SHA256Digest out;
+    unsigned int len = 0;
+    if (!EVP_Digest(data.data(), data.size(), out.bytes.data(), &len, sha256(), nullptr) || len != 32) std::abort();
+    return out;
+}
+
+std::string SHA256Digest::hexString() const { return ControlBytes::hex(bytes); }
+
+Bytes ControlBytes::random(std::size_t count) {
+    Bytes out(count);
+    if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) std::abort();
+    return out;
+}
+
+std::string ControlBytes::base64Encoded(ByteView data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        std::uint32_t g = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
+        out += alphabet[g >> 18];
+        out += alphabet[g >> 12 & 63];
+        out += alphabet[g >> 6 & 63];
+        out += alphabet[g & 63];
+    }
+    size_t rest = data.size() - i;
+    if (rest > 0) {
+        std::uint32_t g = data[i] << 16 | (rest == 2 ? data[i + 1] << 8 : 0);
+        out += alphabet[g >> 18];
+        out += alphabet[g >> 12 & 63];
+        out += rest == 2 ? alphabet[g >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string ControlBytes::base64URLEncoded(ByteView data) {
+    std::string out = base64Encoded(data);
+    while (!out.empty() && out.back() == '=') out.pop_back();
+    for (char& c : out) {
+        if (c == '+') c = '-';
+        else if (c == '/') c = '_';
+    }
+    return out;
+}
+
+std::optional<Bytes> ControlBytes::fromBase64URL(std::string_view text) {
+    std::string standard(text);
+    for (char& c : standard) {
+        if (c == '-') c = '+';
+        else if (c == '_') c = '/';
+    }
+    while (standard.size() % 4 != 0) standard += '=';
+    return decodeStandard(standard);
+}
+
+std::optional<Bytes> ControlBytes::fromBase64(std::string_view text) { return decodeStandard(text); }
+
+std::string ControlBytes::hex(ByteView data) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.resize(data.size() * 2);
+    for (size_t i = 0; i < data.size(); ++i) {
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 0x0f];
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 32> ControlBytes::hmacSha256(ByteView key, ByteView data) {
+    std::array<std::uint8_t, 32> out{};
+    EVP_MAC_CTX* ctx = hmacContext();
+    // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
+    static const std::uint8_t none = 0;
+    size_t len = 0;
+    if (!EVP_MAC_init(ctx, key.empty() ? &none : key.data(), key.size(), nullptr) ||
+        !EVP_MAC_update(ctx, data.data(), data.size()) || !EVP_MAC_final(ctx, out.data(), &len, out.size()) ||
+        len != out.size())
+        std::abort();
+    return out;
+}
+
+bool ControlBytes::isValidHmacSha256(ByteView code, ByteView key, ByteView data) {
+    auto expected = hmacSha256(key, data);
+    if (code.size() != expected.size()) return false;
+    return CRYPTO_memcmp(code.data(), expected.data(), expected.size()) == 0;
+}
+
+}  // namespace orlen

@@ -1,0 +1,88 @@
+#include "MediaControl/ControlVocabulary.hpp"
+
+#include "MediaControl/ControlText.hpp"
+
+namespace orlen {
+
+const ControlWordSet& ControlNav::directions() {
+    static const ControlWordSet words{"up", "down", "left", "right", "select", "back", "menu", "home"};
+    return words;
+}
+
+const ControlWordSet& ControlPointer::buttons() {
+    static const ControlWordSet words{"left", "right", "double"};
+    return words;
+}
+
+const ControlWordSet& ControlSiriRemote::actions() {
+    static const ControlWordSet words{"pair", "giveBack", "cancel", "confirmMoved", "notMoving", "appleTVResponds"};
+    return words;
+}
+
+const ControlWordSet& ControlDevice::kinds() {
+    static const ControlWordSet words{"sonos", "spotify", "appleTV"};
+    return words;
+}
+
+const ControlWordSet& ControlDevice::actions() {
+    static const ControlWordSet words{"playPause", "next", "previous", "volume"};
+    return words;
+}
+
+const ControlWordSet& ControlSurface::names() {
+    static const ControlWordSet words{"home", "comingSoon", "recentlyWatched"};
+    return words;
+}
+
+bool ControlDevice::isWellFormedTarget(std::string_view target) {
+    if (ControlText::characterCount(target) > maxTargetCharacters) return false;
+    size_t dash = target.find('-');
+    if (dash == std::string_view::npos) return false;
+    if (!kinds().contains(target.substr(0, dash))) return false;
+    std::string_view digits = target.substr(dash + 1);
+    if (digits.empty() || digits.size() > 16) return false;
+    for (char c : digits) {
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ControlDevice::selftest() {
+    std::vector<std::string> failures;
+    for (const char* control : {"sonos-9f2c41d0", "spotify-1", "appleTV-00ff"})
+        if (!isWellFormedTarget(control)) failures.push_back(std::string("control: ") + control + " was refused as a target");
+    const char* decoys[] = {
+        "",
+        "sonos",
+        "sonos-",
+        "sonos-192.168.1.40",
+        "http://192.168.1.40:1400/xml/device_description.xml",
+        "roku-12ab",
+        "Sonos-12ab",
+        "sonos-12AB",
+        "sonos-12ab/../x",
+        "sonos-0123456789abcdef0",
+        "spotify-12ab; rm",
+    };
+    for (const char* decoy : decoys)
+        if (isWellFormedTarget(decoy))
+            failures.push_back(std::string("decoy: \"") + decoy + "\" was accepted as a target");
+    for (const char* word : {"", "PlayPause", "seek", "setVolume", "launch", "open"})
+        if (actions().contains(std::string_view(word)))
+            failures.push_back(std::string("decoy: \"") + word + "\" was accepted as a device action");
+    return failures;
+}
+
+std::vector<std::string> ControlSurface::selftest() {
+    std::vector<std::string> failures;
+    for (const char* control : {"home", "comingSoon", "recentlyWatched"})
+        if (!names().contains(std::string_view(control)))
+            failures.push_back(std::string("control: ") + control + " is not in the surface vocabulary");
+    for (const char* decoy : {"", "Home", "coming soon", "../../etc/passwd", "comingSoon; rm", "channel", "settings"})
+        if (names().contains(std::string_view(decoy)))
+            failures.push_back(std::string("decoy: \"") + decoy + "\" was accepted as a surface name");
+    return failures;
+}
+
+}  // namespace orlen

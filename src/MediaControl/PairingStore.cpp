@@ -1,0 +1,7 @@
+#include "MediaControl/PairingStore.hpp"
+
+namespace orlen {
+
+std::string Pairing::keyHashOf(ByteView key) { return SHA256Digest::of(key).hexString(); }
+
+}  // namespace orlen
