@@ -1,0 +1,205 @@
+#include "MediaLedger/Ledger.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "MediaLedger/JsonCursor.hpp"
+#include "MediaLedger/LedgerError.hpp"
+
+namespace orlen {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+std::string nfcKey(std::string_view text) { return unicode::nfc(text); }
+
+}  // namespace
+
+Ledger::Ledger(std::string deviceID) : deviceID_(std::move(deviceID)), deviceKey_(nfcKey(deviceID_)) {}
+
+Ledger::Ledger(std::string deviceID, const LedgerDocument& document) : Ledger(std::move(deviceID)) {
+    for (const auto& [device, value] : document.clock) raise(clock_, device, value);
+    for (const auto& [device, mark] : document.compactedThrough) raise(compactedThrough_, device, mark);
+    held_.reserve(document.ops.size());
+    index_.reserve(document.ops.size());
+    for (const auto& op : document.ops) {
+        op.validate();
+        auto it = index_.find(unicode::NfcKey(op.id).key(op.id));
+        if (it != index_.end()) {
+            // A repeated id: the later copy replaces the one held so far.
+            held_[it->second] = Held{op, LedgerOrderKey(op)};
+            raise(clock_, held_[it->second].dev(), held_[it->second].key.counter);
+        } else {
+            hold(op);
+        }
+    }
+    order_.resize(held_.size());
+    for (std::uint32_t i = 0; i < held_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+}
+
+bool Ledger::before(std::uint32_t a, std::uint32_t b) const {
+    const Held& x = held_[a];
+    const Held& y = held_[b];
+    return LedgerOrderKey::before(x.op, x.key, y.op, y.key);
+}
+
+void Ledger::raise(Counters& counters, std::string_view device, std::int64_t value) {
+    std::string normal;
+    if (!unicode::isASCII(device)) {
+        normal = nfcKey(device);
+        device = normal;
+    }
+    auto it = counters.find(device);
+    if (it == counters.end()) counters.emplace(std::string(device), value);
+    else if (it->second < value) it->second = value;
+}
+
+std::uint32_t Ledger::hold(LedgerOp op) {
+    auto slot = static_cast<std::uint32_t>(held_.size());
+    LedgerOrderKey key(op);
+    held_.push_back(Held{std::move(op), std::move(key)});
+    const Held& h = held_.back();
+    index_.emplace(std::string(h.id()), slot);
+    raise(clock_, h.dev(), h.key.counter);
+    return slot;
+}
+
+void Ledger::sortNewcomers(std::vector<std::uint32_t> slots) {
+    if (slots.empty()) return;
+    std::sort(slots.begin(), slots.end(), [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+    if (order_.empty() || before(order_.back(), slots.front())) {
+        order_.insert(order_.end(), slots.begin(), slots.end());
+        return;
+    }
+    std::vector<std::uint32_t> merged;
+    merged.reserve(order_.size() + slots.size());
+    std::merge(order_.begin(), order_.end(), slots.begin(), slots.end(), std::back_inserter(merged),
+               [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+    order_ = std::move(merged);
+}
+
+std::vector<LedgerOp> Ledger::ops() const {
+    std::vector<LedgerOp> out;
+    out.reserve(order_.size());
+    for (auto slot : order_) out.push_back(held_[slot].op);
+    return out;
+}
+
+bool Ledger::contains(std::string_view id) const {
+    if (unicode::isASCII(id)) return index_.find(id) != index_.end();
+    return index_.find(nfcKey(id)) != index_.end();
+}
+
+LedgerDocument Ledger::document() const {
+    return LedgerDocument(ops(), {clock_.begin(), clock_.end()}, {compactedThrough_.begin(), compactedThrough_.end()});
+}
+
+bool Ledger::apply(const LedgerOp& op) {
+    op.validate();
+    if (contains(op.id)) return false;
+    std::uint32_t slot = hold(op);
+    if (order_.empty() || before(order_.back(), slot)) {
+        order_.push_back(slot);
+    } else {
+        auto at = std::upper_bound(order_.begin(), order_.end(), slot,
+                                   [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+        order_.insert(at, slot);
+    }
+    return true;
+}
+
+std::size_t Ledger::merge(const LedgerDocument& document) {
+    document.validate();
+    std::vector<std::uint32_t> added;
+    for (const auto& op : document.ops) {
+        if (contains(op.id)) continue;
+        added.push_back(hold(op));
+    }
+    std::size_t count = added.size();
+    sortNewcomers(std::move(added));
+    for (const auto& [device, mark] : document.compactedThrough) {
+        raise(compactedThrough_, device, mark);
+        // A mark covers counters the device has used, even when their ops were
+        // compacted away everywhere; the clock keeps ahead of it so that this
+        // copy never mints one of those ids again and its own document keeps
+        // every mark below a clock entry.
+        raise(clock_, device, mark);
+    }
+    return count;
+}
+
+std::size_t Ledger::merge(std::string_view data) { return merge(LedgerDocument::decode(data)); }
+
+LedgerOp Ledger::nextOp(LedgerOpKind kind, std::int64_t at, LedgerOpFields fields) {
+    auto it = clock_.find(deviceKey_);
+    std::int64_t current = it == clock_.end() ? 0 : it->second;
+    for (;;) {
+        if (current >= kMax - 1)
+            throw LedgerError::corrupt("clock for " + deviceID_ + " has no counter left");
+        std::string id = deviceID_ + "-" + std::to_string(current + 1);
+        // Never hand back an op this ledger does not hold: skip an id that some
+        // other op holds already.
+        if (contains(id)) {
+            ++current;
+            continue;
+        }
+        LedgerOp op = LedgerOp::make(std::move(id), deviceID_, at, kind, std::move(fields));
+        apply(op);
+        return op;
+    }
+}
+
+std::string Ledger::watchKey(std::string_view channel, std::string_view title) {
+    std::string key;
+    key.reserve(channel.size() + 1 + title.size());
+    key.append(channel);
+    key += '|';
+    key.append(title);
+    return key;
+}
+
+Ledger::DeviceTotals Ledger::deviceTotals() const {
+    DeviceTotals totals;
+    for (const auto& h : held_) {
+        const LedgerOp& op = h.op;
+        if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) continue;
+        auto& entry = totals[std::string(h.dev())][watchKey(*op.channel, *op.key)][*op.day];
+        entry = std::max(entry, *op.seconds);
+    }
+    return totals;
+}
+
+std::int64_t Ledger::ownTotal(std::string_view key, std::string_view day) const {
+    std::int64_t total = 0;
+    for (const auto& h : held_) {
+        const LedgerOp& op = h.op;
+        if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) continue;
+        if (*op.day != day || h.dev() != deviceKey_) continue;
+        if (op.channel->size() + 1 + op.key->size() != key.size() || !key.starts_with(*op.channel) ||
+            key[op.channel->size()] != '|' || !key.ends_with(*op.key))
+            continue;
+        total = std::max(total, *op.seconds);
+    }
+    return total;
+}
+
+LedgerOp Ledger::noteWatch(std::string_view channel, std::string_view title, std::string_view day,
+                           std::int64_t addingSeconds, std::int64_t at) {
+    std::string key = watchKey(channel, title);
+    std::int64_t previous = ownTotal(key, day);
+    if (addingSeconds > 0 && previous > kMax - addingSeconds) {
+        auto it = clock_.find(deviceKey_);
+        std::int64_t next = it == clock_.end() ? 1 : it->second + 1;
+        throw LedgerError::malformedOp(deviceID_ + "-" + std::to_string(next),
+                                       "watch total would pass " + std::to_string(kMax) + " seconds");
+    }
+    LedgerOpFields fields;
+    fields.channel = std::string(channel);
+    fields.key = std::string(title);
+    fields.day = std::string(day);
+    fields.seconds = previous + addingSeconds;
+    return nextOp(LedgerOpKind::watch, at, std::move(fields));
+}
+
+}  // namespace orlen

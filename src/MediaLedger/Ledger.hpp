@@ -1,0 +1,110 @@
+#pragma once
+// One device's copy of the watch ledger: a set of device-stamped operations that
+// copies exchange by set union, with the register winners they decide, the state
+// those winners add up to, and compaction of operations that decide nothing.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "MediaLedger/LedgerDocument.hpp"
+#include "MediaLedger/LedgerOp.hpp"
+#include "MediaLedger/LedgerState.hpp"
+
+namespace orlen {
+
+// Hashing for maps keyed by text that are searched with string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// The winning operation of every register.
+struct Winners {
+    std::map<std::int64_t, LedgerOp> followed;
+    std::map<std::int64_t, LedgerOp> followSeed;
+    std::map<std::int64_t, LedgerOp> seenAny;
+    std::map<std::int64_t, LedgerOp> seenEpisode;
+    std::map<std::int64_t, LedgerOp> seenURL;
+    std::optional<LedgerOp> reorder;
+    std::map<std::string, LedgerOp> prefs;
+    // device id -> watch key -> day -> op
+    std::map<std::string, std::map<std::string, std::map<std::string, LedgerOp>>> watch;
+};
+
+struct WinnerSlots;
+
+class Ledger {
+public:
+    using Counters = std::map<std::string, std::int64_t, std::less<>>;
+    using DeviceTotals = std::map<std::string, std::map<std::string, std::map<std::string, std::int64_t>>>;
+
+    explicit Ledger(std::string deviceID);
+    // Throws LedgerError when an operation fails its check.
+    Ledger(std::string deviceID, const LedgerDocument& document);
+
+    const std::string& deviceID() const { return deviceID_; }
+    // Keyed by the NFC form of each device id.
+    const Counters& clock() const { return clock_; }
+    const Counters& compactedThrough() const { return compactedThrough_; }
+    std::vector<LedgerOp> ops() const;
+    std::size_t opCount() const { return held_.size(); }
+    bool contains(std::string_view id) const;
+    LedgerDocument document() const;
+
+    // True when added, false when its id was held already. Throws LedgerError.
+    bool apply(const LedgerOp& op);
+    // The number of operations added. Throws LedgerError (nothing merged then).
+    std::size_t merge(const LedgerDocument& document);
+    // Also throws JsonDecodingError for bytes that are no ledger document.
+    std::size_t merge(std::string_view data);
+
+    // Mints this device's next operation and holds it. Throws LedgerError.
+    LedgerOp nextOp(LedgerOpKind kind, std::int64_t at, LedgerOpFields fields = {});
+    // Mints a watch operation carrying this device's running total for the
+    // watch key and day plus `addingSeconds`. Throws LedgerError.
+    LedgerOp noteWatch(std::string_view channel, std::string_view title, std::string_view day,
+                       std::int64_t addingSeconds, std::int64_t at);
+    static std::string watchKey(std::string_view channel, std::string_view title);
+    DeviceTotals deviceTotals() const;
+
+    Winners winners() const;
+    LedgerState materialize() const;
+
+    // Removes operations older than `keepingSince` that win no register (an
+    // unfollow only once its device's mark covers it); the number removed.
+    std::size_t compact(std::int64_t keepingSince);
+    std::vector<LedgerOp> tombstones() const;
+
+private:
+    friend struct WinnerSlots;
+    struct Held {
+        LedgerOp op;
+        LedgerOrderKey key;
+        std::string_view dev() const { return key.dev.key(op.dev); }
+        std::string_view id() const { return key.id.key(op.id); }
+    };
+
+    bool before(std::uint32_t a, std::uint32_t b) const;
+    std::uint32_t hold(LedgerOp op);  // adds without checking; raises the clock
+    void raise(Counters& counters, std::string_view device, std::int64_t value);
+    void sortNewcomers(std::vector<std::uint32_t> slots);
+    std::int64_t ownTotal(std::string_view watchKey, std::string_view day) const;
+    WinnerSlots winnerSlots() const;
+
+    std::string deviceID_;
+    std::string deviceKey_;  // NFC form of deviceID_
+    std::vector<Held> held_;
+    TextMap<std::uint32_t> index_;  // NFC id -> slot in held_
+    std::vector<std::uint32_t> order_;  // slots in ledger order
+    Counters clock_;
+    Counters compactedThrough_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,44 @@
+#pragma once
+// The ledger's file and transport form: format tag, operations, clock and
+// compaction marks; its check, its reading and its canonical bytes.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MediaLedger/LedgerOp.hpp"
+
+namespace orlen {
+
+struct LedgerDocument {
+    static constexpr const char* kFormat = "orlenledger2";
+
+    std::string format = kFormat;
+    std::vector<LedgerOp> ops;
+    std::map<std::string, std::int64_t> clock;
+    std::map<std::string, std::int64_t> compactedThrough;
+
+    LedgerDocument() = default;
+    LedgerDocument(std::vector<LedgerOp> ops, std::map<std::string, std::int64_t> clock,
+                   std::map<std::string, std::int64_t> compactedThrough)
+        : ops(std::move(ops)), clock(std::move(clock)), compactedThrough(std::move(compactedThrough)) {}
+
+    // Throws LedgerError for the first rule that fails.
+    void validate() const;
+    // Reads JSON bytes (JsonDecodingError) and validates them (LedgerError).
+    static LedgerDocument decode(std::string_view bytes);
+    // Reads without validating.
+    static LedgerDocument read(JsonCursor& cursor);
+
+    // Compact, keys sorted, "/" unescaped, operations in ledger order (the
+    // document itself is not changed). Throws JsonEncodingError.
+    std::string canonicalJSON() const;
+    std::string encode() const { return canonicalJSON(); }
+    // The structured form with the operations in the document's own order.
+    void write(JsonTextWriter& writer, bool sortOps) const;
+
+    bool operator==(const LedgerDocument&) const = default;
+};
+
+}  // namespace orlen

@@ -1,0 +1,115 @@
+#pragma once
+// One device-stamped operation of the watch ledger, its check, its counter, the
+// ledger order and its JSON form.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "MediaLedger/UnicodeText.hpp"
+
+namespace orlen {
+
+class JsonCursor;
+class JsonTextWriter;
+
+enum class LedgerOpKind { follow, unfollow, seen, watch, reorder, pref };
+const char* toString(LedgerOpKind kind);
+std::optional<LedgerOpKind> ledgerOpKindFrom(std::string_view text);
+
+// A preference value: a text, a number held as a double, or a Boolean.
+struct JSONValue {
+    std::variant<std::string, double, bool> value;
+
+    static JSONValue string(std::string text) { return {std::move(text)}; }
+    static JSONValue number(double number) { return {number}; }
+    static JSONValue boolean(bool flag) { return {flag}; }
+    const std::string* asString() const { return std::get_if<std::string>(&value); }
+    const double* asNumber() const { return std::get_if<double>(&value); }
+    const bool* asBool() const { return std::get_if<bool>(&value); }
+
+    void write(JsonTextWriter& writer) const;
+    static JSONValue read(JsonCursor& cursor);
+    bool operator==(const JSONValue&) const = default;
+};
+
+// What a follow carries about the show.
+struct FollowedShowSeed {
+    std::string name;
+    std::string channelID;
+    std::optional<std::string> posterPath;
+    std::string addedHow;
+
+    void write(JsonTextWriter& writer) const;
+    static FollowedShowSeed read(JsonCursor& cursor);
+    bool operator==(const FollowedShowSeed&) const = default;
+};
+
+// The twelve optional fields of an operation, as a minting call passes them.
+struct LedgerOpFields {
+    std::optional<std::int64_t> show = {};
+    std::optional<std::string> channel = {};
+    std::optional<std::int64_t> s = {};
+    std::optional<std::int64_t> e = {};
+    std::optional<std::string> url = {};
+    std::optional<std::int64_t> seconds = {};
+    std::optional<std::string> day = {};
+    std::optional<std::vector<std::string>> order = {};
+    std::optional<std::vector<std::string>> hidden = {};
+    std::optional<std::string> key = {};
+    std::optional<JSONValue> value = {};
+    std::optional<FollowedShowSeed> seed = {};
+};
+
+struct LedgerOp {
+    std::string id;
+    std::string dev;
+    std::int64_t at = 0;
+    LedgerOpKind op = LedgerOpKind::follow;
+    std::optional<std::int64_t> show;
+    std::optional<std::string> channel;
+    std::optional<std::int64_t> s;
+    std::optional<std::int64_t> e;
+    std::optional<std::string> url;
+    std::optional<std::int64_t> seconds;
+    std::optional<std::string> day;
+    std::optional<std::vector<std::string>> order;
+    std::optional<std::vector<std::string>> hidden;
+    std::optional<std::string> key;
+    std::optional<JSONValue> value;
+    std::optional<FollowedShowSeed> seed;
+
+    static LedgerOp make(std::string id, std::string dev, std::int64_t at, LedgerOpKind op,
+                         LedgerOpFields fields = {});
+
+    // Throws LedgerError::malformedOp for the first rule that fails.
+    void validate() const;
+    std::int64_t counter() const { return counterOf(id); }
+    static std::int64_t counterOf(std::string_view id);
+    // True when `a` comes strictly before `b` in ledger order.
+    static bool ordered(const LedgerOp& a, const LedgerOp& b);
+    static bool isDayString(std::string_view text);
+
+    void write(JsonTextWriter& writer) const;
+    static LedgerOp read(JsonCursor& cursor);
+    std::string json() const;  // the op alone, compact, keys sorted
+
+    bool operator==(const LedgerOp&) const = default;
+};
+
+// An op's place in ledger order with its texts in comparable (NFC) form.
+struct LedgerOrderKey {
+    std::int64_t at = 0;
+    std::int64_t counter = 0;
+    unicode::NfcKey dev;
+    unicode::NfcKey id;
+
+    LedgerOrderKey() = default;
+    explicit LedgerOrderKey(const LedgerOp& op) : at(op.at), counter(op.counter()), dev(op.dev), id(op.id) {}
+    // a before b in ledger order.
+    static bool before(const LedgerOp& a, const LedgerOrderKey& ka, const LedgerOp& b, const LedgerOrderKey& kb);
+};
+
+}  // namespace orlen
