@@ -3,9 +3,7 @@
 // luminance and contrast ratio every screen uses to judge legibility.
 #include <cstdint>
 
-namespace Gdk {
-class RGBA;
-}
+#include <gdkmm/rgba.h>
 
 namespace orlen {
 
