@@ -78,9 +78,15 @@ ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment)
         nested.set(std::move(withParent));
     }
     // From here on every assignment is saved; the values made above are not.
-    order.willSet.connect([this](const std::vector<std::string>& v) { defaults_.set(orderKey, json(v)); });
+    order.willSet.connect([this](const std::vector<std::string>& v) {
+        ordered_.reset();
+        defaults_.set(orderKey, json(v));
+    });
     hiddenIDs.willSet.connect([this](const std::set<std::string>& v) { defaults_.set(hiddenKey, sortedArray(v)); });
-    nested.willSet.connect([this](const std::set<std::string>& v) { defaults_.set(nestedKey, sortedArray(v)); });
+    nested.willSet.connect([this](const std::set<std::string>& v) {
+        ordered_.reset();
+        defaults_.set(nestedKey, sortedArray(v));
+    });
 }
 
 ChannelPresence::~ChannelPresence() = default;
@@ -96,6 +102,7 @@ const ChannelPresence::Known& ChannelPresence::known() const {
         auto sites = CustomChannels::all(defaults_);
         list.insert(list.end(), std::make_move_iterator(sites.begin()), std::make_move_iterator(sites.end()));
         known_ = std::make_shared<const Known>(std::move(list));
+        ordered_.reset();
     }
     return *known_;
 }
@@ -117,15 +124,18 @@ std::vector<Channel> ChannelPresence::pick(const std::vector<long>& positions) c
     return out;
 }
 
-std::vector<Channel> ChannelPresence::ordered() const {
-    return pick(HomeOrder::ordered(order.get(), known().index, nested.get()));
+const std::vector<long>& ChannelPresence::orderedPositions() const {
+    const Known& k = known();
+    if (!ordered_) ordered_ = HomeOrder::ordered(order.get(), k.index, nested.get());
+    return *ordered_;
 }
 
+std::vector<Channel> ChannelPresence::ordered() const { return pick(orderedPositions()); }
+
 HomeOrder::Split ChannelPresence::currentSplit() const {
-    const Known& k = known();
+    const auto& positions = orderedPositions();
     if (!shown_ || *shownStale_) shownByHand();
-    return HomeOrder::split(HomeOrder::ordered(order.get(), k.index, nested.get()), k.index, hiddenIDs.get(), *shown_,
-                            showHubsForVerify);
+    return HomeOrder::split(positions, known().index, hiddenIDs.get(), *shown_, showHubsForVerify);
 }
 
 std::vector<Channel> ChannelPresence::visible() const { return pick(currentSplit().visible); }

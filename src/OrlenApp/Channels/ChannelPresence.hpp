@@ -76,11 +76,13 @@ private:
     std::set<std::string> shownByHand() const;
     void writeShownByHand(const std::set<std::string>& ids);
     std::vector<Channel> pick(const std::vector<long>& positions) const;
+    const std::vector<long>& orderedPositions() const;
     HomeOrder::Split currentSplit() const;
 
     Defaults& defaults_;
     mutable std::shared_ptr<const Known> known_;
     mutable std::optional<std::set<std::string>> shown_;
+    mutable std::optional<std::vector<long>> ordered_;  // cleared when order, nested or the channels change
     std::shared_ptr<std::atomic<bool>> knownStale_;
     std::shared_ptr<std::atomic<bool>> shownStale_;
     Defaults::Token customToken_;
