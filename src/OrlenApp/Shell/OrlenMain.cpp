@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "Channels/AccountRailLaunch.hpp"
 #include "Platform/Environment.hpp"
 #include "Shell/CliDispatch.hpp"
 #include "Shell/OrlenApp.hpp"
@@ -38,6 +39,7 @@ int OrlenMain::main(int argc, char** argv) {
     // Tool runs end here, before any GTK object or D-Bus name exists.
     if (auto status = CliDispatch::dispatch(args)) return *status;
 
+    launchAccountRail();
     OrlenApp app(args);
     return app.run();
 }
