@@ -42,7 +42,8 @@ TEST(ControlVectors, LabelsAreTheOnesInTheHeader) {
 }
 
 TEST(ControlVectors, SigningMatchesTheCommittedValues) {
-    for (const auto& v : vectors()["signing"]) {
+    const Json all = vectors();
+    for (const auto& v : all["signing"]) {
         SCOPED_TRACE(v["note"].get<std::string>());
         Bytes key = fromHex(v["keyHex"]);
         std::string method = v["method"], path = v["path"], nonce = v["nonce"], body = v["body"];
