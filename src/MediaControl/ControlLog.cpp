@@ -1,6 +1,5 @@
 #include "MediaControl/ControlLog.hpp"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -11,7 +10,6 @@ namespace {
 
 std::mutex sinkLock;
 std::shared_ptr<const ControlLog::Sink> currentSink;
-std::atomic<bool> skipSignature{false};
 
 std::shared_ptr<const ControlLog::Sink> sinkNow() {
     std::lock_guard lock(sinkLock);
@@ -34,9 +32,5 @@ void ControlLog::note(std::string_view line) {
     if (!sink) return;
     (*sink)(Log::escape(line));
 }
-
-bool ControlTestHooks::skipSignatureCheck() { return skipSignature.load(std::memory_order_relaxed); }
-
-void ControlTestHooks::setSkipSignatureCheck(bool on) { skipSignature.store(on, std::memory_order_relaxed); }
 
 }  // namespace orlen

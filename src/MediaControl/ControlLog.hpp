@@ -22,12 +22,4 @@ struct ControlLog {
     static void note(std::string_view line);
 };
 
-// Process-wide test switches; nothing in the application sets them.
-struct ControlTestHooks {
-    // While true the request verifier logs "SABOTAGE: signature check skipped"
-    // and accepts requests without comparing their signature.
-    static bool skipSignatureCheck();
-    static void setSkipSignatureCheck(bool on);
-};
-
 }  // namespace orlen

@@ -1,10 +1,10 @@
 #include "MediaControl/ControlRequest.hpp"
 
 #include "MediaControl/ControlError.hpp"
+#include "MediaControl/ControlJsonReader.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlText.hpp"
 #include "MediaControl/ControlVocabulary.hpp"
-#include "Platform/Json.hpp"
 
 namespace orlen {
 namespace {
@@ -17,33 +17,26 @@ template <class... F> struct Visitor : F... {
 };
 template <class... F> Visitor(F...) -> Visitor<F...>;
 
-// The member `key` of `object`, or nullptr when it is absent or null.
-const Json* member(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
+// The command's members by the shared member rules; a value of the wrong
+// type is a ShapeError, which the codec reports as unreadable JSON.
+template <class T> std::optional<T> checked(const ControlJsonReader& r, std::optional<T> value, const char* key) {
+    if (!r.ok) throw ControlRequest::ShapeError(std::string("\"") + key + "\" has the wrong JSON type");
+    return value;
 }
 
 std::optional<std::int64_t> optionalInt(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (!value) return std::nullopt;
-    auto n = json::strictInt(*value);
-    if (!n) throw ControlRequest::ShapeError(std::string("\"") + key + "\" is not a 64-bit integer");
-    return n;
+    ControlJsonReader r(object);
+    return checked(r, r.integer(key), key);
 }
 
 std::optional<std::string> optionalString(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) throw ControlRequest::ShapeError(std::string("\"") + key + "\" is not a string");
-    return value->get<std::string>();
+    ControlJsonReader r(object);
+    return checked(r, r.string(key), key);
 }
 
 std::optional<bool> optionalBool(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (!value->is_boolean()) throw ControlRequest::ShapeError(std::string("\"") + key + "\" is not a boolean");
-    return value->get<bool>();
+    ControlJsonReader r(object);
+    return checked(r, r.boolean(key), key);
 }
 
 bool within(std::int64_t value, std::int64_t bound) { return value >= -bound && value <= bound; }

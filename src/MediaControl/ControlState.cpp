@@ -3,91 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Platform/Json.hpp"
+#include "MediaControl/ControlJsonReader.hpp"
 
 namespace orlen {
 namespace {
 
 using Json = nlohmann::json;
-
-// Reading a record: a wrong type anywhere fails the whole decode.
-struct Reader {
-    const Json& object;
-    bool ok = true;
-
-    const Json* member(const char* key) const {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return nullptr;
-        return &*it;
-    }
-    std::optional<std::string> string(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        if (!v->is_string()) return fail<std::string>();
-        return v->get<std::string>();
-    }
-    std::optional<bool> boolean(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        if (!v->is_boolean()) return fail<bool>();
-        return v->get<bool>();
-    }
-    std::optional<double> number(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        if (!v->is_number()) return fail<double>();
-        return v->get<double>();
-    }
-    std::optional<std::int64_t> integer(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        auto n = json::strictInt(*v);
-        if (!n) return fail<std::int64_t>();
-        return n;
-    }
-    std::optional<std::vector<std::string>> strings(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        if (!v->is_array()) return fail<std::vector<std::string>>();
-        std::vector<std::string> out;
-        for (const auto& item : *v) {
-            if (!item.is_string()) return fail<std::vector<std::string>>();
-            out.push_back(item.get<std::string>());
-        }
-        return out;
-    }
-    template <class T> std::optional<T> record(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        auto r = T::fromJson(*v);
-        if (!r) return fail<T>();
-        return r;
-    }
-    template <class T> std::optional<std::vector<T>> records(const char* key) {
-        const Json* v = member(key);
-        if (!v) return std::nullopt;
-        if (!v->is_array()) return fail<std::vector<T>>();
-        std::vector<T> out;
-        for (const auto& item : *v) {
-            auto r = T::fromJson(item);
-            if (!r) return fail<std::vector<T>>();
-            out.push_back(std::move(*r));
-        }
-        return out;
-    }
-    // A required value: missing counts as a failure too.
-    template <class T> T required(std::optional<T> value) {
-        if (!value) {
-            ok = false;
-            return T{};
-        }
-        return std::move(*value);
-    }
-    template <class T> std::optional<T> fail() {
-        ok = false;
-        return std::nullopt;
-    }
-};
 
 template <class T> void put(Json& out, const char* key, const std::optional<T>& value) {
     if (value) out[key] = *value;
@@ -108,8 +29,7 @@ Json ControlSiriRemoteState::toJson() const {
 }
 
 std::optional<ControlSiriRemoteState> ControlSiriRemoteState::fromJson(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
-    Reader r{object};
+    ControlJsonReader r(object);
     ControlSiriRemoteState s;
     s.stage = r.required(r.string("stage"));
     s.instruction = r.string("instruction");
@@ -118,8 +38,7 @@ std::optional<ControlSiriRemoteState> ControlSiriRemoteState::fromJson(const Jso
     s.error = r.string("error");
     s.op = r.string("op");
     s.connected = r.string("connected");
-    if (!r.ok) return std::nullopt;
-    return s;
+    return r.result(std::move(s));
 }
 
 Json ControlDeviceState::toJson() const {
@@ -137,8 +56,7 @@ Json ControlDeviceState::toJson() const {
 }
 
 std::optional<ControlDeviceState> ControlDeviceState::fromJson(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
-    Reader r{object};
+    ControlJsonReader r(object);
     ControlDeviceState d;
     d.id = r.required(r.string("id"));
     d.kind = r.required(r.string("kind"));
@@ -149,8 +67,7 @@ std::optional<ControlDeviceState> ControlDeviceState::fromJson(const Json& objec
     d.volume = r.integer("volume");
     d.actions = r.required(r.strings("actions"));
     d.note = r.string("note");
-    if (!r.ok) return std::nullopt;
-    return d;
+    return r.result(std::move(d));
 }
 
 Json ControlState::toJson() const {
@@ -175,8 +92,7 @@ Json ControlState::toJson() const {
 }
 
 std::optional<ControlState> ControlState::fromJson(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
-    Reader r{object};
+    ControlJsonReader r(object);
     ControlState s;
     s.channel = r.string("channel");
     s.title = r.string("title");
@@ -190,8 +106,7 @@ std::optional<ControlState> ControlState::fromJson(const Json& object) {
     s.channels = r.strings("channels");
     s.siriRemote = r.record<ControlSiriRemoteState>("siriRemote");
     s.devices = r.records<ControlDeviceState>("devices");
-    if (!r.ok) return std::nullopt;
-    return s;
+    return r.result(std::move(s));
 }
 
 std::string ControlState::redactedDescription() const {

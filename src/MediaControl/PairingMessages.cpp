@@ -1,55 +1,13 @@
 #include "MediaControl/PairingMessages.hpp"
 
 #include "MediaControl/ControlError.hpp"
+#include "MediaControl/ControlJsonReader.hpp"
 #include "MediaControl/ControlText.hpp"
 
 namespace orlen {
 namespace {
 
 using Json = nlohmann::json;
-
-// Member reading with the messages' rules: required keys must hold the type,
-// optional keys may be absent or null.
-struct Fields {
-    const Json& object;
-    bool ok;
-
-    explicit Fields(const Json& o) : object(o), ok(o.is_object()) {}
-
-    std::string required(const char* key) {
-        if (!ok) return {};
-        auto it = object.find(key);
-        if (it == object.end() || !it->is_string()) {
-            ok = false;
-            return {};
-        }
-        return it->get<std::string>();
-    }
-    std::optional<std::string> optional(const char* key) {
-        if (!ok) return std::nullopt;
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return std::nullopt;
-        if (!it->is_string()) {
-            ok = false;
-            return std::nullopt;
-        }
-        return it->get<std::string>();
-    }
-    bool requiredBool(const char* key) {
-        if (!ok) return false;
-        auto it = object.find(key);
-        if (it == object.end() || !it->is_boolean()) {
-            ok = false;
-            return false;
-        }
-        return it->get<bool>();
-    }
-};
-
-template <class T> std::optional<T> ifOk(const Fields& f, T value) {
-    if (!f.ok) return std::nullopt;
-    return value;
-}
 
 bool deviceTextOk(const std::string& text) {
     if (text.empty()) return false;
@@ -63,12 +21,12 @@ Json PairStartRequest::toJson() const {
 }
 
 std::optional<PairStartRequest> PairStartRequest::fromJson(const Json& object) {
-    Fields f(object);
+    ControlJsonReader f(object);
     PairStartRequest r;
-    r.clientNonce = f.required("clientNonce");
-    r.deviceId = f.required("deviceId");
-    r.deviceName = f.required("deviceName");
-    return ifOk(f, r);
+    r.clientNonce = f.required(f.string("clientNonce"));
+    r.deviceId = f.required(f.string("deviceId"));
+    r.deviceName = f.required(f.string("deviceName"));
+    return f.result(std::move(r));
 }
 
 Bytes PairStartRequest::validated() const {
@@ -85,12 +43,12 @@ Json PairStartResponse::toJson() const {
 }
 
 std::optional<PairStartResponse> PairStartResponse::fromJson(const Json& object) {
-    Fields f(object);
+    ControlJsonReader f(object);
     PairStartResponse r;
-    r.serverNonce = f.required("serverNonce");
-    r.certFingerprint = f.optional("certFingerprint");
-    r.macName = f.required("macName");
-    return ifOk(f, r);
+    r.serverNonce = f.required(f.string("serverNonce"));
+    r.certFingerprint = f.string("certFingerprint");
+    r.macName = f.required(f.string("macName"));
+    return f.result(std::move(r));
 }
 
 Json PairConfirmRequest::toJson() const {
@@ -100,23 +58,23 @@ Json PairConfirmRequest::toJson() const {
 }
 
 std::optional<PairConfirmRequest> PairConfirmRequest::fromJson(const Json& object) {
-    Fields f(object);
+    ControlJsonReader f(object);
     PairConfirmRequest r;
-    r.deviceId = f.required("deviceId");
-    r.serverNonce = f.required("serverNonce");
-    r.proof = f.required("proof");
-    r.mode = f.optional("mode");
-    return ifOk(f, r);
+    r.deviceId = f.required(f.string("deviceId"));
+    r.serverNonce = f.required(f.string("serverNonce"));
+    r.proof = f.required(f.string("proof"));
+    r.mode = f.string("mode");
+    return f.result(std::move(r));
 }
 
 Json PairConfirmResponse::toJson() const { return {{"paired", paired}, {"macName", macName}}; }
 
 std::optional<PairConfirmResponse> PairConfirmResponse::fromJson(const Json& object) {
-    Fields f(object);
+    ControlJsonReader f(object);
     PairConfirmResponse r;
-    r.paired = f.requiredBool("paired");
-    r.macName = f.required("macName");
-    return ifOk(f, r);
+    r.paired = f.required(f.boolean("paired"));
+    r.macName = f.required(f.string("macName"));
+    return f.result(std::move(r));
 }
 
 }  // namespace orlen

@@ -6,6 +6,7 @@
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/ControlSignature.hpp"
+#include "MediaControl/ControlTestHooks.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/Clock.hpp"
 

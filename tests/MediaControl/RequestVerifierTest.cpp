@@ -10,6 +10,7 @@
 
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLog.hpp"
+#include "MediaControl/ControlTestHooks.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "MediaControl/RequestVerifier.hpp"
