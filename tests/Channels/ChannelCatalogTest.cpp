@@ -144,7 +144,10 @@ TEST(ChannelCatalog, WebAppIsTheDesktopEntryOfThatName) {
     entry("hbo.desktop", "HBO\xC2\xA0Max");
     EXPECT_EQ(*hbo.safariWebAppURL(), apps / "hbo.desktop");
     EXPECT_FALSE(ChannelCatalog::channel("primevideo")->safariWebAppURL());
+    EXPECT_TRUE(netflix.openSafariWebApp());
+    EXPECT_FALSE(ChannelCatalog::channel("primevideo")->openSafariWebApp());
     fs::remove(apps / "a-netflix.desktop");
+    EXPECT_FALSE(netflix.openSafariWebApp());
     EXPECT_FALSE(netflix.safariWebAppURL());
 }
 
