@@ -155,6 +155,10 @@ std::string C::words() const {
         value);
 }
 
+ControlRequest ControlRequest::fresh(Command cmd) {
+    return ControlRequest{Uuid::random(), ControlLimits::version, std::move(cmd)};
+}
+
 ControlRequest ControlRequest::fromJson(const Json& object) {
     if (!object.is_object()) throw ShapeError("the body is not a JSON object");
     if (auto v = optionalInt(object, "v"); v && *v != ControlLimits::version) throw ControlError::unsupportedVersion(*v);

@@ -110,6 +110,10 @@ struct ControlRequest {
         using std::runtime_error::runtime_error;
     };
 
+    // A new request of this machine's own (or the phone's): a random id and
+    // version 1.
+    static ControlRequest fresh(Command cmd);
+
     // Reads a command by the protocol's rules, in their fixed order (version,
     // id, cmd, then the command's own keys). Throws ControlError for a refusal
     // and ShapeError for a value of the wrong type.

@@ -221,6 +221,14 @@ TEST(ControlRequest, NamesAreTheFourteenWireWords) {
     for (const auto& [cmd, word] : cases) EXPECT_EQ(cmd.name(), word);
 }
 
+TEST(ControlRequest, FreshRequestsHaveTheirOwnIdAndVersionOne) {
+    ControlRequest a = ControlRequest::fresh(C::State{});
+    ControlRequest b = ControlRequest::fresh(C::State{});
+    EXPECT_NE(a.id, b.id);
+    EXPECT_EQ(a.v, 1);
+    EXPECT_EQ(ControlCodec::decodeRequest(*ControlCodec::encode(a)), a);
+}
+
 TEST(Uuid, ReadsEitherCaseAndWritesUpperCase) {
     auto lowerCase = Uuid::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
     auto upperCase = Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
