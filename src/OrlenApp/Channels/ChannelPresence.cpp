@@ -153,24 +153,26 @@ void ChannelPresence::refreshCatalog() {
     refresh();
 }
 
-void ChannelPresence::show(const std::string& id) {
+void ChannelPresence::markShown(const std::string& id, bool shown) {
     auto hiddenNow = hiddenIDs.get();
-    hiddenNow.erase(id);
+    auto byHand = shownByHand();
+    if (shown) {
+        hiddenNow.erase(id);
+        byHand.insert(id);
+    } else {
+        hiddenNow.insert(id);
+        byHand.erase(id);
+    }
     hiddenIDs = hiddenNow;
-    auto shown = shownByHand();
-    shown.insert(id);
-    writeShownByHand(shown);
-    noteChange();
+    writeShownByHand(byHand);
 }
 
-void ChannelPresence::hide(const std::string& id) {
-    auto hiddenNow = hiddenIDs.get();
-    hiddenNow.insert(id);
-    hiddenIDs = hiddenNow;
-    auto shown = shownByHand();
-    shown.erase(id);
-    writeShownByHand(shown);
+void ChannelPresence::show(const std::string& id) {
+    markShown(id, true);
+    noteChange();  // the shown-by-hand set is not published itself
 }
+
+void ChannelPresence::hide(const std::string& id) { markShown(id, false); }
 
 void ChannelPresence::move(const std::string& id, const std::string& target) {
     if (id == target) return;

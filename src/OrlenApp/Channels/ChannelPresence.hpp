@@ -75,6 +75,8 @@ private:
     const Known& known() const;
     std::set<std::string> shownByHand() const;
     void writeShownByHand(const std::set<std::string>& ids);
+    // Off the user's hidden set and into the shown-by-hand set, or the reverse.
+    void markShown(const std::string& id, bool shown);
     std::vector<Channel> pick(const std::vector<long>& positions) const;
     const std::vector<long>& orderedPositions() const;
     HomeOrder::Split currentSplit() const;

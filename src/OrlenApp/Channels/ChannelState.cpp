@@ -47,19 +47,16 @@ void ChannelState::home() {
     });
 }
 
-void ChannelState::showHistory() {
+void ChannelState::cover(bool history, bool comingSoon) {
     active = std::nullopt;
     showingChannels = true;
-    showingHistory = true;
-    showingComingSoon = false;
+    showingHistory = history;
+    showingComingSoon = comingSoon;
 }
 
-void ChannelState::showComingSoon() {
-    active = std::nullopt;
-    showingChannels = true;
-    showingHistory = false;
-    showingComingSoon = true;
-}
+void ChannelState::showHistory() { cover(true, false); }
+
+void ChannelState::showComingSoon() { cover(false, true); }
 
 std::string ChannelState::addSiteReport(const Channel& site, const std::optional<std::string>& probe,
                                         const std::string& error, const std::string& blockerStatus, bool blocking) {

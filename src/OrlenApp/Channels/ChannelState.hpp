@@ -76,6 +76,8 @@ public:
 
 private:
     void runAddSite(const std::string& raw);
+    // The channels surface with the history or Coming Soon screen over it.
+    void cover(bool history, bool comingSoon);
 
     Defaults& defaults_;
     ChannelPresence* presence_;
