@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Updater/QXUpdate.hpp"
+
 namespace orlen {
 
 namespace {
@@ -68,7 +70,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--snapshot-wizard"}, Arg::required, pending("the Siri Remote wizard is not part of this build")},
         {{"--selftest-help"}, Arg::none, pending("the Help menu targets are not part of this build")},
         {{"--selftest-offscreen-shot"}, Arg::none, pending("off-screen shots are not part of this build")},
-        {{"--selftest-updater-location"}, Arg::none, pending("the updater's location check is not part of this build")},
+        {{"--selftest-updater-location"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             return summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+         }},
         {{"--selftest-settings-search"}, Arg::none, pending("the Settings window is not part of this build")},
         {{"--selftest-window-shape"}, Arg::none, pending("the Settings window is not part of this build")},
         {{"--selftest-rail-focus"}, Arg::none, pending("the sidebar focus walk is not part of this build")},

@@ -25,8 +25,8 @@ int OrlenMain::main(int argc, char** argv) {
     bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
 
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
-        auto check = qx::QXUpdate::launchCheck(bundlePath().string(), 30.0, !ephemeral, Environment::home().string(),
-                                               kBundleIdentifier);
+        auto check = qx::QXUpdate::launchCheck(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral,
+                                               Environment::home().string(), kBundleIdentifier);
         qx::QXUpdate::gateCheck = check;
         if (check.decision == qx::QXUpdate::Decision::relaunch) {
             qx::QXUpdate::pendingRelaunch = check;

@@ -1,28 +1,190 @@
 #pragma once
-// The updater's launch gate: the first thing a launch asks, before any window.
+// The updater's launch-time side: the launch gate that waits for a swap in
+// progress and sends a stale copy through a relauncher, the installable-location
+// rule and the shared install lock, and the updater log.
+//
+// Linux layout: an installation ("bundle") is an install folder holding
+// bin/orlen-player and share/orlen-player/bundle.json; the files beside it and
+// the lock key follow SwapPaths (src/QXUSwap/), shared with the swap helper.
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
 
 struct QXUpdate {
-    enum class Decision { launch, relaunch };
-    struct LaunchCheck {
-        Decision decision = Decision::launch;
-        std::string reason;   // a reason word
-        double waited = 0;    // seconds spent waiting at the gate
+    // ---------------------------------------------------------------- gate
+    enum class LaunchDecision { launch, relaunch };
+    using Decision = LaunchDecision;
+    static const char* rawValue(LaunchDecision decision);
+
+    // What a relaunch opens: the install folder at a path, or whatever
+    // installation the desktop resolves for an identifier.
+    struct RelaunchTarget {
+        enum class Kind { path, bundleID };
+        Kind kind = Kind::path;
+        std::string value;
+        static RelaunchTarget path(std::string p) { return {Kind::path, std::move(p)}; }
+        static RelaunchTarget bundleID(std::string id) { return {Kind::bundleID, std::move(id)}; }
+        bool operator==(const RelaunchTarget&) const = default;
     };
 
-    // True when any argument after the program name equals one of the flags.
-    static bool launchGateSkipped(const std::vector<std::string>& arguments, const std::set<std::string>& cliFlags);
-    static LaunchCheck launchCheck(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,
-                                   const std::string& compiledID);
-    [[noreturn]] static void runRelaunchOnly();
+    struct LaunchCheck {
+        double waited = 0;          // seconds spent at the swap gate
+        bool reachedLimit = false;  // the wait ended at the limit
+        LaunchDecision decision = LaunchDecision::launch;
+        std::string note;
+        std::optional<RelaunchTarget> target;  // only with relaunch
+        std::string reason;                    // the event line's reason word
+    };
+
+    // (device, inode) of an executable file; text "dev:ino".
+    struct ExecutableID {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        std::string text() const;
+        bool operator==(const ExecutableID&) const = default;
+    };
+
+    // What the gate reads of this process. live() reads the real process;
+    // tests hand in their own answers.
+    struct GateQueries {
+        std::function<std::optional<ExecutableID>()> mappedID;
+        std::function<std::optional<std::string>()> mappedPath;
+        std::function<std::pair<std::optional<ExecutableID>, int>()> launchPath;
+        std::function<bool(const RelaunchTarget&)> startRelauncher;
+        std::string mainBundlePath;
+        std::optional<std::string> mainID;
+        static GateQueries live();
+    };
 
     static std::optional<LaunchCheck> gateCheck;
     static std::optional<LaunchCheck> pendingRelaunch;
+    static const std::set<std::string>& launchReasons();
+
+    // True when any argument after the program path is one of `cliFlags`.
+    static bool launchGateSkipped(const std::vector<std::string>& arguments, const std::set<std::string>& cliFlags);
+    static LaunchCheck launchCheck(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,
+                                   const std::optional<std::string>& compiledID);
+    static LaunchCheck launchCheck(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,
+                                   const std::optional<std::string>& compiledID, const GateQueries& queries);
+    struct GateWait {
+        double waited = 0;
+        bool reachedLimit = false;
+    };
+    static GateWait waitForSwapGate(const std::string& bundle, double limit);
+    static std::string swapGatePath(const std::string& bundle);
+    // nanosleep through interruptions; false only on another failure.
+    static bool pollSleep(double seconds);
+    static std::optional<std::string> resolveBundleID(const std::string& bundle,
+                                                      const std::optional<std::string>& mappedPath,
+                                                      const std::string& mainBundlePath,
+                                                      const std::optional<std::string>& mainID,
+                                                      const std::optional<std::string>& compiledID);
+    // The file this process's program was mapped from (/proc/self/exe).
+    static std::optional<ExecutableID> mappedExecutableID();
+    static std::optional<std::string> mappedExecutablePath();
+    // The path this process was started through (the exec file name, made
+    // absolute); the identity of the file now there, or the errno.
+    static std::string launchPath();
+    static std::pair<std::optional<ExecutableID>, int> launchPathExecutable();
+    // The install folder of the launch path: the folder above bin/ (links in
+    // the launch path resolved while they still resolve).
+    static std::string mainBundlePath();
+    // The single install folder ("*.app", no leading ".", a real folder) in
+    // `folder` whose identity carries `bundleID`.
+    static std::optional<std::string> installedCopy(const std::string& folder, const std::string& bundleID);
+    static void traceLaunchEvent(const std::string& decision, const std::string& failedQuery,
+                                 const std::string& reason);
+
+    // ------------------------------------------------------------ relaunch
+    struct LaunchEventInfo {
+        std::string eventID;  // "oapp", "odoc", "rapp", "GURL"
+        std::optional<std::string> senderBundleID;
+        std::optional<std::string> launchedAs;  // "login item", "service item"
+        std::vector<std::string> documents;
+        std::optional<std::string> url;
+        bool operator==(const LaunchEventInfo&) const = default;
+    };
+    // What the desktop asked of this launch: "activate", "reopen" or "open"
+    // with its items (absolute file paths or URIs), and the launch's platform
+    // data ("activation-token", "desktop-startup-id", "autostart-id",
+    // "dbus-starter").
+    struct LaunchRequest {
+        std::string kind;
+        std::vector<std::string> items;
+        std::map<std::string, std::string> platform;
+    };
+    static std::map<std::string, std::string> platformDataFromEnvironment(const std::map<std::string, std::string>& env);
+
+    static std::string relaunchOpenTool;
+    static std::vector<std::string> relaunchOpenPrefix;
+    static std::string relauncherShell;
+    static int relauncherPipe;
+    static std::optional<RelaunchTarget> relauncherTarget;
+    static const std::set<std::string>& personSenders();
+    // The relauncher's shell text, and the opener that stands in for the
+    // desktop's "open" (-g, -n, --env NAME=VALUE, -a FOLDER | -b ID, items).
+    static const char* relauncherScript();
+    static const char* openScript();
+    // Seconds the relauncher waits for this process to end.
+    static constexpr const char* kRelaunchLimit = "600";
+
+    static bool startRelauncher(const RelaunchTarget& target);
+    static bool performRelaunch(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
+    static void openDirectly(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
+    static bool relaunchInFront(const std::optional<LaunchEventInfo>& event,
+                                const std::map<std::string, std::string>& env);
+    static std::optional<LaunchEventInfo> launchEventInfo(const std::optional<LaunchRequest>& request);
+    // Installs the launch-event handlers and the 5 s fallback when a relaunch
+    // is pending; answers whether one was.
+    static bool armRelaunchOnLaunchEvent(void* application);
+    // The pending relaunch, taken (read and cleared) so it runs at most once.
+    static std::optional<LaunchCheck> takePendingRelaunch();
+    // Performs `check` (opening directly when no relauncher took it) and exits 0.
+    [[noreturn]] static void relaunchAndExit(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
+    struct RelaunchEvents {
+        static RelaunchEvents& shared();
+        void handle(const LaunchRequest& request);
+    };
+    [[noreturn]] static void runRelaunchOnly();
+
+    // ---------------------------------------------- location and install lock
+    static bool installsInPlace(const std::string& bundle, const std::string& home);
+    static std::vector<std::string> locationSelftest();
+    static std::string canonicalBundlePath(const std::string& path);
+    static std::string installLockPath(const std::string& bundle, const std::string& root);
+    static std::optional<std::string> lockRootRefusal(const std::string& root);
+    static std::optional<std::string> holdInstallationLock(const std::string& bundle, const std::string& root);
+    static std::optional<int> openHoldFile(const std::string& path);
+    static void holdShared(int fd, const std::string& path, bool reopened);
+    static void settleHold(int fd, const std::string& path, bool reopened);
+    static std::optional<std::string> fileIDText(int fd);
+    static std::optional<std::string> processStartText(int pid);
+    enum class HoldState { idle, beingTaken, held };
+    static HoldState holdState();
+    // Test support: drops a hold (closing its descriptor) and returns to idle.
+    static void releaseHoldForTesting();
+
+    // --------------------------------------------------------------- log
+    static const std::string& logPath();
+    static void trace(const std::string& text);
+    static void traceSync(const std::string& text);
+    static void appendLogLine(const std::string& line);
+    struct Error {
+        std::string domain = "QXUpdate";
+        int code = 1;
+        std::string description;
+    };
+    static Error err(const std::string& text);
+    // Local time as "3:07pm".
+    static std::string timeStamp();
+    static std::string timeStamp(int hour, int minute);
 };
 
 }  // namespace qx

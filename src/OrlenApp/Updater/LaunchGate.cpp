@@ -1,0 +1,375 @@
+// The launch gate: waits while a swap holds the gate beside the installation,
+// then compares the program this process runs with the one now at its launch
+// path, and sends a stale copy through a relauncher.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/auxv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "QXUSwap/BundleIdentity.hpp"
+#include "QXUSwap/SwapPaths.hpp"
+#include "Updater/QXUpdate.hpp"
+
+namespace qx {
+
+namespace {
+
+std::string dirName(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The raw monotonic clock (it never counts suspend, like the uptime clock).
+uint64_t rawNanos() {
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+std::string wholeSeconds(double limit) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", limit);
+    return buf;
+}
+
+std::optional<std::string> identifierOf(const std::string& bundle) {
+    auto id = BundleIdentity::read(bundle);
+    if (!id) return std::nullopt;
+    return id->identifier;
+}
+
+}  // namespace
+
+std::optional<QXUpdate::LaunchCheck> QXUpdate::gateCheck;
+std::optional<QXUpdate::LaunchCheck> QXUpdate::pendingRelaunch;
+
+const char* QXUpdate::rawValue(LaunchDecision decision) {
+    return decision == LaunchDecision::relaunch ? "relaunch" : "launch";
+}
+
+std::string QXUpdate::ExecutableID::text() const { return SwapPaths::fileIDText(device, inode); }
+
+const std::set<std::string>& QXUpdate::launchReasons() {
+    static const std::set<std::string> reasons = {"not-in-place",      "same",         "marked",
+                                                  "test-instance",     "relauncher-failed", "query-failed",
+                                                  "id-unknown",        "differs",      "moved"};
+    return reasons;
+}
+
+bool QXUpdate::launchGateSkipped(const std::vector<std::string>& arguments, const std::set<std::string>& cliFlags) {
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (cliFlags.count(arguments[i])) return true;
+    return false;
+}
+
+// ------------------------------------------------------------ identities
+
+std::optional<QXUpdate::ExecutableID> QXUpdate::mappedExecutableID() {
+    struct stat st {};
+    if (::stat("/proc/self/exe", &st) != 0) return std::nullopt;
+    if (st.st_dev == 0 || st.st_ino == 0) return std::nullopt;
+    return ExecutableID{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<std::string> QXUpdate::mappedExecutablePath() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return std::nullopt;
+    std::string path(buf, static_cast<size_t>(n));
+    // A program file that was replaced or removed reads back with this suffix.
+    struct stat st {};
+    const std::string deleted = " (deleted)";
+    if (endsWith(path, deleted) && ::stat("/proc/self/exe", &st) == 0 && st.st_nlink == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::string QXUpdate::launchPath() {
+    static const std::string path = [] {
+        auto fn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+        if (!fn || !*fn) return std::string();
+        std::string p = fn;
+        if (p.front() != '/') {
+            // Relative to the folder the process was started in; nothing has
+            // changed folder yet when the gate first asks.
+            char cwd[PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd)) return std::string();
+            p = std::string(cwd) + "/" + p;
+        }
+        return std::filesystem::path(p).lexically_normal().string();
+    }();
+    return path;
+}
+
+std::pair<std::optional<QXUpdate::ExecutableID>, int> QXUpdate::launchPathExecutable() {
+    std::string path = launchPath();
+    if (path.empty()) return {std::nullopt, EINVAL};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, errno};
+    if (st.st_dev == 0 || st.st_ino == 0) return {std::nullopt, 0};
+    return {ExecutableID{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, 0};
+}
+
+std::string QXUpdate::mainBundlePath() {
+    static const std::string bundle = [] {
+        std::string path = launchPath();
+        if (path.empty()) path = mappedExecutablePath().value_or("");
+        if (path.empty()) return std::string();
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        if (real) path = real.get();
+        return dirName(dirName(path));
+    }();
+    return bundle;
+}
+
+QXUpdate::GateQueries QXUpdate::GateQueries::live() {
+    GateQueries q;
+    q.mappedID = [] { return mappedExecutableID(); };
+    q.mappedPath = [] { return mappedExecutablePath(); };
+    q.launchPath = [] { return launchPathExecutable(); };
+    q.startRelauncher = [](const RelaunchTarget& t) { return QXUpdate::startRelauncher(t); };
+    q.mainBundlePath = QXUpdate::mainBundlePath();
+    q.mainID = identifierOf(q.mainBundlePath);
+    return q;
+}
+
+std::optional<std::string> QXUpdate::resolveBundleID(const std::string& bundle,
+                                                     const std::optional<std::string>& mappedPath,
+                                                     const std::string& mainBundlePath,
+                                                     const std::optional<std::string>& mainID,
+                                                     const std::optional<std::string>& compiledID) {
+    if (auto id = identifierOf(bundle)) return id;
+    if (mappedPath && !mappedPath->empty()) {
+        // <folder>/bin/orlen-player: drop the program's name and "bin".
+        std::string folder = dirName(dirName(*mappedPath));
+        if (endsWith(folder, ".app"))
+            if (auto id = identifierOf(folder)) return id;
+    }
+    if (bundle == mainBundlePath && mainID && !mainID->empty()) return mainID;
+    if (compiledID && !compiledID->empty()) return compiledID;
+    return std::nullopt;
+}
+
+std::optional<std::string> QXUpdate::installedCopy(const std::string& folder, const std::string& bundleID) {
+    struct DirCloser {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return std::nullopt;
+    std::optional<std::string> found;
+    int count = 0;
+    while (dirent* entry = ::readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name.empty() || name.front() == '.' || !endsWith(name, ".app")) continue;
+        std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        auto id = identifierOf(path);
+        if (!id || *id != bundleID) continue;
+        ++count;
+        found = path;
+    }
+    if (count != 1) return std::nullopt;
+    return found;
+}
+
+// ------------------------------------------------------------- swap gate
+
+std::string QXUpdate::swapGatePath(const std::string& bundle) {
+    return SwapPaths::markerPath(bundle, SwapPaths::kGateSuffix);
+}
+
+bool QXUpdate::pollSleep(double seconds) {
+    if (!(seconds > 0)) return true;
+    timespec want {};
+    want.tv_sec = static_cast<time_t>(seconds);
+    want.tv_nsec = static_cast<long>((seconds - static_cast<double>(want.tv_sec)) * 1e9);
+    timespec left {};
+    while (::nanosleep(&want, &left) != 0) {
+        if (errno != EINTR) return false;
+        want = left;
+    }
+    return true;
+}
+
+QXUpdate::GateWait QXUpdate::waitForSwapGate(const std::string& bundle, double limit) {
+    std::string gate = swapGatePath(bundle);
+    int fd = ::open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+
+    if (!(limit > 0)) limit = 0;
+    const uint64_t limitNanos = static_cast<uint64_t>(limit * 1e9);
+    const long maxPolls = std::max(1L, static_cast<long>(std::ceil(limit / 0.1)));
+
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return {};
+    }
+    int lastErrno = errno;
+    const uint64_t start = rawNanos();
+    uint64_t last = start, elapsed = 0, elapsedAtSleep = 0;
+    long polls = 0;
+    bool announced = false;
+    // The larger of the time measured before the last sleep and the sleeps made.
+    auto waitedNow = [&] {
+        return std::max(static_cast<double>(elapsedAtSleep) / 1e9, static_cast<double>(polls) * 0.1);
+    };
+    for (;;) {
+        if (lastErrno == EWOULDBLOCK) {
+            if (!announced) {
+                trace("an install holds " + gate + "; this launch waits for it, at most " + wholeSeconds(limit) + " s");
+                announced = true;
+            }
+        } else if (lastErrno != EINTR) {
+            return {waitedNow(), false};
+        }
+        uint64_t now = rawNanos();
+        if (now > last) elapsed += now - last;  // the clock only ever moves forward here
+        last = std::max(last, now);
+        if (elapsed >= limitNanos || polls >= maxPolls) {
+            double waited = waitedNow();
+            trace("the wait for " + gate + " reached its limit of " + wholeSeconds(limit) + " s; the launch goes on");
+            return {waited, true};
+        }
+        elapsedAtSleep = elapsed;
+        if (pollSleep(0.1)) ++polls;
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+            double waited = waitedNow();
+            if (announced) {
+                char secs[32];
+                std::snprintf(secs, sizeof secs, "%.1f", waited);
+                trace("the install let go of " + gate + " after " + secs + " s");
+            }
+            return {waited, false};
+        }
+        lastErrno = errno;
+    }
+}
+
+// ------------------------------------------------------------ the check
+
+void QXUpdate::traceLaunchEvent(const std::string& decision, const std::string& failedQuery,
+                                const std::string& reason) {
+    std::string word = launchReasons().count(reason) ? reason : "other";
+    traceSync("launch-check event: decision=" + decision + " failed-query=" + failedQuery + " reason=" + word);
+}
+
+QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double limit, bool mayRelaunch,
+                                            const std::string& home, const std::optional<std::string>& compiledID) {
+    return launchCheck(bundle, limit, mayRelaunch, home, compiledID, GateQueries::live());
+}
+
+QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double limit, bool mayRelaunch,
+                                            const std::string& home, const std::optional<std::string>& compiledID,
+                                            const GateQueries& queries) {
+    // 1. The relaunch marker counts whenever present; nothing started from
+    //    here inherits it.
+    const bool marked = std::getenv("QXU_RELAUNCHED") != nullptr;
+    ::unsetenv("QXU_RELAUNCHED");
+
+    LaunchCheck result;
+    auto finish = [&](const std::string& decision, const std::string& failed, const std::string& reason) {
+        result.reason = reason;
+        traceLaunchEvent(decision, failed, reason);
+        return result;
+    };
+
+    // 2. Copies outside an installable location are never gated or relaunched.
+    if (!installsInPlace(bundle, home)) {
+        result.note = "not an installation in place";
+        return finish("launch", "none", "not-in-place");
+    }
+
+    // 3. The installation's identifier.
+    auto mappedPath = queries.mappedPath();
+    std::optional<std::string> mainID = bundle == queries.mainBundlePath ? queries.mainID : std::nullopt;
+    auto bundleID = resolveBundleID(bundle, mappedPath, queries.mainBundlePath, mainID, compiledID);
+
+    // 4. The swap gate.
+    auto wait = waitForSwapGate(bundle, limit);
+    result.waited = wait.waited;
+    result.reachedLimit = wait.reachedLimit;
+
+    // 5. The two identities.
+    auto mapped = queries.mappedID();
+    auto [atLaunch, launchErrno] = queries.launchPath();
+    std::string mappedText = mapped ? mapped->text() : "unknown";
+    std::string where = mappedPath.value_or("?");
+
+    std::string stale, note;
+    std::optional<RelaunchTarget> target;
+    if (mapped && atLaunch && *mapped == *atLaunch) {
+        return finish("launch", "none", "same");
+    } else if (mapped && atLaunch) {
+        stale = "differs";
+        note = "the executable this copy runs (" + mappedText + ", " + where +
+               ") is no longer the one at its launch path (" + atLaunch->text() + ")";
+        target = RelaunchTarget::path(bundle);
+    } else if (mapped && !atLaunch && launchErrno == ENOENT) {
+        if (!bundleID) {
+            result.note = "the bundle this copy was launched from is gone from its launch path and its id is "
+                          "unknown; launching normally";
+            trace(result.note);
+            return finish("unknown", "bundle-id", "id-unknown");
+        }
+        stale = "moved";
+        std::string folder = dirName(canonicalBundlePath(bundle));
+        if (auto copy = installedCopy(folder, *bundleID)) target = RelaunchTarget::path(*copy);
+        else target = RelaunchTarget::bundleID(*bundleID);
+        note = "the bundle this copy runs (" + mappedText + ", " + where +
+               ") is no longer at its launch path (moved, bundle id " + *bundleID + ")";
+    } else {
+        std::string failed = !mapped && !atLaunch ? "both" : (!mapped ? "mapped" : "launch-path");
+        result.note = "the launch check could not read the executable's identity (mapped " + mappedText +
+                      ", at the launch path " + (atLaunch ? atLaunch->text() : std::string("unknown")) +
+                      "); launching normally";
+        trace(result.note);
+        return finish("unknown", failed, "query-failed");
+    }
+
+    // 6. A stale copy.
+    if (marked) {
+        trace(note + ", after a relaunch; launching normally");
+        result.note = "marked";
+        return finish("launch", "none", "marked");
+    }
+    if (!mayRelaunch) {
+        trace(note + "; a test instance launches normally");
+        result.note = "test instance";
+        return finish("launch", "none", "test-instance");
+    }
+    if (queries.startRelauncher(*target)) {
+        trace(note);
+        result.decision = LaunchDecision::relaunch;
+        result.note = "relauncher waiting";
+        result.target = target;
+        return finish("relaunch", "none", stale);
+    }
+    trace(note + "; the relauncher could not start, so this copy launches normally");
+    result.note = "relauncher failed";
+    return finish("launch", "none", "relauncher-failed");
+}
+
+}  // namespace qx

@@ -1,0 +1,344 @@
+// The relaunch of a stale copy: a relauncher in its own session waits for this
+// process to end, then opens the current copy with what this launch was asked
+// to open. The message travels over a socket on the relauncher's descriptor 3
+// as NUL-terminated items: the mode ("front" or "background"), then each
+// document path or link. End of file is this process ending.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/Environment.hpp"
+#include "QXUSwap/BundleIdentity.hpp"
+#include "Updater/QXUpdate.hpp"
+
+extern char** environ;
+
+namespace qx {
+
+namespace {
+
+// The relauncher. Arguments: limit, log, pid, gap, n, n opener words, flag,
+// target. A watchdog ends the wait after `limit` seconds without opening.
+const char* const kRelauncherScript = R"SH(limit=$1 log=$2 pid=$3 gap=$4 n=$5
+shift 5
+tool=("${@:1:$n}")
+shift "$n"
+flag=$1 target=$2
+mode=background
+docs=()
+trap 'printf "%s relauncher: the copy (pid %s) did not end within %s s; not opening\n" "$(date "+%Y-%m-%d %H:%M:%S")" "$pid" "$limit" >>"$log"; exit 0' USR1
+(
+  exec 3<&-
+  sleep "$limit" & s=$!
+  trap 'sleep "$gap"; kill "$s" 2>/dev/null; exit 0' TERM
+  wait "$s" && kill -USR1 "$$"
+  exit 0
+) &
+watchdog=$!
+first=1
+while IFS= read -r -d '' -u 3 item; do
+  if [ "$first" = 1 ]; then mode=$item; first=0; else docs+=("$item"); fi
+done
+trap '' USR1
+kill -TERM "$watchdog" 2>/dev/null
+wait "$watchdog" 2>/dev/null
+exec 3<&-
+how=()
+[ "$mode" = front ] || how=(-g --env QX_BACKGROUND_LAUNCH=1)
+exec "${tool[@]}" "${how[@]}" --env QXU_RELAUNCHED=1 "$flag" "$target" "${docs[@]}"
+)SH";
+
+// The opener: [-g] [-n] [--env NAME=VALUE]... (-a FOLDER | -b ID) [ITEM...].
+// -a starts FOLDER/bin/orlen-player with the items in a session of its own;
+// -b launches the desktop entry ID.desktop; -g leaves the activation token
+// behind so the copy does not take the focus. Exits once the copy is started.
+const char* const kOpenScript = R"SH(bg=0 flag= target=
+envs=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -g) bg=1; shift ;;
+    -n) shift ;;
+    --env) [ $# -ge 2 ] || exit 64; envs+=("$2"); shift 2 ;;
+    -a|-b) [ $# -ge 2 ] || exit 64; flag=$1 target=$2; shift 2; break ;;
+    *) exit 64 ;;
+  esac
+done
+[ -n "$flag" ] || exit 64
+[ "$bg" = 1 ] && unset XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
+for e in "${envs[@]}"; do case $e in [A-Za-z_]*=*) export "$e" ;; esac; done
+if [ "$flag" = -a ]; then
+  prog=$target/bin/orlen-player
+  [ -f "$prog" ] && [ -x "$prog" ] || exit 1
+  exec setsid -f "$prog" "$@" </dev/null >/dev/null 2>&1
+fi
+IFS=: read -r -a dirs <<<"${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+for d in "${dirs[@]}"; do
+  if [ -n "$d" ] && [ -f "$d/applications/$target.desktop" ]; then
+    exec gio launch "$d/applications/$target.desktop" "$@" </dev/null >/dev/null 2>&1
+  fi
+done
+exit 1
+)SH";
+
+std::vector<std::string> environmentWithout(const char* name) {
+    std::vector<std::string> out;
+    std::string prefix = std::string(name) + "=";
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) out.emplace_back(*e);
+    return out;
+}
+
+// Starts `argv` in a new session with standard input, output and error on the
+// null device and no other descriptor but `fd3` (as 3, when given). Answers the
+// pid, or -1.
+pid_t spawnInNewSession(const std::vector<std::string>& argv, int fd3) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGUSR1, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+    bool ok = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
+                  0 &&
+              posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
+              posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+              (fd3 < 0 || posix_spawn_file_actions_adddup2(&actions, fd3, 3) == 0) &&
+              posix_spawn_file_actions_addclosefrom_np(&actions, fd3 < 0 ? 3 : 4) == 0;
+    pid_t pid = -1;
+    if (ok) {
+        auto env = environmentWithout("QXU_RELAUNCHED");
+        std::vector<char*> args, envp;
+        std::vector<std::string> argCopy = argv;
+        for (auto& a : argCopy) args.push_back(a.data());
+        args.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data()) != 0) pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+struct Sent {
+    size_t bytes = 0;
+    int error = 0;
+};
+
+// The whole message, through EINTR; a vanished reader shows as EPIPE (never a
+// signal).
+Sent writeAll(int fd, const std::string& message) {
+    Sent s;
+    while (s.bytes < message.size()) {
+        ssize_t n = ::send(fd, message.data() + s.bytes, message.size() - s.bytes, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            s.error = EIO;
+            break;
+        }
+        if (n < 0) {
+            s.error = errno;
+            break;
+        }
+        s.bytes += static_cast<size_t>(n);
+    }
+    return s;
+}
+
+const char* flagOf(const QXUpdate::RelaunchTarget& t) {
+    return t.kind == QXUpdate::RelaunchTarget::Kind::bundleID ? "-b" : "-a";
+}
+
+std::vector<std::string> carried(const std::optional<QXUpdate::LaunchEventInfo>& event, bool* link) {
+    std::vector<std::string> items;
+    if (event && event->eventID == "odoc") items = event->documents;
+    *link = event && event->url && !event->url->empty();
+    if (*link) items.push_back(*event->url);
+    return items;
+}
+
+}  // namespace
+
+std::string QXUpdate::relaunchOpenTool = "/bin/bash";
+std::vector<std::string> QXUpdate::relaunchOpenPrefix = {"-c", kOpenScript, "qxu-open"};
+std::string QXUpdate::relauncherShell = "/bin/bash";
+int QXUpdate::relauncherPipe = -1;
+std::optional<QXUpdate::RelaunchTarget> QXUpdate::relauncherTarget;
+
+const char* QXUpdate::relauncherScript() { return kRelauncherScript; }
+const char* QXUpdate::openScript() { return kOpenScript; }
+
+const std::set<std::string>& QXUpdate::personSenders() {
+    // A launch the desktop made at a person's request carries an activation
+    // token (Wayland) or a startup-notification id (X11).
+    static const std::set<std::string> senders = {"xdg-activation", "startup-notification"};
+    return senders;
+}
+
+std::map<std::string, std::string> QXUpdate::platformDataFromEnvironment(
+    const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> out;
+    auto copy = [&](const char* var, const char* key) {
+        if (auto it = env.find(var); it != env.end() && !it->second.empty()) out[key] = it->second;
+    };
+    copy("XDG_ACTIVATION_TOKEN", "activation-token");
+    copy("DESKTOP_STARTUP_ID", "desktop-startup-id");
+    copy("DESKTOP_AUTOSTART_ID", "autostart-id");
+    copy("DBUS_STARTER_BUS_TYPE", "dbus-starter");
+    return out;
+}
+
+std::optional<QXUpdate::LaunchEventInfo> QXUpdate::launchEventInfo(const std::optional<LaunchRequest>& request) {
+    if (!request) return std::nullopt;
+    LaunchEventInfo info;
+    auto has = [&](const char* key) {
+        auto it = request->platform.find(key);
+        return it != request->platform.end() && !it->second.empty();
+    };
+    if (has("activation-token")) info.senderBundleID = "xdg-activation";
+    else if (has("desktop-startup-id")) info.senderBundleID = "startup-notification";
+    if (has("dbus-starter")) info.launchedAs = "service item";
+    else if (has("autostart-id")) info.launchedAs = "login item";
+
+    if (request->kind == "activate") info.eventID = "oapp";
+    else if (request->kind == "reopen") info.eventID = "rapp";
+    else if (request->kind != "open") info.eventID = request->kind;
+    else {
+        for (auto& item : request->items) {
+            if (!item.empty() && item.front() == '/') info.documents.push_back(item);
+            else if (!info.url && item.size() > 6 && strncasecmp(item.c_str(), "orlen:", 6) == 0) info.url = item;
+        }
+        info.eventID = !info.documents.empty() || !info.url ? "odoc" : "GURL";
+    }
+    return info;
+}
+
+bool QXUpdate::relaunchInFront(const std::optional<LaunchEventInfo>& event,
+                               const std::map<std::string, std::string>& env) {
+    if (auto it = env.find("QX_BACKGROUND_LAUNCH"); it != env.end() && it->second == "1") return false;
+    if (!event || event->eventID.empty() || event->launchedAs || !event->senderBundleID) return false;
+    return personSenders().count(*event->senderBundleID) > 0;
+}
+
+bool QXUpdate::startRelauncher(const RelaunchTarget& target) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    // The relauncher's end, placed above the low descriptors before it
+    // becomes descriptor 3 of the relauncher.
+    int theirs = ::fcntl(sv[1], F_DUPFD_CLOEXEC, 10);
+    ::close(sv[1]);
+    if (theirs < 0) {
+        ::close(sv[0]);
+        return false;
+    }
+    std::vector<std::string> argv = {relauncherShell, "-c", kRelauncherScript, "qxu-relaunch", kRelaunchLimit,
+                                     logPath(),       std::to_string(::getpid()), "0",
+                                     std::to_string(1 + relaunchOpenPrefix.size()), relaunchOpenTool};
+    argv.insert(argv.end(), relaunchOpenPrefix.begin(), relaunchOpenPrefix.end());
+    argv.push_back(flagOf(target));
+    argv.push_back(target.value);
+    pid_t pid = spawnInNewSession(argv, theirs);
+    ::close(theirs);
+    if (pid < 0) {
+        ::close(sv[0]);
+        return false;
+    }
+    relauncherPipe = sv[0];
+    relauncherTarget = target;
+    return true;
+}
+
+bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
+    if (relauncherPipe < 0) return false;
+    bool front = relaunchInFront(event, orlen::Environment::current());
+    bool link = false;
+    auto items = carried(event, &link);
+    size_t documents = items.size() - (link ? 1 : 0);
+    std::string message = std::string(front ? "front" : "background") + '\0';
+    for (auto& item : items) message += item + '\0';
+    const std::string total = std::to_string(message.size());
+
+    auto partial = [&](const Sent& s) {
+        return std::to_string(s.bytes) + " of " + total + " bytes delivered (errno " + std::to_string(s.error) + ")";
+    };
+    Sent sent = writeAll(relauncherPipe, message);
+    std::string result = sent.bytes == message.size() ? "delivered whole" : partial(sent);
+    bool took = sent.bytes > 0 || sent.error != EPIPE;
+    std::optional<RelaunchTarget> target = check.target ? check.target : relauncherTarget;
+    if (sent.bytes < message.size() && sent.error == EPIPE && target) {
+        ::close(relauncherPipe);
+        relauncherPipe = -1;
+        if (startRelauncher(*target)) {
+            Sent again = writeAll(relauncherPipe, message);
+            result = again.bytes == message.size()
+                         ? "the first relauncher was gone, so a fresh one was started and took it whole"
+                         : "the first relauncher was gone; a fresh one took " + std::to_string(again.bytes) + " of " +
+                               total + " bytes (errno " + std::to_string(again.error) + ")";
+            took = again.bytes > 0 || again.error != EPIPE;
+        } else {
+            result = "the relauncher was gone and a fresh one could not start, so this copy opens the app itself";
+            took = false;
+        }
+    }
+
+    std::string targetText = "the bundle at its path";
+    if (target && target->kind == RelaunchTarget::Kind::bundleID) targetText = "bundle id " + target->value;
+    else if (target && target->value != mainBundlePath()) targetText = "the bundle now at " + target->value;
+    std::string eventID = event && !event->eventID.empty() ? event->eventID : "none";
+    std::string sender = event && event->senderBundleID ? *event->senderBundleID : "unknown";
+    traceSync("relaunching " + targetText + " " + (front ? "in front" : "in the background") +
+              " once this copy has ended (launch event " + eventID + ", sender " + sender + ", " +
+              std::to_string(documents) + " document" + (documents == 1 ? "" : "s") + (link ? " and a link" : "") +
+              " carried over; the message was " + result + ")");
+    return took;
+}
+
+void QXUpdate::openDirectly(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
+    RelaunchTarget target = check.target    ? *check.target
+                            : relauncherTarget ? *relauncherTarget
+                                               : RelaunchTarget::path(mainBundlePath());
+    bool front = relaunchInFront(event, orlen::Environment::current());
+    bool link = false;
+    auto items = carried(event, &link);
+    std::vector<std::string> argv = {relaunchOpenTool};
+    argv.insert(argv.end(), relaunchOpenPrefix.begin(), relaunchOpenPrefix.end());
+    if (!front) argv.insert(argv.end(), {"-g", "--env", "QX_BACKGROUND_LAUNCH=1"});
+    argv.insert(argv.end(), {"-n", "--env", "QXU_RELAUNCHED=1", flagOf(target), target.value});
+    argv.insert(argv.end(), items.begin(), items.end());
+    std::string how = "open could not start";
+    pid_t pid = spawnInNewSession(argv, -1);
+    if (pid > 0) {
+        int status = 0;
+        pid_t w;
+        do w = ::waitpid(pid, &status, 0);
+        while (w < 0 && errno == EINTR);
+        int code = w == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        how = "open exited " + std::to_string(code);
+    }
+    traceSync("no relauncher could take the relaunch, so this copy opens " + target.value + " itself " +
+              (front ? "in front" : "in the background") + " (" + how + ")");
+}
+
+std::optional<QXUpdate::LaunchCheck> QXUpdate::takePendingRelaunch() {
+    auto check = pendingRelaunch;
+    pendingRelaunch.reset();
+    return check;
+}
+
+void QXUpdate::relaunchAndExit(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
+    if (!performRelaunch(check, event)) openDirectly(check, event);
+    std::exit(0);
+}
+
+}  // namespace qx

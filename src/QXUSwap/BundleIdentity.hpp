@@ -1,0 +1,30 @@
+#pragma once
+// What an install folder says about itself: a small JSON file
+// "share/orlen-player/bundle.json" inside it,
+// {"identifier": ..., "name": ..., "version": ..., "build": ...}.
+#include <optional>
+#include <string>
+
+namespace qx {
+
+struct BundleIdentity {
+    std::string identifier;
+    std::string name;     // the application's name; may be empty
+    std::string version;  // may be empty
+    std::string build;    // may be empty
+
+    static constexpr const char* kRelativePath = "share/orlen-player/bundle.json";
+    // The program inside an install folder.
+    static constexpr const char* kExecutable = "bin/orlen-player";
+
+    // The identity of the install folder at `bundle`; nullopt when the file is
+    // missing, unreadable, not a JSON object, or its identifier is not a
+    // non-empty string. Other members that are not strings read as empty.
+    static std::optional<BundleIdentity> read(const std::string& bundle);
+    // The file's text (sorted keys).
+    std::string json() const;
+
+    bool operator==(const BundleIdentity&) const = default;
+};
+
+}  // namespace qx

@@ -1,0 +1,60 @@
+#include "QXUSwap/ProcStart.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace qx {
+
+namespace {
+std::optional<uint64_t> decimal(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+std::optional<uint64_t> ProcStart::startTicks(const std::string& statText) {
+    // "pid (comm) state ppid ..."; comm may hold blanks and parentheses, so
+    // the fields are counted from the last ")". The start time is field 22.
+    auto close = statText.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(statText.substr(close + 1));
+    std::string field;
+    for (int index = 3; rest >> field; ++index)
+        if (index == 22) return decimal(field);
+    return std::nullopt;
+}
+
+std::optional<ProcStart> ProcStart::of(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!in || !std::getline(in, text)) return std::nullopt;
+    auto ticks = startTicks(text);
+    long hz = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || hz <= 0) return std::nullopt;
+    uint64_t perSecond = static_cast<uint64_t>(hz);
+    return ProcStart{*ticks / perSecond, (*ticks % perSecond) * 1'000'000 / perSecond};
+}
+
+std::optional<ProcStart> ProcStart::parse(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::istringstream in(text);
+    while (std::getline(in, piece, '.'))
+        if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.size() != 2) return std::nullopt;
+    auto s = decimal(pieces[0]);
+    auto u = decimal(pieces[1]);
+    if (!s || !u) return std::nullopt;
+    return ProcStart{*s, *u};
+}
+
+std::string ProcStart::description() const { return std::to_string(sec) + "." + std::to_string(usec); }
+
+}  // namespace qx

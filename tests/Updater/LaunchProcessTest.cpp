@@ -1,0 +1,102 @@
+// The real player in a temporary install tree: a copy whose program is replaced
+// while it waits at the swap gate relaunches the new program exactly once, with
+// its links and files; tool runs never reach the gate.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "QXUSwap/SwapPaths.hpp"
+#include "UpdaterTestSupport.hpp"
+
+using namespace qx;
+using namespace updatertest;
+
+namespace {
+
+struct Installation {
+    fs::path top, home, state, bundle, exe, log;
+    std::string gate;
+};
+
+// A copy of the built player installed under a fresh home's Applications folder.
+Installation install(const std::string& hint) {
+    Installation i;
+    i.top = test::freshFolder(hint);
+    i.home = i.top / "home";
+    i.state = i.top / "state";
+    i.bundle = installTree(i.home, "Orlen Player.app");
+    i.exe = i.bundle / "bin/orlen-player";
+    fs::copy_file(test::playerBinary(), i.exe);
+    i.gate = QXUpdate::swapGatePath(i.bundle.string());
+    i.log = i.state / "Orlen Player/Logs/updater.log";
+    return i;
+}
+
+// The player's environment: a user's normal launch (no test-instance marker),
+// with the home and log folders of the installation.
+std::map<std::string, std::optional<std::string>> userEnv(const Installation& i) {
+    std::map<std::string, std::optional<std::string>> env = {
+        {"HOME", i.home.string()},       {"XDG_STATE_HOME", i.state.string()},
+        {"DISPLAY", std::nullopt},       {"WAYLAND_DISPLAY", std::nullopt},
+        {"QXU_RELAUNCHED", std::nullopt}, {"QX_BACKGROUND_LAUNCH", std::nullopt},
+        {"DESKTOP_STARTUP_ID", std::nullopt}, {"XDG_ACTIVATION_TOKEN", std::nullopt},
+    };
+    for (char** e = environ; e && *e; ++e) {
+        std::string kv = *e;
+        if (kv.rfind("ORLEN_VERIFY_", 0) == 0 || kv.rfind("ORLEN_PROBE_", 0) == 0)
+            env[kv.substr(0, kv.find('='))] = std::nullopt;
+    }
+    return env;
+}
+
+}  // namespace
+
+TEST(LaunchProcess, ReplacedProgramRelaunchesTheNewCopyExactlyOnce) {
+    auto inst = install("relaunch");
+    fs::path record = inst.top / "record";
+    LockHolder swap(inst.gate);
+    ASSERT_TRUE(swap.held());
+    fs::path doc = inst.top / "film one.mkv";
+    auto copy = std::async(std::launch::async, [&] {
+        return test::run({inst.exe.string(), "orlen://watch/1", doc.string()}, userEnv(inst), 60);
+    });
+    // The copy waits at the gate while the swap runs...
+    ASSERT_TRUE(waitFor([&] { return slurp(inst.log).find("an install holds " + inst.gate) != std::string::npos; }))
+        << slurp(inst.log);
+    // ...which puts a new program in place and lets go.
+    writeFile(inst.top / "new-program", recorderScript(record), fs::perms(0755));
+    fs::rename(inst.top / "new-program", inst.exe);
+    swap.release();
+
+    auto r = copy.get();
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(record); })) << slurp(inst.log);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(slurp(record),
+              "start relaunched=1 background=1 token=unset args=" + doc.string() + " orlen://watch/1\n");
+    std::string log = slurp(inst.log);
+    EXPECT_EQ(countOf(log, "app: launch-check event: decision=relaunch failed-query=none reason=differs\n"), 1) << log;
+    EXPECT_NE(log.find("app: the install let go of " + inst.gate + " after "), std::string::npos) << log;
+    EXPECT_NE(log.find("app: relaunching the bundle at its path in the background once this copy has ended (launch "
+                       "event odoc, sender unknown, 1 document and a link carried over; the message was delivered "
+                       "whole)"),
+              std::string::npos)
+        << log;
+    // No window and no application object in the stale copy.
+    EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
+}
+
+TEST(LaunchProcess, ToolRunsNeverCallTheGate) {
+    auto inst = install("tools");
+    LockHolder swap(inst.gate);
+    ASSERT_TRUE(swap.held());
+    auto started = std::chrono::steady_clock::now();
+    auto help = test::run({inst.exe.string(), "--selftest-help"}, userEnv(inst), 20);
+    auto location = test::run({inst.exe.string(), "--selftest-updater-location"}, userEnv(inst), 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_FALSE(help.timedOut);
+    EXPECT_EQ(location.status, 0) << location.err;
+    EXPECT_EQ(location.out, "updater-location: PASS (0 failures)\n");
+    EXPECT_EQ(slurp(inst.log).find("launch-check event"), std::string::npos) << slurp(inst.log);
+}

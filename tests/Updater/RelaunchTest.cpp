@@ -1,0 +1,256 @@
+// The relaunch: the launch request as the relaunch reads it, the relauncher's
+// message protocol and watchdog with real shells, the opener, and opening
+// directly when no relauncher takes the relaunch.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include "UpdaterTestSupport.hpp"
+
+using namespace qx;
+using namespace updatertest;
+using RT = QXUpdate::RelaunchTarget;
+using Event = QXUpdate::LaunchEventInfo;
+
+namespace {
+
+// Points the relaunch at a recording opener for one test.
+class RelaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = test::freshFolder("relaunch");
+        record_ = dir_ / "record";
+        writeFile(dir_ / "open-recorder",
+                  "#!/bin/bash\nprintf '%s|' \"$@\" >> '" + record_.string() + "'\necho >> '" + record_.string() + "'\n",
+                  fs::perms(0755));
+        savedTool_ = QXUpdate::relaunchOpenTool;
+        savedPrefix_ = QXUpdate::relaunchOpenPrefix;
+        QXUpdate::relaunchOpenTool = (dir_ / "open-recorder").string();
+        QXUpdate::relaunchOpenPrefix = {};
+    }
+    void TearDown() override {
+        if (QXUpdate::relauncherPipe >= 0) ::close(QXUpdate::relauncherPipe);
+        QXUpdate::relauncherPipe = -1;
+        QXUpdate::relauncherTarget.reset();
+        QXUpdate::relauncherShell = "/bin/bash";
+        QXUpdate::relaunchOpenTool = savedTool_;
+        QXUpdate::relaunchOpenPrefix = savedPrefix_;
+    }
+    // What the opener was started with, once it ran.
+    std::string opened(double seconds = 10) {
+        waitFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds);
+        return slurp(record_);
+    }
+    // This process "ends" for the relauncher: its end of the socket closes.
+    void endOfThisCopy() {
+        ::close(QXUpdate::relauncherPipe);
+        QXUpdate::relauncherPipe = -1;
+    }
+
+    fs::path dir_, record_;
+    std::string savedTool_;
+    std::vector<std::string> savedPrefix_;
+};
+
+QXUpdate::LaunchCheck relaunchTo(const RT& target) {
+    QXUpdate::LaunchCheck c;
+    c.decision = QXUpdate::LaunchDecision::relaunch;
+    c.target = target;
+    return c;
+}
+
+}  // namespace
+
+TEST(LaunchRequest, ReadsAsTheRelaunchNeedsIt) {
+    using Req = QXUpdate::LaunchRequest;
+    struct Case {
+        const char* name;
+        std::optional<Req> request;
+        std::optional<Event> expected;
+    } cases[] = {
+        {"no request", std::nullopt, std::nullopt},
+        {"plain start", Req{"activate", {}, {}}, Event{"oapp", {}, {}, {}, {}}},
+        {"desktop launcher", Req{"activate", {}, {{"activation-token", "t1"}}},
+         Event{"oapp", "xdg-activation", {}, {}, {}}},
+        {"X11 launcher", Req{"reopen", {}, {{"desktop-startup-id", "s1"}}},
+         Event{"rapp", "startup-notification", {}, {}, {}}},
+        {"autostart", Req{"activate", {}, {{"autostart-id", "a"}, {"desktop-startup-id", "s"}}},
+         Event{"oapp", "startup-notification", "login item", {}, {}}},
+        {"bus activation", Req{"activate", {}, {{"dbus-starter", "session"}}}, Event{"oapp", {}, "service item", {}, {}}},
+        {"files", Req{"open", {"/a.mkv", "/b c.mp3"}, {}}, Event{"odoc", {}, {}, {"/a.mkv", "/b c.mp3"}, {}}},
+        {"a link", Req{"open", {"orlen://home"}, {}}, Event{"GURL", {}, {}, {}, "orlen://home"}},
+        {"files and links", Req{"open", {"orlen:x", "/a", "ORLEN:y", "https://example.invalid/"}, {}},
+         Event{"odoc", {}, {}, {"/a"}, "orlen:x"}},
+        {"nothing readable", Req{"open", {"https://example.invalid/", ""}, {}}, Event{"odoc", {}, {}, {}, {}}},
+        {"unknown kind", Req{"1734500000", {"/a"}, {}}, Event{"1734500000", {}, {}, {}, {}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(QXUpdate::launchEventInfo(c.request), c.expected) << c.name;
+
+    auto env = QXUpdate::platformDataFromEnvironment(
+        {{"XDG_ACTIVATION_TOKEN", "tok"}, {"DESKTOP_STARTUP_ID", ""}, {"DBUS_STARTER_BUS_TYPE", "session"}});
+    EXPECT_EQ(env, (std::map<std::string, std::string>{{"activation-token", "tok"}, {"dbus-starter", "session"}}));
+}
+
+TEST(LaunchRequest, InFrontOnlyWhenAPersonAskedThroughTheDesktop) {
+    std::map<std::string, std::string> none, background = {{"QX_BACKGROUND_LAUNCH", "1"}},
+                                             other = {{"QX_BACKGROUND_LAUNCH", "0"}};
+    struct Case {
+        std::optional<Event> event;
+        std::map<std::string, std::string>* env;
+        bool front;
+    } cases[] = {
+        {Event{"oapp", "xdg-activation", {}, {}, {}}, &none, true},
+        {Event{"odoc", "startup-notification", {}, {"/a"}, {}}, &other, true},
+        {Event{"oapp", "xdg-activation", {}, {}, {}}, &background, false},
+        {Event{"oapp", "xdg-activation", "login item", {}, {}}, &none, false},
+        {Event{"oapp", {}, {}, {}, {}}, &none, false},
+        {Event{"oapp", "some.other.sender", {}, {}, {}}, &none, false},
+        {Event{"", "xdg-activation", {}, {}, {}}, &none, false},
+        {std::nullopt, &none, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(QXUpdate::relaunchInFront(cases[i].event, *cases[i].env), cases[i].front) << i;
+}
+
+TEST_F(RelaunchTest, RelauncherOpensOnlyAfterThisCopyEndsWithTheMessage) {
+    struct Case {
+        std::optional<Event> event;
+        RT target;
+        std::string args, line;
+    } cases[] = {
+        {Event{"odoc", "xdg-activation", {}, {"/m/a b.mkv", "/m/c.mkv"}, {}}, RT::path("/Apps/New.app"),
+         "--env|QXU_RELAUNCHED=1|-a|/Apps/New.app|/m/a b.mkv|/m/c.mkv|",
+         "relaunching the bundle now at /Apps/New.app in front once this copy has ended (launch event odoc, sender "
+         "xdg-activation, 2 documents carried over; the message was delivered whole)"},
+        {Event{"GURL", {}, {}, {}, "orlen://watch/1"}, RT::bundleID("com.marivone.orlen"),
+         "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-b|com.marivone.orlen|orlen://watch/1|",
+         "relaunching bundle id com.marivone.orlen in the background once this copy has ended (launch event GURL, "
+         "sender unknown, 0 documents and a link carried over; the message was delivered whole)"},
+        {std::nullopt, RT::path(QXUpdate::mainBundlePath()),
+         "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-a|" + QXUpdate::mainBundlePath() + "|",
+         "relaunching the bundle at its path in the background once this copy has ended (launch event none, sender "
+         "unknown, 0 documents carried over; the message was delivered whole)"},
+        {Event{"odoc", {}, {}, {"/one"}, {}}, RT::path("/Apps/X.app"),
+         "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-a|/Apps/X.app|/one|",
+         "(launch event odoc, sender unknown, 1 document carried over;"},
+    };
+    for (auto& c : cases) {
+        fs::remove(record_);
+        ASSERT_TRUE(QXUpdate::startRelauncher(c.target));
+        EXPECT_EQ(QXUpdate::relauncherTarget, c.target);
+        size_t mark = logMark();
+        EXPECT_TRUE(QXUpdate::performRelaunch(relaunchTo(c.target), c.event));
+        EXPECT_NE(logSince(mark).find(c.line), std::string::npos) << logSince(mark);
+        // Nothing opens while this copy lives.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(fs::exists(record_));
+        endOfThisCopy();
+        EXPECT_EQ(opened(), c.args + "\n");
+    }
+}
+
+TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
+    // The first relauncher ends at once; the fresh one is a real relauncher.
+    QXUpdate::relauncherShell = "/bin/true";
+    RT target = RT::path("/Apps/Fresh.app");
+    ASSERT_TRUE(QXUpdate::startRelauncher(target));
+    pollfd p{QXUpdate::relauncherPipe, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);  // its end is closed
+    QXUpdate::relauncherShell = "/bin/bash";
+    size_t mark = logMark();
+    EXPECT_TRUE(QXUpdate::performRelaunch(relaunchTo(target), Event{"oapp", {}, {}, {}, {}}));
+    EXPECT_NE(logSince(mark).find("the message was the first relauncher was gone, so a fresh one was started and "
+                                  "took it whole)"),
+              std::string::npos)
+        << logSince(mark);
+    endOfThisCopy();
+    EXPECT_EQ(opened(), "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-a|/Apps/Fresh.app|\n");
+
+    // When no fresh one can start, nothing took the relaunch.
+    QXUpdate::relauncherShell = "/bin/true";
+    ASSERT_TRUE(QXUpdate::startRelauncher(target));
+    p = {QXUpdate::relauncherPipe, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    QXUpdate::relauncherShell = (dir_ / "no-such-shell").string();
+    mark = logMark();
+    EXPECT_FALSE(QXUpdate::performRelaunch(relaunchTo(target), std::nullopt));
+    EXPECT_NE(logSince(mark).find("the message was the relauncher was gone and a fresh one could not start, so this "
+                                  "copy opens the app itself)"),
+              std::string::npos)
+        << logSince(mark);
+    // A shell that cannot start at all.
+    EXPECT_FALSE(QXUpdate::startRelauncher(target));
+}
+
+TEST_F(RelaunchTest, WithoutARelauncherThisCopyOpensDirectly) {
+    EXPECT_FALSE(QXUpdate::performRelaunch(relaunchTo(RT::path("/Apps/A.app")), std::nullopt));
+    size_t mark = logMark();
+    QXUpdate::openDirectly(relaunchTo(RT::path("/Apps/A.app")), Event{"odoc", "xdg-activation", {}, {"/d"}, "orlen:x"});
+    EXPECT_EQ(slurp(record_), "-n|--env|QXU_RELAUNCHED=1|-a|/Apps/A.app|/d|orlen:x|\n");
+    EXPECT_NE(logSince(mark).find("no relauncher could take the relaunch, so this copy opens /Apps/A.app itself in "
+                                  "front (open exited 0)"),
+              std::string::npos)
+        << logSince(mark);
+    fs::remove(record_);
+    QXUpdate::relaunchOpenTool = (dir_ / "missing-opener").string();
+    mark = logMark();
+    QXUpdate::openDirectly(QXUpdate::LaunchCheck{}, std::nullopt);
+    EXPECT_NE(logSince(mark).find("so this copy opens " + QXUpdate::mainBundlePath() +
+                                  " itself in the background (open could not start)"),
+              std::string::npos)
+        << logSince(mark);
+}
+
+TEST_F(RelaunchTest, WatchdogGivesUpWhenThisCopyNeverEnds) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    fs::path log = dir_ / "watchdog.log";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(sv[1], 3);
+        ::execl("/bin/bash", "/bin/bash", "-c", QXUpdate::relauncherScript(), "qxu-relaunch", "1", log.c_str(), "4242",
+                "0", "1", QXUpdate::relaunchOpenTool.c_str(), "-a", "/Apps/A.app", nullptr);
+        _exit(127);
+    }
+    ::close(sv[1]);
+    std::string message = std::string("front") + '\0';
+    ASSERT_EQ(::write(sv[0], message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    int status = -1;
+    ASSERT_TRUE(waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string text = slurp(log);
+    EXPECT_EQ(countOf(text, " relauncher: the copy (pid 4242) did not end within 1 s; not opening\n"), 1) << text;
+    EXPECT_EQ(text.size(), std::string("2026-01-01 00:00:00 relauncher: the copy (pid 4242) did not end within 1 s; "
+                                       "not opening\n")
+                               .size());
+    ::close(sv[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(record_));
+}
+
+TEST(OpenScript, StartsTheInstalledProgramWithItsMarkers) {
+    fs::path dir = test::freshFolder("opener");
+    fs::path bundle = dir / "Target.app";
+    fs::path record = dir / "record";
+    writeFile(bundle / "bin/orlen-player", recorderScript(record), fs::perms(0755));
+    auto open = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = {"/bin/bash", "-c", QXUpdate::openScript(), "qxu-open"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::run(argv, {{"DESKTOP_STARTUP_ID", "token-1"}}, 20);
+    };
+    auto r = open({"-g", "--env", "QX_BACKGROUND_LAUNCH=1", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string(),
+                   "/m/a b.mkv", "orlen://home"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(record); }));
+    EXPECT_EQ(slurp(record), "start relaunched=1 background=1 token=unset args=/m/a b.mkv orlen://home\n");
+    fs::remove(record);
+    r = open({"-n", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string()});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(record); }));
+    EXPECT_EQ(slurp(record), "start relaunched=1 background=unset token=token-1 args=\n");
+
+    EXPECT_EQ(open({"-a", (dir / "Missing.app").string()}).status, 1);
+    EXPECT_EQ(open({"-b", "com.example.not-installed"}).status, 1);
+    EXPECT_EQ(open({"--env"}).status, 64);
+    EXPECT_EQ(open({"/just/a/file"}).status, 64);
+}
