@@ -97,7 +97,7 @@ private:
 };
 
 struct Page {
-    GRef<WebKitUserContentManager> manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    GObjectRef<WebKitUserContentManager> manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     GtkWidget* view = nullptr;
     bool finished = false;
 

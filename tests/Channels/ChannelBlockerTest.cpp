@@ -46,8 +46,8 @@ protected:
     void shipProjectLists() {
         for (auto name : {"ads", "trackers"}) ship(name, *AtomicFile::read(ResourceFolder::rules() / (std::string(name) + ".json")));
     }
-    static GRef<WebKitUserContentManager> manager() {
-        return GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    static GObjectRef<WebKitUserContentManager> manager() {
+        return GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     }
     static bool finished(ChannelBlocker& b) { return MainQueue::runUntil([&] { return !b.loading(); }, 60); }
 };
@@ -149,7 +149,7 @@ TEST_F(ChannelBlockerTest, AnEditedListIsCompiledAnewAndTheOlderOneRemoved) {
     EXPECT_EQ(log.count("ORLEN_BLOCK trackers: cached"), 1);
     const std::string oldID = ChannelBlocker::identifier("ads", v1);
     ASSERT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_BLOCK ads: removed the older list " + oldID) == 1; }, 30));
-    auto held = GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(store.c_str()));
+    auto held = GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(store.c_str()));
     auto ids = storedIdentifiers(held.get());
     std::vector<std::string> want = {ChannelBlocker::identifier("ads", v2), ChannelBlocker::identifier("trackers", v1)};
     EXPECT_EQ(ids, want);

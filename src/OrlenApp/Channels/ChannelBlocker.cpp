@@ -38,7 +38,7 @@ void logBlock(const std::string& name, const std::string& text) { Log::line("ORL
 ChannelBlocker::ChannelBlocker(fs::path rulesFolder, fs::path storeFolder) : rulesFolder_(std::move(rulesFolder)) {
     std::error_code ec;
     fs::create_directories(storeFolder, ec);
-    store_ = GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(storeFolder.c_str()));
+    store_ = GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(storeFolder.c_str()));
 }
 
 ChannelBlocker::~ChannelBlocker() { *alive_ = false; }
@@ -74,7 +74,7 @@ void ChannelBlocker::apply(WebKitUserContentManager* manager, bool on) {
         for (auto& f : lists_) webkit_user_content_manager_add_filter(manager, f.get());
         return;
     }
-    waiters_.push_back([held = GRef<WebKitUserContentManager>::retain(manager)](const std::vector<Filter>& lists) {
+    waiters_.push_back([held = GObjectRef<WebKitUserContentManager>::retain(manager)](const std::vector<Filter>& lists) {
         for (auto& f : lists) webkit_user_content_manager_add_filter(held.get(), f.get());
     });
     if (!loading_) {

@@ -14,58 +14,13 @@
 
 #include <webkit/webkit.h>
 
+#include "Channels/GObjectRef.hpp"
+
 namespace orlen {
-
-// How a reference-counted WebKit/GLib type is held: GObjects by default,
-// boxed types by their own functions.
-template <class T>
-struct GRefTraits {
-    static void ref(T* p) { g_object_ref(p); }
-    static void unref(T* p) { g_object_unref(p); }
-};
-template <>
-struct GRefTraits<WebKitUserContentFilter> {
-    static void ref(WebKitUserContentFilter* p) { webkit_user_content_filter_ref(p); }
-    static void unref(WebKitUserContentFilter* p) { webkit_user_content_filter_unref(p); }
-};
-
-// An owned reference to a GObject (or a boxed type with GRefTraits).
-template <class T>
-class GRef {
-public:
-    GRef() = default;
-    // Takes over a reference the caller owns.
-    static GRef adopt(T* p) {
-        GRef r;
-        r.p_ = p;
-        return r;
-    }
-    // Adds a reference of its own.
-    static GRef retain(T* p) {
-        if (p) GRefTraits<T>::ref(p);
-        return adopt(p);
-    }
-    GRef(const GRef& o) : p_(o.p_) {
-        if (p_) GRefTraits<T>::ref(p_);
-    }
-    GRef(GRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    GRef& operator=(GRef o) noexcept {
-        std::swap(p_, o.p_);
-        return *this;
-    }
-    ~GRef() {
-        if (p_) GRefTraits<T>::unref(p_);
-    }
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
 
 class ChannelBlocker {
 public:
-    using Filter = GRef<WebKitUserContentFilter>;
+    using Filter = GObjectRef<WebKitUserContentFilter>;
 
     // Rule files "<rulesFolder>/ads.json" and "trackers.json"; compiled
     // filters kept in `storeFolder`.
@@ -101,7 +56,7 @@ private:
     void removeStale(const std::string& name, const std::string& keep);
 
     std::filesystem::path rulesFolder_;
-    GRef<WebKitUserContentFilterStore> store_;
+    GObjectRef<WebKitUserContentFilterStore> store_;
     std::vector<Filter> lists_;
     std::string status_ = "not loaded";
     bool loading_ = false;
