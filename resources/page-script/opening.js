@@ -1,0 +1,4 @@
+(function () {
+if (window.__orlenKeys) return;
+window.__orlenKeys = true;
+let B = 

@@ -1,0 +1,289 @@
+#include "webharness/WebHarness.hpp"
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "PageScript/ChannelKeyLayerSource.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen::webharness {
+
+namespace {
+
+void ensureGtk() {
+    static bool ready = [] {
+        if (!gtk_init_check()) throw std::runtime_error("web harness: no display (run under xvfb-run)");
+        return true;
+    }();
+    (void)ready;
+}
+
+struct Pending {
+    bool done = false;
+    std::string error;
+    nlohmann::json value;
+};
+
+nlohmann::json toJson(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value)) return nullptr;
+    char* text = jsc_value_to_json(value, 0);
+    if (!text) return nullptr;
+    std::unique_ptr<char, decltype(&g_free)> hold(text, g_free);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto* messages = static_cast<std::vector<PageMessage>*>(self);
+    messages->push_back({toJson(value), std::chrono::steady_clock::now()});
+}
+
+bool runUntil(const bool& flag, double timeoutSeconds) {
+    return MainQueue::runUntil([&] { return flag; }, timeoutSeconds);
+}
+
+}  // namespace
+
+std::filesystem::path fixturesDir() { return ORLEN_WEBHARNESS_FIXTURES; }
+std::filesystem::path mediaDir() { return ORLEN_WEBHARNESS_MEDIA; }
+
+WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
+    ensureGtk();
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    manager_ = manager;
+    if (options_.installScript) {
+        nlohmann::json bindings =
+            options_.bindings.is_null() ? ChannelKeyLayerSource::defaultBindings({}) : options_.bindings;
+        script_ = ChannelKeyLayerSource::source(bindings, options_.fullscreenInPlace);
+        messageHandlerId_ = g_signal_connect(manager, "script-message-received::orlen",
+                                             G_CALLBACK(onScriptMessage), &messages_);
+        ChannelKeyLayerSource::install(manager, script_);
+        for (int i = 1; i < options_.injections; ++i) {
+            WebKitUserScript* again = webkit_user_script_new(
+                script_.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(manager, again);
+            webkit_user_script_unref(again);
+        }
+    }
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager",
+                                         manager, "settings", settings, "website-policies", policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
+    g_object_unref(session);
+
+    window_ = gtk_window_new();
+    g_object_ref_sink(window_);
+    gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
+    gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
+    gtk_window_present(GTK_WINDOW(window_));
+    MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, 10);
+}
+
+WebHarness::~WebHarness() {
+    if (window_) {
+        gtk_window_destroy(GTK_WINDOW(window_));
+        g_object_unref(window_);
+    }
+    auto* manager = static_cast<WebKitUserContentManager*>(manager_);
+    if (manager) {
+        if (messageHandlerId_) g_signal_handler_disconnect(manager, messageHandlerId_);
+        g_object_unref(manager);
+    }
+    MainQueue::runFor(0.05);
+}
+
+bool WebHarness::load(const std::string& url, double timeoutSeconds) {
+    struct State {
+        bool finished = false;
+        bool failed = false;
+    } state;
+    auto onChanged = +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<State*>(data)->finished = true;
+    };
+    auto onFailed = +[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
+        static_cast<State*>(data)->failed = true;
+        return FALSE;
+    };
+    gulong a = g_signal_connect(view_, "load-changed", G_CALLBACK(onChanged), &state);
+    gulong b = g_signal_connect(view_, "load-failed", G_CALLBACK(onFailed), &state);
+    webkit_web_view_load_uri(view_, url.c_str());
+    runUntil(state.finished, timeoutSeconds);
+    g_signal_handler_disconnect(view_, a);
+    g_signal_handler_disconnect(view_, b);
+    return state.finished && !state.failed;
+}
+
+nlohmann::json WebHarness::eval(const std::string& js, double timeoutSeconds) {
+    auto pending = std::make_shared<Pending>();
+    auto* hold = new std::shared_ptr<Pending>(pending);
+    webkit_web_view_evaluate_javascript(
+        view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (error) {
+                (*p)->error = error->message;
+                g_error_free(error);
+            } else {
+                (*p)->value = toJson(value);
+            }
+            if (value) g_object_unref(value);
+            (*p)->done = true;
+        },
+        hold);
+    if (!runUntil(pending->done, timeoutSeconds)) throw std::runtime_error("eval timed out: " + js);
+    if (!pending->error.empty()) throw std::runtime_error("page error: " + pending->error + " in: " + js);
+    return pending->value;
+}
+
+nlohmann::json WebHarness::call(const std::string& body, const nlohmann::json& args, double timeoutSeconds) {
+    auto pending = std::make_shared<Pending>();
+    auto* hold = new std::shared_ptr<Pending>(pending);
+    GVariant* arguments = nullptr;
+    if (!args.empty()) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        for (const auto& [name, value] : args.items()) {
+            GVariant* v = nullptr;
+            if (value.is_string()) v = g_variant_new_string(value.get<std::string>().c_str());
+            else if (value.is_boolean()) v = g_variant_new_boolean(value.get<bool>());
+            else if (value.is_number()) v = g_variant_new_double(value.get<double>());
+            else throw std::invalid_argument("call: argument " + name + " must be a string, number or boolean");
+            g_variant_builder_add(&builder, "{sv}", name.c_str(), v);
+        }
+        arguments = g_variant_builder_end(&builder);
+    }
+    webkit_web_view_call_async_javascript_function(
+        view_, body.c_str(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (error) {
+                (*p)->error = error->message;
+                g_error_free(error);
+            } else {
+                (*p)->value = toJson(value);
+            }
+            if (value) g_object_unref(value);
+            (*p)->done = true;
+        },
+        hold);
+    if (!runUntil(pending->done, timeoutSeconds)) throw std::runtime_error("call timed out: " + body);
+    if (!pending->error.empty()) throw std::runtime_error("page error: " + pending->error + " in: " + body);
+    return pending->value;
+}
+
+bool WebHarness::waitFor(const std::string& condition, double timeoutSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    const std::string js = "!!(" + condition + ")";
+    while (true) {
+        if (eval(js, timeoutSeconds) == true) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pump(0.05);
+    }
+}
+
+void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
+
+std::vector<nlohmann::json> WebHarness::messagesOf(const std::string& action) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& m : messages_) {
+        if (m.body.is_object() && m.body.value("action", "") == action) out.push_back(m.body);
+    }
+    return out;
+}
+
+std::optional<nlohmann::json> WebHarness::waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
+                                                         double timeoutSeconds, std::size_t since) {
+    std::optional<nlohmann::json> found;
+    MainQueue::runUntil(
+        [&] {
+            for (std::size_t i = since; i < messages_.size(); ++i) {
+                if (match(messages_[i].body)) {
+                    found = messages_[i].body;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutSeconds);
+    return found;
+}
+
+void WebHarness::focusWindow() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    if (!GDK_IS_X11_DISPLAY(display)) throw std::runtime_error("web harness: key presses need an X11 display");
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+    Window xid = gdk_x11_surface_get_xid(surface);
+    XRaiseWindow(x, xid);
+    XSetInputFocus(x, xid, RevertToParent, CurrentTime);
+    int width = gtk_widget_get_width(window_), height = gtk_widget_get_height(window_);
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(x, xid, DefaultRootWindow(x), width / 2, height / 2, &rx, &ry, &child);
+    XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+    XSync(x, False);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    pump(0.1);
+}
+
+void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods) {
+    focusWindow();
+    Display* x = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
+    std::vector<KeyCode> held;
+    const std::pair<bool, KeySym> modifierKeys[] = {
+        {mods.ctrl, XK_Control_L}, {mods.alt, XK_Alt_L}, {mods.super, XK_Super_L}, {mods.shift, XK_Shift_L}};
+    for (const auto& [on, sym] : modifierKeys) {
+        if (!on) continue;
+        KeyCode code = XKeysymToKeycode(x, sym);
+        if (!code) throw std::runtime_error("web harness: no key code for a modifier");
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        held.push_back(code);
+    }
+    KeyCode code = XKeysymToKeycode(x, keysym);
+    if (!code) throw std::runtime_error("web harness: no key code for keysym " + std::to_string(keysym));
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(x, *it, False, CurrentTime);
+    XSync(x, False);
+    pump(0.2);
+}
+
+bool WebHarness::snapshot(const std::filesystem::path& png, double timeoutSeconds) {
+    struct Shot {
+        bool done = false;
+        GdkTexture* texture = nullptr;
+    };
+    auto shot = std::make_shared<Shot>();
+    auto* hold = new std::shared_ptr<Shot>(shot);
+    webkit_web_view_get_snapshot(
+        view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Shot>> s(static_cast<std::shared_ptr<Shot>*>(data));
+            (*s)->texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            (*s)->done = true;
+        },
+        hold);
+    if (!runUntil(shot->done, timeoutSeconds) || !shot->texture) return false;
+    bool saved = gdk_texture_save_to_png(shot->texture, png.c_str());
+    g_object_unref(shot->texture);
+    return saved;
+}
+
+}  // namespace orlen::webharness

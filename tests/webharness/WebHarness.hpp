@@ -1,0 +1,104 @@
+#pragma once
+// A real WebKitGTK web view in a shown GTK window (Xvfb in tests) carrying the
+// channel page script exactly as the player installs it: the assembled text as
+// a document-start user script in all frames and the "orlen" message handler.
+// Everything runs on the GLib main loop of the calling thread; the waiting
+// calls iterate it.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GtkWidget GtkWidget;
+
+namespace orlen::webharness {
+
+struct HarnessOptions {
+    bool installScript = true;            // false: a plain view (benchmark peers)
+    bool fullscreenInPlace = true;        // the page's SAME_SPACE flag
+    nlohmann::json bindings;              // null: the built-in bindings
+    int injections = 1;                   // >1 installs the same script again
+    int width = 1280;
+    int height = 720;
+};
+
+struct PageMessage {
+    nlohmann::json body;                  // the posted dictionary
+    std::chrono::steady_clock::time_point at;
+};
+
+// Modifier keys held around an XTEST key press.
+struct KeyModifiers {
+    bool ctrl = false;
+    bool alt = false;
+    bool super = false;
+    bool shift = false;
+};
+
+class WebHarness {
+public:
+    explicit WebHarness(HarnessOptions options = {});
+    ~WebHarness();
+    WebHarness(const WebHarness&) = delete;
+    WebHarness& operator=(const WebHarness&) = delete;
+
+    // The script text this view was built with (empty without a script).
+    const std::string& script() const { return script_; }
+
+    // Loads `url` and waits for the load to finish; false on failure or time-out.
+    bool load(const std::string& url, double timeoutSeconds = 20);
+
+    // Evaluates `js` in the main frame's page world and returns its value as
+    // JSON (undefined is null). Throws std::runtime_error with the page's
+    // message when the script throws or the time runs out.
+    nlohmann::json eval(const std::string& js, double timeoutSeconds = 10);
+    // Evaluates an async function body (may await) with `args` as named
+    // arguments; returns the resolved value.
+    nlohmann::json call(const std::string& body, const nlohmann::json& args = nlohmann::json::object(),
+                        double timeoutSeconds = 10);
+    // Polls `condition` (a JS expression) until it is truthy; false on time-out.
+    bool waitFor(const std::string& condition, double timeoutSeconds = 10);
+    // Lets the main loop run for `seconds`.
+    void pump(double seconds);
+
+    // Messages the page posted to "orlen", oldest first.
+    const std::vector<PageMessage>& messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
+    // Messages whose "action" is `action`.
+    std::vector<nlohmann::json> messagesOf(const std::string& action) const;
+    // Waits for a message matching `match` that arrives after `since` messages.
+    std::optional<nlohmann::json> waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
+                                                 double timeoutSeconds = 5, std::size_t since = 0);
+
+    // A trusted key press through XTEST on the window's X display. `keysym` is
+    // an X keysym (XK_Escape, XK_space, 'f'...). Throws when the display is not
+    // X11.
+    void pressKey(unsigned long keysym, KeyModifiers mods = {});
+
+    // The visible part of the page as a PNG file.
+    bool snapshot(const std::filesystem::path& png, double timeoutSeconds = 10);
+
+    WebKitWebView* view() const { return view_; }
+
+private:
+    void focusWindow();
+
+    HarnessOptions options_;
+    std::string script_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    void* manager_ = nullptr;
+    unsigned long messageHandlerId_ = 0;
+    std::vector<PageMessage> messages_;
+};
+
+// The fixture folders: the pages of the source tree and the generated media.
+std::filesystem::path fixturesDir();
+std::filesystem::path mediaDir();
+
+}  // namespace orlen::webharness
