@@ -2,10 +2,20 @@
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Shell/AppNotifications.hpp"
+#include "Shell/DockPolicyGate.hpp"
+#include "Shell/FeedbackKey.hpp"
+#include "Shell/ModalRun.hpp"
+#include "Shell/OrlenMain.hpp"
+#include "Shell/TerminationSignal.hpp"
 
 namespace orlen {
 
@@ -21,40 +31,99 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
     return std::string(kBundleIdentifier) + ".test.h" + hex;
 }
 
-OrlenApp::OrlenApp(std::vector<std::string> args) : args_(std::move(args)) {
-    app_ = Gtk::Application::create(applicationID(Environment::current()), Gio::Application::Flags::HANDLES_OPEN);
+OrlenApp::OrlenApp(std::vector<std::string> args) : args_(std::move(args)), environment_(Environment::current()) {
+    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
+    scenes_ = std::make_unique<Scenes>(app_, AppHooks::shared());
+    scenes_->mayPresent = [this] { return policy_ != SwitcherGate::Policy::prohibited; };
+    AppDelegate::Options options;
+    options.feedbackIngestKey = FeedbackKey::load(OrlenMain::bundlePath() / "share/orlen-player", Defaults::standard());
+    delegate_ = std::make_unique<AppDelegate>(*this, AppHooks::shared(), environment_, args_, Defaults::standard(),
+                                              options);
+    app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
     app_->signal_open().connect([this](const auto& files, const auto& hint) { onOpen(files, hint); });
+    app_->signal_window_added().connect([this](Gtk::Window* w) {
+        watchWindow(w);
+        windowsChanged();
+    });
+    app_->signal_window_removed().connect([this](Gtk::Window*) {
+        windowsChanged();
+        // Closing the last window quits when the delegate agrees.
+        if (!terminating_ && app_->get_windows().empty() && delegate_->applicationShouldTerminateAfterLastWindowClosed())
+            terminate();
+    });
 }
 
 OrlenApp::~OrlenApp() = default;
 
-Gtk::Window& OrlenApp::mainWindow() {
-    if (!main_) {
-        main_ = std::make_unique<Gtk::ApplicationWindow>();
-        main_->set_title("Orlen Player");
-        main_->set_default_size(1180, 760);
-        main_->set_size_request(900, 560);
-        app_->add_window(*main_);
+void OrlenApp::onStartup() {
+    // The application's life is the quit path's to end, not the last window's.
+    app_->hold();
+    installActions();
+    // Test hooks for the quit path.
+    if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
+        std::filesystem::path path = *mark;
+        quitMark_ = NotificationCenter::shared().observe(AppNotifications::willTerminate, [path](const Notification&) {
+            AtomicFile::write(path, "will terminate\n");
+        });
     }
-    return *main_;
+    delegate_->applicationWillFinishLaunching();
+}
+
+void OrlenApp::installActions() {
+    app_->add_action("quit", [this] { terminate(); });
+    app_->add_action("settings", [this] { scenes_->open(Scenes::settingsID); });
+    auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
+    open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+        scenes_->open(id);
+    });
+    app_->add_action(open);
+    app_->set_accels_for_action("app.quit", {"<Control>q"});
+    app_->set_accels_for_action("app.settings", {"<Control>comma"});
+}
+
+void OrlenApp::finishLaunchingOnce() {
+    if (launched_) return;
+    launched_ = true;
+    delegate_->applicationDidFinishLaunching();
+    armLifeLimit();
+}
+
+void OrlenApp::armLifeLimit() {
+    if (!OrlenEnvPolicy::isEphemeralInstance(environment_) || lifeLimit_.active()) return;
+    double life = OrlenEnvPolicy::maxLifeSeconds(environment_, 240);
+    lifeLimit_ = MainQueue::after(life, [this, life] {
+        Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
+        terminate();
+    });
 }
 
 void OrlenApp::onActivate() {
-    mainWindow().present();
-    auto env = Environment::current();
-    if (OrlenEnvPolicy::isEphemeralInstance(env) && !lifeLimit_.active()) {
-        double life = OrlenEnvPolicy::maxLifeSeconds(env, 240);
-        lifeLimit_ = MainQueue::after(life, [this, life] {
-            Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
-            app_->quit();
-        });
-    }
+    finishLaunchingOnce();
+    // A launch or a reopen: the main window, made again when it was closed.
+    if (!delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
 }
 
 void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
-    for (auto& f : files) Log::line("Orlen: opened " + f->get_uri());
-    onActivate();
+    auto& hooks = AppHooks::shared();
+    std::vector<std::string> paths;
+    bool linkHandled = false;
+    for (auto& f : files) {
+        Log::line("Orlen: opened " + f->get_uri());
+        if (f->has_uri_scheme("orlen")) {
+            if (hooks.handleLink) {
+                hooks.handleLink(f->get_uri());
+                linkHandled = true;
+            }
+        } else if (auto path = f->get_path(); !path.empty()) {
+            paths.push_back(path);
+        }
+    }
+    if (!paths.empty() && hooks.openFiles) hooks.openFiles(paths);
+    finishLaunchingOnce();
+    // The link router brings its own window forward; without it the hub shows.
+    if (!linkHandled && !delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
 }
 
 int OrlenApp::run() {
@@ -67,6 +136,161 @@ int OrlenApp::run() {
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
     return app_->run(static_cast<int>(kept.size()), argv.data());
+}
+
+// The quit path --------------------------------------------------------------
+
+void OrlenApp::terminate() {
+    if (terminating_ || replyPending_) return;
+    if (Environment::value("ORLEN_VERIFY_QUITHANG") == std::optional<std::string>("1")) {
+        // A test instance whose quit never completes (the ceiling's test).
+        Log::line("ORLEN_QUIT: the quit is held by ORLEN_VERIFY_QUITHANG");
+        replyPending_ = true;
+        return;
+    }
+    auto reply = delegate_->applicationShouldTerminate([this](bool allowed) {
+        replyPending_ = false;
+        if (allowed) finishTerminate();
+    });
+    if (reply == AppDelegate::TerminateReply::now)
+        finishTerminate();
+    else
+        replyPending_ = true;
+}
+
+void OrlenApp::finishTerminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    lifeLimit_.cancel();
+    NotificationCenter::shared().post(AppNotifications::willTerminate);
+    app_->quit();
+}
+
+// AppControl -----------------------------------------------------------------
+
+void OrlenApp::setActivationPolicy(SwitcherGate::Policy policy) {
+    policy_ = policy;
+    if (policy == SwitcherGate::Policy::prohibited)
+        for (auto* w : app_->get_windows()) w->set_visible(false);
+}
+
+void OrlenApp::startSwitcherGate() {
+    auto& gate = DockPolicyGate::shared();
+    DockPolicyGate::Host host;
+    host.hidden = [] { return false; };  // a Linux desktop has no application-wide hide
+    host.current = [this] { return policy_; };
+    host.set = [this](SwitcherGate::Policy p) { setActivationPolicy(p); };
+    host.windows = [this] { return windowFacts(); };
+    host.observeWindows = [this](std::function<void()> fn) { windowObservers_.push_back(std::move(fn)); };
+    host.disableSecureInput = [] {};  // no secure keyboard entry is held on this platform
+    gate.attach(std::move(host));
+    gate.start();
+}
+
+void OrlenApp::installTerminationSignal() {
+    TerminationSignal::Target target;
+    target.modalTitle = [this]() -> std::optional<std::string> {
+        if (auto title = ModalRun::currentTitle()) return title;
+        for (auto* w : app_->get_windows())
+            if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
+        return std::nullopt;
+    };
+    target.abortModal = [this] {
+        if (ModalRun::current()) {
+            ModalRun::abort();
+            return;
+        }
+        for (auto* w : app_->get_windows())
+            if (w->get_modal() && w->get_visible()) w->close();
+    };
+    target.terminate = [this] { terminate(); };
+    target.runModalAlert = [this](const std::string& message, const std::string& informative) {
+        Alert::run(message, informative, scenes_->find(Scenes::mainID));
+    };
+    TerminationSignal::install(std::move(target));
+}
+
+void OrlenApp::startDiagnostics() { OrlenDiagnosticsApp::start(std::string(kBundleIdentifier), environment_, args_, Defaults::standard()); }
+
+bool OrlenApp::hasCountingWindow() {
+    for (auto* w : app_->get_windows()) {
+        if (!w->get_child() || Scenes::isPanel(*w)) continue;
+        if (w->get_visible()) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> OrlenApp::reopenInBackground() {
+    if (policy_ == SwitcherGate::Policy::prohibited) return "the application may not show windows";
+    if (!scenes_->open(Scenes::mainID, false)) return "the main window could not be made";
+    return std::nullopt;
+}
+
+// Windows --------------------------------------------------------------------
+
+namespace {
+bool minimized(Gtk::Window& window) {
+    auto surface = window.get_surface();
+    if (!surface || !GDK_IS_TOPLEVEL(surface->gobj())) return false;
+    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+}  // namespace
+
+std::vector<SwitcherGate::WindowFacts> OrlenApp::windowFacts() {
+    std::vector<SwitcherGate::WindowFacts> facts;
+    for (auto* w : app_->get_windows()) {
+        bool min = minimized(*w);
+        facts.push_back({.visible = w->get_visible() && !min,
+                         .minimized = min,
+                         .titled = w->get_decorated() && !w->is_fullscreen(),
+                         .panel = Scenes::isPanel(*w)});
+    }
+    return facts;
+}
+
+void OrlenApp::watchWindow(Gtk::Window* window) {
+    window->property_is_active().signal_changed().connect([this] {
+        windowsChanged();
+        checkActive();
+    });
+    window->property_visible().signal_changed().connect([this] { windowsChanged(); });
+    window->property_decorated().signal_changed().connect([this] { windowsChanged(); });
+    window->signal_realize().connect([this, window] {
+        auto surface = window->get_surface();
+        if (!surface) return;
+        g_signal_connect(surface->gobj(), "notify::state", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                             static_cast<OrlenApp*>(self)->windowsChanged();
+                         }),
+                         this);
+    });
+}
+
+void OrlenApp::windowsChanged() {
+    for (auto& fn : windowObservers_) fn();
+    checkActive();
+}
+
+void OrlenApp::checkActive() {
+    // Focus moving between two of our windows is no change: decide one turn later.
+    if (activeCheckQueued_) return;
+    activeCheckQueued_ = true;
+    MainQueue::post([this] {
+        activeCheckQueued_ = false;
+        bool any = false;
+        for (auto* w : app_->get_windows())
+            if (w->is_active()) any = true;
+        if (any == active_) return;
+        auto& center = NotificationCenter::shared();
+        if (any) {
+            center.post(AppNotifications::willBecomeActive);
+            active_ = true;
+            center.post(AppNotifications::didBecomeActive);
+        } else {
+            center.post(AppNotifications::willResignActive);
+            active_ = false;
+            center.post(AppNotifications::didResignActive);
+        }
+    });
 }
 
 }  // namespace orlen

@@ -1,20 +1,27 @@
 #pragma once
 // The application object: one GTK application per user (a second launch hands
-// its links and files to the running copy), its windows and life cycle.
+// its links and files to the running copy), its windows, its delegate and the
+// one quit path (should-terminate, will-terminate observers, end of the loop).
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtkmm.h>
 
+#include "ChannelKeys/SwitcherGate.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/AppDelegate.hpp"
+#include "Shell/Scenes.hpp"
 
 namespace orlen {
 
-class OrlenApp {
+class OrlenApp : public AppControl {
 public:
     explicit OrlenApp(std::vector<std::string> args);
-    ~OrlenApp();
+    ~OrlenApp() override;
     int run();
 
     // The D-Bus name: the bundle identifier, or for a test instance a name of
@@ -23,16 +30,52 @@ public:
     static std::string applicationID(const std::map<std::string, std::string>& environment);
 
     Glib::RefPtr<Gtk::Application> application() const { return app_; }
+    Scenes& scenes() { return *scenes_; }
+    AppDelegate& delegate() { return *delegate_; }
+
+    // Opens a window by its scene identifier ("main", "clamshell-wizard",
+    // "siri-remote-wizard", "settings").
+    Gtk::Window* openWindow(const std::string& id) { return scenes_->open(id); }
+
+    SwitcherGate::Policy activationPolicy() const { return policy_; }
+    bool isActive() const { return active_; }
+
+    // AppControl
+    void setActivationPolicy(SwitcherGate::Policy policy) override;
+    void startSwitcherGate() override;
+    void installTerminationSignal() override;
+    void startDiagnostics() override;
+    void terminate() override;
+    bool hasCountingWindow() override;
+    std::optional<std::string> reopenInBackground() override;
 
 private:
+    void onStartup();
     void onActivate();
     void onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring& hint);
-    Gtk::Window& mainWindow();
+    void finishLaunchingOnce();
+    void armLifeLimit();
+    void finishTerminate();
+    void installActions();
+    void watchWindow(Gtk::Window* window);
+    void windowsChanged();
+    void checkActive();
+    std::vector<SwitcherGate::WindowFacts> windowFacts();
 
     std::vector<std::string> args_;
+    EnvMap environment_;
     Glib::RefPtr<Gtk::Application> app_;
-    std::unique_ptr<Gtk::ApplicationWindow> main_;
+    std::unique_ptr<Scenes> scenes_;
+    std::unique_ptr<AppDelegate> delegate_;
+    SwitcherGate::Policy policy_ = SwitcherGate::Policy::regular;
+    bool launched_ = false;
+    bool terminating_ = false;   // a quit is allowed and under way
+    bool replyPending_ = false;  // should-terminate answered "later"
+    bool active_ = false;
+    bool activeCheckQueued_ = false;
+    std::vector<std::function<void()>> windowObservers_;
     ScopedTimer lifeLimit_;
+    NotificationCenter::Token quitMark_;
 };
 
 }  // namespace orlen

@@ -1,0 +1,90 @@
+#include "ChannelKeys/SwitcherGate.hpp"
+
+namespace orlen {
+
+bool SwitcherGate::counts(const WindowFacts& window) {
+    return (window.visible || window.minimized) && window.titled && !window.panel;
+}
+
+int SwitcherGate::openTitledWindows(const std::vector<WindowFacts>& windows) {
+    int n = 0;
+    for (auto& w : windows)
+        if (counts(w)) ++n;
+    return n;
+}
+
+SwitcherGate::Decision SwitcherGate::decide(const Input& input) {
+    // A hidden application keeps its policy until it is shown again.
+    if (input.applicationHidden) return {};
+    Policy target;
+    if (input.forced)
+        target = *input.forced;
+    else
+        target = (!input.alwaysRegular && openTitledWindows(input.windows) == 0) ? Policy::accessory : Policy::regular;
+    if (target == input.current) return {};
+    return {target, target == Policy::accessory};
+}
+
+const char* SwitcherGate::name(Policy policy) {
+    switch (policy) {
+        case Policy::regular: return "regular";
+        case Policy::accessory: return "accessory";
+        case Policy::prohibited: return "prohibited";
+    }
+    return "?";
+}
+
+std::vector<std::string> SwitcherGate::selftest() {
+    std::vector<std::string> failures;
+    auto window = [](bool visible, bool minimized, bool titled, bool panel) {
+        WindowFacts w;
+        w.visible = visible;
+        w.minimized = minimized;
+        w.titled = titled;
+        w.panel = panel;
+        return w;
+    };
+    const WindowFacts titled = window(true, false, true, false);
+    const WindowFacts minimized = window(false, true, true, false);
+    const WindowFacts borderless = window(true, false, false, false);
+    const WindowFacts panel = window(true, false, true, true);
+    const WindowFacts hiddenTitled = window(false, false, true, false);
+    auto input = [](Policy current, std::vector<WindowFacts> windows, std::optional<Policy> forced = std::nullopt,
+                    bool alwaysRegular = false, bool hidden = false) {
+        Input in;
+        in.current = current;
+        in.windows = std::move(windows);
+        in.forced = forced;
+        in.alwaysRegular = alwaysRegular;
+        in.applicationHidden = hidden;
+        return in;
+    };
+    const Decision none;
+    const Decision toAccessory{Policy::accessory, true};
+    const Decision toRegular{Policy::regular, false};
+    struct Case {
+        Input input;
+        Decision want;
+        const char* line;
+    };
+    const Case cases[] = {
+        {input(Policy::regular, {}), toAccessory, "the last titled window closed and the application stayed regular"},
+        {input(Policy::regular, {minimized}), none, "a minimised titled window no longer keeps the application regular"},
+        {input(Policy::regular, {borderless, panel}), toAccessory,
+         "a borderless window or a panel kept the application regular"},
+        {input(Policy::regular, {hiddenTitled}), toAccessory,
+         "a titled window that is neither shown nor minimised kept the application regular"},
+        {input(Policy::regular, {}, std::nullopt, false, true), none,
+         "the policy changed while the application was hidden"},
+        {input(Policy::accessory, {}, Policy::regular), toRegular, "a forced regular policy was not applied at once"},
+        {input(Policy::accessory, {titled}), toRegular, "a titled window on screen did not make the application regular"},
+        {input(Policy::accessory, {}), none, "asking for the current policy changed it again"},
+        {input(Policy::accessory, {}, std::nullopt, true), toRegular, "the always-regular hold was ignored"},
+        {input(Policy::prohibited, {titled}), toRegular, "a prohibited application with a window was not made regular"},
+    };
+    for (auto& c : cases)
+        if (!(decide(c.input) == c.want)) failures.push_back(c.line);
+    return failures;
+}
+
+}  // namespace orlen

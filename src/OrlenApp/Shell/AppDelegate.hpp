@@ -1,0 +1,79 @@
+#pragma once
+// The launch order of the app-wide services, the window check after launch,
+// and the two quit questions (may a quit proceed now; does closing the last
+// window quit).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChannelKeys/SwitcherGate.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Shell/AppHooks.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+// What the delegate asks of the running application.
+class AppControl {
+public:
+    virtual ~AppControl() = default;
+    virtual void setActivationPolicy(SwitcherGate::Policy policy) = 0;
+    virtual void startSwitcherGate() = 0;
+    virtual void installTerminationSignal() = 0;
+    virtual void startDiagnostics() = 0;
+    // The one quit path: should-terminate, will-terminate observers, end of loop.
+    virtual void terminate() = 0;
+    // A window with content that is not a panel and is shown or minimised.
+    virtual bool hasCountingWindow() = 0;
+    // Asks for a main window without bringing it forward; answers the failure.
+    virtual std::optional<std::string> reopenInBackground() = 0;
+};
+
+class AppDelegate {
+public:
+    enum class TerminateReply { now, later };
+
+    struct Options {
+        double windowCheckDelay = 2.0;
+        std::string feedbackIngestKey;  // read from configuration at launch
+    };
+
+    AppDelegate(AppControl& control, AppHooks& hooks, EnvMap environment, std::vector<std::string> arguments,
+                Defaults& defaults, Options options);
+
+    bool applicationShouldTerminateAfterLastWindowClosed();
+    // `later` means `reply(true)` follows on the main loop.
+    TerminateReply applicationShouldTerminate(std::function<void(bool)> reply);
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+
+    bool headless() const;            // ORLEN_VERIFY_HEADLESS is exactly "1"
+    bool commandLineLaunch() const;   // some argument begins with "--"
+    bool hubAsleep() const { return hubAsleep_; }
+
+    // Seconds from "ORLEN_BENCH_QUIT_AFTER" when its whole value is a number.
+    static std::optional<double> benchQuitAfter(const EnvMap& environment);
+
+    static constexpr const char* productKey = "orlen-player";
+    static constexpr const char* productName = "Orlen Player";
+    static constexpr const char* clamshellEnabledKey = "orlen.clamshell.enabledByOrlen";
+
+private:
+    void ensureWindowAtLaunch();
+    void mark(const std::string& text);
+    std::optional<std::string> env(const char* name) const;
+
+    AppControl& control_;
+    AppHooks& hooks_;
+    EnvMap environment_;
+    std::vector<std::string> arguments_;
+    Defaults& defaults_;
+    Options options_;
+    bool hubAsleep_ = false;
+    ScopedTimer benchQuit_;
+    ScopedTimer windowCheck_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,39 @@
+#include "Shell/FeedbackKey.hpp"
+
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+bool FeedbackKey::valid(const std::string& key) {
+    if (key.size() != 40) return false;
+    for (char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string FeedbackKey::load(const std::filesystem::path& shareFolder, const Defaults& defaults) {
+    if (auto set = defaults.string(settingKey)) {
+        if (valid(*set)) return *set;
+        Log::line(std::string("ORLEN_FEEDBACK: the setting ") + settingKey + " is not a 40-character hexadecimal key; ignored");
+    }
+    auto path = shareFolder / fileName;
+    bool missing = false;
+    auto text = AtomicFile::read(path, &missing);
+    if (!text) {
+        Log::line("ORLEN_FEEDBACK: no ingest key (" + path.string() + (missing ? " is missing" : " cannot be read") +
+                  "); feedback reports are off");
+        return {};
+    }
+    auto doc = json::parse(*text);
+    if (doc && doc->is_object() && doc->contains("ingestKey") && (*doc)["ingestKey"].is_string()) {
+        std::string key = (*doc)["ingestKey"].get<std::string>();
+        if (valid(key)) return key;
+    }
+    Log::line("ORLEN_FEEDBACK: " + path.string() + " holds no valid \"ingestKey\"; feedback reports are off");
+    return {};
+}
+
+}  // namespace orlen

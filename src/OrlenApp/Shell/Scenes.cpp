@@ -1,0 +1,142 @@
+#include "Shell/Scenes.hpp"
+
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+namespace {
+constexpr const char* panelKey = "orlen-panel";
+
+Gtk::Widget* placeholder(const std::string& title, const std::string& note) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    box->set_valign(Gtk::Align::CENTER);
+    box->set_halign(Gtk::Align::CENTER);
+    auto* heading = Gtk::make_managed<Gtk::Label>();
+    heading->set_markup("<span size=\"xx-large\" weight=\"bold\">" + Glib::Markup::escape_text(title) + "</span>");
+    auto* detail = Gtk::make_managed<Gtk::Label>(note);
+    detail->add_css_class("dim-label");
+    box->append(*heading);
+    box->append(*detail);
+    return box;
+}
+}  // namespace
+
+Scenes::Content& Scenes::content() {
+    static Content slots;
+    return slots;
+}
+
+const std::vector<Scenes::Scene>& Scenes::scenes() {
+    static const std::vector<Scene> list = {
+        {mainID, "Orlen", 1180, 760, 900, 560},
+        {clamshellWizardID, "Clamshell Mode", 620, 560, 0, 0},
+        {siriRemoteWizardID, "Apple TV Remote", 620, 560, 0, 0},
+        {settingsID, "Settings", 760, 560, 0, 0},
+    };
+    return list;
+}
+
+const Scenes::Scene* Scenes::scene(const std::string& id) {
+    for (auto& s : scenes())
+        if (id == s.id) return &s;
+    return nullptr;
+}
+
+Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, AppHooks& hooks) : app_(std::move(app)), hooks_(hooks) {}
+
+Scenes::~Scenes() {
+    for (auto& [id, window] : open_) app_->remove_window(*window);
+}
+
+void Scenes::markPanel(Gtk::Window& window) {
+    g_object_set_data(G_OBJECT(window.gobj()), panelKey, GINT_TO_POINTER(1));
+}
+
+bool Scenes::isPanel(Gtk::Window& window) { return g_object_get_data(G_OBJECT(window.gobj()), panelKey) != nullptr; }
+
+Gtk::Widget* Scenes::buildContent(const Scene& scene) {
+    auto& slots = content();
+    const Builder* builder = nullptr;
+    std::string id = scene.id;
+    if (id == mainID) builder = &slots.main;
+    else if (id == clamshellWizardID) builder = &slots.clamshellWizard;
+    else if (id == siriRemoteWizardID) builder = &slots.siriRemoteWizard;
+    else if (id == settingsID) builder = &slots.settings;
+    if (builder && *builder)
+        if (Gtk::Widget* built = (*builder)()) return built;
+    return placeholder(scene.title, "Nothing to show here yet.");
+}
+
+std::unique_ptr<Gtk::Window> Scenes::make(const Scene& scene) {
+    auto window = std::make_unique<Gtk::ApplicationWindow>();
+    window->set_title(scene.title);
+    window->set_default_size(scene.width, scene.height);
+    // The content carries the minimum size, so the window cannot be made smaller.
+    auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    if (scene.minWidth > 0) holder->set_size_request(scene.minWidth, scene.minHeight);
+    Gtk::Widget* child = buildContent(scene);
+    child->set_expand(true);
+    holder->append(*child);
+    window->set_child(*holder);
+    std::string id = scene.id;
+    window->signal_close_request().connect(
+        [this, id] {
+            closed(id);
+            return true;
+        },
+        false);
+    if (id == mainID) {
+        // The appear action runs once for each new content.
+        auto appeared = std::make_shared<bool>(false);
+        holder->signal_map().connect([this, appeared] {
+            if (*appeared) return;
+            *appeared = true;
+            if (hooks_.mainContentAppeared) hooks_.mainContentAppeared();
+        });
+    }
+    return window;
+}
+
+void Scenes::closed(const std::string& id) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return;
+    std::unique_ptr<Gtk::Window> window = std::move(it->second);
+    open_.erase(it);
+    if (id == mainID && hooks_.mainContentDisappeared) hooks_.mainContentDisappeared();
+    window->set_visible(false);
+    app_->remove_window(*window);
+    // Deleted after the close request's own handling has finished.
+    auto done = std::make_shared<std::unique_ptr<Gtk::Window>>(std::move(window));
+    MainQueue::post([done] { done->reset(); });
+}
+
+Gtk::Window* Scenes::open(const std::string& id, bool activate) {
+    const Scene* scene = Scenes::scene(id);
+    if (!scene) return nullptr;
+    if (mayPresent && !mayPresent()) return nullptr;
+    auto it = open_.find(id);
+    if (it == open_.end()) {
+        auto window = make(*scene);
+        app_->add_window(*window);
+        it = open_.emplace(id, std::move(window)).first;
+    }
+    Gtk::Window& window = *it->second;
+    if (activate)
+        window.present();
+    else
+        window.set_visible(true);
+    return &window;
+}
+
+Gtk::Window* Scenes::find(const std::string& id) const {
+    auto it = open_.find(id);
+    return it == open_.end() ? nullptr : it->second.get();
+}
+
+std::vector<Gtk::Window*> Scenes::windows() const {
+    std::vector<Gtk::Window*> list;
+    for (auto& [id, window] : open_) list.push_back(window.get());
+    return list;
+}
+
+}  // namespace orlen

@@ -1,0 +1,148 @@
+#include "Shell/TerminationSignal.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Platform/Environment.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Support/AppPaths.hpp"
+
+namespace orlen {
+
+namespace {
+
+int wakeWrite = -1;  // the self-pipe's write end; written only by the handler
+std::once_flag installOnce;
+bool isInstalled = false;
+
+extern "C" void onSigterm(int) {
+    int saved = errno;
+    char byte = 'T';
+    // A full pipe means a wake-up is already pending: losing this byte is fine.
+    [[maybe_unused]] ssize_t n = ::write(wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+double secondsSince1970() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void armCeiling() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(TerminationSignal::ceilingSeconds));
+        char text[96];
+        std::snprintf(text, sizeof text, "ORLEN_QUIT: still running %.0f s after SIGTERM; exiting",
+                      TerminationSignal::ceilingSeconds);
+        Log::line(text);
+        TerminationSignal::probeNote("still running at the ceiling");
+        ::_exit(0);
+    }).detach();
+}
+
+void onSignalReceived(const TerminationSignal::Target& target) {
+    Log::line("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are given back");
+    TerminationSignal::probeNote("SIGTERM received");
+    armCeiling();
+    MainQueue::post([target] {
+        if (auto title = target.modalTitle ? target.modalTitle() : std::nullopt) {
+            Log::line("ORLEN_QUIT: closing the open dialog \"" + *title + "\" first");
+            TerminationSignal::probeNote("closing the open dialog");
+            if (target.abortModal) target.abortModal();
+        }
+        // After the modal run has returned to the outer loop.
+        MainQueue::post([target] {
+            TerminationSignal::probeNote("terminating");
+            if (target.terminate) target.terminate();
+        });
+    });
+}
+
+void probeIfAsked(const TerminationSignal::Target& target) {
+    if (!TerminationSignal::probing()) return;
+    // The timer lives for the process; the probe runs once.
+    static MainQueue::Timer probe;
+    probe = MainQueue::after(TerminationSignal::probeDelaySeconds, [target] {
+        Log::line("ORLEN_QUIT: probe dialog open");
+        TerminationSignal::probeNote("probe dialog open");
+        if (target.runModalAlert)
+            target.runModalAlert("TEST: modal quit probe", "This test dialog closes itself when the probe sends SIGTERM.");
+        Log::line("ORLEN_QUIT: probe dialog closed");
+    });
+}
+
+}  // namespace
+
+bool TerminationSignal::probing() {
+    static const bool on = Environment::value("ORLEN_VERIFY_MODALQUIT") == std::optional<std::string>("1");
+    return on;
+}
+
+std::filesystem::path TerminationSignal::probeReportPath() { return AppPaths::logFolder() / "modal-quit-probe.log"; }
+
+std::string TerminationSignal::probeLine(double now, const std::string& step) {
+    char number[64];
+    auto result = std::to_chars(number, number + sizeof number, now);
+    std::string line(number, result.ptr);
+    if (line.find_first_of(".e") == std::string::npos) line += ".0";
+    return line + " " + step + "\n";
+}
+
+void TerminationSignal::probeNote(const std::string& step) {
+    if (!probing()) return;
+    std::error_code ec;
+    auto path = probeReportPath();
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string line = probeLine(secondsSince1970(), step);
+    // Appended, never replaced; a link or another user's file is refused.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+        [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+bool TerminationSignal::installed() { return isInstalled; }
+
+void TerminationSignal::install(Target target) {
+    std::call_once(installOnce, [&] {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            Log::line(std::string("ORLEN_QUIT: cannot watch for SIGTERM: ") + std::strerror(errno));
+            return;
+        }
+        // The watcher blocks on its read end; the handler never blocks on its write.
+        int flags = ::fcntl(fds[0], F_GETFL);
+        ::fcntl(fds[0], F_SETFL, flags & ~O_NONBLOCK);
+        wakeWrite = fds[1];
+        std::thread([readEnd = fds[0], target] {
+            char buf[64];
+            for (;;) {
+                ssize_t n = ::read(readEnd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return;
+                for (ssize_t i = 0; i < n; ++i) onSignalReceived(target);
+            }
+        }).detach();
+        struct sigaction action{};
+        action.sa_handler = onSigterm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        isInstalled = true;
+        probeIfAsked(target);
+    });
+}
+
+}  // namespace orlen

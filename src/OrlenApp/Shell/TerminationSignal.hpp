@@ -1,0 +1,41 @@
+#pragma once
+// SIGTERM becomes the application's ordinary quit: a sigaction handler writes
+// one byte to a self-pipe, a watcher thread reads it, logs, arms the 10 s
+// ceiling and posts the quit to the main loop, where an open modal dialog is
+// closed first. The signal is never ignored and never blocked, so child
+// processes (WebKit's) start with the default disposition.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orlen {
+
+struct TerminationSignal {
+    // What the quit needs of the application; every function runs on the main loop.
+    struct Target {
+        std::function<std::optional<std::string>()> modalTitle;  // the open modal dialog's title
+        std::function<void()> abortModal;
+        std::function<void()> terminate;
+        // Runs a modal alert and returns when it closed (the probe's dialog).
+        std::function<void(const std::string& message, const std::string& informative)> runModalAlert;
+    };
+
+    static constexpr double ceilingSeconds = 10.0;
+    static constexpr double probeDelaySeconds = 3.0;
+
+    // Once per process; later calls do nothing.
+    static void install(Target target);
+    static bool installed();
+
+    // "ORLEN_VERIFY_MODALQUIT" is exactly "1" (read once).
+    static bool probing();
+    // The probe report: "<logs>/modal-quit-probe.log".
+    static std::filesystem::path probeReportPath();
+    // Appends "<seconds since 1970> <step>" to the report while probing.
+    static void probeNote(const std::string& step);
+    // The report line for `step` at `now` (seconds since 1970).
+    static std::string probeLine(double now, const std::string& step);
+};
+
+}  // namespace orlen

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Platform/AtomicFile.hpp"
+#include "Shell/OrlenApp.hpp"
+#include "support/TestEnv.hpp"
+
+extern char** environ;
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+pid_t spawn(const std::vector<std::string>& argv, const Env& extra, const fs::path& errFile) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; e && *e; ++e) {
+        std::string s = *e;
+        auto eq = s.find('=');
+        if (eq != std::string::npos) merged[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    for (auto& [k, v] : extra) {
+        if (v) merged[k] = *v;
+        else merged.erase(k);
+    }
+    std::vector<std::string> envStrings, args = argv;
+    for (auto& [k, v] : merged) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, argp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR);
+        int err = errFile.empty() ? null : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child; nullopt when it is still running after `seconds`.
+std::optional<int> waitExit(pid_t pid, double seconds) {
+    auto start = Clock::now();
+    for (;;) {
+        int status = 0;
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (w < 0 || since(start) > seconds) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string slurp(const fs::path& p) { return AtomicFile::read(p).value_or(""); }
+
+// A display of this test's own, with a window manager, so window sizes and
+// input never meet another test's windows.
+struct Display {
+    std::string name;
+    pid_t xvfb = -1, wm = -1;
+
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string fd = std::to_string(fds[1]);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setpgid(0, 0);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                  "tcp", "-ac", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        xvfb = pid;
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        name = ":" + number;
+        wm = spawn({"/usr/bin/openbox", "--sm-disable"}, {{"DISPLAY", name}}, {});
+        // openbox owns the WM selection once it answers a query of the root.
+        for (int i = 0; i < 100; ++i) {
+            auto r = xdotool({"getdisplaygeometry"});
+            if (r.status == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+    }
+    void stop() {
+        for (pid_t p : {wm, xvfb})
+            if (p > 0) {
+                kill(-p, SIGTERM);
+                waitExit(p, 5);
+            }
+    }
+    test::ProcessResult xdotool(std::vector<std::string> args, double timeout = 10) const {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        return test::run(args, {{"DISPLAY", name}}, timeout);
+    }
+};
+
+Display& display() {
+    static Display d;
+    return d;
+}
+
+class PlayerWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/openbox", X_OK) == 0 &&
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            display().start();
+    }
+    static void TearDownTestSuite() { display().stop(); }
+
+    void SetUp() override {
+        if (display().name.empty()) GTEST_SKIP() << "needs Xvfb, openbox and a D-Bus session (scripts/test)";
+        folder = test::freshFolder("player");
+        env = test::instanceEnv(folder);
+        env["DISPLAY"] = display().name;
+        env["GDK_BACKEND"] = "x11";
+        env["WAYLAND_DISPLAY"] = std::nullopt;
+        env["ORLEN_MAXLIFE"] = "60";
+        marker = folder / "will-terminate";
+        env["ORLEN_VERIFY_QUITMARK"] = marker.string();
+    }
+    void TearDown() override {
+        if (pid > 0 && !exited) {
+            kill(-pid, SIGKILL);
+            waitExit(pid, 5);
+        }
+    }
+
+    void launch() {
+        errFile = folder / "player.err";
+        started = Clock::now();
+        exited = false;
+        pid = spawn({test::playerBinary().string()}, env, errFile);
+    }
+    std::optional<int> finish(double seconds) {
+        auto status = waitExit(pid, seconds);
+        exited = status.has_value();
+        return status;
+    }
+    std::string log() const { return slurp(errFile); }
+    bool waitForLog(const std::string& needle, double seconds) {
+        auto start = Clock::now();
+        while (since(start) < seconds) {
+            if (log().find(needle) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The visible windows of the player titled exactly `title`.
+    std::vector<std::string> windows(const std::string& title, double wait = 0) {
+        auto start = Clock::now();
+        for (;;) {
+            auto r = display().xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
+            std::vector<std::string> ids;
+            std::istringstream in(r.out);
+            // The search's filters are loose: check owner and title one by one.
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty()) continue;
+                auto owner = display().xdotool({"getwindowpid", line});
+                auto name = display().xdotool({"getwindowname", line});
+                if (std::atoi(owner.out.c_str()) == pid && name.out == title + "\n") ids.push_back(line);
+            }
+            if (!ids.empty() || since(start) >= wait) return ids;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::pair<int, int> size(const std::string& window) {
+        auto r = display().xdotool({"getwindowgeometry", "--shell", window});
+        int w = 0, h = 0;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+            if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+        }
+        return {w, h};
+    }
+    // org.gtk.Actions on the player's own bus name.
+    test::ProcessResult action(const std::string& name, const std::string& parameter) {
+        EnvMap instance;
+        for (auto& [k, v] : env)
+            if (v) instance[k] = *v;
+        std::string id = OrlenApp::applicationID(instance);
+        std::string path = "/" + id;
+        for (auto& c : path)
+            if (c == '.') c = '/';
+        return test::run({"/usr/bin/gdbus", "call", "--session", "--dest", id, "--object-path", path, "--method",
+                          "org.gtk.Actions.Activate", name, parameter, "{}"},
+                         {}, 10);
+    }
+
+    fs::path folder, errFile, marker;
+    Env env;
+    pid_t pid = -1;
+    bool exited = false;
+    Clock::time_point started;
+};
+
+TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
+    env["ORLEN_VERIFY_MODALQUIT"] = "true";  // not "1": the probe stays off
+    launch();
+    auto main = windows("Orlen", 15);
+    ASSERT_EQ(main.size(), 1u) << log();
+    EXPECT_EQ(size(main[0]), std::make_pair(1180, 760));
+
+    // The window manager cannot make it smaller than the content's minimum.
+    display().xdotool({"windowsize", "--sync", main[0], "500", "300"}, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto [w, h] = size(main[0]);
+    EXPECT_GE(w, 900);
+    EXPECT_GE(h, 560);
+
+    auto sent = Clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    auto status = finish(5);
+    double took = since(sent);
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0) << log();
+    EXPECT_LT(took, 1.0);
+    EXPECT_EQ(slurp(marker), "will terminate\n") << "the will-terminate observers did not run";
+    auto text = log();
+    EXPECT_NE(text.find("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are "
+                        "given back"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("still running"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ORLEN_LAUNCH: no window"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(folder / "home/.local/state/Orlen Player/Logs/modal-quit-probe.log"));
+}
+
+TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
+    env["ORLEN_VERIFY_QUITHANG"] = "1";
+    launch();
+    ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
+    auto sent = Clock::now();
+    kill(pid, SIGTERM);
+    auto status = finish(20);
+    double took = since(sent);
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0);
+    EXPECT_GT(took, 9.5);
+    EXPECT_LT(took, 12.0);
+    EXPECT_NE(log().find("ORLEN_QUIT: still running 10 s after SIGTERM; exiting"), std::string::npos) << log();
+    EXPECT_FALSE(fs::exists(marker)) << "the ceiling ran the ordinary quit's observers";
+}
+
+TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
+    env["ORLEN_VERIFY_MODALQUIT"] = "1";
+    launch();
+    ASSERT_TRUE(waitForLog("ORLEN_QUIT: probe dialog open", 20)) << log();
+    ASSERT_EQ(windows("TEST: modal quit probe", 5).size(), 1u) << log();
+    kill(pid, SIGTERM);
+    auto status = finish(5);
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0);
+    auto text = log();
+    auto at = [&](const std::string& s) { return text.find(s); };
+    EXPECT_NE(at("ORLEN_QUIT: closing the open dialog \"TEST: modal quit probe\" first"), std::string::npos) << text;
+    EXPECT_LT(at("ORLEN_QUIT: closing the open dialog"), at("ORLEN_QUIT: probe dialog closed")) << text;
+    EXPECT_EQ(slurp(marker), "will terminate\n");
+
+    std::ifstream report(folder / "home/.local/state/Orlen Player/Logs/modal-quit-probe.log");
+    std::vector<std::string> steps;
+    double last = 0;
+    for (std::string line; std::getline(report, line);) {
+        auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        double when = std::stod(line.substr(0, space));
+        EXPECT_GE(when, last);
+        EXPECT_GT(when, 1.7e9);
+        last = when;
+        steps.push_back(line.substr(space + 1));
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"probe dialog open", "SIGTERM received", "closing the open dialog",
+                                               "terminating"}));
+}
+
+TEST_F(PlayerWindows, HeadlessMeansExactlyOne) {
+    struct Row {
+        const char* value;
+        bool window;
+    };
+    for (auto row : {Row{"1", false}, Row{"1 ", true}}) {
+        SetUp();
+        env["ORLEN_VERIFY_HEADLESS"] = row.value;
+        env["ORLEN_BENCH_QUIT_AFTER"] = "3";
+        launch();
+        // Past the 2 s window check, before the bench quit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(!windows("Orlen").empty(), row.window) << "ORLEN_VERIFY_HEADLESS=\"" << row.value << "\"";
+        auto status = finish(10);
+        ASSERT_TRUE(status) << log();
+        EXPECT_EQ(*status, 0) << log();
+        EXPECT_GT(since(started), 2.9) << "the bench quit came early";
+        EXPECT_EQ(slurp(marker), "will terminate\n") << "the bench quit skipped the ordinary quit";
+        EXPECT_EQ(log().find("ORLEN_LAUNCH: no window"), std::string::npos) << log();
+    }
+}
+
+TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
+    launch();
+    auto main = windows("Orlen", 15);
+    ASSERT_EQ(main.size(), 1u) << log();
+    for (int i = 0; i < 2; ++i) {
+        auto r = action("open-window", "[<'clamshell-wizard'>]");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    action("open-window", "[<'siri-remote-wizard'>]");
+    EXPECT_EQ(windows("Clamshell Mode", 5).size(), 1u);
+    EXPECT_EQ(windows("Apple TV Remote", 5).size(), 1u);
+
+    display().xdotool({"windowactivate", "--sync", main[0]}, 5);
+    display().xdotool({"key", "--clearmodifiers", "ctrl+comma"});
+    EXPECT_EQ(windows("Settings", 5).size(), 1u) << log();
+
+    display().xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    auto status = finish(5);
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(slurp(marker), "will terminate\n");
+}
+
+}  // namespace
+}  // namespace orlen
