@@ -83,6 +83,8 @@ TEST(ControlRequest, DecodingRefusesWithTheFirstFailingRule) {
         {"not JSON", "play please", ControlError::malformedRequest("json")},
         {"empty body", "", ControlError::malformedRequest("json")},
         {"an array", "[1,2]", ControlError::malformedRequest("json")},
+        {"arrays nested 2048 deep", std::string(2048, '[') + std::string(2048, ']'), ControlError::malformedRequest("json")},
+        {"text that is not UTF-8", "{\"x\":\"\xff\"," + body({{"cmd", "state"}}).substr(1), ControlError::malformedRequest("json")},
         {"v as text", body({{"v", "1"}, {"cmd", "state"}}), ControlError::malformedRequest("json")},
         {"v with a fraction", body({{"v", 1.5}, {"cmd", "state"}}), ControlError::malformedRequest("json")},
         {"id as number", Json{{"id", 7}, {"cmd", "state"}}.dump(), ControlError::malformedRequest("json")},
@@ -140,6 +142,30 @@ TEST(ControlRequest, DecodingAcceptsTheEdgesOfEveryRule) {
         EXPECT_EQ(r.cmd, c.expected);
         EXPECT_EQ(r.v, 1);
         EXPECT_EQ(r.id.text(), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    }
+}
+
+TEST(ControlRequest, ArbitraryBytesOnlyEverGiveControlErrors) {
+    // Mutations of a valid body: every outcome is a request or a ControlError.
+    const std::string seed = body({{"cmd", "device"}, {"target", "sonos-12ab"}, {"action", "volume"}, {"by", 5}});
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = seed;
+        for (int edits = 1 + next() % 4; edits > 0; --edits) {
+            size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0: text[at] = static_cast<char>(next() >> 24); break;
+            case 1: text.erase(at, 1); break;
+            default: text.insert(at, 1, "{}[]\",:0-e\x00"[next() % 13]); break;
+            }
+        }
+        try {
+            ControlCodec::decodeRequest(text);
+        } catch (const ControlError&) {
+        } catch (const std::exception& e) {
+            FAIL() << "not a ControlError: " << e.what() << " for " << text;
+        }
     }
 }
 
