@@ -45,7 +45,9 @@ TEST(ChannelCatalog, HoldsTheThirtyFourServicesInOrderWithTheirTotals) {
             auto parent = ChannelCatalog::channel(*c.parentID);
             ASSERT_TRUE(parent) << c.id;
             // A hub opens on its parent's own web host.
-            if (c.category == "hub") EXPECT_EQ(*UrlParts::parse(parent->startURL)->host, *start->host) << c.id;
+            if (c.category == "hub") {
+                EXPECT_EQ(*UrlParts::parse(parent->startURL)->host, *start->host) << c.id;
+            }
         }
     }
     EXPECT_EQ(categories["video"], 12);

@@ -120,7 +120,9 @@ TEST(CustomChannels, RecordsReadFieldByField) {
         ASSERT_EQ(bool(got), c.reads) << c.record.dump();
         if (!got) continue;
         EXPECT_EQ(got->brandHex, c.hex) << c.record.dump();
-        if (c.note) EXPECT_EQ(got->note, c.note) << c.record.dump();
+        if (c.note) {
+            EXPECT_EQ(got->note, c.note) << c.record.dump();
+        }
     }
 }
 
