@@ -148,6 +148,7 @@ TEST(ControlRequest, DecodingAcceptsTheEdgesOfEveryRule) {
 TEST(ControlRequest, ArbitraryBytesOnlyEverGiveControlErrors) {
     // Mutations of a valid body: every outcome is a request or a ControlError.
     const std::string seed = body({{"cmd", "device"}, {"target", "sonos-12ab"}, {"action", "volume"}, {"by", 5}});
+    const std::string pieces("{}[]\\\",:0-e\0", 12);
     std::uint32_t state = 12345;
     auto next = [&] { return state = state * 1664525u + 1013904223u; };
     for (int i = 0; i < 3000; ++i) {
@@ -157,7 +158,7 @@ TEST(ControlRequest, ArbitraryBytesOnlyEverGiveControlErrors) {
             switch (next() % 3) {
             case 0: text[at] = static_cast<char>(next() >> 24); break;
             case 1: text.erase(at, 1); break;
-            default: text.insert(at, 1, "{}[]\",:0-e\x00"[next() % 13]); break;
+            default: text.insert(at, 1, pieces[next() % pieces.size()]); break;
             }
         }
         try {
