@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Rail/RailFocus.hpp"
+
 #include "Updater/QXUpdate.hpp"
 
 namespace orlen {
@@ -76,7 +78,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          }},
         {{"--selftest-settings-search"}, Arg::none, pending("the Settings window is not part of this build")},
         {{"--selftest-window-shape"}, Arg::none, pending("the Settings window is not part of this build")},
-        {{"--selftest-rail-focus"}, Arg::none, pending("the sidebar focus walk is not part of this build")},
+        {{"--selftest-rail-focus"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return summarize("rail-focus: ", RailFocus::selftest()); }},
     };
     return table;
 }

@@ -1,0 +1,220 @@
+#include "Rail/RailState.hpp"
+
+#include <algorithm>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ChannelKeys/RailHold.hpp"
+#include "Rail/RailFocus.hpp"
+#include "Rail/RemoteRailBridge.hpp"
+
+namespace orlen {
+
+namespace {
+std::optional<std::string> lookup(const EnvMap& env, const char* name) {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+}
+
+bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
+}  // namespace
+
+RailState::RailState() : RailState(Defaults::standard(), Environment::current()) {}
+
+RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Clock> clock)
+    : defaults_(defaults), environment_(std::move(environment)), clock_(std::move(clock)),
+      peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
+    start();
+}
+
+RailState::~RailState() {
+    *life_ = false;
+    life_.reset();
+    hide_.cancel();
+}
+
+std::string RailState::storedMode(const EnvMap& environment, const Defaults& defaults) {
+    if (auto forcedMode = lookup(environment, modeVariable)) return *forcedMode;
+    if (auto stored = defaults.string(modeKey); stored && isMode(*stored)) return *stored;
+    return defaults.boolean(pinnedKey) == std::optional<bool>(true) ? "always" : "home";
+}
+
+bool RailState::peekEnabled(const Defaults& defaults) { return defaults.boolOr(peekOnStepKey, true); }
+
+void RailState::start() {
+    forced_ = lookup(environment_, forcedVariable);
+    closedStyle_ = defaults_.stringOr(closedStyleKey, "hidden");
+    mode_ = storedMode(environment_, defaults_);
+
+    if (forced_ == std::optional<std::string>("strip")) {
+        pinned_ = false;
+        collapsed = true;
+    } else if (forced_ == std::optional<std::string>("hover")) {
+        pinned_ = false;
+        collapsed = true;
+        hovering = true;
+    } else if (forced_ == std::optional<std::string>("pinned")) {
+        pinned_ = true;
+    } else {
+        pinned_ = defaults_.boolOr(pinnedKey, false);
+    }
+    if (!forced_) setPinned(mode_.get() == "always");
+    if (mode_.get() == "autohide") collapsed = true;
+
+    std::weak_ptr<bool> weak = life_;
+    if (!forced_) {
+        RemoteRailBridge::toggle = [weak, this](bool onChannel) {
+            if (weak.expired()) return false;
+            return remoteToggle(onChannel);
+        };
+    }
+    remoteWantsToken_ = NotificationCenter::shared().observe(
+        remoteWants,
+        [weak, this](const Notification&) {
+            if (!weak.expired()) revealForRemote(remoteRevealSeconds);
+        },
+        NotificationCenter::Delivery::MainLoop);
+    // Any writer of any preference; observers run on the writing thread.
+    preferencesToken_ = defaults_.observe("", [weak, this](const std::string&, const auto&) {
+        if (MainQueue::isMainThread()) {
+            if (!weak.expired()) preferencesChanged();
+            return;
+        }
+        MainQueue::post([weak, this] {
+            if (!weak.expired()) preferencesChanged();
+        });
+    });
+}
+
+void RailState::preferencesChanged() {
+    auto style = defaults_.stringOr(closedStyleKey, "hidden");
+    if (style != closedStyle_.get()) closedStyle_ = style;
+    if (environment_.contains(modeVariable)) return;
+    auto stored = storedMode(environment_, defaults_);
+    if (stored != mode_.get()) setMode(stored);
+}
+
+void RailState::setPinned(bool pinned) {
+    pinned_ = pinned;
+    if (!forced_) defaults_.set(pinnedKey, pinned);
+    if (pinned) {
+        collapsed = false;
+        hovering = false;
+    }
+}
+
+void RailState::setMode(std::string mode) {
+    mode_ = std::move(mode);
+    if (!forced_ && !environment_.contains(modeVariable)) defaults_.set(modeKey, mode_.get());
+    bool always = mode_.get() == "always";
+    if (pinned_.get() != always) setPinned(always);
+    if (mode_.get() == "autohide") {
+        collapsed = true;
+        hovering = false;
+    } else if (mode_.get() == "home") {
+        collapsed = false;
+        hovering = false;
+    }
+}
+
+void RailState::togglePin() { setMode(mode_.get() == "always" ? "home" : "always"); }
+
+void RailState::replaceHide(double delay, std::function<void()> check) {
+    std::weak_ptr<bool> weak = life_;
+    hide_ = MainQueue::after(std::max(delay, 0.0), [weak, check = std::move(check)] {
+        if (!weak.expired()) check();
+    });
+}
+
+void RailState::scheduleHide(double at) {
+    replaceHide(std::max(at - now(), 0.0) + hideMargin, [this] {
+        double t = now();
+        if (!remoteFocusHeld_.get() && t >= peekUntil_ && t >= remoteUntil_) hovering = false;
+    });
+}
+
+bool RailState::remoteToggle(bool onChannel) {
+    if (forced_) return false;
+    if (collapsed.get() && !hovering.get()) {
+        remoteFocusHeld_ = true;
+        hide_.cancel();
+        auto how = RailHold::toggle(false, onChannel);
+        if (how == RailHold::Toggle::openFloating && !pinned_.get()) hovering = true;
+        else collapsed = false;  // a pinned sidebar opens in its place
+        return true;
+    }
+    RailFocus::shared().key = std::nullopt;
+    remoteUntil_ = RailHold::distantPast;
+    close();
+    return false;
+}
+
+void RailState::revealForRemote(double seconds) {
+    if (forced_) return;
+    collapsed = false;
+    if (pinned_.get()) return;
+    hovering = true;
+    remoteUntil_ = now() + seconds;
+    scheduleHide(remoteUntil_);
+}
+
+void RailState::close() {
+    remoteFocusHeld_ = false;
+    hovering = false;
+    collapsed = true;
+}
+
+void RailState::notePick() {
+    if (forced_) return;
+    remoteFocusHeld_ = false;
+    RailFocus::shared().key = std::nullopt;
+    auto decision = RailHold::afterPick(now(), peekUntil_, remoteUntil_, pinned_.get());
+    remoteUntil_ = RailHold::distantPast;  // a remote reveal never outlives a pick
+    if (pinned_.get()) return;
+    collapsed = true;
+    hide_.cancel();
+    hovering = decision.floats;
+    if (decision.floats) scheduleHide(*decision.hideAt);
+}
+
+void RailState::peek(double seconds) {
+    if (!peekEnabled(defaults_) || pinned_.get()) return;
+    double length = seconds;
+    if (auto text = lookup(environment_, peekVariable)) {
+        double parsed = 0;
+        if (OrlenEnvPolicy::readNumber(*text, parsed)) length = parsed;
+    }
+    peekUntil_ = now() + length;
+    hovering = true;
+    replaceHide(length + hideMargin, [this] {
+        if (!remoteFocusHeld_.get() && now() >= peekUntil_) hovering = false;
+    });
+}
+
+void RailState::holdForRemoteFocus() {
+    if (forced_) return;
+    remoteFocusHeld_ = true;
+    if (!(collapsed.get() && hovering.get())) collapsed = false;
+    hide_.cancel();
+    if (!pinned_.get()) hovering = true;
+}
+
+void RailState::releaseRemoteFocus() {
+    if (forced_) return;
+    remoteFocusHeld_ = false;
+    if (!pinned_.get()) hover(false, remoteReleaseLinger);
+}
+
+void RailState::hover(bool on, double linger) {
+    if (forced_) return;
+    hide_.cancel();
+    if (on) {
+        hovering = true;
+        return;
+    }
+    replaceHide(linger, [this] {
+        if (!remoteFocusHeld_.get()) hovering = false;
+    });
+}
+
+}  // namespace orlen

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Rail/RailFocus.hpp"
+#include "Rail/RailState.hpp"
+#include "Rail/RemoteRailBridge.hpp"
+#include "support/TestEnv.hpp"
+
+using namespace orlen;
+using json = nlohmann::json;
+
+namespace {
+
+// A rail over a real preference file and the given environment, with a note of
+// when `hovering` last changed (the hides run on the real main loop).
+struct Rail {
+    std::filesystem::path folder = test::freshFolder("rail");
+    std::unique_ptr<Defaults> prefs;
+    std::unique_ptr<RailState> state;
+    double hiddenAt = -1;
+    sigc::connection watch;
+
+    explicit Rail(const json& stored = json::object(), EnvMap env = {}) {
+        if (!stored.empty()) AtomicFile::write(folder / "rail.json", stored.dump());
+        prefs = std::make_unique<Defaults>("rail", folder, Defaults::Mode::File);
+        state = std::make_unique<RailState>(*prefs, std::move(env));
+        watch = state->hovering.willSet.connect([this](const bool& on) {
+            if (!on && state->hovering.get()) hiddenAt = now();
+        });
+    }
+    ~Rail() {
+        watch.disconnect();
+        MainQueue::runFor(0.01);  // let queued deliveries of this rail run out
+    }
+    static double now() { return Clock::system()->monotonic(); }
+    RailState* operator->() { return state.get(); }
+    bool floating() { return state->collapsed.get() && state->hovering.get(); }
+    // Runs the loop until the rail hides; the moment it did, or -1.
+    double waitForHide(double timeout = 3) {
+        MainQueue::runUntil([&] { return !state->hovering.get(); }, timeout);
+        return state->hovering.get() ? -1 : hiddenAt;
+    }
+};
+
+constexpr double slack = 0.003;  // timer granularity (milliseconds)
+
+}  // namespace
+
+TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
+    Rail rail(json::object(), {{RailState::peekVariable, "0.4"}});
+    ASSERT_EQ(rail->mode().get(), "home");
+    double start = Rail::now();
+    rail->peek(2);  // the variable shortens it to 0.4 s
+    EXPECT_TRUE(rail->hovering.get());
+    MainQueue::runFor(0.2);
+    rail->notePick();
+    EXPECT_TRUE(rail.floating());
+    double hidden = rail.waitForHide();
+    ASSERT_GT(hidden, 0) << "never hid";
+    EXPECT_GE(hidden - start, 0.4 + RailState::hideMargin - slack);
+    EXPECT_LT(hidden - start, 1.5);
+    EXPECT_TRUE(rail->collapsed.get());
+}
+
+TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
+    Rail rail(json::object(), {{RailState::peekVariable, "0.2"}});
+    rail->revealForRemote(5);  // a remote reveal with time left does not keep it
+    EXPECT_TRUE(rail->hovering.get());
+    rail->notePick();
+    EXPECT_TRUE(rail->collapsed.get());
+    EXPECT_FALSE(rail->hovering.get());
+    rail->peek(2);
+    MainQueue::runFor(0.3);  // the peek is over
+    rail->notePick();
+    EXPECT_FALSE(rail->hovering.get());
+
+    Rail pinned(json{{RailState::modeKey, "always"}});
+    pinned->notePick();
+    pinned->peek(2);  // pinned: no peeks
+    EXPECT_FALSE(pinned->collapsed.get());
+    EXPECT_FALSE(pinned->hovering.get());
+}
+
+TEST(RailState, PeekingOffRevealsNothing) {
+    Rail rail(json{{RailState::peekOnStepKey, false}, {RailState::modeKey, "autohide"}});
+    rail->peek(2);
+    EXPECT_FALSE(rail->hovering.get());
+    EXPECT_TRUE(rail->isHidden());
+}
+
+TEST(RailState, NothingHidesItWhileTheRemoteHoldsFocus) {
+    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailState::peekVariable, "0.1"}});
+    rail->peek(2);
+    rail->holdForRemoteFocus();
+    EXPECT_TRUE(rail.floating());  // floating stays floating while held
+    rail->revealForRemote(0.1);
+    rail->hover(false, 0.05);
+    MainQueue::runFor(0.4);  // the peek, the reveal and the pointer's linger are all over
+    EXPECT_TRUE(rail->hovering.get());
+    EXPECT_TRUE(rail->remoteFocusHeld().get());
+
+    double released = Rail::now();
+    rail->releaseRemoteFocus();
+    double hidden = rail.waitForHide();
+    ASSERT_GT(hidden, 0);
+    EXPECT_GE(hidden - released, RailState::remoteReleaseLinger - slack);
+
+    // The pointer coming back during the linger keeps it.
+    rail->holdForRemoteFocus();
+    rail->releaseRemoteFocus();
+    MainQueue::runFor(0.2);
+    rail->hover(true, 0.5);
+    MainQueue::runFor(0.7);
+    EXPECT_TRUE(rail->hovering.get());
+}
+
+TEST(RailState, StoredModeAndItsFallbacks) {
+    struct Case {
+        const char* name;
+        json stored;
+        const char* mode;
+        bool pinned, collapsed;
+    } cases[] = {
+        {"an unknown mode with the old pinned flag", {{RailState::modeKey, "banana"}, {RailState::pinnedKey, true}}, "always", true, false},
+        {"an unknown mode alone", {{RailState::modeKey, "banana"}}, "home", false, false},
+        {"nothing stored", json::object(), "home", false, false},
+        {"the mode wins over the flag", {{RailState::modeKey, "autohide"}, {RailState::pinnedKey, true}}, "autohide", false, true},
+        {"a flag of another type", {{RailState::pinnedKey, "true"}}, "home", false, false},
+    };
+    for (auto& c : cases) {
+        Rail rail(c.stored);
+        EXPECT_EQ(rail->mode().get(), c.mode) << c.name;
+        EXPECT_EQ(rail->pinned().get(), c.pinned) << c.name;
+        EXPECT_EQ(rail->collapsed.get(), c.collapsed) << c.name;
+        // The older flag is rewritten to match the mode.
+        EXPECT_EQ(rail.prefs->boolean(RailState::pinnedKey), c.pinned) << c.name;
+    }
+}
+
+TEST(RailState, ModeChangeRules) {
+    Rail rail;
+    rail->setMode("autohide");
+    EXPECT_TRUE(rail->isHidden());
+    EXPECT_EQ(rail.prefs->string(RailState::modeKey), std::optional<std::string>("autohide"));
+    rail->togglePin();
+    EXPECT_EQ(rail->mode().get(), "always");
+    EXPECT_TRUE(rail->pinned().get());
+    EXPECT_FALSE(rail->collapsed.get());
+    EXPECT_EQ(rail.prefs->boolean(RailState::pinnedKey), std::optional<bool>(true));
+    rail->togglePin();
+    EXPECT_EQ(rail->mode().get(), "home");
+    EXPECT_FALSE(rail->pinned().get());
+    rail.prefs->synchronize();
+    auto disk = json::parse(*AtomicFile::read(rail.folder / "rail.json"));
+    EXPECT_EQ(disk[RailState::modeKey], "home");
+    EXPECT_EQ(disk[RailState::pinnedKey], false);
+    // Another writer changes the mode: it is re-read.
+    rail.prefs->set(RailState::modeKey, "autohide");
+    EXPECT_EQ(rail->mode().get(), "autohide");
+    EXPECT_TRUE(rail->collapsed.get());
+}
+
+TEST(RailState, TheVerificationModeIsNeverSaved) {
+    Rail rail(json{{RailState::modeKey, "home"}}, {{RailState::modeVariable, "autohide"}});
+    EXPECT_EQ(rail->mode().get(), "autohide");
+    EXPECT_TRUE(rail->collapsed.get());
+    rail->togglePin();
+    EXPECT_EQ(rail->mode().get(), "always");
+    EXPECT_EQ(rail.prefs->string(RailState::modeKey), std::optional<std::string>("home"));
+    // Not re-read on preference changes either.
+    rail.prefs->set(RailState::modeKey, "autohide");
+    EXPECT_EQ(rail->mode().get(), "always");
+
+    Rail verbatim(json::object(), {{RailState::modeVariable, "banana"}});
+    EXPECT_EQ(verbatim->mode().get(), "banana");
+    EXPECT_FALSE(verbatim.prefs->has(RailState::modeKey));
+}
+
+TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
+    Rail rail(json{{RailState::modeKey, "autohide"}});
+    EXPECT_TRUE(rail->isHidden());
+    rail.prefs->set(RailState::closedStyleKey, "strip");
+    EXPECT_TRUE(rail->isStrip());  // no turn of the loop needed
+    // A writer on another thread: the change reaches the rail on the main loop.
+    std::thread([&] { rail.prefs->set(RailState::closedStyleKey, "banana"); }).join();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->isHidden(); }, 2));
+    EXPECT_EQ(rail->closedStyle().get(), "banana");
+}
+
+TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
+    RemoteRailBridge::toggle = nullptr;
+    Rail rail(json::object(), {{RailState::forcedVariable, "hover"}, {RailState::peekVariable, "0.1"}});
+    EXPECT_TRUE(rail.floating());
+    EXPECT_FALSE(RemoteRailBridge::toggle) << "a forced rail installs no toggle hook";
+    rail->notePick();
+    EXPECT_FALSE(rail->remoteToggle(true));
+    rail->revealForRemote(1);
+    rail->holdForRemoteFocus();
+    rail->hover(false, 0);
+    MainQueue::runFor(0.1);
+    EXPECT_TRUE(rail.floating());
+    EXPECT_FALSE(rail->remoteFocusHeld().get());
+    rail->togglePin();  // acts, but saves nothing
+    EXPECT_EQ(rail->mode().get(), "always");
+    EXPECT_FALSE(rail.prefs->has(RailState::modeKey));
+    EXPECT_FALSE(rail.prefs->has(RailState::pinnedKey));
+
+    Rail peeking(json::object(), {{RailState::forcedVariable, "hover"}, {RailState::peekVariable, "0.1"}});
+    peeking->peek(2);  // the end of a step peek still hides it
+    EXPECT_GT(peeking.waitForHide(), 0);
+
+    Rail strip(json::object(), {{RailState::forcedVariable, "strip"}});
+    EXPECT_TRUE(strip->collapsed.get());
+    EXPECT_FALSE(strip->hovering.get());
+    Rail pinned(json{{RailState::modeKey, "autohide"}}, {{RailState::forcedVariable, "pinned"}});
+    EXPECT_TRUE(pinned->pinned().get());
+    EXPECT_TRUE(pinned->collapsed.get());  // autohide still collapses a forced rail
+}
+
+TEST(RailState, RemoteToggleFloatsThenCloses) {
+    Rail rail(json{{RailState::modeKey, "autohide"}});
+    ASSERT_TRUE(RemoteRailBridge::toggle);
+    RailFocus::shared().key = std::string("ch:hbo");
+    EXPECT_TRUE(RemoteRailBridge::toggle(true));
+    EXPECT_TRUE(rail.floating());
+    EXPECT_TRUE(rail->remoteFocusHeld().get());
+    EXPECT_FALSE(rail->remoteToggle(true));
+    EXPECT_TRUE(rail->collapsed.get());
+    EXPECT_FALSE(rail->hovering.get());
+    EXPECT_FALSE(rail->remoteFocusHeld().get());
+    EXPECT_FALSE(RailFocus::shared().key.get());
+    // Off a channel it opens in its place.
+    EXPECT_TRUE(rail->remoteToggle(false));
+    EXPECT_FALSE(rail->collapsed.get());
+
+    Rail pinned(json{{RailState::modeKey, "always"}});
+    pinned->close();
+    EXPECT_TRUE(pinned->remoteToggle(true));  // pinned: opens in its place, not floating
+    EXPECT_FALSE(pinned->collapsed.get());
+    EXPECT_FALSE(pinned->hovering.get());
+
+    pinned.state.reset();
+    EXPECT_FALSE(RemoteRailBridge::toggle(true)) << "the hook of a gone rail answers false";
+}
+
+TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {
+    Rail rail(json{{RailState::modeKey, "autohide"}});
+    NotificationCenter::shared().post(RailState::remoteWants);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->hovering.get(); }, 2));
+    EXPECT_FALSE(rail->collapsed.get());
+    rail.state.reset();
+    NotificationCenter::shared().post(RailState::remoteWants);  // nobody left to reveal
+    MainQueue::runFor(0.05);
+}
