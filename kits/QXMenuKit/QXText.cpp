@@ -1,6 +1,7 @@
 #include "QXMenuKit/QXText.hpp"
 
 #include <pango/pangocairo.h>
+#include <pangomm/init.h>
 #include <pangomm/layout.h>
 
 namespace qx {
@@ -29,6 +30,7 @@ PangoContext* kitContext() {
 
 Glib::RefPtr<Pango::Layout> QXText::layout(const std::string& text, const QXFont& font, double maxWidth,
                                            QXTextAlign align, bool wrap) {
+    Pango::init();  // so the layout wraps as a Pango::Layout
     PangoLayout* layout = pango_layout_new(kitContext());
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, font.family);
