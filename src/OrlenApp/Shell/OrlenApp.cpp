@@ -16,6 +16,7 @@
 #include "Shell/ModalRun.hpp"
 #include "Shell/OrlenMain.hpp"
 #include "Shell/TerminationSignal.hpp"
+#include "Shell/WindowMemory.hpp"
 
 namespace orlen {
 
@@ -35,6 +36,9 @@ OrlenApp::OrlenApp(std::vector<std::string> args) : args_(std::move(args)), envi
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, AppHooks::shared());
     scenes_->mayPresent = [this] { return policy_ != SwitcherGate::Policy::prohibited; };
+    scenes_->mainMade = [](Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard()); };
+    // The remembered full-screen state once the window is on screen.
+    scenes_->mainShown = [](Gtk::Window&) { MainQueue::post([] { WindowMemory::restore(); }); };
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(OrlenMain::bundlePath() / "share/orlen-player", Defaults::standard());
     delegate_ = std::make_unique<AppDelegate>(*this, AppHooks::shared(), environment_, args_, Defaults::standard(),

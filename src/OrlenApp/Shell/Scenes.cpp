@@ -88,11 +88,14 @@ std::unique_ptr<Gtk::Window> Scenes::make(const Scene& scene) {
     if (id == mainID) {
         // The appear action runs once for each new content.
         auto appeared = std::make_shared<bool>(false);
-        holder->signal_map().connect([this, appeared] {
+        Gtk::Window* made = window.get();
+        holder->signal_map().connect([this, appeared, made] {
             if (*appeared) return;
             *appeared = true;
+            if (mainShown) mainShown(*made);
             if (hooks_.mainContentAppeared) hooks_.mainContentAppeared();
         });
+        if (mainMade) mainMade(*window);
     }
     return window;
 }

@@ -54,6 +54,9 @@ public:
 
     // Presenting is refused while this answers false (a prohibited application).
     std::function<bool()> mayPresent;
+    // A new main window before it is first shown, and its content's first appearance.
+    std::function<void(Gtk::Window&)> mainMade;
+    std::function<void(Gtk::Window&)> mainShown;
 
     // Floating panels never keep the application regular or count as its window.
     static void markPanel(Gtk::Window& window);

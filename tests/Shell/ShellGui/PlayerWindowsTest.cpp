@@ -348,5 +348,39 @@ TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
     EXPECT_EQ(slurp(marker), "will terminate\n");
 }
 
+TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
+    // A probe instance (not a verification run) keeps its preferences in memory
+    // but reads the stored ones, and window memory is not switched off.
+    env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
+    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
+    env["ORLEN_PROBE_WINDOWS"] = "1";
+    struct Row {
+        const char* prefs;
+        std::pair<int, int> size;
+    };
+    const Row rows[] = {
+        {R"({"orlen.fullscreenOnLaunch": true})", {1920, 1080}},
+        {R"({"orlen.window.fullScreen": true, "orlen.fullscreenOnLaunch": "yes"})", {1920, 1080}},
+        {R"({"orlen.fullscreenOnLaunch": "yes", "orlen.window.frame.OrlenMain": {"width": 1000, "height": 640}})",
+         {1000, 640}},
+    };
+    for (auto& row : rows) {
+        auto prefs = fs::path(*env["XDG_CONFIG_HOME"]) / "com.marivone.orlen/com.marivone.orlen.json";
+        ASSERT_FALSE(AtomicFile::write(prefs, row.prefs));
+        launch();
+        auto main = windows("Orlen", 15);
+        ASSERT_EQ(main.size(), 1u) << log();
+        std::pair<int, int> got;
+        for (int i = 0; i < 100; ++i) {
+            got = size(main[0]);
+            if (got == row.size) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        EXPECT_EQ(got, row.size) << row.prefs;
+        kill(pid, SIGTERM);
+        ASSERT_EQ(finish(5), std::optional<int>(0)) << log();
+    }
+}
+
 }  // namespace
 }  // namespace orlen

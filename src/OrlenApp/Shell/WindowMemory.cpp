@@ -1,0 +1,121 @@
+#include "Shell/WindowMemory.hpp"
+
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Shell/AppHooks.hpp"
+#include "Shell/Scenes.hpp"
+
+namespace orlen {
+
+namespace {
+bool observing = false;
+
+bool builtInConnector(const std::string& connector) {
+    for (const char* prefix : {"eDP", "LVDS", "DSI"})
+        if (connector.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
+    Defaults* store = &defaults;
+    Gtk::Window* w = &window;
+    window.property_fullscreened().signal_changed().connect(
+        [store, w] { store->set(WindowMemory::fullScreenKey, w->is_fullscreen()); });
+}
+
+}  // namespace
+
+void WindowMemory::applyFrame(Gtk::Window& window, Defaults& defaults) {
+    const std::string key = std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName;
+    if (auto saved = defaults.value(key); saved && saved->is_object()) {
+        auto w = saved->value("width", 0), h = saved->value("height", 0);
+        if (w > 0 && h > 0 && w < 100000 && h < 100000) window.set_default_size(w, h);
+        if (saved->value("maximized", false)) window.maximize();
+    }
+    Defaults* store = &defaults;
+    Gtk::Window* win = &window;
+    auto pending = std::make_shared<bool>(false);
+    auto save = [store, win, key, pending] {
+        if (*pending) return;
+        *pending = true;
+        MainQueue::after(0.5, [store, win, key, pending] {
+            *pending = false;
+            if (win->is_fullscreen()) return;  // full screen is remembered on its own
+            nlohmann::json frame = store->value(key).value_or(nlohmann::json::object());
+            if (!frame.is_object()) frame = nlohmann::json::object();
+            frame["maximized"] = win->is_maximized();
+            if (!win->is_maximized()) {
+                frame["width"] = win->get_width();
+                frame["height"] = win->get_height();
+            }
+            store->set(key, frame);
+        });
+    };
+    window.property_default_width().signal_changed().connect(save);
+    window.property_default_height().signal_changed().connect(save);
+    window.property_maximized().signal_changed().connect(save);
+}
+
+bool WindowMemory::shouldEnterFullScreen(const Reading& r) {
+    if (r.tvOnAtQuit && r.tvName)
+        for (auto& s : r.screens)
+            if (!s.builtIn && s.name == *r.tvName) return false;
+    return (r.fullscreenOnLaunch || r.wasFullScreen) && !r.alreadyFullScreen;
+}
+
+bool WindowMemory::verifying(const EnvMap& environment) {
+    for (auto& [name, value] : environment)
+        if (name.rfind("ORLEN_VERIFY_", 0) == 0) return true;
+    return false;
+}
+
+std::vector<WindowMemory::Screen> WindowMemory::screens() {
+    std::vector<Screen> list;
+    auto display = Gdk::Display::get_default();
+    if (!display) return list;
+    auto monitors = display->get_monitors();
+    for (guint i = 0; i < monitors->get_n_items(); ++i) {
+        auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
+        if (!monitor) continue;
+        std::string model = monitor->get_model();
+        std::string connector = monitor->get_connector();
+        list.push_back({model.empty() ? connector : model, builtInConnector(connector)});
+    }
+    return list;
+}
+
+void WindowMemory::restore() {
+    auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+    if (!app) return;
+    Gtk::Window* main = nullptr;
+    for (auto* w : app->get_windows())
+        if (w->get_visible() && w->get_child() && !Scenes::isPanel(*w) && !w->get_data(quickPlayerKey)) {
+            main = w;
+            break;
+        }
+    if (!main) return;
+    auto& hooks = AppHooks::shared();
+    restore(*app, *main, Defaults::standard(), Environment::current(), hooks.televisionActive && hooks.televisionActive());
+}
+
+void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
+                           bool televisionActive) {
+    if (televisionActive) return;
+    if (verifying(environment)) return;
+    if (!observing) {
+        observing = true;
+        for (auto* w : app.get_windows()) observeFullScreen(*w, defaults);
+        Defaults* store = &defaults;
+        app.signal_window_added().connect([store](Gtk::Window* w) { observeFullScreen(*w, *store); });
+    }
+    Reading r;
+    r.fullscreenOnLaunch = defaults.boolOr(fullscreenOnLaunchKey, false);
+    r.wasFullScreen = defaults.boolOr(fullScreenKey, false);
+    r.tvOnAtQuit = defaults.boolOr(tvOnAtQuitKey, false);
+    r.tvName = defaults.string(tvDisplayNameKey);
+    r.screens = screens();
+    r.alreadyFullScreen = window.is_fullscreen();
+    if (shouldEnterFullScreen(r)) window.fullscreen();
+}
+
+}  // namespace orlen

@@ -1,0 +1,61 @@
+#pragma once
+// The main window's remembered size, maximised and full-screen state.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "Platform/Environment.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+struct WindowMemory {
+    static constexpr const char* autosaveName = "OrlenMain";
+    static constexpr const char* frameKeyPrefix = "orlen.window.frame.";  // + autosave name
+    static constexpr const char* fullScreenKey = "orlen.window.fullScreen";
+    static constexpr const char* fullscreenOnLaunchKey = "orlen.fullscreenOnLaunch";
+    static constexpr const char* tvDisplayNameKey = "orlen.tv.displayName";
+    static constexpr const char* tvOnAtQuitKey = "orlen.tv.onAtQuit";
+
+    struct Screen {
+        std::string name;
+        bool builtIn = false;
+    };
+    struct Reading {
+        bool fullscreenOnLaunch = false;
+        bool wasFullScreen = false;
+        bool tvOnAtQuit = false;
+        std::optional<std::string> tvName;
+        std::vector<Screen> screens;
+        bool alreadyFullScreen = false;
+    };
+    // The rule: full screen when asked for or left so, unless television mode
+    // will take the window back (its remembered screen is attached).
+    static bool shouldEnterFullScreen(const Reading& reading);
+
+    // True when any environment variable name begins with "ORLEN_VERIFY_".
+    static bool verifying(const EnvMap& environment);
+
+    // Marks a Quick Player window (never the main window).
+    static constexpr const char* quickPlayerKey = "orlen-quick-player";
+
+    // Gives a new window the frame remembered under the autosave name (before
+    // it is first shown) and keeps it up to date.
+    static void applyFrame(Gtk::Window& window, Defaults& defaults);
+
+    // The main window's full-screen state at launch: the running application's
+    // main window, standard defaults and environment.
+    static void restore();
+    // The first time, installs the full-screen observers on every window of
+    // `app`; then puts `window` in full screen when it is asked for.
+    static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
+                        bool televisionActive);
+
+    // The attached screens as this display names them.
+    static std::vector<Screen> screens();
+};
+
+}  // namespace orlen
