@@ -1,0 +1,129 @@
+// Page script cost in WebKitGTK:
+//  - parse and run of the assembled script in a fresh frame (the first frame
+//    of a web process, and the mean over many frames), beside an empty script
+//    of the same frames as the floor;
+//  - a page with thirty frames (all carrying the script) reaching
+//    DOMContentLoaded and load, beside the same page in a view without it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PageScript/ChannelKeyLayerSource.hpp"
+#include "webharness/FixtureServer.hpp"
+#include "webharness/WebHarness.hpp"
+
+using orlen::webharness::FixtureServer;
+using orlen::webharness::HarnessOptions;
+using orlen::webharness::WebHarness;
+using nlohmann::json;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Mean without the highest and lowest tenth: the page clock counts whole
+// milliseconds, so a mean resolves finer than a median of such counts.
+double trimmedMean(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t cut = v.size() / 10;
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = cut; i + cut < v.size(); ++i, ++n) sum += v[i];
+    return n ? sum / n : 0;
+}
+
+// Evaluates `script` once in each of `frames` fresh same-origin frames; the
+// first frame's time and the mean over the rest, in milliseconds.
+json timeFrames(WebHarness& page, const std::string& script, int frames) {
+    return page.call(R"(
+        const made = [];
+        for (let i = 0; i < frames; i++) {
+            const f = document.createElement('iframe');
+            document.body.appendChild(f);
+            made.push(f);
+        }
+        const times = [];
+        for (const f of made) {
+            const w = f.contentWindow;
+            const t0 = performance.now();
+            w.eval(script);
+            times.push(performance.now() - t0);
+        }
+        for (const f of made) f.remove();
+        const rest = times.slice(1);
+        return { first: times[0], mean: rest.length ? rest.reduce((a, b) => a + b, 0) / rest.length : times[0] };
+    )", {{"script", script}, {"frames", frames}}, 120);
+}
+
+json loadTimes(WebHarness& page, const std::string& url) {
+    if (!page.load(url, 60)) throw std::runtime_error("load failed: " + url);
+    page.waitFor("performance.getEntriesByType('navigation')[0].loadEventEnd > 0", 20);
+    return page.eval("(() => { const n = performance.getEntriesByType('navigation')[0];"
+                     " return {dcl: n.domContentLoadedEventStart, load: n.loadEventEnd}; })()");
+}
+
+}  // namespace
+
+int main() {
+    const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 31;
+    FixtureServer server({orlen::webharness::fixturesDir(), orlen::webharness::mediaDir()});
+    const std::string script = orlen::ChannelKeyLayerSource::source(
+        orlen::ChannelKeyLayerSource::defaultBindings({10, 30, 120, 900}), true);
+
+    {
+        // Cold: the first frame of a new web process compiles the script from nothing.
+        std::vector<double> cold;
+        for (int i = 0; i < 5; ++i) {
+            WebHarness fresh(HarnessOptions{.installScript = false});
+            fresh.load(server.urlA("/tiny.html"));
+            cold.push_back(timeFrames(fresh, script, 1)["first"].get<double>());
+        }
+        WebHarness page(HarnessOptions{.installScript = false});
+        page.load(server.urlA("/tiny.html"));
+        std::vector<double> warm, floor;
+        for (int i = 0; i < 5; ++i) {
+            warm.push_back(timeFrames(page, script, 41)["mean"].get<double>());
+            floor.push_back(timeFrames(page, "(function () {})();", 41)["mean"].get<double>());
+        }
+        std::printf("parse_run_first_frame %.1f ms (median of 5 new web processes, page clock in whole ms)\n",
+                    median(cold));
+        std::printf("parse_run_per_frame %.3f ms (empty script %.3f ms, limit 2 ms)\n", median(warm), median(floor));
+    }
+
+    {
+        WebHarness with(HarnessOptions{});
+        WebHarness without(HarnessOptions{.installScript = false});
+        const std::string url = server.urlA("/frames30.html");
+        loadTimes(with, url);  // warm both processes and caches
+        loadTimes(without, url);
+        std::vector<double> dclWith, dclWithout, loadWith, loadWithout;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate which view goes first, so neither always meets a busier machine.
+            const std::string u = url + "?run=" + std::to_string(i);
+            json a, b;
+            if (i % 2 == 0) {
+                a = loadTimes(with, u);
+                b = loadTimes(without, u);
+            } else {
+                b = loadTimes(without, u);
+                a = loadTimes(with, u);
+            }
+            dclWith.push_back(a["dcl"].get<double>());
+            dclWithout.push_back(b["dcl"].get<double>());
+            loadWith.push_back(a["load"].get<double>());
+            loadWithout.push_back(b["load"].get<double>());
+        }
+        const double dw = trimmedMean(dclWith), dn = trimmedMean(dclWithout);
+        const double lw = trimmedMean(loadWith), ln = trimmedMean(loadWithout);
+        std::printf("dcl_30_frames %.2f ms (without the script %.2f ms)\n", dw, dn);
+        std::printf("dcl_30_frames_later %.1f %% (limit 5 %%)\n", dn > 0 ? (dw / dn - 1) * 100 : 0.0);
+        std::printf("load_30_frames %.2f ms (without the script %.2f ms)\n", lw, ln);
+        std::printf("load_30_frames_later %.1f %% (no limit set)\n", ln > 0 ? (lw / ln - 1) * 100 : 0.0);
+    }
+    return 0;
+}
