@@ -85,34 +85,33 @@ QXEnvironment QXEnvironment::of(GtkWidget* widget) {
     return env;
 }
 
+namespace {
+// Sets one value on `widget` and redraws everything inside it.
+template <class Field, class Value>
+void assign(Gtk::Widget& widget, Field Overrides::*field, Value value) {
+    editable(widget).*field = value;
+    redrawTree(widget.gobj());
+}
+}  // namespace
+
 void QXEnvironment::setStyle(Gtk::Widget& widget, const QXMenuStyle& style) {
-    editable(widget).style = style;
-    redrawTree(widget.gobj());
+    assign(widget, &Overrides::style, style);
 }
 
-void QXEnvironment::setStaticRender(Gtk::Widget& widget, bool on) {
-    editable(widget).staticRender = on;
-    redrawTree(widget.gobj());
-}
+void QXEnvironment::setStaticRender(Gtk::Widget& widget, bool on) { assign(widget, &Overrides::staticRender, on); }
 
-void QXEnvironment::setTouchMetrics(Gtk::Widget& widget, bool on) {
-    editable(widget).touchMetrics = on;
-    redrawTree(widget.gobj());
-}
+void QXEnvironment::setTouchMetrics(Gtk::Widget& widget, bool on) { assign(widget, &Overrides::touchMetrics, on); }
 
 void QXEnvironment::setColorScheme(Gtk::Widget& widget, ColorScheme scheme) {
-    editable(widget).colorScheme = scheme;
-    redrawTree(widget.gobj());
+    assign(widget, &Overrides::colorScheme, scheme);
 }
 
 void QXEnvironment::setIncreasedContrast(Gtk::Widget& widget, bool on) {
-    editable(widget).increasedContrast = on;
-    redrawTree(widget.gobj());
+    assign(widget, &Overrides::increasedContrast, on);
 }
 
 void QXEnvironment::setAppearance(Gtk::Widget& widget, orlen::Appearance& appearance) {
-    editable(widget).appearance = &appearance;
-    redrawTree(widget.gobj());
+    assign(widget, &Overrides::appearance, &appearance);
 }
 
 void QXEnvironment::clear(Gtk::Widget& widget) {

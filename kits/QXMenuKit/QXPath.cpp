@@ -55,10 +55,10 @@ void QXPath::arc(QXPoint c, double r, double from, double to) {
     else if (std::hypot(current_.x - first.x, current_.y - first.y) > 1e-9)
         lineTo(first);
     double span = to - from;
-    int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (kPi / 2) - 1e-9)));
-    double step = span / pieces;
+    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (kPi / 2) - 1e-9)));
+    double step = span / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4) * r;
-    for (int i = 0; i < pieces; ++i) {
+    for (int i = 0; i < segments; ++i) {
         double a0 = from + step * i, a1 = a0 + step;
         QXPoint p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
         QXPoint p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
@@ -80,7 +80,7 @@ void QXPath::addEllipse(const QXRect& r) {
 
 namespace {
 
-// One corner's measures: how far it reaches along each edge (p) and the pieces
+// One corner's measures: how far it reaches along each edge (p) and the parts
 // of its curve (see addRoundedRect).
 struct Corner {
     double r = 0, p = 0, a = 0, b = 0, c = 0, d = 0, arcLength = 0, arcAngle = 0;
@@ -114,13 +114,13 @@ void QXPath::addRoundedRect(const QXRect& rect, const QXCorners& radii, bool con
     double budget = std::min(rect.width, rect.height) / 2;
     // Corners clockwise from the top-right: the corner point, the direction
     // arriving along its first edge, and the direction leaving along its second.
-    struct Spec {
+    struct Place {
         QXPoint at;
         QXPoint in;
         QXPoint out;
         double radius;
     };
-    const Spec corners[4] = {
+    const Place corners[4] = {
         {{rect.maxX(), rect.minY()}, {1, 0}, {0, 1}, radii.topRight},
         {{rect.maxX(), rect.maxY()}, {0, 1}, {-1, 0}, radii.bottomRight},
         {{rect.minX(), rect.maxY()}, {-1, 0}, {0, -1}, radii.bottomLeft},
@@ -128,7 +128,7 @@ void QXPath::addRoundedRect(const QXRect& rect, const QXCorners& radii, bool con
     };
     Corner topLeft = cornerFor(radii.topLeft, budget, continuous);
     moveTo({rect.minX() + topLeft.p, rect.minY()});
-    for (const Spec& s : corners) {
+    for (const Place& s : corners) {
         Corner k = cornerFor(s.radius, budget, continuous);
         QXPoint start = add(s.at, s.in, -k.p);
         lineTo(start);
