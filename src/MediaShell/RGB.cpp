@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <gdkmm/rgba.h>
 
@@ -36,6 +37,13 @@ double RGB::contrast(const RGB& against) const {
     double a = luminance();
     double b2 = against.luminance();
     return (std::max(a, b2) + 0.05) / (std::min(a, b2) + 0.05);
+}
+
+std::string RGB::cssHex() const {
+    auto byte = [](double c) { return static_cast<unsigned>(std::lround(clampUnit(c) * 255)); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(r), byte(g), byte(b));
+    return text;
 }
 
 Gdk::RGBA RGB::displayColor() const {

@@ -2,6 +2,7 @@
 // A palette colour: red, green and blue from 0 to 1, opaque, with the relative
 // luminance and contrast ratio every screen uses to judge legibility.
 #include <cstdint>
+#include <string>
 
 #include <gdkmm/rgba.h>
 
@@ -29,6 +30,9 @@ struct RGB {
 
     // The colour as shown: sRGB, these three components, opacity 1.
     Gdk::RGBA displayColor() const;
+
+    // "#RRGGBB" with each channel rounded to 8 bits and clamped, for style sheets.
+    std::string cssHex() const;
 
     // Linear value of one channel.
     static double linearise(double channel);

@@ -88,6 +88,18 @@ TEST(RGB, LinearisationThresholdIs003928) {
     EXPECT_NEAR(RGB::linearise(0.03928), RGB::linearise(0.0392801), 1e-6);
 }
 
+TEST(RGB, CssHexRoundTrips) {
+    for (std::uint32_t v : {0x000000u, 0xFBF7EEu, 0x8C6708u, 0xFFFFFFu, 0x0A0B0Cu}) {
+        char want[8];
+        snprintf(want, sizeof want, "#%06X", v);
+        EXPECT_EQ(RGB(v).cssHex(), want);
+    }
+    EXPECT_EQ(RGB::components(0.5, -1, 2).cssHex(), "#8000FF");
+    RGB outside;
+    outside.r = 3;  // fields set by hand may leave the range; the text does not
+    EXPECT_EQ(outside.cssHex(), "#FF0000");
+}
+
 TEST(RGB, DisplayColorIsOpaqueSRGB) {
     RGB c(0x8C6708);
     Gdk::RGBA shown = c.displayColor();
