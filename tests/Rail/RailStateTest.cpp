@@ -68,6 +68,25 @@ TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
     EXPECT_TRUE(rail->collapsed.get());
 }
 
+TEST(RailState, ABurstOfStepsKeepsItOutUntilOnePeekAfterTheLast) {
+    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailState::peekVariable, "0.3"}});
+    rail->peek(2);
+    MainQueue::runFor(0.2);
+    double last = Rail::now();
+    rail->peek(2);  // replaces the pending hide
+    EXPECT_TRUE(rail.floating());
+    double hidden = rail.waitForHide();
+    ASSERT_GT(hidden, 0);
+    EXPECT_GE(hidden - last, 0.3 + RailState::hideMargin - slack);
+    // A pointer exit replaces a peek's hide: the newer deadline wins.
+    rail->peek(2);
+    rail->hover(false, 0.6);
+    double exited = Rail::now();
+    hidden = rail.waitForHide();
+    ASSERT_GT(hidden, 0);
+    EXPECT_GE(hidden - exited, 0.6 - slack);
+}
+
 TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
     Rail rail(json::object(), {{RailState::peekVariable, "0.2"}});
     rail->revealForRemote(5);  // a remote reveal with time left does not keep it
