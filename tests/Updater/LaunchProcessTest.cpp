@@ -3,6 +3,7 @@
 // its links and files; tool runs never reach the gate.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "QXUSwap/SwapPaths.hpp"
@@ -51,40 +52,77 @@ std::map<std::string, std::optional<std::string>> userEnv(const Installation& i)
 
 }  // namespace
 
-TEST(LaunchProcess, ReplacedProgramRelaunchesTheNewCopyExactlyOnce) {
-    auto inst = install("relaunch");
-    fs::path record = inst.top / "record";
-    LockHolder swap(inst.gate);
-    ASSERT_TRUE(swap.held());
-    fs::path doc = inst.top / "film one.mkv";
-    auto copy = std::async(std::launch::async, [&] {
-        return test::run({inst.exe.string(), "orlen://watch/1", doc.string()}, userEnv(inst), 60);
-    });
-    // The copy waits at the gate while the swap runs...
-    ASSERT_TRUE(waitFor([&] { return slurp(inst.log).find("an install holds " + inst.gate) != std::string::npos; }))
-        << slurp(inst.log);
-    // ...which puts a new program in place and lets go.
-    writeFile(inst.top / "new-program", recorderScript(record), fs::perms(0755));
-    fs::rename(inst.top / "new-program", inst.exe);
-    swap.release();
+TEST(LaunchProcess, StaleCopyRelaunchesTheCurrentCopyExactlyOnce) {
+    struct Case {
+        const char* name;
+        // What the swap does while the copy waits at the gate; answers the
+        // program the relaunch must start.
+        std::function<fs::path(const Installation&)> swap;
+        std::map<std::string, std::string> extraEnv;
+        std::string reason, how, recorded;
+    } cases[] = {
+        {"replaced program",
+         [](const Installation& i) {
+             fs::rename(i.top / "new-program", i.exe);
+             return i.exe;
+         },
+         {}, "differs", "the bundle at its path in the background", "background=1 token=unset"},
+        {"launched from the desktop",
+         [](const Installation& i) {
+             fs::rename(i.top / "new-program", i.exe);
+             return i.exe;
+         },
+         {{"DESKTOP_STARTUP_ID", "launcher-42"}}, "differs", "the bundle at its path in front",
+         "background=unset token=launcher-42"},
+        {"moved installation",
+         [](const Installation& i) {
+             fs::path renamed = i.home / "Applications/Orlen Player Renamed.app";
+             fs::rename(i.bundle, renamed);
+             fs::rename(i.top / "new-program", renamed / "bin/orlen-player");
+             return renamed / "bin/orlen-player";
+         },
+         {}, "moved", "the bundle now at ", "background=1 token=unset"},
+    };
+    for (auto& c : cases) {
+        auto inst = install("relaunch");
+        fs::path record = inst.top / "record";
+        LockHolder swap(inst.gate);
+        ASSERT_TRUE(swap.held()) << c.name;
+        fs::path doc = inst.top / "film one.mkv";
+        auto env = userEnv(inst);
+        for (auto& [k, v] : c.extraEnv) env[k] = v;
+        auto copy = std::async(std::launch::async,
+                               [&] { return test::run({inst.exe.string(), "orlen://watch/1", doc.string()}, env, 60); });
+        // The copy waits at the gate while the swap runs...
+        ASSERT_TRUE(waitFor([&] { return slurp(inst.log).find("an install holds " + inst.gate) != std::string::npos; }))
+            << c.name << "\n" << slurp(inst.log);
+        // ...which puts a new program in place and lets go.
+        writeFile(inst.top / "new-program", recorderScript(record), fs::perms(0755));
+        fs::path current = c.swap(inst);
+        swap.release();
 
-    auto r = copy.get();
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(waitFor([&] { return fs::exists(record); })) << slurp(inst.log);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(slurp(record),
-              "start relaunched=1 background=1 token=unset args=" + doc.string() + " orlen://watch/1\n");
-    std::string log = slurp(inst.log);
-    EXPECT_EQ(countOf(log, "app: launch-check event: decision=relaunch failed-query=none reason=differs\n"), 1) << log;
-    EXPECT_NE(log.find("app: the install let go of " + inst.gate + " after "), std::string::npos) << log;
-    EXPECT_NE(log.find("app: relaunching the bundle at its path in the background once this copy has ended (launch "
-                       "event odoc, sender unknown, 1 document and a link carried over; the message was delivered "
-                       "whole)"),
-              std::string::npos)
-        << log;
-    // No window and no application object in the stale copy.
-    EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
+        auto r = copy.get();
+        EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        ASSERT_TRUE(waitFor([&] { return fs::exists(record); })) << c.name << "\n" << slurp(inst.log);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(slurp(record),
+                  "start relaunched=1 " + c.recorded + " args=" + doc.string() + " orlen://watch/1\n")
+            << c.name;
+        std::string log = slurp(inst.log);
+        EXPECT_EQ(countOf(log, "app: launch-check event: decision=relaunch failed-query=none reason=" + c.reason + "\n"),
+                  1)
+            << c.name << "\n" << log;
+        EXPECT_NE(log.find("app: the install let go of " + inst.gate + " after "), std::string::npos) << log;
+        std::string sender = c.extraEnv.empty() ? "unknown" : "startup-notification";
+        EXPECT_NE(log.find("app: relaunching " + c.how), std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find("once this copy has ended (launch event odoc, sender " + sender +
+                           ", 1 document and a link carried over; the message was delivered whole)"),
+                  std::string::npos)
+            << c.name << "\n" << log;
+        // No window and no application object in the stale copy.
+        EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
+    }
 }
 
 TEST(LaunchProcess, ToolRunsNeverCallTheGate) {

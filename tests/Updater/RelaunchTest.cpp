@@ -251,6 +251,15 @@ TEST(OpenScript, StartsTheInstalledProgramWithItsMarkers) {
 
     EXPECT_EQ(open({"-a", (dir / "Missing.app").string()}).status, 1);
     EXPECT_EQ(open({"-b", "com.example.not-installed"}).status, 1);
+    // An identifier is never a path.
+    fs::path apps = dir / "data/applications";
+    writeFile(dir / "evil.desktop", "[Desktop Entry]\nType=Application\nName=x\nExec=/bin/true\n");
+    fs::create_directories(apps);
+    for (auto id : {"../../evil", "../evil", ".hidden", "a/b", ""}) {
+        auto r = test::run({"/bin/bash", "-c", QXUpdate::openScript(), "qxu-open", "-b", id},
+                           {{"XDG_DATA_HOME", (dir / "data").string()}}, 20);
+        EXPECT_EQ(r.status, 64) << id;
+    }
     EXPECT_EQ(open({"--env"}).status, 64);
     EXPECT_EQ(open({"/just/a/file"}).status, 64);
 }

@@ -121,6 +121,9 @@ struct QXUpdate {
         std::map<std::string, std::string> platform;
     };
     static std::map<std::string, std::string> platformDataFromEnvironment(const std::map<std::string, std::string>& env);
+    // The environment this process was started with (libraries may remove
+    // the desktop's startup variables before main runs).
+    static const std::map<std::string, std::string>& launchEnvironment();
 
     static std::string relaunchOpenTool;
     static std::vector<std::string> relaunchOpenPrefix;

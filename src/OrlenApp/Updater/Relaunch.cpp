@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -54,7 +55,8 @@ exec "${tool[@]}" "${how[@]}" --env QXU_RELAUNCHED=1 "$flag" "$target" "${docs[@
 
 // The opener: [-g] [-n] [--env NAME=VALUE]... (-a FOLDER | -b ID) [ITEM...].
 // -a starts FOLDER/bin/orlen-player with the items in a session of its own;
-// -b launches the desktop entry ID.desktop; -g leaves the activation token
+// -b launches the desktop entry ID.desktop (ID a plain identifier, never a
+// path); -g leaves the activation token
 // behind so the copy does not take the focus. Exits once the copy is started.
 const char* const kOpenScript = R"SH(bg=0 flag= target=
 envs=()
@@ -75,6 +77,7 @@ if [ "$flag" = -a ]; then
   [ -f "$prog" ] && [ -x "$prog" ] || exit 1
   exec setsid -f "$prog" "$@" </dev/null >/dev/null 2>&1
 fi
+case $target in ''|.*|*[!A-Za-z0-9._-]*) exit 64 ;; esac
 IFS=: read -r -a dirs <<<"${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 for d in "${dirs[@]}"; do
   if [ -n "$d" ] && [ -f "$d/applications/$target.desktop" ]; then
@@ -84,11 +87,23 @@ done
 exit 1
 )SH";
 
-std::vector<std::string> environmentWithout(const char* name) {
+// The current environment without the relaunch marker, with the desktop's
+// activation token of this launch put back (the opener drops it for a
+// background open), so a copy opened in front may take the focus.
+std::vector<std::string> relaunchEnvironment() {
     std::vector<std::string> out;
-    std::string prefix = std::string(name) + "=";
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) out.emplace_back(*e);
+    std::set<std::string> names;
+    for (char** e = environ; e && *e; ++e) {
+        std::string kv = *e;
+        std::string name = kv.substr(0, kv.find('='));
+        if (name == "QXU_RELAUNCHED") continue;
+        names.insert(name);
+        out.push_back(kv);
+    }
+    const auto& launch = QXUpdate::launchEnvironment();
+    for (auto* token : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        if (auto it = launch.find(token); it != launch.end() && !names.count(token))
+            out.push_back(it->first + "=" + it->second);
     return out;
 }
 
@@ -117,7 +132,7 @@ pid_t spawnInNewSession(const std::vector<std::string>& argv, int fd3) {
               posix_spawn_file_actions_addclosefrom_np(&actions, fd3 < 0 ? 3 : 4) == 0;
     pid_t pid = -1;
     if (ok) {
-        auto env = environmentWithout("QXU_RELAUNCHED");
+        auto env = relaunchEnvironment();
         std::vector<char*> args, envp;
         std::vector<std::string> argCopy = argv;
         for (auto& a : argCopy) args.push_back(a.data());
@@ -197,6 +212,20 @@ std::map<std::string, std::string> QXUpdate::platformDataFromEnvironment(
     copy("DESKTOP_AUTOSTART_ID", "autostart-id");
     copy("DBUS_STARTER_BUS_TYPE", "dbus-starter");
     return out;
+}
+
+const std::map<std::string, std::string>& QXUpdate::launchEnvironment() {
+    static const std::map<std::string, std::string> env = [] {
+        std::map<std::string, std::string> out;
+        std::ifstream in("/proc/self/environ", std::ios::binary);
+        std::string item;
+        while (std::getline(in, item, '\0')) {
+            auto eq = item.find('=');
+            if (eq != std::string::npos) out.emplace(item.substr(0, eq), item.substr(eq + 1));
+        }
+        return out;
+    }();
+    return env;
 }
 
 std::optional<QXUpdate::LaunchEventInfo> QXUpdate::launchEventInfo(const std::optional<LaunchRequest>& request) {

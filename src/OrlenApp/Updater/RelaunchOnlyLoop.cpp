@@ -6,7 +6,6 @@
 #include <gio/gio.h>
 #include <iterator>
 
-#include "Platform/Environment.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace qx {
@@ -30,7 +29,7 @@ std::vector<std::string> ownArguments() {
 QXUpdate::LaunchRequest request(const char* kind, GFile** files, int count) {
     QXUpdate::LaunchRequest r;
     r.kind = kind;
-    r.platform = QXUpdate::platformDataFromEnvironment(orlen::Environment::current());
+    r.platform = QXUpdate::platformDataFromEnvironment(QXUpdate::launchEnvironment());
     for (int i = 0; i < count; ++i) {
         if (char* path = g_file_get_path(files[i])) {
             r.items.emplace_back(path);
