@@ -53,14 +53,21 @@ function has(list, k) {
 }
 
 // Chord modifiers as the page sees them: Command is Ctrl, Option is Alt,
-// Control is Super (the event's metaKey), Shift is Shift.
+// Control is Super (metaKey on events the application makes), Shift is Shift.
+// This engine never sets metaKey on a typed key, so a held Super is known from
+// its own key events.
 const MODIFIER_KEYS = { command: "ctrlKey", option: "altKey", control: "metaKey", shift: "shiftKey" };
+const SUPER_KEYS = { Super: 1, OS: 1, Meta: 1, Hyper: 1 };
+let superHeld = false;
+window.addEventListener("keydown", function (e) { if (SUPER_KEYS[e.key]) superHeld = true; }, true);
+window.addEventListener("keyup", function (e) { if (SUPER_KEYS[e.key]) superHeld = false; }, true);
+window.addEventListener("blur", function () { superHeld = false; });
 
 function modifiers(e) {
   return {
     m: !!(e && e[MODIFIER_KEYS.command]),
     o: !!(e && e[MODIFIER_KEYS.option]),
-    c: !!(e && e[MODIFIER_KEYS.control]),
+    c: !!(e && (e[MODIFIER_KEYS.control] || (e.isTrusted && superHeld))),
     s: !!(e && e[MODIFIER_KEYS.shift])
   };
 }

@@ -19,6 +19,8 @@ namespace {
 
 void ensureGtk() {
     static bool ready = [] {
+        // Key presses go through XTEST, so the harness always runs on X11.
+        g_setenv("GDK_BACKEND", "x11", FALSE);
         if (!gtk_init_check()) throw std::runtime_error("web harness: no display (run under xvfb-run)");
         return true;
     }();
