@@ -36,14 +36,7 @@ const char* SwitcherGate::name(Policy policy) {
 
 std::vector<std::string> SwitcherGate::selftest() {
     std::vector<std::string> failures;
-    auto window = [](bool visible, bool minimized, bool titled, bool panel) {
-        WindowFacts w;
-        w.visible = visible;
-        w.minimized = minimized;
-        w.titled = titled;
-        w.panel = panel;
-        return w;
-    };
+    auto window = WindowFacts::of;
     const WindowFacts titled = window(true, false, true, false);
     const WindowFacts minimized = window(false, true, true, false);
     const WindowFacts borderless = window(true, false, false, false);

@@ -17,6 +17,15 @@ struct SwitcherGate {
         bool minimized = false;
         bool titled = false;  // decorated; borderless windows (television mode) are not
         bool panel = false;   // floating panels never keep the application regular
+
+        static WindowFacts of(bool visible, bool minimized, bool titled, bool panel) {
+            WindowFacts w;
+            w.visible = visible;
+            w.minimized = minimized;
+            w.titled = titled;
+            w.panel = panel;
+            return w;
+        }
     };
 
     struct Input {

@@ -10,14 +10,7 @@ namespace {
 using Policy = SwitcherGate::Policy;
 using Facts = SwitcherGate::WindowFacts;
 
-Facts window(bool visible, bool minimized, bool titled, bool panel) {
-    Facts f;
-    f.visible = visible;
-    f.minimized = minimized;
-    f.titled = titled;
-    f.panel = panel;
-    return f;
-}
+constexpr auto window = Facts::of;
 
 TEST(SwitcherGate, DecisionTable) {
     const Facts titled = window(true, false, true, false);

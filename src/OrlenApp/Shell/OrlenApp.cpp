@@ -58,7 +58,11 @@ OrlenApp::OrlenApp(std::vector<std::string> args) : args_(std::move(args)), envi
     });
 }
 
-OrlenApp::~OrlenApp() = default;
+OrlenApp::~OrlenApp() {
+    // The windows go first, while everything their handlers reach still exists.
+    DockPolicyGate::shared().attach({});
+    scenes_.reset();
+}
 
 void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
@@ -259,14 +263,25 @@ void OrlenApp::watchWindow(Gtk::Window* window) {
     });
     window->property_visible().signal_changed().connect([this] { windowsChanged(); });
     window->property_decorated().signal_changed().connect([this] { windowsChanged(); });
-    window->signal_realize().connect([this, window] {
+    // Minimising is a state of the window's surface, which lives from realize
+    // to unrealize.
+    auto handler = std::make_shared<gulong>(0);
+    window->signal_realize().connect([this, window, handler] {
         auto surface = window->get_surface();
         if (!surface) return;
-        g_signal_connect(surface->gobj(), "notify::state", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                             static_cast<OrlenApp*>(self)->windowsChanged();
-                         }),
-                         this);
+        *handler = g_signal_connect(surface->gobj(), "notify::state",
+                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                        static_cast<OrlenApp*>(self)->windowsChanged();
+                                    }),
+                                    this);
     });
+    window->signal_unrealize().connect(
+        [window, handler] {
+            auto surface = window->get_surface();
+            if (surface && *handler) g_signal_handler_disconnect(surface->gobj(), *handler);
+            *handler = 0;
+        },
+        false);
 }
 
 void OrlenApp::windowsChanged() {
@@ -275,10 +290,11 @@ void OrlenApp::windowsChanged() {
 }
 
 void OrlenApp::checkActive() {
-    // Focus moving between two of our windows is no change: decide one turn later.
+    // Focus moving between two of our windows is no change: decide a moment
+    // later, when the window that takes the focus has it.
     if (activeCheckQueued_) return;
     activeCheckQueued_ = true;
-    MainQueue::post([this] {
+    activeCheck_ = MainQueue::after(0.1, [this] {
         activeCheckQueued_ = false;
         bool any = false;
         for (auto* w : app_->get_windows())

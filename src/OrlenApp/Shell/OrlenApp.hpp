@@ -75,6 +75,7 @@ private:
     bool activeCheckQueued_ = false;
     std::vector<std::function<void()>> windowObservers_;
     ScopedTimer lifeLimit_;
+    ScopedTimer activeCheck_;
     NotificationCenter::Token quitMark_;
 };
 

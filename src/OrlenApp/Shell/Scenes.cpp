@@ -46,6 +46,8 @@ Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, AppHooks& hooks) : app_(std::
 
 Scenes::~Scenes() {
     for (auto& [id, window] : open_) app_->remove_window(*window);
+    open_.clear();
+    closing_->clear();
 }
 
 void Scenes::markPanel(Gtk::Window& window) {
@@ -108,9 +110,12 @@ void Scenes::closed(const std::string& id) {
     if (id == mainID && hooks_.mainContentDisappeared) hooks_.mainContentDisappeared();
     window->set_visible(false);
     app_->remove_window(*window);
-    // Deleted after the close request's own handling has finished.
-    auto done = std::make_shared<std::unique_ptr<Gtk::Window>>(std::move(window));
-    MainQueue::post([done] { done->reset(); });
+    // Deleted after the close request's own handling has finished, and never
+    // after the scenes themselves.
+    closing_->push_back(std::move(window));
+    MainQueue::post([weak = std::weak_ptr(closing_)] {
+        if (auto list = weak.lock()) list->clear();
+    });
 }
 
 Gtk::Window* Scenes::open(const std::string& id, bool activate) {

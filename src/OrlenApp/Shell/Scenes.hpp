@@ -70,6 +70,8 @@ private:
     Glib::RefPtr<Gtk::Application> app_;
     AppHooks& hooks_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> open_;
+    std::shared_ptr<std::vector<std::unique_ptr<Gtk::Window>>> closing_ =
+        std::make_shared<std::vector<std::unique_ptr<Gtk::Window>>>();
 };
 
 }  // namespace orlen

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenApp.hpp"
 #include "support/TestEnv.hpp"
 
@@ -380,6 +382,52 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
         kill(pid, SIGTERM);
         ASSERT_EQ(finish(5), std::optional<int>(0)) << log();
     }
+}
+
+// In this process: the application is active while one of its windows is, focus
+// moving between its own windows is no change, and closing the last window quits.
+TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
+    setenv("DISPLAY", display().name.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    std::vector<std::string> events;
+    auto& center = NotificationCenter::shared();
+    std::vector<NotificationCenter::Token> tokens;
+    for (const char* name : {AppNotifications::didBecomeActive, AppNotifications::willResignActive,
+                             AppNotifications::willTerminate})
+        tokens.push_back(center.observe(name, [&events, name](const Notification&) { events.push_back(name); }));
+    const std::string become = AppNotifications::didBecomeActive, resign = AppNotifications::willResignActive,
+                      quit = AppNotifications::willTerminate;
+
+    OrlenApp app({"orlen-player"});
+    std::vector<std::string> atOpen, atSwitch, atMinimize;
+    bool fellBack = false;
+    auto later = [](double s, std::function<void()> fn) { return MainQueue::after(s, std::move(fn)); };
+    auto t1 = later(2.0, [&] {
+        atOpen = events;
+        app.openWindow("settings");
+    });
+    auto t2 = later(3.0, [&] {
+        atSwitch = events;
+        for (int i = 0; i < 2; ++i) display().xdotool({"getactivewindow", "windowminimize", "--sync"}, 3);
+    });
+    auto t3 = later(4.0, [&] {
+        atMinimize = events;
+        for (auto* w : app.application()->get_windows()) w->close();
+    });
+    auto fallback = later(20.0, [&] {
+        fellBack = true;
+        app.terminate();
+    });
+    int status = app.run();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fellBack) << "closing the last window did not quit";
+    EXPECT_EQ(atOpen, std::vector<std::string>{become});
+    EXPECT_EQ(atSwitch, std::vector<std::string>{become}) << "focus moving between our windows resigned";
+    EXPECT_EQ(atMinimize, (std::vector<std::string>{become, resign}));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), quit);
+    for (auto* t : {&t1, &t2, &t3, &fallback}) t->cancel();
 }
 
 }  // namespace

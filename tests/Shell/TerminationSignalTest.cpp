@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Shell/TerminationSignal.hpp"
+
+namespace orlen {
+namespace {
+
+TEST(TerminationSignal, ProbeLineIsSecondsThenStep) {
+    EXPECT_EQ(TerminationSignal::probeLine(1765650000.25, "SIGTERM received"), "1765650000.25 SIGTERM received\n");
+    EXPECT_EQ(TerminationSignal::probeLine(1765650000, "terminating"), "1765650000.0 terminating\n");
+    EXPECT_FALSE(TerminationSignal::probing()) << "the probe is on without ORLEN_VERIFY_MODALQUIT=1";
+}
+
+// This process receives one SIGTERM: the second install changes nothing, the
+// signal is handled once, and the quit reaches the target on the main loop.
+// (The 10 s ceiling would end this process; the test is over long before.)
+TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
+    std::vector<std::string> lines;
+    Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
+                 &lines);
+    int terminates = 0, aborts = 0;
+    TerminationSignal::Target target;
+    target.modalTitle = []() -> std::optional<std::string> { return "Quit?"; };
+    target.abortModal = [&] { ++aborts; };
+    target.terminate = [&] { ++terminates; };
+    TerminationSignal::install(target);
+    TerminationSignal::install(target);
+    ASSERT_TRUE(TerminationSignal::installed());
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_NE(current.sa_handler, SIG_IGN) << "ignored signals are inherited by child processes";
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGTERM)) << "a blocked SIGTERM is inherited by child processes";
+
+    raise(SIGTERM);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, 3));
+    MainQueue::runFor(0.2);
+    Log::setSink(nullptr, nullptr);
+    EXPECT_EQ(terminates, 1);
+    EXPECT_EQ(aborts, 1);
+    auto count = [&](const std::string& needle) {
+        return std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(needle) != std::string::npos; });
+    };
+    EXPECT_EQ(count("ORLEN_QUIT: SIGTERM received"), 1);
+    EXPECT_EQ(count("ORLEN_QUIT: closing the open dialog \"Quit?\" first"), 1);
+}
+
+}  // namespace
+}  // namespace orlen
