@@ -20,16 +20,19 @@ struct Installation {
 };
 
 // A copy of the built player installed under a fresh home's Applications folder.
-Installation install(const std::string& hint) {
+// Its log folder is named by the identity's name, else by the folder's name.
+Installation install(const std::string& hint, const std::string& folder = "Orlen Player.app",
+                     const std::string& appName = "Orlen Player") {
     Installation i;
     i.top = test::freshFolder(hint);
     i.home = i.top / "home";
     i.state = i.top / "state";
-    i.bundle = installTree(i.home, "Orlen Player.app");
+    i.bundle = installTree(i.home, folder);
+    writeFile(i.bundle / BundleIdentity::kRelativePath, BundleIdentity{"com.marivone.orlen", appName, "1.0", "1"}.json());
     i.exe = i.bundle / "bin/orlen-player";
     fs::copy_file(test::playerBinary(), i.exe);
     i.gate = QXUpdate::swapGatePath(i.bundle.string());
-    i.log = i.state / "Orlen Player/Logs/updater.log";
+    i.log = i.state / (appName.empty() ? fs::path(folder).stem().string() : appName) / "Logs/updater.log";
     return i;
 }
 
@@ -55,22 +58,20 @@ std::map<std::string, std::optional<std::string>> userEnv(const Installation& i)
 TEST(LaunchProcess, StaleCopyRelaunchesTheCurrentCopyExactlyOnce) {
     struct Case {
         const char* name;
-        // What the swap does while the copy waits at the gate; answers the
-        // program the relaunch must start.
-        std::function<fs::path(const Installation&)> swap;
+        // What the swap does while the copy waits at the gate.
+        std::function<void(const Installation&)> swap;
         std::map<std::string, std::string> extraEnv;
         std::string reason, how, recorded;
+        std::string folder = "Orlen Player.app", appName = "Orlen Player";
     } cases[] = {
         {"replaced program",
          [](const Installation& i) {
              fs::rename(i.top / "new-program", i.exe);
-             return i.exe;
          },
          {}, "differs", "the bundle at its path in the background", "background=1 token=unset"},
         {"launched from the desktop",
          [](const Installation& i) {
              fs::rename(i.top / "new-program", i.exe);
-             return i.exe;
          },
          {{"DESKTOP_STARTUP_ID", "launcher-42"}}, "differs", "the bundle at its path in front",
          "background=unset token=launcher-42"},
@@ -79,12 +80,17 @@ TEST(LaunchProcess, StaleCopyRelaunchesTheCurrentCopyExactlyOnce) {
              fs::path renamed = i.home / "Applications/Orlen Player Renamed.app";
              fs::rename(i.bundle, renamed);
              fs::rename(i.top / "new-program", renamed / "bin/orlen-player");
-             return renamed / "bin/orlen-player";
          },
          {}, "moved", "the bundle now at ", "background=1 token=unset"},
+        {"identity without a name",
+         [](const Installation& i) {
+             fs::rename(i.top / "new-program", i.exe);
+         },
+         {}, "differs", "the bundle at its path in the background", "background=1 token=unset", "Nameless Copy.app",
+         ""},
     };
     for (auto& c : cases) {
-        auto inst = install("relaunch");
+        auto inst = install("relaunch", c.folder, c.appName);
         fs::path record = inst.top / "record";
         LockHolder swap(inst.gate);
         ASSERT_TRUE(swap.held()) << c.name;
@@ -98,7 +104,7 @@ TEST(LaunchProcess, StaleCopyRelaunchesTheCurrentCopyExactlyOnce) {
             << c.name << "\n" << slurp(inst.log);
         // ...which puts a new program in place and lets go.
         writeFile(inst.top / "new-program", recorderScript(record), fs::perms(0755));
-        fs::path current = c.swap(inst);
+        c.swap(inst);
         swap.release();
 
         auto r = copy.get();
