@@ -10,6 +10,7 @@
 
 #include "ControlIdentity/X509.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Base64.hpp"
 #include "Platform/Json.hpp"
 #include "Platform/Uuid.hpp"
 
@@ -37,46 +38,6 @@ IdentityError IdentityError::pkcs12Empty() { return {Kind::pkcs12Empty, "SecPKCS
 IdentityError IdentityError::migrationInterrupted() {
     return {Kind::migrationInterrupted,
             "a previous attempt to carry the identity over from the last version did not finish"};
-}
-
-// ---- base64 -------------------------------------------------------------
-
-static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64::encode(const Bytes& b) {
-    std::string out;
-    out.reserve((b.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < b.size(); i += 3) {
-        unsigned v = b[i] << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += i + 1 < b.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += i + 2 < b.size() ? kAlphabet[v & 63] : '=';
-    }
-    return out;
-}
-
-std::optional<Bytes> Base64::decode(const std::string& s) {
-    if (s.size() % 4 != 0) return std::nullopt;
-    auto value = [](char c) -> int {
-        const char* p = std::strchr(kAlphabet, c);
-        return (c && p) ? static_cast<int>(p - kAlphabet) : -1;
-    };
-    Bytes out;
-    for (size_t i = 0; i < s.size(); i += 4) {
-        bool last = i + 4 == s.size();
-        int pad = (s[i + 3] == '=') + (s[i + 2] == '=');
-        if (pad && !last) return std::nullopt;
-        if (s[i + 2] == '=' && s[i + 3] != '=') return std::nullopt;
-        int a = value(s[i]), b = value(s[i + 1]);
-        int c = pad >= 2 ? 0 : value(s[i + 2]), d = pad >= 1 ? 0 : value(s[i + 3]);
-        if (a < 0 || b < 0 || c < 0 || d < 0) return std::nullopt;
-        unsigned v = a << 18 | b << 12 | c << 6 | d;
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
-    }
-    return out;
 }
 
 // ---- the identity file ----------------------------------------------------

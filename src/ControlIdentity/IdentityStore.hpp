@@ -82,10 +82,4 @@ struct PKCS12MemoryIdentity {
     static std::shared_ptr<TLSIdentity> importToMemory(const Bytes& p12, const std::string& pass);
 };
 
-struct Base64 {
-    static std::string encode(const Bytes& bytes);
-    // Standard alphabet with its padding; nullopt for anything else.
-    static std::optional<Bytes> decode(const std::string& text);
-};
-
 }  // namespace orlen

@@ -1,5 +1,7 @@
 #include "MediaControl/ControlBytes.hpp"
 
+#include "Platform/Base64.hpp"
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -12,8 +14,6 @@
 
 namespace orlen {
 namespace {
-
-constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The algorithm objects are fetched once; fetching is the slow part of a call.
 const EVP_MD* sha256() {
@@ -48,45 +48,6 @@ EVP_MAC_CTX* hmacContext() {
     return ctx.get();
 }
 
-int decodeChar(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Strict standard base64: a multiple of four characters, padding only at the end.
-std::optional<Bytes> decodeStandard(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    size_t pad = 0;
-    if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        std::uint32_t group = 0;
-        size_t valid = 4;
-        for (size_t j = 0; j < 4; ++j) {
-            char c = text[i + j];
-            if (last && j >= 4 - pad) {
-                if (c != '=') return std::nullopt;
-                group <<= 6;
-                continue;
-            }
-            int v = decodeChar(c);
-            if (v < 0) return std::nullopt;
-            group = group << 6 | static_cast<std::uint32_t>(v);
-        }
-        if (last) valid = 4 - pad;
-        out.push_back(static_cast<std::uint8_t>(group >> 16));
-        if (valid > 2) out.push_back(static_cast<std::uint8_t>(group >> 8 & 0xff));
-        if (valid > 3) out.push_back(static_cast<std::uint8_t>(group & 0xff));
-    }
-    return out;
-}
-
 }  // namespace
 
 SHA256Digest SHA256Digest::of(ByteView data) {
@@ -104,49 +65,10 @@ Bytes ControlBytes::random(std::size_t count) {
     return out;
 }
 
-std::string ControlBytes::base64Encoded(ByteView data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        std::uint32_t g = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-        out += alphabet[g >> 18];
-        out += alphabet[g >> 12 & 63];
-        out += alphabet[g >> 6 & 63];
-        out += alphabet[g & 63];
-    }
-    size_t rest = data.size() - i;
-    if (rest > 0) {
-        std::uint32_t g = data[i] << 16 | (rest == 2 ? data[i + 1] << 8 : 0);
-        out += alphabet[g >> 18];
-        out += alphabet[g >> 12 & 63];
-        out += rest == 2 ? alphabet[g >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::string ControlBytes::base64URLEncoded(ByteView data) {
-    std::string out = base64Encoded(data);
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
-    }
-    return out;
-}
-
-std::optional<Bytes> ControlBytes::fromBase64URL(std::string_view text) {
-    std::string standard(text);
-    for (char& c : standard) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-    }
-    while (standard.size() % 4 != 0) standard += '=';
-    return decodeStandard(standard);
-}
-
-std::optional<Bytes> ControlBytes::fromBase64(std::string_view text) { return decodeStandard(text); }
+std::string ControlBytes::base64Encoded(ByteView data) { return Base64::encode(data); }
+std::string ControlBytes::base64URLEncoded(ByteView data) { return Base64::encodeURL(data); }
+std::optional<Bytes> ControlBytes::fromBase64URL(std::string_view text) { return Base64::decodeURL(text); }
+std::optional<Bytes> ControlBytes::fromBase64(std::string_view text) { return Base64::decode(text); }
 
 std::string ControlBytes::hex(ByteView data) {
     static constexpr char digits[] = "0123456789abcdef";

@@ -4,6 +4,7 @@
 
 #include "ControlIdentity/IdentityStore.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Base64.hpp"
 #include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
@@ -112,9 +113,14 @@ TEST(IdentityStore, AdoptingAPKCS12IdentityKeepsItsCertificateBytes) {
     }
 }
 
-TEST(Base64, StrictStandardAlphabet) {
+TEST(Base64, StrictStandardAlphabetAndTheUrlForm) {
     EXPECT_EQ(Base64::encode(bytesOf("ab")), "YWI=");
     EXPECT_EQ(Base64::decode("YWI="), bytesOf("ab"));
     EXPECT_EQ(Base64::decode("YWJj"), bytesOf("abc"));
-    for (auto bad : {"YWI", "YW=I", "YWI=YWI=", "Y-I=", "YWJ\n"}) EXPECT_FALSE(Base64::decode(bad)) << bad;
+    for (auto bad : {"YWI", "YW=I", "YWI=YWI=", "Y-I=", "YWJ\n", "===="}) EXPECT_FALSE(Base64::decode(bad)) << bad;
+    Bytes odd{0xfb, 0xff};
+    EXPECT_EQ(Base64::encode(odd), "+/8=");
+    EXPECT_EQ(Base64::encodeURL(odd), "-_8");
+    EXPECT_EQ(Base64::decodeURL("-_8"), odd);
+    EXPECT_EQ(Base64::decodeURL("+/8="), odd);
 }

@@ -1,0 +1,90 @@
+#include "Platform/Base64.hpp"
+
+namespace orlen {
+
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int decodeChar(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string Base64::encode(View data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        std::uint32_t g = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
+        out += alphabet[g >> 18];
+        out += alphabet[g >> 12 & 63];
+        out += alphabet[g >> 6 & 63];
+        out += alphabet[g & 63];
+    }
+    size_t rest = data.size() - i;
+    if (rest > 0) {
+        std::uint32_t g = data[i] << 16 | (rest == 2 ? data[i + 1] << 8 : 0);
+        out += alphabet[g >> 18];
+        out += alphabet[g >> 12 & 63];
+        out += rest == 2 ? alphabet[g >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string Base64::encodeURL(View data) {
+    std::string out = encode(data);
+    while (!out.empty() && out.back() == '=') out.pop_back();
+    for (char& c : out) {
+        if (c == '+') c = '-';
+        else if (c == '/') c = '_';
+    }
+    return out;
+}
+
+std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    size_t pad = 0;
+    if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        std::uint32_t group = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            if (last && j >= 4 - pad) {
+                if (c != '=') return std::nullopt;
+                group <<= 6;
+                continue;
+            }
+            int v = decodeChar(c);
+            if (v < 0) return std::nullopt;
+            group = group << 6 | static_cast<std::uint32_t>(v);
+        }
+        size_t valid = last ? 4 - pad : 4;
+        out.push_back(static_cast<std::uint8_t>(group >> 16));
+        if (valid > 2) out.push_back(static_cast<std::uint8_t>(group >> 8 & 0xff));
+        if (valid > 3) out.push_back(static_cast<std::uint8_t>(group & 0xff));
+    }
+    return out;
+}
+
+std::optional<Base64::Bytes> Base64::decodeURL(std::string_view text) {
+    std::string standard(text);
+    for (char& c : standard) {
+        if (c == '-') c = '+';
+        else if (c == '_') c = '/';
+    }
+    while (standard.size() % 4 != 0) standard += '=';
+    return decode(standard);
+}
+
+}  // namespace orlen
