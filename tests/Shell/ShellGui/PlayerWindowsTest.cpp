@@ -430,5 +430,46 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     for (auto* t : {&t1, &t2, &t3, &fallback}) t->cancel();
 }
 
+// A main window closed while another window stays open is made anew on the
+// next activation (a second launch), and its content's appear action runs again.
+TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
+    setenv("DISPLAY", display().name.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    auto& hooks = AppHooks::shared();
+    int appeared = 0, disappeared = 0;
+    hooks.mainContentAppeared = [&] { ++appeared; };
+    hooks.mainContentDisappeared = [&] { ++disappeared; };
+
+    OrlenApp app({"orlen-player"});
+    Gtk::Window* first = nullptr;
+    Gtk::Window* second = nullptr;
+    bool closedFirst = false, quitEarly = false;
+    auto t1 = MainQueue::after(1.5, [&] {
+        first = app.scenes().find("main");
+        app.openWindow("settings");
+        if (first) first->close();
+        closedFirst = app.scenes().find("main") == nullptr;
+    });
+    auto t2 = MainQueue::after(2.5, [&] {
+        quitEarly = app.application()->get_windows().empty();
+        app.application()->activate();
+    });
+    auto t3 = MainQueue::after(3.5, [&] {
+        second = app.scenes().find("main");
+        app.terminate();
+    });
+    EXPECT_EQ(app.run(), 0);
+    hooks.mainContentAppeared = nullptr;
+    hooks.mainContentDisappeared = nullptr;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_FALSE(quitEarly) << "the settings window was closed with the main window";
+    ASSERT_NE(second, nullptr) << "no main window after the reopen";
+    EXPECT_EQ(appeared, 2);
+    EXPECT_EQ(disappeared, 1);
+    for (auto* t : {&t1, &t2, &t3}) t->cancel();
+}
+
 }  // namespace
 }  // namespace orlen
