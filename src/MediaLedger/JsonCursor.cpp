@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "MediaLedger/UnicodeText.hpp"
 
@@ -51,19 +52,6 @@ void JsonCursor::fail(std::string_view what) const {
     message += what;
     message += " (at byte " + std::to_string(pos_) + ")";
     throw JsonDecodingError(message);
-}
-
-void JsonCursor::ws() {
-    while (pos_ < text_.size()) {
-        char c = text_[pos_];
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') ++pos_;
-        else break;
-    }
-}
-
-char JsonCursor::next() {
-    ws();
-    return pos_ < text_.size() ? text_[pos_] : '\0';
 }
 
 void JsonCursor::expect(char c) {
@@ -149,6 +137,19 @@ std::string_view JsonCursor::readStringView() {
     std::size_t i = pos_;
     // Fast path: no escapes, the view points into the input.
     while (i < n) {
+        // Eight plain ASCII bytes at a time: none is '"', '\\', a control
+        // character or a byte of a multi-byte sequence.
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+            std::uint64_t special = hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) |
+                                    ((w - ones * 0x20) & ~w & highs) | (w & highs);
+            if (special) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = bytes[i];
         if (c == '"') {
             pos_ = i + 1;
@@ -324,6 +325,17 @@ void JsonCursor::skipValue(int depth) {
     case Kind::boolean: readBool(); return;
     case Kind::null: takeNull(); return;
     }
+}
+
+std::size_t JsonCursor::countAhead(char c) const {
+    std::size_t count = 0;
+    const char* p = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    while ((p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
 }
 
 void JsonCursor::finish() {

@@ -38,6 +38,8 @@ public:
     bool readBool();
     void skipValue();
     void finish();  // nothing but white space may follow
+    // How often `c` occurs in the bytes not yet read (a capacity estimate).
+    std::size_t countAhead(char c) const;
 
     // The path of the value being read, for error messages ("ops[3].at").
     void pushKey(const char* key) { path_.push_back({key, -1}); }
@@ -51,8 +53,22 @@ private:
         const char* key;
         std::int64_t index;
     };
-    void ws();
-    char next();  // the next non-blank byte, not consumed; 0 at the end
+    void ws() {
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') ++pos_;
+            else break;
+        }
+    }
+    // The next non-blank byte, not consumed; 0 at the end.
+    char next() {
+        if (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return c;
+        }
+        ws();
+        return pos_ < text_.size() ? text_[pos_] : '\0';
+    }
     void expect(char c);
     void expectWord(std::string_view word);
     std::string_view numberToken(bool& integral);

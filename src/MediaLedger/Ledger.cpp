@@ -24,11 +24,11 @@ Ledger::Ledger(std::string deviceID, const LedgerDocument& document) : Ledger(st
     index_.reserve(document.ops.size());
     for (const auto& op : document.ops) {
         op.validate();
-        auto it = index_.find(unicode::NfcKey(op.id).key(op.id));
-        if (it != index_.end()) {
+        std::uint32_t slot = find(op.id);
+        if (slot != SlotTable::kNone) {
             // A repeated id: the later copy replaces the one held so far.
-            held_[it->second] = Held{op, LedgerOrderKey(op)};
-            raise(clock_, held_[it->second].dev(), held_[it->second].key.counter);
+            held_[slot] = makeHeld(op);
+            raise(clock_, dev(held_[slot]), held_[slot].counter);
         } else {
             hold(op);
         }
@@ -41,7 +41,10 @@ Ledger::Ledger(std::string deviceID, const LedgerDocument& document) : Ledger(st
 bool Ledger::before(std::uint32_t a, std::uint32_t b) const {
     const Held& x = held_[a];
     const Held& y = held_[b];
-    return LedgerOrderKey::before(x.op, x.key, y.op, y.key);
+    if (x.op.at != y.op.at) return x.op.at < y.op.at;
+    if (x.device != y.device) return devices_[x.device] < devices_[y.device];
+    if (x.counter != y.counter) return x.counter < y.counter;
+    return x.id() < y.id();
 }
 
 void Ledger::raise(Counters& counters, std::string_view device, std::int64_t value) {
@@ -55,13 +58,37 @@ void Ledger::raise(Counters& counters, std::string_view device, std::int64_t val
     else if (it->second < value) it->second = value;
 }
 
+Ledger::Held Ledger::makeHeld(LedgerOp op) {
+    Held h;
+    h.counter = op.counter();
+    if (!unicode::isASCII(op.id)) {
+        std::string normal = nfcKey(op.id);
+        if (normal != op.id) h.nfcID = std::move(normal);
+    }
+    h.idHash = hashText(h.nfcID.empty() ? std::string_view(op.id) : std::string_view(h.nfcID));
+    std::string normalDev;
+    std::string_view devKey = op.dev;
+    if (!unicode::isASCII(devKey)) {
+        normalDev = nfcKey(devKey);
+        devKey = normalDev;
+    }
+    auto it = deviceIndex_.find(devKey);
+    if (it == deviceIndex_.end()) {
+        it = deviceIndex_.emplace(std::string(devKey), static_cast<std::uint32_t>(devices_.size())).first;
+        devices_.emplace_back(devKey);
+    }
+    h.device = it->second;
+    h.op = std::move(op);
+    return h;
+}
+
 std::uint32_t Ledger::hold(LedgerOp op) {
     auto slot = static_cast<std::uint32_t>(held_.size());
-    LedgerOrderKey key(op);
-    held_.push_back(Held{std::move(op), std::move(key)});
-    const Held& h = held_.back();
-    index_.emplace(std::string(h.id()), slot);
-    raise(clock_, h.dev(), h.key.counter);
+    held_.push_back(makeHeld(std::move(op)));
+    Held& h = held_.back();
+    bool inserted;
+    index_.findOrInsert(h.idHash, slot, [&](std::uint32_t other) { return held_[other].id() == h.id(); }, inserted);
+    raise(clock_, dev(h), h.counter);
     return slot;
 }
 
@@ -86,10 +113,16 @@ std::vector<LedgerOp> Ledger::ops() const {
     return out;
 }
 
-bool Ledger::contains(std::string_view id) const {
-    if (unicode::isASCII(id)) return index_.find(id) != index_.end();
-    return index_.find(nfcKey(id)) != index_.end();
+std::uint32_t Ledger::find(std::string_view id) const {
+    std::string normal;
+    if (!unicode::isASCII(id)) {
+        normal = nfcKey(id);
+        id = normal;
+    }
+    return index_.find(hashText(id), [&](std::uint32_t slot) { return held_[slot].id() == id; });
 }
+
+bool Ledger::contains(std::string_view id) const { return find(id) != SlotTable::kNone; }
 
 LedgerDocument Ledger::document() const {
     return LedgerDocument(ops(), {clock_.begin(), clock_.end()}, {compactedThrough_.begin(), compactedThrough_.end()});
@@ -164,7 +197,7 @@ Ledger::DeviceTotals Ledger::deviceTotals() const {
     for (const auto& h : held_) {
         const LedgerOp& op = h.op;
         if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) continue;
-        auto& entry = totals[std::string(h.dev())][watchKey(*op.channel, *op.key)][*op.day];
+        auto& entry = totals[std::string(dev(h))][watchKey(*op.channel, *op.key)][*op.day];
         entry = std::max(entry, *op.seconds);
     }
     return totals;
@@ -175,7 +208,7 @@ std::int64_t Ledger::ownTotal(std::string_view key, std::string_view day) const 
     for (const auto& h : held_) {
         const LedgerOp& op = h.op;
         if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) continue;
-        if (*op.day != day || h.dev() != deviceKey_) continue;
+        if (*op.day != day || dev(h) != deviceKey_) continue;
         if (op.channel->size() + 1 + op.key->size() != key.size() || !key.starts_with(*op.channel) ||
             key[op.channel->size()] != '|' || !key.ends_with(*op.key))
             continue;

@@ -14,6 +14,7 @@
 #include "MediaLedger/LedgerDocument.hpp"
 #include "MediaLedger/LedgerOp.hpp"
 #include "MediaLedger/LedgerState.hpp"
+#include "MediaLedger/SlotTable.hpp"
 
 namespace orlen {
 
@@ -86,13 +87,18 @@ private:
     friend struct WinnerSlots;
     struct Held {
         LedgerOp op;
-        LedgerOrderKey key;
-        std::string_view dev() const { return key.dev.key(op.dev); }
-        std::string_view id() const { return key.id.key(op.id); }
+        std::int64_t counter = 0;
+        std::uint64_t idHash = 0;  // of the NFC id
+        std::uint32_t device = 0;  // index of the NFC device id in devices_
+        std::string nfcID;         // the NFC form of the id when it differs from it
+        std::string_view id() const { return nfcID.empty() ? std::string_view(op.id) : std::string_view(nfcID); }
     };
+    Held makeHeld(LedgerOp op);
+    std::string_view dev(const Held& h) const { return devices_[h.device]; }
 
     bool before(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t hold(LedgerOp op);  // adds without checking; raises the clock
+    std::uint32_t find(std::string_view id) const;  // the slot holding the id, or SlotTable::kNone
     void raise(Counters& counters, std::string_view device, std::int64_t value);
     void sortNewcomers(std::vector<std::uint32_t> slots);
     std::int64_t ownTotal(std::string_view watchKey, std::string_view day) const;
@@ -101,7 +107,9 @@ private:
     std::string deviceID_;
     std::string deviceKey_;  // NFC form of deviceID_
     std::vector<Held> held_;
-    TextMap<std::uint32_t> index_;  // NFC id -> slot in held_
+    std::vector<std::string> devices_;  // NFC device ids of held ops, in order of arrival
+    TextMap<std::uint32_t> deviceIndex_;
+    SlotTable index_;  // NFC id -> slot in held_
     std::vector<std::uint32_t> order_;  // slots in ledger order
     Counters clock_;
     Counters compactedThrough_;

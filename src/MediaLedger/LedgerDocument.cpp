@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
-#include <unordered_set>
 
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
 #include "MediaLedger/LedgerError.hpp"
+#include "MediaLedger/SlotTable.hpp"
 
 namespace orlen {
 namespace {
@@ -39,14 +39,20 @@ void writeCounterMap(JsonTextWriter& w, const std::map<std::string, std::int64_t
 
 void LedgerDocument::validate() const {
     if (format != kFormat) throw LedgerError::unknownFormat(format);
-    std::unordered_set<std::string_view> seen;
-    std::deque<std::string> normalised;  // NFC forms of non-ASCII ids; a deque never moves them
+    // Ids are compared by their NFC forms; ASCII ids are their own.
+    SlotTable seen;
     seen.reserve(ops.size());
-    for (const auto& op : ops) {
+    std::deque<std::string> normalised;
+    std::vector<std::string_view> keys(ops.size());
+    for (std::uint32_t i = 0; i < ops.size(); ++i) {
+        const LedgerOp& op = ops[i];
         op.validate();
         std::string_view id = op.id;
         if (!unicode::isASCII(id)) id = normalised.emplace_back(unicode::nfc(id));
-        if (!seen.insert(id).second) throw LedgerError::duplicateOpID(op.id);
+        keys[i] = id;
+        bool inserted;
+        seen.findOrInsert(hashText(id), i, [&](std::uint32_t j) { return keys[j] == id; }, inserted);
+        if (!inserted) throw LedgerError::duplicateOpID(op.id);
     }
     for (const auto& [device, value] : clock)
         if (value < 0) throw LedgerError::corrupt("clock for " + device + " is negative");
@@ -74,12 +80,15 @@ LedgerDocument LedgerDocument::read(JsonCursor& c) {
         } else if (key == "ops") {
             c.pushKey("ops");
             doc.ops.clear();
+            // Every op is an object: reserve once instead of growing (and
+            // moving every op) again and again.
+            doc.ops.reserve(c.countAhead('{'));
             c.beginArray();
             bool firstOp = true;
             c.pushIndex(0);
             while (c.nextElement(firstOp)) {
                 c.setIndex(static_cast<std::int64_t>(doc.ops.size()));
-                doc.ops.push_back(LedgerOp::read(c));
+                LedgerOp::readInto(c, doc.ops.emplace_back());
             }
             c.pop();
             hasOps = true;

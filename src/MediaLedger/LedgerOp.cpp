@@ -26,9 +26,9 @@ bool allDigits(std::string_view text) {
 
 int twoDigits(std::string_view t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
-std::optional<std::string> readOptionalString(JsonCursor& c) {
-    if (c.takeNull()) return std::nullopt;
-    return c.readString();
+void readOptionalString(JsonCursor& c, std::optional<std::string>& out) {
+    if (c.takeNull()) out.reset();
+    else out.emplace(c.readStringView());
 }
 std::optional<std::int64_t> readOptionalInt(JsonCursor& c) {
     if (c.takeNull()) return std::nullopt;
@@ -46,6 +46,21 @@ std::optional<std::vector<std::string>> readOptionalStrings(JsonCursor& c) {
     }
     c.pop();
     return out;
+}
+
+// The index of an operation's member name in declaration order, or -1.
+int fieldIndex(std::string_view key) {
+    using namespace std::string_view_literals;
+    switch (key.size()) {
+    case 1: return key == "s"sv ? 6 : key == "e"sv ? 7 : -1;
+    case 2: return key == "id"sv ? 0 : key == "at"sv ? 2 : key == "op"sv ? 3 : -1;
+    case 3: return key == "dev"sv ? 1 : key == "url"sv ? 8 : key == "day"sv ? 10 : key == "key"sv ? 13 : -1;
+    case 4: return key == "show"sv ? 4 : key == "seed"sv ? 15 : -1;
+    case 5: return key == "order"sv ? 11 : key == "value"sv ? 14 : -1;
+    case 6: return key == "hidden"sv ? 12 : -1;
+    case 7: return key == "channel"sv ? 5 : key == "seconds"sv ? 9 : -1;
+    default: return -1;
+    }
 }
 
 void writeStrings(JsonTextWriter& w, const std::vector<std::string>& list) {
@@ -124,7 +139,7 @@ FollowedShowSeed FollowedShowSeed::read(JsonCursor& c) {
         if (key == "name") { c.pushKey("name"); seed.name = c.readString(); hasName = true; }
         else if (key == "channelID") { c.pushKey("channelID"); seed.channelID = c.readString(); hasChannel = true; }
         else if (key == "addedHow") { c.pushKey("addedHow"); seed.addedHow = c.readString(); hasHow = true; }
-        else if (key == "posterPath") { c.pushKey("posterPath"); seed.posterPath = readOptionalString(c); }
+        else if (key == "posterPath") { c.pushKey("posterPath"); readOptionalString(c, seed.posterPath); }
         else { c.skipValue(); continue; }
         c.pop();
     }
@@ -270,6 +285,11 @@ std::string LedgerOp::json() const {
 
 LedgerOp LedgerOp::read(JsonCursor& c) {
     LedgerOp o;
+    readInto(c, o);
+    return o;
+}
+
+void LedgerOp::readInto(JsonCursor& c, LedgerOp& o) {
     bool hasID = false, hasDev = false, hasAt = false, hasOp = false;
     c.beginObject();
     bool first = true;
@@ -278,14 +298,12 @@ LedgerOp LedgerOp::read(JsonCursor& c) {
         // The member names are fixed literals so the error path can name them.
         static constexpr const char* names[] = {"id", "dev", "at", "op", "show", "channel", "s", "e",
                                                 "url", "seconds", "day", "order", "hidden", "key", "value", "seed"};
-        int which = -1;
-        for (int i = 0; i < 16; ++i)
-            if (key == names[i]) { which = i; break; }
+        int which = fieldIndex(key);
         if (which < 0) { c.skipValue(); continue; }
         c.pushKey(names[which]);
         switch (which) {
-        case 0: o.id = c.readString(); hasID = true; break;
-        case 1: o.dev = c.readString(); hasDev = true; break;
+        case 0: o.id.assign(c.readStringView()); hasID = true; break;
+        case 1: o.dev.assign(c.readStringView()); hasDev = true; break;
         case 2: o.at = c.readInt(); hasAt = true; break;
         case 3: {
             auto kind = ledgerOpKindFrom(c.readStringView());
@@ -295,15 +313,15 @@ LedgerOp LedgerOp::read(JsonCursor& c) {
             break;
         }
         case 4: o.show = readOptionalInt(c); break;
-        case 5: o.channel = readOptionalString(c); break;
+        case 5: readOptionalString(c, o.channel); break;
         case 6: o.s = readOptionalInt(c); break;
         case 7: o.e = readOptionalInt(c); break;
-        case 8: o.url = readOptionalString(c); break;
+        case 8: readOptionalString(c, o.url); break;
         case 9: o.seconds = readOptionalInt(c); break;
-        case 10: o.day = readOptionalString(c); break;
+        case 10: readOptionalString(c, o.day); break;
         case 11: o.order = readOptionalStrings(c); break;
         case 12: o.hidden = readOptionalStrings(c); break;
-        case 13: o.key = readOptionalString(c); break;
+        case 13: readOptionalString(c, o.key); break;
         case 14:
             if (c.takeNull()) o.value.reset();
             else o.value = JSONValue::read(c);
@@ -319,7 +337,6 @@ LedgerOp LedgerOp::read(JsonCursor& c) {
     if (!hasDev) c.fail("missing key \"dev\"");
     if (!hasAt) c.fail("missing key \"at\"");
     if (!hasOp) c.fail("missing key \"op\"");
-    return o;
 }
 
 }  // namespace orlen

@@ -94,6 +94,7 @@ struct LedgerOp {
 
     void write(JsonTextWriter& writer) const;
     static LedgerOp read(JsonCursor& cursor);
+    static void readInto(JsonCursor& cursor, LedgerOp& op);  // `op` starts as a new LedgerOp
     std::string json() const;  // the op alone, compact, keys sorted
 
     bool operator==(const LedgerOp&) const = default;

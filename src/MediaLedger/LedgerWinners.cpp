@@ -1,5 +1,6 @@
 // The read side of the ledger: register winners, the state they add up to, and
 // compaction, which keeps every winner.
+#include <algorithm>
 #include <limits>
 
 #include "MediaLedger/Ledger.hpp"
@@ -25,15 +26,15 @@ WinnerSlots::WinnerSlots(const Ledger& ledger) {
     // device sorts first (or, same device, its counter is smaller).
     auto prefers = [&](Slot holder, Slot newcomer) {
         if (!LedgerTestHooks::breakRegisterOrdering()) return ledger.before(holder, newcomer);
-        int devices = held[holder].dev().compare(held[newcomer].dev());
+        int devices = ledger.dev(held[holder]).compare(ledger.dev(held[newcomer]));
         if (devices != 0) return devices < 0;
-        return held[holder].key.counter < held[newcomer].key.counter;
+        return held[holder].counter < held[newcomer].counter;
     };
     auto offer = [&](auto& map, const auto& key, Slot slot) {
         auto [it, inserted] = map.try_emplace(key, slot);
         if (!inserted && prefers(it->second, slot)) it->second = slot;
     };
-    std::string watchKey;
+    std::string buffer;
     for (Slot slot : ledger.order_) {
         const LedgerOp& op = held[slot].op;
         switch (op.op) {
@@ -51,25 +52,28 @@ WinnerSlots::WinnerSlots(const Ledger& ledger) {
             break;
         case LedgerOpKind::watch: {
             if (!op.channel || !op.key || !op.day || !op.seconds) break;
-            watchKey.assign(*op.channel);
-            watchKey += '|';
-            watchKey += *op.key;
-            auto devIt = watch.find(held[slot].dev());
-            if (devIt == watch.end()) devIt = watch.emplace(std::string(held[slot].dev()), TextMap<TextMap<Slot>>{}).first;
-            auto keyIt = devIt->second.find(watchKey);
-            if (keyIt == devIt->second.end()) keyIt = devIt->second.emplace(watchKey, TextMap<Slot>{}).first;
-            auto& days = keyIt->second;
-            auto dayIt = days.find(*op.day);
-            if (dayIt == days.end()) {
-                days.emplace(*op.day, slot);
+            const std::uint32_t device = held[slot].device;
+            const std::uint64_t keyHash = watchKeyHash(op, buffer, 0);
+            const std::uint64_t dayHash = hashText(*op.day, keyHash);
+            std::uint64_t hash = dayHash ^ ((device + 1) * 0x9E3779B97F4A7C15ull);
+            hash ^= hash >> 31;
+            auto entry = static_cast<Slot>(watch.size());
+            bool inserted;
+            Slot at = watchIndex.findOrInsert(hash, entry, [&](Slot e) {
+                const auto& h = held[watch[e]];
+                return h.device == device && *h.op.day == *op.day && sameWatchKey(h.op, op);
+            }, inserted);
+            if (inserted) {
+                watch.push_back(slot);
+                watchKeyHashes.push_back(keyHash);
+                watchDayHashes.push_back(dayHash);
                 break;
             }
             // Largest running total; among equal totals the later in ledger
             // order (never the test order).
-            std::int64_t heldSeconds = held[dayIt->second].op.seconds.value_or(0);
-            if (heldSeconds < *op.seconds ||
-                (heldSeconds == *op.seconds && ledger.before(dayIt->second, slot)))
-                dayIt->second = slot;
+            Slot& holder = watch[at];
+            std::int64_t heldSeconds = held[holder].op.seconds.value_or(0);
+            if (heldSeconds < *op.seconds || (heldSeconds == *op.seconds && ledger.before(holder, slot))) holder = slot;
             break;
         }
         case LedgerOpKind::reorder:
@@ -87,6 +91,25 @@ WinnerSlots::WinnerSlots(const Ledger& ledger) {
     }
 }
 
+bool WinnerSlots::sameWatchKey(const LedgerOp& a, const LedgerOp& b) {
+    const std::string &ac = *a.channel, &ak = *a.key, &bc = *b.channel, &bk = *b.key;
+    if (ac.size() + ak.size() != bc.size() + bk.size()) return false;
+    if (ac.size() == bc.size()) return ac == bc && ak == bk;
+    auto at = [](const std::string& c, const std::string& k, std::size_t i) {
+        return i < c.size() ? c[i] : i == c.size() ? '|' : k[i - c.size() - 1];
+    };
+    for (std::size_t i = 0, n = ac.size() + 1 + ak.size(); i < n; ++i)
+        if (at(ac, ak, i) != at(bc, bk, i)) return false;
+    return true;
+}
+
+std::uint64_t WinnerSlots::watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed) {
+    buffer.assign(*op.channel);
+    buffer += '|';
+    buffer += *op.key;
+    return hashText(buffer, seed);
+}
+
 WinnerSlots Ledger::winnerSlots() const { return WinnerSlots(*this); }
 
 Winners Ledger::winners() const {
@@ -102,9 +125,10 @@ Winners Ledger::winners() const {
     copy(slots.seenURL, out.seenURL);
     if (slots.reorder) out.reorder = held_[*slots.reorder].op;
     for (const auto& [key, slot] : slots.prefs) out.prefs.emplace(key, held_[slot].op);
-    for (const auto& [dev, keys] : slots.watch)
-        for (const auto& [watchKey, days] : keys)
-            for (const auto& [day, slot] : days) out.watch[dev][watchKey].emplace(day, held_[slot].op);
+    for (std::uint32_t slot : slots.watch) {
+        const LedgerOp& op = held_[slot].op;
+        out.watch[std::string(dev(held_[slot]))][watchKey(*op.channel, *op.key)].emplace(*op.day, op);
+    }
     return out;
 }
 
@@ -134,14 +158,58 @@ LedgerState Ledger::materialize() const {
         s.lastSeenEpisode = held_[slot].op.e;
     }
     for (const auto& [show, slot] : slots.seenURL) showState(show).lastURL = held_[slot].op.url;
-    for (const auto& [dev, keys] : slots.watch)
-        for (const auto& [watchKey, days] : keys) {
-            auto& perDay = state.watchSeconds[watchKey];
-            for (const auto& [day, slot] : days) {
-                auto& sum = perDay[day];
-                sum = saturatingAdd(sum, held_[slot].op.seconds.value_or(0));
+    // Sum each device's total per watch key and day, then fill the nested
+    // maps in key order so that every insertion lands at the end.
+    {
+        struct Sum {
+            std::uint32_t slot;  // an op of that watch key and day
+            std::uint32_t watchKey;  // index into watchKeys
+            std::int64_t seconds;
+        };
+        std::vector<Sum> sums;
+        SlotTable sumIndex;
+        sumIndex.reserve(slots.watch.size());
+        std::vector<std::uint32_t> watchKeys;  // one op per watch key
+        SlotTable watchKeyIndex;
+        for (std::size_t e = 0; e < slots.watch.size(); ++e) {
+            const std::uint32_t slot = slots.watch[e];
+            const LedgerOp& op = held_[slot].op;
+            bool inserted;
+            auto entry = sumIndex.findOrInsert(slots.watchDayHashes[e], static_cast<std::uint32_t>(sums.size()), [&](std::uint32_t i) {
+                const LedgerOp& other = held_[sums[i].slot].op;
+                return *other.day == *op.day && WinnerSlots::sameWatchKey(other, op);
+            }, inserted);
+            if (inserted) {
+                auto key = watchKeyIndex.findOrInsert(slots.watchKeyHashes[e], static_cast<std::uint32_t>(watchKeys.size()),
+                                                      [&](std::uint32_t k) { return WinnerSlots::sameWatchKey(held_[watchKeys[k]].op, op); },
+                                                      inserted);
+                if (inserted) watchKeys.push_back(slot);
+                sums.push_back({slot, key, 0});
             }
+            sums[entry].seconds = saturatingAdd(sums[entry].seconds, op.seconds.value_or(0));
         }
+        // Days are checked "yyyy-MM-dd" texts, so as numbers they sort as texts do.
+        auto dayNumber = [](const std::string& d) {
+            auto digit = [&](std::size_t i) { return static_cast<std::uint32_t>(d[i] - '0'); };
+            return (((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3)) * 10000 +
+                   (digit(5) * 10 + digit(6)) * 100 + digit(8) * 10 + digit(9);
+        };
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byKeyAndDay;
+        byKeyAndDay.reserve(sums.size());
+        for (std::uint32_t i = 0; i < sums.size(); ++i)
+            byKeyAndDay.emplace_back((std::uint64_t{sums[i].watchKey} << 32) | dayNumber(*held_[sums[i].slot].op.day), i);
+        std::sort(byKeyAndDay.begin(), byKeyAndDay.end());
+        std::map<std::string, std::int64_t>* days = nullptr;
+        std::uint32_t current = SlotTable::kNone;
+        for (const auto& [order, i] : byKeyAndDay) {
+            const LedgerOp& op = held_[sums[i].slot].op;
+            if (sums[i].watchKey != current) {
+                current = sums[i].watchKey;
+                days = &state.watchSeconds[watchKey(*op.channel, *op.key)];
+            }
+            days->emplace_hint(days->end(), *op.day, sums[i].seconds);
+        }
+    }
     if (slots.reorder) {
         const LedgerOp& op = held_[*slots.reorder].op;
         state.channelOrder = op.order.value_or(std::vector<std::string>{});
@@ -163,15 +231,15 @@ std::size_t Ledger::compact(std::int64_t keepingSince) {
         const Held& h = held_[i];
         if (keep[i] || h.op.at >= keepingSince) continue;
         if (h.op.op == LedgerOpKind::unfollow) {
-            auto mark = compactedThrough_.find(h.dev());
-            if (h.key.counter > (mark == compactedThrough_.end() ? 0 : mark->second)) continue;
+            auto mark = compactedThrough_.find(dev(h));
+            if (h.counter > (mark == compactedThrough_.end() ? 0 : mark->second)) continue;
         }
         drop[i] = 1;
         ++dropped;
     }
     if (dropped == 0) return 0;
     for (std::uint32_t i = 0; i < held_.size(); ++i)
-        if (drop[i]) raise(compactedThrough_, held_[i].dev(), held_[i].key.counter);
+        if (drop[i]) raise(compactedThrough_, dev(held_[i]), held_[i].counter);
     std::vector<std::uint32_t> renumber(held_.size(), 0);
     std::vector<Held> kept;
     kept.reserve(held_.size() - dropped);
@@ -187,7 +255,11 @@ std::size_t Ledger::compact(std::int64_t keepingSince) {
     held_ = std::move(kept);
     order_ = std::move(order);
     index_.clear();
-    for (std::uint32_t i = 0; i < held_.size(); ++i) index_.emplace(std::string(held_[i].id()), i);
+    index_.reserve(held_.size());
+    for (std::uint32_t i = 0; i < held_.size(); ++i) {
+        bool inserted;
+        index_.findOrInsert(held_[i].idHash, i, [](std::uint32_t) { return false; }, inserted);
+    }
     return dropped;
 }
 

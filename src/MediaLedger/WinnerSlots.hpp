@@ -15,10 +15,19 @@ struct WinnerSlots {
     std::map<std::int64_t, Slot> followed, followSeed, seenAny, seenEpisode, seenURL;
     std::optional<Slot> reorder;
     TextMap<Slot> prefs;
-    // NFC device id -> watch key -> day -> slot
-    TextMap<TextMap<TextMap<Slot>>> watch;
+    // One winner per device, watch key and day; `watchIndex` finds an entry of
+    // `watch` by the hash of those three.
+    std::vector<Slot> watch;
+    SlotTable watchIndex;
+    // Per entry of `watch`: the hash of its watch key, and of its watch key and day.
+    std::vector<std::uint64_t> watchKeyHashes;
+    std::vector<std::uint64_t> watchDayHashes;
 
     explicit WinnerSlots(const Ledger& ledger);
+
+    // Channel, "|" and key of a watch op, compared without building the text.
+    static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);
+    static std::uint64_t watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed);
 
     // Calls `visit(slot)` for every winning slot (a slot may come more than once).
     template <typename F>
@@ -27,9 +36,7 @@ struct WinnerSlots {
             for (const auto& [show, slot] : *m) visit(slot);
         if (reorder) visit(*reorder);
         for (const auto& [key, slot] : prefs) visit(slot);
-        for (const auto& [dev, keys] : watch)
-            for (const auto& [watchKey, days] : keys)
-                for (const auto& [day, slot] : days) visit(slot);
+        for (Slot slot : watch) visit(slot);
     }
 };
 

@@ -1,0 +1,113 @@
+#pragma once
+// An open-addressing hash index from a 64-bit hash to a slot number in some
+// other container (internal to the ledger). It stores no keys: callers verify
+// a candidate slot against their own data, so a hash collision costs a
+// comparison, never a wrong answer, and the table copies as two flat vectors.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace orlen {
+
+inline std::uint64_t hashText(std::string_view text, std::uint64_t seed = 0xcbf29ce484222325ull) {
+    // FNV-1a over 8-byte words, then a final avalanche.
+    std::uint64_t h = seed ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        __builtin_memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+class SlotTable {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    void reserve(std::size_t count) {
+        if ((count + 1) * 2 > mask_ + 1 || entries_.empty()) rehash(capacityFor(count));
+    }
+    std::size_t size() const { return size_; }
+    void clear() {
+        entries_.clear();
+        mask_ = 0;
+        size_ = 0;
+    }
+
+    // The slot whose hash is `hash` and for which `same(slot)` holds, or kNone.
+    template <typename Same>
+    std::uint32_t find(std::uint64_t hash, Same&& same) const {
+        if (entries_.empty()) return kNone;
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = entries_[i];
+            if (e.slot == kNone) return kNone;
+            if (e.hash == hash && same(e.slot)) return e.slot;
+        }
+    }
+    // The slot stored for the key, inserting `slot` when there is none; `inserted`
+    // tells which.
+    template <typename Same>
+    std::uint32_t findOrInsert(std::uint64_t hash, std::uint32_t slot, Same&& same, bool& inserted) {
+        if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Entry& e = entries_[i];
+            if (e.slot == kNone) {
+                e = Entry{hash, slot};
+                ++size_;
+                inserted = true;
+                return slot;
+            }
+            if (e.hash == hash && same(e.slot)) {
+                inserted = false;
+                return e.slot;
+            }
+        }
+    }
+    // Points the key's entry at another slot (the key must be present).
+    template <typename Same>
+    void replace(std::uint64_t hash, std::uint32_t slot, Same&& same) {
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Entry& e = entries_[i];
+            if (e.hash == hash && e.slot != kNone && same(e.slot)) {
+                e.slot = slot;
+                return;
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint32_t slot = kNone;
+    };
+    static std::size_t capacityFor(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < count * 2 + 2) capacity *= 2;
+        return capacity;
+    }
+    void rehash(std::size_t capacity) {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(capacity, Entry{});
+        mask_ = capacity - 1;
+        for (const Entry& e : old) {
+            if (e.slot == kNone) continue;
+            std::size_t i = e.hash & mask_;
+            while (entries_[i].slot != kNone) i = (i + 1) & mask_;
+            entries_[i] = e;
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
+}  // namespace orlen
