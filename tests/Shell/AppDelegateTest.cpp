@@ -239,6 +239,15 @@ TEST(AppDelegate, ShouldTerminate) {
     }
 }
 
+TEST(AppDelegate, HeldQuitNeverAnswers) {
+    Launch launch(EnvMap{{"ORLEN_VERIFY_QUITHANG", "1"}});
+    bool replied = false;
+    EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool) { replied = true; }),
+              AppDelegate::TerminateReply::later);
+    MainQueue::runFor(0.2);
+    EXPECT_FALSE(replied);
+}
+
 TEST(AppDelegate, LastWindowClosedQuitsOnlyWhenEveryQuickPlayerIsShown) {
     Launch launch(EnvMap{});
     EXPECT_TRUE(launch.delegate->applicationShouldTerminateAfterLastWindowClosed());

@@ -150,12 +150,6 @@ int OrlenApp::run() {
 
 void OrlenApp::terminate() {
     if (terminating_ || replyPending_) return;
-    if (Environment::value("ORLEN_VERIFY_QUITHANG") == std::optional<std::string>("1")) {
-        // A test instance whose quit never completes (the ceiling's test).
-        Log::line("ORLEN_QUIT: the quit is held by ORLEN_VERIFY_QUITHANG");
-        replyPending_ = true;
-        return;
-    }
     auto reply = delegate_->applicationShouldTerminate([this](bool allowed) {
         replyPending_ = false;
         if (allowed) finishTerminate();
