@@ -1,16 +1,8 @@
-#include "PageTest.hpp"
-
-#include <X11/keysym.h>
+#include "webharness/PageTest.hpp"
 
 #include "support/TestEnv.hpp"
 
 using namespace pagetest;
-
-namespace {
-
-const char* kHeld = "document.querySelector('[data-orlen-fs=\"1\"]')";
-
-}  // namespace
 
 TEST_F(PageTest, APagesOwnRequestPinsThePlayerInsideTheWindow) {
     WebHarness& p = openWithVideo("/fullscreen.html");
@@ -52,32 +44,6 @@ TEST_F(PageTest, APagesOwnRequestPinsThePlayerInsideTheWindow) {
     p.eval("void document.exitFullscreen()");
     p.pump(0.2);
     EXPECT_EQ(p.messagesOf("fullscreen").size(), 2u);
-}
-
-TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
-    WebHarness& p = openWithVideo("/fullscreen.html");
-    p.eval("window.pageEscapes = 0; window.addEventListener('keydown', e => { if (e.key === 'Escape') pageEscapes++; })");
-    // Escape typed in a text field does not leave.
-    p.eval("document.getElementById('wrap').requestFullscreen(); document.getElementById('field').focus()");
-    p.pressKey(XK_Escape);
-    EXPECT_EQ(p.eval(kHeld + std::string(" !== null")), true);
-    EXPECT_EQ(p.eval("window.pageEscapes"), 1);
-    // A real Escape elsewhere leaves, tells the application and never reaches the site.
-    p.eval("document.activeElement.blur()");
-    p.pressKey(XK_Escape);
-    ASSERT_TRUE(p.waitFor(kHeld + std::string(" === null"), 3));
-    EXPECT_EQ(p.eval("window.pageEscapes"), 1);
-    auto fs = p.messagesOf("fullscreen");
-    ASSERT_EQ(fs.size(), 2u);
-    EXPECT_EQ(fs[1]["on"], false);
-    // The application leaving first: no message, and a later Escape is the page's.
-    p.eval("void document.getElementById('wrap').requestFullscreen()");
-    EXPECT_EQ(p.eval("window.__orlenExitFullscreen()"), nullptr);
-    EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
-    p.pump(0.2);
-    EXPECT_EQ(p.messagesOf("fullscreen").size(), 3u);
-    p.pressKey(XK_Escape);
-    EXPECT_EQ(p.eval("window.pageEscapes"), 2);
 }
 
 TEST_F(PageTest, OverlaysLiveInsideTheHeldElement) {

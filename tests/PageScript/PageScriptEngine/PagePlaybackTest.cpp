@@ -1,4 +1,4 @@
-#include "PageTest.hpp"
+#include "webharness/PageTest.hpp"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,7 @@
 #pragma once
-// Shared set-up of the in-engine page tests: one fixture server on the two
-// loopback origins and one harness per test.
+// A GoogleTest fixture for page tests: one fixture server on the two loopback
+// origins and one harness per test. Tests that press keys through XTEST need
+// the display to themselves: keep them in a folder whose tests run serially.
 #include <gtest/gtest.h>
 
 #include <memory>
