@@ -263,6 +263,19 @@ std::string_view JsonCursor::numberToken(bool& integral) {
     return text_.substr(start, i - start);
 }
 
+std::vector<std::string> JsonCursor::readStrings() {
+    std::vector<std::string> out;
+    beginArray();
+    bool first = true;
+    pushIndex(0);
+    while (nextElement(first)) {
+        setIndex(static_cast<std::int64_t>(out.size()));
+        out.push_back(readString());
+    }
+    pop();
+    return out;
+}
+
 std::int64_t JsonCursor::readInt() {
     if (peek() != Kind::number) fail("expected an integer");
     const std::size_t start = pos_;

@@ -63,6 +63,16 @@ void JsonTextWriter::string(std::string_view text) {
     out_ += '"';
 }
 
+void JsonTextWriter::strings(const std::vector<std::string>& list) {
+    out_ += '[';
+    bool first = true;
+    for (const auto& item : list) {
+        separator(first);
+        string(item);
+    }
+    out_ += ']';
+}
+
 void JsonTextWriter::integer(std::int64_t value) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlen {
 
@@ -22,6 +23,7 @@ public:
     explicit JsonTextWriter(std::string& out, bool escapeSlash = false) : out_(out), escapeSlash_(escapeSlash) {}
 
     void string(std::string_view text);
+    void strings(const std::vector<std::string>& list);  // an array of strings
     void integer(std::int64_t value);
     void number(double value);
     void boolean(bool value) { out_ += value ? "true" : "false"; }

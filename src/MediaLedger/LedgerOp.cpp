@@ -36,16 +36,7 @@ std::optional<std::int64_t> readOptionalInt(JsonCursor& c) {
 }
 std::optional<std::vector<std::string>> readOptionalStrings(JsonCursor& c) {
     if (c.takeNull()) return std::nullopt;
-    std::vector<std::string> out;
-    c.beginArray();
-    bool first = true;
-    c.pushIndex(0);
-    while (c.nextElement(first)) {
-        c.setIndex(static_cast<std::int64_t>(out.size()));
-        out.push_back(c.readString());
-    }
-    c.pop();
-    return out;
+    return c.readStrings();
 }
 
 // The index of an operation's member name in declaration order, or -1.
@@ -63,16 +54,6 @@ int fieldIndex(std::string_view key) {
     }
 }
 
-void writeStrings(JsonTextWriter& w, const std::vector<std::string>& list) {
-    w.raw('[');
-    bool first = true;
-    for (const auto& item : list) {
-        w.separator(first);
-        w.string(item);
-    }
-    w.raw(']');
-}
-
 }  // namespace
 
 const char* toString(LedgerOpKind kind) {
@@ -88,8 +69,7 @@ const char* toString(LedgerOpKind kind) {
 }
 
 std::optional<LedgerOpKind> ledgerOpKindFrom(std::string_view text) {
-    for (auto kind : {LedgerOpKind::follow, LedgerOpKind::unfollow, LedgerOpKind::seen, LedgerOpKind::watch,
-                      LedgerOpKind::reorder, LedgerOpKind::pref})
+    for (auto kind : kAllLedgerOpKinds)
         if (text == toString(kind)) return kind;
     return std::nullopt;
 }
@@ -260,13 +240,13 @@ void LedgerOp::write(JsonTextWriter& w) const {
     w.raw(",\"dev\":");
     w.string(dev);
     if (e) { w.raw(",\"e\":"); w.integer(*e); }
-    if (hidden) { w.raw(",\"hidden\":"); writeStrings(w, *hidden); }
+    if (hidden) { w.raw(",\"hidden\":"); w.strings(*hidden); }
     w.raw(",\"id\":");
     w.string(id);
     if (key) { w.raw(",\"key\":"); w.string(*key); }
     w.raw(",\"op\":");
     w.string(toString(op));
-    if (order) { w.raw(",\"order\":"); writeStrings(w, *order); }
+    if (order) { w.raw(",\"order\":"); w.strings(*order); }
     if (s) { w.raw(",\"s\":"); w.integer(*s); }
     if (seconds) { w.raw(",\"seconds\":"); w.integer(*seconds); }
     if (seed) { w.raw(",\"seed\":"); seed->write(w); }

@@ -1,6 +1,7 @@
 #pragma once
 // One device-stamped operation of the watch ledger, its check, its counter, the
 // ledger order and its JSON form.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ class JsonCursor;
 class JsonTextWriter;
 
 enum class LedgerOpKind { follow, unfollow, seen, watch, reorder, pref };
+// Every kind, in declaration order.
+inline constexpr std::array<LedgerOpKind, 6> kAllLedgerOpKinds = {
+    LedgerOpKind::follow, LedgerOpKind::unfollow, LedgerOpKind::seen,
+    LedgerOpKind::watch, LedgerOpKind::reorder, LedgerOpKind::pref};
 const char* toString(LedgerOpKind kind);
 std::optional<LedgerOpKind> ledgerOpKindFrom(std::string_view text);
 

@@ -6,28 +6,6 @@
 #include "MediaLedger/JsonTextWriter.hpp"
 
 namespace orlen {
-namespace {
-
-void writeStringList(JsonTextWriter& w, const std::vector<std::string>& list) {
-    w.raw('[');
-    bool first = true;
-    for (const auto& item : list) {
-        w.separator(first);
-        w.string(item);
-    }
-    w.raw(']');
-}
-
-std::vector<std::string> readStringList(JsonCursor& c) {
-    std::vector<std::string> out;
-    c.beginArray();
-    bool first = true;
-    while (c.nextElement(first)) out.push_back(c.readString());
-    return out;
-}
-
-}  // namespace
-
 void ShowState::write(JsonTextWriter& w) const {
     w.raw('{');
     bool first = true;
@@ -97,9 +75,9 @@ std::string LedgerState::canonicalJSON() const {
     std::string out;
     JsonTextWriter w(out);
     w.raw("{\"channelOrder\":");
-    writeStringList(w, channelOrder);
+    w.strings(channelOrder);
     w.raw(",\"hiddenChannels\":");
-    writeStringList(w, hiddenChannels);
+    w.strings(hiddenChannels);
     w.raw(",\"prefs\":{");
     bool first = true;
     for (const auto& [key, value] : prefs) {
@@ -176,11 +154,11 @@ LedgerState LedgerState::decode(std::string_view bytes) {
             has[1] = true;
         } else if (key == "channelOrder") {
             c.pushKey("channelOrder");
-            state.channelOrder = readStringList(c);
+            state.channelOrder = c.readStrings();
             has[2] = true;
         } else if (key == "hiddenChannels") {
             c.pushKey("hiddenChannels");
-            state.hiddenChannels = readStringList(c);
+            state.hiddenChannels = c.readStrings();
             has[3] = true;
         } else if (key == "prefs") {
             c.pushKey("prefs");

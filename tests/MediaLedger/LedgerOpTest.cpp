@@ -123,6 +123,17 @@ TEST(LedgerOp, DayStrings) {
         EXPECT_FALSE(LedgerOp::isDayString(bad)) << bad;
 }
 
+TEST(LedgerOp, KindsAreWrittenAsTheirNames) {
+    std::vector<std::string> names;
+    for (auto kind : kAllLedgerOpKinds) {
+        names.emplace_back(toString(kind));
+        EXPECT_EQ(ledgerOpKindFrom(names.back()), kind);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"follow", "unfollow", "seen", "watch", "reorder", "pref"}));
+    EXPECT_EQ(ledgerOpKindFrom("like"), std::nullopt);
+    EXPECT_EQ(ledgerOpKindFrom("Follow"), std::nullopt);
+}
+
 TEST(LedgerOp, ErrorSentences) {
     EXPECT_EQ(LedgerError::unknownFormat("ledger1").description(),
               "unknown ledger format \"ledger1\" (expected \"orlenledger2\")");
