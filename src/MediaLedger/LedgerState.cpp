@@ -1,6 +1,7 @@
 #include "MediaLedger/LedgerState.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
@@ -129,10 +130,14 @@ LedgerState LedgerState::decode(std::string_view bytes) {
             bool firstShow = true;
             std::string_view idText;
             while (c.nextKey(firstShow, idText)) {
-                std::string name(idText);
-                ShowState show = ShowState::read(c);
-                if (name != std::to_string(show.tmdbID)) c.fail("show key " + name + " does not match its tmdbID");
-                state.shows[show.tmdbID] = std::move(show);
+                // Keys are show ids written as decimal text.
+                std::string_view digits = idText;
+                if (digits.starts_with('+')) digits.remove_prefix(1);
+                std::int64_t id = 0;
+                auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+                if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+                    c.fail("show key \"" + std::string(idText) + "\" is not an integer");
+                state.shows[id] = ShowState::read(c);
             }
             has[0] = true;
         } else if (key == "watchSeconds") {

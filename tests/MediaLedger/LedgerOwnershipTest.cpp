@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "MediaLedger/LedgerOwnership.hpp"
@@ -89,6 +93,45 @@ TEST(LedgerOwnership, AFolderThatCannotBeListedIsNeverAdopted) {
               Open::fresh(folder / "ledger-account-0123abcd.json"));
     // A path that is no folder cannot be listed either.
     EXPECT_FALSE(LedgerOwnership::anyAccountLog(folder / "ledger.json"));
+}
+
+// The same on a real folder that its reader may search but not list. Root
+// ignores permissions, so as root the plan is made in a child process that has
+// become the unprivileged user nobody.
+TEST(LedgerOwnership, ARealFolderThatCannotBeListedIsNeverAdopted) {
+    fs::path folder = test::freshFolder("unreadable");
+    touch(folder / "ledger.json");
+    touch(folder / "ledger-account-99999999.json");
+    for (fs::path p = folder.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        fs::permissions(p, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+        if (p == test::root()) break;
+    }
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    // 0: cannot list, fresh plan; 1: the folder could be listed; 2: another plan.
+    auto check = [&]() -> int {
+        if (DIR* d = opendir(folder.c_str())) {
+            closedir(d);
+            return 1;
+        }
+        auto plan = LedgerOwnership::plan("0123abcd", folder);
+        return plan == Open::fresh(folder / "ledger-account-0123abcd.json") && !LedgerOwnership::anyAccountLog(folder) ? 0 : 2;
+    };
+    int outcome;
+    if (geteuid() == 0) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            _exit(check());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+    } else {
+        outcome = check();
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(outcome, 0);
 }
 
 TEST(LedgerSyncGate, OneTransferAtATime) {

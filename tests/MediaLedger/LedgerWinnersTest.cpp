@@ -124,8 +124,12 @@ TEST(LedgerWinners, FollowedShowsAreSortedAndStateJSONRoundTrips) {
     EXPECT_EQ(LedgerState::decode(json), state);
     EXPECT_THROW(LedgerState::decode(R"({"shows":{},"watchSeconds":{},"channelOrder":[],"hiddenChannels":[]})"),
                  JsonDecodingError);
-    EXPECT_THROW(LedgerState::decode(R"({"shows":{"1":{"followed":true}},"watchSeconds":{},"channelOrder":[],"hiddenChannels":[],"prefs":{}})"),
-                 JsonDecodingError);
+    for (const char* shows : {R"({"1":{"followed":true}})", R"({"x":{"tmdbID":1,"followed":true}})",
+                              R"({"1":{"tmdbID":1,"followed":"yes"}})"})
+        EXPECT_THROW(LedgerState::decode(std::string(R"({"watchSeconds":{},"channelOrder":[],"hiddenChannels":[],"prefs":{},"shows":)") +
+                                         shows + "}"),
+                     JsonDecodingError)
+            << shows;
 }
 
 TEST(LedgerWinners, BrokenRegisterOrderingIsATestSwitch) {
