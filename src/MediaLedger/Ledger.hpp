@@ -102,7 +102,6 @@ private:
     void raise(Counters& counters, std::string_view device, std::int64_t value);
     void sortNewcomers(std::vector<std::uint32_t> slots);
     std::int64_t ownTotal(std::string_view watchKey, std::string_view day) const;
-    WinnerSlots winnerSlots() const;
 
     std::string deviceID_;
     std::string deviceKey_;  // NFC form of deviceID_

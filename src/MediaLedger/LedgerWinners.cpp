@@ -110,8 +110,6 @@ std::uint64_t WinnerSlots::watchKeyHash(const LedgerOp& op, std::string& buffer,
     return hashText(buffer, seed);
 }
 
-WinnerSlots Ledger::winnerSlots() const { return WinnerSlots(*this); }
-
 Winners Ledger::winners() const {
     WinnerSlots slots(*this);
     Winners out;

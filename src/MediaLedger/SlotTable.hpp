@@ -71,18 +71,6 @@ public:
             }
         }
     }
-    // Points the key's entry at another slot (the key must be present).
-    template <typename Same>
-    void replace(std::uint64_t hash, std::uint32_t slot, Same&& same) {
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            Entry& e = entries_[i];
-            if (e.hash == hash && e.slot != kNone && same(e.slot)) {
-                e.slot = slot;
-                return;
-            }
-        }
-    }
-
 private:
     struct Entry {
         std::uint64_t hash = 0;
