@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,34 +97,33 @@ int main() {
     }
 
     {
-        WebHarness with(HarnessOptions{});
-        WebHarness without(HarnessOptions{.installScript = false});
+        // Three views: the page script, an empty user script installed the same
+        // way (what any script in every frame costs on this engine), none.
+        std::vector<std::unique_ptr<WebHarness>> views;
+        views.push_back(std::make_unique<WebHarness>(HarnessOptions{}));
+        views.push_back(std::make_unique<WebHarness>(
+            HarnessOptions{.customScript = "(function () { if (window.__orlenKeys) return; window.__orlenKeys = true; })();"}));
+        views.push_back(std::make_unique<WebHarness>(HarnessOptions{.installScript = false}));
         const std::string url = server.urlA("/frames30.html");
-        loadTimes(with, url);  // warm both processes and caches
-        loadTimes(without, url);
-        std::vector<double> dclWith, dclWithout, loadWith, loadWithout;
+        for (auto& v : views) loadTimes(*v, url);  // warm the processes and caches
+        std::vector<std::vector<double>> dcl(views.size()), load(views.size());
         for (int i = 0; i < runs; ++i) {
-            // Alternate which view goes first, so neither always meets a busier machine.
+            // Rotate which view goes first, so none always meets a busier machine.
             const std::string u = url + "?run=" + std::to_string(i);
-            json a, b;
-            if (i % 2 == 0) {
-                a = loadTimes(with, u);
-                b = loadTimes(without, u);
-            } else {
-                b = loadTimes(without, u);
-                a = loadTimes(with, u);
+            for (std::size_t j = 0; j < views.size(); ++j) {
+                const std::size_t k = (i + j) % views.size();
+                const json t = loadTimes(*views[k], u);
+                dcl[k].push_back(t["dcl"].get<double>());
+                load[k].push_back(t["load"].get<double>());
             }
-            dclWith.push_back(a["dcl"].get<double>());
-            dclWithout.push_back(b["dcl"].get<double>());
-            loadWith.push_back(a["load"].get<double>());
-            loadWithout.push_back(b["load"].get<double>());
         }
-        const double dw = trimmedMean(dclWith), dn = trimmedMean(dclWithout);
-        const double lw = trimmedMean(loadWith), ln = trimmedMean(loadWithout);
-        std::printf("dcl_30_frames %.2f ms (without the script %.2f ms)\n", dw, dn);
-        std::printf("dcl_30_frames_later %.1f %% (limit 5 %%)\n", dn > 0 ? (dw / dn - 1) * 100 : 0.0);
-        std::printf("load_30_frames %.2f ms (without the script %.2f ms)\n", lw, ln);
-        std::printf("load_30_frames_later %.1f %% (no limit set)\n", ln > 0 ? (lw / ln - 1) * 100 : 0.0);
+        const double dw = trimmedMean(dcl[0]), de = trimmedMean(dcl[1]), dn = trimmedMean(dcl[2]);
+        const double lw = trimmedMean(load[0]), le = trimmedMean(load[1]), ln = trimmedMean(load[2]);
+        auto later = [](double a, double b) { return b > 0 ? (a / b - 1) * 100 : 0.0; };
+        std::printf("dcl_30_frames %.2f ms (empty script %.2f ms, no script %.2f ms)\n", dw, de, dn);
+        std::printf("dcl_30_frames_later %.1f %% (empty script %.1f %%, limit 5 %%)\n", later(dw, dn), later(de, dn));
+        std::printf("load_30_frames %.2f ms (empty script %.2f ms, no script %.2f ms)\n", lw, le, ln);
+        std::printf("load_30_frames_later %.1f %% (empty script %.1f %%, no limit set)\n", later(lw, ln), later(le, ln));
     }
     return 0;
 }

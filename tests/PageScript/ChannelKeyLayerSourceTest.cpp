@@ -116,9 +116,26 @@ TEST(ChannelKeyLayerSource, BodyIsTheSourceFilesJoinedInNameOrder) {
     std::string joined;
     for (const auto& p : parts) joined += readFile(p);
     joined += readFile(dir / "closing.js");
-    EXPECT_EQ(ks::pieces().body, joined);
-    EXPECT_EQ(ks::pieces().opening, readFile(dir / "opening.js"));
-    EXPECT_EQ(ks::pieces().middle, readFile(dir / "middle.js"));
+    EXPECT_EQ(ks::pieces().body, ks::compactScript(joined));
+    EXPECT_EQ(ks::pieces().opening, ks::compactScript(readFile(dir / "opening.js")));
+    EXPECT_EQ(ks::pieces().middle, ks::compactScript(readFile(dir / "middle.js")));
+    EXPECT_LT(ks::pieces().body.size(), joined.size());
+}
+
+TEST(ChannelKeyLayerSource, CompactingDropsOnlyIndentationBlankLinesAndCommentLines) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"  let a = 1;\n\n    // note\n  f(a); // kept\n", "let a = 1;\nf(a); // kept\n"},
+        {"const u = \"http://x\";\n\t\tg(u);", "const u = \"http://x\";\ng(u);"},
+        {"(function () {\nlet B = ", "(function () {\nlet B = "},
+        {"s = \"  two  spaces  \";\n   \n", "s = \"  two  spaces  \";\n"},
+        {"  const t = `a\n    b`;\n  // c\n", "  const t = `a\n    b`;\n  // c\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ks::compactScript(c.in), c.out) << c.in;
 }
 
 TEST(ChannelKeyLayerSource, UnusableBindingsAreReplacedByTheBuiltInOnes) {

@@ -62,7 +62,8 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     if (options_.installScript) {
         nlohmann::json bindings =
             options_.bindings.is_null() ? ChannelKeyLayerSource::defaultBindings({}) : options_.bindings;
-        script_ = ChannelKeyLayerSource::source(bindings, options_.fullscreenInPlace);
+        script_ = options_.customScript.empty() ? ChannelKeyLayerSource::source(bindings, options_.fullscreenInPlace)
+                                                : options_.customScript;
         messageHandlerId_ = g_signal_connect(manager, "script-message-received::orlen",
                                              G_CALLBACK(onScriptMessage), &messages_);
         ChannelKeyLayerSource::install(manager, script_);

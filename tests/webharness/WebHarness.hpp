@@ -25,6 +25,7 @@ struct HarnessOptions {
     int injections = 1;                   // >1 installs the same script again
     int width = 1280;
     int height = 720;
+    std::string customScript;             // non-empty: installed instead of the page script
 };
 
 struct PageMessage {

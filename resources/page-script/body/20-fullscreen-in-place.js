@@ -31,7 +31,7 @@ function fsTell(on) {
   try { window.parent.postMessage({ orlen: FS_RELAY, on: on }, "*"); } catch (e) {}
 }
 
-// The frame element of this document whose window is `w`, or null.
+// The frame element of this document whose window is w, or null.
 function frameOf(w) {
   const frames = document.querySelectorAll("iframe, frame");
   for (let i = 0; i < frames.length; i++) {

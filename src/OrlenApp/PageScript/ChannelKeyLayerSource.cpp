@@ -97,9 +97,29 @@ bool bindingsUsable(const nlohmann::json& b) {
     return true;
 }
 
+std::string compactScript(std::string_view script) {
+    if (script.find('`') != std::string_view::npos) return std::string(script);
+    std::string out;
+    out.reserve(script.size());
+    std::size_t at = 0;
+    while (at < script.size()) {
+        std::size_t end = script.find('\n', at);
+        const bool lastLine = end == std::string_view::npos;
+        std::string_view line = script.substr(at, lastLine ? std::string_view::npos : end - at);
+        at = lastLine ? script.size() : end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos) continue;
+        line.remove_prefix(first);
+        if (line.starts_with("//")) continue;
+        out += line;
+        if (!lastLine) out += '\n';
+    }
+    return out;
+}
+
 const Pieces& pieces() {
-    static const Pieces fixed{resourceText("opening.js"), resourceText("middle.js"),
-                              resourceText("body.js")};
+    static const Pieces fixed{compactScript(resourceText("opening.js")), compactScript(resourceText("middle.js")),
+                              compactScript(resourceText("body.js"))};
     return fixed;
 }
 

@@ -39,7 +39,13 @@ std::string source(const nlohmann::json& bindings, bool fullscreenInPlace);
 // The same from bindings JSON text (as the shortcut store hands it).
 std::string source(std::string_view bindingsJSON, bool fullscreenInPlace);
 
-// The fixed pieces as compiled into the player.
+// `script` without indentation, blank lines and lines that hold only a //
+// comment; every other byte stays. Less text for every frame to parse. A text
+// with a template literal (a backquote) is returned unchanged, since its
+// lines may carry meaningful spaces.
+std::string compactScript(std::string_view script);
+
+// The fixed pieces as compiled into the player, compacted.
 struct Pieces {
     std::string opening;
     std::string middle;
