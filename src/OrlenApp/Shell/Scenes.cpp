@@ -2,6 +2,11 @@
 
 #include "Platform/MainQueue.hpp"
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 namespace orlen {
 
 namespace {
@@ -129,10 +134,18 @@ Gtk::Window* Scenes::open(const std::string& id, bool activate) {
         it = open_.emplace(id, std::move(window)).first;
     }
     Gtk::Window& window = *it->second;
-    if (activate)
+    if (activate) {
         window.present();
-    else
+    } else {
+        // A user time of 0 asks the window manager not to give the new window
+        // the focus (X11; elsewhere the window simply shows).
+        gtk_widget_realize(GTK_WIDGET(window.gobj()));
+#ifdef GDK_WINDOWING_X11
+        if (auto surface = window.get_surface(); surface && GDK_IS_X11_SURFACE(surface->gobj()))
+            gdk_x11_surface_set_user_time(surface->gobj(), 0);
+#endif
         window.set_visible(true);
+    }
     return &window;
 }
 

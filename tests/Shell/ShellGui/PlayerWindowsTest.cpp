@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenApp.hpp"
@@ -469,6 +471,77 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     EXPECT_EQ(appeared, 2);
     EXPECT_EQ(disappeared, 1);
     for (auto* t : {&t1, &t2, &t3}) t->cancel();
+}
+
+// With a Quick Player that is not shown, closing the last window does not quit:
+// the application runs on as an accessory, and becomes regular again with a window.
+TEST_F(PlayerWindows, AccessoryWithoutWindows) {
+    setenv("DISPLAY", display().name.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    auto& hooks = AppHooks::shared();
+    hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
+    using Policy = SwitcherGate::Policy;
+    OrlenApp app({"orlen-player"});
+    std::optional<Policy> withWindow, withoutWindow, reopened;
+    bool running = false;
+    // After the launch's 2 s window check, which would reopen the main window.
+    auto t1 = MainQueue::after(2.4, [&] {
+        withWindow = app.activationPolicy();
+        for (auto* w : app.application()->get_windows()) w->close();
+    });
+    auto t2 = MainQueue::after(3.2, [&] {
+        running = true;
+        withoutWindow = app.activationPolicy();
+        app.application()->activate();
+    });
+    auto t3 = MainQueue::after(4.0, [&] {
+        reopened = app.activationPolicy();
+        hooks.quickPlayerControllersShown = nullptr;
+        app.terminate();
+    });
+    EXPECT_EQ(app.run(), 0);
+    hooks.quickPlayerControllersShown = nullptr;
+    EXPECT_TRUE(running) << "closing the last window quit while a Quick Player was hidden";
+    EXPECT_EQ(withWindow, Policy::regular);
+    EXPECT_EQ(withoutWindow, Policy::accessory);
+    EXPECT_EQ(reopened, Policy::regular);
+    for (auto* t : {&t1, &t2, &t3}) t->cancel();
+}
+
+// No window 2 s after launch: one reopen in the background brings the main window.
+TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
+    setenv("DISPLAY", display().name.c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    auto& hooks = AppHooks::shared();
+    hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
+    std::vector<std::string> lines;
+    Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
+                 &lines);
+    OrlenApp app({"orlen-player"});
+    bool closed = false, back = false, activeAfter = true;
+    auto t1 = MainQueue::after(1.0, [&] {
+        for (auto* w : app.application()->get_windows()) w->close();
+        closed = app.application()->get_windows().empty();
+    });
+    auto t2 = MainQueue::after(3.0, [&] {
+        auto* main = app.scenes().find("main");
+        back = main && main->get_visible();
+        activeAfter = app.isActive();
+        hooks.quickPlayerControllersShown = nullptr;
+        app.terminate();
+    });
+    EXPECT_EQ(app.run(), 0);
+    Log::setSink(nullptr, nullptr);
+    hooks.quickPlayerControllersShown = nullptr;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(back);
+    EXPECT_FALSE(activeAfter) << "the background reopen brought the window forward";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background"),
+              1);
+    for (auto* t : {&t1, &t2}) t->cancel();
 }
 
 }  // namespace
