@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Shell/Scenes.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -43,6 +44,24 @@ TEST(WindowMemory, VerifyingIsAnyVerifyVariable) {
     EXPECT_TRUE(WindowMemory::verifying({{"ORLEN_VERIFY_", ""}}));
     EXPECT_TRUE(WindowMemory::verifying({{"HOME", "/h"}, {"ORLEN_VERIFY_NAV", "tabs"}}));
     EXPECT_FALSE(WindowMemory::verifying({{"ORLEN_PROBE_TVMODE", "1"}, {"XORLEN_VERIFY_X", "1"}}));
+}
+
+TEST(Scenes, NavigationStyle) {
+    struct Row {
+        std::optional<std::string> stored;
+        std::optional<std::string> verifyNav;
+        const char* want;
+    };
+    const Row rows[] = {
+        {{}, {}, "rail"},          {"tabs", {}, "tabs"},     {"shelf", {}, "shelf"},
+        {"Tabs", {}, "rail"},      {"grid", {}, "rail"},     {"tabs", "shelf", "shelf"},
+        {"tabs", "rail", "rail"},  {"tabs", "", "rail"},     {{}, "tabs", "tabs"},
+    };
+    for (auto& r : rows) {
+        std::map<std::string, std::string> env;
+        if (r.verifyNav) env["ORLEN_VERIFY_NAV"] = *r.verifyNav;
+        EXPECT_EQ(Scenes::navStyle(r.stored, env), r.want) << r.stored.value_or("-") << " " << r.verifyNav.value_or("-");
+    }
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ const Scenes::Scene* Scenes::scene(const std::string& id) {
     return nullptr;
 }
 
+std::string Scenes::navStyle(const std::optional<std::string>& stored,
+                             const std::map<std::string, std::string>& environment) {
+    std::optional<std::string> wanted = stored;
+    if (auto it = environment.find("ORLEN_VERIFY_NAV"); it != environment.end()) wanted = it->second;
+    if (wanted == std::optional<std::string>("tabs") || wanted == std::optional<std::string>("shelf")) return *wanted;
+    return "rail";
+}
+
 Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, AppHooks& hooks) : app_(std::move(app)), hooks_(hooks) {}
 
 Scenes::~Scenes() {

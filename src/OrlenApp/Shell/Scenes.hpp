@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ public:
     // A new main window before it is first shown, and its content's first appearance.
     std::function<void(Gtk::Window&)> mainMade;
     std::function<void(Gtk::Window&)> mainShown;
+
+    // The main window's navigation style, "rail", "tabs" or "shelf": the value
+    // of ORLEN_VERIFY_NAV while it is set, else the stored "orlen.navStyle";
+    // anything else reads as "rail".
+    static constexpr const char* navStyleKey = "orlen.navStyle";
+    static std::string navStyle(const std::optional<std::string>& stored, const std::map<std::string, std::string>& environment);
 
     // Floating panels never keep the application regular or count as its window.
     static void markPanel(Gtk::Window& window);
