@@ -1,7 +1,7 @@
 #pragma once
 // The calls the application makes into subsystems at launch and quit. Each
 // subsystem fills its own slots when it is part of the build; an empty slot is
-// skipped (that subsystem is dark) and darkNames() lists it.
+// skipped (that subsystem is not part of the build yet).
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,9 +57,6 @@ struct AppHooks {
     std::function<void()> mainContentDisappeared;
     // Television mode holds the main window (window memory leaves it alone).
     std::function<bool()> televisionActive;
-
-    // The names of the slots nobody filled.
-    std::vector<std::string> darkNames() const;
 };
 
 }  // namespace orlen
