@@ -159,6 +159,14 @@ protected:
         }
     }
 
+    // The application object in this test process, on this test's display, as a
+    // test instance.
+    static void runInThisProcess() {
+        setenv("DISPLAY", display().name.c_str(), 1);
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    }
+
     void launch() {
         errFile = folder / "player.err";
         started = Clock::now();
@@ -389,9 +397,7 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
 // In this process: the application is active while one of its windows is, focus
 // moving between its own windows is no change, and closing the last window quits.
 TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
-    setenv("DISPLAY", display().name.c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    runInThisProcess();
     std::vector<std::string> events;
     auto& center = NotificationCenter::shared();
     std::vector<NotificationCenter::Token> tokens;
@@ -435,9 +441,7 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 // A main window closed while another window stays open is made anew on the
 // next activation (a second launch), and its content's appear action runs again.
 TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
-    setenv("DISPLAY", display().name.c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    runInThisProcess();
     auto& hooks = AppHooks::shared();
     int appeared = 0, disappeared = 0;
     hooks.mainContentAppeared = [&] { ++appeared; };
@@ -476,9 +480,7 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
 // With a Quick Player that is not shown, closing the last window does not quit:
 // the application runs on as an accessory, and becomes regular again with a window.
 TEST_F(PlayerWindows, AccessoryWithoutWindows) {
-    setenv("DISPLAY", display().name.c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    runInThisProcess();
     auto& hooks = AppHooks::shared();
     hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
     using Policy = SwitcherGate::Policy;
@@ -511,9 +513,7 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
 
 // No window 2 s after launch: one reopen in the background brings the main window.
 TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
-    setenv("DISPLAY", display().name.c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+    runInThisProcess();
     auto& hooks = AppHooks::shared();
     hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
     std::vector<std::string> lines;
