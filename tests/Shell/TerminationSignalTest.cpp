@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/TerminationSignal.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
@@ -37,6 +39,17 @@ TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     EXPECT_FALSE(sigismember(&mask, SIGTERM)) << "a blocked SIGTERM is inherited by child processes";
+
+    // A child process (WebKit's) starts with SIGTERM neither ignored nor blocked.
+    auto child = test::run({"/bin/sh", "-c", "grep -E '^Sig(Ign|Blk):' /proc/self/status"});
+    ASSERT_EQ(child.status, 0) << child.err;
+    std::istringstream in(child.out);
+    int fields = 0;
+    for (std::string line; std::getline(in, line); ++fields) {
+        unsigned long long bits = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        EXPECT_EQ(bits & (1ull << (SIGTERM - 1)), 0u) << line;
+    }
+    EXPECT_EQ(fields, 2);
 
     raise(SIGTERM);
     EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, 3));
