@@ -1,0 +1,400 @@
+#include <cmath>
+
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Channels/LineFile.hpp"
+#include "Channels/NavigationRule.hpp"
+#include "Channels/PageMessage.hpp"
+#include "Channels/PlaybackRate.hpp"
+#include "Channels/ProtectedVideo.hpp"
+#include "Channels/SignInPopupRule.hpp"
+#include "Channels/WatchProbe.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/OrlenLiveWork.hpp"
+#include "Support/AppPaths.hpp"
+
+namespace orlen {
+
+ChannelPageHooks& ChannelPageHooks::shared() {
+    static ChannelPageHooks* hooks = new ChannelPageHooks();
+    return *hooks;
+}
+
+ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s) : state(s) { g_weak_ref_init(&web_, nullptr); }
+
+ChannelPageCoordinator::~ChannelPageCoordinator() {
+    watchTimer_.cancel();
+    if (WebKitWebView* page = web()) g_signal_handlers_disconnect_by_data(page, this);
+    if (manager_) g_signal_handlers_disconnect_by_data(manager_.get(), this);
+    for (auto& [view, window] : popups_) {
+        g_signal_handlers_disconnect_by_data(view, this);
+        gtk_window_destroy(window.get());
+    }
+    g_weak_ref_clear(&web_);
+}
+
+WebKitWebView* ChannelPageCoordinator::web() const {
+    GObject* o = static_cast<GObject*>(g_weak_ref_get(const_cast<GWeakRef*>(&web_)));
+    if (!o) return nullptr;
+    g_object_unref(o);
+    return WEBKIT_WEB_VIEW(o);
+}
+
+bool ChannelPageCoordinator::inWindow(WebKitWebView* web) {
+    return web && gtk_widget_get_root(GTK_WIDGET(web)) != nullptr;
+}
+
+std::filesystem::path ChannelPageCoordinator::keyEventsFile() { return AppPaths::support() / "key-events.log"; }
+
+void ChannelPageCoordinator::attach(WebKitWebView* page, WebKitUserContentManager* manager) {
+    g_weak_ref_set(&web_, page);
+    manager_ = GObjectRef<WebKitUserContentManager>::retain(manager);
+    g_signal_connect(manager, "script-message-received::orlen", G_CALLBACK(onMessage), this);
+    connectView(page);
+    g_signal_connect(page, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(page, "load-failed", G_CALLBACK(onLoadFailed), this);
+}
+
+void ChannelPageCoordinator::connectView(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onPolicy), this);
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
+}
+
+// Navigation policy -----------------------------------------------------------
+
+gboolean ChannelPageCoordinator::onPolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    std::string url = uri ? uri : "";
+    bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    switch (NavigationRule::decide(url, newWindow, !self->popups_.empty())) {
+        case NavigationRule::Answer::allow:
+        case NavigationRule::Answer::allowInPage:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case NavigationRule::Answer::loadHereCancel:
+            webkit_policy_decision_ignore(decision);
+            ChannelWebView::load(view, url);
+            return TRUE;
+        case NavigationRule::Answer::refuse:
+            Log::line("ORLEN_CHANNEL refused non-web navigation: " + url);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Sign-in windows ---------------------------------------------------------------
+
+GtkWidget* ChannelPageCoordinator::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    std::string url = uri ? uri : "";
+    bool signIn = SignInPopupRule::isSignIn(url);
+    Log::line("ORLEN_CHANNEL window.open -> " + url + " (" + (signIn ? "popup" : "in tile") + ")");
+    if (!signIn) {
+        ChannelWebView::load(view, url);
+        return nullptr;
+    }
+    // Shares the page's session, settings, scripts and message handler.
+    auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
+    gtk_widget_set_size_request(GTK_WIDGET(popup), 520, 680);
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(window), "Sign in");
+    gtk_window_set_default_size(GTK_WINDOW(window), 520, 680);
+    gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+    // Closing it by hand only hides it; the page closes it for good.
+    gtk_window_set_hide_on_close(GTK_WINDOW(window), TRUE);
+    gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(popup));
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+    if (root && GTK_IS_WINDOW(root)) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(root));
+        gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+    }
+    self->popups_.emplace(popup, GObjectRef<GtkWindow>::retain(GTK_WINDOW(window)));
+    self->connectView(popup);
+    g_signal_connect(popup, "ready-to-show", G_CALLBACK(onReadyToShow), self);
+    g_signal_connect(popup, "close", G_CALLBACK(onClose), self);
+    g_signal_connect(popup, "load-changed", G_CALLBACK(onLoadChanged), self);
+    return GTK_WIDGET(popup);
+}
+
+void ChannelPageCoordinator::onReadyToShow(WebKitWebView* popup, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    auto it = self->popups_.find(popup);
+    if (it != self->popups_.end()) gtk_window_present(it->second.get());
+}
+
+void ChannelPageCoordinator::onClose(WebKitWebView* popup, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    auto it = self->popups_.find(popup);
+    if (it == self->popups_.end()) return;
+    GObjectRef<GtkWindow> window = it->second;
+    self->popups_.erase(it);
+    g_signal_handlers_disconnect_by_data(popup, self);
+    gtk_window_set_transient_for(window.get(), nullptr);
+    gtk_window_destroy(window.get());
+}
+
+// Loads ------------------------------------------------------------------------
+
+void ChannelPageCoordinator::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    bool page = view == self->web();
+    if (event == WEBKIT_LOAD_STARTED && page) {
+        self->loadFailed_ = false;
+        self->committed_ = false;
+        self->protectedLogged_ = false;
+    } else if (event == WEBKIT_LOAD_COMMITTED && page) {
+        self->committed_ = true;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        if (page && self->loadFailed_) return;
+        self->finished(view);
+    }
+}
+
+void ChannelPageCoordinator::finished(WebKitWebView* view) {
+    if (!channel) return;
+    if (inWindow(view)) {
+        recordOpenTime(shownWarm, false);
+        openRecorded = false;
+        shownAt.reset();
+        std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+        MainQueue::post([weak] {
+            if (auto c = weak.lock(); c && c->scheduleWarm) c->scheduleWarm(2);
+        });
+    }
+    GObjectRef<WebKitWebView> held = GObjectRef<WebKitWebView>::retain(view);
+    Channel c = *channel;
+    MainQueue::post([held, c] {
+        if (auto& read = ChannelPageHooks::shared().readSignedIn) read(c, held.get());
+    });
+}
+
+gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    self->loadFailed_ = true;
+    // A failure before the page committed gets the engine's own handling.
+    if (!self->committed_) return FALSE;
+    Log::line(std::string("ORLEN_CHANNEL nav failed: ") + (error ? error->message : "unknown error"));
+    if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
+    if (auto& failed = ChannelPageHooks::shared().pageFailed) failed();
+    return FALSE;
+}
+
+// Page messages -----------------------------------------------------------------
+
+namespace {
+// The posted value as JSON; numbers that are not finite stay NaN so a rate
+// of NaN or Infinity is told from a missing one.
+nlohmann::json bodyOf(JSCValue* value) {
+    char* text = jsc_value_to_json(value, 0);
+    nlohmann::json body = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    g_free(text);
+    if (body.is_discarded()) body = nullptr;
+    if (body.is_object() && jsc_value_is_object(value) && jsc_value_object_has_property(value, "value")) {
+        JSCValue* v = jsc_value_object_get_property(value, "value");
+        if (jsc_value_is_number(v) && !std::isfinite(jsc_value_to_double(v))) body["value"] = NAN;
+        g_object_unref(v);
+    }
+    return body;
+}
+}  // namespace
+
+void ChannelPageCoordinator::onMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* self = static_cast<ChannelPageCoordinator*>(data);
+    GtkWindow* window = nullptr;
+    if (WebKitWebView* page = self->web()) {
+        GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(page));
+        if (root && GTK_IS_WINDOW(root)) window = GTK_WINDOW(root);
+    }
+    self->receive(bodyOf(value), window);
+}
+
+void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* window) {
+    if (body.is_object()) {
+        auto action = body.find("action");
+        if (action != body.end() && *action == "protected") {
+            auto ks = body.find("keySystem");
+            protectedVideo(ks != body.end() && ks->is_string() ? ks->get<std::string>() : "");
+            return;
+        }
+    }
+    PageMessage m = PageMessage::decode(body);
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    switch (m.kind) {
+        case PageMessage::Kind::ignored: return;
+        case PageMessage::Kind::rate: handleRate(m); return;
+        case PageMessage::Kind::osd: {
+            MainQueue::post([weak, text = m.text] {
+                if (auto c = weak.lock()) c->state.lastEvent = text;
+            });
+            Log::line("ORLEN_CHANNEL key: " + PageMessage::oneLine(m.text));
+            return;
+        }
+        case PageMessage::Kind::watching: {
+            if (!channel) return;
+            MainQueue::post([c = *channel, title = m.title, url = m.url] {
+                if (auto& note = ChannelPageHooks::shared().noteWatching) note(c, title, url);
+            });
+            return;
+        }
+        case PageMessage::Kind::fullscreen: {
+            GObjectRef<GtkWindow> held = GObjectRef<GtkWindow>::retain(window);
+            bool on = m.on;
+            MainQueue::post([held, on] {
+                auto& hooks = ChannelPageHooks::shared();
+                GtkWindow* target = held ? held.get() : (hooks.mainWindow ? hooks.mainWindow() : nullptr);
+                if (!target) return;
+                bool active = hooks.fullscreenInPlaceActive && hooks.fullscreenInPlaceActive();
+                if (on) {
+                    if (!active && !gtk_window_is_fullscreen(target) && hooks.enterFullscreenInPlace)
+                        hooks.enterFullscreenInPlace(target);
+                } else if (active && hooks.exitFullscreenInPlace) {
+                    hooks.exitFullscreenInPlace(target);
+                }
+            });
+            Log::line(std::string("ORLEN_CHANNEL page full screen: ") + (on ? "on" : "off"));
+            return;
+        }
+        case PageMessage::Kind::doubletoggle: {
+            Log::line("ORLEN_DOUBLETOGGLE " + PageMessage::oneLine(m.host) + " " + PageMessage::oneLine(m.ring));
+            LineFile::append(keyEventsFile(), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
+                             keyEventsCap);
+            return;
+        }
+        case PageMessage::Kind::log:
+            Log::line("ORLEN_CHANNEL page: " + PageMessage::oneLine(m.text));
+            return;
+    }
+}
+
+void ChannelPageCoordinator::handleRate(const PageMessage& m) {
+    if (!m.rateFinite) {
+        Log::line("ORLEN_RATE ignored: not a finite rate");
+        return;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "ORLEN_RATE received %.2f", m.rate);
+    Log::line(buf);
+    double rate = m.rate;
+    MainQueue::post([rate] { PlaybackRate::shared().value = rate; });
+}
+
+// Protected video ---------------------------------------------------------------
+
+void ChannelPageCoordinator::checkKeySystems(std::function<void()> then) {
+    auto& reading = ProtectedVideo::shared();
+    WebKitWebView* page = web();
+    if (reading.keySystemsAvailable.get() || !page) {
+        then();
+        return;
+    }
+    struct Call {
+        std::function<void()> then;
+    };
+    webkit_web_view_call_async_javascript_function(
+        page, ProtectedVideo::availabilityBody().c_str(), -1, nullptr, ProtectedVideo::availabilityWorld, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            std::optional<std::string> text;
+            if (value && jsc_value_is_string(value)) {
+                char* s = jsc_value_to_string(value);
+                text = s;
+                g_free(s);
+            }
+            if (value) g_object_unref(value);
+            if (auto any = ProtectedVideo::anyAvailable(text)) ProtectedVideo::shared().keySystemsAvailable = *any;
+            call->then();
+        },
+        new Call{std::move(then)});
+}
+
+void ChannelPageCoordinator::protectedVideo(const std::string&) {
+    if (!channel || protectedLogged_) return;
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    checkKeySystems([weak] {
+        auto c = weak.lock();
+        if (!c || !c->channel || c->protectedLogged_) return;
+        auto& reading = ProtectedVideo::shared();
+        if (reading.keySystemsAvailable.get() == true) return;
+        c->protectedLogged_ = true;
+        Log::line("ORLEN_CHANNEL protected video unavailable: " + c->channel->id);
+        auto ids = reading.unavailable.get();
+        if (ids.insert(c->channel->id).second) reading.unavailable = ids;
+    });
+}
+
+// Watch poll --------------------------------------------------------------------
+
+void ChannelPageCoordinator::startWatchPoll() {
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    watchTimer_ = MainQueue::every(pollSeconds, [weak] {
+        auto c = weak.lock();
+        if (!c) return false;  // the page and its coordinator are gone
+        WebKitWebView* page = c->web();
+        if (!page || !inWindow(page)) return false;
+        c->probe();
+        return true;
+    });
+}
+
+void ChannelPageCoordinator::probe() {
+    struct Call {
+        std::weak_ptr<ChannelPageCoordinator> coordinator;
+    };
+    webkit_web_view_evaluate_javascript(
+        web(), "window.__orlenProbe()", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            std::optional<std::string> text;
+            if (value && jsc_value_is_string(value)) {
+                char* s = jsc_value_to_string(value);
+                text = s;
+                g_free(s);
+            }
+            if (value) g_object_unref(value);
+            if (auto c = call->coordinator.lock()) c->probed(text);
+        },
+        new Call{weak_from_this()});
+}
+
+void ChannelPageCoordinator::probed(std::optional<std::string> answer) {
+    auto probe = WatchProbe::read(answer);
+    if (!probe) return;
+    bool playing = WatchProbe::playing(*probe);
+    OrlenLiveWork::noteWatching(playing);
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    MainQueue::post([weak, playing, probe = *probe] {
+        auto c = weak.lock();
+        if (!c) return;
+        if (c->noteWatching) c->noteWatching(playing);
+        if (playing && c->channel) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(*c->channel, probe));
+    });
+}
+
+// Open time ---------------------------------------------------------------------
+
+void ChannelPageCoordinator::recordOpenTime(bool warm, bool alreadyComplete) {
+    if (!shownAt || openRecorded || !channel) return;
+    openRecorded = true;
+    long ms = static_cast<long>((Clock::system()->monotonic() - *shownAt) * 1000.0);
+    std::string line = "ORLEN_OPEN " + channel->id + " ms=" + std::to_string(ms) + " warm=" + (warm ? "true" : "false") +
+                       " complete_on_show=" + (alreadyComplete ? "true" : "false");
+    Log::line(line);
+    if (Environment::value("ORLEN_VERIFY_WARM")) LineFile::append("/tmp/orlen-open-times.txt", line + "\n");
+}
+
+}  // namespace orlen

@@ -1,0 +1,42 @@
+#pragma once
+// The website data of channel pages: one WebKit network session per store
+// identifier (so a hub and its parent share one session and one sign-in), its
+// data in the support folder and its cache in the user's cache folder, cookies
+// kept in "cookies.sqlite" beside the data. Sessions live for the process.
+// Main thread only.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <webkit/webkit.h>
+
+#include "Channels/Channel.hpp"
+#include "Channels/GObjectRef.hpp"
+
+namespace orlen {
+
+class ChannelSessions {
+public:
+    struct Layout {
+        std::filesystem::path dataRoot;   // <support>/WebsiteData
+        std::filesystem::path cacheRoot;  // <cache>/<bundle id>/WebsiteData
+        // The store identifier of a channel (its store channel's UUID).
+        std::function<std::string(const Channel&)> identifier;
+    };
+
+    explicit ChannelSessions(Layout layout);
+    // The player's sessions: support folder, user cache folder, ChannelStores.
+    static ChannelSessions& shared();
+
+    WebKitNetworkSession* session(const Channel& channel);
+    std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }
+    std::filesystem::path dataFolder(const std::string& identifier) const { return layout_.dataRoot / identifier; }
+    std::filesystem::path cacheFolder(const std::string& identifier) const { return layout_.cacheRoot / identifier; }
+
+private:
+    Layout layout_;
+    std::map<std::string, GObjectRef<WebKitNetworkSession>> sessions_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,364 @@
+#include "Channels/ChannelViewPool.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include "Channels/ChannelCatalog.hpp"
+#include "Channels/ChannelPresence.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelUsage.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Home/ShortcutStore.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Memory-pressure warnings of the system count for five minutes after the last one.
+struct MemoryPressure {
+    double lastWarning = -1e18;
+    GMemoryMonitor* monitor = nullptr;
+    MemoryPressure() {
+        monitor = g_memory_monitor_dup_default();
+        if (!monitor) return;
+        g_signal_connect(monitor, "low-memory-warning",
+                         G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer data) {
+                             static_cast<MemoryPressure*>(data)->lastWarning = Clock::system()->monotonic();
+                         }),
+                         this);
+    }
+    bool active() const { return Clock::system()->monotonic() - lastWarning < 300; }
+};
+
+bool powerSaver() {
+    static GPowerProfileMonitor* monitor = g_power_profile_monitor_dup_default();
+    return monitor && g_power_profile_monitor_get_power_saver_enabled(monitor);
+}
+
+}  // namespace
+
+WarmConditions ChannelViewPool::systemConditions() {
+    static MemoryPressure* pressure = new MemoryPressure();
+    WarmConditions c;
+    c.lowPower = powerSaver();
+    c.thermal = pressure->active() ? ThermalState::serious : ThermalState::nominal;
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && size > 0) c.physicalGiB = double(pages) * double(size) / double(1ULL << 30);
+    c.visibleChannels = static_cast<int>(ChannelPresence::shared().visible().size());
+    return c;
+}
+
+bool ChannelViewPool::systemAppActive() {
+    GListModel* windows = gtk_window_get_toplevels();
+    guint n = g_list_model_get_n_items(windows);
+    for (guint i = 0; i < n; ++i) {
+        auto* w = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+        bool active = gtk_window_is_active(w);
+        g_object_unref(w);
+        if (active) return true;
+    }
+    return false;
+}
+
+ChannelViewPool::ChannelViewPool() : ChannelViewPool(Setup{}) {}
+
+ChannelViewPool::ChannelViewPool(Setup setup) : setup_(std::move(setup)) {
+    if (!setup_.clock) setup_.clock = Clock::system();
+    if (!setup_.defaults) setup_.defaults = &Defaults::standard();
+    if (!setup_.lookup) setup_.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+    if (!setup_.conditions) setup_.conditions = systemConditions;
+    if (!setup_.appActive) setup_.appActive = systemAppActive;
+    if (!setup_.build)
+        setup_.build = [](const Channel& c, ChannelPageCoordinator& coordinator) {
+            return ChannelWebView::build(c, coordinator);
+        };
+    if (!setup_.load) setup_.load = ChannelWebView::load;
+    if (!setup_.after) setup_.after = MainQueue::after;
+    lastEngaged_ = now();
+}
+
+ChannelViewPool::~ChannelViewPool() {
+    *alive_ = false;
+    for (auto& t : fires_) t.cancel();
+    if (toplevelsHandler_) g_signal_handler_disconnect(gtk_window_get_toplevels(), toplevelsHandler_);
+}
+
+ChannelViewPool& ChannelViewPool::shared() {
+    static ChannelViewPool* pool = [] {
+        auto* p = new ChannelViewPool();
+        // New key bindings reach every live page, shown or warmed.
+        ShortcutStore::shared().evaluateInLivePages = [p](const std::string& script) {
+            for (auto& [id, entry] : p->entries)
+                webkit_web_view_evaluate_javascript(entry.web.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr);
+        };
+        return p;
+    }();
+    return *pool;
+}
+
+std::optional<std::string> ChannelViewPool::storeOf(const std::string& id) const {
+    if (auto c = setup_.lookup(id)) return c->storeChannelID();
+    return std::nullopt;
+}
+
+std::vector<std::string> ChannelViewPool::plan(const std::vector<std::string>& wanted,
+                                               const std::optional<std::string>& activeID,
+                                               const std::vector<std::string>& present) {
+    return WarmPlan::plan(wanted, activeID, present, [](const std::string& id) {
+        auto c = ChannelCatalog::channel(id);
+        return c ? c->storeChannelID() : id;
+    });
+}
+
+ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, ChannelState& state, bool warmed) {
+    auto coordinator = std::make_shared<ChannelPageCoordinator>(state);
+    coordinator->channel = channel;
+    std::weak_ptr<bool> alive = alive_;
+    coordinator->scheduleWarm = [this, alive](double seconds) {
+        if (alive.lock()) scheduleWarm(seconds);
+    };
+    coordinator->noteWatching = [this, alive](bool playing) {
+        if (alive.lock()) setWatching(playing);
+    };
+    Entry e;
+    e.web = setup_.build(channel, *coordinator);
+    e.coordinator = std::move(coordinator);
+    e.loadedAt = now();
+    e.warmedHidden = warmed;
+    setup_.load(e.web.get(), channel.startURL);
+    return e;
+}
+
+ChannelViewPool::Entry& ChannelViewPool::entry(const Channel& channel, ChannelState& state) {
+    auto it = entries.find(channel.id);
+    if (it != entries.end()) {
+        if (now() - it->second.loadedAt > reloadAfter) {
+            setup_.load(it->second.web.get(), channel.startURL);
+            it->second.loadedAt = now();
+        }
+        return it->second;
+    }
+    releaseJarSiblings(channel);
+    return entries.insert_or_assign(channel.id, makeEntry(channel, state, false)).first->second;
+}
+
+void ChannelViewPool::noteShown(const Channel& channel) {
+    activeID = channel.id;
+    ChannelUsage::record(channel.id, now(), defaults());
+    if (auto it = entries.find(channel.id); it != entries.end()) it->second.warmedHidden = false;
+    trim();
+    scheduleWarm(2);
+}
+
+void ChannelViewPool::releaseJarSiblings(const Channel& channel) {
+    const std::string& jar = channel.storeChannelID();
+    for (auto it = entries.begin(); it != entries.end();) {
+        auto store = it->first != channel.id ? storeOf(it->first) : std::nullopt;
+        if (store && *store == jar) {
+            Log::line("ORLEN_JAR releasing " + it->first + ": it shares the " + jar + " sign-in with " + channel.id);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChannelViewPool::trim() {
+    std::vector<std::string> keep;
+    if (activeID) keep.push_back(*activeID);
+    for (auto& id : ChannelUsage::topByRecency(activeID, capacity(), now(),
+                                               [this](const std::string& id) { return setup_.lookup(id).has_value(); },
+                                               defaults()))
+        keep.push_back(id);
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) {
+            Log::line("ORLEN_WARM evicted " + it->first);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChannelViewPool::scheduleWarm(double seconds) {
+    std::weak_ptr<bool> alive = alive_;
+    warmTask_ = setup_.after(seconds, [this, alive] {
+        if (alive.lock()) warm();
+    });
+}
+
+void ChannelViewPool::warm() {
+    if (watching_) {
+        Log::line("ORLEN_WARM skipped: watching");
+        return;
+    }
+    int cap = capacity();
+    if (cap == 0) {
+        Log::line("ORLEN_WARM skipped: capacity 0 (low power or thermal)");
+        return;
+    }
+    auto known = [this](const std::string& id) { return setup_.lookup(id).has_value(); };
+    auto wanted = ChannelUsage::topByRecency(activeID, cap, now(), known, defaults());
+    if (!ChannelWebView::sharedState()) return;
+    std::vector<std::string> present;
+    for (auto& [id, e] : entries) present.push_back(id);
+    auto toLoad = WarmPlan::plan(wanted, activeID, present, [this](const std::string& id) {
+        return storeOf(id).value_or(id);
+    });
+    std::string held;
+    for (const auto& id : wanted) {
+        if (entries.count(id) || std::find(toLoad.begin(), toLoad.end(), id) != toLoad.end()) continue;
+        held += (held.empty() ? "" : ",") + id;
+    }
+    if (!held.empty()) Log::line("ORLEN_WARM held (shares a sign-in already in use): " + held);
+    std::erase_if(fires_, [](const MainQueue::Timer& t) { return !t.active(); });
+    std::weak_ptr<bool> alive = alive_;
+    for (std::size_t i = 0; i < toLoad.size(); ++i)
+        fires_.push_back(setup_.after(double(i) * warmSpacing, [this, alive, id = toLoad[i]] {
+            if (alive.lock()) fire(id);
+        }));
+    trim();
+}
+
+void ChannelViewPool::fire(const std::string& id) {
+    if (entries.count(id) || watching_) return;
+    ChannelState* state = ChannelWebView::sharedState();
+    if (!state) return;
+    auto channel = setup_.lookup(id);
+    if (!channel) return;
+    std::set<std::string> inUse;
+    if (activeID) inUse.insert(storeOf(*activeID).value_or(*activeID));
+    for (auto& [key, e] : entries) inUse.insert(storeOf(key).value_or(key));
+    if (inUse.count(channel->storeChannelID())) {
+        Log::line("ORLEN_WARM held at fire time: " + id);
+        return;
+    }
+    entries.insert_or_assign(id, makeEntry(*channel, *state, true));
+    Log::line("ORLEN_WARM loading " + id + " hidden");
+}
+
+void ChannelViewPool::setWatching(bool watching) {
+    bool was = watching_;
+    watching_ = watching;
+    if (watching) {
+        lastEngaged_ = now();
+    } else if (was) {
+        scheduleWarm(2);
+    }
+    reconsider();
+}
+
+WarmLevel ChannelViewPool::storedLevel() const { return WarmPlan::storedLevel(defaults().string("orlen.warmLevel")); }
+
+void ChannelViewPool::setStoredLevel(WarmLevel level) {
+    defaults().set("orlen.warmLevel", WarmPlan::raw(level));
+    trim();
+    scheduleWarm(0.5);
+}
+
+bool ChannelViewPool::adapts() const { return WarmPlan::adapts(defaults().value("orlen.warmAuto")); }
+
+int ChannelViewPool::idleMinutes() const { return WarmPlan::idleMinutes(defaults().integer("orlen.warmAutoIdleMinutes")); }
+
+WarmLevel ChannelViewPool::adaptedLevel() const {
+    return WarmPlan::adaptedLevel(setup_.appActive(), watching_, now() - lastEngaged_, idleMinutes());
+}
+
+WarmLevel ChannelViewPool::effectiveLevel() const { return adapts() ? adaptedLevel() : storedLevel(); }
+
+int ChannelViewPool::capacity() const { return WarmPlan::capacity(effectiveLevel(), setup_.conditions()); }
+
+void ChannelViewPool::reconsider() {
+    WarmLevel level = effectiveLevel();
+    if (lastApplied_ && *lastApplied_ == level) return;
+    lastApplied_ = level;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "ORLEN_WARM adapt -> %s (adapts=%s front=%s watching=%s idle=%.0fs)",
+                  WarmPlan::raw(level).c_str(), adapts() ? "yes" : "no", setup_.appActive() ? "yes" : "no",
+                  watching_ ? "yes" : "no", now() - lastEngaged_);
+    Log::line(buf);
+    trim();
+    scheduleWarm(0.5);
+}
+
+void ChannelViewPool::noteActivation() {
+    lastEngaged_ = now();
+    reconsider();
+}
+
+void ChannelViewPool::beginAdapting() {
+    std::weak_ptr<bool> alive = alive_;
+    adaptTimer_ = MainQueue::every(60, [this, alive] {
+        if (!alive.lock()) return false;
+        reconsider();
+        return true;
+    });
+    if (toplevelsHandler_ || !gtk_is_initialized()) return;
+    // Every window of the application, now and later, reports its activation.
+    static auto onActive = +[](GObject*, GParamSpec*, gpointer data) {
+        static_cast<ChannelViewPool*>(data)->noteActivation();
+    };
+    auto watchWindows = [](GListModel* list, ChannelViewPool* pool) {
+        guint n = g_list_model_get_n_items(list);
+        for (guint i = 0; i < n; ++i) {
+            auto* w = static_cast<GObject*>(g_list_model_get_item(list, i));
+            if (!g_object_get_data(w, "orlen-pool-watch")) {
+                g_object_set_data(w, "orlen-pool-watch", pool);
+                g_signal_connect(w, "notify::is-active", G_CALLBACK(onActive), pool);
+            }
+            g_object_unref(w);
+        }
+    };
+    GListModel* toplevels = gtk_window_get_toplevels();
+    watchWindows(toplevels, this);
+    static void (*watch)(GListModel*, ChannelViewPool*) = watchWindows;
+    toplevelsHandler_ = g_signal_connect(toplevels, "items-changed",
+                                         G_CALLBACK(+[](GListModel* list, guint, guint, guint, gpointer data) {
+                                             watch(list, static_cast<ChannelViewPool*>(data));
+                                         }),
+                                         this);
+}
+
+std::string ChannelViewPool::summary() const {
+    std::vector<std::pair<std::string, bool>> list;
+    for (const auto& [id, e] : entries) list.emplace_back(id, e.warmedHidden);
+    return WarmPlan::summary(std::move(list));
+}
+
+std::optional<long> ChannelViewPool::webContentMegabytes(const fs::path& proc) {
+    DIR* dir = ::opendir(proc.c_str());
+    if (!dir) return std::nullopt;
+    long kilobytes = 0;
+    uid_t me = ::getuid();
+    while (dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        fs::path folder = proc / name;
+        std::ifstream status(folder / "status");
+        std::string line, command;
+        long rss = -1;
+        long uid = -1;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) command = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("Uid:", 0) == 0) uid = std::strtol(line.c_str() + 4, nullptr, 10);
+            else if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+        // The kernel keeps 15 characters of "WebKitWebProcess".
+        if (command.rfind("WebKitWebProces", 0) != 0 || uid != long(me) || rss < 0) continue;
+        kilobytes += rss;
+    }
+    ::closedir(dir);
+    return kilobytes / 1024;
+}
+
+}  // namespace orlen

@@ -1,0 +1,123 @@
+#pragma once
+// Every live channel page of the process: the one on screen, pages kept from
+// earlier visits and pages loaded hidden ahead of use (warming), within the
+// capacity of the warm level in force. Two channels that share one sign-in
+// never live at once. Writes one log line per decision ("ORLEN_WARM ",
+// "ORLEN_JAR "). Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "Channels/Channel.hpp"
+#include "Channels/GObjectRef.hpp"
+#include "Channels/WarmPlan.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+class ChannelState;
+class ChannelPageCoordinator;
+
+class ChannelViewPool {
+public:
+    struct Entry {
+        GObjectRef<WebKitWebView> web;
+        std::shared_ptr<ChannelPageCoordinator> coordinator;
+        double loadedAt = 0;  // seconds since 1970 of the last start-page request
+        bool warmedHidden = false;
+    };
+
+    // What the pool reads of the world; the defaults are the system's.
+    struct Setup {
+        std::shared_ptr<Clock> clock;
+        Defaults* defaults = nullptr;
+        std::function<std::optional<Channel>(const std::string& id)> lookup;
+        std::function<WarmConditions()> conditions;
+        std::function<bool()> appActive;
+        std::function<GObjectRef<WebKitWebView>(const Channel&, ChannelPageCoordinator&)> build;
+        std::function<void(WebKitWebView*, const std::string& url)> load;
+        std::function<MainQueue::Timer(double seconds, std::function<void()>)> after;
+    };
+
+    ChannelViewPool();
+    explicit ChannelViewPool(Setup setup);
+    ~ChannelViewPool();
+    ChannelViewPool(const ChannelViewPool&) = delete;
+    ChannelViewPool& operator=(const ChannelViewPool&) = delete;
+
+    static ChannelViewPool& shared();
+
+    // Live pages by channel id.
+    std::map<std::string, Entry> entries;
+    std::optional<std::string> activeID;
+
+    // The page of a channel: reused (its start page requested again when the
+    // last request is more than 1800 s old) or built and started.
+    Entry& entry(const Channel& channel, ChannelState& state);
+    void noteShown(const Channel& channel);
+    void scheduleWarm(double seconds);
+
+    bool isWatching() const { return watching_; }
+    // Every reading of the watch poll, unchanged values included.
+    void setWatching(bool watching);
+
+    WarmLevel storedLevel() const;
+    void setStoredLevel(WarmLevel level);
+    bool adapts() const;
+    int idleMinutes() const;
+    WarmLevel adaptedLevel() const;
+    WarmLevel effectiveLevel() const;
+    int capacity() const;
+    void reconsider();
+    // Activation changes of the application's windows and the 60 s timer.
+    void beginAdapting();
+    // The application became or stopped being active.
+    void noteActivation();
+
+    std::string summary() const;
+    std::optional<std::string> storeOf(const std::string& id) const;
+
+    static std::vector<std::string> plan(const std::vector<std::string>& wanted,
+                                         const std::optional<std::string>& activeID,
+                                         const std::vector<std::string>& present);
+    // Resident memory of this user's web content processes in megabytes; 0
+    // when none runs, nullopt when the process table cannot be read.
+    static std::optional<long> webContentMegabytes(const std::filesystem::path& proc = "/proc");
+
+    // What the machine is like now: power saver, memory pressure, memory size,
+    // channels on home.
+    static WarmConditions systemConditions();
+    // A toplevel window of this process is the active one.
+    static bool systemAppActive();
+
+    static constexpr double reloadAfter = 1800;
+    static constexpr double warmSpacing = 1.5;
+
+private:
+    void trim();
+    void warm();
+    void fire(const std::string& id);
+    void releaseJarSiblings(const Channel& channel);
+    Entry makeEntry(const Channel& channel, ChannelState& state, bool warmed);
+    double now() const { return setup_.clock->wall(); }
+    Defaults& defaults() const { return *setup_.defaults; }
+
+    Setup setup_;
+    bool watching_ = false;
+    double lastEngaged_;
+    std::optional<WarmLevel> lastApplied_;
+    ScopedTimer warmTask_;
+    ScopedTimer adaptTimer_;
+    std::vector<MainQueue::Timer> fires_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    unsigned long toplevelsHandler_ = 0;
+};
+
+}  // namespace orlen

@@ -1,0 +1,231 @@
+#include "Channels/ChannelWebView.hpp"
+
+#include "Channels/ChannelBlocker.hpp"
+#include "Channels/ChannelCatalog.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/CustomChannels.hpp"
+#include "Channels/ProtectedVideo.hpp"
+#include "Home/ShortcutStore.hpp"
+#include "PageScript/ChannelKeyLayerSource.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+namespace {
+
+// Weak references of the class: the page on screen and the navigation state.
+struct Shared {
+    GWeakRef current{};
+    ChannelState* state = nullptr;
+    // Cleared when the state's signals go away with it.
+    std::shared_ptr<bool> stateAlive;
+};
+Shared& shared() {
+    static Shared* s = [] {
+        auto* p = new Shared();
+        g_weak_ref_init(&p->current, nullptr);
+        return p;
+    }();
+    return *s;
+}
+
+// Clears the shared state pointer when the slot holding it is destroyed (the
+// state's `changed` signal is destroyed with the state).
+struct StateWatch {
+    std::shared_ptr<bool> alive;
+    ~StateWatch() {
+        if (alive.use_count() == 1 && *alive) {
+            auto& s = shared();
+            if (s.stateAlive == alive) s.state = nullptr;
+        }
+    }
+};
+
+bool fullscreenSameSpace(const Defaults& defaults) { return defaults.boolOr("orlen.fullscreenSameSpace", true); }
+
+void disableHiddenTimerThrottling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
+}  // namespace
+
+WebKitWebView* ChannelWebView::current() {
+    GObject* o = static_cast<GObject*>(g_weak_ref_get(&shared().current));
+    if (!o) return nullptr;
+    g_object_unref(o);  // the pool or the screen holds it
+    return WEBKIT_WEB_VIEW(o);
+}
+
+ChannelState* ChannelWebView::sharedState() { return shared().state; }
+
+void ChannelWebView::setSharedState(ChannelState* state) {
+    auto& s = shared();
+    if (s.state == state) return;
+    s.state = state;
+    s.stateAlive.reset();
+    if (!state) return;
+    s.stateAlive = std::make_shared<bool>(true);
+    // The slot (and with it the watch) is destroyed with the state's signal.
+    state->changed.connect([watch = std::make_shared<StateWatch>(StateWatch{s.stateAlive})] {});
+}
+
+std::string ChannelWebView::jsString(std::string_view text) {
+    std::string array = nlohmann::json::array({std::string(text)}).dump(-1, ' ', false,
+                                                                      nlohmann::json::error_handler_t::replace);
+    if (array.size() < 2) return "\"\"";
+    return array.substr(1, array.size() - 2);
+}
+
+std::string ChannelWebView::userAgent(const Defaults& defaults) {
+    auto stored = defaults.string(userAgentKey);
+    if (stored && !stored->empty()) return *stored;
+    return std::string(ChannelKeyLayerSource::safariUserAgent);
+}
+
+std::optional<std::string> ChannelWebView::styleScript(const Channel& channel) {
+    std::optional<std::string> css = channel.injectedCSS;
+    if (!css && channel.parentID)
+        if (auto parent = ChannelCatalog::channel(*channel.parentID)) css = parent->injectedCSS;
+    if (!css) return std::nullopt;
+    return "(function(){var s=document.createElement('style');s.textContent=" + jsString(*css) +
+           ";(document.head||document.documentElement).appendChild(s);})();";
+}
+
+void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
+    if (web && !url.empty()) webkit_web_view_load_uri(web, url.c_str());
+}
+
+GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordinator& coordinator,
+                                                ChannelSessions& sessions, const Defaults& defaults) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+    webkit_settings_set_user_agent(settings, userAgent(defaults).c_str());
+    // A pooled page keeps running while hidden: its timers are not slowed.
+    disableHiddenTimerThrottling(settings);
+
+    auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    std::string bindings = ShortcutStore::shared().jsBindings();
+    std::string script = ChannelKeyLayerSource::source(std::string_view(bindings), fullscreenSameSpace(defaults));
+
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    auto web = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sessions.session(channel), "user-content-manager",
+                     manager.get(), "settings", settings, "website-policies", policies, nullptr))));
+    g_object_unref(policies);
+    g_object_unref(settings);
+
+    // The handler is connected before the script is installed, so no message is missed.
+    coordinator.attach(web.get(), manager.get());
+    ChannelKeyLayerSource::install(manager.get(), script);
+    WebKitUserScript* keys = webkit_user_script_new(ProtectedVideo::detectorScript().c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), keys);
+    webkit_user_script_unref(keys);
+    if (auto css = styleScript(channel)) {
+        WebKitUserScript* style = webkit_user_script_new(css->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager.get(), style);
+        webkit_user_script_unref(style);
+    }
+    if (ChannelBlocking::isOn(channel, defaults)) ChannelBlocker::shared().apply(manager.get(), true);
+    return web;
+}
+
+ChannelWebView::ChannelWebView(Channel channel, ChannelState& state)
+    : ChannelWebView(std::move(channel), state, ChannelViewPool::shared()) {}
+
+ChannelWebView::ChannelWebView(Channel channel, ChannelState& state, ChannelViewPool& pool)
+    : channel_(std::move(channel)), state_(state), pool_(pool) {
+    setSharedState(&state);
+    coordinator_ = pool_.entry(channel_, state).coordinator;
+    // The add-site run and other checks probe the page on screen through the state.
+    state.pageProbe = [](const std::string& script, ChannelState::ProbeResult done) {
+        WebKitWebView* web = current();
+        if (!web || !ChannelPageCoordinator::inWindow(web)) return false;
+        struct Call {
+            ChannelState::ProbeResult done;
+        };
+        webkit_web_view_evaluate_javascript(
+            web, script.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Call> call(static_cast<Call*>(data));
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                std::optional<std::string> text;
+                std::string message;
+                if (error) {
+                    message = error->message;
+                    g_error_free(error);
+                } else if (value && jsc_value_is_string(value)) {
+                    char* s = jsc_value_to_string(value);
+                    text = s;
+                    g_free(s);
+                }
+                if (value) g_object_unref(value);
+                call->done(text, message);
+            },
+            new Call{std::move(done)});
+        return true;
+    };
+}
+
+WebKitWebView* ChannelWebView::show() {
+    auto& entry = pool_.entry(channel_, state_);
+    bool warmed = entry.warmedHidden;
+    coordinator_ = entry.coordinator;
+    GObjectRef<WebKitWebView> web = entry.web;  // the entry may be replaced by noteShown's trim
+    pool_.noteShown(channel_);
+    g_weak_ref_set(&shared().current, web.get());
+    const auto& pending = state_.pendingURL.get();
+    if (pending && state_.active.get() && state_.active.get()->id == channel_.id) {
+        load(web.get(), *pending);
+        state_.pendingURL = std::nullopt;
+    }
+    coordinator_->shownAt = Clock::system()->monotonic();
+    coordinator_->shownWarm = warmed;
+    coordinator_->startWatchPoll();
+    if (!webkit_web_view_is_loading(web.get()) && webkit_web_view_get_uri(web.get()))
+        coordinator_->recordOpenTime(warmed, true);
+    return web.get();
+}
+
+void ChannelWebView::update() {
+    std::weak_ptr<Coordinator> weak = coordinator_;
+    const auto& pending = state_.pendingURL.get();
+    if (pending && state_.active.get() && state_.active.get()->id == channel_.id) {
+        ChannelState* state = &state_;
+        std::string id = channel_.id;
+        MainQueue::post([weak, state, id] {
+            auto c = weak.lock();
+            if (!c || ChannelWebView::sharedState() != state) return;
+            const auto& url = state->pendingURL.get();
+            if (!url || !state->active.get() || state->active.get()->id != id) return;
+            load(c->web(), *url);
+            state->pendingURL = std::nullopt;
+        });
+    }
+    MainQueue::post([weak] {
+        auto c = weak.lock();
+        if (!c) return;
+        WebKitWebView* web = c->web();
+        if (!web) return;
+        GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(web));
+        if (root && GTK_IS_WINDOW(root) && gtk_window_get_focus(GTK_WINDOW(root)) != GTK_WIDGET(web))
+            gtk_widget_grab_focus(GTK_WIDGET(web));
+    });
+}
+
+}  // namespace orlen

@@ -1,0 +1,172 @@
+#pragma once
+// The channel page: one WebKit web view per channel, kept by the view pool
+// between visits, with the website data of its store channel, the key-layer
+// script, the channel's style sheet and, when on, the content blocker; and its
+// coordinator, which keeps the page in web addresses, opens sign-in windows,
+// handles the page's "orlen" messages, polls what it plays every 5 s and
+// measures how long an open took. Main thread only.
+//
+// The channel screen shows a page like this:
+//     ChannelWebView view(channel, state);   // takes or builds the pooled page
+//     box.append(*Glib::wrap(GTK_WIDGET(view.show())));
+//     ... view.update() after every change of the state ...
+// and removes the widget from its container when it leaves (the pool keeps it).
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+#include <webkit/webkit.h>
+
+#include "Channels/Channel.hpp"
+#include "Channels/ChannelSessions.hpp"
+#include "Channels/GObjectRef.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+class ChannelState;
+class ChannelViewPool;
+struct PageMessage;
+
+// What channel pages need of subsystems that fill these hooks at start-up; an
+// empty hook is skipped.
+struct ChannelPageHooks {
+    // The in-window full screen of television mode.
+    std::function<bool()> fullscreenInPlaceActive;
+    std::function<void(GtkWindow*)> enterFullscreenInPlace;
+    std::function<void(GtkWindow*)> exitFullscreenInPlace;
+    // The main window when a page's own window is not known.
+    std::function<GtkWindow*()> mainWindow;
+    // The Recently watched history: a page reported what it plays.
+    std::function<void(const Channel&, const std::string& title, const std::string& url)> noteWatching;
+    // Signed-in detection reads the finished page's website data.
+    std::function<void(const Channel&, WebKitWebView*)> readSignedIn;
+    // Diagnostics count a failed channel page ("channel-page-failed").
+    std::function<void()> pageFailed;
+
+    static ChannelPageHooks& shared();
+};
+
+class ChannelPageCoordinator : public std::enable_shared_from_this<ChannelPageCoordinator> {
+public:
+    explicit ChannelPageCoordinator(ChannelState& state);
+    ~ChannelPageCoordinator();
+    ChannelPageCoordinator(const ChannelPageCoordinator&) = delete;
+    ChannelPageCoordinator& operator=(const ChannelPageCoordinator&) = delete;
+
+    ChannelState& state;
+    std::optional<Channel> channel;
+    std::optional<double> shownAt;  // monotonic seconds
+    bool shownWarm = false;
+    bool openRecorded = false;
+    double pollSeconds = 5.0;
+
+    // Set by the view pool: a warm pass after a finished navigation, and the
+    // watch poll's reading of whether a video plays.
+    std::function<void(double seconds)> scheduleWarm;
+    std::function<void(bool playing)> noteWatching;
+
+    // The page, or null once it is gone.
+    WebKitWebView* web() const;
+    // Connects the page's signals; called by ChannelWebView::build.
+    void attach(WebKitWebView* web, WebKitUserContentManager* manager);
+
+    // (Re)starts the 5 s watch poll.
+    void startWatchPoll();
+    bool watchPollRunning() const { return watchTimer_.active(); }
+    void recordOpenTime(bool warm, bool alreadyComplete);
+
+    // A message body as the page posted it ("orlen" handler).
+    void receive(const nlohmann::json& body, GtkWindow* window);
+
+    // Sign-in windows that are open, by their web view.
+    const std::map<WebKitWebView*, GObjectRef<GtkWindow>>& popups() const { return popups_; }
+
+    // True while the page is put in a window (on screen).
+    static bool inWindow(WebKitWebView* web);
+    // The support folder file of double-toggle reports.
+    static std::filesystem::path keyEventsFile();
+    static constexpr std::uintmax_t keyEventsCap = 1 << 20;
+
+private:
+    static gboolean onPolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void onReadyToShow(WebKitWebView*, gpointer);
+    static void onClose(WebKitWebView*, gpointer);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static void onMessage(WebKitUserContentManager*, JSCValue*, gpointer);
+
+    void connectView(WebKitWebView* view);
+    void finished(WebKitWebView* view);
+    void probe();
+    void probed(std::optional<std::string> answer);
+    void protectedVideo(const std::string& keySystem);
+    void checkKeySystems(std::function<void()> then);
+    void handleRate(const PageMessage& m);
+
+    GWeakRef web_{};
+    GObjectRef<WebKitUserContentManager> manager_;
+    ScopedTimer watchTimer_;
+    std::map<WebKitWebView*, GObjectRef<GtkWindow>> popups_;
+    bool loadFailed_ = false;
+    bool committed_ = false;
+    bool protectedLogged_ = false;
+};
+
+class ChannelWebView {
+public:
+    using Coordinator = ChannelPageCoordinator;
+
+    // The web view last handed to the screen (null once the pool dropped it),
+    // and the navigation state, set when the first channel view is made.
+    static WebKitWebView* current();
+    static ChannelState* sharedState();
+    static void setSharedState(ChannelState* state);
+
+    // Takes the channel's pooled page, or builds one and starts loading it.
+    ChannelWebView(Channel channel, ChannelState& state);
+    ChannelWebView(Channel channel, ChannelState& state, ChannelViewPool& pool);
+
+    // Puts the page on screen: records the show with the pool, loads a pending
+    // link of this channel, starts the watch poll and, for a page already
+    // loaded, logs the open time at once. Answers the view to show.
+    WebKitWebView* show();
+    // After every change of the navigation state: loads a pending link of this
+    // channel on the next turn, and gives the page the keyboard focus.
+    void update();
+
+    const Channel& channel() const { return channel_; }
+    const std::shared_ptr<Coordinator>& coordinator() const { return coordinator_; }
+
+    // A configured web view that has loaded nothing yet (the caller owns the
+    // returned reference).
+    static GObjectRef<WebKitWebView> build(const Channel& channel, Coordinator& coordinator,
+                                           ChannelSessions& sessions = ChannelSessions::shared(),
+                                           const Defaults& defaults = Defaults::standard());
+
+    // A text as a double-quoted script string literal.
+    static std::string jsString(std::string_view text);
+    // The user agent: "orlen.channel.userAgent" when it is a non-empty text,
+    // else the fixed Safari agent.
+    static std::string userAgent(const Defaults& defaults = Defaults::standard());
+    static constexpr const char* userAgentKey = "orlen.channel.userAgent";
+    // The style sheet script for the channel (its own sheet, else its parent's).
+    static std::optional<std::string> styleScript(const Channel& channel);
+    // Loads an address with the page (no-op for an empty one).
+    static void load(WebKitWebView* web, const std::string& url);
+
+private:
+    Channel channel_;
+    ChannelState& state_;
+    ChannelViewPool& pool_;
+    std::shared_ptr<Coordinator> coordinator_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,146 @@
+#include "Channels/WarmPlan.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace orlen {
+
+const std::vector<int>& WarmPlan::idleChoices() {
+    static const std::vector<int> list = {1, 5, 15, 30};
+    return list;
+}
+
+const std::vector<WarmLevel>& WarmPlan::levels() {
+    static const std::vector<WarmLevel> list = {WarmLevel::light, WarmLevel::balanced, WarmLevel::media};
+    return list;
+}
+
+std::string WarmPlan::raw(WarmLevel level) {
+    switch (level) {
+        case WarmLevel::light: return "light";
+        case WarmLevel::media: return "media";
+        case WarmLevel::balanced: break;
+    }
+    return "balanced";
+}
+
+WarmLevel WarmPlan::storedLevel(const std::optional<std::string>& stored) {
+    if (stored == "light") return WarmLevel::light;
+    if (stored == "media") return WarmLevel::media;
+    return WarmLevel::balanced;
+}
+
+bool WarmPlan::adapts(const std::optional<nlohmann::json>& stored) {
+    return !stored || !stored->is_boolean() || stored->get<bool>();
+}
+
+int WarmPlan::idleMinutes(const std::optional<std::int64_t>& stored) {
+    if (stored && (*stored == 1 || *stored == 15 || *stored == 30)) return static_cast<int>(*stored);
+    return 5;
+}
+
+WarmLevel WarmPlan::adaptedLevel(bool appActive, bool watching, double idleSeconds, int idleMinutes) {
+    if (appActive) return WarmLevel::media;
+    if (watching) return WarmLevel::balanced;
+    return idleSeconds < idleMinutes * 60.0 ? WarmLevel::balanced : WarmLevel::light;
+}
+
+int WarmPlan::capacity(WarmLevel level, const WarmConditions& c) {
+    switch (level) {
+        case WarmLevel::light:
+            if (c.lowPower) return 0;
+            return c.thermal == ThermalState::nominal ? 1 : 0;
+        case WarmLevel::balanced:
+            if (c.lowPower || c.thermal == ThermalState::serious || c.thermal == ThermalState::critical) return 0;
+            return c.physicalGiB >= 32.0 ? 3 : 2;
+        case WarmLevel::media:
+            if (c.lowPower || c.thermal == ThermalState::critical) return 0;
+            return std::max(1, c.visibleChannels);
+    }
+    return 0;
+}
+
+std::vector<std::string> WarmPlan::plan(const std::vector<std::string>& wanted,
+                                        const std::optional<std::string>& activeID,
+                                        const std::vector<std::string>& present, const StoreOf& storeOf) {
+    std::set<std::string> used;
+    if (activeID) used.insert(storeOf(*activeID));
+    for (const auto& id : present) used.insert(storeOf(id));
+    std::vector<std::string> result;
+    for (const auto& id : wanted) {
+        if (std::find(present.begin(), present.end(), id) != present.end()) continue;
+        if (!used.insert(storeOf(id)).second) continue;
+        result.push_back(id);
+    }
+    return result;
+}
+
+std::string WarmPlan::summary(std::vector<std::pair<std::string, bool>> entries) {
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const auto& [id, warm] : entries) {
+        if (!out.empty()) out += ",";
+        out += id;
+        if (warm) out += "(warm)";
+    }
+    return out;
+}
+
+std::vector<std::string> WarmPlan::selftest() {
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) failures.push_back("warm plan: " + what);
+    };
+    std::map<std::string, std::string> parents = {{"marvel", "disneyplus"}, {"pixar", "disneyplus"}, {"hulu", "disneyplus"}};
+    StoreOf storeOf = [&](const std::string& id) {
+        auto it = parents.find(id);
+        return it == parents.end() ? id : it->second;
+    };
+    using V = std::vector<std::string>;
+    check(plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}, storeOf) == V{"netflix", "hbomax"},
+          "disneyplus active");
+    check(plan({"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"}, storeOf).empty(), "disneyplus present");
+    check(plan({"marvel", "pixar"}, "netflix", {}, storeOf) == V{"marvel"}, "one hub per sign-in");
+
+    struct Cap {
+        WarmLevel level;
+        WarmConditions c;
+        int want;
+    };
+    const Cap caps[] = {
+        {WarmLevel::light, {}, 1},
+        {WarmLevel::light, {.thermal = ThermalState::fair}, 0},
+        {WarmLevel::light, {.lowPower = true}, 0},
+        {WarmLevel::balanced, {.physicalGiB = 32}, 3},
+        {WarmLevel::balanced, {.physicalGiB = 16}, 2},
+        {WarmLevel::balanced, {.physicalGiB = 31.99}, 2},
+        {WarmLevel::balanced, {.thermal = ThermalState::fair}, 2},
+        {WarmLevel::balanced, {.thermal = ThermalState::serious}, 0},
+        {WarmLevel::balanced, {.lowPower = true, .physicalGiB = 64}, 0},
+        {WarmLevel::media, {.visibleChannels = 0}, 1},
+        {WarmLevel::media, {.visibleChannels = 12}, 12},
+        {WarmLevel::media, {.thermal = ThermalState::serious, .visibleChannels = 5}, 5},
+        {WarmLevel::media, {.thermal = ThermalState::critical, .visibleChannels = 5}, 0},
+        {WarmLevel::media, {.lowPower = true, .visibleChannels = 5}, 0},
+    };
+    for (const auto& c : caps)
+        check(capacity(c.level, c.c) == c.want, "capacity " + raw(c.level) + " want " + std::to_string(c.want));
+
+    for (auto [stored, want] : std::vector<std::pair<std::optional<std::int64_t>, int>>{
+             {0, 5}, {5, 5}, {7, 5}, {60, 5}, {-1, 5}, {std::nullopt, 5}, {1, 1}, {15, 15}, {30, 30}})
+        check(idleMinutes(stored) == want, "idle minutes");
+    check(storedLevel(std::string("media")) == WarmLevel::media && storedLevel(std::string("x")) == WarmLevel::balanced &&
+              storedLevel(std::nullopt) == WarmLevel::balanced,
+          "stored level");
+    check(adapts(std::nullopt) && adapts(nlohmann::json("no")) && !adapts(nlohmann::json(false)), "adapts");
+    check(adaptedLevel(true, false, 1e6, 5) == WarmLevel::media, "front is media");
+    check(adaptedLevel(false, true, 1e6, 5) == WarmLevel::balanced, "watching is balanced");
+    check(adaptedLevel(false, false, 600, 5) == WarmLevel::light, "idle ten minutes is light");
+    check(adaptedLevel(false, false, 299, 5) == WarmLevel::balanced, "idle under five minutes is balanced");
+    check(summary({{"youtube", false}, {"netflix", true}}) == "netflix(warm),youtube", "summary order");
+    check(summary({}).empty(), "empty summary");
+    return failures;
+}
+
+}  // namespace orlen

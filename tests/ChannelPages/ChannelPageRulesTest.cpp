@@ -1,0 +1,155 @@
+// The pure rules of channel pages (sign-in hosts, navigation, page messages,
+// the watch probe, the rate text, warm levels and plans), the usage record,
+// the append-only files and the web-content memory reading.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "Channels/ChannelUsage.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/LineFile.hpp"
+#include "Channels/NavigationRule.hpp"
+#include "Channels/PageMessage.hpp"
+#include "Channels/PlaybackRate.hpp"
+#include "Channels/ProtectedVideo.hpp"
+#include "Channels/SignInPopupRule.hpp"
+#include "Channels/WarmPlan.hpp"
+#include "Channels/WatchProbe.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(ChannelPageRules, SelftestsPass) {
+    using Selftest = std::vector<std::string> (*)();
+    for (Selftest t : {&SignInPopupRule::selftest, &NavigationRule::selftest, &PageMessage::selftest,
+                       &WatchProbe::selftest, &PlaybackRate::selftest, &WarmPlan::selftest, &ProtectedVideo::selftest}) {
+        auto failures = t();
+        EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    }
+}
+
+// The self-tests must catch a broken rule, or they prove nothing.
+TEST(ChannelPageRules, PlanHoldsOneChannelPerSignIn) {
+    WarmPlan::StoreOf storeOf = [](const std::string& id) {
+        return id == "marvel" || id == "pixar" || id == "hulu" ? std::string("disneyplus") : id;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(WarmPlan::plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}, storeOf),
+              (V{"netflix", "hbomax"}));
+    EXPECT_EQ(WarmPlan::plan({"netflix", "marvel"}, std::nullopt, {"netflix"}, storeOf), (V{"marvel"}));
+    EXPECT_EQ(WarmPlan::plan({"pixar", "marvel"}, std::nullopt, {}, storeOf), (V{"pixar"}));
+    // An unknown id is its own jar.
+    EXPECT_EQ(WarmPlan::plan({"site-00000001"}, "netflix", {}, storeOf), (V{"site-00000001"}));
+}
+
+TEST(ChannelPageRules, RateTextTable) {
+    struct Row {
+        double rate;
+        const char* text;
+    } rows[] = {{1.0, "1x"}, {2, "2x"}, {1.5, "1.5x"}, {0.75, "0.75x"}, {1.25, "1.25x"}, {0.5, "0.5x"}, {3.0, "3x"}};
+    for (auto r : rows) EXPECT_EQ(PlaybackRate::displayText(r.rate), r.text) << r.rate;
+    EXPECT_EQ(PlaybackRate::displayText(INFINITY), "1x");
+}
+
+TEST(ChannelPageRules, SignInHostNotQuery) {
+    EXPECT_TRUE(SignInPopupRule::isSignIn("https://accounts.google.com/signin/v2"));
+    EXPECT_FALSE(SignInPopupRule::isSignIn("https://127.0.0.2:8080/ad?u=https://accounts.google.com/"));
+    EXPECT_FALSE(SignInPopupRule::isSignIn("https://www.amazon.com/gp/ap/"));
+    EXPECT_TRUE(SignInPopupRule::isSignIn("https://www.amazon.com/ap/signin"));
+}
+
+TEST(ChannelPageRules, KeyEventLineIsOneCappedLine) {
+    std::string ring(10000, 'r');
+    std::string line = PageMessage::keyEventLine(1765654955, "evil\nhost", ring);
+    EXPECT_EQ(line.rfind("2025-12-13T19:42:35Z host=evil\\nhost ring=", 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_LE(line.size(), 2 * PageMessage::fieldCap + 64);
+}
+
+class UsageTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Defaults> defaults =
+        std::make_unique<Defaults>("com.marivone.orlen", test::freshFolder("usage"), Defaults::Mode::File);
+    std::function<bool(const std::string&)> known = [](const std::string& id) { return id.rfind("gone", 0) != 0; };
+};
+
+TEST_F(UsageTest, KeepsTheSixtyNewestOpens) {
+    for (int i = 0; i < 61; ++i) ChannelUsage::record("netflix", 1000.0 + i, *defaults);
+    auto rec = ChannelUsage::store(*defaults);
+    ASSERT_EQ(rec.size(), 1u);
+    ASSERT_EQ(rec[0].second.size(), 60u);
+    EXPECT_EQ(rec[0].second.front(), 1001.0);
+    EXPECT_EQ(rec[0].second.back(), 1060.0);
+}
+
+TEST_F(UsageTest, RanksByDecayingRecency) {
+    double now = 2'000'000'000;
+    // Three opens a week ago weigh less than one open an hour ago.
+    for (int i = 0; i < 3; ++i) ChannelUsage::record("netflix", now - 7 * 86400, *defaults);
+    ChannelUsage::record("youtube", now - 3600, *defaults);
+    ChannelUsage::record("hulu", now - 86400, *defaults);
+    ChannelUsage::record("gone-service", now, *defaults);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ChannelUsage::topByRecency(std::nullopt, 5, now, known, *defaults), (V{"youtube", "hulu", "netflix"}));
+    EXPECT_EQ(ChannelUsage::topByRecency(std::string("youtube"), 1, now, known, *defaults), (V{"hulu"}));
+    EXPECT_TRUE(ChannelUsage::topByRecency(std::nullopt, 0, now, known, *defaults).empty());
+}
+
+TEST_F(UsageTest, ARecordOfAnotherShapeReadsEmptyAndIsReplaced) {
+    defaults->set(ChannelUsage::key, "not a record");
+    EXPECT_TRUE(ChannelUsage::store(*defaults).empty());
+    ChannelUsage::record("netflix", 5, *defaults);
+    EXPECT_EQ(*defaults->value(ChannelUsage::key), nlohmann::json::parse(R"({"netflix":[5.0]})"));
+}
+
+TEST(LineFileTest, AppendsCreatesAndRefusesLinks) {
+    fs::path folder = test::freshFolder("lines");
+    fs::path file = folder / "key-events.log";
+    ASSERT_TRUE(LineFile::append(file, "one\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(LineFile::append(file, "two\n"));
+    EXPECT_EQ(AtomicFile::read(file), "one\ntwo\n");
+
+    fs::path target = folder / "target.txt";
+    ASSERT_FALSE(AtomicFile::write(target, "keep\n"));
+    fs::create_symlink(target, folder / "link.log");
+    EXPECT_FALSE(LineFile::append(folder / "link.log", "evil\n"));
+    EXPECT_EQ(AtomicFile::read(target), "keep\n");
+
+    // Past its cap the log moves aside and starts again.
+    ASSERT_TRUE(LineFile::append(file, std::string(20, 'x') + "\n", 16));
+    EXPECT_EQ(AtomicFile::read(file), std::string(20, 'x') + "\n");
+    fs::path old = file;
+    old += ".old";
+    EXPECT_EQ(AtomicFile::read(old), "one\ntwo\n");
+}
+
+TEST(WebContentMemory, SumsThisUsersWebProcesses) {
+    fs::path proc = test::freshFolder("proc");
+    auto process = [&](const std::string& pid, const std::string& name, long uid, long rssKb) {
+        fs::create_directories(proc / pid);
+        std::ofstream(proc / pid / "status") << "Name:\t" << name << "\nUid:\t" << uid << "\t" << uid
+                                             << "\t0\t0\nVmRSS:\t" << rssKb << " kB\n";
+    };
+    long me = static_cast<long>(::getuid());
+    process("100", "WebKitWebProces", me, 100 * 1024);
+    process("101", "WebKitWebProces", me, 50 * 1024 + 512);
+    process("102", "WebKitWebProces", me + 1, 900 * 1024);
+    process("103", "WebKitNetworkP", me, 700 * 1024);
+    fs::create_directories(proc / "self");
+    EXPECT_EQ(ChannelViewPool::webContentMegabytes(proc), 150);
+    EXPECT_EQ(ChannelViewPool::webContentMegabytes(test::freshFolder("empty-proc")), 0);
+    EXPECT_FALSE(ChannelViewPool::webContentMegabytes(proc / "missing"));
+}
+
+}  // namespace
+}  // namespace orlen

@@ -1,0 +1,214 @@
+// The view pool with an injected clock, conditions and scheduler: pages kept,
+// reused, reloaded after 1,800 s, released when they share a sign-in, trimmed
+// to the capacity, and warmed hidden 1.5 s apart.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include "Channels/ChannelCatalog.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelUsage.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Channels/ChannelTestSupport.hpp"
+
+namespace orlen {
+namespace {
+
+class PoolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { gtk_init(); }
+
+    void SetUp() override {
+        ChannelWebView::setSharedState(&state);
+        ChannelViewPool::Setup setup;
+        setup.clock = clock;
+        setup.defaults = defaults.get();
+        setup.lookup = [](const std::string& id) -> std::optional<Channel> {
+            for (const auto& c : ChannelCatalog::builtin())
+                if (c.id == id) return c;
+            return std::nullopt;
+        };
+        setup.conditions = [this] { return conditions; };
+        setup.appActive = [this] { return active; };
+        setup.build = [this](const Channel& c, ChannelPageCoordinator&) {
+            ++builds[c.id];
+            return GObjectRef<WebKitWebView>::adopt(
+                WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
+        };
+        setup.load = [this](WebKitWebView*, const std::string& url) { loads.push_back(url); };
+        setup.after = [this](double seconds, std::function<void()> fn) {
+            scheduled.push_back({seconds, std::move(fn)});
+            return MainQueue::Timer{};
+        };
+        pool = std::make_unique<ChannelViewPool>(std::move(setup));
+    }
+    void TearDown() override { ChannelWebView::setSharedState(nullptr); }
+
+    Channel channel(const std::string& id) { return *ChannelCatalog::channel(id); }
+    // Runs the scheduled work of the given delay (the last warm pass, or fires).
+    void runScheduled(double seconds) {
+        auto list = std::move(scheduled);
+        scheduled.clear();
+        for (auto& [delay, fn] : list)
+            if (delay == seconds) fn();
+    }
+    std::vector<double> delays() const {
+        std::vector<double> out;
+        for (auto& s : scheduled) out.push_back(s.first);
+        return out;
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(2'000'000'000.0);
+    std::unique_ptr<Defaults> defaults = test::freshDefaults();
+    ChannelState state{{}, *defaults};
+    WarmConditions conditions{.physicalGiB = 16, .visibleChannels = 6};
+    bool active = true;
+    std::map<std::string, int> builds;
+    std::vector<std::string> loads;
+    std::vector<std::pair<double, std::function<void()>>> scheduled;
+    std::unique_ptr<ChannelViewPool> pool;
+    test::LogCatcher log;
+};
+
+TEST_F(PoolTest, ReusesAPageAndReloadsItOnlyAfterHalfAnHour) {
+    Channel netflix = channel("netflix");
+    auto& first = pool->entry(netflix, state);
+    WebKitWebView* web = first.web.get();
+    EXPECT_EQ(loads.size(), 1u);
+    clock->advance(1800);
+    EXPECT_EQ(pool->entry(netflix, state).web.get(), web);
+    EXPECT_EQ(loads.size(), 1u) << "1,800 s is not yet stale";
+    clock->advance(1);
+    auto& again = pool->entry(netflix, state);
+    EXPECT_EQ(again.web.get(), web);
+    EXPECT_EQ(loads.size(), 2u) << "1,801 s reloads the start page";
+    EXPECT_EQ(again.loadedAt, clock->wall());
+    EXPECT_EQ(builds["netflix"], 1);
+}
+
+TEST_F(PoolTest, AHubReleasesItsParentAndTheOtherWayRound) {
+    pool->entry(channel("disneyplus"), state);
+    pool->entry(channel("netflix"), state);
+    pool->entry(channel("marvel"), state);
+    EXPECT_EQ(log.count("ORLEN_JAR releasing disneyplus: it shares the disneyplus sign-in with marvel"), 1);
+    EXPECT_EQ(pool->entries.count("disneyplus"), 0u);
+    EXPECT_EQ(pool->entries.count("netflix"), 1u);
+    pool->entry(channel("marvel"), state);  // reuse releases nothing
+    EXPECT_EQ(log.countContaining("ORLEN_JAR"), 1);
+    pool->entry(channel("disneyplus"), state);
+    EXPECT_EQ(log.count("ORLEN_JAR releasing marvel: it shares the disneyplus sign-in with disneyplus"), 1);
+    EXPECT_EQ(pool->summary(), "disneyplus,netflix");
+}
+
+TEST_F(PoolTest, TrimKeepsTheActivePageAndTheLikeliest) {
+    active = false;  // background, engaged just now: balanced, capacity 2 on 16 GiB
+    for (auto id : {"netflix", "youtube", "hbomax", "peacock"}) {
+        pool->entry(channel(id), state);
+        clock->advance(60);
+    }
+    ChannelUsage::record("hbomax", clock->wall(), *defaults);
+    ChannelUsage::record("youtube", clock->wall() - 10, *defaults);
+    pool->noteShown(channel("netflix"));
+    EXPECT_EQ(pool->summary(), "hbomax,netflix,youtube");
+    EXPECT_EQ(log.count("ORLEN_WARM evicted peacock"), 1);
+    EXPECT_EQ(delays(), std::vector<double>{2});
+
+    conditions.thermal = ThermalState::fair;
+    conditions.lowPower = true;
+    runScheduled(2);
+    EXPECT_EQ(log.count("ORLEN_WARM skipped: capacity 0 (low power or thermal)"), 1);
+    EXPECT_EQ(pool->entries.size(), 3u) << "no trim on the skipped path";
+}
+
+TEST_F(PoolTest, WarmsLikelyChannelsOneAndAHalfSecondsApart) {
+    conditions.physicalGiB = 32;  // balanced: 3
+    active = false;
+    for (auto id : {"marvel", "netflix", "pixar", "hulu", "hbomax"}) ChannelUsage::record(id, clock->wall(), *defaults);
+    for (int i = 0; i < 3; ++i) ChannelUsage::record("marvel", clock->wall(), *defaults);
+    for (int i = 0; i < 2; ++i) ChannelUsage::record("netflix", clock->wall(), *defaults);
+    ChannelUsage::record("pixar", clock->wall(), *defaults);
+    pool->entry(channel("disneyplus"), state);
+    pool->noteShown(channel("disneyplus"));
+    runScheduled(2);
+    // marvel and pixar share the Disney+ sign-in in use; netflix and two more load.
+    EXPECT_EQ(log.count("ORLEN_WARM held (shares a sign-in already in use): marvel,pixar"), 1) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(delays(), (std::vector<double>{0}));
+    runScheduled(0);
+    EXPECT_EQ(log.count("ORLEN_WARM loading netflix hidden"), 1);
+    EXPECT_EQ(pool->summary(), "disneyplus,netflix(warm)");
+    pool->noteShown(channel("netflix"));
+    EXPECT_FALSE(pool->entries.at("netflix").warmedHidden) << "a show clears the warm mark";
+}
+
+TEST_F(PoolTest, ThreePlannedIdsFireAtZeroOneAndAHalfAndThreeSeconds) {
+    conditions.physicalGiB = 32;
+    active = false;
+    double t = clock->wall();
+    for (auto [id, n] : std::vector<std::pair<const char*, int>>{{"netflix", 3}, {"hbomax", 2}, {"youtube", 1}})
+        for (int i = 0; i < n; ++i) ChannelUsage::record(id, t, *defaults);
+    pool->scheduleWarm(1);
+    runScheduled(1);
+    EXPECT_EQ(delays(), (std::vector<double>{0, 1.5, 3}));
+    // A fire whose channel got a page meanwhile does nothing; one whose jar got busy is held.
+    pool->entry(channel("hbomax"), state);
+    pool->activeID = "youtube";
+    auto fires = std::move(scheduled);
+    scheduled.clear();
+    for (auto& f : fires) f.second();
+    EXPECT_EQ(log.count("ORLEN_WARM loading netflix hidden"), 1);
+    EXPECT_EQ(log.countContaining("loading hbomax"), 0);
+    EXPECT_EQ(log.count("ORLEN_WARM held at fire time: youtube"), 1);
+    EXPECT_EQ(builds["hbomax"], 1);
+}
+
+TEST_F(PoolTest, WatchingHoldsWarmingAndItsEndSchedulesAPass) {
+    pool->setWatching(false);
+    EXPECT_TRUE(std::none_of(scheduled.begin(), scheduled.end(), [](auto& s) { return s.first == 2; }))
+        << "false after false schedules nothing";
+    pool->setWatching(true);
+    scheduled.clear();
+    pool->scheduleWarm(2);
+    runScheduled(2);
+    EXPECT_EQ(log.count("ORLEN_WARM skipped: watching"), 1);
+    pool->setWatching(false);
+    EXPECT_EQ(std::count_if(scheduled.begin(), scheduled.end(), [](auto& s) { return s.first == 2; }), 1);
+}
+
+TEST_F(PoolTest, AdaptsToFrontWatchingAndIdleTime) {
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::media);
+    pool->reconsider();
+    EXPECT_EQ(log.count("ORLEN_WARM adapt -> media (adapts=yes front=yes watching=no idle=0s)"), 1);
+    pool->reconsider();
+    EXPECT_EQ(log.countContaining("ORLEN_WARM adapt"), 1) << "an unchanged level applies nothing";
+    EXPECT_EQ(pool->capacity(), 6);
+    conditions.visibleChannels = 0;
+    EXPECT_EQ(pool->capacity(), 1);
+    active = false;
+    pool->setWatching(true);
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::balanced);
+    pool->setWatching(false);
+    clock->advance(600);
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::light);
+    pool->reconsider();
+    EXPECT_EQ(log.count("ORLEN_WARM adapt -> light (adapts=yes front=no watching=no idle=600s)"), 1);
+    defaults->set("orlen.warmAutoIdleMinutes", 15);
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::balanced);
+
+    defaults->set("orlen.warmAuto", false);
+    pool->setStoredLevel(WarmLevel::media);
+    EXPECT_EQ(defaults->string("orlen.warmLevel"), "media");
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::media);
+    EXPECT_EQ(scheduled.back().first, 0.5);
+}
+
+TEST_F(PoolTest, FixedPlanExamples) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}),
+              (V{"netflix", "hbomax"}));
+    EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"}), V{});
+    EXPECT_EQ(ChannelViewPool::plan({"marvel", "pixar"}, "netflix", {}), V{"marvel"});
+}
+
+}  // namespace
+}  // namespace orlen
