@@ -129,33 +129,44 @@ bool WebHarness::load(const std::string& url, double timeoutSeconds) {
     return state.finished && !state.failed;
 }
 
-nlohmann::json WebHarness::eval(const std::string& js, double timeoutSeconds) {
-    auto pending = std::make_shared<Pending>();
-    auto* hold = new std::shared_ptr<Pending>(pending);
-    webkit_web_view_evaluate_javascript(
-        view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (error) {
-                (*p)->error = error->message;
-                g_error_free(error);
-            } else {
-                (*p)->value = toJson(value);
-            }
-            if (value) g_object_unref(value);
-            (*p)->done = true;
-        },
-        hold);
-    if (!runUntil(pending->done, timeoutSeconds)) throw std::runtime_error("eval timed out: " + js);
-    if (!pending->error.empty()) throw std::runtime_error("page error: " + pending->error + " in: " + js);
+namespace {
+
+using Finish = JSCValue* (*)(WebKitWebView*, GAsyncResult*, GError**);
+
+// The completion of an evaluation: `finish` reads the result into the pending
+// record, which outlives a caller that stopped waiting.
+template <Finish finish>
+void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
+    GError* error = nullptr;
+    JSCValue* value = finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) {
+        (*p)->error = error->message;
+        g_error_free(error);
+    } else {
+        (*p)->value = toJson(value);
+    }
+    if (value) g_object_unref(value);
+    (*p)->done = true;
+}
+
+nlohmann::json awaitScript(const std::shared_ptr<Pending>& pending, double timeoutSeconds, const std::string& what) {
+    if (!runUntil(pending->done, timeoutSeconds)) throw std::runtime_error("timed out: " + what);
+    if (!pending->error.empty()) throw std::runtime_error("page error: " + pending->error + " in: " + what);
     return pending->value;
 }
 
-nlohmann::json WebHarness::call(const std::string& body, const nlohmann::json& args, double timeoutSeconds) {
+}  // namespace
+
+nlohmann::json WebHarness::eval(const std::string& js, double timeoutSeconds) {
     auto pending = std::make_shared<Pending>();
-    auto* hold = new std::shared_ptr<Pending>(pending);
+    webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                        onScriptDone<webkit_web_view_evaluate_javascript_finish>,
+                                        new std::shared_ptr<Pending>(pending));
+    return awaitScript(pending, timeoutSeconds, js);
+}
+
+nlohmann::json WebHarness::call(const std::string& body, const nlohmann::json& args, double timeoutSeconds) {
     GVariant* arguments = nullptr;
     if (!args.empty()) {
         GVariantBuilder builder;
@@ -165,30 +176,19 @@ nlohmann::json WebHarness::call(const std::string& body, const nlohmann::json& a
             if (value.is_string()) v = g_variant_new_string(value.get<std::string>().c_str());
             else if (value.is_boolean()) v = g_variant_new_boolean(value.get<bool>());
             else if (value.is_number()) v = g_variant_new_double(value.get<double>());
-            else throw std::invalid_argument("call: argument " + name + " must be a string, number or boolean");
+            else {
+                g_variant_builder_clear(&builder);
+                throw std::invalid_argument("call: argument " + name + " must be a string, number or boolean");
+            }
             g_variant_builder_add(&builder, "{sv}", name.c_str(), v);
         }
         arguments = g_variant_builder_end(&builder);
     }
+    auto pending = std::make_shared<Pending>();
     webkit_web_view_call_async_javascript_function(
         view_, body.c_str(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (error) {
-                (*p)->error = error->message;
-                g_error_free(error);
-            } else {
-                (*p)->value = toJson(value);
-            }
-            if (value) g_object_unref(value);
-            (*p)->done = true;
-        },
-        hold);
-    if (!runUntil(pending->done, timeoutSeconds)) throw std::runtime_error("call timed out: " + body);
-    if (!pending->error.empty()) throw std::runtime_error("page error: " + pending->error + " in: " + body);
-    return pending->value;
+        onScriptDone<webkit_web_view_call_async_javascript_function_finish>, new std::shared_ptr<Pending>(pending));
+    return awaitScript(pending, timeoutSeconds, body);
 }
 
 bool WebHarness::waitFor(const std::string& condition, double timeoutSeconds) {
@@ -209,6 +209,10 @@ std::vector<nlohmann::json> WebHarness::messagesOf(const std::string& action) co
         if (m.body.is_object() && m.body.value("action", "") == action) out.push_back(m.body);
     }
     return out;
+}
+
+bool WebHarness::waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds) {
+    return MainQueue::runUntil([&] { return messagesOf(action).size() >= count; }, timeoutSeconds);
 }
 
 std::optional<nlohmann::json> WebHarness::waitForMessage(const std::function<bool(const nlohmann::json&)>& match,

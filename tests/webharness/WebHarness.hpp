@@ -72,6 +72,8 @@ public:
     void clearMessages() { messages_.clear(); }
     // Messages whose "action" is `action`.
     std::vector<nlohmann::json> messagesOf(const std::string& action) const;
+    // Waits until at least `count` messages of `action` have arrived.
+    bool waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds = 5);
     // Waits for a message matching `match` that arrives after `since` messages.
     std::optional<nlohmann::json> waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
                                                  double timeoutSeconds = 5, std::size_t since = 0);

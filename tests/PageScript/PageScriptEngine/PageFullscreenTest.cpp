@@ -82,7 +82,7 @@ TEST_F(PageTest, ToggleUsesAVisibleSiteControlElseTheVideosOwnBox) {
         // Pressed again, it leaves.
         EXPECT_EQ(p.eval("window.__orlenDo('fullscreen')"), "ok");
         EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
-        EXPECT_EQ(p.messagesOf("fullscreen").size(), 2u);
+        EXPECT_TRUE(p.waitForMessages("fullscreen", 2));
     }
     {
         WebHarness& p = openWithVideo("/site-control.html");
@@ -98,7 +98,7 @@ TEST_F(PageTest, VideoElementRequestsHoldTheVideosBox) {
     EXPECT_EQ(p.eval("document.webkitFullscreenElement && document.webkitFullscreenElement.id"), "wrap");
     p.eval("document.getElementById('v').webkitExitFullscreen()");
     EXPECT_EQ(p.eval("document.webkitCurrentFullScreenElement"), nullptr);
-    EXPECT_EQ(p.messagesOf("fullscreen").size(), 2u);
+    EXPECT_TRUE(p.waitForMessages("fullscreen", 2));
 }
 
 TEST_F(PageTest, WithoutInPlaceFullScreenThePageKeepsTheEnginesOwn) {

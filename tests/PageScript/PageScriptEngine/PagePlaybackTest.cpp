@@ -20,10 +20,11 @@ TEST_F(PageTest, ForwardMovesTheVideoThirtySecondsAndShowsIt) {
     WebHarness& p = openWithVideo("/plain.html");
     p.eval("document.getElementById('v').currentTime = 12");
     ASSERT_TRUE(p.waitFor("Math.abs(document.getElementById('v').currentTime - 12) < 0.5"));
-    EXPECT_EQ(p.eval("window.__orlenDo('forward')"), "ok");
+    const json shown = p.eval("(() => { const r = window.__orlenDo('forward');"
+                              " const o = document.querySelector('[data-orlen-osd]');"
+                              " return [r, o.textContent, o.style.opacity]; })()");
+    EXPECT_EQ(shown, json::array({"ok", "+30s", "1"}));
     EXPECT_NEAR(p.eval("document.getElementById('v').currentTime").get<double>(), 42, 0.5);
-    EXPECT_EQ(p.eval("document.querySelector('[data-orlen-osd]').textContent"), "+30s");
-    EXPECT_EQ(p.eval("document.querySelector('[data-orlen-osd]').style.opacity"), "1");
     auto osd = p.waitForMessage([](const json& m) { return m.value("action", "") == "osd"; });
     ASSERT_TRUE(osd);
     EXPECT_EQ((*osd)["text"], "+30s");
@@ -95,44 +96,47 @@ TEST_F(PageTest, SeeksAreClampedOnEveryKindOfPlayer) {
         EXPECT_EQ(p.eval("window.__orlenDo('forward')"), "ok");
         EXPECT_NEAR(p.eval("document.getElementById('v').currentTime").get<double>(), duration, 0.1);
     }
-    // A live stream has no end: only the start bounds it.
-    {
-        WebHarness& p = openWithVideo("/live.html");
-        EXPECT_EQ(p.eval("window.__orlenDo('forward')"), "ok");
-        EXPECT_EQ(p.eval("window.liveSets"), (json{5030}));
-        p.eval("document.getElementById('v').currentTime = 4; window.liveSets = []");
-        EXPECT_EQ(p.eval("window.__orlenDo('backShort')"), "ok");
-        EXPECT_EQ(p.eval("window.liveSets"), (json{0}));
+    // Players with their own clocks: each skips, then from a point near the
+    // start skips back past 0. A live stream has no end, only the start bounds
+    // it; Netflix counts in milliseconds and its watch session wins over a
+    // preview; YouTube takes its own seekTo.
+    struct Player {
+        const char* path;
+        std::vector<const char*> skips;
+        const char* nearStart;
+        const char* record;
+        json expected;
+    };
+    const Player players[] = {
+        {"/live.html", {"forward"}, "document.getElementById('v').currentTime = 4", "window.liveSets",
+         json{5030, 4, 0}},
+        {"/netflix.html", {"forwardShort", "rewind"}, "window.nfTime = 3000", "window.nfCalls",
+         json{{"watch", "seek", 30000}, {"watch", "seek", 0}, {"watch", "seek", 0}}},
+        {"/youtube.html", {"forward", "backShort"}, "window.ytTime = 3",
+         "window.ytCalls.filter(c => c[0] === 'seekTo')",
+         json{{"seekTo", 35, true}, {"seekTo", 25, true}, {"seekTo", 0, true}}},
+    };
+    for (const auto& player : players) {
+        WebHarness& p = openWithVideo(player.path);
+        for (const char* skip : player.skips) {
+            EXPECT_EQ(p.eval(std::string("window.__orlenDo('") + skip + "')"), "ok") << player.path << " " << skip;
+        }
+        p.eval(player.nearStart);
+        EXPECT_EQ(p.eval("window.__orlenDo('backShort')"), "ok") << player.path;
+        EXPECT_EQ(p.eval(player.record), player.expected) << player.path;
     }
-    // Netflix counts in milliseconds and the watch session wins over a preview.
-    {
-        WebHarness& p = openWithVideo("/netflix.html");
-        EXPECT_EQ(p.eval("window.__orlenDo('forwardShort')"), "ok");
-        EXPECT_EQ(p.eval("window.__orlenDo('rewind')"), "ok");
-        p.eval("window.nfTime = 3000");
-        EXPECT_EQ(p.eval("window.__orlenDo('backShort')"), "ok");
-        EXPECT_EQ(p.eval("window.nfCalls"),
-                  (json{{"watch", "seek", 30000}, {"watch", "seek", 0}, {"watch", "seek", 0}}));
-        EXPECT_EQ(p.eval("document.getElementById('v').currentTime"), 0) << "the element is left alone";
-    }
-    // YouTube's own seekTo, never below 0.
-    {
-        WebHarness& p = openWithVideo("/youtube.html");
-        EXPECT_EQ(p.eval("window.__orlenDo('forward')"), "ok");
-        EXPECT_EQ(p.eval("window.__orlenDo('backShort')"), "ok");
-        p.eval("window.ytTime = 3");
-        EXPECT_EQ(p.eval("window.__orlenDo('backShort')"), "ok");
-        EXPECT_EQ(p.eval("window.ytCalls.filter(c => c[0] === 'seekTo')"),
-                  (json{{"seekTo", 35, true}, {"seekTo", 25, true}, {"seekTo", 0, true}}));
-    }
+    // The element under a site player is left alone.
+    EXPECT_EQ(page->eval("document.querySelector('video').currentTime"), 0);
 }
 
 TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
     WebHarness& p = openWithVideo("/paused.html");
     ASSERT_EQ(p.eval("document.getElementById('v').paused"), true);
-    EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok");
-    p.pump(0.2);
-    EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok") << "the second press is absorbed, not refused";
+    // Two presses 200 ms apart by the page's own clock.
+    EXPECT_EQ(p.eval("(() => { const first = window.__orlenDo('playPause'); const t = performance.now();"
+                     " while (performance.now() - t < 200) {} return [first, window.__orlenDo('playPause')]; })()"),
+              json::array({"ok", "ok"}))
+        << "the second press is absorbed, not refused";
     EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused", 5));
     const json ring = json::parse(p.eval("window.__orlenKeyRead(false)").get<std::string>());
     ASSERT_FALSE(ring.empty());
@@ -179,7 +183,7 @@ TEST_F(PageTest, RateStaysWithinHalfAndDoubleAndIsReportedOnChange) {
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed] span').textContent"), "0.50");
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.opacity"), "1");
     // Every change of value is reported once; repeats at a bound are not.
-    ASSERT_TRUE(p.waitFor("true", 1));
+    ASSERT_TRUE(p.waitForMessages("rate", 7));
     p.pump(0.3);
     std::vector<double> reported;
     for (const auto& m : p.messagesOf("rate")) reported.push_back(m["value"].get<double>());
@@ -254,9 +258,10 @@ TEST_F(PageTest, InjectingTwiceLeavesOneSetOfListeners) {
     p.eval(p.script());
     EXPECT_EQ(p.eval("window.__orlenKeys"), true);
     p.eval("document.getElementById('v').playbackRate = 1.5");
+    ASSERT_TRUE(p.waitForMessages("rate", 1));
+    p.eval("void document.getElementById('v').requestFullscreen()");
+    ASSERT_TRUE(p.waitForMessages("fullscreen", 1));
     p.pump(0.3);
     EXPECT_EQ(p.messagesOf("rate").size(), 1u);
-    p.eval("void document.getElementById('v').requestFullscreen()");
-    p.pump(0.2);
     EXPECT_EQ(p.messagesOf("fullscreen").size(), 1u);
 }

@@ -16,13 +16,14 @@ TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     // Escape typed in a text field does not leave.
     p.eval("document.getElementById('wrap').requestFullscreen(); document.getElementById('field').focus()");
     p.pressKey(XK_Escape);
+    ASSERT_TRUE(p.waitFor("window.pageEscapes === 1", 3));
     EXPECT_EQ(p.eval(kHeld + std::string(" !== null")), true);
-    EXPECT_EQ(p.eval("window.pageEscapes"), 1);
     // A real Escape elsewhere leaves, tells the application and never reaches the site.
     p.eval("document.activeElement.blur()");
     p.pressKey(XK_Escape);
     ASSERT_TRUE(p.waitFor(kHeld + std::string(" === null"), 3));
     EXPECT_EQ(p.eval("window.pageEscapes"), 1);
+    ASSERT_TRUE(p.waitForMessages("fullscreen", 2));
     auto fs = p.messagesOf("fullscreen");
     ASSERT_EQ(fs.size(), 2u);
     EXPECT_EQ(fs[1]["on"], false);
@@ -30,8 +31,8 @@ TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     p.eval("void document.getElementById('wrap').requestFullscreen()");
     EXPECT_EQ(p.eval("window.__orlenExitFullscreen()"), nullptr);
     EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
-    p.pump(0.2);
-    EXPECT_EQ(p.messagesOf("fullscreen").size(), 3u);
+    ASSERT_TRUE(p.waitForMessages("fullscreen", 3));
     p.pressKey(XK_Escape);
-    EXPECT_EQ(p.eval("window.pageEscapes"), 2);
+    EXPECT_TRUE(p.waitFor("window.pageEscapes === 2", 3));
+    EXPECT_EQ(p.messagesOf("fullscreen").size(), 3u);
 }
