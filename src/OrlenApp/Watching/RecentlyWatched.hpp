@@ -1,0 +1,88 @@
+#pragma once
+// The Recently watched history: the titles the channel pages last reported
+// playing, newest first, mirrored to "recent.json" in the support folder.
+//
+// The channel page coordinator hands every "watching" message to
+//     RecentlyWatched::shared().note(channel, title, url);
+// which tidies the title, tells Up Next (UpNextStore::noteWatch) and records the
+// entry. Everything here runs on the main thread.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Channels/Channel.hpp"
+#include "Platform/Published.hpp"
+#include "Watching/RecentItem.hpp"
+
+namespace orlen {
+
+class Clock;
+class Defaults;
+class UpNextStore;
+
+class RecentlyWatched : public Observable {
+public:
+    static constexpr std::size_t kHistoryLimit = 200;  // entries kept after a note
+    static constexpr std::size_t kTitleLimit = 300;    // characters of a stored title
+    static constexpr std::size_t kURLLimit = 4096;     // characters of a stored address
+    static constexpr const char* kCapKey = "orlen.recent.cap";
+    static constexpr int kDefaultCap = 5;
+    static constexpr const char* kFileName = "recent.json";
+    static constexpr const char* kFixturesVariable = "ORLEN_VERIFY_RECENT";
+
+    struct Setup {
+        std::filesystem::path file;       // the history file
+        bool fixtures = false;            // nine sample entries, never read or written
+        std::shared_ptr<Clock> clock;     // null: the system clock
+        Defaults* defaults = nullptr;     // null: the standard preferences
+        UpNextStore* upNext = nullptr;    // null: UpNextStore::shared() at each note
+
+        // "recent.json" in the support folder; fixtures when ORLEN_VERIFY_RECENT
+        // is exactly "1".
+        static Setup standard();
+    };
+
+    // The one history of the application, made (and its file read) on first use.
+    static RecentlyWatched& shared();
+
+    explicit RecentlyWatched(Setup setup);
+
+    // Newest first. After a note at most kHistoryLimit entries; a file read at
+    // start is taken as it is. Views read it; the operations below write it.
+    Published<std::vector<RecentItem>> history{this};
+
+    bool fixtures() const { return setup_.fixtures; }
+    const std::filesystem::path& file() const { return setup_.file; }
+
+    // A page of `channel` plays `title` at `url`: tidies the title; refuses
+    // (silently) a tidied title under two characters or an empty address;
+    // otherwise tells Up Next, puts the entry first (replacing one with the same
+    // id), keeps kHistoryLimit entries and saves. Titles are cut to kTitleLimit
+    // characters and addresses to kURLLimit.
+    void note(const Channel& channel, const std::string& title, const std::string& url);
+    // The first "orlen.recent.cap" entries (5 when it is absent or below 1).
+    std::vector<RecentItem> items() const;
+    // Removes every entry with this id, then saves (also when none matched).
+    void remove(const std::string& id);
+    // Empties the history, then saves.
+    void clear();
+
+    // The show title in a page title: the service's own name and "Watch " go.
+    static std::string clean(const std::string& title, const Channel& channel);
+
+    // The nine sample entries of fixture mode, newest first, counted back from `now`.
+    static std::vector<RecentItem> fixtureItems(double now);
+
+    // The clean rule's own checks; one line per failure.
+    static std::vector<std::string> selftest();
+
+private:
+    void load();
+    void save();
+
+    Setup setup_;
+};
+
+}  // namespace orlen
