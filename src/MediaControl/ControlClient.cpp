@@ -1,0 +1,297 @@
+#include "MediaControl/ControlClient.hpp"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "MediaControl/ControlCodec.hpp"
+#include "MediaControl/ControlKeyDerivation.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Json.hpp"
+
+namespace orlen {
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+struct CurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+int delegateIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+int verifyLeaf(int /*preverified*/, X509_STORE_CTX* store) {
+    if (X509_STORE_CTX_get_error_depth(store) != 0) return 1;
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* delegate = ssl ? static_cast<PinningDelegate*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), delegateIndex()))
+                         : nullptr;
+    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    if (!delegate || !leaf) return 0;
+    unsigned char* der = nullptr;
+    int length = i2d_X509(leaf, &der);
+    if (length <= 0) return 0;
+    std::string fingerprint = SHA256Digest::of(ByteView(der, static_cast<std::size_t>(length))).hexString();
+    OPENSSL_free(der);
+    return delegate->check(fingerprint) ? 1 : 0;
+}
+
+CURLcode prepareTLS(CURL*, void* sslCtx, void* delegate) {
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    SSL_CTX_set_ex_data(ctx, delegateIndex(), delegate);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyLeaf);
+    return CURLE_OK;
+}
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// `path` against `base`: a path beginning with "/" replaces the base's path.
+std::optional<std::string> resolve(const std::string& base, const std::string& path) {
+    auto scheme = base.find("://");
+    if (scheme == std::string::npos || scheme == 0) return std::nullopt;
+    auto pathStart = base.find('/', scheme + 3);
+    std::string origin = base.substr(0, pathStart);
+    if (origin.size() == scheme + 3) return std::nullopt;
+    if (path.starts_with("/")) return origin + path;
+    std::string basePath = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+    return origin + basePath.substr(0, basePath.rfind('/') + 1) + path;
+}
+
+}  // namespace
+
+ControlHTTPError::ControlHTTPError(int status, std::optional<std::string> code)
+    : std::runtime_error("HTTP " + std::to_string(status) + (code ? " " + *code : std::string())),
+      status(status),
+      code(std::move(code)) {}
+
+ControlClientError ControlClientError::certificateMismatch(std::string expected, std::string presented) {
+    ControlClientError e(Kind::certificateMismatch, "certificate mismatch: expected " + expected + ", presented " + presented);
+    e.expected = std::move(expected);
+    e.presented = std::move(presented);
+    return e;
+}
+
+ControlClientError ControlClientError::of(Kind kind, std::string detail) {
+    const char* name = "malformed response";
+    switch (kind) {
+        case Kind::certificateMismatch: name = "certificate mismatch"; break;
+        case Kind::macDidNotPresentFingerprint: name = "the machine did not present a fingerprint"; break;
+        case Kind::notPaired: name = "not paired"; break;
+        case Kind::malformedResponse: name = "malformed response"; break;
+        case Kind::transport: name = "transport failure"; break;
+    }
+    return ControlClientError(kind, detail.empty() ? name : std::string(name) + ": " + detail);
+}
+
+std::optional<std::string> PinningDelegate::pinned() const {
+    std::lock_guard held(lock_);
+    return pinned_;
+}
+
+void PinningDelegate::pin(std::string fingerprint) {
+    std::lock_guard held(lock_);
+    pinned_ = std::move(fingerprint);
+}
+
+std::optional<std::string> PinningDelegate::lastSeen() const {
+    std::lock_guard held(lock_);
+    return lastSeen_;
+}
+
+bool PinningDelegate::check(const std::string& presented) {
+    std::unique_lock held(lock_);
+    lastSeen_ = presented;
+    if (!pinned_ || lower(*pinned_) == lower(presented)) return true;
+    std::string pin = *pinned_;
+    mismatch_ = std::make_pair(pin, presented);
+    held.unlock();
+    ControlLog::note("refused connection: certificate fingerprint mismatch (pinned " + pin.substr(0, 8) +
+                     ", presented " + presented.substr(0, 8) + ")");
+    return false;
+}
+
+std::optional<std::pair<std::string, std::string>> PinningDelegate::takeMismatch() {
+    std::lock_guard held(lock_);
+    auto out = std::move(mismatch_);
+    mismatch_.reset();
+    return out;
+}
+
+ControlClient::ControlClient(std::string base, std::string deviceId, std::string deviceName, std::optional<Bytes> key,
+                             std::optional<std::string> pinnedFingerprint, RequestSigner::Now now)
+    : base_(std::move(base)),
+      deviceId_(std::move(deviceId)),
+      deviceName_(std::move(deviceName)),
+      now_(std::move(now)),
+      pinning_(std::make_shared<PinningDelegate>(std::move(pinnedFingerprint))),
+      key_(std::move(key)) {
+    if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+std::optional<Bytes> ControlClient::key() const {
+    std::lock_guard held(lock_);
+    return key_;
+}
+
+std::optional<std::string> ControlClient::keyHash() const {
+    auto k = key();
+    if (!k) return std::nullopt;
+    return SHA256Digest::of(*k).hexString();
+}
+
+std::optional<std::string> ControlClient::attemptTag() const {
+    std::lock_guard held(lock_);
+    return attemptTag_;
+}
+
+void ControlClient::setAttemptTag(std::optional<std::string> tag) {
+    std::lock_guard held(lock_);
+    attemptTag_ = std::move(tag);
+}
+
+ControlClient::Result ControlClient::raw(const std::string& method, const std::string& path, std::string_view body,
+                                         const Headers& headers, std::optional<double> timeoutSeconds) const {
+    std::optional<std::string> url = resolve(base_, path);
+    if (!url) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "no URL for " + path);
+
+    Headers all{{"Content-Type", "application/json"}};
+    if (auto tag = attemptTag()) all["X-Orlen-Attempt"] = *tag;
+    auto sameName = [](const std::string& a, const std::string& b) { return lower(a) == lower(b); };
+    for (const auto& [name, value] : headers) {
+        std::erase_if(all, [&](const auto& entry) { return sameName(entry.first, name); });
+        all[name] = value;
+    }
+
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) throw ControlClientError::of(ControlClientError::Kind::transport, "no curl handle");
+    std::unique_ptr<curl_slist, SlistFree> list;
+    for (const auto& [name, value] : all) {
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        list.reset(curl_slist_append(list.release(), line.c_str()));
+    }
+    list.reset(curl_slist_append(list.release(), "Expect:"));
+
+    std::string received;
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url->c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds.value_or(60) * 1000));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+    if (method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, std::string(body).c_str());
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
+    // The certificate is judged by its pin alone (see PinningDelegate).
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, prepareTLS);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, pinning_.get());
+
+    CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        if (auto mismatch = pinning_->takeMismatch())
+            throw ControlClientError::certificateMismatch(mismatch->first, mismatch->second);
+        throw ControlClientError::of(ControlClientError::Kind::transport, curl_easy_strerror(code));
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status <= 0) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "no HTTP reply");
+    return {static_cast<int>(status), std::move(received)};
+}
+
+ControlHTTPError ControlClient::httpError(int status, std::string_view body) {
+    std::optional<std::string> code;
+    if (auto value = json::parse(body); value && value->is_object())
+        if (auto it = value->find("error"); it != value->end() && it->is_string()) code = it->get<std::string>();
+    return ControlHTTPError(status, code);
+}
+
+PairConfirmResponse ControlClient::pair(const std::string& code, std::optional<std::string> mode) {
+    using K = ControlClientError::Kind;
+    Bytes clientNonce = ControlBytes::random(16);
+    PairStartRequest start{ControlBytes::base64URLEncoded(clientNonce), deviceId_, deviceName_};
+    Result started = raw("POST", "/pair/v1/start", ControlCodec::encode(start.toJson()).value_or(""));
+    if (started.status != 200) throw httpError(started.status, started.body);
+    auto startValue = json::parse(started.body);
+    auto response = startValue ? PairStartResponse::fromJson(*startValue) : std::nullopt;
+    if (!response) throw ControlClientError::of(K::malformedResponse, "start reply");
+    auto serverNonce = ControlBytes::fromBase64URL(response->serverNonce);
+    if (!serverNonce) throw ControlClientError::of(K::malformedResponse, "server nonce");
+
+    if (lower(base_.substr(0, base_.find(':'))) == "https") {
+        if (!response->certFingerprint) throw ControlClientError::of(K::macDidNotPresentFingerprint);
+        std::string seen = pinning_->lastSeen().value_or("");
+        if (lower(*response->certFingerprint) != lower(seen))
+            throw ControlClientError::certificateMismatch(*response->certFingerprint, seen);
+        pinning_->pin(*response->certFingerprint);
+    }
+
+    Bytes key = ControlKeyDerivation::derive(code, clientNonce, *serverNonce);
+    PairConfirmRequest confirm{deviceId_, response->serverNonce,
+                               ControlBytes::base64URLEncoded(ControlKeyDerivation::confirmProof(key, *serverNonce)),
+                               std::move(mode)};
+    Result confirmed = replayConfirm(confirm);
+    if (confirmed.status != 200) throw httpError(confirmed.status, confirmed.body);
+    auto confirmValue = json::parse(confirmed.body);
+    auto answer = confirmValue ? PairConfirmResponse::fromJson(*confirmValue) : std::nullopt;
+    if (!answer || !answer->paired) throw ControlClientError::of(K::malformedResponse, "confirm reply");
+    std::lock_guard held(lock_);
+    key_ = std::move(key);
+    return *answer;
+}
+
+ControlClient::Result ControlClient::replayConfirm(const PairConfirmRequest& request) const {
+    return raw("POST", "/pair/v1/confirm", ControlCodec::encode(request.toJson()).value_or(""));
+}
+
+ControlClient::Result ControlClient::signedRequest(const std::string& method, const std::string& path,
+                                                   std::string_view body, const Headers& extra,
+                                                   std::optional<std::int64_t> timestampOverride,
+                                                   std::optional<std::string> nonceOverride) const {
+    auto k = key();
+    if (!k) throw ControlClientError::of(ControlClientError::Kind::notPaired);
+    RequestSigner signer(deviceId_, *k, now_);
+    Headers headers;
+    for (auto& [name, value] : signer.headers(method, path, body, timestampOverride, std::move(nonceOverride)))
+        headers[name] = value;
+    for (const auto& [name, value] : extra) headers[name] = value;
+    return raw(method, path, body, headers);
+}
+
+ControlState ControlClient::decoded(const Result& result) const {
+    if (result.status != 200) throw httpError(result.status, result.body);
+    auto state = ControlCodec::decodeState(result.body);
+    if (!state) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "state");
+    return *state;
+}
+
+ControlState ControlClient::send(const ControlRequest::Command& command) const {
+    auto body = ControlCodec::encode(ControlRequest::fresh(command));
+    if (!body) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "command cannot be encoded");
+    return decoded(signedRequest("POST", "/control/v1", *body));
+}
+
+ControlState ControlClient::state() const { return decoded(signedRequest("GET", "/control/v1/state", "")); }
+
+}  // namespace orlen

@@ -1,0 +1,146 @@
+#include "MediaControl/ControlHTTP.hpp"
+
+#include <charconv>
+#include <vector>
+
+#include <glib.h>
+
+#include "MediaControl/ControlError.hpp"
+
+namespace orlen {
+namespace {
+
+
+ControlHTTP::Outcome refuse(const ControlError& error) {
+    ControlHTTP::Outcome out;
+    out.answer = ControlHTTP::Answer{error.httpStatus(), error.replyBody()};
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string asciiCase(std::string_view text, bool upper) {
+    std::string out(text);
+    for (char& c : out) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ControlHTTP::contentLength(std::string_view value) {
+    std::string_view digits = value;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    constexpr auto maxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (!negative) {
+        if (magnitude > maxPositive) return std::nullopt;
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive + 1) return std::nullopt;
+    return static_cast<std::int64_t>(std::uint64_t{0} - magnitude);
+}
+
+ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
+    std::size_t end = buffer.find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+        if (buffer.size() > maxHeadBytes) {
+            Outcome out;
+            out.answer = Answer{431, R"({"error":"headers_too_large"})"};
+            return out;
+        }
+        return {};
+    }
+    std::string_view head = buffer.substr(0, end);
+    if (!g_utf8_validate(head.data(), static_cast<gssize>(head.size()), nullptr))
+        return refuse(ControlError::malformedRequest("head"));
+
+    Request request;
+    std::size_t lineStart = 0;
+    bool first = true;
+    while (lineStart <= head.size()) {
+        std::size_t lineEnd = head.find("\r\n", lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = head.size();
+        std::string_view line = head.substr(lineStart, lineEnd - lineStart);
+        if (first) {
+            auto parts = words(line);
+            if (parts.size() < 2) return refuse(ControlError::malformedRequest("request line"));
+            request.method = asciiCase(parts[0], true);
+            request.target = std::string(parts[1]);
+            first = false;
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            request.headers[asciiCase(trim(line.substr(0, colon)), false)] = std::string(trim(line.substr(colon + 1)));
+        }
+        lineStart = lineEnd + 2;
+    }
+
+    std::int64_t length = 0;
+    if (auto it = request.headers.find("content-length"); it != request.headers.end())
+        length = contentLength(it->second).value_or(0);
+    // A negative length is no length a body can have.
+    if (length < 0) return refuse(ControlError::malformedRequest("content-length"));
+    if (length > maxDeclaredBody) return refuse(ControlError::bodyTooLarge(length));
+
+    std::size_t bodyStart = end + 4;
+    if (buffer.size() - bodyStart < static_cast<std::size_t>(length)) return {};
+    request.body = std::string(buffer.substr(bodyStart, static_cast<std::size_t>(length)));
+    Outcome out;
+    out.request = std::move(request);
+    return out;
+}
+
+const char* ControlHTTP::reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 413: return "Content Too Large";
+        case 425: return "Too Early";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        default: return "Error";
+    }
+}
+
+std::string ControlHTTP::answerBytes(int status, std::string_view body, std::string_view contentType) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    out += "Content-Type: ";
+    out += contentType;
+    out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    out += body;
+    return out;
+}
+
+}  // namespace orlen

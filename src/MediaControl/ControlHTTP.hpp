@@ -1,0 +1,63 @@
+#pragma once
+// The control server's small HTTP/1.1: one request per connection, read from
+// the bytes buffered so far, and the one answer written back with
+// "Connection: close". Pure: no I/O, so every framing rule is testable alone.
+//
+// Limits: a head is refused 431 only while more than 8192 bytes have arrived
+// without the blank line; a declared body over 1 MiB is refused 413 before it
+// is read. A negative Content-Length is refused 400 "malformed".
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlen {
+
+struct ControlHTTP {
+    static constexpr std::size_t maxHeadBytes = 8192;
+    static constexpr std::int64_t maxDeclaredBody = 1'048'576;
+    static constexpr std::size_t readSize = 16384;
+
+    // Header names lower-cased, names and values trimmed of spaces and tabs; a
+    // repeated name keeps its last value.
+    using Headers = std::map<std::string, std::string>;
+
+    struct Request {
+        std::string method;  // upper-cased
+        std::string target;  // exactly as on the request line, query included
+        Headers headers;
+        std::string body;
+    };
+
+    struct Answer {
+        int status = 0;
+        std::string body;  // JSON
+    };
+
+    // What the buffered bytes amount to: more bytes are needed (neither member
+    // set), a refusal to answer at once, or a whole request. Bytes after the
+    // declared body (a pipelined second request) are never read.
+    struct Outcome {
+        std::optional<Answer> answer;
+        std::optional<Request> request;
+        bool needsMore() const { return !answer && !request; }
+    };
+
+    static Outcome read(std::string_view buffer);
+
+    // The reason phrase of a status; "Error" for any status not in the table.
+    static const char* reason(int status);
+
+    // "HTTP/1.1 <status> <reason>", Content-Type, Content-Length and
+    // "Connection: close", a blank line, then the body.
+    static std::string answerBytes(int status, std::string_view body,
+                                   std::string_view contentType = "application/json");
+
+    // The declared length: an optional sign then decimal digits, within 64
+    // bits; absent for anything else (which reads as no body).
+    static std::optional<std::int64_t> contentLength(std::string_view value);
+};
+
+}  // namespace orlen

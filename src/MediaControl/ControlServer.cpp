@@ -1,0 +1,570 @@
+#include <utility>  // before Boost.Asio (Boost 1.74 with g++ 12 in C++23)
+
+#include "MediaControl/ControlServer.hpp"
+
+#include <array>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <pthread.h>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include "MediaControl/ControlCodec.hpp"
+#include "MediaControl/ControlError.hpp"
+#include "MediaControl/ControlHTTP.hpp"
+#include "MediaControl/ControlLimits.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "MediaControl/PairingMessages.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr double idleDeadlineSeconds = 10;
+// How long an answered connection may take to send and close.
+constexpr double closingSeconds = 5;
+constexpr const char* internalErrorBody = R"({"error":"internal"})";
+
+ControlServer::Answer errorAnswer(const ControlError& error) { return {error.httpStatus(), error.replyBody()}; }
+
+// The first `count` characters (code points) of `text`.
+std::string prefixCharacters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count) break;
+            ++seen;
+        }
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(s)); }
+
+}  // namespace
+
+// One accepted connection (see ControlHTTP for the framing).
+class SessionBase : public std::enable_shared_from_this<SessionBase> {
+public:
+    SessionBase(std::string peer, std::string address) : peer(std::move(peer)), address(std::move(address)) {}
+    virtual ~SessionBase() = default;
+    virtual void start() = 0;
+    // The one answer; later calls send nothing. Runs on the server thread.
+    virtual void respond(int status, std::string body) = 0;
+    virtual void cut() = 0;
+
+    const std::string peer;     // "<address>:<port>" for log lines
+    const std::string address;  // the remote address, for the per-address bound
+};
+
+struct ControlServer::Core : std::enable_shared_from_this<Core> {
+    Core(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,
+         std::shared_ptr<const TLSProvider> tls, Options options, std::shared_ptr<RequestVerifier> verifier,
+         Handler handler)
+        : store(std::move(store)),
+          pairing(std::move(pairing)),
+          verifier(std::move(verifier)),
+          tls(std::move(tls)),
+          handler(std::make_shared<const Handler>(std::move(handler))),
+          options(options) {
+        if (!this->verifier) this->verifier = std::make_shared<RequestVerifier>(this->store);
+    }
+    ~Core() { shutdown(); }
+
+    // Declared first: destroyed last, after everything that refers to it.
+    asio::io_context io{1};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::thread thread;
+
+    std::shared_ptr<PairingStore> store;
+    std::shared_ptr<PairingService> pairing;
+    std::shared_ptr<RequestVerifier> verifier;
+    std::shared_ptr<const TLSProvider> tls;
+    std::shared_ptr<const Handler> handler;
+    Options options;
+
+    mutable std::mutex portLock;
+    std::uint16_t boundPort = 0;
+
+    // Server thread only, from here on.
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<asio::ssl::context> sslContext;
+    std::uint64_t acceptorGeneration = 0;
+    bool acceptPaused = false;
+    std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
+    std::map<std::string, std::size_t> perAddress;
+
+    bool onServerThread() const { return thread.get_id() == std::this_thread::get_id(); }
+
+    // Runs `job` on the server thread and waits for it.
+    void onServer(const std::function<void()>& job) {
+        if (!thread.joinable() || onServerThread()) {
+            job();
+            return;
+        }
+        std::promise<void> done;
+        asio::post(io, [&] {
+            job();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    void ensureThread() {
+        if (thread.joinable()) return;
+        io.restart();
+        work.emplace(io.get_executor());
+        thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "control.server");
+            io.run();
+        });
+    }
+
+    void shutdown() {
+        if (!thread.joinable()) return;
+        onServer([this] {
+            closeAcceptor();
+            for (auto& [raw, session] : std::map(sessions)) session->cut();
+        });
+        work.reset();
+        io.stop();
+        if (onServerThread()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+        sessions.clear();
+    }
+
+    void closeAcceptor() {
+        ++acceptorGeneration;
+        if (acceptor) {
+            error_code ignored;
+            acceptor->close(ignored);
+            acceptor.reset();
+        }
+        acceptPaused = false;
+    }
+
+    static std::unique_ptr<tcp::acceptor> open(asio::io_context& io, const Options& options, bool reuse) {
+        auto make = [&](const tcp::endpoint& endpoint, bool dualStack) {
+            auto a = std::make_unique<tcp::acceptor>(io);
+            a->open(endpoint.protocol());
+            if (dualStack) a->set_option(asio::ip::v6_only(false));
+            a->set_option(tcp::acceptor::reuse_address(reuse));
+            a->bind(endpoint);
+            a->listen(asio::socket_base::max_listen_connections);
+            return a;
+        };
+        if (options.loopbackOnly) return make(tcp::endpoint(asio::ip::address_v4::loopback(), options.port), false);
+        try {
+            return make(tcp::endpoint(tcp::v6(), options.port), true);
+        } catch (const boost::system::system_error& e) {
+            // No IPv6 here: listen on IPv4 alone. Any other failure (the port
+            // is taken) is the caller's to see.
+            auto code = e.code();
+            namespace errc = boost::system::errc;
+            if (code != asio::error::address_family_not_supported &&
+                code != errc::make_error_code(errc::address_not_available) &&
+                code != asio::error::operation_not_supported && code != asio::error::invalid_argument)
+                throw;
+        }
+        return make(tcp::endpoint(tcp::v4(), options.port), false);
+    }
+
+    void start() {
+        ListenerParameters parameters = tls->listenerParameters();
+        std::unique_ptr<tcp::acceptor> fresh = open(io, options, parameters.allowLocalEndpointReuse);
+        std::unique_ptr<asio::ssl::context> ssl;
+        if (parameters.tls) {
+            SSL_CTX_up_ref(parameters.tls.get());
+            ssl = std::make_unique<asio::ssl::context>(parameters.tls.get());
+        }
+        error_code ec;
+        std::uint16_t port = fresh->local_endpoint(ec).port();
+        if (ec || port == 0) {
+            fresh->close(ec);
+            throw ControlError::malformedRequest("listener did not become ready");
+        }
+        ensureThread();
+        onServer([&] {
+            closeAcceptor();
+            acceptor = std::move(fresh);
+            sslContext = std::move(ssl);
+            acceptNext();
+        });
+        std::lock_guard held(portLock);
+        boundPort = port;
+    }
+
+    void acceptNext() {
+        if (!acceptor) return;
+        if (sessions.size() >= options.maxSessions) {
+            acceptPaused = true;
+            return;
+        }
+        std::uint64_t generation = acceptorGeneration;
+        acceptor->async_accept([this, generation](error_code ec, tcp::socket socket) {
+            if (generation != acceptorGeneration) return;
+            if (ec == asio::error::operation_aborted) return;
+            if (ec) {
+                // Out of descriptors or the like: try again shortly rather than spin.
+                auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(100));
+                timer->async_wait([this, timer, generation](error_code) {
+                    if (generation == acceptorGeneration) acceptNext();
+                });
+                return;
+            }
+            admit(std::move(socket));
+            acceptNext();
+        });
+    }
+
+    void admit(tcp::socket socket);
+
+    void finished(SessionBase* session) {
+        auto it = sessions.find(session);
+        if (it == sessions.end()) return;
+        auto keep = it->second;  // released after the bookkeeping below
+        sessions.erase(it);
+        if (auto a = perAddress.find(session->address); a != perAddress.end() && --a->second == 0) perAddress.erase(a);
+        if (acceptPaused && sessions.size() < options.maxSessions) {
+            acceptPaused = false;
+            acceptNext();
+        }
+    }
+
+    // A completion that answers on `session`'s connection, from any thread.
+    Completion answerOn(std::weak_ptr<SessionBase> session) {
+        std::weak_ptr<Core> weakCore = weak_from_this();
+        return [session = std::move(session), weakCore](Answer answer) {
+            auto core = weakCore.lock();
+            if (!core) return;
+            asio::dispatch(core->io, [session, answer = std::move(answer)]() mutable {
+                if (auto s = session.lock()) s->respond(answer.status, std::move(answer.body));
+            });
+        };
+    }
+
+    void dispatch(const std::string& method, const std::string& target, const Headers& headers,
+                  const std::string& body, const std::string& peer, bool allowPairing, const Completion& done);
+    void run(const ControlRequest& request, const std::string& peer, bool quiet, const Completion& done);
+    template <class Message, class Call>
+    void pair(const std::string& body, const Completion& done, Call call);
+};
+
+namespace {
+
+template <class Stream> constexpr bool isTLS = !std::is_same_v<Stream, tcp::socket>;
+
+template <class Stream> class Session final : public SessionBase {
+public:
+    Session(Stream stream, std::string peer, std::string address, std::weak_ptr<ControlServer::Core> core)
+        : SessionBase(std::move(peer), std::move(address)),
+          stream_(std::move(stream)),
+          timer_(stream_.get_executor()),
+          core_(std::move(core)) {}
+
+    void start() override {
+        ControlLog::note("connection from " + peer);
+        timer_.expires_after(seconds(idleDeadlineSeconds));
+        std::weak_ptr<SessionBase> weak = weak_from_this();
+        timer_.async_wait([weak](error_code ec) {
+            if (ec) return;
+            if (auto s = weak.lock()) static_cast<Session*>(s.get())->deadline();
+        });
+        if constexpr (isTLS<Stream>) {
+            stream_.async_handshake(asio::ssl::stream_base::server, [self = self()](error_code ec) {
+                if (ec) return self->received(ec, 0);
+                self->readMore();
+            });
+        } else {
+            readMore();
+        }
+    }
+
+    void respond(int status, std::string body) override {
+        if (answered_ || closed_) {
+            answered_ = true;
+            return;
+        }
+        answered_ = true;
+        closing_ = true;
+        timer_.expires_after(seconds(closingSeconds));
+        timer_.async_wait([weak = std::weak_ptr<SessionBase>(weak_from_this())](error_code ec) {
+            if (ec) return;
+            if (auto s = weak.lock()) s->cut();
+        });
+        auto bytes = std::make_shared<std::string>(ControlHTTP::answerBytes(status, body));
+        asio::async_write(stream_, asio::buffer(*bytes), [self = self(), bytes](error_code ec, std::size_t) {
+            if (ec) return self->cut();
+            if constexpr (isTLS<Stream>) {
+                self->stream_.async_shutdown([self](error_code) { self->linger(); });
+            } else {
+                self->linger();
+            }
+        });
+    }
+
+    void cut() override {
+        if (closed_) return;
+        auto keep = self();
+        closed_ = true;
+        error_code ignored;
+        timer_.cancel();
+        socket().close(ignored);
+        if (auto core = core_.lock()) core->finished(this);
+    }
+
+private:
+    std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+
+    tcp::socket& socket() {
+        if constexpr (isTLS<Stream>) {
+            return stream_.next_layer();
+        } else {
+            return stream_;
+        }
+    }
+
+    void deadline() {
+        if (closed_) return;
+        if (!answered_) ControlLog::note("closed after 10 s with no request from " + peer);
+        cut();
+    }
+
+    void readMore() {
+        if (closed_) return;
+        stream_.async_read_some(asio::buffer(chunk_),
+                                [self = self()](error_code ec, std::size_t n) { self->received(ec, n); });
+    }
+
+    void received(error_code ec, std::size_t n) {
+        if (closed_) return;
+        if (ec) {
+            if (answered_ || ec == asio::error::operation_aborted) return cut();
+            if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated)
+                ControlLog::note("closed by the other end with no request from " + peer);
+            else
+                ControlLog::note("connection ended before any request from " + peer + ": " + ec.message());
+            return cut();
+        }
+        buffer_.append(chunk_.data(), n);
+        ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
+        if (outcome.answer) return respond(outcome.answer->status, std::move(outcome.answer->body));
+        if (outcome.request) {
+            auto core = core_.lock();
+            if (!core) return cut();
+            buffer_.clear();
+            const ControlHTTP::Request& r = *outcome.request;
+            core->dispatch(r.method, r.target, r.headers, r.body, peer, true, core->answerOn(weak_from_this()));
+            return;
+        }
+        readMore();
+    }
+
+    // After the answer: stop sending and read whatever the peer still sends
+    // until it closes, so a close never resets a connection whose answer is
+    // still on its way.
+    void linger() {
+        if (closed_) return;
+        error_code ignored;
+        socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socket().async_read_some(asio::buffer(chunk_), [self = self()](error_code ec, std::size_t) {
+            if (ec) return self->cut();
+            self->linger();
+        });
+    }
+
+    Stream stream_;
+    asio::steady_timer timer_;
+    std::weak_ptr<ControlServer::Core> core_;
+    std::array<char, ControlHTTP::readSize> chunk_{};
+    std::string buffer_;
+    bool answered_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+void ControlServer::Core::admit(tcp::socket socket) {
+    error_code ec;
+    tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    asio::ip::address address = remote.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    std::string addressText = address.to_string();
+    std::string peer = addressText + ":" + std::to_string(remote.port());
+    if (perAddress[addressText] >= options.maxSessionsPerAddress) {
+        if (perAddress[addressText] == 0) perAddress.erase(addressText);
+        ControlLog::note("refused connection from " + peer + ": too many connections from " + addressText);
+        socket.close(ec);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::shared_ptr<SessionBase> session;
+    if (sslContext) {
+        using TLSStream = asio::ssl::stream<tcp::socket>;
+        session = std::make_shared<Session<TLSStream>>(TLSStream(std::move(socket), *sslContext), peer, addressText,
+                                                       weak_from_this());
+    } else {
+        session = std::make_shared<Session<tcp::socket>>(std::move(socket), peer, addressText, weak_from_this());
+    }
+    sessions[session.get()] = session;
+    perAddress[addressText] += 1;
+    session->start();
+}
+
+template <class Message, class Call>
+void ControlServer::Core::pair(const std::string& body, const Completion& done, Call call) {
+    try {
+        std::optional<nlohmann::json> value = json::parse(body);
+        std::optional<Message> message = value ? Message::fromJson(*value) : std::nullopt;
+        if (!message) throw ControlError::malformedRequest("json");
+        std::optional<std::string> encoded = ControlCodec::encode(call(*message).toJson());
+        if (!encoded) return done({500, internalErrorBody});
+        done({200, std::move(*encoded)});
+    } catch (const ControlError& e) {
+        done(errorAnswer(e));
+    } catch (const std::exception&) {
+        // A pairing store that cannot save.
+        done(errorAnswer(ControlError::malformedRequest("json")));
+    }
+}
+
+void ControlServer::Core::dispatch(const std::string& method, const std::string& target, const Headers& headers,
+                                   const std::string& body, const std::string& peer, bool allowPairing,
+                                   const Completion& done) {
+    using K = ControlError::Kind;
+    const std::string path = target.substr(0, target.find('?'));
+
+    std::string note;
+    bool quiet = false;
+    if (auto it = headers.find("x-orlen-attempt"); it != headers.end()) {
+        note = " attempt " + prefixCharacters(it->second, 12);
+        quiet = it->second.starts_with("ptr");
+    }
+    if (!quiet) ControlLog::note("request " + method + " " + path + " from " + peer + note);
+
+    if (headers.contains("origin") || headers.contains("referer")) {
+        ControlLog::note("refused " + method + " " + path + ": browser origin");
+        return done(errorAnswer(ControlError::of(K::browserOrigin)));
+    }
+    if (static_cast<std::int64_t>(body.size()) > ControlLimits::maxBodyBytes) {
+        ControlLog::note("refused " + method + " " + path + ": body " + std::to_string(body.size()) + " bytes");
+        return done(errorAnswer(ControlError::bodyTooLarge(static_cast<std::int64_t>(body.size()))));
+    }
+
+    const bool isPairStart = path == "/pair/v1/start", isPairConfirm = path == "/pair/v1/confirm";
+    if (method == "POST" && (isPairStart || isPairConfirm)) {
+        if (!allowPairing) {
+            ControlLog::note("refused " + method + " " + path + " from " + peer + ": pairing is local only");
+            return done(errorAnswer(ControlError::of(K::notFound)));
+        }
+        if (isPairStart)
+            return pair<PairStartRequest>(body, done, [this](const PairStartRequest& m) { return pairing->start(m); });
+        return pair<PairConfirmRequest>(body, done,
+                                        [this](const PairConfirmRequest& m) { return pairing->confirm(m); });
+    }
+
+    // The signature covers the target exactly as sent, query included.
+    if (method == "POST" && path == "/control/v1") {
+        try {
+            verifier->verify(method, target, headers, body);
+            ControlRequest request = ControlCodec::decodeRequest(body);
+            return run(request, peer, quiet, done);
+        } catch (const ControlError& e) {
+            if (e.kind() == K::malformedRequest || e.kind() == K::unsupportedVersion || e.kind() == K::unknownCommand)
+                ControlLog::note("refused " + method + " " + path + ": " + e.wireCode());
+            return done(errorAnswer(e));
+        }
+    }
+    if (method == "GET" && path == "/control/v1/state") {
+        try {
+            verifier->verify(method, target, headers, body);
+        } catch (const ControlError& e) {
+            return done(errorAnswer(e));
+        }
+        return run(ControlRequest::fresh(ControlRequest::Command::State{}), peer, false, done);
+    }
+    if (path == "/control/v1" || path == "/control/v1/state" || isPairStart || isPairConfirm)
+        return done(errorAnswer(ControlError::of(K::methodNotAllowed)));
+    done(errorAnswer(ControlError::of(K::notFound)));
+}
+
+void ControlServer::Core::run(const ControlRequest& request, const std::string& peer, bool quiet,
+                              const Completion& done) {
+    bool moves = request.cmd.as<ControlRequest::Command::Pointer>() || request.cmd.as<ControlRequest::Command::Scroll>();
+    if (!(quiet && moves))
+        ControlLog::note("accepted " + request.redactedDescription() + (peer == "relay" ? " by relay" : ""));
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = [done, once](ControlState state) {
+        if (once->exchange(true)) return;
+        std::optional<std::string> body = ControlCodec::encode(state);
+        if (!body) return done({500, internalErrorBody});
+        done({200, std::move(*body)});
+    };
+    MainQueue::post([handler = handler, request, reply = std::move(reply)] { (*handler)(request, reply); });
+}
+
+ControlServer::ControlServer(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,
+                             std::shared_ptr<const TLSProvider> tls, Options options,
+                             std::shared_ptr<RequestVerifier> verifier, Handler handler)
+    : core_(std::make_shared<Core>(std::move(store), std::move(pairing), std::move(tls), options, std::move(verifier),
+                                   std::move(handler))) {}
+
+ControlServer::~ControlServer() { core_->shutdown(); }
+
+void ControlServer::start() { core_->start(); }
+
+void ControlServer::stop() {
+    if (!core_->thread.joinable()) return;
+    core_->onServer([this] { core_->closeAcceptor(); });
+}
+
+std::uint16_t ControlServer::port() const {
+    std::lock_guard held(core_->portLock);
+    return core_->boundPort;
+}
+
+std::optional<std::string> ControlServer::certFingerprint() const { return core_->tls->certFingerprint(); }
+
+const std::shared_ptr<PairingService>& ControlServer::pairing() const { return core_->pairing; }
+
+const std::shared_ptr<RequestVerifier>& ControlServer::verifier() const { return core_->verifier; }
+
+void ControlServer::relayDispatch(std::string_view method, std::string path, const Headers& headers, std::string body,
+                                  Completion done) {
+    Headers lowered;
+    for (const auto& [name, value] : headers) lowered[lower(name)] = value;
+    core_->dispatch(upper(method), path, lowered, body, "relay", false, done);
+}
+
+const char* ControlServer::reason(int status) { return ControlHTTP::reason(status); }
+
+}  // namespace orlen

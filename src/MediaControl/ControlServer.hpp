@@ -1,0 +1,103 @@
+#pragma once
+// This machine's end of the phone-to-machine control protocol: a TLS listener
+// (plain TCP only in tests) that reads one HTTP/1.1 request per connection,
+// routes it and writes one answer with "Connection: close".
+//
+// Routes: POST "/pair/v1/start" and "/pair/v1/confirm" (local network only,
+// handed to the PairingService), POST "/control/v1" (a signed command) and
+// GET "/control/v1/state" (a signed state read). Requests from a browser
+// (Origin or Referer) and bodies over 4096 bytes are refused before anything
+// else. Requests that arrive through the relay enter at relayDispatch().
+//
+// Threads: one io_context thread (named "control.server") runs the listener,
+// every connection and the dispatch; it never waits on the main loop. The
+// host's handler is reached on the GLib main loop (MainQueue::post) and
+// answers through its Reply, which may be called from any thread.
+//
+// Connections are bounded: at most `maxSessions` at once (the listener stops
+// accepting until one ends) and `maxSessionsPerAddress` from one address
+// (further ones are closed at once); each is cut 10 s after acceptance unless
+// it has been answered.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "MediaControl/ControlRequest.hpp"
+#include "MediaControl/ControlState.hpp"
+#include "MediaControl/ControlTLS.hpp"
+#include "MediaControl/PairingService.hpp"
+#include "MediaControl/PairingStore.hpp"
+#include "MediaControl/RequestVerifier.hpp"
+
+namespace orlen {
+
+class ControlServer {
+public:
+    struct Options {
+        std::uint16_t port = 0;     // 0: any free port
+        bool loopbackOnly = false;  // listen on 127.0.0.1 only
+        std::size_t maxSessions = 32;
+        std::size_t maxSessionsPerAddress = 8;
+
+        Options(std::uint16_t port, bool loopbackOnly) : port(port), loopbackOnly(loopbackOnly) {}
+    };
+
+    // Called once with the state to answer; callable from any thread.
+    using Reply = std::function<void(ControlState)>;
+    // What a command does; runs on the main loop and answers through `reply`.
+    using Handler = std::function<void(const ControlRequest& request, Reply reply)>;
+
+    struct Answer {
+        int status = 0;
+        std::string body;  // JSON
+        bool operator==(const Answer&) const = default;
+    };
+    using Completion = std::function<void(Answer)>;
+    using Headers = std::map<std::string, std::string>;
+
+    // Without a verifier the server makes its own over `store`: a 30 s clock
+    // window, a 300 s replay window and the system clock. Nothing starts here.
+    ControlServer(std::shared_ptr<PairingStore> store, std::shared_ptr<PairingService> pairing,
+                  std::shared_ptr<const TLSProvider> tls, Options options, std::shared_ptr<RequestVerifier> verifier,
+                  Handler handler);
+    // Closes the listener, cuts every connection and joins the server thread;
+    // replies that arrive later are dropped.
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Binds and listens (IPv6 accepting IPv4 too, else IPv4; 127.0.0.1 only
+    // when loopbackOnly). Throws boost::system::system_error when the port
+    // cannot be taken, leaving no listener open. A second start() replaces
+    // (and closes) the earlier listener.
+    void start();
+    // Closes the listener; connections already accepted run to their end.
+    void stop();
+
+    // The bound port; 0 before a successful start().
+    std::uint16_t port() const;
+    std::optional<std::string> certFingerprint() const;
+    const std::shared_ptr<PairingService>& pairing() const;
+    const std::shared_ptr<RequestVerifier>& verifier() const;
+
+    // A request that came through the relay: header names are lower-cased,
+    // pairing is refused (404), log lines name the peer "relay". `done` is
+    // called once, from any thread.
+    void relayDispatch(std::string_view method, std::string path, const Headers& headers, std::string body,
+                       Completion done);
+
+    // The reason phrase of an answer's status line.
+    static const char* reason(int status);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,57 @@
+#include "MediaControl/ControlTLS.hpp"
+
+#include <stdexcept>
+
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include "MediaControl/ControlBytes.hpp"
+
+namespace orlen {
+namespace {
+
+std::runtime_error tlsFailure(const char* what) {
+    unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    char text[256] = "no detail";
+    if (e != 0) ERR_error_string_n(e, text, sizeof text);
+    return std::runtime_error(std::string("control TLS: ") + what + ": " + text);
+}
+
+}  // namespace
+
+ControlTLS ControlTLS::identity(std::shared_ptr<const TLSIdentity> identity) { return ControlTLS(std::move(identity)); }
+
+ControlTLS ControlTLS::plainForTest() { return ControlTLS(nullptr); }
+
+std::optional<std::string> ControlTLS::certFingerprint() const {
+    if (!identity_ || !identity_->cert) return std::nullopt;
+    unsigned char* der = nullptr;
+    int length = i2d_X509(identity_->cert.get(), &der);
+    if (length <= 0 || !der) return std::nullopt;
+    std::string hex = SHA256Digest::of(ByteView(der, static_cast<std::size_t>(length))).hexString();
+    OPENSSL_free(der);
+    return hex;
+}
+
+ListenerParameters ControlTLS::listenerParameters() const {
+    ListenerParameters parameters;
+    if (!identity_) return parameters;
+    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!ctx) throw tlsFailure("no context");
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx.get(), SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    if (SSL_CTX_use_certificate(ctx.get(), identity_->cert.get()) != 1) throw tlsFailure("certificate refused");
+    if (SSL_CTX_use_PrivateKey(ctx.get(), identity_->key.get()) != 1) throw tlsFailure("key refused");
+    if (SSL_CTX_check_private_key(ctx.get()) != 1) throw tlsFailure("key does not match the certificate");
+    // Resumption: stateless tickets (keys drawn at random per context) and a
+    // server-side cache for TLS 1.2 clients that resume by session id.
+    static const unsigned char sessionContext[] = "orlen-control";
+    SSL_CTX_set_session_id_context(ctx.get(), sessionContext, sizeof sessionContext - 1);
+    SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_SERVER);
+    SSL_CTX_set_num_tickets(ctx.get(), 1);
+    parameters.tls = std::move(ctx);
+    return parameters;
+}
+
+}  // namespace orlen

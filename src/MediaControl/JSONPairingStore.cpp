@@ -1,0 +1,143 @@
+#include "MediaControl/JSONPairingStore.hpp"
+
+#include "MediaControl/ControlJsonReader.hpp"
+#include "MediaControl/InMemoryPairingStore.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Json.hpp"
+
+namespace orlen {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Row {
+    std::optional<std::string> key;
+    Pairing pairing;
+};
+
+std::optional<Pairing> pairingFromJson(const Json& object) {
+    ControlJsonReader f(object);
+    Pairing p;
+    p.createdAt = f.required(f.number("createdAt")) + JSONPairingStore::referenceEpoch;
+    p.deviceId = f.required(f.string("deviceId"));
+    p.deviceName = f.required(f.string("deviceName"));
+    p.keyHash = f.required(f.string("keyHash"));
+    return f.result(std::move(p));
+}
+
+std::optional<Row> rowFromJson(const Json& object) {
+    ControlJsonReader f(object);
+    Row row;
+    row.key = f.string("key");
+    const Json* pairing = f.member("pairing");
+    if (!pairing) return std::nullopt;
+    auto p = pairingFromJson(*pairing);
+    if (!p) return std::nullopt;
+    row.pairing = std::move(*p);
+    return f.result(std::move(row));
+}
+
+}  // namespace
+
+JSONPairingStore::JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial)
+    : url_(std::move(url)), storesKeyMaterial_(storesKeyMaterial) {
+    load();
+}
+
+void JSONPairingStore::load() {
+    bool missing = false;
+    std::optional<std::string> text = AtomicFile::read(url_, &missing);
+    if (!text) {
+        if (missing) return;
+        // Opening empty would let the next save overwrite every pairing.
+        throw PairingStoreError("cannot read " + url_.string());
+    }
+    if (text->empty()) return;
+    std::optional<Json> value = json::parse(*text);
+    if (!value) throw PairingStoreError(url_.string() + " is not JSON");
+    if (!value->is_array()) throw PairingStoreError(url_.string() + " is not an array of pairings");
+    std::map<std::string, Pairing> records;
+    std::map<std::string, Bytes> keys;
+    std::size_t index = 0;
+    for (const Json& item : *value) {
+        auto row = rowFromJson(item);
+        if (!row) throw PairingStoreError(url_.string() + ": row " + std::to_string(index) + " is not a pairing");
+        const std::string id = row->pairing.deviceId;
+        records[id] = std::move(row->pairing);
+        if (row->key)
+            if (auto bytes = ControlBytes::fromBase64(*row->key)) keys[id] = std::move(*bytes);
+        ++index;
+    }
+    records_ = std::move(records);
+    keys_ = std::move(keys);
+}
+
+std::string JSONPairingStore::encode(const std::map<std::string, Pairing>& records,
+                                     const std::map<std::string, Bytes>& keys, bool storesKeyMaterial) {
+    Json rows = Json::array();
+    for (const Pairing& p : pairingsByAge(records)) {
+        Json row = {{"pairing",
+                     {{"createdAt", p.createdAt - referenceEpoch},
+                      {"deviceId", p.deviceId},
+                      {"deviceName", p.deviceName},
+                      {"keyHash", p.keyHash}}}};
+        if (storesKeyMaterial)
+            if (auto it = keys.find(p.deviceId); it != keys.end()) row["key"] = ControlBytes::base64Encoded(it->second);
+        rows.push_back(std::move(row));
+    }
+    try {
+        return rows.dump(2) + "\n";
+    } catch (const Json::exception& e) {
+        throw PairingStoreError(std::string("cannot encode the pairings: ") + e.what());
+    }
+}
+
+void JSONPairingStore::flush(const std::map<std::string, Pairing>& records,
+                             const std::map<std::string, Bytes>& keys) const {
+    std::string bytes = encode(records, keys, storesKeyMaterial_);
+    if (auto failure = AtomicFile::write(url_, bytes, 0600))
+        throw PairingStoreError("cannot write " + url_.string() + ": " + *failure);
+}
+
+std::optional<Pairing> JSONPairingStore::pairing(const std::string& deviceId) const {
+    std::lock_guard held(lock_);
+    auto it = records_.find(deviceId);
+    if (it == records_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Bytes> JSONPairingStore::key(const std::string& deviceId) const {
+    std::lock_guard held(lock_);
+    auto it = keys_.find(deviceId);
+    if (it == keys_.end()) return std::nullopt;
+    return it->second;
+}
+
+void JSONPairingStore::save(const Pairing& pairing, const Bytes& key) {
+    std::lock_guard held(lock_);
+    auto records = records_;
+    auto keys = keys_;
+    records[pairing.deviceId] = pairing;
+    keys[pairing.deviceId] = key;
+    flush(records, keys);
+    records_ = std::move(records);
+    keys_ = std::move(keys);
+}
+
+void JSONPairingStore::remove(const std::string& deviceId) {
+    std::lock_guard held(lock_);
+    auto records = records_;
+    auto keys = keys_;
+    records.erase(deviceId);
+    keys.erase(deviceId);
+    flush(records, keys);
+    records_ = std::move(records);
+    keys_ = std::move(keys);
+}
+
+std::vector<Pairing> JSONPairingStore::all() const {
+    std::lock_guard held(lock_);
+    return pairingsByAge(records_);
+}
+
+}  // namespace orlen

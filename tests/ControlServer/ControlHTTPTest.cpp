@@ -1,0 +1,116 @@
+// The control server's HTTP/1.1 reading, without a network: when a buffer is
+// a request, a refusal, or not yet enough.
+#include <gtest/gtest.h>
+
+#include "MediaControl/ControlHTTP.hpp"
+
+namespace orlen {
+namespace {
+
+std::string filler(std::size_t n) { return std::string(n, 'a'); }
+
+// A head of exactly `total` bytes before its blank line.
+std::string headOf(std::size_t total) {
+    std::string start = "GET /x HTTP/1.1\r\nX-Pad: ";
+    return start + filler(total - start.size());
+}
+
+TEST(ControlHTTP, HeadLimitOnlyWhileNoBlankLine) {
+    EXPECT_TRUE(ControlHTTP::read(headOf(8192)).needsMore());
+    auto over = ControlHTTP::read(headOf(8193));
+    ASSERT_TRUE(over.answer);
+    EXPECT_EQ(over.answer->status, 431);
+    EXPECT_EQ(over.answer->body, R"({"error":"headers_too_large"})");
+    // The blank line already there: parsed whatever the head's length.
+    auto longHead = ControlHTTP::read(headOf(12000) + "\r\n\r\n");
+    ASSERT_TRUE(longHead.request);
+    EXPECT_EQ(longHead.request->headers.at("x-pad").size(), 12000 - std::string("GET /x HTTP/1.1\r\nX-Pad: ").size());
+}
+
+TEST(ControlHTTP, RequestLineAndHeaders) {
+    auto out = ControlHTTP::read(
+        "post   /control/v1/state?x=1   HTTP/1.0  \r\n"
+        "X-Orlen-Device :\t  phone-1 \t\r\n"
+        "x-orlen-device: phone-2\r\n"
+        "no colon here\r\n"
+        "X-Empty:\r\n"
+        "\r\n");
+    ASSERT_TRUE(out.request);
+    EXPECT_EQ(out.request->method, "POST");
+    EXPECT_EQ(out.request->target, "/control/v1/state?x=1");
+    EXPECT_EQ(out.request->headers.at("x-orlen-device"), "phone-2");  // the last one wins
+    EXPECT_EQ(out.request->headers.at("x-empty"), "");
+    EXPECT_EQ(out.request->headers.size(), 2u);
+    EXPECT_EQ(out.request->body, "");
+}
+
+TEST(ControlHTTP, MalformedHeads) {
+    const char* cases[] = {
+        "GET\r\n\r\n",                  // one word
+        "\r\nGET / HTTP/1.1\r\n\r\n",   // an empty line before the request line
+        "\r\n\r\n",                     // nothing at all
+        "GET /\xff HTTP/1.1\r\n\r\n",   // not UTF-8
+        "POST /control/v1 HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+    };
+    for (const char* text : cases) {
+        auto out = ControlHTTP::read(text);
+        ASSERT_TRUE(out.answer) << text;
+        EXPECT_EQ(out.answer->status, 400) << text;
+        EXPECT_EQ(out.answer->body, R"({"error":"malformed"})") << text;
+    }
+}
+
+TEST(ControlHTTP, DeclaredBodyLength) {
+    struct Case {
+        std::string header;
+        std::string after;
+        std::string body;  // expected body; "<more>" for "needs more"
+    };
+    const Case cases[] = {
+        {"Content-Length: 5", "hello", "hello"},
+        {"CONTENT-LENGTH  :  5", "helloEXTRA", "hello"},   // any case, spaces around
+        {"content-length: 5", "hell", "<more>"},
+        {"Content-Length: +3", "abc", "abc"},
+        {"Content-Length: 5x", "hello", ""},              // not an integer: no body
+        {"Content-Length: 0x10", "hello", ""},
+        {"Content-Length: 99999999999999999999", "hello", ""},  // past 64 bits
+        {"Content-Length: 1 2", "hello", ""},
+        {"X-Other: 1", "ignored", ""},
+    };
+    for (const auto& c : cases) {
+        auto out = ControlHTTP::read("POST /control/v1 HTTP/1.1\r\n" + c.header + "\r\n\r\n" + c.after);
+        if (c.body == "<more>") {
+            EXPECT_TRUE(out.needsMore()) << c.header;
+            continue;
+        }
+        ASSERT_TRUE(out.request) << c.header;
+        EXPECT_EQ(out.request->body, c.body) << c.header;
+    }
+    auto tooLarge = ControlHTTP::read("POST /control/v1 HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n");
+    ASSERT_TRUE(tooLarge.answer);
+    EXPECT_EQ(tooLarge.answer->status, 413);
+    EXPECT_EQ(tooLarge.answer->body, R"({"error":"body_too_large"})");
+    EXPECT_TRUE(ControlHTTP::read("POST /control/v1 HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n").needsMore());
+}
+
+TEST(ControlHTTP, PipelinedSecondRequestIsNeverRead) {
+    auto out = ControlHTTP::read(
+        "POST /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nokGET /b HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(out.request);
+    EXPECT_EQ(out.request->target, "/a");
+    EXPECT_EQ(out.request->body, "ok");
+}
+
+TEST(ControlHTTP, ReasonsAndAnswerBytes) {
+    const std::pair<int, const char*> table[] = {
+        {200, "OK"}, {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
+        {405, "Method Not Allowed"}, {409, "Conflict"}, {413, "Content Too Large"}, {425, "Too Early"},
+        {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {500, "Error"}, {302, "Error"}};
+    for (auto [status, phrase] : table) EXPECT_STREQ(ControlHTTP::reason(status), phrase) << status;
+    EXPECT_EQ(ControlHTTP::answerBytes(200, R"({"a":1})"),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 7\r\nConnection: close\r\n\r\n"
+              R"({"a":1})");
+}
+
+}  // namespace
+}  // namespace orlen

@@ -1,0 +1,333 @@
+// The control server end to end over real TLS on 127.0.0.1, driven by the
+// project's phone-side client: pairing, signed commands and state reads, the
+// routing table's refusals, the relay entry and the log lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "ControlIdentity/X509.hpp"
+#include "MediaControl/ControlClient.hpp"
+#include "MediaControl/ControlCodec.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "MediaControl/ControlSignature.hpp"
+#include "MediaControl/RequestSigner.hpp"
+#include "Platform/Clock.hpp"
+#include "ServerFixture.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+using test::LogLines;
+using test::ServerRig;
+using test::whileLooping;
+using Result = ControlClient::Result;
+
+std::unique_ptr<ControlClient> pairedClient(ServerRig& rig, const std::string& deviceId = "phone-1") {
+    auto client = std::make_unique<ControlClient>(rig.base(), deviceId, "Test Phone", std::nullopt, std::nullopt);
+    PairingCode code = rig.pairing->beginPairing();
+    client->pair(code.digits);
+    return client;
+}
+
+std::string commandBody(ControlRequest::Command command) { return *ControlCodec::encode(ControlRequest::fresh(command)); }
+
+bool hasLineStarting(const LogLines& log, const std::string& prefix) {
+    for (const auto& line : log.all())
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
+    LogLines log;
+    ServerRig rig;
+    ControlClient client(rig.base(), "phone-1", "Test Phone", std::nullopt, std::nullopt);
+    PairingCode code = rig.pairing->beginPairing();
+    PairConfirmResponse paired = client.pair(code.digits);
+    EXPECT_TRUE(paired.paired);
+    EXPECT_EQ(paired.macName, "Test Mac");
+
+    // The pin is the served certificate's fingerprint: SHA-256 of its DER, as sha256sum sees it.
+    ASSERT_TRUE(rig.server->certFingerprint());
+    EXPECT_EQ(client.pinnedFingerprint(), rig.server->certFingerprint());
+    const Bytes& der = test::testIdentity().identity->certDER;
+    std::filesystem::path derFile = test::freshFolder("der") / "cert.der";
+    std::ofstream(derFile, std::ios::binary).write(reinterpret_cast<const char*>(der.data()), static_cast<std::streamsize>(der.size()));
+    auto sum = test::run({"/usr/bin/sha256sum", derFile.string()});
+    EXPECT_EQ(sum.out.substr(0, 64), *rig.server->certFingerprint());
+    EXPECT_EQ(X509::fingerprint(der), *rig.server->certFingerprint());
+
+    EXPECT_EQ(rig.store->pairing("phone-1")->keyHash, client.keyHash());
+    ControlState afterCommand = whileLooping([&] { return client.send(ControlRequest::Command::PlayPause{}); });
+    EXPECT_EQ(afterCommand.note, "playPause");
+    EXPECT_EQ(afterCommand.channel, "netflix");
+    ControlState state = whileLooping([&] { return client.state(); });
+    EXPECT_EQ(state.note, "state");
+    EXPECT_EQ(rig.probe->count(), 2u);
+    EXPECT_FALSE(rig.probe->offMainThread);
+
+    EXPECT_TRUE(hasLineStarting(log, "connection from 127.0.0.1:"));
+    EXPECT_TRUE(hasLineStarting(log, "request POST /pair/v1/start from 127.0.0.1:"));
+    EXPECT_TRUE(hasLineStarting(log, "paired device=phone-1 keyHash=" + client.keyHash()->substr(0, 12)));
+    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
+    EXPECT_TRUE(hasLineStarting(log, "request GET /control/v1/state from 127.0.0.1:"));
+}
+
+TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
+    LogLines log;
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    Result withQuery = whileLooping([&] { return client->signedRequest("GET", "/control/v1/state?x=1", ""); });
+    EXPECT_EQ(withQuery.status, 200);
+
+    // Signed over the bare path but sent with a query: the query was not signed.
+    RequestSigner signer("phone-1", *client->key());
+    ControlClient::Headers headers;
+    for (auto& [name, value] : signer.headers("GET", "/control/v1/state", "")) headers[name] = value;
+    Result unsigned_ = client->raw("GET", "/control/v1/state?x=1", "", headers);
+    EXPECT_EQ(unsigned_.status, 401);
+    EXPECT_EQ(unsigned_.body, R"({"error":"bad_signature"})");
+    EXPECT_TRUE(hasLineStarting(log, "refused GET /control/v1/state?x=1: bad signature from phone-1"));
+    // The routing and the request line still use the path alone.
+    EXPECT_TRUE(hasLineStarting(log, "request GET /control/v1/state from 127.0.0.1:"));
+}
+
+TEST(ControlServer, RoutingRefusals) {
+    LogLines log;
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    std::string state = commandBody(ControlRequest::Command::State{});
+    std::string padded = state.substr(0, state.size() - 1) + std::string(4096 - state.size(), ' ') + "}";
+    ASSERT_EQ(padded.size(), 4096u);
+
+    struct Case {
+        const char* name;
+        std::function<Result()> send;
+        int status;
+        std::string body;
+        std::string line;  // a line the dispatcher writes, when it writes one
+    };
+    const Case cases[] = {
+        {"GET on the command route", [&] { return client->signedRequest("GET", "/control/v1", ""); }, 405,
+         R"({"error":"method_not_allowed"})", ""},
+        {"POST on the state route", [&] { return client->signedRequest("POST", "/control/v1/state", state); }, 405,
+         R"({"error":"method_not_allowed"})", ""},
+        {"GET on a pairing route", [&] { return client->raw("GET", "/pair/v1/start", ""); }, 405,
+         R"({"error":"method_not_allowed"})", ""},
+        {"letter case", [&] { return client->signedRequest("POST", "/Control/v1", state); }, 404,
+         R"({"error":"not_found"})", ""},
+        {"trailing slash", [&] { return client->signedRequest("POST", "/control/v1/", state); }, 404,
+         R"({"error":"not_found"})", ""},
+        {"Origin before the signature", [&] { return client->signedRequest("POST", "/control/v1", state, {{"Origin", "https://evil.example"}}); },
+         403, R"({"error":"browser_origin"})", "refused POST /control/v1: browser origin"},
+        {"empty Referer", [&] { return client->raw("GET", "/nowhere", "", {{"Referer", ""}}); }, 403,
+         R"({"error":"browser_origin"})", "refused GET /nowhere: browser origin"},
+        {"4097 bytes", [&] { return client->signedRequest("POST", "/control/v1", padded + " "); }, 413,
+         R"({"error":"body_too_large"})", "refused POST /control/v1: body 4097 bytes"},
+        {"no signature", [&] { return client->raw("POST", "/control/v1", state); }, 401,
+         R"({"error":"missing_signature"})", "refused POST /control/v1: missing signature headers"},
+        {"not JSON", [&] { return client->signedRequest("POST", "/control/v1", "not json"); }, 400,
+         R"({"error":"malformed"})", "refused POST /control/v1: malformed"},
+        {"unknown command", [&] { return client->signedRequest("POST", "/control/v1", R"({"id":"0B1E0B1E-0000-4000-8000-000000000000","v":1,"cmd":"fly"})"); },
+         400, R"({"error":"unknown_command"})", "refused POST /control/v1: unknown_command"},
+        {"pairing body not JSON", [&] { return client->raw("POST", "/pair/v1/start", "{"); }, 400,
+         R"({"error":"malformed"})", ""},
+        {"replayed nonce", [&] {
+             whileLooping([&] { return client->signedRequest("GET", "/control/v1/state", "", {}, std::nullopt, "n1"); });
+             return client->signedRequest("GET", "/control/v1/state", "", {}, std::nullopt, "n1");
+         }, 409, R"({"error":"replayed_nonce"})", "refused GET /control/v1/state: replayed nonce"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        Result r = c.send();
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.body, c.body) << c.name;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.contains(c.line)) << c.name;
+            continue;
+        }
+        for (const auto& line : log.all()) EXPECT_FALSE(line.starts_with("refused")) << c.name << ": " << line;
+    }
+
+    // 4096 bytes pass the gate and the signature.
+    Result full = whileLooping([&] { return client->signedRequest("POST", "/control/v1", padded); });
+    EXPECT_EQ(full.status, 200);
+
+    ControlClient stranger(rig.base(), "stranger", "S", Bytes(32, 9), client->pinnedFingerprint());
+    Result unknown = stranger.signedRequest("GET", "/control/v1/state", "");
+    EXPECT_EQ(unknown.status, 401);
+    EXPECT_EQ(unknown.body, R"({"error":"unknown_device"})");
+}
+
+TEST(ControlServer, AttemptTagsAndQuietPointerMoves) {
+    LogLines log;
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    client->setAttemptTag("abcdefghijklmnop");
+    whileLooping([&] { return client->send(ControlRequest::Command::Nav{"up"}); });
+    EXPECT_TRUE(hasLineStarting(log, "request POST /control/v1 from 127.0.0.1:"));
+    bool tagged = false;
+    for (const auto& line : log.all())
+        if (line.starts_with("request POST /control/v1 from ") && line.ends_with(" attempt abcdefghijkl")) tagged = true;
+    EXPECT_TRUE(tagged);
+
+    client->setAttemptTag("ptr-7");
+    log.clear();
+    whileLooping([&] { return client->send(ControlRequest::Command::Pointer{5, -3}); });
+    for (const auto& line : log.all())
+        EXPECT_FALSE(line.starts_with("request") || line.starts_with("accepted")) << line;
+    log.clear();
+    whileLooping([&] { return client->send(ControlRequest::Command::Click{"left"}); });
+    EXPECT_FALSE(hasLineStarting(log, "request "));
+    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
+    // A state read is never quiet.
+    log.clear();
+    whileLooping([&] { return client->state(); });
+    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
+}
+
+TEST(ControlServer, RelayDispatch) {
+    LogLines log;
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    auto relay = [&](std::string method, std::string path, ControlServer::Headers headers, std::string body) {
+        std::promise<ControlServer::Answer> promise;
+        auto future = promise.get_future();
+        auto shared = std::make_shared<std::promise<ControlServer::Answer>>(std::move(promise));
+        rig.server->relayDispatch(method, path, headers, body, [shared](ControlServer::Answer a) { shared->set_value(a); });
+        MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
+        return future.get();
+    };
+    PairStartRequest start{ControlBytes::base64URLEncoded(Bytes(16, 1)), "relay-phone", "R"};
+    EXPECT_EQ(relay("post", "/pair/v1/start", {}, start.toJson().dump()),
+              (ControlServer::Answer{404, R"({"error":"not_found"})"}));
+    EXPECT_TRUE(log.contains("refused POST /pair/v1/start from relay: pairing is local only"));
+    EXPECT_EQ(relay("GET", "/pair/v1/start", {}, ""), (ControlServer::Answer{405, R"({"error":"method_not_allowed"})"}));
+
+    // Mixed-case names verify as over TLS; the log names the relay.
+    std::string body = commandBody(ControlRequest::Command::Sidebar{});
+    RequestSigner signer("phone-1", *client->key());
+    ControlServer::Headers headers;
+    for (auto& [name, value] : signer.headers("POST", "/control/v1", body)) {
+        std::string mixed = name;
+        mixed[0] = 'x';
+        headers[mixed] = value;
+    }
+    ControlServer::Answer answer = relay("POST", "/control/v1", headers, body);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(ControlCodec::decodeState(answer.body)->note, "sidebar");
+    EXPECT_TRUE(log.contains("request POST /control/v1 from relay"));
+    bool byRelay = false;
+    for (const auto& line : log.all()) byRelay |= line.starts_with("accepted ") && line.ends_with(" by relay");
+    EXPECT_TRUE(byRelay);
+    EXPECT_EQ(relay("POST", "/control/v1", headers, std::string(4097, ' ')).status, 413);
+}
+
+TEST(ControlServer, HandlerRunsOnTheMainLoopWithoutHoldingTheServer) {
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    std::mutex held;
+    std::vector<ControlServer::Reply> waiting;
+    rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) {
+        std::lock_guard g(held);
+        waiting.push_back(std::move(reply));
+    };
+    auto slow = std::async(std::launch::async, [&] { return client->state(); });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, 10));
+    // While the handler holds its reply, other requests are answered.
+    EXPECT_EQ(client->raw("GET", "/elsewhere", "").status, 404);
+    ControlState late;
+    late.title = "late";
+    {
+        std::lock_guard g(held);
+        waiting.front()(late);
+        waiting.front()(ControlState{});  // a second reply changes nothing
+    }
+    EXPECT_EQ(slow.get().title, "late");
+}
+
+TEST(ControlServer, StateThatCannotBeEncodedIsA500) {
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    rig.probe->answer = [](const ControlRequest&, ControlServer::Reply reply) {
+        ControlState state;
+        state.title = std::string("bad \xff text");
+        reply(state);
+    };
+    Result r = whileLooping([&] { return client->signedRequest("GET", "/control/v1/state", ""); });
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, R"({"error":"internal"})");
+}
+
+TEST(ControlServer, DefaultVerifierRefusesRequestsSignedBeforeTheServerWasMade) {
+    ServerRig rig(true, {0, true}, false);
+    double made = std::floor(Clock::system()->wall());
+    rig.server->start();
+    auto client = pairedClient(rig);
+    auto ts = static_cast<std::int64_t>(made);
+    Result early = client->signedRequest("GET", "/control/v1/state", "", {}, ts - 2);
+    EXPECT_EQ(early.status, 401);
+    EXPECT_EQ(early.body, R"({"error":"stale_timestamp"})");
+    EXPECT_EQ(whileLooping([&] { return client->signedRequest("GET", "/control/v1/state", "", {}, ts); }).status, 200);
+}
+
+TEST(ControlServer, PinnedClientRefusesAnotherCertificate) {
+    LogLines log;
+    ServerRig rig;
+    std::string wrongPin(64, 'a');
+    ControlClient client(rig.base(), "phone-1", "P", Bytes(32, 1), wrongPin);
+    try {
+        client.raw("GET", "/control/v1/state", "");
+        ADD_FAILURE() << "connected despite the pin";
+    } catch (const ControlClientError& e) {
+        EXPECT_EQ(e.kind, ControlClientError::Kind::certificateMismatch);
+        EXPECT_EQ(e.expected, wrongPin);
+        EXPECT_EQ(e.presented, *rig.server->certFingerprint());
+    }
+    EXPECT_EQ(client.lastSeenFingerprint(), rig.server->certFingerprint());
+    EXPECT_TRUE(log.contains("refused connection: certificate fingerprint mismatch (pinned aaaaaaaa, presented " +
+                             rig.server->certFingerprint()->substr(0, 8) + ")"));
+    EXPECT_TRUE(rig.server->certFingerprint()->find_first_not_of("0123456789abcdef") == std::string::npos);
+}
+
+TEST(ControlServer, WrongCodeAndLockOutOverTheWire) {
+    ServerRig rig;
+    PairingCode code = rig.pairing->beginPairing();
+    std::string wrong = code.digits == "000000" ? "000001" : "000000";
+    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt);
+    for (int i = 1; i <= 3; ++i) {
+        try {
+            client.pair(wrong);
+            ADD_FAILURE();
+        } catch (const ControlHTTPError& e) {
+            EXPECT_EQ(e.status, i < 3 ? 401 : 429);
+            EXPECT_EQ(e.code, i < 3 ? "pairing_refused" : "pairing_locked");
+        }
+    }
+    EXPECT_FALSE(client.isPaired());
+}
+
+TEST(ControlServer, ReplyAfterTheServerIsGoneIsDropped) {
+    ControlServer::Reply kept;
+    {
+        ServerRig rig;
+        auto client = pairedClient(rig);
+        rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) { kept = std::move(reply); };
+        auto pending = std::async(std::launch::async, [&] {
+            try {
+                return client->signedRequest("GET", "/control/v1/state", "").status;
+            } catch (const ControlClientError&) {
+                return -1;
+            }
+        });
+        ASSERT_TRUE(MainQueue::runUntil([&] { return bool(kept); }, 10));
+        rig.server.reset();
+        EXPECT_NE(pending.get(), 200);
+    }
+    kept(ControlState{});  // nothing to answer on, nothing breaks
+    MainQueue::runFor(0.05);
+}
+
+}  // namespace
+}  // namespace orlen

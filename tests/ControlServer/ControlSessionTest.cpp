@@ -1,0 +1,240 @@
+// The server's connections byte by byte: framing over TLS with a client that
+// writes exactly what it is given, the listener, connection bounds, the 10 s
+// cut, and OpenSSL's own s_client for TLS versions and resumption.
+#include <gtest/gtest.h>
+
+#include <boost/system/system_error.hpp>
+
+#include "MediaControl/ControlClient.hpp"
+#include "MediaControl/PairingMessages.hpp"
+#include "MediaControl/RequestSigner.hpp"
+#include "ServerFixture.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+using test::LogLines;
+using test::RawConnection;
+using test::ServerRig;
+using test::bodyOf;
+using test::statusOf;
+
+std::string exchange(std::uint16_t port, const std::string& bytes, bool tls = true) {
+    RawConnection c(port, tls);
+    EXPECT_TRUE(c.connected());
+    c.send(bytes);
+    return c.readAll();
+}
+
+std::string startBody() {
+    return PairStartRequest{ControlBytes::base64URLEncoded(Bytes(16, 4)), "raw-phone", "Raw"}.toJson().dump();
+}
+
+TEST(ControlSession, FramingOverTLS) {
+    ServerRig rig;
+    const std::uint16_t port = rig.server->port();
+    std::string body = startBody();
+
+    // One byte per write.
+    {
+        RawConnection c(port, true);
+        std::string request = "POST /pair/v1/start HTTP/1.1\r\ncontent-LENGTH : \t" + std::to_string(body.size()) +
+                              "  \r\n\r\n" + body;
+        for (char ch : request) ASSERT_TRUE(c.send(std::string(1, ch)));
+        std::string answer = c.readAll();
+        EXPECT_EQ(statusOf(answer), 200) << answer;
+        EXPECT_NE(answer.find("Content-Type: application/json\r\n"), std::string::npos);
+        EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
+        EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\n"), 0u);
+        EXPECT_NE(bodyOf(answer).find("\"serverNonce\""), std::string::npos);
+    }
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"lower-case method routes as POST", "post /control/v1/state HTTP/1.1\r\n\r\n", 405,
+         R"({"error":"method_not_allowed"})"},
+        {"lower-case get reaches the verifier", "get /control/v1/state HTTP/1.0\r\n\r\n", 401,
+         R"({"error":"missing_signature"})"},
+        {"one word", "GET\r\n\r\n", 400, R"({"error":"malformed"})"},
+        {"negative length", "POST /control/v1 HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400, R"({"error":"malformed"})"},
+        {"declared over 1 MiB", "POST /control/v1 HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413,
+         R"({"error":"body_too_large"})"},
+        {"pipelined: only the first", "GET /a HTTP/1.1\r\n\r\nGET /control/v1 HTTP/1.1\r\n\r\n", 404,
+         R"({"error":"not_found"})"},
+        {"8193 head bytes", "GET /x HTTP/1.1\r\nX: " + std::string(8193 - 19, 'a'), 431,
+         R"({"error":"headers_too_large"})"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = exchange(port, c.bytes);
+        EXPECT_EQ(statusOf(answer), c.status) << c.name << ": " << answer;
+        EXPECT_EQ(bodyOf(answer), c.body) << c.name;
+    }
+}
+
+TEST(ControlSession, HeadOf8192BytesWaitsForItsBlankLine) {
+    ServerRig rig;
+    RawConnection c(rig.server->port(), true);
+    std::string head = "GET /x HTTP/1.1\r\nX: ";
+    head += std::string(8192 - head.size(), 'a');
+    ASSERT_EQ(head.size(), 8192u);
+    c.send(head);
+    EXPECT_EQ(c.readFor(0.5), "");
+    c.send("\r\n\r\n");
+    std::string answer = c.readAll();
+    EXPECT_EQ(statusOf(answer), 404) << answer;
+}
+
+TEST(ControlSession, PeerClosingEarlyIsLogged) {
+    LogLines log;
+    ServerRig rig(false);
+    {
+        RawConnection c(rig.server->port(), false);
+        c.send("GET /partial HTTP/1.1\r\n");
+    }
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            for (const auto& line : log.all())
+                if (line.starts_with("closed by the other end with no request from 127.0.0.1:")) return true;
+            return false;
+        },
+        5));
+}
+
+TEST(ControlSession, ListenerPortsAndAddresses) {
+    ServerRig idle(false, {0, true}, false);
+    EXPECT_EQ(idle.server->port(), 0);
+    idle.server->stop();  // before start: nothing happens
+
+    // Any interface: IPv6 with IPv4 too (only loopback addresses are dialled).
+    ServerRig any(false, {0, false});
+    ASSERT_NE(any.server->port(), 0);
+    for (bool v6 : {false, true}) {
+        RawConnection c(any.server->port(), false, v6);
+        ASSERT_TRUE(c.connected()) << v6;
+        c.send("GET /x HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(statusOf(c.readAll()), 404) << v6;
+    }
+
+    // A taken port fails start() at once; port 0 then works.
+    ServerRig second(false, {any.server->port(), true}, false);
+    EXPECT_THROW(second.server->start(), boost::system::system_error);
+    EXPECT_EQ(second.server->port(), 0);
+
+    // Loopback only: IPv4 loopback, nothing on ::1.
+    ServerRig loopback(false, {0, true});
+    EXPECT_FALSE(RawConnection(loopback.server->port(), false, true).connected());
+    EXPECT_TRUE(RawConnection(loopback.server->port(), false).connected());
+
+    std::uint16_t port = loopback.server->port();
+    loopback.server->stop();
+    loopback.server->stop();
+    EXPECT_FALSE(RawConnection(port, false).connected());
+    EXPECT_EQ(loopback.server->port(), port);
+}
+
+TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
+    LogLines log;
+    {
+        ServerRig rig(false, {0, true});
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(rig.server->port(), false));
+        ASSERT_TRUE(MainQueue::runUntil([&] {
+            int n = 0;
+            for (const auto& line : log.all()) n += line.starts_with("connection from ");
+            return n == 8;
+        }, 5));
+        RawConnection ninth(rig.server->port(), false);
+        EXPECT_TRUE(ninth.closedWithin(3));
+        bool refused = false;
+        for (const auto& line : log.all())
+            refused |= line.starts_with("refused connection from 127.0.0.1:") &&
+                       line.ends_with(": too many connections from 127.0.0.1");
+        EXPECT_TRUE(refused);
+        held.pop_back();
+        ASSERT_TRUE(MainQueue::runUntil([&] {
+            for (const auto& line : log.all())
+                if (line.starts_with("closed by the other end")) return true;
+            return false;
+        }, 5));
+        RawConnection again(rig.server->port(), false);
+        again.send("GET /x HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(statusOf(again.readAll()), 404);
+    }
+    {
+        ControlServer::Options options(0, true);
+        options.maxSessions = 2;
+        ServerRig rig(false, options);
+        auto a = std::make_unique<RawConnection>(rig.server->port(), false);
+        RawConnection b(rig.server->port(), false);
+        RawConnection waiting(rig.server->port(), false);  // held in the listen queue
+        ASSERT_TRUE(waiting.connected());
+        waiting.send("GET /x HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(waiting.readFor(0.5), "");
+        a.reset();
+        EXPECT_EQ(statusOf(waiting.readAll()), 404);
+    }
+}
+
+TEST(ControlSession, CutTenSecondsAfterAcceptance) {
+    LogLines log;
+    ServerRig rig;
+    std::vector<ControlServer::Reply> never;
+    rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) { never.push_back(std::move(reply)); };
+    RawConnection idle(rig.server->port(), true);
+    // A request that is read but whose handler never answers is cut the same way.
+    rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
+    RawConnection waiting(rig.server->port(), true);
+    ControlClient signer(rig.base(), "p", "P", Bytes(32, 1), std::nullopt);
+    RequestSigner headers("p", Bytes(32, 1));
+    std::string request = "GET /control/v1/state HTTP/1.1\r\n";
+    for (auto& [name, value] : headers.headers("GET", "/control/v1/state", "")) request += name + ": " + value + "\r\n";
+    waiting.send(request + "\r\n");
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return never.size() == 1; }, 5));
+    EXPECT_FALSE(idle.closedWithin(8.5));
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        int n = 0;
+        for (const auto& line : log.all()) n += line.starts_with("closed after 10 s with no request from 127.0.0.1:");
+        return n == 2;
+    }, 5));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(waited, 9.0);
+    EXPECT_TRUE(idle.closedWithin(2));
+    EXPECT_EQ(waiting.readAll(2), "");
+    never.front()(ControlState{});  // the late answer is lost
+    MainQueue::runFor(0.1);
+}
+
+TEST(ControlSession, OpenSSLClientSeesTLS12PlusAndResumes) {
+    ServerRig rig;
+    std::string target = "127.0.0.1:" + std::to_string(rig.server->port());
+    std::string session = (test::freshFolder("sclient") / "session.pem").string();
+    auto sclient = [&](const std::string& extra) {
+        return test::run({"/bin/bash", "-c",
+                          "printf 'GET /nope HTTP/1.1\\r\\n\\r\\n' | openssl s_client -connect " + target +
+                              " -ign_eof " + extra + " 2>&1"},
+                         {}, 20);
+    };
+    auto first = sclient("-sess_out " + session);
+    EXPECT_NE(first.out.find("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 21\r\n"
+                             "Connection: close\r\n\r\n{\"error\":\"not_found\"}"),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("New, TLSv1.3"), std::string::npos) << first.out;
+    auto resumed = sclient("-sess_in " + session);
+    EXPECT_NE(resumed.out.find("Reused, TLSv1.3"), std::string::npos) << resumed.out;
+    auto tls12 = sclient("-tls1_2");
+    EXPECT_NE(tls12.out.find("TLSv1.2"), std::string::npos) << tls12.out;
+    EXPECT_NE(tls12.out.find("{\"error\":\"not_found\"}"), std::string::npos);
+    auto tls11 = sclient("-tls1_1");
+    EXPECT_EQ(tls11.out.find("HTTP/1.1"), std::string::npos) << tls11.out;
+}
+
+}  // namespace
+}  // namespace orlen

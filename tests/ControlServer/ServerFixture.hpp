@@ -1,0 +1,103 @@
+#pragma once
+// A control server on 127.0.0.1 for tests: a real TLS identity (or plain TCP),
+// an in-memory pairing store, a handler that answers on the main loop, the
+// protocol's log lines collected, and a raw client that writes exact bytes.
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ControlIdentity/IdentityStore.hpp"
+#include "MediaControl/ControlServer.hpp"
+#include "MediaControl/InMemoryPairingStore.hpp"
+#include "MediaControl/PairingService.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen::test {
+
+// One identity per test program (making one costs a key generation).
+const MadeIdentity& testIdentity();
+
+// Every line written through ControlLog while it lives.
+class LogLines {
+public:
+    LogLines();
+    ~LogLines();
+    std::vector<std::string> all() const;
+    bool contains(const std::string& line) const;
+    // Waits (iterating the main loop) until `line` has been written.
+    bool waitFor(const std::string& line, double seconds = 5) const;
+    void clear();
+
+private:
+    struct Shared {
+        mutable std::mutex lock;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+// What the test's handler does; shared with the server's handler so a post
+// still queued on the main loop never outlives it.
+struct HandlerProbe {
+    std::mutex lock;
+    std::vector<ControlRequest> seen;
+    bool offMainThread = false;
+    // Answers {"channel":"netflix","note":<command word>} unless replaced.
+    std::function<void(const ControlRequest&, ControlServer::Reply)> answer;
+    std::size_t count() {
+        std::lock_guard held(lock);
+        return seen.size();
+    }
+};
+
+struct ServerRig {
+    explicit ServerRig(bool tls = true, ControlServer::Options options = {0, true}, bool start = true);
+
+    std::shared_ptr<InMemoryPairingStore> store = std::make_shared<InMemoryPairingStore>();
+    std::shared_ptr<PairingService> pairing;
+    std::shared_ptr<HandlerProbe> probe = std::make_shared<HandlerProbe>();
+    std::unique_ptr<ControlServer> server;
+
+    std::string base() const;  // "https://127.0.0.1:<port>" (or http)
+};
+
+// Runs `f` on a worker while the main loop turns (so the handler can run).
+template <class F> auto whileLooping(F f) {
+    auto future = std::async(std::launch::async, std::move(f));
+    MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60);
+    return future.get();
+}
+
+// A client connection that writes exactly the bytes it is given.
+class RawConnection {
+public:
+    // Connects to 127.0.0.1 (or ::1) and completes the TLS handshake when `tls`.
+    RawConnection(std::uint16_t port, bool tls, bool ipv6 = false);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(std::string_view bytes);
+    // Everything until the server closes (at most `seconds`).
+    std::string readAll(double seconds = 5);
+    // Whatever arrives within `seconds`; empty when nothing does.
+    std::string readFor(double seconds);
+    // True when the server closed the connection within `seconds`.
+    bool closedWithin(double seconds);
+
+private:
+    int fd_ = -1;
+    void* ssl_ = nullptr;
+    void* ctx_ = nullptr;
+};
+
+// The status code of a raw HTTP answer, 0 when there is none.
+int statusOf(const std::string& answer);
+// The body of a raw HTTP answer.
+std::string bodyOf(const std::string& answer);
+
+}  // namespace orlen::test
