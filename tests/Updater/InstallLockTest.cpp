@@ -158,6 +158,35 @@ TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
     ::close(probe);
 }
 
+TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
+    std::string path = QXUpdate::installLockPath(bundle_, root_);
+    ASSERT_EQ(SwapPaths::lockRootRefusal(root_), std::nullopt);
+    auto first = std::make_unique<LockHolder>(path);
+    ASSERT_TRUE(first->held());
+    size_t mark = logMark();
+    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, root_), path);
+    // A second install replaces the file and holds the new one before the
+    // first lets go; then it replaces that one too.
+    writeFile(path + ".2", "");
+    fs::rename(path + ".2", path);
+    auto second = std::make_unique<LockHolder>(path);
+    ASSERT_TRUE(second->held());
+    first->release();
+    ASSERT_TRUE(waitFor([&] { return logSince(mark).find("opening it once more") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    writeFile(path + ".3", "");
+    fs::rename(path + ".3", path);
+    second->release();
+    ASSERT_TRUE(waitFor([] { return QXUpdate::holdState() == QXUpdate::HoldState::idle; }));
+    QXUpdate::traceSync("barrier");
+    std::string log = logSince(mark);
+    EXPECT_EQ(countOf(log, "waiting for an install to let go of the installation lock " + path), 2) << log;
+    EXPECT_NE(log.find("the installation lock " + path +
+                       " was replaced again while this copy waited; this copy is announced only by its process"),
+              std::string::npos)
+        << log;
+}
+
 TEST(InstallLock, IdentityTexts) {
     int fd = ::open("/proc/self/exe", O_RDONLY);
     struct stat st {};

@@ -187,6 +187,20 @@ TEST(LaunchCheck, DecisionTable) {
     }
 }
 
+TEST(LaunchCheck, AGateHeldPastTheLimitStillComparesTheIdentities) {
+    fs::path bundle = installTree(home(), "Slow Swap.app");
+    LockHolder holder(QXUpdate::swapGatePath(bundle.string()));
+    ASSERT_TRUE(holder.held());
+    auto r = QXUpdate::launchCheck(bundle.string(), 0.3, true, home().string(), "com.marivone.orlen",
+                                   queries(kOld, {kNew, 0}, std::nullopt, true));
+    EXPECT_TRUE(r.reachedLimit);
+    EXPECT_NEAR(r.waited, 0.3, 0.25);
+    EXPECT_EQ(r.reason, "differs");
+    EXPECT_EQ(r.decision, QXUpdate::LaunchDecision::relaunch);
+    // Without a mapped path the note says so.
+    EXPECT_EQ(r.target, RT::path(bundle.string()));
+}
+
 TEST(LaunchCheck, OutsideAnInstallationNeverWaitsNorRelaunches) {
     fs::path top = test::freshFolder("dev-build");
     fs::path bundle = top / "build";

@@ -74,8 +74,10 @@ public:
         if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(go[1]);
+            // Only its own two pipe ends stay open, so no other helper's
+            // "let go" pipe is kept alive by this one.
+            for (int fd = 3; fd < 4096; ++fd)
+                if (fd != ready[1] && fd != go[0]) ::close(fd);
             int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
             char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
             (void)!::write(ready[1], &c, 1);
