@@ -51,7 +51,10 @@ function fsReleaseChild(el) {
 
 function fsEnter(el) {
   if (!el || el === fsEl) return;
-  if (fsEl) fsEl.removeAttribute("data-orlen-fs");
+  if (fsEl) {
+    fsEl.removeAttribute("data-orlen-fs");
+    fsReleaseChild(fsEl);
+  }
   fsEl = el;
   el.setAttribute("data-orlen-fs", "1");
   const root = document.documentElement;

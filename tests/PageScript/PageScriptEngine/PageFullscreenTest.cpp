@@ -146,6 +146,13 @@ TEST_F(PageTest, AFramesFullScreenClimbsToTheTopWhichAloneTellsTheApp) {
         auto again = p.waitForMessage([](const json& m) { return m.value("on", false) == true; }, 5, 3);
         EXPECT_TRUE(again) << "the player was released, so it can enter again";
         EXPECT_EQ(p.messagesOf("fullscreen").size(), 4u);
+        // The top holding another element releases the frame too.
+        p.eval("void document.body.requestFullscreen()");
+        ASSERT_TRUE(p.waitForMessages("fullscreen", 5));
+        p.pump(0.5);
+        p.eval("window.frames[0].postMessage({fixture: 'fullscreen'}, '*')");
+        EXPECT_TRUE(p.waitForMessages("fullscreen", 6)) << "the player was released when the top moved on";
+        EXPECT_EQ(p.eval("document.fullscreenElement.id"), outer);
     }
 }
 

@@ -29,3 +29,35 @@ TEST_F(PageTest, SnapshotsShowThePageAsDrawn) {
     EXPECT_EQ(middle[1], 0);
     EXPECT_EQ(middle[2], 255);
 }
+
+// The fixture pages imitate what later tests lean on.
+TEST_F(PageTest, FixturePagesBehaveAsTheServicesTheyImitate) {
+    struct Case {
+        const char* path;
+        const char* check;  // truthy once the page behaves
+    };
+    const Case cases[] = {
+        {"/watch.html", "!document.getElementById('v').paused && document.getElementById('v').currentTime > 0.3"},
+        {"/paused.html", "document.getElementById('v').readyState >= 2 && document.getElementById('v').paused"},
+        {"/live.html", "document.getElementById('v').duration === Infinity"},
+        {"/self-toggle.html",
+         "(() => { const v = document.getElementById('v'); const was = v.paused;"
+         " document.body.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}));"
+         " return window.siteToggles === 1 && v.paused !== was; })()"},
+        {"/youtube.html", "document.getElementById('movie_player').getPlayerState() === 2"},
+        {"/netflix.html",
+         "netflix.appContext.state.playerApp.getAPI().videoPlayer.getAllPlayerSessionIds().length === 2"},
+        {"/two-videos.html", "document.querySelectorAll('video').length === 2"},
+    };
+    for (const auto& c : cases) {
+        WebHarness& p = openWithVideo(c.path);
+        EXPECT_TRUE(p.waitFor(c.check, 10)) << c.path;
+    }
+    // The cross-origin frame really is on the other origin.
+    WebHarness& p = open("/frames.html");
+    ASSERT_TRUE(p.waitFor("window.frames.length === 1", 10));
+    EXPECT_EQ(p.eval("(() => { try { return window.frames[0].document ? 'same' : 'none'; }"
+                     " catch (e) { return 'cross'; } })()"),
+              "cross");
+    EXPECT_TRUE(p.eval("document.getElementById('player-frame').src").get<std::string>().starts_with(server->originB()));
+}
