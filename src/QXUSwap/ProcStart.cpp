@@ -43,14 +43,14 @@ std::optional<ProcStart> ProcStart::of(pid_t pid) {
 }
 
 std::optional<ProcStart> ProcStart::parse(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::string piece;
+    std::vector<std::string> parts;
+    std::string part;
     std::istringstream in(text);
-    while (std::getline(in, piece, '.'))
-        if (!piece.empty()) pieces.push_back(piece);
-    if (pieces.size() != 2) return std::nullopt;
-    auto s = decimal(pieces[0]);
-    auto u = decimal(pieces[1]);
+    while (std::getline(in, part, '.'))
+        if (!part.empty()) parts.push_back(part);
+    if (parts.size() != 2) return std::nullopt;
+    auto s = decimal(parts[0]);
+    auto u = decimal(parts[1]);
     if (!s || !u) return std::nullopt;
     return ProcStart{*s, *u};
 }

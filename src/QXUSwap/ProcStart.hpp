@@ -16,7 +16,7 @@ struct ProcStart {
     // The start of process `pid`; nullopt when it does not exist or its record
     // cannot be read.
     static std::optional<ProcStart> of(pid_t pid);
-    // Splits at "." dropping empty pieces; exactly two decimal pieces read.
+    // Splits at "." dropping empty parts; exactly two decimal parts read.
     static std::optional<ProcStart> parse(const std::string& text);
     // sec + "." + usec, both plain decimal (no zero padding).
     std::string description() const;
