@@ -1,11 +1,11 @@
 #include "MediaControl/ControlHTTP.hpp"
 
-#include <charconv>
 #include <vector>
 
 #include <glib.h>
 
 #include "MediaControl/ControlError.hpp"
+#include "MediaControl/RequestVerifier.hpp"
 
 namespace orlen {
 namespace {
@@ -47,26 +47,10 @@ std::vector<std::string_view> words(std::string_view line) {
 
 }  // namespace
 
+// The same decimal rule as the signed timestamp: an optional sign, digits only,
+// within 64 bits.
 std::optional<std::int64_t> ControlHTTP::contentLength(std::string_view value) {
-    std::string_view digits = value;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    constexpr auto maxPositive = static_cast<std::uint64_t>(INT64_MAX);
-    if (!negative) {
-        if (magnitude > maxPositive) return std::nullopt;
-        return static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > maxPositive + 1) return std::nullopt;
-    return static_cast<std::int64_t>(std::uint64_t{0} - magnitude);
+    return RequestVerifier::parseTimestamp(value);
 }
 
 ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {

@@ -4,7 +4,29 @@
 
 namespace orlen {
 
-std::vector<Pairing> pairingsByAge(const std::map<std::string, Pairing>& records) {
+std::optional<Pairing> PairingMaps::pairing(const std::string& deviceId) const {
+    auto it = records.find(deviceId);
+    if (it == records.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Bytes> PairingMaps::key(const std::string& deviceId) const {
+    auto it = keys.find(deviceId);
+    if (it == keys.end()) return std::nullopt;
+    return it->second;
+}
+
+void PairingMaps::save(const Pairing& pairing, const Bytes& key) {
+    records[pairing.deviceId] = pairing;
+    keys[pairing.deviceId] = key;
+}
+
+void PairingMaps::remove(const std::string& deviceId) {
+    records.erase(deviceId);
+    keys.erase(deviceId);
+}
+
+std::vector<Pairing> PairingMaps::all() const {
     std::vector<Pairing> out;
     out.reserve(records.size());
     for (const auto& [id, pairing] : records) out.push_back(pairing);
@@ -14,33 +36,27 @@ std::vector<Pairing> pairingsByAge(const std::map<std::string, Pairing>& records
 
 std::optional<Pairing> InMemoryPairingStore::pairing(const std::string& deviceId) const {
     std::lock_guard held(lock_);
-    auto it = records_.find(deviceId);
-    if (it == records_.end()) return std::nullopt;
-    return it->second;
+    return maps_.pairing(deviceId);
 }
 
 std::optional<Bytes> InMemoryPairingStore::key(const std::string& deviceId) const {
     std::lock_guard held(lock_);
-    auto it = keys_.find(deviceId);
-    if (it == keys_.end()) return std::nullopt;
-    return it->second;
+    return maps_.key(deviceId);
 }
 
 void InMemoryPairingStore::save(const Pairing& pairing, const Bytes& key) {
     std::lock_guard held(lock_);
-    records_[pairing.deviceId] = pairing;
-    keys_[pairing.deviceId] = key;
+    maps_.save(pairing, key);
 }
 
 void InMemoryPairingStore::remove(const std::string& deviceId) {
     std::lock_guard held(lock_);
-    records_.erase(deviceId);
-    keys_.erase(deviceId);
+    maps_.remove(deviceId);
 }
 
 std::vector<Pairing> InMemoryPairingStore::all() const {
     std::lock_guard held(lock_);
-    return pairingsByAge(records_);
+    return maps_.all();
 }
 
 }  // namespace orlen

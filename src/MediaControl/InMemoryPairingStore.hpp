@@ -1,11 +1,25 @@
 #pragma once
-// Pairings kept for the life of the process only (tests and tools).
+// Pairings kept for the life of the process only (tests and tools), and the
+// two maps both stores answer from.
 #include <map>
 #include <mutex>
 
 #include "MediaControl/PairingStore.hpp"
 
 namespace orlen {
+
+// Pairings and keys by device id; no lock of its own.
+struct PairingMaps {
+    std::map<std::string, Pairing> records;
+    std::map<std::string, Bytes> keys;
+
+    std::optional<Pairing> pairing(const std::string& deviceId) const;
+    std::optional<Bytes> key(const std::string& deviceId) const;
+    void save(const Pairing& pairing, const Bytes& key);
+    void remove(const std::string& deviceId);
+    // Oldest createdAt first.
+    std::vector<Pairing> all() const;
+};
 
 class InMemoryPairingStore final : public PairingStore {
 public:
@@ -17,11 +31,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::map<std::string, Pairing> records_;
-    std::map<std::string, Bytes> keys_;
+    PairingMaps maps_;
 };
-
-// Every pairing of `records`, oldest createdAt first.
-std::vector<Pairing> pairingsByAge(const std::map<std::string, Pairing>& records);
 
 }  // namespace orlen

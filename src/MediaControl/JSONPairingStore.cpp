@@ -1,7 +1,6 @@
 #include "MediaControl/JSONPairingStore.hpp"
 
 #include "MediaControl/ControlJsonReader.hpp"
-#include "MediaControl/InMemoryPairingStore.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Json.hpp"
 
@@ -56,33 +55,30 @@ void JSONPairingStore::load() {
     std::optional<Json> value = json::parse(*text);
     if (!value) throw PairingStoreError(url_.string() + " is not JSON");
     if (!value->is_array()) throw PairingStoreError(url_.string() + " is not an array of pairings");
-    std::map<std::string, Pairing> records;
-    std::map<std::string, Bytes> keys;
+    PairingMaps maps;
     std::size_t index = 0;
     for (const Json& item : *value) {
         auto row = rowFromJson(item);
         if (!row) throw PairingStoreError(url_.string() + ": row " + std::to_string(index) + " is not a pairing");
         const std::string id = row->pairing.deviceId;
-        records[id] = std::move(row->pairing);
+        maps.records[id] = std::move(row->pairing);
         if (row->key)
-            if (auto bytes = ControlBytes::fromBase64(*row->key)) keys[id] = std::move(*bytes);
+            if (auto bytes = ControlBytes::fromBase64(*row->key)) maps.keys[id] = std::move(*bytes);
         ++index;
     }
-    records_ = std::move(records);
-    keys_ = std::move(keys);
+    maps_ = std::move(maps);
 }
 
-std::string JSONPairingStore::encode(const std::map<std::string, Pairing>& records,
-                                     const std::map<std::string, Bytes>& keys, bool storesKeyMaterial) {
+std::string JSONPairingStore::encode(const PairingMaps& maps, bool storesKeyMaterial) {
     Json rows = Json::array();
-    for (const Pairing& p : pairingsByAge(records)) {
+    for (const Pairing& p : maps.all()) {
         Json row = {{"pairing",
                      {{"createdAt", p.createdAt - referenceEpoch},
                       {"deviceId", p.deviceId},
                       {"deviceName", p.deviceName},
                       {"keyHash", p.keyHash}}}};
         if (storesKeyMaterial)
-            if (auto it = keys.find(p.deviceId); it != keys.end()) row["key"] = ControlBytes::base64Encoded(it->second);
+            if (auto key = maps.key(p.deviceId)) row["key"] = ControlBytes::base64Encoded(*key);
         rows.push_back(std::move(row));
     }
     try {
@@ -92,52 +88,40 @@ std::string JSONPairingStore::encode(const std::map<std::string, Pairing>& recor
     }
 }
 
-void JSONPairingStore::flush(const std::map<std::string, Pairing>& records,
-                             const std::map<std::string, Bytes>& keys) const {
-    std::string bytes = encode(records, keys, storesKeyMaterial_);
+void JSONPairingStore::commit(PairingMaps next) {
+    std::string bytes = encode(next, storesKeyMaterial_);
     if (auto failure = AtomicFile::write(url_, bytes, 0600))
         throw PairingStoreError("cannot write " + url_.string() + ": " + *failure);
+    maps_ = std::move(next);
 }
 
 std::optional<Pairing> JSONPairingStore::pairing(const std::string& deviceId) const {
     std::lock_guard held(lock_);
-    auto it = records_.find(deviceId);
-    if (it == records_.end()) return std::nullopt;
-    return it->second;
+    return maps_.pairing(deviceId);
 }
 
 std::optional<Bytes> JSONPairingStore::key(const std::string& deviceId) const {
     std::lock_guard held(lock_);
-    auto it = keys_.find(deviceId);
-    if (it == keys_.end()) return std::nullopt;
-    return it->second;
+    return maps_.key(deviceId);
 }
 
 void JSONPairingStore::save(const Pairing& pairing, const Bytes& key) {
     std::lock_guard held(lock_);
-    auto records = records_;
-    auto keys = keys_;
-    records[pairing.deviceId] = pairing;
-    keys[pairing.deviceId] = key;
-    flush(records, keys);
-    records_ = std::move(records);
-    keys_ = std::move(keys);
+    PairingMaps next = maps_;
+    next.save(pairing, key);
+    commit(std::move(next));
 }
 
 void JSONPairingStore::remove(const std::string& deviceId) {
     std::lock_guard held(lock_);
-    auto records = records_;
-    auto keys = keys_;
-    records.erase(deviceId);
-    keys.erase(deviceId);
-    flush(records, keys);
-    records_ = std::move(records);
-    keys_ = std::move(keys);
+    PairingMaps next = maps_;
+    next.remove(deviceId);
+    commit(std::move(next));
 }
 
 std::vector<Pairing> JSONPairingStore::all() const {
     std::lock_guard held(lock_);
-    return pairingsByAge(records_);
+    return maps_.all();
 }
 
 }  // namespace orlen

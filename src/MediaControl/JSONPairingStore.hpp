@@ -14,7 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "MediaControl/PairingStore.hpp"
+#include "MediaControl/InMemoryPairingStore.hpp"
 
 namespace orlen {
 
@@ -44,19 +44,18 @@ public:
 
     const std::filesystem::path& url() const { return url_; }
 
-    // The file's bytes for these maps.
-    static std::string encode(const std::map<std::string, Pairing>& records, const std::map<std::string, Bytes>& keys,
-                              bool storesKeyMaterial);
+    // The file's bytes for these pairings.
+    static std::string encode(const PairingMaps& maps, bool storesKeyMaterial);
 
 private:
     void load();
-    void flush(const std::map<std::string, Pairing>& records, const std::map<std::string, Bytes>& keys) const;
+    // Writes `next` and only then makes it the store's answers.
+    void commit(PairingMaps next);
 
     std::filesystem::path url_;
     bool storesKeyMaterial_;
     mutable std::mutex lock_;
-    std::map<std::string, Pairing> records_;
-    std::map<std::string, Bytes> keys_;
+    PairingMaps maps_;
 };
 
 }  // namespace orlen

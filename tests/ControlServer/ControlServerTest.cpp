@@ -33,12 +33,6 @@ std::unique_ptr<ControlClient> pairedClient(ServerRig& rig, const std::string& d
 
 std::string commandBody(ControlRequest::Command command) { return *ControlCodec::encode(ControlRequest::fresh(command)); }
 
-bool hasLineStarting(const LogLines& log, const std::string& prefix) {
-    for (const auto& line : log.all())
-        if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     LogLines log;
     ServerRig rig;
@@ -67,11 +61,11 @@ TEST(ControlServer, PairsThenAnswersSignedCommandsAndStateReads) {
     EXPECT_EQ(rig.probe->count(), 2u);
     EXPECT_FALSE(rig.probe->offMainThread);
 
-    EXPECT_TRUE(hasLineStarting(log, "connection from 127.0.0.1:"));
-    EXPECT_TRUE(hasLineStarting(log, "request POST /pair/v1/start from 127.0.0.1:"));
-    EXPECT_TRUE(hasLineStarting(log, "paired device=phone-1 keyHash=" + client.keyHash()->substr(0, 12)));
-    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
-    EXPECT_TRUE(hasLineStarting(log, "request GET /control/v1/state from 127.0.0.1:"));
+    EXPECT_TRUE(log.hasStarting("connection from 127.0.0.1:"));
+    EXPECT_TRUE(log.hasStarting("request POST /pair/v1/start from 127.0.0.1:"));
+    EXPECT_TRUE(log.hasStarting("paired device=phone-1 keyHash=" + client.keyHash()->substr(0, 12)));
+    EXPECT_TRUE(log.hasStarting("accepted ControlRequest("));
+    EXPECT_TRUE(log.hasStarting("request GET /control/v1/state from 127.0.0.1:"));
 }
 
 TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
@@ -88,9 +82,9 @@ TEST(ControlServer, SignatureCoversTheTargetWithItsQuery) {
     Result unsigned_ = client->raw("GET", "/control/v1/state?x=1", "", headers);
     EXPECT_EQ(unsigned_.status, 401);
     EXPECT_EQ(unsigned_.body, R"({"error":"bad_signature"})");
-    EXPECT_TRUE(hasLineStarting(log, "refused GET /control/v1/state?x=1: bad signature from phone-1"));
+    EXPECT_TRUE(log.hasStarting("refused GET /control/v1/state?x=1: bad signature from phone-1"));
     // The routing and the request line still use the path alone.
-    EXPECT_TRUE(hasLineStarting(log, "request GET /control/v1/state from 127.0.0.1:"));
+    EXPECT_TRUE(log.hasStarting("request GET /control/v1/state from 127.0.0.1:"));
 }
 
 TEST(ControlServer, RoutingRefusals) {
@@ -166,11 +160,8 @@ TEST(ControlServer, AttemptTagsAndQuietPointerMoves) {
     auto client = pairedClient(rig);
     client->setAttemptTag("abcdefghijklmnop");
     whileLooping([&] { return client->send(ControlRequest::Command::Nav{"up"}); });
-    EXPECT_TRUE(hasLineStarting(log, "request POST /control/v1 from 127.0.0.1:"));
-    bool tagged = false;
-    for (const auto& line : log.all())
-        if (line.starts_with("request POST /control/v1 from ") && line.ends_with(" attempt abcdefghijkl")) tagged = true;
-    EXPECT_TRUE(tagged);
+    EXPECT_TRUE(log.hasStarting("request POST /control/v1 from 127.0.0.1:"));
+    EXPECT_TRUE(log.hasStarting("request POST /control/v1 from 127.0.0.1:", " attempt abcdefghijkl"));
 
     client->setAttemptTag("ptr-7");
     log.clear();
@@ -179,12 +170,12 @@ TEST(ControlServer, AttemptTagsAndQuietPointerMoves) {
         EXPECT_FALSE(line.starts_with("request") || line.starts_with("accepted")) << line;
     log.clear();
     whileLooping([&] { return client->send(ControlRequest::Command::Click{"left"}); });
-    EXPECT_FALSE(hasLineStarting(log, "request "));
-    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
+    EXPECT_FALSE(log.hasStarting("request "));
+    EXPECT_TRUE(log.hasStarting("accepted ControlRequest("));
     // A state read is never quiet.
     log.clear();
     whileLooping([&] { return client->state(); });
-    EXPECT_TRUE(hasLineStarting(log, "accepted ControlRequest("));
+    EXPECT_TRUE(log.hasStarting("accepted ControlRequest("));
 }
 
 TEST(ControlServer, RelayDispatch) {
@@ -218,9 +209,7 @@ TEST(ControlServer, RelayDispatch) {
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(ControlCodec::decodeState(answer.body)->note, "sidebar");
     EXPECT_TRUE(log.contains("request POST /control/v1 from relay"));
-    bool byRelay = false;
-    for (const auto& line : log.all()) byRelay |= line.starts_with("accepted ") && line.ends_with(" by relay");
-    EXPECT_TRUE(byRelay);
+    EXPECT_TRUE(log.hasStarting("accepted ", " by relay"));
     EXPECT_EQ(relay("POST", "/control/v1", headers, std::string(4097, ' ')).status, 413);
 }
 

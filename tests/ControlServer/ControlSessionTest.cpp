@@ -97,13 +97,7 @@ TEST(ControlSession, PeerClosingEarlyIsLogged) {
         RawConnection c(rig.server->port(), false);
         c.send("GET /partial HTTP/1.1\r\n");
     }
-    EXPECT_TRUE(MainQueue::runUntil(
-        [&] {
-            for (const auto& line : log.all())
-                if (line.starts_with("closed by the other end with no request from 127.0.0.1:")) return true;
-            return false;
-        },
-        5));
+    EXPECT_TRUE(log.waitForStarting("closed by the other end with no request from 127.0.0.1:"));
 }
 
 TEST(ControlSession, ListenerPortsAndAddresses) {
@@ -136,6 +130,30 @@ TEST(ControlSession, ListenerPortsAndAddresses) {
     loopback.server->stop();
     EXPECT_FALSE(RawConnection(port, false).connected());
     EXPECT_EQ(loopback.server->port(), port);
+
+    // Dropping the server closes its listener.
+    std::uint16_t anyPort = any.server->port();
+    any.server.reset();
+    EXPECT_FALSE(RawConnection(anyPort, false).connected());
+}
+
+TEST(ControlSession, LoggedRequestLinesCannotBeForged) {
+    LogLines log;
+    ServerRig rig(false);
+    std::string answer = exchange(rig.server->port(), "GET /a\x1b[2J\tb HTTP/1.1\r\n\r\n", false);
+    EXPECT_EQ(statusOf(answer), 404);
+    for (const auto& line : log.all()) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
+    EXPECT_TRUE(log.hasStarting("request GET /a\\x1b[2J\\tb from 127.0.0.1:"));
+
+    log.clear();
+    std::promise<ControlServer::Answer> done;
+    rig.server->relayDispatch("GET", "/x\nrefused forged", {}, "", [&](ControlServer::Answer a) { done.set_value(a); });
+    EXPECT_EQ(done.get_future().get().status, 404);
+    for (const auto& line : log.all()) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_TRUE(log.contains("request GET /x\\nrefused forged from relay"));
 }
 
 TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
@@ -144,24 +162,12 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         ServerRig rig(false, {0, true});
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(rig.server->port(), false));
-        ASSERT_TRUE(MainQueue::runUntil([&] {
-            int n = 0;
-            for (const auto& line : log.all()) n += line.starts_with("connection from ");
-            return n == 8;
-        }, 5));
+        ASSERT_TRUE(log.waitForStarting("connection from ", 8));
         RawConnection ninth(rig.server->port(), false);
         EXPECT_TRUE(ninth.closedWithin(3));
-        bool refused = false;
-        for (const auto& line : log.all())
-            refused |= line.starts_with("refused connection from 127.0.0.1:") &&
-                       line.ends_with(": too many connections from 127.0.0.1");
-        EXPECT_TRUE(refused);
+        EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": too many connections from 127.0.0.1"));
         held.pop_back();
-        ASSERT_TRUE(MainQueue::runUntil([&] {
-            for (const auto& line : log.all())
-                if (line.starts_with("closed by the other end")) return true;
-            return false;
-        }, 5));
+        ASSERT_TRUE(log.waitForStarting("closed by the other end"));
         RawConnection again(rig.server->port(), false);
         again.send("GET /x HTTP/1.1\r\n\r\n");
         EXPECT_EQ(statusOf(again.readAll()), 404);
@@ -198,11 +204,7 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(MainQueue::runUntil([&] { return never.size() == 1; }, 5));
     EXPECT_FALSE(idle.closedWithin(8.5));
-    ASSERT_TRUE(MainQueue::runUntil([&] {
-        int n = 0;
-        for (const auto& line : log.all()) n += line.starts_with("closed after 10 s with no request from 127.0.0.1:");
-        return n == 2;
-    }, 5));
+    ASSERT_TRUE(log.waitForStarting("closed after 10 s with no request from 127.0.0.1:", 2));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(waited, 9.0);
     EXPECT_TRUE(idle.closedWithin(2));

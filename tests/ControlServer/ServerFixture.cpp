@@ -38,8 +38,14 @@ bool LogLines::contains(const std::string& line) const {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-bool LogLines::waitFor(const std::string& line, double seconds) const {
-    return MainQueue::runUntil([&] { return contains(line); }, seconds);
+int LogLines::countStarting(const std::string& prefix, const std::string& suffix) const {
+    int n = 0;
+    for (const auto& line : all()) n += line.starts_with(prefix) && line.ends_with(suffix);
+    return n;
+}
+
+bool LogLines::waitForStarting(const std::string& prefix, int count, double seconds) const {
+    return MainQueue::runUntil([&] { return countStarting(prefix) >= count; }, seconds);
 }
 
 void LogLines::clear() {

@@ -27,8 +27,13 @@ public:
     ~LogLines();
     std::vector<std::string> all() const;
     bool contains(const std::string& line) const;
-    // Waits (iterating the main loop) until `line` has been written.
-    bool waitFor(const std::string& line, double seconds = 5) const;
+    // How many lines begin with `prefix` (and end with `suffix`).
+    int countStarting(const std::string& prefix, const std::string& suffix = {}) const;
+    bool hasStarting(const std::string& prefix, const std::string& suffix = {}) const {
+        return countStarting(prefix, suffix) > 0;
+    }
+    // Waits, iterating the main loop, until `count` lines begin with `prefix`.
+    bool waitForStarting(const std::string& prefix, int count = 1, double seconds = 5) const;
     void clear();
 
 private:
