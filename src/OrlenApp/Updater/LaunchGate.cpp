@@ -219,6 +219,7 @@ QXUpdate::GateWait QXUpdate::waitForSwapGate(const std::string& bundle, double l
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
 
     if (!(limit > 0)) limit = 0;
+    limit = std::min(limit, 86400.0);  // keeps the nanosecond count in range
     const uint64_t limitNanos = static_cast<uint64_t>(limit * 1e9);
     const long maxPolls = std::max(1L, static_cast<long>(std::ceil(limit / 0.1)));
 
