@@ -23,7 +23,7 @@ ChannelPageHooks& ChannelPageHooks::shared() {
     return *hooks;
 }
 
-ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s) : state(s) { g_weak_ref_init(&web_, nullptr); }
+ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s) : state(s), signInHosts(SignInPopupRule::hosts()) { g_weak_ref_init(&web_, nullptr); }
 
 ChannelPageCoordinator::~ChannelPageCoordinator() {
     watchTimer_.cancel();
@@ -99,7 +99,7 @@ GtkWidget* ChannelPageCoordinator::onCreate(WebKitWebView* view, WebKitNavigatio
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     std::string url = uri ? uri : "";
-    bool signIn = SignInPopupRule::isSignIn(url);
+    bool signIn = SignInPopupRule::isSignIn(url, self->signInHosts);
     Log::line("ORLEN_CHANNEL window.open -> " + url + " (" + (signIn ? "popup" : "in tile") + ")");
     if (!signIn) {
         ChannelWebView::load(view, url);
@@ -151,13 +151,19 @@ void ChannelPageCoordinator::onLoadChanged(WebKitWebView* view, WebKitLoadEvent 
     auto* self = static_cast<ChannelPageCoordinator*>(data);
     bool page = view == self->web();
     if (event == WEBKIT_LOAD_STARTED && page) {
-        self->loadFailed_ = false;
+        // After a failure the engine loads its own error page: that load is
+        // no finished navigation of the channel.
+        self->errorPageLoad_ = self->pendingErrorPage_;
+        self->pendingErrorPage_ = false;
+        if (!self->errorPageLoad_) {
+            self->loadFailed_ = false;
+            self->protectedLogged_ = false;
+        }
         self->committed_ = false;
-        self->protectedLogged_ = false;
     } else if (event == WEBKIT_LOAD_COMMITTED && page) {
         self->committed_ = true;
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        if (page && self->loadFailed_) return;
+        if (page && (self->loadFailed_ || self->errorPageLoad_)) return;
         self->finished(view);
     }
 }
@@ -183,6 +189,11 @@ void ChannelPageCoordinator::finished(WebKitWebView* view) {
 gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
     auto* self = static_cast<ChannelPageCoordinator*>(data);
     self->loadFailed_ = true;
+    bool cancelled = error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                               g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                               WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+    // The engine shows its error page for every failure but a cancellation.
+    self->pendingErrorPage_ = !cancelled;
     // A failure before the page committed gets the engine's own handling.
     if (!self->committed_) return FALSE;
     Log::line(std::string("ORLEN_CHANNEL nav failed: ") + (error ? error->message : "unknown error"));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
@@ -66,6 +67,8 @@ public:
     bool shownWarm = false;
     bool openRecorded = false;
     double pollSeconds = 5.0;
+    // Hosts whose new-window requests open a "Sign in" window.
+    std::vector<std::string> signInHosts;
 
     // Set by the view pool: a warm pass after a finished navigation, and the
     // watch poll's reading of whether a video plays.
@@ -116,6 +119,8 @@ private:
     ScopedTimer watchTimer_;
     std::map<WebKitWebView*, GObjectRef<GtkWindow>> popups_;
     bool loadFailed_ = false;
+    bool pendingErrorPage_ = false;
+    bool errorPageLoad_ = false;
     bool committed_ = false;
     bool protectedLogged_ = false;
 };

@@ -17,14 +17,14 @@ bool hostIs(const std::string& host, std::string_view marker) {
 }
 }  // namespace
 
-bool SignInPopupRule::isSignIn(std::string_view url) {
+bool SignInPopupRule::isSignIn(std::string_view url, const std::vector<std::string>& markers) {
     auto parts = UrlParts::parse(url);
     if (!parts || !parts->scheme || !parts->host) return false;
     std::string scheme = UrlParts::lower(*parts->scheme);
     if (scheme != "https" && scheme != "http") return false;
     std::string host = UrlParts::lower(*parts->host);
     while (!host.empty() && host.back() == '.') host.pop_back();
-    for (const auto& marker : hosts())
+    for (const auto& marker : markers)
         if (hostIs(host, marker)) return true;
     return hostIs(host, amazonStoreHost) && parts->path.starts_with("/ap/");
 }

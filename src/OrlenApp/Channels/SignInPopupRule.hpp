@@ -16,7 +16,9 @@ struct SignInPopupRule {
     // Amazon's store host, a sign-in only on paths beginning "/ap/".
     static constexpr std::string_view amazonStoreHost = "www.amazon.com";
 
-    static bool isSignIn(std::string_view url);
+    static bool isSignIn(std::string_view url) { return isSignIn(url, hosts()); }
+    // The same against another host list (a page's own, or a test's).
+    static bool isSignIn(std::string_view url, const std::vector<std::string>& hosts);
 
     static std::vector<std::string> selftest();
 };

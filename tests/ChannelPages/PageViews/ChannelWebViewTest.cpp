@@ -1,0 +1,477 @@
+// Real channel pages (WebKitGTK under Xvfb, D-Bus session) against the
+// loopback fixture server: website data per store channel, navigation policy
+// and sign-in windows, page messages, the watch poll, open times and warm
+// reopens, style sheets and protected video.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "Channels/ChannelCatalog.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelStorePartition.hpp"
+#include "Channels/ChannelTestSupport.hpp"
+#include "Channels/ChannelUsage.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Channels/PageMessage.hpp"
+#include "Channels/PlaybackRate.hpp"
+#include "Channels/ProtectedVideo.hpp"
+#include "Channels/WatchProbe.hpp"
+#include "PageTestSupport.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/OrlenLiveWork.hpp"
+#include "webharness/FixtureServer.hpp"
+
+namespace orlen {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::evalJs;
+using test::waitJs;
+using test::waitLoaded;
+
+const char* kPage = R"(<!doctype html><html><head><title>Fixture</title></head><body>
+<a id="blank" target="_blank" href="/other.html">other</a>
+<iframe id="f" src="/frame.html"></iframe>
+<video id="v"></video>
+<script>
+window.__probe = {video: false, url: location.href, title: document.title};
+window.__orlenProbe = function () { return JSON.stringify(window.__probe); };
+window.__orlenDo = function (a) { return 'ok:' + a; };
+</script></body></html>)";
+
+std::unique_ptr<webharness::FixtureServer>& server() {
+    static std::unique_ptr<webharness::FixtureServer> s;
+    return s;
+}
+
+void addRoutes(webharness::FixtureServer& s) {
+    for (auto path : {"/page.html", "/browse", "/", "/brand/marvel"}) s.addRoute(path, "text/html", kPage);
+    s.addRoute("/other.html", "text/html", "<!doctype html><title>Other</title><p>other</p>");
+    s.addRoute("/frame.html", "text/html", "<!doctype html><title>Frame</title><body>frame</body>");
+    s.addRoute("/ad.html", "text/html", "<!doctype html><title>Ad</title>");
+    s.addRoute("/signin.html", "text/html",
+               "<!doctype html><title>Sign in page</title><script>"
+               "webkit.messageHandlers.orlen.postMessage({action: 'log', text: 'from popup'});</script>");
+}
+
+Channel fixture(const std::string& id, const std::string& url, std::optional<std::string> parent = std::nullopt) {
+    Channel c;
+    c.id = id;
+    c.name = id;
+    c.startURL = url;
+    c.category = parent ? "hub" : "video";
+    c.parentID = std::move(parent);
+    return c;
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gtk_init();
+        if (!server()) {
+            server() = std::make_unique<webharness::FixtureServer>(std::vector<fs::path>{test::freshFolder("www")});
+            addRoutes(*server());
+        }
+    }
+
+    void SetUp() override {
+        fa = fixture("fixa", server()->urlA("/page.html"));
+        hub = fixture("fixhub", server()->urlA("/page.html?hub"), "fixa");
+        fb = fixture("fixb", server()->urlA("/page.html?b"));
+        known = {fa, hub, fb};
+        ChannelViewPool::Setup setup;
+        setup.defaults = defaults.get();
+        setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
+            for (const auto& c : known)
+                if (c.id == id) return c;
+            return std::nullopt;
+        };
+        setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 3}; };
+        setup.appActive = [] { return false; };
+        setup.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
+            return ChannelWebView::build(c, coordinator, sessions, *defaults);
+        };
+        pool = std::make_unique<ChannelViewPool>(std::move(setup));
+        PlaybackRate::shared().painter = [this](const std::string& title) { menuTitle = title; };
+        ChannelPageHooks::shared().noteWatching = [this](const Channel& c, const std::string& title,
+                                                         const std::string& url) {
+            watched.push_back(c.id + "|" + title + "|" + url);
+        };
+    }
+    void TearDown() override {
+        host.take();
+        pool.reset();
+        ChannelWebView::setSharedState(nullptr);
+        ChannelPageHooks::shared().noteWatching = nullptr;
+        PlaybackRate::shared().painter = nullptr;
+    }
+
+    // Shows the channel's page in the host window and waits for its start page.
+    WebKitWebView* showLoaded(const Channel& c, double pollSeconds = 5) {
+        ChannelWebView view(c, state, *pool);
+        view.coordinator()->pollSeconds = pollSeconds;
+        WebKitWebView* web = view.show();
+        host.put(web);
+        EXPECT_TRUE(waitLoaded(web, c.startURL)) << c.id;
+        return web;
+    }
+    std::shared_ptr<ChannelPageCoordinator> coordinatorOf(const std::string& id) {
+        return pool->entries.at(id).coordinator;
+    }
+    void post(WebKitWebView* web, const std::string& body) {
+        ASSERT_TRUE(evalJs(web, "webkit.messageHandlers.orlen.postMessage(" + body + "), true"));
+    }
+    bool waitLog(const std::string& part, double timeout = 10) {
+        return MainQueue::runUntil([&] { return log.countContaining(part) > 0; }, timeout);
+    }
+
+    fs::path folder = test::freshFolder("pages");
+    std::unique_ptr<Defaults> defaults = test::freshDefaults();
+    ChannelSessions sessions{{folder / "WebsiteData", folder / "cache",
+                              [](const Channel& c) { return c.storeChannelID(); }}};
+    ChannelState state{{}, *defaults};
+    Channel fa, hub, fb;
+    std::vector<Channel> known;
+    std::unique_ptr<ChannelViewPool> pool;
+    test::PageHostWindow host;
+    test::LogCatcher log;
+    std::string menuTitle;
+    std::vector<std::string> watched;
+};
+
+std::string cookieOf(WebKitWebView* web) {
+    auto v = evalJs(web, "document.cookie");
+    return v && v->is_string() ? v->get<std::string>() : "?";
+}
+
+TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
+    ChannelPageCoordinator ca(state), ch(state), cb(state);
+    auto a = ChannelWebView::build(fa, ca, sessions, *defaults);
+    ChannelWebView::load(a.get(), fa.startURL);
+    ASSERT_TRUE(waitLoaded(a.get(), fa.startURL));
+    ASSERT_TRUE(evalJs(a.get(), "document.cookie = 'jar=parent; max-age=3600; path=/', true"));
+    auto h = ChannelWebView::build(hub, ch, sessions, *defaults);
+    auto b = ChannelWebView::build(fb, cb, sessions, *defaults);
+    ChannelWebView::load(h.get(), hub.startURL);
+    ChannelWebView::load(b.get(), fb.startURL);
+    ASSERT_TRUE(waitLoaded(h.get(), hub.startURL));
+    ASSERT_TRUE(waitLoaded(b.get(), fb.startURL));
+    EXPECT_EQ(cookieOf(h.get()), "jar=parent");
+    EXPECT_EQ(cookieOf(b.get()), "");
+    EXPECT_TRUE(fs::is_directory(sessions.dataFolder("fixa")));
+    EXPECT_TRUE(fs::is_directory(sessions.dataFolder("fixb")));
+    EXPECT_FALSE(fs::exists(sessions.dataFolder("fixhub")));
+    EXPECT_EQ(sessions.session(hub), sessions.session(fa));
+    EXPECT_NE(sessions.session(fb), sessions.session(fa));
+    // The agent every channel page presents.
+    EXPECT_EQ(evalJs(a.get(), "navigator.userAgent"), json(ChannelWebView::userAgent(*defaults)));
+}
+
+TEST_F(PagesTest, NewWindowsStayInThePageAndOtherSchemesAreRefused) {
+    WebKitWebView* web = showLoaded(fa);
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(web), TRUE);
+    guint windows = g_list_model_get_n_items(gtk_window_get_toplevels());
+
+    ASSERT_TRUE(evalJs(web, "document.getElementById('blank').click(), true"));
+    EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html"))) << "target _blank loads in the same page";
+    EXPECT_EQ(g_list_model_get_n_items(gtk_window_get_toplevels()), windows);
+
+    ChannelWebView::load(web, fa.startURL);
+    ASSERT_TRUE(waitLoaded(web, fa.startURL));
+    ASSERT_TRUE(evalJs(web, "location.href = 'mailto:someone@example.com', true"));
+    EXPECT_TRUE(waitLog("ORLEN_CHANNEL refused non-web navigation: mailto:someone@example.com"));
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(evalJs(web, "location.href"), json(fa.startURL));
+
+    // A sign-in host only in the query opens nothing: the address loads in the page.
+    std::string ad = server()->urlB("/ad.html?next=https://accounts.google.com/");
+    ASSERT_TRUE(evalJs(web, "window.open(" + json(ad).dump() + "), true"));
+    EXPECT_TRUE(waitLoaded(web, ad));
+    EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + ad + " (in tile)"), 1);
+    EXPECT_TRUE(coordinatorOf("fixa")->popups().empty());
+    EXPECT_EQ(g_list_model_get_n_items(gtk_window_get_toplevels()), windows);
+}
+
+TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
+    WebKitWebView* web = showLoaded(fa);
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(web), TRUE);
+    auto coordinator = coordinatorOf("fixa");
+    coordinator->signInHosts = {"127.0.0.2"};  // the fixture's sign-in origin
+
+    std::string signin = server()->urlB("/signin.html");
+    ASSERT_TRUE(evalJs(web, "window.open(" + json(signin).dump() + "), true"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().size() == 1; }, 10));
+    EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + signin + " (popup)"), 1);
+    auto [popup, window] = *coordinator->popups().begin();
+    EXPECT_STREQ(gtk_window_get_title(window.get()), "Sign in");
+    EXPECT_EQ(gtk_window_get_transient_for(window.get()), host.window());
+    int w = 0, h = 0;
+    gtk_window_get_default_size(window.get(), &w, &h);
+    EXPECT_EQ(w, 520);
+    EXPECT_EQ(h, 680);
+    // The pop-up shares the page's scripts and message handler.
+    EXPECT_TRUE(waitLog("ORLEN_CHANNEL page: from popup"));
+    EXPECT_TRUE(waitLoaded(popup, signin));
+
+    // With a pop-up open a new-window link goes through the pop-up rule and
+    // lands in the page itself.
+    ASSERT_TRUE(evalJs(web, "document.getElementById('blank').click(), true"));
+    EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html")));
+    EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + server()->urlA("/other.html") + " (in tile)"), 1);
+
+    ASSERT_TRUE(evalJs(popup, "window.close(), true"));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, 10));
+}
+
+TEST_F(PagesTest, PageMessagesReachTheirTargets) {
+    WebKitWebView* web = showLoaded(fa);
+    auto rateIs = [&](double want) {
+        return MainQueue::runUntil([&] { return PlaybackRate::shared().value.get() == want; }, 5) &&
+               MainQueue::runUntil([&] { return menuTitle == "Playing at " + PlaybackRate::displayText(want); }, 5);
+    };
+    post(web, "{action: 'rate', value: 1.5}");
+    EXPECT_TRUE(rateIs(1.5));
+    EXPECT_EQ(menuTitle, "Playing at 1.5x");
+    EXPECT_EQ(log.count("ORLEN_RATE received 1.50"), 1);
+    post(web, "{action: 'rate', value: NaN}");
+    post(web, "{action: 'rate', value: Infinity}");
+    EXPECT_TRUE(waitLog("ORLEN_RATE ignored: not a finite rate"));
+    MainQueue::runFor(0.2);
+    EXPECT_EQ(PlaybackRate::shared().value.get(), 1.5) << "a rate that is not finite changes nothing";
+    post(web, "{action: 'rate'}");
+    EXPECT_TRUE(rateIs(1.0));
+    EXPECT_EQ(menuTitle, "Playing at 1x");
+
+    post(web, "{action: 'watching', title: 'No address'}");
+    post(web, "{action: 'watching', title: 'Film', url: 'https://x.example/w'}");
+    post(web, "{action: 'osd', text: 'Speed 2x'}");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return state.lastEvent.get() == "Speed 2x"; }, 5));
+    EXPECT_EQ(watched, std::vector<std::string>{"fixa|Film|https://x.example/w"});
+
+    post(web, "{action: 'doubletoggle', host: 'h\\nx', ring: '[' + 'r'.repeat(9000) + ']'}");
+    post(web, "{action: 'doubletoggle'}");
+    post(web, "{action: 'log', text: 'two\\r\\nlines'}");
+    ASSERT_TRUE(waitLog("ORLEN_CHANNEL page: two"));
+    EXPECT_EQ(log.countContaining("ORLEN_DOUBLETOGGLE ? []"), 1);
+    auto events = AtomicFile::read(ChannelPageCoordinator::keyEventsFile());
+    ASSERT_TRUE(events);
+    EXPECT_EQ(std::count(events->begin(), events->end(), '\n'), 2);
+    EXPECT_NE(events->find(" host=h\\nx ring=[rrr"), std::string::npos);
+    EXPECT_LT(events->size(), 2 * PageMessage::fieldCap + 200);
+    EXPECT_TRUE(std::regex_search(*events, std::regex(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ host=\? ring=\[\]\n$)")));
+    for (auto& line : log.lines) EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
+    std::vector<json> ticks;
+    auto token = NotificationCenter::shared().observe(WatchProbe::tickName,
+                                                      [&](const Notification& n) { ticks.push_back(n.userInfo); });
+    OrlenLiveWork::reset();
+    WebKitWebView* web = showLoaded(hub, 0.3);
+    ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'https://x/w', t: 42}, true"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !ticks.empty(); }, 10));
+    const json& tick = ticks.front();
+    EXPECT_EQ(tick, (json{{"channelID", "fixhub"},
+                          {"storeChannelID", "fixa"},
+                          {"title", "Film"},
+                          {"url", "https://x/w"},
+                          {"currentTime", 42},
+                          {"seconds", 5.0}}));
+    EXPECT_TRUE(pool->isWatching());
+    EXPECT_EQ(OrlenLiveWork::holdReason(), "a film is playing");
+
+    // Without "paused" the video does not count as playing.
+    ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, title: 'Film', url: 'u'}, true"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pool->isWatching(); }, 10));
+    EXPECT_FALSE(OrlenLiveWork::holdReason());
+    std::size_t seen = ticks.size();
+    MainQueue::runFor(1.0);
+    EXPECT_EQ(ticks.size(), seen);
+
+    // Leaving the screen stops the poll at its next tick.
+    ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'u'}, true"));
+    auto coordinator = coordinatorOf("fixhub");
+    host.take();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !coordinator->watchPollRunning(); }, 5));
+    seen = ticks.size();
+    MainQueue::runFor(1.0);
+    EXPECT_EQ(ticks.size(), seen);
+}
+
+TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
+    showLoaded(fb);
+    ASSERT_TRUE(waitLog("ORLEN_OPEN fixb ms="));
+    EXPECT_TRUE(std::regex_search(log.lines.back(), std::regex(R"(^ORLEN_OPEN fixb ms=\d+ warm=false complete_on_show=false$)")))
+        << log.lines.back();
+
+    ChannelUsage::record("fixa", Clock::system()->wall(), *defaults);
+    pool->scheduleWarm(0);
+    ASSERT_TRUE(waitLog("ORLEN_WARM loading fixa hidden"));
+    WebKitWebView* warmed = pool->entries.at("fixa").web.get();
+    ASSERT_TRUE(waitLoaded(warmed, fa.startURL));
+    EXPECT_EQ(pool->summary(), "fixa(warm),fixb");
+
+    host.take();
+    ChannelWebView view(fa, state, *pool);
+    WebKitWebView* shown = view.show();
+    EXPECT_EQ(shown, warmed);
+    host.put(shown);
+    EXPECT_EQ(ChannelWebView::current(), warmed);
+    std::regex line(R"(^ORLEN_OPEN fixa ms=\d+ warm=true complete_on_show=true$)");
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [&](auto& l) { return std::regex_match(l, line); }), 1);
+    // A second show with no finished navigation between logs nothing more.
+    ChannelWebView again(fa, state, *pool);
+    again.show();
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(log.countContaining("ORLEN_OPEN fixa"), 1);
+}
+
+TEST_F(PagesTest, APendingLinkLoadsOnlyForTheActiveChannel) {
+    state.open(fb);
+    state.pendingURL = server()->urlA("/other.html");
+    ChannelWebView view(fa, state, *pool);
+    host.put(view.show());
+    EXPECT_EQ(state.pendingURL.get(), server()->urlA("/other.html")) << "the link belongs to another channel";
+    host.take();
+    state.open(fa);
+    ChannelWebView active(fa, state, *pool);
+    WebKitWebView* web = active.show();
+    host.put(web);
+    EXPECT_FALSE(state.pendingURL.get());
+    EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html")));
+}
+
+TEST_F(PagesTest, StyleSheetInTheMainFrameKeyScriptsInEveryFrame) {
+    Channel styled = fixture("fixcss", server()->urlA("/page.html?css"));
+    styled.injectedCSS = "body { color: rgb(1, 2, 3) !important; }";
+    known.push_back(styled);
+    WebKitWebView* web = showLoaded(styled);
+    ASSERT_TRUE(waitJs(web, "document.getElementById('f').contentDocument && "
+                            "document.getElementById('f').contentDocument.readyState === 'complete'"));
+    EXPECT_EQ(evalJs(web, "getComputedStyle(document.body).color"), json("rgb(1, 2, 3)"));
+    EXPECT_EQ(evalJs(web, "getComputedStyle(document.getElementById('f').contentDocument.body).color"),
+              json("rgb(0, 0, 0)"));
+    EXPECT_EQ(evalJs(web, "document.getElementById('f').contentWindow.__orlenKeyWatch === true"), json(true));
+    EXPECT_EQ(evalJs(web, "typeof document.getElementById('f').contentWindow.__orlenDo"), json("function"));
+
+    // A hub without its own sheet takes its parent's; its own wins; an unknown parent gives none.
+    Channel primeHub = fixture("x", "https://x/", "primevideo");
+    EXPECT_EQ(ChannelWebView::styleScript(primeHub), ChannelWebView::styleScript(*ChannelCatalog::channel("primevideo")));
+    ASSERT_TRUE(ChannelWebView::styleScript(primeHub));
+    primeHub.injectedCSS = "p{}";
+    EXPECT_NE(ChannelWebView::styleScript(primeHub)->find(ChannelWebView::jsString("p{}")), std::string::npos);
+    EXPECT_FALSE(ChannelWebView::styleScript(fixture("y", "https://y/", "nosuchparent")));
+    EXPECT_EQ(ChannelWebView::jsString("a\"b</script>"), R"("a\"b</script>")");
+}
+
+TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
+    WebKitWebView* web = showLoaded(fa);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(evalJs(web, "document.getElementById('v').dispatchEvent(new Event('encrypted')), true"));
+    ASSERT_TRUE(waitLog("ORLEN_CHANNEL protected video unavailable: fixa"));
+    MainQueue::runFor(0.5);
+    EXPECT_EQ(log.count("ORLEN_CHANNEL protected video unavailable: fixa"), 1);
+    EXPECT_EQ(ProtectedVideo::shared().keySystemsAvailable.get(), false) << "no Widevine or FairPlay in this engine";
+    EXPECT_EQ(ProtectedVideo::shared().unavailable.get().count("fixa"), 1u);
+    // A page asking for a key system by name is caught as well, after a new load.
+    ChannelWebView::load(web, fa.startURL + "#again");
+    ChannelWebView::load(web, server()->urlA("/page.html?again"));
+    ASSERT_TRUE(waitLoaded(web, server()->urlA("/page.html?again")));
+    ASSERT_TRUE(evalJs(web, "navigator.requestMediaKeySystemAccess ? (navigator.requestMediaKeySystemAccess("
+                            "'com.widevine.alpha', [{}]).catch(() => 0), true) : false"));
+    if (evalJs(web, "!!navigator.requestMediaKeySystemAccess") == json(true))
+        EXPECT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_CHANNEL protected video unavailable: fixa") == 2; }, 10));
+}
+
+TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
+    // A loopback port nobody listens on (bound, then closed again).
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    Channel dead = fixture("fixdead", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    known.push_back(dead);
+    ChannelWebView view(dead, state, *pool);
+    host.put(view.show());
+    MainQueue::runUntil([&] { return !webkit_web_view_is_loading(view.coordinator()->web()); }, 10);
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(log.countContaining("ORLEN_CHANNEL nav failed"), 0);
+    EXPECT_EQ(log.countContaining("ORLEN_OPEN fixdead"), 0);
+}
+
+// Two processes in turn: the first signs in (sets cookies) on the catalogue's
+// Netflix and Disney+ pointed at the loopback server, the second reads them
+// back, Disney+'s through its Marvel hub.
+TEST(ChannelSessionRestart, CookiesSurviveAProcessRestart) {
+    webharness::FixtureServer s({test::freshFolder("www2")});
+    addRoutes(s);
+    fs::path folder = test::freshFolder("restart");
+    std::ofstream(folder / "hosts.json") << json{{"netflix", s.originA()}, {"disneyplus", s.originA()}}.dump();
+    auto phase = [&](const std::string& name) {
+        return test::run({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=ChannelSessionRestart.DISABLED_Phase"},
+                         {{"ORLEN_PAGES_PHASE", name}, {"ORLEN_PAGES_DIR", folder.string()}}, 90);
+    };
+    auto set = phase("set");
+    ASSERT_EQ(set.status, 0) << set.out << set.err;
+    auto check = phase("check");
+    ASSERT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("cookie netflix=n=1\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("cookie marvel=d=1\n"), std::string::npos) << check.out;
+    // Each store's data lives in a folder named by its store identifier.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(set.out, m, std::regex("store netflix=([0-9A-F-]{36})")));
+    EXPECT_TRUE(fs::exists(folder / "support/WebsiteData" / m[1].str() / "cookies.sqlite"));
+}
+
+TEST(ChannelSessionRestart, DISABLED_Phase) {
+    fs::path folder = std::getenv("ORLEN_PAGES_DIR");
+    std::string name = std::getenv("ORLEN_PAGES_PHASE");
+    setenv("ORLEN_CHANNEL_HOSTS", (folder / "hosts.json").c_str(), 1);
+    gtk_init();
+    Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
+    EnvMap env;
+    ChannelSessions sessions({folder / "support/WebsiteData", folder / "cache", [&](const Channel& c) {
+                                  return ChannelStorePartition::identifier(c.storeChannelID(), env, defaults);
+                              }});
+    ChannelState state({}, defaults);
+    auto open = [&](const std::string& id) {
+        Channel c = *ChannelCatalog::channel(id, defaults);
+        auto coordinator = std::make_shared<ChannelPageCoordinator>(state);
+        auto web = ChannelWebView::build(c, *coordinator, sessions, defaults);
+        ChannelWebView::load(web.get(), c.startURL);
+        EXPECT_TRUE(waitLoaded(web.get(), c.startURL)) << c.startURL;
+        return std::make_pair(web, coordinator);
+    };
+    if (name == "set") {
+        auto n = open("netflix");
+        auto d = open("disneyplus");
+        ASSERT_TRUE(evalJs(n.first.get(), "document.cookie = 'n=1; max-age=3600; path=/', true"));
+        ASSERT_TRUE(evalJs(d.first.get(), "document.cookie = 'd=1; max-age=3600; path=/', true"));
+        std::printf("store netflix=%s\n", sessions.identifier(*ChannelCatalog::channel("netflix", defaults)).c_str());
+        MainQueue::runFor(1.0);
+    } else {
+        auto n = open("netflix");
+        auto m = open("marvel");
+        std::printf("cookie netflix=%s\n", cookieOf(n.first.get()).c_str());
+        std::printf("cookie marvel=%s\n", cookieOf(m.first.get()).c_str());
+    }
+    std::fflush(stdout);
+    defaults.synchronize();
+}
+
+}  // namespace
+}  // namespace orlen
