@@ -87,6 +87,15 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     g_object_unref(policies);
     g_object_unref(session);
 
+    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                         static_cast<WebHarness*>(self)->engineFullscreen_ = true;
+                         return FALSE;
+                     }), this);
+    g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                         static_cast<WebHarness*>(self)->engineFullscreen_ = false;
+                         return FALSE;
+                     }), this);
+
     window_ = gtk_window_new();
     g_object_ref_sink(window_);
     gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
@@ -96,6 +105,16 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
 }
 
 WebHarness::~WebHarness() {
+    // A view torn down in the engine's own full screen leaves the engine a
+    // timer that crashes a later view; leave it first.
+    if (engineFullscreen_) {
+        try {
+            eval("void (document.fullscreenElement && document.exitFullscreen().catch(() => {}))", 5);
+        } catch (const std::exception&) {
+        }
+        MainQueue::runUntil([this] { return !engineFullscreen_; }, 3);
+        pump(0.3);
+    }
     if (window_) {
         gtk_window_destroy(GTK_WINDOW(window_));
         g_object_unref(window_);

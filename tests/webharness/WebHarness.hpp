@@ -98,6 +98,7 @@ private:
     void* manager_ = nullptr;
     unsigned long messageHandlerId_ = 0;
     std::vector<PageMessage> messages_;
+    bool engineFullscreen_ = false;  // the engine's own element full screen is on
 };
 
 // The fixture folders: the pages of the source tree and the generated media.

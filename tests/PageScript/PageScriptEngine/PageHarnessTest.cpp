@@ -61,3 +61,18 @@ TEST_F(PageTest, FixturePagesBehaveAsTheServicesTheyImitate) {
               "cross");
     EXPECT_TRUE(p.eval("document.getElementById('player-frame').src").get<std::string>().starts_with(server->originB()));
 }
+
+// A view closed while the engine's own full screen is on must not take the
+// next view down with it.
+TEST_F(PageTest, AViewClosedInTheEnginesFullScreenLeavesTheNextOneWorking) {
+    for (int round = 0; round < 2; ++round) {
+        WebHarness& p = openWithVideo("/fullscreen.html", {.fullscreenInPlace = false});
+        p.eval("void document.getElementById('wrap').requestFullscreen().catch(() => {})");
+        ASSERT_TRUE(p.waitFor("document.fullscreenElement !== null", 5)) << round;
+    }
+    WebHarness& next = open("/frames.html");
+    EXPECT_TRUE(next.waitFor("window.frames.length === 1", 10));
+    page.reset();
+    WebHarness& last = open("/empty.html");
+    EXPECT_EQ(last.eval("document.title"), "No video");
+}

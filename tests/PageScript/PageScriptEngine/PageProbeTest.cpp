@@ -1,0 +1,168 @@
+#include "webharness/PageTest.hpp"
+
+#include "Platform/MainQueue.hpp"
+
+using namespace pagetest;
+
+namespace {
+
+json parsed(const json& text) { return json::parse(text.get<std::string>()); }
+
+// Asks the frames below the top and waits until `count` answers are in.
+json askAndWait(WebHarness& p, int asked, std::size_t count) {
+    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), asked);
+    EXPECT_TRUE(p.waitFor("window.__orlenProbeAnswers.length >= " + std::to_string(count), 10))
+        << p.eval("window.__orlenProbeAnswers").dump();
+    return parsed(p.eval("window.__orlenProbeBest()"));
+}
+
+}  // namespace
+
+TEST_F(PageTest, ProbeReportsTheMainVideoAndWhereTheSpeedControlIs) {
+    {
+        WebHarness& p = open("/empty.html");
+        EXPECT_EQ(parsed(p.eval("window.__orlenProbe()")),
+                  (json{{"video", false}, {"url", server->urlA("/empty.html")}, {"title", "No video"}}));
+        EXPECT_EQ(p.eval("window.__orlenQuality()"), R"({"video":false})");
+    }
+    WebHarness& p = openWithVideo("/fullscreen.html");
+    json probe = parsed(p.eval("window.__orlenProbe()"));
+    EXPECT_EQ(probe["video"], true);
+    EXPECT_EQ(probe["title"], "Full-screen layouts");
+    EXPECT_EQ(probe["w"], 320);
+    EXPECT_EQ(probe["h"], 180);
+    EXPECT_EQ(probe["cw"], 960);
+    EXPECT_EQ(probe["ch"], 540);
+    EXPECT_EQ(probe["paused"], true);
+    EXPECT_EQ(probe["rate"], 1);
+    EXPECT_EQ(probe["fsEl"], false);
+    EXPECT_EQ(probe["keys"], false);
+    EXPECT_EQ(probe["src"], server->urlA("/clip.webm").substr(0, 60));
+    EXPECT_EQ(probe["scPaintable"], "no control");
+    EXPECT_EQ(probe["speedControlVisible"], false);
+    for (const char* key : {"t", "ready", "frames", "dropped"}) EXPECT_TRUE(probe[key].is_number()) << key;
+    // The speed control shows, then goes inside the held element with it.
+    EXPECT_EQ(p.eval("window.__orlenDo('speedUp')"), "ok");
+    probe = parsed(p.eval("window.__orlenProbe()"));
+    EXPECT_EQ(probe["scPaintable"], "not fullscreen");
+    EXPECT_EQ(probe["speedControlVisible"], true);
+    EXPECT_EQ(probe["rate"], 1.25);
+    p.eval("void document.getElementById('wrap').requestFullscreen()");
+    probe = parsed(p.eval("window.__orlenProbe()"));
+    EXPECT_EQ(probe["fsEl"], true);
+    EXPECT_EQ(probe["scPaintable"], "inside fullscreen");
+    // A control left on the body while another element is held.
+    p.eval("void document.body.appendChild(document.querySelector('[data-orlen-speed]'))");
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbe()"))["scPaintable"], "ORPHANED outside fullscreen");
+
+    const json quality = parsed(p.eval("window.__orlenQuality()"));
+    EXPECT_EQ(quality["video"], true);
+    EXPECT_EQ(quality["host"], "127.0.0.1");
+    EXPECT_EQ(quality["fs"], true) << "the held wrapper contains the video";
+    EXPECT_EQ(quality["muted"], true);
+    EXPECT_EQ(quality["drm"], false);
+    EXPECT_EQ(quality["rate"], 1.25);
+    EXPECT_EQ(quality["w"], 320);
+    for (const char* key : {"cw", "ch", "dpr", "t", "total", "dropped"}) EXPECT_TRUE(quality[key].is_number()) << key;
+}
+
+TEST_F(PageTest, APlayerInAFrameOfAnotherOriginIsFoundByAskingThenBest) {
+    WebHarness& p = open("/show.html");
+    // The top frame has no video of its own.
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbe()"))["video"], false);
+    // Asked, the frame answers with its loaded, paused video (score 2)...
+    ASSERT_TRUE(p.waitFor("true"));
+    json best;
+    ASSERT_TRUE(orlen::MainQueue::runUntil(
+        [&] {
+            best = askAndWait(p, 1, 1);
+            return best.value("ready", 0) > 1;
+        },
+        20));
+    EXPECT_EQ(best["video"], true);
+    EXPECT_EQ(best["paused"], true);
+    EXPECT_EQ(best["url"], server->urlB("/show-frame.html"));
+    EXPECT_EQ(best["title"], "Watch The Crown | Netflix");
+    // ...and once it plays, the playing reading (score 3).
+    p.eval("tellPlayer('play')");
+    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return askAndWait(p, 1, 1).value("paused", true) == false; }, 10));
+    EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 1) << "each ask starts a new list";
+}
+
+TEST_F(PageTest, ProbeBestPrefersPlayingThenLoadedAndSkipsWhatIsNotJson) {
+    WebHarness& p = openWithVideo("/paused.html");
+    ASSERT_TRUE(p.waitFor("document.getElementById('v').readyState > 1"));
+    // Answers as if from frames: the top's own loaded, paused reading (2) wins
+    // against a video that is not ready (1) and loses to a playing one (3).
+    const std::string notReady = R"({"video":true,"paused":false,"ready":1,"url":"notready"})";
+    const std::string playing = R"({"video":true,"paused":false,"ready":4,"url":"playing"})";
+    const std::string playing2 = R"({"video":true,"paused":false,"ready":3,"url":"second"})";
+    p.eval("window.__orlenProbeAnswers.push('not json', " + json(notReady).dump() + ")");
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbeBest()"))["url"], server->urlA("/paused.html"));
+    p.eval("window.__orlenProbeAnswers.push(" + json(playing).dump() + ", " + json(playing2).dump() + ")");
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbeBest()"))["url"], "playing") << "the first of the best wins";
+    // An ask empties the list; without frames nothing comes back.
+    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 0);
+    EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 0);
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbeBest()"))["url"], server->urlA("/paused.html"));
+}
+
+TEST_F(PageTest, AGrandchildsAnswerClimbsThroughTheMiddleFrame) {
+    WebHarness& p = open("/nested.html");
+    json best;
+    ASSERT_TRUE(orlen::MainQueue::runUntil(
+        [&] {
+            best = askAndWait(p, 1, 2);
+            return best.value("video", false) && best.value("ready", 0) > 1;
+        },
+        20))
+        << p.eval("window.__orlenProbeAnswers").dump();
+    EXPECT_EQ(best["url"], server->urlA("/frame-player.html"));
+    // The middle frame's own answer and the player's, nothing more.
+    EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 2);
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbeAnswers[0]"))["url"], server->urlB("/frame-middle.html"));
+}
+
+TEST_F(PageTest, TheAnswerListStopsAtForty) {
+    WebHarness& p = open("/frames45.html");
+    ASSERT_TRUE(p.waitFor("window.frames.length === 45"));
+    // Every frame has loaded (and runs the script) before the ask.
+    ASSERT_TRUE(orlen::MainQueue::runUntil(
+        [&] {
+            p.eval("window.__orlenProbeAsk()");
+            p.pump(0.3);
+            return p.eval("window.__orlenProbeAnswers.length").get<int>() >= 40;
+        },
+        20));
+    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 45);
+    ASSERT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 40"));
+    p.pump(0.5);
+    EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 40);
+    EXPECT_EQ(parsed(p.eval("window.__orlenProbeBest()"))["video"], false);
+}
+
+TEST_F(PageTest, AFrameThatWasNotAskedGetsNoAnswerAndDrivesNothing) {
+    WebHarness& p = open("/hostile.html");
+    const std::string player = "document.getElementById('player-frame').contentWindow";
+    ASSERT_TRUE(p.waitFor(player + ".document.querySelector('video') && " + player +
+                          ".document.querySelector('video').readyState > 1", 20));
+    ASSERT_TRUE(p.waitFor(player + ".__orlenKeys === true"));
+    p.eval("attack()");
+    ASSERT_TRUE(p.waitFor("window.adReport !== null", 5));
+    // Neither the page nor the sibling answered, and nobody acted on the keys.
+    EXPECT_EQ(p.eval("window.adReport"), json::array());
+    EXPECT_EQ(p.eval(player + ".document.querySelector('video').paused"), true);
+    auto ringHas = [&](const std::string& frame, const std::string& what) {
+        return p.eval("JSON.parse(" + frame + ".__orlenKeyRead(false)).some(e => e.what === '" + what + "')")
+            .get<bool>();
+    };
+    EXPECT_FALSE(ringHas("window", "relay-in"));
+    EXPECT_FALSE(ringHas(player, "relay-in"));
+    EXPECT_EQ(p.eval(player + ".__orlenProbeAnswers.length"), 0) << "an answer it never asked for";
+    // The page's own path still reaches the player.
+    EXPECT_EQ(p.eval("window.__orlenKey(' ', {})"), "relayed");
+    EXPECT_TRUE(p.waitFor("!" + player + ".document.querySelector('video').paused", 5));
+    EXPECT_TRUE(ringHas(player, "relay-in"));
+    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 2);
+    EXPECT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 2", 5));
+}
