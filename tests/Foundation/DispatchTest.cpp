@@ -110,9 +110,10 @@ wait $p; echo "primary=$?"
 cat primary.err >&2
 )SH";
     auto dir = test::freshFolder("single-cwd");
-    auto r = test::run({"/usr/bin/dbus-run-session", "--", "/bin/bash", "-c",
-                        std::string("cd '") + dir.string() + "' && " + script, test::playerBinary().string()},
-                       env, 60);
+    auto argv = test::privateSessionBus();
+    argv.insert(argv.end(), {"/bin/bash", "-c", std::string("cd '") + dir.string() + "' && " + script,
+                             test::playerBinary().string()});
+    auto r = test::run(argv, env, 60);
     EXPECT_NE(r.out.find("secondary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("primary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("Orlen: opened orlen://home"), std::string::npos) << r.err;
@@ -129,8 +130,9 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
   --method org.freedesktop.DBus.ListNames
 wait $p
 )SH";
-    auto r = test::run({"/usr/bin/dbus-run-session", "--", "/bin/bash", "-c", script, test::playerBinary().string()},
-                       env, 60);
+    auto argv = test::privateSessionBus();
+    argv.insert(argv.end(), {"/bin/bash", "-c", script, test::playerBinary().string()});
+    auto r = test::run(argv, env, 60);
     EXPECT_NE(r.out.find("com.marivone.orlen.test.h"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("'com.marivone.orlen'"), std::string::npos) << r.out;
 }

@@ -66,6 +66,11 @@ fs::path binaryDir() {
 
 fs::path playerBinary() { return binaryDir() / "bin" / "orlen-player"; }
 
+std::vector<std::string> privateSessionBus() {
+    return {"/usr/bin/dbus-run-session", "--config-file=" + (sourceDir() / "scripts/dbus-test-session.conf").string(),
+            "--"};
+}
+
 std::map<std::string, std::optional<std::string>> instanceEnv(const fs::path& folder) {
     fs::create_directories(folder / "home/.config");
     fs::create_directories(folder / "support");

@@ -18,6 +18,9 @@ std::filesystem::path freshFolder(const std::string& hint);
 std::filesystem::path sourceDir();   // the checkout
 std::filesystem::path binaryDir();   // the build tree
 std::filesystem::path playerBinary();  // build/bin/orlen-player
+// The command that runs the rest of an argument list on a private session bus
+// with no activatable services (as the whole suite runs).
+std::vector<std::string> privateSessionBus();
 
 struct ProcessResult {
     int status = -1;        // exit status, or 128 + signal
