@@ -202,6 +202,17 @@ TEST_F(PoolTest, AdaptsToFrontWatchingAndIdleTime) {
     EXPECT_EQ(scheduled.back().first, 0.5);
 }
 
+TEST_F(PoolTest, ReturningHomeForgetsThePageShownAndWarmsTwoSecondsLater) {
+    pool->entry(channel("netflix"), state);
+    pool->noteShown(channel("netflix"));
+    scheduled.clear();
+    state.home();
+    EXPECT_EQ(pool->activeID, "netflix") << "the pool hears of it on the main loop, after home()";
+    MainQueue::runUntil([&] { return !pool->activeID; }, 2);
+    EXPECT_FALSE(pool->activeID);
+    EXPECT_EQ(delays(), std::vector<double>{2});
+}
+
 TEST_F(PoolTest, FixedPlanExamples) {
     using V = std::vector<std::string>;
     EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}),

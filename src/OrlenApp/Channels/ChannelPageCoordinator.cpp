@@ -15,11 +15,39 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/OrlenLiveWork.hpp"
 #include "Support/AppPaths.hpp"
+#include "Watching/RecentlyWatched.hpp"
 
 namespace orlen {
 
+namespace {
+// The application's main window when a page's own is not known: the active
+// window, else the first visible one that is no sign-in window.
+GtkWindow* firstWindow() {
+    GListModel* windows = gtk_window_get_toplevels();
+    GtkWindow* found = nullptr;
+    for (guint i = 0, n = g_list_model_get_n_items(windows); i < n && !found; ++i) {
+        auto* w = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+        if (gtk_window_is_active(w)) found = w;
+        g_object_unref(w);
+    }
+    for (guint i = 0, n = g_list_model_get_n_items(windows); i < n && !found; ++i) {
+        auto* w = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+        if (gtk_widget_get_visible(GTK_WIDGET(w)) && g_strcmp0(gtk_window_get_title(w), "Sign in") != 0) found = w;
+        g_object_unref(w);
+    }
+    return found;
+}
+}  // namespace
+
 ChannelPageHooks& ChannelPageHooks::shared() {
-    static ChannelPageHooks* hooks = new ChannelPageHooks();
+    static ChannelPageHooks* hooks = [] {
+        auto* h = new ChannelPageHooks();
+        h->mainWindow = firstWindow;
+        h->noteWatching = [](const Channel& channel, const std::string& title, const std::string& url) {
+            RecentlyWatched::shared().note(channel, title, url);
+        };
+        return h;
+    }();
     return *hooks;
 }
 

@@ -88,6 +88,7 @@ ChannelViewPool::ChannelViewPool(Setup setup) : setup_(std::move(setup)) {
 
 ChannelViewPool::~ChannelViewPool() {
     *alive_ = false;
+    wentHome_.disconnect();
     for (auto& t : fires_) t.cancel();
     if (toplevelsHandler_) g_signal_handler_disconnect(gtk_window_get_toplevels(), toplevelsHandler_);
 }
@@ -139,7 +140,17 @@ ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, Channe
     return e;
 }
 
+void ChannelViewPool::follow(ChannelState& state) {
+    if (followed_ == &state) return;
+    followed_ = &state;
+    wentHome_ = state.wentHome.connect([this] {
+        activeID.reset();
+        scheduleWarm(2);
+    });
+}
+
 ChannelViewPool::Entry& ChannelViewPool::entry(const Channel& channel, ChannelState& state) {
+    follow(state);
     auto it = entries.find(channel.id);
     if (it != entries.end()) {
         if (now() - it->second.loadedAt > reloadAfter) {

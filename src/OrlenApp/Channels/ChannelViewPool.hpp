@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/sigc++.h>
 #include <webkit/webkit.h>
 
 #include "Channels/Channel.hpp"
@@ -53,6 +54,11 @@ public:
     ChannelViewPool& operator=(const ChannelViewPool&) = delete;
 
     static ChannelViewPool& shared();
+
+    // Follows the navigation state's returns home: the page shown is
+    // forgotten and a warm pass comes 2 s later. entry() follows the state it
+    // is given.
+    void follow(ChannelState& state);
 
     // Live pages by channel id.
     std::map<std::string, Entry> entries;
@@ -118,6 +124,8 @@ private:
     std::vector<MainQueue::Timer> fires_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     unsigned long toplevelsHandler_ = 0;
+    ChannelState* followed_ = nullptr;
+    sigc::connection wentHome_;
 };
 
 }  // namespace orlen

@@ -28,6 +28,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/OrlenLiveWork.hpp"
+#include "Watching/RecentlyWatched.hpp"
 #include "webharness/FixtureServer.hpp"
 
 namespace orlen {
@@ -102,6 +103,7 @@ protected:
         };
         pool = std::make_unique<ChannelViewPool>(std::move(setup));
         PlaybackRate::shared().painter = [this](const std::string& title) { menuTitle = title; };
+        history = ChannelPageHooks::shared().noteWatching;
         ChannelPageHooks::shared().noteWatching = [this](const Channel& c, const std::string& title,
                                                          const std::string& url) {
             watched.push_back(c.id + "|" + title + "|" + url);
@@ -111,7 +113,7 @@ protected:
         host.take();
         pool.reset();
         ChannelWebView::setSharedState(nullptr);
-        ChannelPageHooks::shared().noteWatching = nullptr;
+        ChannelPageHooks::shared().noteWatching = history;
         PlaybackRate::shared().painter = nullptr;
     }
 
@@ -146,6 +148,7 @@ protected:
     test::LogCatcher log;
     std::string menuTitle;
     std::vector<std::string> watched;
+    decltype(ChannelPageHooks::noteWatching) history;  // the application's own: Recently watched
 };
 
 std::string cookieOf(WebKitWebView* web) {
@@ -269,6 +272,16 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     EXPECT_LT(events->size(), 2 * PageMessage::fieldCap + 200);
     EXPECT_TRUE(std::regex_search(*events, std::regex(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ host=\? ring=\[\]\n$)")));
     for (auto& line : log.lines) EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
+    ChannelPageHooks::shared().noteWatching = history;
+    WebKitWebView* web = showLoaded(fa);
+    post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
+    auto& recent = RecentlyWatched::shared();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !recent.history.get().empty(); }, 5));
+    EXPECT_EQ(recent.history.get().front().channelID, "fixa");
+    EXPECT_EQ(recent.history.get().front().url, "https://x.example/film");
 }
 
 TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
