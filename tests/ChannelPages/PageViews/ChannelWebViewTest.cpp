@@ -25,6 +25,7 @@
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "PageTestSupport.hpp"
+#include "MainWindow/OrlenMenu.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/OrlenLiveWork.hpp"
@@ -403,6 +404,39 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
                             "'com.widevine.alpha', [{}]).catch(() => 0), true) : false"));
     if (evalJs(web, "!!navigator.requestMediaKeySystemAccess") == json(true))
         EXPECT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_CHANNEL protected video unavailable: fixa") == 2; }, 10));
+}
+
+TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
+    OrlenMenu::quickPlayer() = nullptr;
+    OrlenMenu::tile("playPause", nullptr);
+    EXPECT_EQ(log.count("ORLEN_MENU playPause: no channel open"), 1);
+
+    WebKitWebView* web = showLoaded(fa);
+    ASSERT_EQ(ChannelWebView::current(), web);
+    std::vector<std::string> answers;
+    auto relay = [&](const std::string& action) {
+        std::size_t before = answers.size();
+        OrlenMenu::tile(action, ChannelWebView::current(), [&](const std::string& a) { answers.push_back(a); });
+        return MainQueue::runUntil([&] { return answers.size() > before; }, 5);
+    };
+    ASSERT_TRUE(relay("speedReset"));
+    EXPECT_EQ(log.count("ORLEN_MENU speedReset -> ok:speedReset"), 1);
+    // The command is passed as a string, never as script.
+    ASSERT_TRUE(relay("x');window.__pwned=1;('"));
+    EXPECT_EQ(answers.back(), "ok:x');window.__pwned=1;('");
+    EXPECT_EQ(evalJs(web, "typeof window.__pwned"), json("undefined"));
+    ASSERT_TRUE(evalJs(web, "window.__orlenDo = function () {}, true"));
+    ASSERT_TRUE(relay("rewind"));
+    EXPECT_EQ(log.count("ORLEN_MENU rewind -> nil"), 1);
+
+    // A Quick Player window that takes the command keeps it from the page.
+    int offered = 0;
+    OrlenMenu::quickPlayer() = [&](const std::string&) { return ++offered, true; };
+    OrlenMenu::tile("rewind");
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(log.countContaining("ORLEN_MENU rewind"), 1);
+    OrlenMenu::quickPlayer() = nullptr;
 }
 
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
