@@ -76,9 +76,9 @@ TEST_F(PageTest, ToggleUsesAVisibleSiteControlElseTheVideosOwnBox) {
         EXPECT_EQ(p.eval("window.__orlenDo('fullscreen')"), "ok");
         EXPECT_EQ(p.eval("document.fullscreenElement && document.fullscreenElement.id"), "wrap");
         EXPECT_EQ(p.eval("window.laterClicks || 0"), 0);
-        const json ring = json::parse(p.eval("window.__orlenKeyRead(false)").get<std::string>());
-        ASSERT_FALSE(ring.empty());
-        EXPECT_EQ(ring.back()["extra"], "container DIV");
+        EXPECT_EQ(p.eval("JSON.parse(window.__orlenKeyRead(false)).filter(e => e.what === 'fullscreen')"
+                         ".map(e => e.extra)"),
+                  json::array({"container DIV"}));
         // Pressed again, it leaves.
         EXPECT_EQ(p.eval("window.__orlenDo('fullscreen')"), "ok");
         EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);

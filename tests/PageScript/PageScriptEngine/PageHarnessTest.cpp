@@ -49,8 +49,9 @@ TEST_F(PageTest, FixturePagesBehaveAsTheServicesTheyImitate) {
          "netflix.appContext.state.playerApp.getAPI().videoPlayer.getAllPlayerSessionIds().length === 2"},
         {"/two-videos.html", "document.querySelectorAll('video').length === 2"},
     };
+    // Without the page script: these are the pages as the services would serve them.
     for (const auto& c : cases) {
-        WebHarness& p = openWithVideo(c.path);
+        WebHarness& p = openWithVideo(c.path, {.installScript = false});
         EXPECT_TRUE(p.waitFor(c.check, 10)) << c.path;
     }
     // The cross-origin frame really is on the other origin.

@@ -139,10 +139,13 @@ TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
         << "the second press is absorbed, not refused";
     EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused", 5));
     const json ring = json::parse(p.eval("window.__orlenKeyRead(false)").get<std::string>());
-    ASSERT_FALSE(ring.empty());
-    EXPECT_EQ(ring.back()["what"], "toggle");
-    EXPECT_TRUE(ring.back()["extra"].get<std::string>().starts_with("ignored, ")) << ring.dump();
-    EXPECT_TRUE(ring.back()["extra"].get<std::string>().ends_with("ms after the last")) << ring.dump();
+    std::vector<std::string> toggles;
+    for (const auto& entry : ring) {
+        if (entry["what"] == "toggle") toggles.push_back(entry["extra"].get<std::string>());
+    }
+    ASSERT_EQ(toggles.size(), 1u) << ring.dump();
+    EXPECT_TRUE(toggles[0].starts_with("ignored, ")) << ring.dump();
+    EXPECT_TRUE(toggles[0].ends_with("ms after the last")) << ring.dump();
     // Past the guard a press is a new one.
     p.pump(0.4);
     EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok");
