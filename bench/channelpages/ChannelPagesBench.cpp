@@ -1,0 +1,231 @@
+// Channel pages in WebKitGTK: what a channel switch costs with and without a
+// warmed page, what building a view and one watch-poll tick cost the main
+// thread, and what a warm channel costs in web-process memory.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "Channels/ChannelState.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Channels/WatchProbe.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/OrlenLiveWork.hpp"
+#include "webharness/FixtureServer.hpp"
+
+using namespace orlen;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char* kPage = R"(<!doctype html><html><head><title>Bench channel</title>
+<style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
+</head><body><h1>Channel</h1><div id="grid"></div><video id="v"></video><script>
+for (let i = 0; i < 200; i++) { const d = document.createElement('div'); d.className = 'tile'; d.textContent = 'Title ' + i; grid.appendChild(d); }
+window.__orlenProbe = function () { return JSON.stringify({video: true, paused: false, title: document.title, url: location.href, t: 12.5}); };
+</script></body></html>)";
+
+// Waits for the window's next painted frame after `since`.
+double untilPainted(GtkWidget* window, Clock_::time_point since) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    bool painted = false;
+    gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) { *static_cast<bool*>(p) = true; }), &painted);
+    gtk_widget_queue_draw(window);
+    MainQueue::runUntil([&] { return painted; }, 5);
+    g_signal_handler_disconnect(clock, id);
+    return ms(since, Clock_::now());
+}
+
+// Resident kilobytes of this user's web content processes, by process id.
+std::map<int, long> webProcesses() {
+    std::map<int, long> out;
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line, command;
+        long rss = -1;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) command = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+        if (command.rfind("WebKitWebProces", 0) == 0 && rss >= 0) out[std::stoi(name)] = rss;
+    }
+    return out;
+}
+
+// Proportional set size of a process in kilobytes (shared pages split among their users).
+long pss(int pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
+    return 0;
+}
+
+bool loaded(WebKitWebView* web) {
+    return MainQueue::runUntil([&] { return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web); }, 30);
+}
+
+}  // namespace
+
+int main() {
+    gtk_init();
+    Log::setSink([](std::string_view, void*) {}, nullptr);
+    auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    webharness::FixtureServer server({root});
+    server.addRoute("/page.html", "text/html", kPage);
+
+    std::vector<Channel> channels;
+    for (int i = 0; i < 8; ++i) {
+        Channel c;
+        c.id = "bench" + std::to_string(i);
+        c.name = c.id;
+        c.category = "video";
+        c.startURL = server.urlA("/page.html?" + c.id);
+        channels.push_back(c);
+    }
+    auto defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
+    ChannelSessions sessions({root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
+    ChannelState state({}, *defaults);
+    ChannelViewPool::Setup setup;
+    setup.defaults = defaults.get();
+    setup.lookup = [&](const std::string& id) -> std::optional<Channel> {
+        for (auto& c : channels)
+            if (c.id == id) return c;
+        return std::nullopt;
+    };
+    setup.conditions = [] { return WarmConditions{.physicalGiB = 64, .visibleChannels = 8}; };
+    setup.appActive = [] { return true; };
+    setup.build = [&](const Channel& c, ChannelPageCoordinator& k) { return ChannelWebView::build(c, k, sessions, *defaults); };
+    setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming behind the bench's back
+    ChannelViewPool pool(std::move(setup));
+
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_window_set_child(GTK_WINDOW(window), box);
+    gtk_window_present(GTK_WINDOW(window));
+    MainQueue::runFor(0.5);
+    auto put = [&](WebKitWebView* web) {
+        gtk_widget_set_vexpand(GTK_WIDGET(web), TRUE);
+        gtk_box_append(GTK_BOX(box), GTK_WIDGET(web));
+    };
+    auto take = [&](WebKitWebView* web) { gtk_box_remove(GTK_BOX(box), GTK_WIDGET(web)); };
+
+    // Building a view (main thread, nothing loaded).
+    std::vector<double> builds;
+    for (int i = 0; i < 15; ++i) {
+        ChannelPageCoordinator k(state);
+        auto t0 = Clock_::now();
+        auto web = ChannelWebView::build(channels[i % channels.size()], k, sessions, *defaults);
+        builds.push_back(ms(t0, Clock_::now()));
+    }
+
+    // Cold opens (built, loaded and painted) and warm reopens of the same pages.
+    std::vector<double> cold, warm, warmMain, floor;
+    auto before = webProcesses();
+    for (int i = 0; i < 8; ++i) floor.push_back(untilPainted(window, Clock_::now()));
+    for (int i = 0; i < 4; ++i) {
+        const Channel& c = channels[i];
+        auto t0 = Clock_::now();
+        ChannelWebView view(c, state, pool);
+        WebKitWebView* web = view.show();
+        put(web);
+        loaded(web);
+        cold.push_back(untilPainted(window, t0));
+        take(web);
+        MainQueue::runFor(0.3);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 4; ++i) {
+            auto t0 = Clock_::now();
+            ChannelWebView view(channels[i], state, pool);
+            WebKitWebView* web = view.show();
+            put(web);
+            warmMain.push_back(ms(t0, Clock_::now()));
+            warm.push_back(untilPainted(window, t0));
+            take(web);
+            MainQueue::runFor(0.1);
+        }
+    MainQueue::runFor(1.0);
+    long added = 0, addedPss = 0;
+    int processes = 0;
+    for (auto& [pid, kb] : webProcesses())
+        if (!before.count(pid)) added += kb, addedPss += pss(pid), ++processes;
+
+    // One watch-poll tick on the main thread: the probe call issued, its answer
+    // read, the live-work stamp, and the tick posted to its observers.
+    WebKitWebView* web = pool.entries.at(channels[0].id).web.get();
+    auto token = NotificationCenter::shared().observe(WatchProbe::tickName, [](const Notification&) {});
+    std::vector<double> ticks;
+    for (int i = 0; i < 50; ++i) {
+        double mainMs = 0;
+        bool done = false;
+        struct Ctx {
+            double* mainMs;
+            bool* done;
+        } ctx{&mainMs, &done};
+        auto t0 = Clock_::now();
+        webkit_web_view_evaluate_javascript(
+            web, "window.__orlenProbe()", -1, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* c = static_cast<Ctx*>(data);
+                auto t1 = Clock_::now();
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                std::optional<std::string> text;
+                if (value && jsc_value_is_string(value)) {
+                    char* s = jsc_value_to_string(value);
+                    text = s;
+                    g_free(s);
+                }
+                if (value) g_object_unref(value);
+                if (auto probe = WatchProbe::read(text)) {
+                    bool playing = WatchProbe::playing(*probe);
+                    OrlenLiveWork::noteWatching(playing);
+                    Channel ch;
+                    ch.id = "bench0";
+                    if (playing) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
+                }
+                *c->mainMs += ms(t1, Clock_::now());
+                *c->done = true;
+            },
+            &ctx);
+        mainMs += ms(t0, Clock_::now());
+        MainQueue::runUntil([&] { return done; }, 5);
+        ticks.push_back(mainMs);
+    }
+
+    std::printf("warm_reopen_on_screen %.2f ms (limit one frame 16 ms; cold open of the same page %.1f ms; "
+                "waiting for the next frame with nothing changed %.2f ms)\n",
+                median(warm), median(cold), median(floor));
+    std::printf("warm_reopen_main_thread %.2f ms (show and reparent; limit 16 ms)\n", median(warmMain));
+    std::printf("build_web_view %.2f ms (main thread, limit 10 ms)\n", median(builds));
+    std::printf("watch_poll_tick %.3f ms (main thread, limit 0.5 ms)\n", median(ticks));
+    std::printf("web_process_memory_per_warm_channel %.0f MB (proportional set; resident %.0f MB with shared "
+                "libraries counted in each; %d new web processes for 4 pages; embedded-Chromium wrappers about "
+                "170 MB per service)\n",
+                double(addedPss) / 1024.0 / 4.0, double(added) / 1024.0 / 4.0, processes);
+    pool.entries.clear();
+    gtk_window_destroy(GTK_WINDOW(window));
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}
