@@ -320,3 +320,23 @@ TEST(ControlServer, ReplyAfterTheServerIsGoneIsDropped) {
 
 }  // namespace
 }  // namespace orlen
+
+namespace orlen {
+namespace {
+
+TEST(ControlServerPlain, PairingOverPlainHTTPPinsNothing) {
+    test::ServerRig rig(false);
+    EXPECT_FALSE(rig.server->certFingerprint());
+    ControlClient client(rig.base(), "phone-1", "P", std::nullopt, std::nullopt);
+    PairingCode code = rig.pairing->beginPairing();
+    EXPECT_TRUE(client.pair(code.digits).paired);
+    EXPECT_FALSE(client.pinnedFingerprint());
+    EXPECT_EQ(test::whileLooping([&] { return client.state(); }).note, "state");
+    // The start answer leaves the fingerprint out altogether.
+    ControlClient::Result started = client.raw("POST", "/pair/v1/start", PairStartRequest{ControlBytes::base64URLEncoded(Bytes(8, 1)), "x", "y"}.toJson().dump());
+    EXPECT_EQ(started.status, 200);
+    EXPECT_EQ(started.body.find("certFingerprint"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlen
