@@ -231,9 +231,13 @@ TEST(ControlSession, OpenSSLClientSeesTLS12PlusAndResumes) {
     EXPECT_NE(first.out.find("New, TLSv1.3"), std::string::npos) << first.out;
     auto resumed = sclient("-sess_in " + session);
     EXPECT_NE(resumed.out.find("Reused, TLSv1.3"), std::string::npos) << resumed.out;
-    auto tls12 = sclient("-tls1_2");
-    EXPECT_NE(tls12.out.find("TLSv1.2"), std::string::npos) << tls12.out;
+    // TLS 1.2 works and resumes by ticket too.
+    std::string session12 = (test::freshFolder("sclient12") / "session.pem").string();
+    auto tls12 = sclient("-tls1_2 -sess_out " + session12);
+    EXPECT_NE(tls12.out.find("New, TLSv1.2"), std::string::npos) << tls12.out;
     EXPECT_NE(tls12.out.find("{\"error\":\"not_found\"}"), std::string::npos);
+    auto resumed12 = sclient("-tls1_2 -sess_in " + session12);
+    EXPECT_NE(resumed12.out.find("Reused, TLSv1.2"), std::string::npos) << resumed12.out;
     auto tls11 = sclient("-tls1_1");
     EXPECT_EQ(tls11.out.find("HTTP/1.1"), std::string::npos) << tls11.out;
 }
