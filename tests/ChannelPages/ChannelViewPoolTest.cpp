@@ -10,6 +10,7 @@
 #include "Channels/ChannelUsage.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/PlaybackRate.hpp"
 #include "Channels/ChannelTestSupport.hpp"
 
 namespace orlen {
@@ -219,6 +220,47 @@ TEST_F(PoolTest, FixedPlanExamples) {
               (V{"netflix", "hbomax"}));
     EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"}), V{});
     EXPECT_EQ(ChannelViewPool::plan({"marvel", "pixar"}, "netflix", {}), V{"marvel"});
+}
+
+// Without a painter of its own the rate is written into the Play menu of the
+// application's menu bar.
+TEST(PlaybackRateMenu, PaintsThePlayMenusRateItem) {
+    gtk_init();
+    GtkApplication* app = gtk_application_new("com.marivone.orlen.ratetest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(app), nullptr, nullptr));
+    GMenu* bar = g_menu_new();
+    GMenu* play = g_menu_new();
+    GMenu* section = g_menu_new();
+    g_menu_append(section, "Play/Pause", "app.playPause");
+    g_menu_append(section, "Playing at 1x", "app.rate");
+    g_menu_append_section(play, nullptr, G_MENU_MODEL(section));
+    GMenu* file = g_menu_new();
+    g_menu_append(file, "Playing at nothing", "app.decoy");
+    g_menu_append_submenu(bar, "File", G_MENU_MODEL(file));
+    g_menu_append_submenu(bar, "Play", G_MENU_MODEL(play));
+    gtk_application_set_menubar(app, G_MENU_MODEL(bar));
+    g_application_set_default(G_APPLICATION(app));
+
+    PlaybackRate rate;
+    rate.value = 1.5;
+    auto label = [](GMenu* menu, int i) {
+        gchar* text = nullptr;
+        g_menu_model_get_item_attribute(G_MENU_MODEL(menu), i, G_MENU_ATTRIBUTE_LABEL, "s", &text);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_TRUE(MainQueue::runUntil([&] { return label(section, 1) == "Playing at 1.5x"; }, 2)) << label(section, 1);
+    gchar* action = nullptr;
+    g_menu_model_get_item_attribute(G_MENU_MODEL(section), 1, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+    EXPECT_STREQ(action, "app.rate");
+    g_free(action);
+    EXPECT_EQ(label(file, 0), "Playing at nothing");
+    EXPECT_EQ(g_menu_model_get_n_items(G_MENU_MODEL(section)), 2);
+
+    g_application_set_default(nullptr);
+    for (GMenu* m : {section, play, file, bar}) g_object_unref(m);
+    g_object_unref(app);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ void addRoutes(webharness::FixtureServer& s) {
     s.addRoute("/frame.html", "text/html", "<!doctype html><title>Frame</title><body>frame</body>");
     s.addRoute("/ad.html", "text/html", "<!doctype html><title>Ad</title>");
     s.addRoute("/signin.html", "text/html",
-               "<!doctype html><title>Sign in page</title><script>"
+               "<!doctype html><title>Sign in page</title><body style='font:20px sans-serif'>"
+               "<h1>Sign in</h1><form><input placeholder='Email'><br><input type='password' placeholder='Password'>"
+               "<br><button>Continue</button></form></body><script>"
                "webkit.messageHandlers.orlen.postMessage({action: 'log', text: 'from popup'});</script>");
 }
 
@@ -322,6 +324,17 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
 }
 
 TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
+    // A verification run keeps every open time in a report file as well.
+    const fs::path report = "/tmp/orlen-open-times.txt";
+    fs::remove(report);
+    setenv("ORLEN_VERIFY_WARM", "1", 1);
+    struct Unset {
+        fs::path report;
+        ~Unset() {
+            unsetenv("ORLEN_VERIFY_WARM");
+            fs::remove(report);
+        }
+    } unset{report};
     showLoaded(fb);
     ASSERT_TRUE(waitLog("ORLEN_OPEN fixb ms="));
     EXPECT_TRUE(std::regex_search(log.lines.back(), std::regex(R"(^ORLEN_OPEN fixb ms=\d+ warm=false complete_on_show=false$)")))
@@ -347,6 +360,12 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     again.show();
     MainQueue::runFor(0.3);
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixa"), 1);
+
+    auto lines = AtomicFile::read(report);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(std::regex_match(*lines, std::regex("ORLEN_OPEN fixb ms=\\d+ warm=false complete_on_show=false\n"
+                                                    "ORLEN_OPEN fixa ms=\\d+ warm=true complete_on_show=true\n")))
+        << *lines;
 }
 
 TEST_F(PagesTest, APendingLinkLoadsOnlyForTheActiveChannel) {
