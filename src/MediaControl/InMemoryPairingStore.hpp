@@ -21,7 +21,8 @@ struct PairingMaps {
     std::vector<Pairing> all() const;
 };
 
-class InMemoryPairingStore final : public PairingStore {
+// The file store builds on it: its maps are the truth, the file follows them.
+class InMemoryPairingStore : public PairingStore {
 public:
     std::optional<Pairing> pairing(const std::string& deviceId) const override;
     std::optional<Bytes> key(const std::string& deviceId) const override;
@@ -29,7 +30,7 @@ public:
     void remove(const std::string& deviceId) override;
     std::vector<Pairing> all() const override;
 
-private:
+protected:
     mutable std::mutex lock_;
     PairingMaps maps_;
 };

@@ -95,16 +95,6 @@ void JSONPairingStore::commit(PairingMaps next) {
     maps_ = std::move(next);
 }
 
-std::optional<Pairing> JSONPairingStore::pairing(const std::string& deviceId) const {
-    std::lock_guard held(lock_);
-    return maps_.pairing(deviceId);
-}
-
-std::optional<Bytes> JSONPairingStore::key(const std::string& deviceId) const {
-    std::lock_guard held(lock_);
-    return maps_.key(deviceId);
-}
-
 void JSONPairingStore::save(const Pairing& pairing, const Bytes& key) {
     std::lock_guard held(lock_);
     PairingMaps next = maps_;
@@ -117,11 +107,6 @@ void JSONPairingStore::remove(const std::string& deviceId) {
     PairingMaps next = maps_;
     next.remove(deviceId);
     commit(std::move(next));
-}
-
-std::vector<Pairing> JSONPairingStore::all() const {
-    std::lock_guard held(lock_);
-    return maps_.all();
 }
 
 }  // namespace orlen

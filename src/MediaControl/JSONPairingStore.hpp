@@ -10,8 +10,6 @@
 // partial file), and memory changes only once the file holds the change, so
 // what a restart reads is always what the store answered before it.
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
 #include "MediaControl/InMemoryPairingStore.hpp"
@@ -23,7 +21,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class JSONPairingStore final : public PairingStore {
+class JSONPairingStore final : public InMemoryPairingStore {
 public:
     static constexpr const char* fileName = "remote-pairings.json";
     // Seconds between 1970-01-01 and 2001-01-01 (the file's time origin).
@@ -34,13 +32,10 @@ public:
     // exists but cannot be read or is not an array of rows.
     JSONPairingStore(std::filesystem::path url, bool storesKeyMaterial);
 
-    std::optional<Pairing> pairing(const std::string& deviceId) const override;
-    std::optional<Bytes> key(const std::string& deviceId) const override;
     // Both throw PairingStoreError when the file cannot be written; the store
     // then answers as before the call.
     void save(const Pairing& pairing, const Bytes& key) override;
     void remove(const std::string& deviceId) override;
-    std::vector<Pairing> all() const override;
 
     const std::filesystem::path& url() const { return url_; }
 
@@ -54,8 +49,6 @@ private:
 
     std::filesystem::path url_;
     bool storesKeyMaterial_;
-    mutable std::mutex lock_;
-    PairingMaps maps_;
 };
 
 }  // namespace orlen
