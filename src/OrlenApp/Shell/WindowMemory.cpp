@@ -84,15 +84,45 @@ std::vector<WindowMemory::Screen> WindowMemory::screens() {
     return list;
 }
 
+Gtk::Window* WindowMemory::main(const std::vector<Gtk::Window*>& windows) {
+    for (auto* w : windows)
+        if (w && w->get_visible() && w->get_child() && !Scenes::isPanel(*w) && !w->get_data(quickPlayerKey)) return w;
+    return nullptr;
+}
+
+Gtk::Window* WindowMemory::main() {
+    auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+    return app ? main(app->get_windows()) : nullptr;
+}
+
+WindowMemory::InPlace& WindowMemory::inPlace() {
+    static InPlace hooks;
+    return hooks;
+}
+
+void WindowMemory::toggleFullScreen(Gtk::Window& window) {
+    if (!window.is_fullscreen() && inPlaceActive() && inPlace().exit) inPlace().exit(window, true);
+    if (window.is_fullscreen()) window.unfullscreen();
+    else window.fullscreen();
+}
+
+void WindowMemory::toggleFullScreen() {
+    Gtk::Window* target = nullptr;
+    if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
+        for (auto* w : app->get_windows())
+            if (w->is_active()) {
+                target = w;
+                break;
+            }
+    }
+    if (!target) target = main();
+    if (target) toggleFullScreen(*target);
+}
+
 void WindowMemory::restore() {
     auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
     if (!app) return;
-    Gtk::Window* main = nullptr;
-    for (auto* w : app->get_windows())
-        if (w->get_visible() && w->get_child() && !Scenes::isPanel(*w) && !w->get_data(quickPlayerKey)) {
-            main = w;
-            break;
-        }
+    Gtk::Window* main = WindowMemory::main(app->get_windows());
     if (!main) return;
     auto& hooks = AppHooks::shared();
     restore(*app, *main, Defaults::standard(), Environment::current(), hooks.televisionActive && hooks.televisionActive());

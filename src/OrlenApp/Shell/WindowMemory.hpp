@@ -1,5 +1,6 @@
 #pragma once
 // The main window's remembered size, maximised and full-screen state.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,30 @@ struct WindowMemory {
 
     // Marks a Quick Player window (never the main window).
     static constexpr const char* quickPlayerKey = "orlen-quick-player";
+
+    // The hub window: the first window of `windows` (the application's list,
+    // in its order) that is visible, has content, and is neither a panel nor a
+    // Quick Player window; null when none qualifies.
+    static Gtk::Window* main(const std::vector<Gtk::Window*>& windows);
+    // The same over the running application's windows.
+    static Gtk::Window* main();
+
+    // In-place full screen (the window filling its screen without the window
+    // manager's full screen), as television mode provides it; empty hooks
+    // read as never active.
+    struct InPlace {
+        std::function<bool()> active;
+        std::function<void(Gtk::Window& window, bool keepPage)> exit;
+        // Run by `exit` unless it keeps the page; the main window's content sets it.
+        std::function<void()> onExit;
+    };
+    static InPlace& inPlace();
+    static bool inPlaceActive() { return inPlace().active && inPlace().active(); }
+
+    // Toggles full screen of the focused window of the application, else of
+    // main(); in-place full screen is left first (keeping the page).
+    static void toggleFullScreen();
+    static void toggleFullScreen(Gtk::Window& window);
 
     // Gives a new window the frame remembered under the autosave name (before
     // it is first shown) and keeps it up to date.
