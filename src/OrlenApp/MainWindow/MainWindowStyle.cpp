@@ -1,0 +1,64 @@
+#include "MainWindow/MainWindowStyle.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+#include <gtkmm.h>
+
+#include "MediaShell/Palette.hpp"
+
+namespace orlen {
+
+namespace {
+std::string rgba(const RGB& c, double alpha) {
+    char text[64];
+    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.2f)", int(c.r * 255 + 0.5), int(c.g * 255 + 0.5),
+                  int(c.b * 255 + 0.5), alpha);
+    return text;
+}
+
+void schemeRules(std::ostringstream& css, const char* scheme, const Palette& p) {
+    std::string s = std::string(".") + scheme;
+    css << s << " .orlen-docked-bar { background-color: " << p.surface.cssHex() << "; color: " << p.textPrimary.cssHex()
+        << "; }\n"
+        << s << " .orlen-docked-bar .orlen-notice, " << s << " .orlen-docked-bar .orlen-offer-text { color: " << p.textSecondary.cssHex() << "; }\n"
+        << s << " .orlen-divider { background-color: " << rgba(p.textSecondary, 0.18) << "; }\n"
+        << s << " .orlen-surface-placeholder { background-color: " << p.background.cssHex()
+        << "; color: " << p.textSecondary.cssHex() << "; }\n"
+        << s << " .orlen-shelf-home { color: " << p.textPrimary.cssHex() << "; }\n";
+}
+}  // namespace
+
+std::string MainWindowStyle::css() {
+    std::ostringstream css;
+    css << ".orlen-channel-screen { background-color: #000000; }\n"
+           ".orlen-docked-bar { padding: 7px 14px; }\n"
+           ".orlen-divider { min-width: 1px; min-height: 1px; }\n"
+           ".orlen-bar button { background: none; border: none; box-shadow: none; outline: none; color: inherit;"
+           " padding: 2px 4px; min-height: 0; min-width: 0; }\n"
+           ".orlen-bar button:hover { background-color: rgba(127,127,127,0.16); border-radius: 6px; }\n"
+           ".orlen-bar .orlen-name { font-weight: 600; font-size: 13pt; }\n"
+           ".orlen-bar .orlen-notice { font-family: monospace; font-size: 9pt; }\n"
+           ".orlen-bar .orlen-offer-text { font-size: 9pt; }\n"
+           ".orlen-pill { padding: 9px 16px; border-radius: 9999px; background-color: rgba(36,36,40,0.72);"
+           " border: 1px solid rgba(255,255,255,0.12); box-shadow: 0 6px 18px rgba(0,0,0,0.4); color: #ffffff; }\n"
+           ".orlen-pill .orlen-notice, .orlen-pill .orlen-offer-text { color: rgba(255,255,255,0.70); }\n"
+           ".orlen-hot-zone { background: transparent; }\n"
+           ".orlen-shelf-home { font-size: 12pt; font-weight: 600; padding: 5px 10px; border-radius: 9999px;"
+           " background-color: rgba(127,127,127,0.28); border: none; box-shadow: none; }\n";
+    schemeRules(css, lightClass, Palette::light());
+    schemeRules(css, darkClass, Palette::dark());
+    return css.str();
+}
+
+void MainWindowStyle::install() {
+    static GdkDisplay* installedOn = nullptr;
+    auto display = Gdk::Display::get_default();
+    if (!display || display->gobj() == installedOn) return;
+    installedOn = display->gobj();
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css());
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace orlen

@@ -1,0 +1,28 @@
+#pragma once
+// The main window's navigation chrome: the sidebar rail, a strip of top tabs,
+// or the top-shelf home.
+#include <optional>
+#include <string>
+
+#include "Platform/Environment.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+enum class NavStyle { rail, tabs, shelf };
+
+struct NavStyles {
+    static constexpr const char* preferenceKey = "orlen.navStyle";
+    static constexpr const char* verifyVariable = "ORLEN_VERIFY_NAV";
+
+    static const char* raw(NavStyle style);
+    // Exact and case-sensitive: "tabs" and "shelf"; any other text is the rail.
+    static NavStyle parse(const std::string& text);
+    // The verification variable when it is set at all (the preference is then
+    // not read), else the stored preference, else the rail.
+    static NavStyle current(const EnvMap& environment, const std::optional<std::string>& preference);
+    static NavStyle current(const EnvMap& environment, const Defaults& defaults);
+};
+
+}  // namespace orlen

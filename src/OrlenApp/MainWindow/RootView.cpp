@@ -1,0 +1,384 @@
+#include "MainWindow/RootView.hpp"
+
+#include "Channels/ChannelPresence.hpp"
+#include "Channels/ChannelState.hpp"
+#include "MainWindow/ChannelPages.hpp"
+#include "MainWindow/ChannelsView.hpp"
+#include "MainWindow/MainWindowStyle.hpp"
+#include "MainWindow/SlideFade.hpp"
+#include "MainWindow/WindowFullscreenObserver.hpp"
+#include "MediaShell/Palette.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+#include "Rail/RailState.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+
+namespace {
+// Keeps the pointer's enter and leave on `widget` going to `fn`.
+void trackHover(Gtk::Widget& widget, std::function<void(bool)> fn) {
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([fn](double, double) { fn(true); });
+    motion->signal_leave().connect([fn] { fn(false); });
+    widget.add_controller(motion);
+}
+
+void detachFromBox(Gtk::Widget& widget) {
+    if (auto* box = dynamic_cast<Gtk::Box*>(widget.get_parent())) box->remove(widget);
+}
+}  // namespace
+
+RootSlots& RootSlots::shared() {
+    static RootSlots slots;
+    return slots;
+}
+
+bool RootView::restoresWindow(const EnvMap& environment) {
+    for (auto& [name, value] : environment) {
+        if (name.rfind("ORLEN_VERIFY", 0) == 0) return false;
+        if (name == "ORLEN_OPEN_SETTINGS" || name == "ORLEN_OPEN_ATTENTION") return false;
+    }
+    return true;
+}
+
+RootView::RootView(ChannelState& channels, RailState& rail)
+    : RootView(channels, rail, ChannelPages::shared(), RootSlots::shared(), Options{}) {}
+
+RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages, RootSlots& slots, Options options)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      channels_state_(channels),
+      rail_(rail),
+      pages_(pages),
+      slots_(slots),
+      options_(std::move(options)),
+      defaults_(options_.defaults ? *options_.defaults : Defaults::standard()) {
+    MainWindowStyle::install();
+    set_hexpand(true);
+    set_vexpand(true);
+    add_css_class(MainWindowStyle::lightClass);
+
+    overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    overlay_->set_hexpand(true);
+    overlay_->set_vexpand(true);
+    append(*overlay_);
+    content_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    content_->set_hexpand(true);
+    content_->set_vexpand(true);
+    overlay_->set_child(*content_);
+
+    channels_ = std::make_unique<ChannelsView>(channels_state_, facts_, pages_, ChannelsView::Slots::shared(),
+                                               options_.barSchedule);
+
+    // Layer 2: the library player overlay.
+    if (slots_.playerOverlay)
+        if (auto* layer = slots_.playerOverlay()) overlay_->add_overlay(*layer);
+
+    // Layer 3: the edge hover strip. Entering it reveals the sidebar; leaving
+    // it does nothing (the floating sidebar's own exit hides it).
+    strip_ = Gtk::make_managed<Gtk::Box>();
+    strip_->set_size_request(int(RootLayout::edgeStripWidth), -1);
+    strip_->set_halign(Gtk::Align::START);
+    strip_->set_vexpand(true);
+    strip_->add_css_class("orlen-edge-strip");
+    trackHover(*strip_, [this](bool on) {
+        if (on) rail_.hover(true, layout_.floatingLinger);
+    });
+    overlay_->add_overlay(*strip_);
+
+    // Layer 4: the floating sidebar, hugging the leading edge.
+    floating_ = Gtk::make_managed<SlideFade>(SlideFade::Edge::leading);
+    floating_->set_halign(Gtk::Align::START);
+    floating_->set_valign(Gtk::Align::FILL);
+    floating_->settled.connect([this](bool shown) {
+        if (shown || !floating_->child()) return;
+        // Gone: the next reveal makes a fresh sidebar.
+        floatingFlags_.reset();
+        floating_->setChild(*Gtk::make_managed<Gtk::Box>());
+    });
+    overlay_->add_overlay(*floating_);
+
+    // In the background: the window observer.
+    observer_ = Gtk::make_managed<WindowFullscreenObserver>(facts_, options_.televisionActive);
+    observer_->set_halign(Gtk::Align::START);
+    observer_->set_valign(Gtk::Align::START);
+    overlay_->add_overlay(*observer_);
+
+    lastActive_ = channels_state_.active.get() ? std::optional(channels_state_.active.get()->id) : std::nullopt;
+    lastShowing_ = channels_state_.showingChannels.get();
+    connections_.push_back(channels_state_.changed.connect([this] { stateChanged(); }));
+    connections_.push_back(rail_.changed.connect([this] { update(); }));
+    connections_.push_back(facts_.changed.connect([this] { update(); }));
+
+    // A new navigation style shows at once.
+    navToken_ = defaults_.observe(NavStyles::preferenceKey, [this, life = std::weak_ptr<bool>(life_)](auto&, auto&) {
+        MainQueue::post([this, life] {
+            if (!life.expired()) update();
+        });
+    });
+
+    signal_map().connect([this] {
+        followAppearance();
+        appear();
+    });
+    signal_unmap().connect([this] { appearance_.disconnect(); });
+    update();
+}
+
+RootView::~RootView() {
+    life_.reset();
+    navToken_.reset();
+    for (auto& c : connections_) c.disconnect();
+    appearance_.disconnect();
+    auto& inPlace = WindowMemory::inPlace();
+    inPlace.onExit = nullptr;
+    if (attentionWindow_) {
+        delete attentionWindow_;
+        attentionWindow_ = nullptr;
+    }
+    if (channels_) detachFromBox(*channels_);
+}
+
+NavStyle RootView::navStyle() const { return NavStyles::current(options_.environment, defaults_); }
+
+RootInputs RootView::inputs() const {
+    RootInputs in;
+    in.nav = navStyle();
+    in.fullscreen = facts_.fullscreen.get();
+    in.television = facts_.television.get();
+    in.showingChannels = channels_state_.showingChannels.get();
+    in.hasActive = channels_state_.active.get().has_value();
+    in.railHidden = rail_.isHidden();
+    in.railStrip = rail_.isStrip();
+    in.railCollapsed = rail_.collapsed.get();
+    in.railHovering = rail_.hovering.get();
+    return in;
+}
+
+void RootView::stateChanged() {
+    std::optional<std::string> active =
+        channels_state_.active.get() ? std::optional(channels_state_.active.get()->id) : std::nullopt;
+    bool showing = channels_state_.showingChannels.get();
+    if (active != lastActive_) {
+        lastActive_ = active;
+        RootChange::apply(RootChange::activeChanged(active.has_value(), showing), rail_);
+    }
+    if (showing != lastShowing_) {
+        lastShowing_ = showing;
+        RootChange::apply(RootChange::showingChannelsChanged(showing, active.has_value()), rail_);
+    }
+    update();
+}
+
+void RootView::update() {
+    RootInputs in = inputs();
+    layout_ = RootLayout::compute(in);
+    // Only a new value is announced: an equal one would wake every follower again.
+    if (facts_.hasRail.get() != layout_.orlenHasRail) facts_.hasRail = layout_.orlenHasRail;
+    Structure s{in.nav,
+                layout_.surface,
+                layout_.sidebarInLayout,
+                layout_.sidebarCompact,
+                layout_.tabsShown,
+                layout_.shelfHomeButton,
+                dark_};
+    if (structure_ != s) {
+        structure_ = s;
+        rebuild();
+    }
+    strip_->set_visible(layout_.hoverStrip);
+    updateFloating();
+}
+
+Gtk::Widget* RootView::divider(Gtk::Orientation orientation) {
+    auto* line = Gtk::make_managed<Gtk::Box>();
+    line->add_css_class("orlen-divider");
+    if (orientation == Gtk::Orientation::VERTICAL) line->set_vexpand(true);
+    else line->set_hexpand(true);
+    return line;
+}
+
+Gtk::Widget* RootView::librarySurface(bool detail) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    Gtk::Widget* library = slots_.library ? slots_.library(detail) : nullptr;
+    if (!library) {
+        auto* label = Gtk::make_managed<Gtk::Label>("Library");
+        label->add_css_class("orlen-surface-placeholder");
+        library = label;
+    }
+    library->set_vexpand(true);
+    library->set_hexpand(true);
+    column->append(*library);
+    if (slots_.statusBar)
+        if (auto* bar = slots_.statusBar()) column->append(*bar);
+    return column;
+}
+
+void RootView::rebuild() {
+    detachFromBox(*channels_);
+    while (auto* child = content_->get_first_child()) content_->remove(*child);
+    sidebar_ = nullptr;
+    const Palette& palette = Palette::forScheme(dark_);
+    const Structure& s = *structure_;
+    Gtk::Widget* top = nullptr;
+
+    auto surface = [&](bool detail) -> Gtk::Widget* {
+        if (s.surface == RootLayout::Surface::channels) return channels_.get();
+        return librarySurface(detail);
+    };
+
+    switch (s.nav) {
+        case NavStyle::rail: {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+            if (s.sidebarInLayout && slots_.sidebar) {
+                if (auto* bar = slots_.sidebar(SidebarFlags{s.sidebarCompact, false, false}, palette)) {
+                    trackHover(*bar, [this](bool on) { rail_.hover(on, RootLayout::railLinger); });
+                    bar->set_vexpand(true);
+                    row->append(*bar);
+                    row->append(*divider(Gtk::Orientation::VERTICAL));
+                    sidebar_ = bar;
+                }
+            }
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+            column->set_hexpand(true);
+            Gtk::Widget* shown = surface(true);
+            shown->set_hexpand(true);
+            shown->set_vexpand(true);
+            column->append(*shown);
+            row->append(*column);
+            top = row;
+            break;
+        }
+        case NavStyle::tabs: {
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+            if (s.tabsShown && slots_.topTabs)
+                if (auto* tabs = slots_.topTabs(palette)) {
+                    column->append(*tabs);
+                    column->append(*divider(Gtk::Orientation::HORIZONTAL));
+                }
+            Gtk::Widget* shown = surface(false);
+            shown->set_vexpand(true);
+            column->append(*shown);
+            top = column;
+            break;
+        }
+        case NavStyle::shelf: {
+            if (s.surface == RootLayout::Surface::shelfHome) {
+                Gtk::Widget* shelf = slots_.topShelfHome ? slots_.topShelfHome(palette) : nullptr;
+                if (!shelf) {
+                    // Without the shelf the channels surface stands in for it.
+                    top = channels_.get();
+                } else {
+                    top = shelf;
+                }
+            } else if (s.surface == RootLayout::Surface::channels) {
+                top = channels_.get();
+            } else {
+                auto* layered = Gtk::make_managed<Gtk::Overlay>();
+                layered->set_child(*librarySurface(false));
+                auto* home = Gtk::make_managed<Gtk::Button>();
+                home->add_css_class("orlen-shelf-home");
+                auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+                auto* chevron = Gtk::make_managed<Gtk::Image>();
+                chevron->set_from_icon_name("go-previous-symbolic");
+                label->append(*chevron);
+                label->append(*Gtk::make_managed<Gtk::Label>("Home"));
+                home->set_child(*label);
+                home->set_tooltip_text("Back to the top shelf (Ctrl+2)");
+                home->set_halign(Gtk::Align::START);
+                home->set_valign(Gtk::Align::START);
+                home->set_margin_top(40);
+                home->set_margin_start(14);
+                home->signal_clicked().connect([this] {
+                    channels_state_.showingChannels = true;
+                    channels_state_.home();
+                });
+                layered->add_overlay(*home);
+                top = layered;
+            }
+            break;
+        }
+    }
+    top->set_hexpand(true);
+    top->set_vexpand(true);
+    content_->append(*top);
+}
+
+void RootView::updateFloating() {
+    if (!layout_.floatingSidebar) {
+        floating_->setShown(false);
+        return;
+    }
+    SidebarFlags flags{false, true, layout_.floatingRounded};
+    floatingLinger_ = layout_.floatingLinger;
+    if (floatingFlags_ != flags && slots_.sidebar) {
+        if (auto* bar = slots_.sidebar(flags, Palette::forScheme(dark_))) {
+            auto* frame = Gtk::make_managed<Gtk::Box>();
+            int inset = int(layout_.floatingInset);
+            frame->set_margin_top(inset);
+            frame->set_margin_bottom(inset);
+            frame->set_margin_start(inset);
+            frame->set_margin_end(inset);
+            bar->set_vexpand(true);
+            frame->append(*bar);
+            trackHover(*bar, [this](bool on) { rail_.hover(on, floatingLinger_); });
+            floating_->setChild(*frame);
+            floatingFlags_ = flags;
+        }
+    }
+    floating_->setShown(true);
+}
+
+void RootView::followAppearance() {
+    auto& appearance = qx::QXEnvironment::appearanceOf(*this);
+    appearance_.disconnect();
+    auto apply = [this, &appearance] {
+        bool dark = appearance.isDark();
+        if (dark == dark_) return;
+        dark_ = dark;
+        remove_css_class(MainWindowStyle::schemeClass(!dark));
+        add_css_class(MainWindowStyle::schemeClass(dark));
+        update();
+    };
+    appearance_ = appearance.changed.connect(apply);
+    apply();
+}
+
+void RootView::appear() {
+    ++appearances_;
+    if (options_.refreshPresence) options_.refreshPresence();
+    else ChannelPresence::shared().refresh();
+    if (restoresWindow(options_.environment)) {
+        std::function<void()> restore = options_.restoreWindow;
+        if (!restore) restore = [] { WindowMemory::restore(); };
+        restoreTimer_ = MainQueue::after(restoreDelay, restore);
+    }
+    // Leaving in-place full screen leaves the page's own full screen too.
+    ChannelPages* pages = &pages_;
+    WindowMemory::inPlace().onExit = [pages] {
+        if (pages->evaluateInCurrent)
+            pages->evaluateInCurrent("window.__orlenExitFullscreen && window.__orlenExitFullscreen()");
+    };
+    if (slots_.scheduleVerificationHooks) slots_.scheduleVerificationHooks(*this);
+}
+
+void RootView::openAttention() {
+    if (attentionWindow_ || !slots_.attention) return;
+    Gtk::Widget* content = slots_.attention();
+    if (!content) return;
+    auto* sheet = new Gtk::Window();
+    sheet->set_modal(true);
+    sheet->set_title("Needs Attention");
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
+    sheet->set_child(*content);
+    sheet->signal_close_request().connect(
+        [this] {
+            auto* w = std::exchange(attentionWindow_, nullptr);
+            MainQueue::post([w] { delete w; });
+            return false;
+        },
+        false);
+    attentionWindow_ = sheet;
+    sheet->present();
+}
+
+}  // namespace orlen

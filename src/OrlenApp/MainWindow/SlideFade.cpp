@@ -1,0 +1,101 @@
+#include "MainWindow/SlideFade.hpp"
+
+#include <cmath>
+
+namespace orlen {
+
+SlideFade::SlideFade(Edge edge) : Glib::ObjectBase("OrlenSlideFade"), Gtk::Box(Gtk::Orientation::VERTICAL, 0), edge_(edge) {
+    set_overflow(Gtk::Overflow::VISIBLE);
+    applyVisibility();
+}
+
+SlideFade::~SlideFade() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void SlideFade::setChild(Gtk::Widget& child) {
+    if (child_) remove(*child_);
+    child_ = &child;
+    child.set_vexpand(true);
+    append(child);
+    applyVisibility();
+}
+
+double SlideFade::spring(double t, double response, double damping) {
+    if (t <= 0) return 0;
+    const double w = 2 * M_PI / response;
+    const double wd = w * std::sqrt(1 - damping * damping);
+    return 1 - std::exp(-damping * w * t) * (std::cos(wd * t) + damping * w / wd * std::sin(wd * t));
+}
+
+double SlideFade::settleTime(double response, double damping) {
+    const double w = 2 * M_PI / response;
+    return -std::log(0.0005) / (damping * w);
+}
+
+void SlideFade::setShown(bool shown, bool animate) {
+    double target = shown ? 1 : 0;
+    if (target == target_ && (animating() || value_ == target)) return;
+    target_ = target;
+    frames_ = 0;
+    if (!animate || !get_mapped()) {
+        value_ = target_;
+        finish();
+        return;
+    }
+    from_ = value_;
+    start_ = -1;
+    applyVisibility();
+    if (!tick_) tick_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &SlideFade::onTick, this, nullptr);
+    queue_draw();
+}
+
+gboolean SlideFade::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+    auto* self = static_cast<SlideFade*>(data);
+    std::int64_t now = gdk_frame_clock_get_frame_time(clock);
+    if (self->start_ < 0) self->start_ = now;
+    double t = (now - self->start_) / 1e6;
+    if (t >= settleTime(response, damping)) {
+        self->value_ = self->target_;
+        self->tick_ = 0;
+        self->finish();
+        return G_SOURCE_REMOVE;
+    }
+    self->value_ = self->from_ + (self->target_ - self->from_) * spring(t, response, damping);
+    self->queue_draw();
+    return G_SOURCE_CONTINUE;
+}
+
+void SlideFade::finish() {
+    if (tick_) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+    applyVisibility();
+    queue_draw();
+    settled.emit(target_ > 0.5);
+}
+
+void SlideFade::applyVisibility() {
+    bool out = target_ == 0 && !animating() && value_ == 0;
+    set_can_target(!out);
+    if (child_) child_->set_child_visible(!out);
+}
+
+void SlideFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (!child_ || value_ <= 0) return;
+    if (animating()) ++frames_;
+    GtkSnapshot* s = snapshot->gobj();
+    gtk_snapshot_save(s);
+    double away = 1 - value_;
+    graphene_point_t offset = edge_ == Edge::top ? GRAPHENE_POINT_INIT(0.f, float(-away * get_height()))
+                                                  : GRAPHENE_POINT_INIT(float(-away * get_width()), 0.f);
+    gtk_snapshot_translate(s, &offset);
+    double opacity = std::clamp(value_, 0.0, 1.0);
+    if (opacity < 1) gtk_snapshot_push_opacity(s, opacity);
+    snapshot_child(*child_, snapshot);
+    if (opacity < 1) gtk_snapshot_pop(s);
+    gtk_snapshot_restore(s);
+}
+
+}  // namespace orlen

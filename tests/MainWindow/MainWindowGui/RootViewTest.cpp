@@ -1,0 +1,623 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "Channels/ChannelCatalog.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Home/ShortcutStore.hpp"
+#include "MainWindow/ChannelPages.hpp"
+#include "MainWindow/ChannelScreen.hpp"
+#include "MainWindow/ChannelsView.hpp"
+#include "MainWindow/RootView.hpp"
+#include "MainWindow/SlideFade.hpp"
+#include "MainWindow/WindowFullscreenObserver.hpp"
+#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+#include "QXMenuKit/QXRender.hpp"
+#include "Rail/RailState.hpp"
+#include "Shell/Scenes.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::WmDisplay& display() {
+    static test::WmDisplay d;
+    return d;
+}
+bool displayUp = false;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        displayUp = display().start();
+        if (displayUp) Gtk::init_gtkmm_internals();
+    }
+    void TearDown() override { display().stop(); }
+};
+const auto* registered = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// Pictures for a person to look at: ORLEN_TEST_SHOTS names a folder.
+void shot(Gtk::Widget& widget, const std::string& name) {
+    const char* folder = std::getenv("ORLEN_TEST_SHOTS");
+    fs::path dir = folder ? fs::path(folder) : test::root() / "shots";
+    fs::create_directories(dir);
+    MainQueue::runFor(0.4);
+    auto failure = qx::QXRender::png(dir / (name + ".png"), widget);
+    EXPECT_FALSE(failure) << *failure;
+}
+
+// A page pool of the test's own: one page widget per channel, built once and
+// kept (with its own reference) for the whole test, like the real pool.
+struct FakePool {
+    ChannelPages pages;
+    std::map<std::string, GtkWidget*> made;
+    std::map<std::string, int> builds;
+    int updates = 0;
+    int reloads = 0;
+    std::set<std::string> unprotected;
+
+    FakePool() {
+        pages.page = [this](const Channel& c, ChannelState&) {
+            auto& w = made[c.id];
+            if (!w) {
+                ++builds[c.id];
+                w = gtk_label_new(("page of " + c.name).c_str());
+                gtk_widget_add_css_class(w, "fake-page");
+                g_object_ref_sink(w);
+            }
+            return ChannelPages::Shown{w, [this] { ++updates; }};
+        };
+        pages.reloadCurrent = [this] { ++reloads; };
+        pages.protectedVideoUnavailable = [this](const std::string& id) { return unprotected.count(id) > 0; };
+    }
+    ~FakePool() {
+        for (auto& [id, w] : made) {
+            if (gtk_widget_get_parent(w)) gtk_widget_unparent(w);
+            g_object_unref(w);
+        }
+    }
+};
+
+Channel channel(const std::string& id) {
+    for (auto& c : ChannelCatalog::builtin())
+        if (c.id == id) return c;
+    ADD_FAILURE() << "no channel " << id;
+    return {};
+}
+
+void installPageStyle() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".fake-page { background-color: #2a7a4a; color: #ffffff; font-size: 28pt; }"
+                        ".fake-sidebar { background-color: #3a3f58; color: #ffffff; }");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// A time line the test moves by hand, for the bar's hide.
+struct FakeTime {
+    struct Pending {
+        double at;
+        std::function<void()> fn;
+        bool done = false;
+    };
+    double now = 0;
+    std::vector<std::shared_ptr<Pending>> pending;
+    BarReveal::Schedule schedule() {
+        return [this](double s, std::function<void()> fn) -> std::function<void()> {
+            auto p = std::make_shared<Pending>(Pending{now + s, std::move(fn)});
+            pending.push_back(p);
+            return [p] { p->done = true; };
+        };
+    }
+    std::optional<double> nextDue() const {
+        for (auto& p : pending)
+            if (!p->done) return p->at - now;
+        return std::nullopt;
+    }
+    void advance(double s) {
+        now += s;
+        for (size_t i = 0; i < pending.size(); ++i)
+            if (!pending[i]->done && pending[i]->at <= now + 1e-9) {
+                pending[i]->done = true;
+                pending[i]->fn();
+            }
+    }
+};
+
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+        installPageStyle();
+        folder = test::freshFolder("root");
+        defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
+        state = std::make_unique<ChannelState>(EnvMap{}, *defaults, nullptr);
+        rail = std::make_unique<RailState>(*defaults, EnvMap{});
+        appearance = std::make_unique<FakeAppearance>();
+        slots.sidebar = [this](const SidebarFlags& flags, const Palette&) {
+            ++sidebarsMade;
+            lastSidebar = flags;
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+            box->set_size_request(flags.compact ? 64 : 220, -1);
+            box->add_css_class("fake-sidebar");
+            box->append(*Gtk::make_managed<Gtk::Label>(flags.floating ? "floating sidebar" : "sidebar"));
+            return box;
+        };
+    }
+    void TearDown() override {
+        if (window) {
+            window->unset_child();
+            delete window;
+        }
+        MainQueue::runFor(0.05);
+    }
+
+    RootView& show(EnvMap env = {}) {
+        RootView::Options options;
+        options.environment = std::move(env);
+        options.defaults = defaults.get();
+        options.televisionActive = [this] { return television; };
+        options.restoreWindow = [this] { ++restores; };
+        options.refreshPresence = [this] { ++presenceRefreshes; };
+        options.barSchedule = time.schedule();
+        window = new Gtk::Window();
+        window->set_title("OrlenRootTest");
+            windowID.clear();
+        window->set_default_size(1180, 760);
+        qx::QXEnvironment::setAppearance(*window, *appearance);
+        root = Gtk::make_managed<RootView>(*state, *rail, pool.pages, slots, options);
+        window->set_child(*root);
+        window->present();
+        MainQueue::runUntil([this] { return root->get_width() > 0 && root->observer().attached(); }, 5);
+        MainQueue::runFor(0.2);
+        return *root;
+    }
+    void settle(double seconds = 0.3) { MainQueue::runFor(seconds); }
+    bool fullscreen(bool on) {
+        if (on) window->fullscreen();
+        else window->unfullscreen();
+        bool ok = MainQueue::runUntil([&] { return window->is_fullscreen() == on && root->facts().fullscreen.get() == on; }, 5);
+        settle(0.5);
+        return ok;
+    }
+    // The pointer to a point of the window's content.
+    void pointer(int x, int y) {
+        if (windowID.empty()) {
+            auto found = display().xdotool("search --name ^OrlenRootTest$");
+            windowID = found.out.substr(0, found.out.find('\n'));
+        }
+        ASSERT_FALSE(windowID.empty());
+        display().xdotool("mousemove --window " + windowID + " " + std::to_string(x) + " " + std::to_string(y));
+        settle(0.15);
+    }
+    // Where `w` lies in the window.
+    graphene_rect_t bounds(Gtk::Widget& w) {
+        graphene_rect_t r;
+        EXPECT_TRUE(gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(root->gobj()), &r));
+        return r;
+    }
+
+    fs::path folder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<ChannelState> state;
+    std::unique_ptr<RailState> rail;
+    std::unique_ptr<FakeAppearance> appearance;
+    FakePool pool;
+    RootSlots slots;
+    FakeTime time;
+    Gtk::Window* window = nullptr;
+    RootView* root = nullptr;
+    bool television = false;
+    std::string windowID;
+    int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
+    SidebarFlags lastSidebar;
+};
+
+TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
+    auto& r = show();
+    EXPECT_EQ(window->get_width(), 1180);
+    EXPECT_EQ(window->get_height(), 760);
+    EXPECT_EQ(r.navStyle(), NavStyle::rail);
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::home);
+    EXPECT_TRUE(r.channelsView().get_mapped());
+    ASSERT_NE(r.sidebar(), nullptr);
+    EXPECT_TRUE(r.facts().hasRail.get());
+    EXPECT_EQ(r.appearances(), 1);
+    EXPECT_EQ(presenceRefreshes, 1);
+    EXPECT_TRUE(r.restoreQueued());
+    settle(0.5);
+    EXPECT_EQ(restores, 1);  // 0.4 s after it came on screen
+    shot(r, "root-home-light");
+
+    state->open(channel("netflix"));
+    settle();
+    auto* screen = r.channelsView().channelScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(pool.builds["netflix"], 1);
+    EXPECT_TRUE(screen->dockedBar().get_visible());
+    EXPECT_FALSE(screen->hotZone().get_visible());
+    GtkWidget* page = pool.made["netflix"];
+    EXPECT_EQ(gtk_widget_get_parent(page), GTK_WIDGET(screen->pageHost().gobj()));
+    EXPECT_TRUE(gtk_widget_get_mapped(page));
+    // The page starts below the docked bar and its divider.
+    auto bar = bounds(screen->dockedBar());
+    graphene_rect_t pageBounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(page, GTK_WIDGET(screen->gobj()), &pageBounds));
+    EXPECT_GE(pageBounds.origin.y, bar.size.height + 1 - 0.5);
+    EXPECT_GT(bar.size.height, 20);
+    EXPECT_EQ(screen->homeButton(0).get_tooltip_text(), "");  // asked for when shown, not stored
+    shot(r, "root-channel-light");
+
+    appearance->set({.colorScheme = ColorScheme::dark});
+    settle();
+    EXPECT_TRUE(r.channelsView().dark());
+    EXPECT_TRUE(r.has_css_class("orlen-dark"));
+    shot(r, "root-channel-dark");
+}
+
+TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
+    defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
+    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    auto& r = show();
+    state->open(channel("youtube"));
+    settle();
+    ASSERT_TRUE(fullscreen(true));
+    auto* screen = r.channelsView().channelScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->fullscreen());
+    EXPECT_FALSE(screen->dockedBar().get_visible());
+    EXPECT_FALSE(screen->divider().get_visible());
+    EXPECT_TRUE(screen->hotZone().get_visible());
+    EXPECT_EQ(screen->hotZone().get_height(), ChannelScreen::hotZoneHeight);
+    // The sidebar leaves the layout; the 6-point strip takes the left edge.
+    EXPECT_EQ(r.sidebar(), nullptr);
+    EXPECT_FALSE(r.facts().hasRail.get());
+    EXPECT_TRUE(r.edgeStrip().get_visible());
+    EXPECT_EQ(r.edgeStrip().get_width(), 6);
+    EXPECT_EQ(bounds(r.edgeStrip()).origin.x, 0);
+    // The page fills the screen.
+    graphene_rect_t page;
+    ASSERT_TRUE(gtk_widget_compute_bounds(pool.made["youtube"], GTK_WIDGET(root->gobj()), &page));
+    EXPECT_EQ(page.origin.y, 0);
+    EXPECT_EQ(int(page.size.width), window->get_width());
+    EXPECT_EQ(int(page.size.height), window->get_height());
+    EXPECT_FALSE(screen->reveal().revealed());
+    shot(r, "fullscreen-no-pill");
+
+    // The top edge brings the pill.
+    pointer(900, 300);
+    pointer(900, 2);
+    EXPECT_TRUE(screen->reveal().revealed());
+    MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 2);
+    EXPECT_EQ(screen->pillRow().progress(), 1);
+    auto pill = bounds(screen->pill());
+    EXPECT_EQ(pill.origin.y, ChannelScreen::pillTop);
+    EXPECT_NEAR(pill.origin.x + pill.size.width / 2, window->get_width() / 2.0, 1);
+    EXPECT_EQ(time.nextDue().value_or(-1), 3.0);
+    shot(r, "fullscreen-pill");
+
+    // Resting on the pill row (far right of the pill, same band) holds it.
+    pointer(1700, 20);
+    EXPECT_FALSE(screen->reveal().hidePending());
+    time.advance(10);
+    EXPECT_TRUE(screen->reveal().revealed());
+    // Leaving the band hides it 3 s later.
+    pointer(900, 500);
+    EXPECT_EQ(time.nextDue().value_or(-1), 3.0);
+    time.advance(2.9);
+    EXPECT_TRUE(screen->reveal().revealed());
+    time.advance(0.1);
+    EXPECT_FALSE(screen->reveal().revealed());
+    MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 2);
+    EXPECT_EQ(screen->pillRow().progress(), 0);
+
+    // The strip at the left edge floats the sidebar, inset 14, rounded.
+    pointer(2, 500);
+    EXPECT_TRUE(rail->hovering.get());
+    MainQueue::runUntil([&] { return !r.floatingSidebar().animating(); }, 2);
+    ASSERT_NE(r.floatingSidebar().child(), nullptr);
+    EXPECT_TRUE(lastSidebar.floating);
+    EXPECT_TRUE(lastSidebar.rounded);
+    auto* frame = r.floatingSidebar().child();
+    ASSERT_NE(frame->get_first_child(), nullptr);
+    auto inner = bounds(*frame->get_first_child());
+    EXPECT_EQ(inner.origin.x, 14);
+    EXPECT_EQ(inner.origin.y, 14);
+    shot(r, "fullscreen-floating-sidebar");
+    // Leaving it hides it after the 0.7 s linger.
+    pointer(30, 500);
+    pointer(1200, 500);
+    settle(0.3);
+    EXPECT_TRUE(rail->hovering.get());
+    MainQueue::runUntil([&] { return !rail->hovering.get(); }, 3);
+    EXPECT_FALSE(rail->hovering.get());
+
+    // Leaving full screen brings the docked bar and the sidebar back.
+    ASSERT_TRUE(fullscreen(false));
+    EXPECT_TRUE(screen->dockedBar().get_visible());
+    EXPECT_FALSE(screen->hotZone().get_visible());
+    EXPECT_NE(r.sidebar(), nullptr);
+    EXPECT_TRUE(r.facts().hasRail.get());
+}
+
+TEST_F(RootViewTest, AnotherChannelGetsItsOwnPageAndAWarmOneMovesWithoutARebuild) {
+    auto& r = show();
+    state->open(channel("netflix"));
+    settle();
+    auto* first = r.channelsView().channelScreen();
+    ASSERT_NE(first, nullptr);
+    GtkWidget* netflix = pool.made["netflix"];
+
+    state->open(channel("youtube"));
+    settle();
+    auto* second = r.channelsView().channelScreen();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->channel().id, "youtube");
+    GtkWidget* youtube = pool.made["youtube"];
+    EXPECT_NE(youtube, netflix);
+    EXPECT_EQ(gtk_widget_get_parent(youtube), GTK_WIDGET(second->pageHost().gobj()));
+    // The first page left the screen but lives on in the pool.
+    EXPECT_EQ(gtk_widget_get_parent(netflix), nullptr);
+    EXPECT_TRUE(G_IS_OBJECT(netflix));
+
+    // Back to the warm channel: the same page, not built again.
+    state->open(channel("netflix"));
+    settle();
+    EXPECT_EQ(pool.builds["netflix"], 1);
+    EXPECT_EQ(gtk_widget_get_parent(netflix), GTK_WIDGET(r.channelsView().channelScreen()->pageHost().gobj()));
+
+    // A page still held by some other container is taken out of it first.
+    auto* holder = Gtk::make_managed<Gtk::Box>();
+    PageHost::detach(youtube);
+    gtk_box_append(holder->gobj(), youtube);
+    PageHost host;
+    host.show(youtube);
+    EXPECT_EQ(gtk_widget_get_parent(youtube), GTK_WIDGET(host.gobj()));
+    EXPECT_EQ(holder->get_first_child(), nullptr);
+    host.release();
+    EXPECT_EQ(gtk_widget_get_parent(youtube), nullptr);
+
+    // The screen follows the state for its page.
+    int before = pool.updates;
+    state->lastEvent = "Speed 1.5x";
+    settle();
+    EXPECT_GT(pool.updates, before);
+    EXPECT_TRUE(r.channelsView().channelScreen()->notice(0).get_reveal_child());
+    r.channelsView().channelScreen()->reloadButton(0).activate();
+    settle(0.5);
+    EXPECT_EQ(pool.reloads, 1);
+}
+
+TEST_F(RootViewTest, LeavingTheGridAndComingBackStartsItAfresh) {
+    int homes = 0;
+    std::vector<Gtk::Widget*> made;
+    ChannelsView::Slots::shared().home = [&](ChannelState&, const Palette&, WindowFacts&) {
+        ++homes;
+        auto* grid = Gtk::make_managed<Gtk::Label>("grid");
+        made.push_back(grid);
+        return ChannelsView::Slots::Made{grid, {}};
+    };
+    auto& r = show();
+    EXPECT_EQ(homes, 1);
+    Gtk::Widget* firstGrid = r.channelsView().shown();
+    EXPECT_EQ(firstGrid, made.back());
+    bool firstGone = false;
+    firstGrid->signal_destroy().connect([&] { firstGone = true; });
+
+    // Changes that keep the grid keep it.
+    state->cursor = std::string("netflix");
+    settle();
+    EXPECT_EQ(homes, 1);
+
+    state->open(channel("netflix"));
+    settle();
+    EXPECT_TRUE(firstGone);  // its hover and picker state went with it
+    state->home();
+    settle();
+    EXPECT_EQ(homes, 2);
+    EXPECT_NE(r.channelsView().shown(), firstGrid);
+
+    // History and Coming Soon follow their precedence under an open channel.
+    state->showingHistory = true;
+    state->showingComingSoon = true;
+    settle();
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::comingSoon);
+    state->open(channel("netflix"));
+    state->showingHistory = true;
+    state->showingComingSoon = true;
+    settle();
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::channel);
+    state->active = std::nullopt;
+    settle();
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::comingSoon);
+    state->showingComingSoon = false;
+    settle();
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::history);
+    ChannelsView::Slots::shared().home = nullptr;
+}
+
+TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
+    defaults->set(RailState::modeKey, "autohide");
+    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    auto& r = show();
+    (void)r;
+    EXPECT_TRUE(rail->collapsed.get());
+    rail->collapsed = false;
+    settle();
+    state->open(channel("netflix"));  // a pick closes an unpinned sidebar
+    settle();
+    EXPECT_TRUE(rail->collapsed.get());
+    rail->collapsed = false;
+    rail->hovering = true;
+    state->home();  // home in "autohide" closes it and drops the hover
+    settle();
+    EXPECT_TRUE(rail->collapsed.get());
+    EXPECT_FALSE(rail->hovering.get());
+}
+
+TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
+    slots.topTabs = [](const Palette&) { return Gtk::make_managed<Gtk::Label>("tabs"); };
+    int shelves = 0;
+    slots.topShelfHome = [&](const Palette&) {
+        ++shelves;
+        return Gtk::make_managed<Gtk::Label>("shelf");
+    };
+    defaults->set(NavStyles::preferenceKey, "shelf");
+    auto& r = show({{"ORLEN_VERIFY_NAV", "Tabs"}});
+    EXPECT_EQ(r.navStyle(), NavStyle::rail);
+    EXPECT_EQ(restores, 0);
+    EXPECT_FALSE(r.restoreQueued());
+    EXPECT_EQ(shelves, 0);
+    delete window;
+    window = nullptr;
+
+    auto& shelf = show();
+    EXPECT_EQ(shelf.navStyle(), NavStyle::shelf);
+    EXPECT_EQ(shelves, 1);
+    EXPECT_EQ(shelf.sidebar(), nullptr);
+    state->open(channel("netflix"));
+    settle();
+    EXPECT_EQ(shelf.layout().surface, RootLayout::Surface::channels);
+    EXPECT_TRUE(shelf.channelsView().get_mapped());
+    state->showingChannels = false;
+    settle();
+    EXPECT_TRUE(shelf.layout().shelfHomeButton);
+    shot(shelf, "shelf-library");
+    // The preference changing while shown switches the style.
+    defaults->set(NavStyles::preferenceKey, "tabs");
+    settle();
+    EXPECT_EQ(shelf.navStyle(), NavStyle::tabs);
+    EXPECT_TRUE(shelf.layout().tabsShown);
+}
+
+TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
+    int readings = 0;
+    defaults->set(RailState::modeKey, "always");
+    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    auto& first = show();
+    (void)first;
+    television = true;
+    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    settle(0.1);
+    EXPECT_TRUE(root->facts().television.get());
+    EXPECT_TRUE(root->facts().orlenFullscreen());
+    // Television mode without full screen keeps the sidebar; the strip joins it.
+    state->open(channel("netflix"));
+    settle();
+    EXPECT_NE(root->sidebar(), nullptr);
+    EXPECT_TRUE(root->edgeStrip().get_visible());
+    EXPECT_FALSE(root->facts().hasRail.get());
+    EXPECT_TRUE(root->channelsView().channelScreen()->fullscreen());
+
+    // The window's content made again: the old view is gone, and neither the
+    // notifications nor the window's full screen reach it.
+    window->unset_child();
+    MainQueue::runFor(0.05);
+    WindowFacts facts;
+    auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, [&] {
+        ++readings;
+        return television;
+    });
+    window->set_child(*second);
+    MainQueue::runUntil([&] { return second->attached(); }, 3);
+    EXPECT_EQ(readings, 1);
+    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    settle(0.1);
+    EXPECT_EQ(readings, 2);
+    window->fullscreen();
+    MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5);
+    EXPECT_TRUE(facts.fullscreen.get());
+    // In-place full screen counts as full screen.
+    window->unfullscreen();
+    MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, 5);
+    bool inPlace = true;
+    WindowMemory::inPlace().active = [&] { return inPlace; };
+    NotificationCenter::shared().post(WindowFullscreenObserver::inPlaceChanged);
+    settle(0.1);
+    EXPECT_TRUE(facts.fullscreen.get());
+    WindowMemory::inPlace().active = nullptr;
+}
+
+TEST_F(RootViewTest, BarItems) {
+    auto& r = show();
+    Channel c = channel("netflix");
+    state->open(c);
+    settle();
+    auto* screen = r.channelsView().channelScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ChannelScreen::homeHelp(ShortcutStore::shared()),
+              "Back to Home (" + ShortcutStore::shared().primary(ShortcutAction::backToChannels).display() + ")");
+    // No web app installed: no web-app button.
+    EXPECT_EQ(screen->webAppButton(0), nullptr);
+    EXPECT_FALSE(screen->notice(0).get_reveal_child());
+    EXPECT_FALSE(screen->browserOffer(0).get_visible());
+    pool.unprotected.insert("netflix");
+    pool.pages.protectedVideoChanged.emit("netflix");
+    EXPECT_TRUE(screen->browserOffer(0).get_visible());
+    EXPECT_TRUE(screen->browserOffer(1).get_visible());
+    state->lastEvent = "1.5×";
+    settle(0.5);
+    shot(r, "bar-notice-offer");
+    // Home goes home.
+    screen->homeButton(0).activate();
+    settle();
+    EXPECT_FALSE(state->active.get().has_value());
+    EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::home);
+}
+
+TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
+    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    auto make = [](bool content) {
+        auto* w = new Gtk::Window();
+        if (content) w->set_child(*Gtk::make_managed<Gtk::Label>("x"));
+        return w;
+    };
+    Gtk::Window* panel = make(true);
+    Scenes::markPanel(*panel);
+    Gtk::Window* quick = make(true);
+    quick->set_data(WindowMemory::quickPlayerKey, quick);
+    Gtk::Window* empty = make(false);
+    Gtk::Window* hidden = make(true);
+    Gtk::Window* hub = make(true);
+    for (auto* w : {panel, quick, empty, hub}) w->present();
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(WindowMemory::main({panel, quick, empty, hidden, hub}), hub);
+    EXPECT_EQ(WindowMemory::main({panel, quick}), nullptr);
+    EXPECT_EQ(WindowMemory::main({quick}), nullptr);
+    EXPECT_EQ(WindowMemory::main({}), nullptr);
+
+    // Toggling leaves in-place full screen first (keeping the page), then the
+    // window goes full screen; again, and it comes back.
+    std::vector<bool> exits;
+    bool inPlace = true;
+    WindowMemory::inPlace().active = [&] { return inPlace; };
+    WindowMemory::inPlace().exit = [&](Gtk::Window&, bool keepPage) {
+        exits.push_back(keepPage);
+        inPlace = false;
+    };
+    WindowMemory::toggleFullScreen(*hub);
+    EXPECT_EQ(exits, std::vector<bool>{true});
+    EXPECT_TRUE(MainQueue::runUntil([&] { return hub->is_fullscreen(); }, 5));
+    WindowMemory::toggleFullScreen(*hub);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !hub->is_fullscreen(); }, 5));
+    EXPECT_EQ(exits.size(), 1u);
+    WindowMemory::inPlace() = {};
+    for (auto* w : {panel, quick, empty, hidden, hub}) delete w;
+}
+
+}  // namespace
+}  // namespace orlen
