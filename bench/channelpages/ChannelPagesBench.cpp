@@ -179,35 +179,19 @@ int main() {
     for (int i = 0; i < 50; ++i) {
         double mainMs = 0;
         bool done = false;
-        struct Ctx {
-            double* mainMs;
-            bool* done;
-        } ctx{&mainMs, &done};
         auto t0 = Clock_::now();
-        webkit_web_view_evaluate_javascript(
-            web, "window.__orlenProbe()", -1, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* c = static_cast<Ctx*>(data);
-                auto t1 = Clock_::now();
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                std::optional<std::string> text;
-                if (value && jsc_value_is_string(value)) {
-                    char* s = jsc_value_to_string(value);
-                    text = s;
-                    g_free(s);
-                }
-                if (value) g_object_unref(value);
-                if (auto probe = WatchProbe::read(text)) {
-                    bool playing = WatchProbe::playing(*probe);
-                    OrlenLiveWork::noteWatching(playing);
-                    Channel ch;
-                    ch.id = "bench0";
-                    if (playing) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
-                }
-                *c->mainMs += ms(t1, Clock_::now());
-                *c->done = true;
-            },
-            &ctx);
+        ChannelWebView::evaluate(web, "window.__orlenProbe()", [&](const ChannelWebView::ScriptAnswer& answer) {
+            auto t1 = Clock_::now();
+            if (auto probe = WatchProbe::read(answer.string())) {
+                bool playing = WatchProbe::playing(*probe);
+                OrlenLiveWork::noteWatching(playing);
+                Channel ch;
+                ch.id = "bench0";
+                if (playing) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
+            }
+            mainMs += ms(t1, Clock_::now());
+            done = true;
+        });
         mainMs += ms(t0, Clock_::now());
         MainQueue::runUntil([&] { return done; }, 5);
         ticks.push_back(mainMs);

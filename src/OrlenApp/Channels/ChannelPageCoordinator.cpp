@@ -338,26 +338,12 @@ void ChannelPageCoordinator::checkKeySystems(std::function<void()> then) {
         then();
         return;
     }
-    struct Call {
-        std::function<void()> then;
-    };
-    webkit_web_view_call_async_javascript_function(
-        page, ProtectedVideo::availabilityBody().c_str(), -1, nullptr, ProtectedVideo::availabilityWorld, nullptr,
-        nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> call(static_cast<Call*>(data));
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            std::optional<std::string> text;
-            if (value && jsc_value_is_string(value)) {
-                char* s = jsc_value_to_string(value);
-                text = s;
-                g_free(s);
-            }
-            if (value) g_object_unref(value);
-            if (auto any = ProtectedVideo::anyAvailable(text)) ProtectedVideo::shared().keySystemsAvailable = *any;
-            call->then();
-        },
-        new Call{std::move(then)});
+    ChannelWebView::callAsync(page, ProtectedVideo::availabilityBody(), ProtectedVideo::availabilityWorld,
+                              [then = std::move(then)](const ChannelWebView::ScriptAnswer& answer) {
+                                  if (auto any = ProtectedVideo::anyAvailable(answer.string()))
+                                      ProtectedVideo::shared().keySystemsAvailable = *any;
+                                  then();
+                              });
 }
 
 void ChannelPageCoordinator::protectedVideo(const std::string&) {
@@ -390,24 +376,10 @@ void ChannelPageCoordinator::startWatchPoll() {
 }
 
 void ChannelPageCoordinator::probe() {
-    struct Call {
-        std::weak_ptr<ChannelPageCoordinator> coordinator;
-    };
-    webkit_web_view_evaluate_javascript(
-        web(), "window.__orlenProbe()", -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> call(static_cast<Call*>(data));
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            std::optional<std::string> text;
-            if (value && jsc_value_is_string(value)) {
-                char* s = jsc_value_to_string(value);
-                text = s;
-                g_free(s);
-            }
-            if (value) g_object_unref(value);
-            if (auto c = call->coordinator.lock()) c->probed(text);
-        },
-        new Call{weak_from_this()});
+    std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
+    ChannelWebView::evaluate(web(), "window.__orlenProbe()", [weak](const ChannelWebView::ScriptAnswer& answer) {
+        if (auto c = weak.lock()) c->probed(answer.string());
+    });
 }
 
 void ChannelPageCoordinator::probed(std::optional<std::string> answer) {

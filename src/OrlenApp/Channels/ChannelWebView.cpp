@@ -155,31 +155,56 @@ ChannelWebView::ChannelWebView(Channel channel, ChannelState& state, ChannelView
     state.pageProbe = [](const std::string& script, ChannelState::ProbeResult done) {
         WebKitWebView* web = current();
         if (!web || !ChannelPageCoordinator::inWindow(web)) return false;
-        struct Call {
-            ChannelState::ProbeResult done;
-        };
-        webkit_web_view_evaluate_javascript(
-            web, script.c_str(), -1, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<Call> call(static_cast<Call*>(data));
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                std::optional<std::string> text;
-                std::string message;
-                if (error) {
-                    message = error->message;
-                    g_error_free(error);
-                } else if (value && jsc_value_is_string(value)) {
-                    char* s = jsc_value_to_string(value);
-                    text = s;
-                    g_free(s);
-                }
-                if (value) g_object_unref(value);
-                call->done(text, message);
-            },
-            new Call{std::move(done)});
+        evaluate(web, script, [done = std::move(done)](const ScriptAnswer& a) { done(a.string(), a.error); });
         return true;
     };
+}
+
+namespace {
+// Takes over the value and the error of a finished evaluation.
+ChannelWebView::ScriptAnswer answerOf(JSCValue* value, GError* error) {
+    ChannelWebView::ScriptAnswer answer;
+    if (error) {
+        answer.error = error->message;
+        g_error_free(error);
+    } else if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+        char* text = jsc_value_to_string(value);
+        if (text) answer.text = text;
+        answer.isString = jsc_value_is_string(value);
+        g_free(text);
+    }
+    if (value) g_object_unref(value);
+    return answer;
+}
+
+struct Pending {
+    ChannelWebView::Answered done;
+};
+}  // namespace
+
+void ChannelWebView::evaluate(WebKitWebView* web, const std::string& script, Answered done) {
+    webkit_web_view_evaluate_javascript(
+        web, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> call(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            call->done(answerOf(value, error));
+        },
+        new Pending{std::move(done)});
+}
+
+void ChannelWebView::callAsync(WebKitWebView* web, const std::string& body, const char* world, Answered done) {
+    webkit_web_view_call_async_javascript_function(
+        web, body.c_str(), -1, nullptr, world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> call(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            call->done(answerOf(value, error));
+        },
+        new Pending{std::move(done)});
 }
 
 WebKitWebView* ChannelWebView::show() {

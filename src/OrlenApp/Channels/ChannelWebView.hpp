@@ -167,6 +167,21 @@ public:
     // Loads an address with the page (no-op for an empty one).
     static void load(WebKitWebView* web, const std::string& url);
 
+    // What a script evaluated in a page answered.
+    struct ScriptAnswer {
+        std::optional<std::string> text;  // the value as text; none for null, undefined or an error
+        bool isString = false;            // the value was a string
+        std::string error;                // the script error's description, empty when none
+        // The text of a string answer only.
+        std::optional<std::string> string() const { return isString ? text : std::nullopt; }
+    };
+    using Answered = std::function<void(const ScriptAnswer&)>;
+    // Evaluates `script` in the page's main frame (its own world); the answer
+    // comes on the main loop.
+    static void evaluate(WebKitWebView* web, const std::string& script, Answered done);
+    // Runs an async function body (it may await) in the script world `world`.
+    static void callAsync(WebKitWebView* web, const std::string& body, const char* world, Answered done);
+
 private:
     Channel channel_;
     ChannelState& state_;

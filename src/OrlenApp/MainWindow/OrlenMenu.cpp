@@ -1,9 +1,5 @@
 #include "MainWindow/OrlenMenu.hpp"
 
-#include <memory>
-
-#include <webkit/webkit.h>
-
 #include "Channels/ChannelWebView.hpp"
 #include "Platform/Log.hpp"
 
@@ -36,26 +32,11 @@ void OrlenMenu::tile(const std::string& action, WebKitWebView* page, std::functi
         if (done) done("");
         return;
     }
-    struct Call {
-        std::string action;
-        std::function<void(const std::string&)> done;
-    };
-    webkit_web_view_evaluate_javascript(
-        page, script(action).c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> call(static_cast<Call*>(data));
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            std::string answer = "nil";
-            if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-                char* s = jsc_value_to_string(value);
-                answer = s ? s : "nil";
-                g_free(s);
-            }
-            if (value) g_object_unref(value);
-            Log::line("ORLEN_MENU " + call->action + " -> " + answer);
-            if (call->done) call->done(answer);
-        },
-        new Call{action, std::move(done)});
+    ChannelWebView::evaluate(page, script(action), [action, done = std::move(done)](const ChannelWebView::ScriptAnswer& a) {
+        std::string answer = a.text.value_or("nil");
+        Log::line("ORLEN_MENU " + action + " -> " + answer);
+        if (done) done(answer);
+    });
 }
 
 }  // namespace orlen
