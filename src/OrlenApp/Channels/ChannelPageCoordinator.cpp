@@ -79,6 +79,10 @@ std::filesystem::path ChannelPageCoordinator::keyEventsFile() { return AppPaths:
 
 void ChannelPageCoordinator::attach(WebKitWebView* page, WebKitUserContentManager* manager) {
     g_weak_ref_set(&web_, page);
+    // The page keeps its coordinator (its message handler) for as long as it lives.
+    if (auto self = weak_from_this().lock())
+        g_object_set_data_full(G_OBJECT(page), "orlen-coordinator", new std::shared_ptr<ChannelPageCoordinator>(self),
+                               [](gpointer p) { delete static_cast<std::shared_ptr<ChannelPageCoordinator>*>(p); });
     manager_ = GObjectRef<WebKitUserContentManager>::retain(manager);
     g_signal_connect(manager, "script-message-received::orlen", G_CALLBACK(onMessage), this);
     connectView(page);

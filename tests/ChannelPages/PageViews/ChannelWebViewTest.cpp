@@ -458,6 +458,18 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
     OrlenMenu::quickPlayer() = nullptr;
 }
 
+TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
+    WebKitWebView* web = showLoaded(fa, 0.2);
+    std::weak_ptr<ChannelPageCoordinator> coordinator = coordinatorOf("fixa");
+    pool->entries.clear();  // e.g. blocking switched for the channel: the page on screen stays
+    post(web, "{action: 'log', text: 'still handled'}");
+    EXPECT_TRUE(waitLog("ORLEN_CHANNEL page: still handled"));
+    EXPECT_FALSE(coordinator.expired());
+    host.take();  // the screen lets go: the page ends, and its coordinator and poll with it
+    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator.expired(); }, 5));
+    EXPECT_EQ(ChannelWebView::current(), nullptr);
+}
+
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
     // A loopback port nobody listens on (bound, then closed again).
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
