@@ -1,0 +1,295 @@
+#include "Home/ChannelTile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+
+#include "QXMenuKit/QXPaint.hpp"
+#include "QXMenuKit/QXText.hpp"
+
+namespace orlen {
+
+namespace {
+
+using qx::QXColor;
+using qx::QXRect;
+
+ChannelTile::PictureSource& pictureSource() {
+    static ChannelTile::PictureSource source;
+    return source;
+}
+
+GdkRGBA gdk(const RGB& c, double opacity) {
+    return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(opacity)};
+}
+
+graphene_rect_t grect(const QXRect& r) {
+    return GRAPHENE_RECT_INIT(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+                              static_cast<float>(r.height));
+}
+
+// Shadow radii are given as the blur's reach; the renderer's blur radius is twice that.
+GskShadow shadow(double opacity, double radius, double dy) {
+    return GskShadow{{0, 0, 0, static_cast<float>(opacity)}, 0, static_cast<float>(dy), static_cast<float>(radius * 2)};
+}
+
+// Desaturation toward the Rec. 709 luma, alpha untouched.
+void pushSaturation(GtkSnapshot* s, double amount) {
+    const double luma[3] = {0.2126, 0.7152, 0.0722};
+    float m[16] = {0};
+    // Row i holds what input channel i gives each output channel.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i * 4 + j] = static_cast<float>((1 - amount) * luma[i] + (i == j ? amount : 0));
+    m[15] = 1;
+    graphene_matrix_t matrix;
+    graphene_matrix_init_from_float(&matrix, m);
+    graphene_vec4_t offset;
+    graphene_vec4_init(&offset, 0, 0, 0, 0);
+    gtk_snapshot_push_color_matrix(s, &matrix, &offset);
+}
+
+// A picture filling `frame` edge to edge (the excess cut off), clipped to the card.
+void aspectFill(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& texture, const QXRect& frame) {
+    double tw = texture->get_width(), th = texture->get_height();
+    if (tw <= 0 || th <= 0) return;
+    double k = std::max(frame.width / tw, frame.height / th);
+    QXRect drawn{frame.midX() - tw * k / 2, frame.midY() - th * k / 2, tw * k, th * k};
+    graphene_rect_t bounds = grect(frame);
+    gtk_snapshot_push_clip(s, &bounds);
+    graphene_rect_t r = grect(drawn);
+    gtk_snapshot_append_texture(s, texture->gobj(), &r);
+    gtk_snapshot_pop(s);
+}
+
+// The channel's name centred on the card: one line, shrinking to 60 % before
+// it is cut, white with a soft shadow.
+void nameLabel(Gtk::Snapshot& snap, const std::string& name, const QXRect& frame, double size, double shadowOpacity,
+               double shadowRadius) {
+    const double padding = 14, minimumScale = 0.6;
+    double room = std::max(1.0, frame.width - 2 * padding);
+    qx::QXFont font{size, 800};
+    auto probe = qx::QXText::layout(name, font);
+    double natural = qx::QXText::measure(probe).width;
+    if (natural > room) font.size = std::max(size * minimumScale, size * room / natural);
+    auto layout = qx::QXText::layout(name, font, room, qx::QXTextAlign::center);
+    qx::QXTextSize ts = qx::QXText::measure(layout);
+    GtkSnapshot* s = snap.gobj();
+    GskShadow sh = shadow(shadowOpacity, shadowRadius, 2);
+    gtk_snapshot_push_shadow(s, &sh, 1);
+    qx::QXPaint::text(snap, layout, {frame.x + padding, frame.midY() - ts.height / 2}, QXColor{1, 1, 1, 1});
+    gtk_snapshot_pop(s);
+}
+
+// The seal with a check cut out of it, drawn once at three times its size.
+// A picture rather than a cairo drawing, because the tile is drawn scaled
+// (hover, lift, pop-out) and the toolkit places cairo drawings wrongly under a
+// scale with an offset.
+GdkTexture* sealPicture() {
+    static GdkTexture* picture = [] {
+        const int side = 54;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+        cairo_t* cr = cairo_create(surface);
+        double cx = side / 2.0, cy = side / 2.0, outer = side / 2.0 - 2, inner = outer * 0.86;
+        const int bumps = 12;
+        for (int i = 0; i <= bumps * 2; ++i) {
+            double a = std::numbers::pi * i / bumps - std::numbers::pi / 2;
+            double r = i % 2 ? inner : outer;
+            if (i == 0)
+                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            else
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        const RGB& gold = ChannelTile::sealColor;
+        cairo_set_source_rgb(cr, gold.r, gold.g, gold.b);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, outer * 0.12);
+        cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_set_line_width(cr, outer * 0.22);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, cx - outer * 0.38, cy + outer * 0.02);
+        cairo_line_to(cr, cx - outer * 0.1, cy + outer * 0.3);
+        cairo_line_to(cr, cx + outer * 0.4, cy - outer * 0.28);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(surface), static_cast<gsize>(stride * side));
+        GdkTexture* texture = gdk_memory_texture_new(side, side, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
+        g_bytes_unref(bytes);
+        cairo_surface_destroy(surface);
+        return texture;
+    }();
+    return picture;
+}
+
+void seal(GtkSnapshot* s, const QXRect& box) {
+    GskShadow sh = shadow(0.5, 3, 1);
+    gtk_snapshot_push_shadow(s, &sh, 1);
+    graphene_rect_t bounds = grect(box);
+    gtk_snapshot_append_texture(s, sealPicture(), &bounds);
+    gtk_snapshot_pop(s);
+}
+
+}  // namespace
+
+ChannelTile::ChannelTile(Channel channel, bool signedIn)
+    : Glib::ObjectBase("OrlenChannelTile"),
+      channel_(std::move(channel)),
+      signedIn_(signedIn),
+      driver_(*this, [this](double now) {
+          queue_draw();
+          return hoverProgress_.moving(now);
+      }) {
+    motion_ = Gtk::EventControllerMotion::create();
+    motion_->signal_enter().connect([this](double, double) { hoverChanged(true); });
+    motion_->signal_leave().connect([this] { hoverChanged(false); });
+    add_controller(motion_);
+    set_overflow(Gtk::Overflow::VISIBLE);
+    updateLabel();
+}
+
+void ChannelTile::setChannel(const Channel& channel) {
+    if (channel == channel_) return;
+    channel_ = channel;
+    updateLabel();
+    queue_draw();
+}
+
+void ChannelTile::setSignedIn(bool signedIn) {
+    if (signedIn == signedIn_) return;
+    signedIn_ = signedIn;
+    updateLabel();
+    queue_draw();
+}
+
+void ChannelTile::setPictureSource(PictureSource source) { pictureSource() = std::move(source); }
+
+std::string ChannelTile::accessibilityLabel(const Channel& channel, bool signedIn) {
+    return "Open " + channel.name + (signedIn ? ", signed in" : "");
+}
+
+qx::QXRect ChannelTile::fit(double width, double height) {
+    double w = std::max(0.0, std::min(width, height * 5.0 / 3.0));
+    double h = w * 0.6;
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+void ChannelTile::setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+}
+
+void ChannelTile::updateLabel() { setAccessibleLabel(*this, accessibilityLabel(channel_, signedIn_)); }
+
+void ChannelTile::hoverChanged(bool inside) {
+    if (inside == hover_) return;
+    hover_ = inside;
+    hoverProgress_.animate(inside ? 1 : 0, hoverSpring(), motionNow());
+    driver_.start();
+    queue_draw();
+}
+
+Gtk::SizeRequestMode ChannelTile::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void ChannelTile::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = 0;
+        natural = 300;
+    } else {
+        minimum = 0;
+        natural = static_cast<int>(std::lround((for_size >= 0 ? for_size : 300) * 0.6));
+    }
+}
+
+void ChannelTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    paint(*snapshot, channel_, {signedIn_, std::clamp(hoverProgress_.value(motionNow()), -0.5, 1.5)},
+          fit(get_width(), get_height()));
+}
+
+void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face& face, const QXRect& frame) {
+    if (frame.empty()) return;
+    GtkSnapshot* s = snap.gobj();
+    const double r = cornerRadius;
+    const RGB brand = brandColor(channel);
+    const double opacity = face.signedIn ? 1 : signedOutOpacity;
+    const double hover = face.hover;
+
+    gtk_snapshot_save(s);
+    // The hover lift about the centre, and the shadow that deepens with it.
+    double scale = 1 + 0.04 * hover;
+    graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(frame.midX()), static_cast<float>(frame.midY()));
+    gtk_snapshot_translate(s, &centre);
+    gtk_snapshot_scale(s, static_cast<float>(scale), static_cast<float>(scale));
+    graphene_point_t back = GRAPHENE_POINT_INIT(-centre.x, -centre.y);
+    gtk_snapshot_translate(s, &back);
+    double shadowOpacity = (0.18 + 0.17 * hover) * opacity;
+    qx::QXPaint::outsetShadow(snap, frame, r, {0, 0, 0, std::clamp(shadowOpacity, 0.0, 1.0)}, 0, 4 + 4 * hover,
+                              2 * (8 + 8 * hover));
+
+    if (!face.signedIn) {
+        pushSaturation(s, signedOutSaturation);
+        gtk_snapshot_push_opacity(s, signedOutOpacity);
+    }
+
+    // 1. The brand ground, top-leading to bottom-trailing.
+    qx::QXPaint::pushClip(snap, frame, r);
+    graphene_rect_t bounds = grect(frame);
+    graphene_point_t from = GRAPHENE_POINT_INIT(static_cast<float>(frame.minX()), static_cast<float>(frame.minY()));
+    graphene_point_t to = GRAPHENE_POINT_INIT(static_cast<float>(frame.maxX()), static_cast<float>(frame.maxY()));
+    GskColorStop stops[2] = {{0, gdk(brand, 0.95)}, {1, gdk(brand, 0.7)}};
+    gtk_snapshot_append_linear_gradient(s, &bounds, &from, &to, stops, 2);
+
+    // 2. The first picture there is.
+    ChannelPictures pictures;
+    if (pictureSource()) pictures = pictureSource()(channel);
+    if (pictures.tvArtwork) {
+        aspectFill(s, pictures.tvArtwork, frame);
+    } else if (pictures.background) {
+        aspectFill(s, pictures.background, frame);
+        GskColorStop shade[2] = {{0, GdkRGBA{0, 0, 0, 0.05f}}, {1, GdkRGBA{0, 0, 0, 0.45f}}};
+        graphene_point_t top = GRAPHENE_POINT_INIT(static_cast<float>(frame.midX()), static_cast<float>(frame.minY()));
+        graphene_point_t bottom =
+            GRAPHENE_POINT_INIT(static_cast<float>(frame.midX()), static_cast<float>(frame.maxY()));
+        gtk_snapshot_append_linear_gradient(s, &bounds, &top, &bottom, shade, 2);
+        nameLabel(snap, channel.name, frame, 30, 0.6, 8);
+    } else if (pictures.icon) {
+        if (pictures.groundColor) {
+            GdkRGBA ground = gdk(*pictures.groundColor, 1);
+            gtk_snapshot_append_color(s, &ground, &bounds);  // inside the card's clip
+        }
+        double side = 0.72 * frame.height, radius = 0.16 * frame.height;
+        QXRect square{frame.midX() - side / 2, frame.midY() - side / 2, side, side};
+        qx::QXPaint::outsetShadow(snap, square, radius, {0, 0, 0, 0.35}, 0, 4, 16);
+        qx::QXPaint::pushClip(snap, square, radius);
+        double iw = pictures.icon->get_width(), ih = pictures.icon->get_height();
+        double k = std::min(side / std::max(1.0, iw), side / std::max(1.0, ih));
+        graphene_rect_t icon = grect({square.midX() - iw * k / 2, square.midY() - ih * k / 2, iw * k, ih * k});
+        gtk_snapshot_append_texture(s, pictures.icon->gobj(), &icon);
+        qx::QXPaint::popClip(snap);
+    } else {
+        nameLabel(snap, channel.name, frame, 28, 0.35, 6);
+    }
+    qx::QXPaint::popClip(snap);
+
+    // 3. The seal of a signed-in channel in the top-trailing corner.
+    if (face.signedIn) {
+        const double side = 18, padding = 10;
+        seal(s, {frame.maxX() - padding - side, frame.minY() + padding, side, side});
+    }
+
+    if (!face.signedIn) {
+        gtk_snapshot_pop(s);
+        gtk_snapshot_pop(s);
+    }
+    gtk_snapshot_restore(s);
+}
+
+}  // namespace orlen

@@ -1,0 +1,91 @@
+#pragma once
+// The picture card of one channel: 5:3, on the channel's brand gradient, with
+// its television artwork, its background picture under its name, its icon, or
+// its name alone, whichever is there first. A gold seal marks a channel the
+// user is signed in to; a signed-out channel is drawn desaturated and faded.
+// Under the pointer the card grows a little and its shadow deepens on a spring.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gdkmm/texture.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/widget.h>
+
+#include "Channels/Channel.hpp"
+#include "MediaShell/RGB.hpp"
+#include "Motion/Motion.hpp"
+#include "QXMenuKit/QXPath.hpp"
+
+namespace Gtk {
+class Snapshot;
+}
+
+namespace orlen {
+
+// The pictures of one channel as the icon store has them now; each may be missing.
+struct ChannelPictures {
+    Glib::RefPtr<Gdk::Texture> tvArtwork;
+    Glib::RefPtr<Gdk::Texture> background;
+    Glib::RefPtr<Gdk::Texture> icon;
+    std::optional<RGB> groundColor;  // the colour behind the icon
+};
+
+class ChannelTile : public Gtk::Widget {
+public:
+    using PictureSource = std::function<ChannelPictures(const Channel&)>;
+
+    static constexpr double cornerRadius = 16;
+    static constexpr double signedOutSaturation = 0.55;
+    static constexpr double signedOutOpacity = 0.8;
+    static constexpr RGB sealColor{0xC8A872};  // 200, 168, 114
+    static MotionCurve hoverSpring() { return MotionCurve::spring(0.25, 0.8); }
+
+    ChannelTile(Channel channel, bool signedIn);
+
+    const Channel& channel() const { return channel_; }
+    bool signedIn() const { return signedIn_; }
+    void setChannel(const Channel& channel);
+    void setSignedIn(bool signedIn);
+    bool hovered() const { return hover_; }
+
+    // Where the pictures come from; none draws the name on the brand colour.
+    // A later picture is picked up by calling refreshPictures().
+    static void setPictureSource(PictureSource source);
+    void refreshPictures() { queue_draw(); }
+
+    // "Open " + name, then ", signed in" when signed in.
+    static std::string accessibilityLabel(const Channel& channel, bool signedIn);
+    static void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
+    // The largest 5:3 rectangle that fits `width` × `height`, centred.
+    static qx::QXRect fit(double width, double height);
+
+    // How a tile looks at one moment; `hover` runs from 0 (resting) to 1 (hovered).
+    struct Face {
+        bool signedIn = false;
+        double hover = 0;
+    };
+    // Draws the tile into `frame` (the tile's whole 5:3 rectangle).
+    static void paint(Gtk::Snapshot& s, const Channel& channel, const Face& face, const qx::QXRect& frame);
+    // The ground colours at both ends of the gradient.
+    static RGB brandColor(const Channel& channel) { return RGB(channel.brandHex); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void hoverChanged(bool inside);
+    void updateLabel();
+
+    Channel channel_;
+    bool signedIn_;
+    bool hover_ = false;
+    AnimatedValue hoverProgress_{0};
+    MotionDriver driver_;
+    Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,366 @@
+#include "Home/ChannelsHome.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+#include <pangomm/attrlist.h>
+
+#include "Channels/ChannelPresence.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Home/ShortcutStore.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+#include "Rail/RailFocus.hpp"
+
+namespace orlen {
+
+namespace {
+
+std::optional<std::string> lookup(const EnvMap& env, const char* name) {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+}
+
+// Text at an absolute size (the app's points), weight and colour.
+void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
+    Pango::AttrList attrs;
+    auto family = Pango::Attribute::create_attr_family("Sans");
+    attrs.insert(family);
+    auto sz = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
+    attrs.insert(sz);
+    auto w = Pango::Attribute::create_attr_weight(weight);
+    attrs.insert(w);
+    auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(color.r * 65535),
+                                                       static_cast<guint16>(color.g * 65535),
+                                                       static_cast<guint16>(color.b * 65535));
+    attrs.insert(fg);
+    label.set_attributes(attrs);
+}
+
+}  // namespace
+
+ChannelsHome::ChannelsHome(ChannelState& state, const Palette& palette)
+    : ChannelsHome(Shared{state}, palette, Options{}) {}
+
+ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options options)
+    : Glib::ObjectBase("OrlenChannelsHome"),
+      state_(shared.state),
+      presence_(shared.presence ? *shared.presence : ChannelPresence::shared()),
+      railFocus_(shared.railFocus ? *shared.railFocus : RailFocus::shared()),
+      shortcuts_(shared.shortcuts ? *shared.shortcuts : ShortcutStore::shared()),
+      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      palette_(palette),
+      options_(std::move(options)),
+      verifyStyle_(lookup(options_.environment, "ORLEN_VERIFY_HOME_STYLE")),
+      verifyScrollTo_(lookup(options_.environment, "ORLEN_VERIFY_SCROLLTO")),
+      scrollDriver_(*this, [this](double now) { return scrollFrame(now); }) {
+    build();
+    sync();
+    lastCursor_ = state_.cursor.get();
+
+    connections_.push_back(presence_.changed.connect([this] { sync(); }));
+    connections_.push_back(state_.changed.connect([this] { cursorMaybeMoved(); }));
+    connections_.push_back(railFocus_.changed.connect([this] { refreshLooks(); }));
+    connections_.push_back(shortcuts_.changed.connect([this] { hint_.set_text(shortcuts_.playbackHint()); }));
+    // Preference observers run on the writing thread: hop to the main loop.
+    styleToken_ = defaults_.observe(GridFocus::styleKey, [this, alive = alive_](const std::string&, const auto&) {
+        MainQueue::post([this, alive] {
+            if (*alive) refreshLooks();
+        });
+    });
+
+    signal_map().connect([this] {
+        presence_.refresh();
+        appearanceConnection_.disconnect();
+        appearanceConnection_ =
+            qx::QXEnvironment::appearanceOf(*this).changed.connect([this] { refreshLooks(); });
+        refreshLooks();
+        scheduleScrollHook();
+    });
+    signal_unmap().connect([this] {
+        appearanceConnection_.disconnect();
+        hookFirst_.cancel();
+        hookSecond_.cancel();
+    });
+}
+
+ChannelsHome::~ChannelsHome() {
+    *alive_ = false;
+    for (auto& c : connections_) c.disconnect();
+    appearanceConnection_.disconnect();
+    grid_.setCells({}, false);
+}
+
+void ChannelsHome::build() {
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    add_css_class("orlen-home");
+    page_.set_margin(28);
+    page_.set_halign(Gtk::Align::FILL);
+
+    title_.set_text("Channels");
+    title_.set_valign(Gtk::Align::BASELINE);
+    title_.set_xalign(0);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);  // a narrow page shrinks the header, not the grid
+    spacer_.set_hexpand(true);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* plus = Gtk::make_managed<Gtk::Image>();
+    plus->set_from_icon_name("list-add-symbolic");
+    plus->set_pixel_size(13);
+    auto* label = Gtk::make_managed<Gtk::Label>("Add a service");
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+    content->append(*plus);
+    content->append(*label);
+    addButton_.set_child(*content);
+    addButton_.add_css_class("orlen-add-service");
+    addButton_.set_tooltip_text("Every other service you could connect");
+    addButton_.set_valign(Gtk::Align::BASELINE);
+    addButton_.signal_clicked().connect([this] {
+        showPicker_ = true;
+        if (presentPicker) presentPicker();
+    });
+    header_.append(title_);
+    header_.append(spacer_);
+    header_.append(addButton_);
+
+    hint_.set_text(shortcuts_.playbackHint());
+    hint_.set_xalign(0);
+    hint_.set_wrap(true);
+
+    page_.append(header_);
+    page_.append(hint_);
+    page_.append(upNext_);
+    page_.append(grid_);
+    set_child(page_);
+
+    grid_.onColumns = [this](int columns) { state_.gridColumns = std::max(1, columns); };
+    grid_.signal_realize().connect([this] { afterLayout(); });
+    css_ = Gtk::CssProvider::create();
+    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    addButton_.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    restyle();
+    setHasRail(false);
+}
+
+void ChannelsHome::restyle() {
+    const Palette& p = palette_;
+    const RGB& edge = p.textSecondary;
+    char css[512];
+    std::snprintf(css, sizeof css,
+                  "scrolledwindow.orlen-home { background-color: %s; }\n"
+                  "button.orlen-add-service { all: unset; padding: 6px 12px; border-radius: 9999px;"
+                  " background-color: %s; box-shadow: inset 0 0 0 1px rgba(%d,%d,%d,0.25); color: %s; }\n",
+                  p.background.cssHex().c_str(), p.surface.cssHex().c_str(), static_cast<int>(edge.r * 255 + 0.5),
+                  static_cast<int>(edge.g * 255 + 0.5), static_cast<int>(edge.b * 255 + 0.5),
+                  p.textPrimary.cssHex().c_str());
+    css_->load_from_data(css);
+    styleLabel(title_, 26, Pango::Weight::BOLD, p.textPrimary);
+    styleLabel(hint_, 12, Pango::Weight::NORMAL, p.textSecondary);
+    if (auto* content = dynamic_cast<Gtk::Box*>(addButton_.get_child()))
+        if (auto* label = dynamic_cast<Gtk::Label*>(content->get_last_child()))
+            styleLabel(*label, 13, Pango::Weight::MEDIUM, p.textPrimary);
+    refreshLooks();
+}
+
+void ChannelsHome::setPalette(const Palette& palette) {
+    if (palette == palette_) return;
+    palette_ = palette;
+    restyle();
+}
+
+void ChannelsHome::setHasRail(bool hasRail) {
+    hasRail_ = hasRail;
+    addButton_.set_visible(!hasRail);
+}
+
+void ChannelsHome::setTelevision(bool television) {
+    television_ = television;
+    hint_.set_visible(!television);
+    grid_.setTelevision(television);
+}
+
+void ChannelsHome::setUpNextRow(Gtk::Widget* row) {
+    while (auto* child = upNext_.get_first_child()) upNext_.remove(*child);
+    if (row) upNext_.append(*row);
+}
+
+void ChannelsHome::setDragging(std::optional<std::string> id) {
+    dragging_ = std::move(id);
+    refreshLooks();
+}
+
+HomeTileCell* ChannelsHome::cell(const std::string& channelID) {
+    auto it = cells_.find(channelID);
+    return it == cells_.end() ? nullptr : it->second.get();
+}
+
+GridFocus::Style ChannelsHome::selectionStyle() const {
+    return GridFocus::stored(verifyStyle_ ? verifyStyle_ : defaults_.string(GridFocus::styleKey));
+}
+
+GridFocus::Id ChannelsHome::focusCursor() const {
+    return GridFocus::gridCursor(state_.cursor.get(), railFocus_.key.get().has_value());
+}
+
+bool ChannelsHome::reduceMotion() const {
+    // Off screen nothing moves; the appearance is read once the page is in a window.
+    if (!get_root()) return false;
+    return qx::QXEnvironment::of(*this).appearance.reduceMotion;
+}
+
+void ChannelsHome::pointerEntered(const std::string& id) {
+    hovered_ = id;
+    refreshLooks();
+}
+
+void ChannelsHome::pointerLeft(const std::string& id) {
+    // A leave that arrives after the next tile's enter leaves the new tile hovered.
+    if (hovered_ != id) return;
+    hovered_.reset();
+    refreshLooks();
+}
+
+void ChannelsHome::sync() {
+    std::vector<Channel> visible = presence_.visible();
+    std::vector<HomeTileCell*> ordered;
+    std::vector<std::string> ids;
+    std::map<std::string, std::unique_ptr<HomeTileCell>> keep;
+    for (const auto& channel : visible) {
+        if (keep.count(channel.id)) continue;
+        bool signedIn = presence_.isSignedIn(channel);
+        auto it = cells_.find(channel.id);
+        std::unique_ptr<HomeTileCell> cell;
+        if (it != cells_.end()) {
+            cell = std::move(it->second);
+            cell->update(channel, signedIn);
+        } else {
+            cell = std::make_unique<HomeTileCell>(channel, signedIn);
+            cell->set_name(tileIdentity(channel.id));
+            const std::string id = channel.id;
+            cell->signal_clicked().connect([this, id] {
+                if (auto* c = this->cell(id)) state_.open(c->channel());
+            });
+            auto motion = Gtk::EventControllerMotion::create();
+            motion->signal_enter().connect([this, id](double, double) { pointerEntered(id); });
+            motion->signal_leave().connect([this, id] { pointerLeft(id); });
+            cell->add_controller(motion);
+        }
+        ordered.push_back(cell.get());
+        ids.push_back(channel.id);
+        keep.emplace(channel.id, std::move(cell));
+    }
+    // The tiles that stay slide when their order among themselves changed.
+    std::vector<std::string> before, after;
+    for (const auto& id : shownOrder_)
+        if (keep.count(id)) before.push_back(id);
+    for (const auto& id : ids)
+        if (cells_.count(id)) after.push_back(id);
+    bool slide = before != after;
+    grid_.setCells(ordered, slide);
+    cells_ = std::move(keep);  // the tiles left out are unparented above and freed here
+    shownOrder_ = std::move(ids);
+    refreshLooks();
+}
+
+void ChannelsHome::refreshLooks() {
+    const double now = motionNow();
+    const GridFocus::Id cursor = focusCursor();
+    const GridFocus::Style style = selectionStyle();
+    const bool reduce = reduceMotion();
+    for (auto* cell : grid_.cells()) {
+        cell->focusLook.apply(GridFocus::look(cell->id(), cursor, hovered_, dragging_, style), reduce, now);
+        cell->setRing(cursor && *cursor == cell->id() ? std::optional<RGB>(palette_.signedIn) : std::nullopt);
+    }
+    std::optional<HomePopoutLayer::Target> target;
+    if (auto pop = GridFocus::popout(cursor, hovered_, dragging_, style)) {
+        const auto& cells = grid_.cells();
+        auto it = std::find_if(cells.begin(), cells.end(), [&](auto* c) { return c->id() == pop->id; });
+        if (it != cells.end()) {
+            int index = static_cast<int>(it - cells.begin());
+            target = HomePopoutLayer::Target{(*it)->channel(), (*it)->tile().signedIn(), pop->scale,
+                                             GridFocus::anchor(index, state_.gridColumns, static_cast<int>(cells.size())),
+                                             hovered_ ? std::nullopt : std::optional<RGB>(palette_.signedIn)};
+        }
+    }
+    grid_.popout().show(target, reduce);
+    grid_.animate();
+}
+
+void ChannelsHome::cursorMaybeMoved() {
+    const GridFocus::Id cursor = state_.cursor.get();
+    if (cursor == lastCursor_) return;
+    lastCursor_ = cursor;
+    refreshLooks();
+    // The raw cursor scrolls, even while the sidebar holds the focus; no cursor scrolls nowhere.
+    if (cursor) scrollTo(tileIdentity(*cursor), true);
+}
+
+bool ChannelsHome::scrollTo(const std::string& identity, bool animated) {
+    HomeTileCell* target = nullptr;
+    for (auto* c : grid_.cells())
+        if (c->get_name().raw() == identity) target = c;
+    if (!target) return false;
+    auto frame = grid_.frameOf(target->id());
+    if (!frame || !grid_.get_realized() || grid_.get_width() <= 0) {
+        pendingScroll_ = identity;  // once the grid has its places
+        pendingAnimated_ = animated;
+        if (grid_.get_realized() && grid_.get_mapped()) afterLayout();
+        return true;
+    }
+    // Where the tile is on the scroll view now, plus how far it is scrolled:
+    // its place in the scrolled content (the page's padding included).
+    double x = 0, y = 0;
+    if (!grid_.translate_coordinates(*this, frame->x, frame->y, x, y)) return false;
+    auto adj = get_vadjustment();
+    double goal = y + adj->get_value() + frame->height / 2 - adj->get_page_size() / 2;
+    goal = std::clamp(goal, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - adj->get_page_size()));
+    const double now = motionNow();
+    if (!animated) {
+        scroll_.set(goal);
+        adj->set_value(goal);
+        return true;
+    }
+    scroll_.set(adj->get_value());
+    scroll_.animate(goal, MotionCurve::easeOut(scrollDuration), now);
+    scrollDriver_.start();
+    return true;
+}
+
+bool ChannelsHome::moving() const {
+    const double now = motionNow();
+    if (scroll_.moving(now) || grid_.popoutMoving(now)) return true;
+    for (const auto* cell : grid_.cells())
+        if (cell->moving(now)) return true;
+    return false;
+}
+
+bool ChannelsHome::scrollFrame(double now) {
+    get_vadjustment()->set_value(scroll_.value(now));
+    return scroll_.moving(now);
+}
+
+void ChannelsHome::afterLayout() {
+    if (!pendingScroll_) return;
+    // Layout finishes after this turn; scroll on the next one.
+    MainQueue::after(0.05, [this, alive = alive_] {
+        if (!*alive || !pendingScroll_) return;
+        std::string identity = *pendingScroll_;
+        pendingScroll_.reset();
+        scrollTo(identity, pendingAnimated_);
+    });
+}
+
+void ChannelsHome::scheduleScrollHook() {
+    if (!verifyScrollTo_) return;
+    const std::string identity = tileIdentity(*verifyScrollTo_);
+    auto scroll = [this, identity, alive = alive_] {
+        if (*alive) scrollTo(identity, false);
+    };
+    hookFirst_ = MainQueue::after(options_.scrollHookFirst, scroll);
+    hookSecond_ = MainQueue::after(options_.scrollHookSecond, scroll);
+}
+
+}  // namespace orlen

@@ -1,0 +1,154 @@
+#pragma once
+// The home screen of the channels surface: a scrolling page with the
+// "Channels" title (and "Add a service" when the window has no sidebar), the
+// keyboard hint (not on a television), the Up Next row, and the grid of the
+// channels the user keeps on home. The grid draws the shared cursor with its
+// ring and focus look, scrolls to it, follows the pointer, pops out the
+// focused tile in the enlarge style, and publishes its column count so Up and
+// Down move by whole rows. It never handles keys itself.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "ChannelKeys/GridFocus.hpp"
+#include "Home/HomeTileCell.hpp"
+#include "Home/HomeTileGrid.hpp"
+#include "MediaShell/Palette.hpp"
+#include "Motion/Motion.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+class ChannelPresence;
+class ChannelState;
+class RailFocus;
+class ShortcutStore;
+
+class ChannelsHome : public Gtk::ScrolledWindow {
+public:
+    struct Shared {
+        ChannelState& state;
+        ChannelPresence* presence = nullptr;   // ChannelPresence::shared() when null
+        RailFocus* railFocus = nullptr;        // RailFocus::shared() when null
+        ShortcutStore* shortcuts = nullptr;    // ShortcutStore::shared() when null
+        Defaults* defaults = nullptr;          // Defaults::standard() when null
+    };
+    struct Options {
+        EnvMap environment = Environment::current();
+        // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page comes on screen.
+        double scrollHookFirst = 2;
+        double scrollHookSecond = 5;
+    };
+    static constexpr double scrollDuration = 0.15;
+
+    ChannelsHome(ChannelState& state, const Palette& palette);
+    ChannelsHome(const Shared& shared, const Palette& palette, Options options);
+    ~ChannelsHome() override;
+
+    // The window facts the root view passes down.
+    void setHasRail(bool hasRail);
+    void setTelevision(bool television);
+    void setPalette(const Palette& palette);
+    bool hasRail() const { return hasRail_; }
+    bool television() const { return television_; }
+
+    // The Up Next row, shown between the hint and the grid.
+    void setUpNextRow(Gtk::Widget* row);
+    // Asked to show the service picker ("Add a service"); showPicker() stays
+    // true until pickerDismissed().
+    std::function<void()> presentPicker;
+    bool showPicker() const { return showPicker_; }
+    void pickerDismissed() { showPicker_ = false; }
+
+    // A tile drag in progress (tile reordering); every look is plain meanwhile.
+    void setDragging(std::optional<std::string> id);
+
+    // "tile-" + the channel id: the identity each tile carries and every scroll aims at.
+    static std::string tileIdentity(const std::string& channelID) { return "tile-" + channelID; }
+    // "enlarge" (exactly) gives the enlarge style, every other text dim.
+    GridFocus::Style selectionStyle() const;
+    // The cursor as the grid draws it: none while the sidebar holds the focus.
+    GridFocus::Id focusCursor() const;
+    const GridFocus::Id& hovered() const { return hovered_; }
+
+    // Brings the tile with `identity` to the vertical centre, eased over 0.15 s
+    // or at once; false when no tile carries it.
+    bool scrollTo(const std::string& identity, bool animated);
+
+    // Whether any look, pop-out, slide or scroll is still on its way.
+    bool moving() const;
+
+    // What tests and benchmarks look at.
+    HomeTileGrid& grid() { return grid_; }
+    HomeTileCell* cell(const std::string& channelID);
+    Gtk::Label& hint() { return hint_; }
+    Gtk::Button& addButton() { return addButton_; }
+    Gtk::Label& title() { return title_; }
+    // Pointer hover as the tiles report it (enter and leave in any order).
+    void pointerEntered(const std::string& id);
+    void pointerLeft(const std::string& id);
+
+private:
+    void build();
+    void sync();
+    void refreshLooks();
+    void restyle();
+    bool reduceMotion() const;
+    void cursorMaybeMoved();
+    void afterLayout();
+    void scheduleScrollHook();
+    bool scrollFrame(double now);
+
+    ChannelState& state_;
+    ChannelPresence& presence_;
+    RailFocus& railFocus_;
+    ShortcutStore& shortcuts_;
+    Defaults& defaults_;
+    Palette palette_;
+    Options options_;
+    std::optional<std::string> verifyStyle_;
+    std::optional<std::string> verifyScrollTo_;
+
+    bool hasRail_ = false;
+    bool television_ = false;
+    bool showPicker_ = false;
+    GridFocus::Id hovered_;
+    GridFocus::Id dragging_;
+    GridFocus::Id lastCursor_;
+    std::optional<std::string> pendingScroll_;  // an identity to scroll to once laid out
+    bool pendingAnimated_ = true;
+
+    Gtk::Box page_{Gtk::Orientation::VERTICAL, 18};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 0};
+    Gtk::Label title_;
+    Gtk::Box spacer_;
+    Gtk::Button addButton_;
+    Gtk::Label hint_;
+    Gtk::Box upNext_{Gtk::Orientation::VERTICAL, 0};
+    HomeTileGrid grid_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    std::map<std::string, std::unique_ptr<HomeTileCell>> cells_;
+    std::vector<std::string> shownOrder_;
+
+    AnimatedValue scroll_{0};
+    MotionDriver scrollDriver_;
+    ScopedTimer hookFirst_;
+    ScopedTimer hookSecond_;
+    std::vector<sigc::connection> connections_;
+    sigc::connection appearanceConnection_;
+    Defaults::Token styleToken_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen

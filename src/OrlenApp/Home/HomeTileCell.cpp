@@ -1,0 +1,75 @@
+#include "Home/HomeTileCell.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/stylecontext.h>
+
+#include <gtk/gtk.h>
+
+namespace orlen {
+
+namespace {
+
+// A plain button: no frame, padding or background of the desktop's theme.
+void plainStyle(Gtk::Widget& widget) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto p = Gtk::CssProvider::create();
+        p->load_from_data(
+            "button.orlen-tile-cell { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
+        return p;
+    }();
+    widget.add_css_class("orlen-tile-cell");
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn)
+    : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn) {
+    plainStyle(*this);
+    set_focusable(false);  // the grid's cursor comes from the application's keys, never from focus
+    set_overflow(Gtk::Overflow::VISIBLE);
+    set_child(tile_);
+    if (!channel.note.empty()) set_tooltip_text(channel.note);
+    ChannelTile::setAccessibleLabel(*this, ChannelTile::accessibilityLabel(channel, signedIn));
+}
+
+void HomeTileCell::update(const Channel& channel, bool signedIn) {
+    if (channel.note != tile_.channel().note) {
+        if (channel.note.empty())
+            set_has_tooltip(false);
+        else
+            set_tooltip_text(channel.note);
+    }
+    if (channel != tile_.channel() || signedIn != tile_.signedIn())
+        ChannelTile::setAccessibleLabel(*this, ChannelTile::accessibilityLabel(channel, signedIn));
+    tile_.setChannel(channel);
+    tile_.setSignedIn(signedIn);
+}
+
+void HomeTileCell::setRing(std::optional<RGB> color) {
+    if (color == ring_) return;
+    ring_ = color;
+    queue_draw();
+}
+
+void HomeTileCell::paintRing(Gtk::Snapshot& s, const qx::QXRect& frame, const RGB& color) {
+    // A border node: it lies wholly inside the rounded edge and, unlike a cairo
+    // drawing, stays in place when the tile is drawn scaled.
+    if (frame.empty()) return;
+    GskRoundedRect edge;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y),
+                                                static_cast<float>(frame.width), static_cast<float>(frame.height));
+    gsk_rounded_rect_init_from_rect(&edge, &bounds, static_cast<float>(ChannelTile::cornerRadius));
+    const float widths[4] = {ringWidth, ringWidth, ringWidth, ringWidth};
+    GdkRGBA c{static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b), 1};
+    const GdkRGBA colors[4] = {c, c, c, c};
+    gtk_snapshot_append_border(s.gobj(), &edge, widths, colors);
+}
+
+void HomeTileCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::Button::snapshot_vfunc(snapshot);
+    if (ring_) paintRing(*snapshot, ChannelTile::fit(get_width(), get_height()), *ring_);
+}
+
+}  // namespace orlen

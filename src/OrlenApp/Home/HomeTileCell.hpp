@@ -1,0 +1,55 @@
+#pragma once
+// One tile of the home grid: the channel's card as a plain button that opens
+// the channel, with the channel's note as help text, the keyboard cursor's
+// ring over it, its focus look and the spring that slides it to a new place
+// when the home order changes.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/button.h>
+
+#include "Home/ChannelTile.hpp"
+#include "Home/GridFocusLook.hpp"
+#include "MediaShell/RGB.hpp"
+
+namespace orlen {
+
+class HomeTileCell : public Gtk::Button {
+public:
+    static MotionCurve reorderSpring() { return MotionCurve::spring(0.3, 0.85); }
+    static constexpr double ringWidth = 3;
+
+    HomeTileCell(const Channel& channel, bool signedIn);
+
+    const std::string& id() const { return tile_.channel().id; }
+    const Channel& channel() const { return tile_.channel(); }
+    ChannelTile& tile() { return tile_; }
+    const ChannelTile& tile() const { return tile_; }
+    void update(const Channel& channel, bool signedIn);
+
+    // The cursor's ring in `color`, or none.
+    void setRing(std::optional<RGB> color);
+    bool hasRing() const { return ring_.has_value(); }
+
+    GridFocusLook focusLook;
+    // Where the tile is drawn relative to its place in the grid while it slides.
+    AnimatedValue slideX{0};
+    AnimatedValue slideY{0};
+    // Its last place in the grid, if it had one.
+    std::optional<std::pair<double, double>> place;
+
+    bool moving(double now) const { return focusLook.moving(now) || slideX.moving(now) || slideY.moving(now); }
+
+    // Draws the ring inside the rounded rectangle of `frame`.
+    static void paintRing(Gtk::Snapshot& s, const qx::QXRect& frame, const RGB& color);
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    ChannelTile tile_;
+    std::optional<RGB> ring_;
+};
+
+}  // namespace orlen

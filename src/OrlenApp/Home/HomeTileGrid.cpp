@@ -1,0 +1,134 @@
+#include "Home/HomeTileGrid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+
+namespace orlen {
+
+HomeTileGrid::HomeTileGrid()
+    : Glib::ObjectBase("OrlenHomeTileGrid"), driver_(*this, [this](double now) { return frame(now); }) {
+    set_overflow(Gtk::Overflow::VISIBLE);
+    popout_.set_parent(*this);
+    popout_.setFrameLookup([this](const std::string& id) { return frameOf(id); });
+}
+
+HomeTileGrid::~HomeTileGrid() {
+    for (auto* cell : cells_)
+        if (cell->get_parent() == this) cell->unparent();
+    popout_.unparent();
+}
+
+void HomeTileGrid::setCells(const std::vector<HomeTileCell*>& cells, bool slide) {
+    for (auto* old : cells_)
+        if (std::find(cells.begin(), cells.end(), old) == cells.end() && old->get_parent() == this) old->unparent();
+    for (auto* cell : cells)
+        if (cell->get_parent() != this) cell->insert_before(*this, popout_);
+    cells_ = cells;
+    slideNext_ = slide;
+    queue_resize();
+}
+
+void HomeTileGrid::setTelevision(bool on) {
+    if (on == television_) return;
+    television_ = on;
+    // The count follows at once, before the next layout.
+    if (width_ >= 0) computeColumns(width_);
+    queue_resize();
+}
+
+void HomeTileGrid::computeColumns(double width) {
+    columns_ = HomeGridLayout::columns(width, television_);
+    if (onColumns) onColumns(columns_);
+}
+
+std::optional<qx::QXRect> HomeTileGrid::frameOf(const std::string& id) const {
+    for (size_t i = 0; i < cells_.size() && i < frames_.size(); ++i)
+        if (cells_[i]->id() == id) return qx::QXRect{frames_[i].x, frames_[i].y, frames_[i].width, frames_[i].height};
+    return std::nullopt;
+}
+
+void HomeTileGrid::animate() {
+    driver_.start();
+    queue_allocate();
+}
+
+bool HomeTileGrid::frame(double now) {
+    bool moving = false;
+    for (auto* cell : cells_) {
+        cell->set_opacity(cell->focusLook.opacity(now));
+        moving = moving || cell->moving(now);
+    }
+    queue_allocate();
+    queue_draw();
+    return moving;
+}
+
+Gtk::SizeRequestMode HomeTileGrid::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void HomeTileGrid::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                 int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    const int count = static_cast<int>(cells_.size());
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = 0;
+        const auto& m = HomeGridLayout::metrics(television_);
+        natural = static_cast<int>(3 * m.minWidth + 2 * m.spacing);
+        return;
+    }
+    double width = for_size >= 0 ? for_size : (width_ >= 0 ? width_ : 940);
+    minimum = natural = static_cast<int>(std::ceil(HomeGridLayout::height(width, count, television_)));
+}
+
+void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || columns_ == 0) {
+        width_ = width;
+        computeColumns(width);
+    }
+    const double now = motionNow();
+    frames_ = HomeGridLayout::frames(width, static_cast<int>(cells_.size()), television_);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        HomeTileCell* cell = cells_[i];
+        const auto& f = frames_[i];
+        if (slideNext_ && cell->place && (cell->place->first != f.x || cell->place->second != f.y)) {
+            // From where it shows now to its new place.
+            double shownX = cell->place->first + cell->slideX.value(now);
+            double shownY = cell->place->second + cell->slideY.value(now);
+            cell->slideX.set(shownX - f.x);
+            cell->slideY.set(shownY - f.y);
+            cell->slideX.animate(0, HomeTileCell::reorderSpring(), now);
+            cell->slideY.animate(0, HomeTileCell::reorderSpring(), now);
+            driver_.start();
+        } else if (!slideNext_ && cell->place && !cell->moving(now)) {
+            cell->slideX.set(0);
+            cell->slideY.set(0);
+        }
+        cell->place = std::make_pair(f.x, f.y);
+        cell->set_opacity(cell->focusLook.opacity(now));
+        double scale = cell->focusLook.scale(now);
+        GskTransform* t = nullptr;
+        graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(f.x + cell->slideX.value(now) + f.width / 2),
+                                                  static_cast<float>(f.y + cell->slideY.value(now) + f.height / 2));
+        t = gsk_transform_translate(t, &at);
+        t = gsk_transform_scale(t, static_cast<float>(scale), static_cast<float>(scale));
+        graphene_point_t back = GRAPHENE_POINT_INIT(static_cast<float>(-f.width / 2), static_cast<float>(-f.height / 2));
+        t = gsk_transform_translate(t, &back);
+        gtk_widget_allocate(GTK_WIDGET(cell->gobj()), static_cast<int>(std::lround(f.width)),
+                            static_cast<int>(std::lround(f.height)), -1, t);
+    }
+    slideNext_ = false;
+    popout_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void HomeTileGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    // Resting tiles first, then the raised one with its shadow above them, then the pop-out.
+    for (auto* cell : cells_)
+        if (!cell->focusLook.raised()) snapshot_child(*cell, snapshot);
+    for (auto* cell : cells_)
+        if (cell->focusLook.raised()) snapshot_child(*cell, snapshot);
+    snapshot_child(popout_, snapshot);
+}
+
+}  // namespace orlen

@@ -1,0 +1,67 @@
+#pragma once
+// The home grid's own layout: it places the tiles by HomeGridLayout, reports
+// the column count whenever its width or the television flag changes, eases
+// each tile's focus look, slides tiles to their new places on a spring when
+// the order changes, draws a raised tile above its neighbours and keeps the
+// pop-out layer over everything. Tiles are widgets of their own, so each one
+// keeps its own animations (a recycling list view would lose them).
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+
+#include "Home/HomeGridLayout.hpp"
+#include "Home/HomePopoutLayer.hpp"
+#include "Home/HomeTileCell.hpp"
+#include "Motion/Motion.hpp"
+
+namespace orlen {
+
+class HomeTileGrid : public Gtk::Widget {
+public:
+    HomeTileGrid();
+    ~HomeTileGrid() override;
+
+    // The tiles in display order; the grid parents them (and unparents those left out).
+    // With `slide`, tiles whose place changes spring there from where they were.
+    void setCells(const std::vector<HomeTileCell*>& cells, bool slide);
+    const std::vector<HomeTileCell*>& cells() const { return cells_; }
+
+    void setTelevision(bool on);
+    bool television() const { return television_; }
+    int columns() const { return columns_; }
+    // Called with the column count each time it is computed.
+    std::function<void(int)> onColumns;
+
+    // A tile's place in the grid, without its look or slide.
+    std::optional<qx::QXRect> frameOf(const std::string& id) const;
+    HomePopoutLayer& popout() { return popout_; }
+    bool popoutMoving(double now) const { return popout_.moving(now); }
+
+    // Starts the frame ticks after a look or slide changed.
+    void animate();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void computeColumns(double width);
+    bool frame(double now);
+
+    std::vector<HomeTileCell*> cells_;
+    std::vector<HomeGridLayout::Frame> frames_;
+    bool television_ = false;
+    int columns_ = 0;
+    int width_ = -1;
+    bool slideNext_ = false;
+    HomePopoutLayer popout_;
+    MotionDriver driver_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,349 @@
+// The home grid in a real window under Xvfb: columns, television mode, the
+// cursor's ring and the sidebar, hover order, selection styles, the pop-out
+// and its anchors, reduced motion, scrolling, reordering and the pictures.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "Home/ChannelTile.hpp"
+#include "HomeGridSupport.hpp"
+
+using namespace orlen;
+using orlen::test::HomeFixture;
+
+namespace {
+
+class ChannelsHomeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::initToolkit(); }
+};
+
+TEST_F(ChannelsHomeTest, ColumnsFollowTheWidthAndTelevision) {
+    HomeFixture f;
+    EXPECT_EQ(f.state->gridColumns, 3);  // (940 + 20) / 320
+    f.setGridWidth(939);
+    EXPECT_EQ(f.state->gridColumns, 2);
+    f.setGridWidth(250);
+    EXPECT_EQ(f.state->gridColumns, 1);
+    f.setGridWidth(1046);
+    EXPECT_EQ(f.state->gridColumns, 3);
+    f.home->setTelevision(true);
+    EXPECT_EQ(f.state->gridColumns, 3);  // (1046 + 28) / 358
+    f.home->setTelevision(false);
+
+    // At a fixed width, television mode recomputes at once, before any layout,
+    // hides the hint and moves to the wider columns 28 apart.
+    f.setGridWidth(1000);
+    EXPECT_EQ(f.state->gridColumns, 3);
+    EXPECT_TRUE(f.home->hint().get_visible());
+    EXPECT_FALSE(f.home->hint().get_text().empty());
+    f.home->setTelevision(true);
+    EXPECT_EQ(f.state->gridColumns, 2);  // (1000 + 28) / 358
+    EXPECT_FALSE(f.home->hint().get_visible());
+    f.settle(0.1);
+    auto v = f.visible();
+    auto a = *f.home->grid().frameOf(v[0].id), b = *f.home->grid().frameOf(v[1].id), c = *f.home->grid().frameOf(v[2].id);
+    EXPECT_DOUBLE_EQ(b.x - a.x, a.width + 28);
+    EXPECT_DOUBLE_EQ(c.y - a.y, a.height + 28);
+    EXPECT_DOUBLE_EQ(a.width, 440);  // (1000 - 28) / 2 = 486, capped at 440
+}
+
+TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
+    HomeFixture f;
+    EXPECT_EQ(f.home->title().get_text().raw(), "Channels");
+    EXPECT_TRUE(f.home->addButton().get_visible());
+    EXPECT_EQ(f.home->addButton().get_tooltip_text().raw(), "Every other service you could connect");
+    int asked = 0;
+    f.home->presentPicker = [&] { ++asked; };
+    f.home->addButton().activate();
+    MainQueue::runUntil([&] { return asked > 0; }, 2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f.home->showPicker());
+    f.home->pickerDismissed();
+    EXPECT_FALSE(f.home->showPicker());
+    f.home->setHasRail(true);
+    EXPECT_FALSE(f.home->addButton().get_visible());
+}
+
+TEST_F(ChannelsHomeTest, RingHidesWhileTheSidebarHoldsTheFocus) {
+    HomeFixture f;
+    auto v = f.visible();
+    const std::string id = v[4].id;
+    f.state->cursor = id;
+    f.settle();
+    const RGB ringColor = Palette::light().signedIn;
+    auto frame = f.frameInHome(id);
+    // A point on the ring: the left edge at mid-height, one pixel in.
+    int rx = static_cast<int>(frame.x) + 1, ry = static_cast<int>(frame.midY());
+    // Tiles at their resting size here: the cursor's tile lifts 1.06 in the dim style.
+    auto lifted = f.render("ring-on");
+    EXPECT_TRUE(f.home->cell(id)->hasRing());
+    int ringPixels = 0;
+    for (int dx = -12; dx <= 4; ++dx) ringPixels += test::near(lifted.at(rx + dx, ry), ringColor, 10);
+    EXPECT_GE(ringPixels, 2) << "no ring left of " << rx << "," << ry << " in the picture ring-on";
+
+    f.rail.key = std::string("channels");
+    f.settle();
+    for (auto* cell : f.home->grid().cells()) EXPECT_FALSE(cell->hasRing()) << cell->id();
+    EXPECT_FALSE(f.home->focusCursor());
+    auto hidden = f.render("ring-off");
+    int left = 0;
+    for (int dx = -12; dx <= 4; ++dx) left += test::near(hidden.at(rx + dx, ry), ringColor, 10);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(f.state->cursor.get(), id);  // the cursor stays stored
+
+    f.rail.key = std::nullopt;
+    f.settle();
+    EXPECT_TRUE(f.home->cell(id)->hasRing());
+}
+
+TEST_F(ChannelsHomeTest, EnterBeforeLeaveKeepsTheNewTileHovered) {
+    HomeFixture f;
+    auto v = f.visible();
+    f.home->pointerEntered(v[0].id);
+    f.home->pointerEntered(v[1].id);  // B's enter before A's leave
+    f.home->pointerLeft(v[0].id);
+    EXPECT_EQ(f.home->hovered(), v[1].id);
+    f.settle();
+    // Dim style: the hovered tile is raised at its own size, the others step back.
+    EXPECT_EQ(f.home->cell(v[1].id)->focusLook.look(), (GridFocus::Look{1, 1, true}));
+    EXPECT_EQ(f.home->cell(v[0].id)->focusLook.look(), (GridFocus::Look{GridFocus::dimmed, 1, false}));
+    f.home->pointerLeft(v[1].id);
+    EXPECT_FALSE(f.home->hovered());
+    f.settle();
+    EXPECT_EQ(f.home->cell(v[0].id)->focusLook.look(), GridFocus::plain);
+}
+
+TEST_F(ChannelsHomeTest, SelectionStyleFromTheVariableOrThePreference) {
+    struct Case {
+        std::optional<std::string> variable;
+        std::optional<std::string> stored;
+        GridFocus::Style style;
+    };
+    const Case cases[] = {
+        {"enlarge", "dim", GridFocus::Style::enlarge}, {"ENLARGE", "enlarge", GridFocus::Style::dim},
+        {"", "enlarge", GridFocus::Style::dim},         {std::nullopt, "enlarge", GridFocus::Style::enlarge},
+        {std::nullopt, std::nullopt, GridFocus::Style::dim}, {"dim", "enlarge", GridFocus::Style::dim},
+    };
+    for (const auto& c : cases) {
+        EnvMap env;
+        if (c.variable) env["ORLEN_VERIFY_HOME_STYLE"] = *c.variable;
+        HomeFixture f(env, 940, 700, [&](Defaults& d) {
+            if (c.stored) d.set(GridFocus::styleKey, *c.stored);
+        });
+        EXPECT_EQ(f.home->selectionStyle(), c.style) << c.variable.value_or("(unset)");
+        EXPECT_EQ(f.prefs->string(GridFocus::styleKey), c.stored);  // never written
+    }
+}
+
+TEST_F(ChannelsHomeTest, CapitalEnlargeDimsTheOtherTiles) {
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "ENLARGE"}});
+    auto v = f.visible();
+    f.state->cursor = v[1].id;
+    f.settle();
+    EXPECT_TRUE(f.home->grid().popout().drawn(motionNow()).empty());
+    double now = motionNow();
+    EXPECT_DOUBLE_EQ(f.home->cell(v[1].id)->focusLook.scale(now), GridFocus::lift);
+    EXPECT_DOUBLE_EQ(f.home->cell(v[0].id)->focusLook.opacity(now), GridFocus::dimmed);
+    // In the picture the dimmed tile's ground is mostly the page's background.
+    auto pixels = f.render("dim-style");
+    auto frame = f.frameInHome(v[0].id);
+    auto p = pixels.at(static_cast<int>(frame.x + 8), static_cast<int>(frame.maxY() - 8));
+    const RGB bg = Palette::light().background;
+    const RGB brand(v[0].brandHex);
+    double expected = GridFocus::dimmed * (brand.r * 0.7) + (1 - GridFocus::dimmed) * bg.r;
+    EXPECT_NEAR(p.r / 255.0, expected, 0.09) << "tile " << v[0].id;
+}
+
+TEST_F(ChannelsHomeTest, EnlargeAnchorsForFourColumnsAndTenTiles) {
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    f.keep(10);
+    ASSERT_EQ(f.state->gridColumns, 4);
+    auto v = f.visible();
+    ASSERT_EQ(v.size(), 10u);
+    struct Case {
+        int index;
+        GridFocus::Anchor anchor;
+    };
+    const Case cases[] = {{0, {0, 0}}, {3, {1, 0}}, {5, {0.5, 0.5}}, {8, {0, 1}}, {9, {0.5, 1}}};
+    for (const auto& c : cases) {
+        f.state->cursor = v[static_cast<size_t>(c.index)].id;
+        f.settle();
+        auto drawn = f.home->grid().popout().drawn(motionNow());
+        ASSERT_EQ(drawn.size(), 1u) << c.index;
+        EXPECT_EQ(drawn[0].id, v[static_cast<size_t>(c.index)].id);
+        EXPECT_EQ(drawn[0].anchor, c.anchor) << "tile " << c.index;
+        EXPECT_DOUBLE_EQ(drawn[0].scale, GridFocus::enlarge);
+        EXPECT_TRUE(drawn[0].ring);  // the focus came from the cursor
+        // The tiles themselves keep the plain look.
+        for (auto* cell : f.home->grid().cells()) EXPECT_EQ(cell->focusLook.look(), GridFocus::plain);
+    }
+    // The last copy grew up and out of the bottom-middle tile: its pixels reach
+    // above the tile but not below it.
+    auto pixels = f.render("enlarge-tile-9");
+    auto frame = f.frameInHome(v[9].id);
+    const RGB brand(v[9].brandHex);
+    auto above = pixels.at(static_cast<int>(frame.midX()), static_cast<int>(frame.y - 0.15 * frame.height));
+    EXPECT_GT(std::abs(above.r - static_cast<int>(Palette::light().background.r * 255)) +
+                  std::abs(above.g - static_cast<int>(Palette::light().background.g * 255)),
+              30)
+        << "the copy should cover the row above";
+    // The pointer moves onto another tile: the copy follows it and loses its ring.
+    f.home->pointerEntered(v[2].id);
+    f.settle();
+    auto drawn = f.home->grid().popout().drawn(motionNow());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].id, v[2].id);
+    EXPECT_FALSE(drawn[0].ring);
+    EXPECT_EQ(drawn[0].anchor, (GridFocus::Anchor{0.5, 0}));
+}
+
+TEST_F(ChannelsHomeTest, ReduceMotionGivesNoScale) {
+    for (const char* style : {"dim", "enlarge"}) {
+        HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", style}});
+        f.appearance.set({ColorScheme::light, false, true, 1.0});
+        f.settle(0.1);
+        auto v = f.visible();
+        f.state->cursor = v[4].id;
+        MainQueue::runFor(0.05);  // part way: nothing grows even in passing
+        for (int step = 0; step < 2; ++step) {
+            double now = motionNow();
+            for (auto* cell : f.home->grid().cells()) EXPECT_DOUBLE_EQ(cell->focusLook.scale(now), 1) << style;
+            for (const auto& d : f.home->grid().popout().drawn(now)) EXPECT_DOUBLE_EQ(d.scale, 1) << style;
+            f.settle();
+        }
+        double now = motionNow();
+        if (std::string(style) == "dim") {
+            EXPECT_DOUBLE_EQ(f.home->cell(v[0].id)->focusLook.opacity(now), GridFocus::dimmed);
+        } else {
+            auto drawn = f.home->grid().popout().drawn(now);
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_DOUBLE_EQ(drawn[0].opacity, 1);
+            EXPECT_TRUE(drawn[0].ring);
+        }
+        // Motion allowed again: the lift or pop-out grows back.
+        f.appearance.set({ColorScheme::light, false, false, 1.0});
+        f.settle();
+        now = motionNow();
+        if (std::string(style) == "dim")
+            EXPECT_DOUBLE_EQ(f.home->cell(v[4].id)->focusLook.scale(now), GridFocus::lift);
+        else
+            EXPECT_DOUBLE_EQ(f.home->grid().popout().drawn(now).at(0).scale, GridFocus::enlarge);
+    }
+}
+
+TEST_F(ChannelsHomeTest, ThePopoutCopyTakesNoPointer) {
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    auto v = f.visible();
+    f.state->cursor = v[1].id;  // first row, inner column: grows sideways over both neighbours
+    f.settle();
+    auto copy = f.frameInHome(v[1].id), right = f.frameInHome(v[2].id);
+    ASSERT_EQ(f.home->grid().popout().drawn(motionNow()).size(), 1u);
+    // The copy reaches 0.19 of a tile past each side: over the neighbour's left edge.
+    double x = right.x + 10, y = right.midY();
+    ASSERT_LT(x, copy.maxX() + 0.19 * copy.width);
+    Gtk::Widget* hit = f.home->pick(x, y, Gtk::PickFlags::DEFAULT);
+    ASSERT_TRUE(hit);
+    Gtk::Widget* cell = f.home->cell(v[2].id);
+    bool inside = false;
+    for (Gtk::Widget* w = hit; w; w = w->get_parent()) inside = inside || w == cell;
+    EXPECT_TRUE(inside) << "picked " << G_OBJECT_TYPE_NAME(hit->gobj());
+    // The copy's ring runs round its grown edge: on both sides, 1.38 times as far apart.
+    auto pixels = f.render("enlarge-over-neighbour");
+    const RGB ringColor = Palette::light().signedIn;
+    const double half = copy.width * GridFocus::enlarge / 2;
+    const int ringY = static_cast<int>(copy.y + 0.6 * copy.height);
+    EXPECT_TRUE(test::near(pixels.at(static_cast<int>(copy.midX() - half + 2), ringY), ringColor, 12));
+    EXPECT_TRUE(test::near(pixels.at(static_cast<int>(copy.midX() + half - 2), ringY), ringColor, 12));
+}
+
+TEST_F(ChannelsHomeTest, CursorScrollsIntoViewAndClearingDoesNot) {
+    HomeFixture f({}, 940, 420);
+    auto v = f.visible();
+    auto adj = f.home->get_vadjustment();
+    EXPECT_EQ(adj->get_value(), 0);
+    const std::string last = v.back().id;
+    f.state->cursor = last;
+    MainQueue::runFor(0.05);
+    double midway = adj->get_value();
+    f.settle(0.3);
+    double goal = std::min(adj->get_upper() - adj->get_page_size(),
+                           f.frameInHome(last).midY() + adj->get_value() - adj->get_page_size() / 2);
+    EXPECT_GT(adj->get_value(), 100);
+    EXPECT_NEAR(adj->get_value(), goal, 1.5);
+    EXPECT_LT(midway, adj->get_value());  // eased, not jumped
+    f.render("scrolled-to-last");
+    f.state->cursor = std::nullopt;
+    f.settle(0.3);
+    EXPECT_NEAR(adj->get_value(), goal, 1.5);
+    // Back to the first tile: it comes to the middle as far as the page allows.
+    f.state->cursor = v[0].id;
+    f.settle(0.3);
+    double top = std::max(0.0, f.frameInHome(v[0].id).midY() + adj->get_value() - adj->get_page_size() / 2);
+    EXPECT_NEAR(adj->get_value(), top, 1.5);
+    EXPECT_LT(adj->get_value(), 50);
+}
+
+TEST_F(ChannelsHomeTest, ScrollHookAimsAtItsTileAtBothTimes) {
+    {
+        HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", "no-such-channel"}}, 940, 420);
+        f.settle(2.6);
+        EXPECT_EQ(f.home->get_vadjustment()->get_value(), 0);
+    }
+    HomeFixture probe({}, 940, 420);
+    const std::string target = probe.visible().back().id;
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", target}}, 940, 420);
+    auto adj = f.home->get_vadjustment();
+    EXPECT_EQ(adj->get_value(), 0);  // nothing before the first time
+    MainQueue::runFor(1.2);          // past the first
+    double first = adj->get_value();
+    EXPECT_GT(first, 100);
+    adj->set_value(0);
+    MainQueue::runFor(1.2);  // past the second
+    EXPECT_NEAR(adj->get_value(), first, 1);
+}
+
+TEST_F(ChannelsHomeTest, ReorderSlidesTilesToTheirNewPlaces) {
+    HomeFixture f;
+    auto v = f.visible();
+    auto before = *f.home->grid().frameOf(v[2].id);
+    f.presence->move(v[2].id, v[0].id);  // the third tile goes first
+    MainQueue::runFor(0.08);
+    auto* moved = f.home->cell(v[2].id);
+    double now = motionNow();
+    auto after = *f.home->grid().frameOf(v[2].id);
+    EXPECT_EQ(after.x, 0);
+    EXPECT_TRUE(moved->slideX.moving(now));
+    double shown = after.x + moved->slideX.value(now);
+    EXPECT_GT(shown, after.x);
+    EXPECT_LT(shown, before.x + 1);
+    f.settle(0.6);
+    EXPECT_EQ(moved->slideX.value(motionNow()), 0);
+}
+
+TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {
+    HomeFixture f({}, 940, 700, [](Defaults& d) {
+        d.set("orlen.channel.signedin.override", nlohmann::json{{"netflix", true}});
+    });
+    auto v = f.visible();
+    auto it = std::find_if(v.begin(), v.end(), [](const Channel& c) { return c.id == "netflix"; });
+    ASSERT_NE(it, v.end());
+    HomeTileCell* cell = f.home->cell("netflix");
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->tile().signedIn());
+    EXPECT_EQ(cell->get_name().raw(), "tile-netflix");
+    EXPECT_EQ(cell->get_tooltip_text().raw(), it->note);
+    const char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(cell->tile().gobj()),
+                                                              GTK_ACCESSIBLE_PROPERTY_LABEL, "Open Netflix, signed in");
+    EXPECT_EQ(mismatch, nullptr) << (mismatch ? mismatch : "");
+    auto pixels = f.render("signed-in");
+    // The seal: gold in the top-trailing corner, 10 in from both edges.
+    auto frame = f.frameInHome("netflix");
+    auto seal = pixels.at(static_cast<int>(frame.maxX() - 10 - 9), static_cast<int>(frame.y + 10 + 4));
+    EXPECT_TRUE(test::near(seal, ChannelTile::sealColor, 40)) << seal.r << "," << seal.g << "," << seal.b;
+    cell->activate();
+    MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, 2);
+    ASSERT_TRUE(f.state->active.get());
+    EXPECT_EQ(f.state->active.get()->id, "netflix");
+}
+
+}  // namespace

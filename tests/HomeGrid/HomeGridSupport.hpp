@@ -1,0 +1,180 @@
+#pragma once
+// A home grid in a real window under Xvfb over its own preferences, presence,
+// navigation state, sidebar focus, shortcuts and appearance; the grid's width
+// is set exactly by a host that gives the page the size it is told.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "Channels/ChannelPresence.hpp"
+#include "Channels/ChannelState.hpp"
+#include "Home/ChannelsHome.hpp"
+#include "Home/ShortcutStore.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+#include "QXMenuKit/QXRender.hpp"
+#include "Rail/RailFocus.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen::test {
+
+// Gives its one child exactly `width` × `height`.
+class SizedHost : public Gtk::Widget {
+public:
+    SizedHost() : Glib::ObjectBase("OrlenTestSizedHost") {}
+    ~SizedHost() override { clearChild(); }
+    void clearChild() {
+        if (child_) child_->unparent();
+        child_ = nullptr;
+    }
+    void setChild(Gtk::Widget& child) {
+        child_ = &child;
+        child.set_parent(*this);
+    }
+    void setSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+        queue_resize();
+    }
+
+protected:
+    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
+        minimum = natural = o == Gtk::Orientation::HORIZONTAL ? width_ : height_;
+        mb = nb = -1;
+    }
+    void size_allocate_vfunc(int, int, int) override {
+        if (child_) child_->size_allocate(Gtk::Allocation(0, 0, width_, height_), -1);
+    }
+
+private:
+    Gtk::Widget* child_ = nullptr;
+    int width_ = 996, height_ = 700;
+};
+
+inline void initToolkit() {
+    static bool ready = [] {
+        bool ok = gtk_init_check();
+        if (ok) Gtk::init_gtkmm_internals();
+        return ok;
+    }();
+    ASSERT_TRUE(ready) << "no display";
+}
+
+struct HomeFixture {
+    static constexpr int margin = 28;  // the page's padding on each side
+    // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page is on screen.
+    static inline double hookFirst = 1.2;
+    static inline double hookSecond = 2.4;
+
+    std::unique_ptr<Defaults> prefs;
+    std::unique_ptr<ChannelPresence> presence;
+    std::unique_ptr<ChannelState> state;
+    RailFocus rail;
+    std::unique_ptr<ShortcutStore> shortcuts;
+    FakeAppearance appearance;
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<SizedHost> host;
+    std::unique_ptr<ChannelsHome> home;
+
+    // Where the display's pointer rests is chance: only the tests that move it
+    // themselves let the page feel it, so a stray pointer hovers no tile.
+    static inline bool pointerReaches = false;
+
+    explicit HomeFixture(EnvMap env = {}, int gridWidth = 940, int height = 700,
+                         std::function<void(Defaults&)> preferences = {}) {
+        prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
+        if (preferences) preferences(*prefs);
+        presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
+        state = std::make_unique<ChannelState>(EnvMap{}, *prefs, presence.get());
+        shortcuts = std::make_unique<ShortcutStore>(*prefs);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1600, 1000);
+        host = std::make_unique<SizedHost>();
+        ChannelsHome::Options options;
+        options.environment = env;
+        options.scrollHookFirst = hookFirst;
+        options.scrollHookSecond = hookSecond;
+        home = std::make_unique<ChannelsHome>(
+            ChannelsHome::Shared{*state, presence.get(), &rail, shortcuts.get(), prefs.get()}, Palette::light(),
+            options);
+        host->setChild(*home);
+        host->setSize(gridWidth + 2 * margin, height);
+        host->set_can_target(pointerReaches);
+        window->set_child(*host);
+        qx::QXEnvironment::setAppearance(*window, appearance);
+        window->present();
+        MainQueue::runUntil([&] { return home->grid().get_mapped() && home->grid().get_width() == gridWidth; }, 10);
+        settle();
+    }
+    ~HomeFixture() {
+        window->unset_child();
+        host->clearChild();
+        home.reset();
+        window->destroy();
+        MainQueue::runFor(0.05);
+    }
+
+    void setGridWidth(int width, int height = 700) {
+        host->setSize(width + 2 * margin, height);
+        MainQueue::runUntil([&] { return home->grid().get_width() == width; }, 5);
+    }
+    // At least `seconds`, then until every look, pop-out, slide and scroll is
+    // at rest and the main loop has nothing left to run (a busy machine can hold
+    // posted work back behind the frames).
+    void settle(double seconds = 0.45) {
+        MainQueue::runFor(seconds);
+        auto resting = [&] { return !home->moving() && !g_main_context_pending(nullptr); };
+        MainQueue::runUntil(resting, 5);
+        MainQueue::runFor(0.1);  // the frame that lays out the last step
+        MainQueue::runUntil(resting, 5);
+    }
+
+    std::vector<Channel> visible() const { return presence->visible(); }
+    // Keeps the first `count` channels on home and hides the rest.
+    void keep(size_t count) {
+        auto v = visible();
+        for (size_t i = count; i < v.size(); ++i) presence->hide(v[i].id);
+        settle(0.1);
+    }
+    // A tile's frame in the page's own (home widget) coordinates.
+    qx::QXRect frameInHome(const std::string& id) {
+        auto f = home->grid().frameOf(id);
+        EXPECT_TRUE(f) << id;
+        if (!f) return {};
+        double x = 0, y = 0;
+        home->grid().translate_coordinates(*home, f->x, f->y, x, y);
+        return {x, y, f->width, f->height};
+    }
+
+    // The home screen as it draws now, kept for a person to look at.
+    qx::QXPixels render(const std::string& name) {
+        auto path = freshFolder("pictures") / (name + ".png");
+        auto failure = qx::QXRender::png(path, *home);
+        EXPECT_FALSE(failure) << failure.value_or("");
+        if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        auto pixels = qx::QXPixels::readPng(path);
+        EXPECT_TRUE(pixels);
+        return pixels.value_or(qx::QXPixels{});
+    }
+};
+
+inline bool near(const qx::QXPixels::Pixel& p, const RGB& c, int tolerance = 6) {
+    return std::abs(p.r - static_cast<int>(std::lround(c.r * 255))) <= tolerance &&
+           std::abs(p.g - static_cast<int>(std::lround(c.g * 255))) <= tolerance &&
+           std::abs(p.b - static_cast<int>(std::lround(c.b * 255))) <= tolerance;
+}
+
+}  // namespace orlen::test

@@ -1,0 +1,145 @@
+// The home grid under real input: arrow keys typed on the X display move the
+// ring and scroll it into view, Return opens the channel, and a click where the
+// enlarged copy covers a neighbour opens the neighbour.
+#include <gtest/gtest.h>
+
+#include <gtkmm/eventcontrollerkey.h>
+
+#include "Home/HomeGridKeys.hpp"
+#include "HomeGridSupport.hpp"
+
+// X11 after the toolkit's C++ headers: its macros clash with theirs.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+
+using namespace orlen;
+using orlen::test::HomeFixture;
+
+namespace {
+
+class HomeGridInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::initToolkit();
+        HomeFixture::pointerReaches = true;
+    }
+
+    // The application's key monitor as far as the grid needs it: arrow keys,
+    // Return and Escape without Ctrl, Alt or Super go to the grid key hook.
+    static void monitorKeys(HomeFixture& f) {
+        auto keys = Gtk::EventControllerKey::create();
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        keys->signal_key_pressed().connect(
+            [&f](guint keyval, guint, Gdk::ModifierType mods) {
+                if ((mods & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                             Gdk::ModifierType::SUPER_MASK)) != Gdk::ModifierType{})
+                    return false;
+                const char* name = nullptr;
+                switch (keyval) {
+                    case GDK_KEY_Left: name = "Left"; break;
+                    case GDK_KEY_Right: name = "Right"; break;
+                    case GDK_KEY_Up: name = "Up"; break;
+                    case GDK_KEY_Down: name = "Down"; break;
+                    case GDK_KEY_Return: name = "Return"; break;
+                    case GDK_KEY_Escape: name = "Escape"; break;
+                    default: return false;
+                }
+                return HomeGridKeys::handle(name, *f.state, *f.presence);
+            },
+            false);
+        f.window->add_controller(keys);
+    }
+
+    static Display* xdisplay(HomeFixture& f) {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(f.window->gobj()));
+        if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
+        return gdk_x11_display_get_xdisplay(display);
+    }
+    static Window xid(HomeFixture& f) {
+        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(f.window->gobj())));
+    }
+    // Moves the pointer to (x, y) of the home widget.
+    static void pointAt(HomeFixture& f, double x, double y) {
+        Display* x11 = xdisplay(f);
+        double wx = 0, wy = 0;
+        f.home->translate_coordinates(*f.window, x, y, wx, wy);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(x11, xid(f), DefaultRootWindow(x11), static_cast<int>(wx), static_cast<int>(wy), &rx,
+                              &ry, &child);
+        XTestFakeMotionEvent(x11, -1, rx, ry, CurrentTime);
+        XSync(x11, False);
+        MainQueue::runFor(0.1);
+    }
+    static void focus(HomeFixture& f) {
+        Display* x11 = xdisplay(f);
+        XRaiseWindow(x11, xid(f));
+        XSetInputFocus(x11, xid(f), RevertToParent, CurrentTime);
+        XSync(x11, False);
+        MainQueue::runFor(0.1);
+    }
+    static void press(HomeFixture& f, KeySym sym) {
+        Display* x11 = xdisplay(f);
+        KeyCode code = XKeysymToKeycode(x11, sym);
+        ASSERT_NE(code, 0);
+        XTestFakeKeyEvent(x11, code, True, CurrentTime);
+        XTestFakeKeyEvent(x11, code, False, CurrentTime);
+        XSync(x11, False);
+        MainQueue::runFor(0.1);
+    }
+};
+
+TEST_F(HomeGridInput, ArrowKeysMoveTheRingIntoViewAndReturnOpens) {
+    HomeFixture f({}, 940, 420);
+    ASSERT_TRUE(xdisplay(f)) << "XTEST needs an X11 display";
+    monitorKeys(f);
+    auto v = f.visible();
+    f.state->cursor = v[0].id;
+    focus(f);
+    pointAt(f, 2, 2);  // over the page's padding: no tile hovered
+    f.settle(0.2);
+    press(f, XK_Right);
+    EXPECT_EQ(f.state->cursor.get(), v[1].id);
+    for (int i = 0; i < 4; ++i) press(f, XK_Down);  // four rows of three down
+    const std::string id = v[13].id;
+    EXPECT_EQ(f.state->cursor.get(), id);
+    f.settle(0.3);
+    EXPECT_TRUE(f.home->cell(id)->hasRing());
+    // The ring's tile is in view, near the middle.
+    auto frame = f.frameInHome(id);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.maxY(), f.home->get_height());
+    EXPECT_GT(f.home->get_vadjustment()->get_value(), 100);
+    f.render("keys-ring-row-5");
+    press(f, XK_Return);
+    ASSERT_TRUE(f.state->active.get());
+    EXPECT_EQ(f.state->active.get()->id, id);
+    f.state->home();
+    press(f, XK_Escape);
+    EXPECT_FALSE(f.state->cursor.get());
+}
+
+TEST_F(HomeGridInput, AClickOnTheCopyOpensTheTileBeneath) {
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    ASSERT_TRUE(xdisplay(f));
+    auto v = f.visible();
+    focus(f);
+    pointAt(f, 2, 2);
+    f.state->cursor = v[1].id;
+    f.settle();
+    ASSERT_EQ(f.home->grid().popout().drawn(motionNow()).at(0).id, v[1].id);
+    auto right = f.frameInHome(v[2].id);
+    // Over the neighbour's left edge, where the copy of tile 1 lies on top.
+    pointAt(f, right.x + 10, right.midY());
+    EXPECT_EQ(f.home->hovered(), v[2].id);  // the pointer reached the tile, not the copy
+    Display* x11 = xdisplay(f);
+    XTestFakeButtonEvent(x11, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x11, 1, False, CurrentTime);
+    XSync(x11, False);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, 3));
+    EXPECT_EQ(f.state->active.get()->id, v[2].id);
+}
+
+}  // namespace
