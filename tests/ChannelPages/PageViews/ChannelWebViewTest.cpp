@@ -117,6 +117,7 @@ protected:
         pool.reset();
         ChannelWebView::setSharedState(nullptr);
         ChannelPageHooks::shared().noteWatching = history;
+        ChannelPageHooks::shared().readSignedIn = nullptr;
         PlaybackRate::shared().painter = nullptr;
     }
 
@@ -212,6 +213,10 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(web), TRUE);
     auto coordinator = coordinatorOf("fixa");
     coordinator->signInHosts = {"127.0.0.2"};  // the fixture's sign-in origin
+    std::vector<std::string> signInReads;
+    ChannelPageHooks::shared().readSignedIn = [&](const Channel& c, WebKitWebView* v) {
+        signInReads.push_back(c.id + (v == web ? " page" : " popup"));
+    };
 
     std::string signin = server()->urlB("/signin.html");
     ASSERT_TRUE(evalJs(web, "window.open(" + json(signin).dump() + "), true"));
@@ -233,6 +238,10 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     ASSERT_TRUE(evalJs(web, "document.getElementById('blank').click(), true"));
     EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html")));
     EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + server()->urlA("/other.html") + " (in tile)"), 1);
+
+    // A finished sign-in page refreshes the channel's signed-in reading too.
+    EXPECT_TRUE(MainQueue::runUntil([&] { return std::count(signInReads.begin(), signInReads.end(), "fixa popup") > 0; }, 5));
+    ChannelPageHooks::shared().readSignedIn = nullptr;
 
     ASSERT_TRUE(evalJs(popup, "window.close(), true"));
     EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, 10));
@@ -456,6 +465,35 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(log.countContaining("ORLEN_MENU rewind"), 1);
     OrlenMenu::quickPlayer() = nullptr;
+}
+
+TEST_F(PagesTest, PageFullScreenGoesThroughTelevisionMode) {
+    auto& hooks = ChannelPageHooks::shared();
+    bool active = false;
+    std::vector<std::string> calls;
+    hooks.fullscreenInPlaceActive = [&] { return active; };
+    hooks.enterFullscreenInPlace = [&](GtkWindow* w) { calls.push_back(w == host.window() ? "enter host" : "enter other"); };
+    hooks.exitFullscreenInPlace = [&](GtkWindow* w) { calls.push_back(w == host.window() ? "exit host" : "exit other"); };
+    struct Reset {
+        ~Reset() {
+            auto& h = ChannelPageHooks::shared();
+            h.fullscreenInPlaceActive = nullptr;
+            h.enterFullscreenInPlace = h.exitFullscreenInPlace = nullptr;
+        }
+    } reset;
+    WebKitWebView* web = showLoaded(fa);
+    auto settle = [] { MainQueue::runFor(0.2); };
+    post(web, "{action: 'fullscreen', on: false}");  // not active: nothing to leave
+    settle();
+    post(web, "{action: 'fullscreen', on: true}");
+    settle();
+    active = true;
+    post(web, "{action: 'fullscreen', on: true}");  // already in place: nothing
+    post(web, "{action: 'fullscreen', on: 'yes'}");  // not a Boolean reads false: leaves
+    settle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"enter host", "exit host"}));
+    EXPECT_EQ(log.count("ORLEN_CHANNEL page full screen: on"), 2);
+    EXPECT_EQ(log.count("ORLEN_CHANNEL page full screen: off"), 2);
 }
 
 TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
