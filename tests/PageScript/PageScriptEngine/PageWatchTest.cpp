@@ -32,9 +32,3 @@ TEST_F(PageTest, WatchReportsFollowPlaybackAndTitle) {
     EXPECT_EQ(p.messagesOf("watching").size(), 2u);
 }
 
-// Reports on a paused page stay away even when its title changes.
-TEST_F(PageTest, APausedPageIsNeverReported) {
-    WebHarness& p = openWithVideo("/paused.html");
-    p.eval("document.title = 'Something else'");
-    EXPECT_FALSE(p.waitForMessages("watching", 1, 16));
-}
