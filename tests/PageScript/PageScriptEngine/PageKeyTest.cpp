@@ -1,6 +1,6 @@
 #include "webharness/PageTest.hpp"
 
-#include "Platform/MainQueue.hpp"
+#include "PageScript/ProbeAsk.hpp"
 
 using namespace pagetest;
 
@@ -168,13 +168,9 @@ TEST_F(PageTest, ARelayedSpaceTogglesThePlayerInAChildFrame) {
     WebHarness& p = open("/frames.html");
     ASSERT_TRUE(p.waitFor("window.frames.length === 1"));
     // Wait until the player's frame can answer (its script runs and its clip is loaded).
-    ASSERT_TRUE(orlen::MainQueue::runUntil(
-        [&] {
-            p.eval("window.__orlenProbeAsk()");
-            p.pump(0.2);
-            return json::parse(p.eval("window.__orlenProbeBest()").get<std::string>()).value("ready", 0) > 1;
-        },
-        20));
+    bool ready = false;
+    askUntil(p, loaded, ready);
+    ASSERT_TRUE(ready);
     EXPECT_EQ(p.eval("window.__orlenKey(' ', {})"), "relayed");
     EXPECT_TRUE(ringHas(p, "relay", "  -> 1 frame(s)"));
     // The child plays its own video: it reports what it plays.

@@ -1,20 +1,12 @@
 #include "webharness/PageTest.hpp"
 
-#include "Platform/MainQueue.hpp"
+#include "PageScript/ProbeAsk.hpp"
 
 using namespace pagetest;
 
 namespace {
 
 json parsed(const json& text) { return json::parse(text.get<std::string>()); }
-
-// Asks the frames below the top and waits until `count` answers are in.
-json askAndWait(WebHarness& p, int asked, std::size_t count) {
-    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), asked);
-    EXPECT_TRUE(p.waitFor("window.__orlenProbeAnswers.length >= " + std::to_string(count), 10))
-        << p.eval("window.__orlenProbeAnswers").dump();
-    return parsed(p.eval("window.__orlenProbeBest()"));
-}
 
 }  // namespace
 
@@ -71,21 +63,20 @@ TEST_F(PageTest, APlayerInAFrameOfAnotherOriginIsFoundByAskingThenBest) {
     // The top frame has no video of its own.
     EXPECT_EQ(parsed(p.eval("window.__orlenProbe()"))["video"], false);
     // Asked, the frame answers with its loaded, paused video (score 2)...
-    ASSERT_TRUE(p.waitFor("true"));
-    json best;
-    ASSERT_TRUE(orlen::MainQueue::runUntil(
-        [&] {
-            best = askAndWait(p, 1, 1);
-            return best.value("ready", 0) > 1;
-        },
-        20));
+    bool found = false;
+    json best = askUntil(p, loaded, found);
+    ASSERT_TRUE(found) << best.dump();
     EXPECT_EQ(best["video"], true);
     EXPECT_EQ(best["paused"], true);
     EXPECT_EQ(best["url"], server->urlB("/show-frame.html"));
     EXPECT_EQ(best["title"], "Watch The Crown | Netflix");
     // ...and once it plays, the playing reading (score 3).
     p.eval("tellPlayer('play')");
-    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return askAndWait(p, 1, 1).value("paused", true) == false; }, 10));
+    best = askUntil(p, [](const json& b) { return b.value("paused", true) == false; }, found, 10);
+    EXPECT_TRUE(found) << best.dump();
+    EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 1);
+    ASSERT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 1"));
+    p.pump(0.3);
     EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 1) << "each ask starts a new list";
 }
 
@@ -109,14 +100,9 @@ TEST_F(PageTest, ProbeBestPrefersPlayingThenLoadedAndSkipsWhatIsNotJson) {
 
 TEST_F(PageTest, AGrandchildsAnswerClimbsThroughTheMiddleFrame) {
     WebHarness& p = open("/nested.html");
-    json best;
-    ASSERT_TRUE(orlen::MainQueue::runUntil(
-        [&] {
-            best = askAndWait(p, 1, 2);
-            return best.value("video", false) && best.value("ready", 0) > 1;
-        },
-        20))
-        << p.eval("window.__orlenProbeAnswers").dump();
+    bool found = false;
+    const json best = askUntil(p, [](const json& b) { return b.value("video", false) && loaded(b); }, found);
+    ASSERT_TRUE(found) << p.eval("window.__orlenProbeAnswers").dump();
     EXPECT_EQ(best["url"], server->urlA("/frame-player.html"));
     // The middle frame's own answer and the player's, nothing more.
     EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 2);
@@ -127,13 +113,9 @@ TEST_F(PageTest, TheAnswerListStopsAtForty) {
     WebHarness& p = open("/frames45.html");
     ASSERT_TRUE(p.waitFor("window.frames.length === 45"));
     // Every frame has loaded (and runs the script) before the ask.
-    ASSERT_TRUE(orlen::MainQueue::runUntil(
-        [&] {
-            p.eval("window.__orlenProbeAsk()");
-            p.pump(0.3);
-            return p.eval("window.__orlenProbeAnswers.length").get<int>() >= 40;
-        },
-        20));
+    bool found = false;
+    askUntil(p, [&](const json&) { return p.eval("window.__orlenProbeAnswers.length").get<int>() >= 40; }, found);
+    ASSERT_TRUE(found);
     EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 45);
     ASSERT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 40"));
     p.pump(0.5);

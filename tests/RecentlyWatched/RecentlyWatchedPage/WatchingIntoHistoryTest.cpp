@@ -1,9 +1,9 @@
 #include "webharness/PageTest.hpp"
 
+#include "PageScript/ProbeAsk.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/MainQueue.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/TestEnv.hpp"
@@ -38,15 +38,9 @@ TEST_F(PageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) {
     recent.note(netflix, "Dark - Netflix", "https://www.netflix.com/watch/1");
 
     WebHarness& p = open("/show.html");
-    json best;
-    ASSERT_TRUE(orlen::MainQueue::runUntil(
-        [&] {
-            p.eval("window.__orlenProbeAsk()");
-            p.pump(0.2);
-            best = json::parse(p.eval("window.__orlenProbeBest()").get<std::string>());
-            return best.value("ready", 0) > 1;
-        },
-        20));
+    bool found = false;
+    const json best = askUntil(p, loaded, found);
+    ASSERT_TRUE(found) << best.dump();
     EXPECT_EQ(best["url"], server->urlB("/show-frame.html"));
     EXPECT_EQ(best["paused"], true);
     EXPECT_TRUE(p.messagesOf("watching").empty());
