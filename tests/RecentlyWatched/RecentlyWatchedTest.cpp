@@ -84,8 +84,9 @@ TEST(RecentlyWatched, CleanKeepsTheShowTitle) {
         {"Show \u2014 Season 2 - Prime Video", youtube, "Show \u2014 Season 2"},
         {"Dark \u2013 Netflix", netflix, "Dark"},
         {"Dark \u2022 Netflix Official Site", netflix, "Dark"},
-        // Empty pieces count as pieces and are kept; pieces are not trimmed one by one.
-        {" - Dark", youtube, "- Dark"},
+        // An empty piece is kept and joined; only the two ends are trimmed.
+        {"Dark -  - Netflix", netflix, "Dark -"},
+        {"  - Dark", youtube, "- Dark"},
         {"Part A - Part B | peacock", youtube, "Part A - Part B"},
         // Service names are whole pieces; inside a title they stay.
         {"Netflixing - Tubi", youtube, "Netflixing"},
