@@ -123,6 +123,23 @@ TEST_F(PageTest, TheAnswerListStopsAtForty) {
     EXPECT_EQ(parsed(p.eval("window.__orlenProbeBest()"))["video"], false);
 }
 
+// A frame carries at most forty answers upward for each request from its parent.
+TEST_F(PageTest, AMiddleFrameCarriesFortyAnswersPerRequest) {
+    WebHarness& p = open("/crowd.html");
+    bool found = false;
+    askUntil(p, [&](const json&) { return p.eval("window.__orlenProbeAnswers.length").get<int>() >= 40; }, found);
+    ASSERT_TRUE(found) << "the crowd's frames did not all answer";
+    for (int round = 0; round < 2; ++round) {
+        p.eval("window.answersArrived = 0");
+        EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 1);
+        // The middle frame's own answer and forty of its forty-five children's.
+        ASSERT_TRUE(p.waitFor("window.answersArrived >= 41", 10)) << p.eval("window.answersArrived").dump();
+        p.pump(0.5);
+        EXPECT_EQ(p.eval("window.answersArrived"), 41);
+        EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 40);
+    }
+}
+
 TEST_F(PageTest, AFrameThatWasNotAskedGetsNoAnswerAndDrivesNothing) {
     WebHarness& p = open("/hostile.html");
     const std::string player = "document.getElementById('player-frame').contentWindow";
