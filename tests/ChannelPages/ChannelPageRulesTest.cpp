@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
+
+#include <gio/gio.h>
 #include <fstream>
 
 #include "Channels/ChannelUsage.hpp"
@@ -131,6 +133,22 @@ TEST(LineFileTest, AppendsCreatesAndRefusesLinks) {
     fs::path old = file;
     old += ".old";
     EXPECT_EQ(AtomicFile::read(old), "one\ntwo\n");
+}
+
+// The system's memory-pressure warnings count like a serious thermal state:
+// balanced warming stops, media warming goes on.
+TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
+    auto before = ChannelViewPool::systemConditions();
+    EXPECT_EQ(before.thermal, ThermalState::nominal);
+    EXPECT_NEAR(before.physicalGiB, double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) / (1 << 30), 1e-6);
+    GMemoryMonitor* monitor = g_memory_monitor_dup_default();
+    ASSERT_NE(monitor, nullptr);
+    g_signal_emit_by_name(monitor, "low-memory-warning", G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
+    g_object_unref(monitor);
+    auto after = ChannelViewPool::systemConditions();
+    EXPECT_EQ(after.thermal, ThermalState::serious);
+    EXPECT_EQ(WarmPlan::capacity(WarmLevel::balanced, after), 0);
+    EXPECT_EQ(WarmPlan::capacity(WarmLevel::media, after), std::max(1, after.visibleChannels));
 }
 
 TEST(WebContentMemory, SumsThisUsersWebProcesses) {
