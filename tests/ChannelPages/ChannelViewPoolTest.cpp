@@ -214,6 +214,23 @@ TEST_F(PoolTest, ReturningHomeForgetsThePageShownAndWarmsTwoSecondsLater) {
     EXPECT_EQ(delays(), std::vector<double>{2});
 }
 
+TEST_F(PoolTest, WindowActivationIsAnEngagement) {
+    active = false;
+    clock->advance(600);
+    pool->reconsider();
+    EXPECT_EQ(pool->effectiveLevel(), WarmLevel::light);
+    pool->beginAdapting();
+    GtkWidget* window = gtk_window_new();  // made after: watched as well
+    active = true;
+    g_object_notify(G_OBJECT(window), "is-active");
+    EXPECT_EQ(log.count("ORLEN_WARM adapt -> media (adapts=yes front=yes watching=no idle=0s)"), 1);
+    active = false;
+    g_object_notify(G_OBJECT(window), "is-active");
+    EXPECT_EQ(log.count("ORLEN_WARM adapt -> balanced (adapts=yes front=no watching=no idle=0s)"), 1)
+        << "resigning is an engagement too: idle starts again";
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
 TEST_F(PoolTest, FixedPlanExamples) {
     using V = std::vector<std::string>;
     EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}),

@@ -90,7 +90,18 @@ ChannelViewPool::~ChannelViewPool() {
     *alive_ = false;
     wentHome_.disconnect();
     for (auto& t : fires_) t.cancel();
-    if (toplevelsHandler_) g_signal_handler_disconnect(gtk_window_get_toplevels(), toplevelsHandler_);
+    if (toplevelsHandler_) {
+        GListModel* windows = gtk_window_get_toplevels();
+        g_signal_handler_disconnect(windows, toplevelsHandler_);
+        for (guint i = 0, n = g_list_model_get_n_items(windows); i < n; ++i) {
+            auto* w = static_cast<GObject*>(g_list_model_get_item(windows, i));
+            if (g_object_get_data(w, "orlen-pool-watch") == this) {
+                g_signal_handlers_disconnect_by_data(w, this);
+                g_object_set_data(w, "orlen-pool-watch", nullptr);
+            }
+            g_object_unref(w);
+        }
+    }
 }
 
 ChannelViewPool& ChannelViewPool::shared() {
