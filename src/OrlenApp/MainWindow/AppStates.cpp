@@ -1,6 +1,7 @@
 #include "MainWindow/AppStates.hpp"
 
 #include "Channels/ChannelState.hpp"
+#include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
 #include "Rail/RailState.hpp"
 #include "Shell/Scenes.hpp"
@@ -18,6 +19,7 @@ RailState& AppStates::rail() {
 }
 
 void MainWindowContent::install() {
+    PoolPages::install();
     Scenes::content().main = [] { return Gtk::make_managed<RootView>(AppStates::channels(), AppStates::rail()); };
 }
 

@@ -6,6 +6,7 @@
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "MainWindow/AppStates.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
@@ -34,6 +35,7 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
 
 OrlenApp::OrlenApp(std::vector<std::string> args) : args_(std::move(args)), environment_(Environment::current()) {
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
+    MainWindowContent::install();  // the hub's content: the root view
     scenes_ = std::make_unique<Scenes>(app_, AppHooks::shared());
     scenes_->mayPresent = [this] { return policy_ != SwitcherGate::Policy::prohibited; };
     scenes_->mainMade = [](Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard()); };
