@@ -296,5 +296,23 @@ TEST(OrlenLiveWork, ReadingsFeedTheUpdaterHook) {
     OrlenLiveWork::reset();
 }
 
+TEST(OrlenLiveWork, SnapshotAgesTheFilmAndReportsTheRemoteAge) {
+    OrlenLiveWork::reset();
+    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+    EXPECT_FALSE(OrlenLiveWork::snapshot().remoteAgo);
+    OrlenLiveWork::notePlaying();
+    OrlenLiveWork::noteRemoteCommand();
+    double now = OrlenLiveWork::uptime();
+    EXPECT_TRUE(OrlenLiveWork::snapshotAt(now + 14.9).watching);
+    EXPECT_FALSE(OrlenLiveWork::snapshotAt(now + 16).watching);
+    EXPECT_FALSE(OrlenLiveWork::snapshotAt(now - 5).watching);  // a stamp from the future is stale
+    auto later = OrlenLiveWork::snapshotAt(now + 30);
+    ASSERT_TRUE(later.remoteAgo);
+    EXPECT_NEAR(*later.remoteAgo, 30, 0.5);
+    OrlenLiveWork::noteWatching(false);  // a probe that saw no playing video
+    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+    OrlenLiveWork::reset();
+}
+
 }  // namespace
 }  // namespace orlen

@@ -53,6 +53,20 @@ void OrlenLiveWork::noteWatching(bool watching) {
     r.watchingAt = uptime();
 }
 
+void OrlenLiveWork::notePlaying() { noteWatching(true); }
+
+OrlenLiveWork::Snapshot OrlenLiveWork::snapshot() { return snapshotAt(uptime()); }
+
+OrlenLiveWork::Snapshot OrlenLiveWork::snapshotAt(double now) {
+    auto& r = readings();
+    std::lock_guard guard(r.lock);
+    Snapshot s;
+    bool fresh = r.watchingAt && now - *r.watchingAt >= 0 && now - *r.watchingAt <= 15;
+    s.watching = r.watching && fresh;
+    if (r.remoteAt) s.remoteAgo = now - *r.remoteAt;
+    return s;
+}
+
 void OrlenLiveWork::noteRemoteCommand() {
     auto& r = readings();
     std::lock_guard guard(r.lock);

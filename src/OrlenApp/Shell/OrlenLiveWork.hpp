@@ -18,8 +18,17 @@ struct OrlenLiveWork {
                                                  std::optional<double> remoteAgo);
 
     static void noteWatching(bool watching);  // a watching probe, now
+    static void notePlaying();                // the Quick Player's film plays, now
     static void noteRemoteCommand();          // a remote command, now
     static void reset();
+
+    // What idle quit reads: a film counts only while its stamp is 0-15 s old.
+    struct Snapshot {
+        bool watching = false;
+        std::optional<double> remoteAgo;
+    };
+    static Snapshot snapshot();
+    static Snapshot snapshotAt(double now);  // the same, at an uptime of the caller's
 
     // Seconds since boot (keeps counting through sleep).
     static double uptime();
