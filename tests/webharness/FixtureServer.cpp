@@ -43,11 +43,11 @@ bool sendAll(int fd, const char* data, std::size_t size) {
 // "bytes=a-b", "bytes=a-" or "bytes=-n" against a body of `size` bytes.
 std::optional<std::pair<std::size_t, std::size_t>> parseRange(const std::string& value, std::size_t size) {
     if (value.rfind("bytes=", 0) != 0 || size == 0) return std::nullopt;
-    std::string spec = value.substr(6);
-    auto dash = spec.find('-');
-    if (dash == std::string::npos || spec.find(',') != std::string::npos) return std::nullopt;
+    std::string bounds = value.substr(6);
+    auto dash = bounds.find('-');
+    if (dash == std::string::npos || bounds.find(',') != std::string::npos) return std::nullopt;
     try {
-        std::string first = spec.substr(0, dash), last = spec.substr(dash + 1);
+        std::string first = bounds.substr(0, dash), last = bounds.substr(dash + 1);
         if (first.empty()) {
             std::size_t n = std::stoull(last);
             if (n == 0) return std::nullopt;
