@@ -289,16 +289,17 @@ TEST(RootView, WindowRestoreOnlyOnPlainLaunches) {
 TEST(SlideFade, SpringSettlesNearItsResponse) {
     // Response 0.28 s, damping 0.86: moving at once, a small overshoot, at rest
     // well within half a second.
-    double settle = SlideFade::settleTime(SlideFade::response, SlideFade::damping);
+    auto curve = SlideFade::curve();
+    double settle = curve.settleTime();
     EXPECT_GT(settle, 0.2);
     EXPECT_LT(settle, 0.5);
-    EXPECT_EQ(SlideFade::spring(0, 0.28, 0.86), 0);
+    EXPECT_EQ(curve.progress(0), 0);
     double peak = 0;
-    for (double t = 0; t < 1; t += 0.001) peak = std::max(peak, SlideFade::spring(t, 0.28, 0.86));
+    for (double t = 0; t < 1; t += 0.001) peak = std::max(peak, curve.progress(t));
     EXPECT_GT(peak, 1.0);
     EXPECT_LT(peak, 1.01);
-    EXPECT_NEAR(SlideFade::spring(settle, 0.28, 0.86), 1, 0.001);
-    EXPECT_GT(SlideFade::spring(0.14, 0.28, 0.86), 0.7);
+    EXPECT_EQ(curve.progress(settle), 1);
+    EXPECT_GT(curve.progress(0.14), 0.7);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "MainWindow/ChannelsView.hpp"
 
 #include "Channels/ChannelState.hpp"
+#include "Home/ChannelsHome.hpp"
 #include "Home/ShortcutStore.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/MainWindowStyle.hpp"
+#include "MainWindow/WindowFacts.hpp"
 #include "MediaShell/Palette.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 
@@ -27,7 +29,21 @@ ChannelsView::Screen ChannelsView::choose(bool hasActive, bool showingComingSoon
 }
 
 ChannelsView::Slots& ChannelsView::Slots::shared() {
-    static Slots slots;
+    static Slots slots = [] {
+        Slots s;
+        // The home tile grid, told the window's facts as they change.
+        s.home = [](ChannelState& state, const Palette& palette, WindowFacts& facts) {
+            auto* home = Gtk::make_managed<ChannelsHome>(state, palette);
+            auto tell = [home, &facts] {
+                home->setHasRail(facts.orlenHasRail());
+                home->setTelevision(facts.orlenTelevision());
+            };
+            tell();
+            facts.changed.connect(sigc::track_obj(tell, *home));
+            return Made{home, [home](const Palette& p) { home->setPalette(p); }};
+        };
+        return s;
+    }();
     return slots;
 }
 

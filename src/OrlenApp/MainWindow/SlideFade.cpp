@@ -1,6 +1,6 @@
 #include "MainWindow/SlideFade.hpp"
 
-#include <cmath>
+#include <algorithm>
 
 namespace orlen {
 
@@ -19,18 +19,6 @@ void SlideFade::setChild(Gtk::Widget& child) {
     child.set_vexpand(true);
     append(child);
     applyVisibility();
-}
-
-double SlideFade::spring(double t, double response, double damping) {
-    if (t <= 0) return 0;
-    const double w = 2 * M_PI / response;
-    const double wd = w * std::sqrt(1 - damping * damping);
-    return 1 - std::exp(-damping * w * t) * (std::cos(wd * t) + damping * w / wd * std::sin(wd * t));
-}
-
-double SlideFade::settleTime(double response, double damping) {
-    const double w = 2 * M_PI / response;
-    return -std::log(0.0005) / (damping * w);
 }
 
 void SlideFade::setShown(bool shown, bool animate) {
@@ -55,13 +43,13 @@ gboolean SlideFade::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
     std::int64_t now = gdk_frame_clock_get_frame_time(clock);
     if (self->start_ < 0) self->start_ = now;
     double t = (now - self->start_) / 1e6;
-    if (t >= settleTime(response, damping)) {
+    if (t >= curve().settleTime()) {
         self->value_ = self->target_;
         self->tick_ = 0;
         self->finish();
         return G_SOURCE_REMOVE;
     }
-    self->value_ = self->from_ + (self->target_ - self->from_) * spring(t, response, damping);
+    self->value_ = self->from_ + (self->target_ - self->from_) * curve().progress(t);
     self->queue_draw();
     return G_SOURCE_CONTINUE;
 }

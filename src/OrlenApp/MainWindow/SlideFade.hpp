@@ -6,6 +6,8 @@
 
 #include <gtkmm.h>
 
+#include "Motion/Motion.hpp"
+
 namespace orlen {
 
 class SlideFade : public Gtk::Box {
@@ -29,11 +31,8 @@ public:
     // Frames drawn while animating since the last setShown.
     int framesDrawn() const { return frames_; }
 
-    // The damped spring from 0 to 1 at `t` seconds (response in seconds,
-    // damping fraction below 1).
-    static double spring(double t, double response, double damping);
-    // How long the spring takes to come within 0.05 % of its end.
-    static double settleTime(double response, double damping);
+    // The spring every move here follows.
+    static MotionCurve curve() { return MotionCurve::spring(response, damping); }
 
     sigc::signal<void(bool)> settled;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -171,7 +172,10 @@ protected:
         options.environment = std::move(env);
         options.defaults = defaults.get();
         options.televisionActive = [this] { return television; };
-        options.restoreWindow = [this] { ++restores; };
+        options.restoreWindow = [this] {
+            ++restores;
+            restoredAt = now();
+        };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.barSchedule = time.schedule();
         window = new Gtk::Window();
@@ -180,6 +184,7 @@ protected:
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
         root = Gtk::make_managed<RootView>(*state, *rail, pool.pages, slots, options);
+        root->signal_map().connect([this] { mappedAt = now(); });
         window->set_child(*root);
         window->present();
         MainQueue::runUntil([this] { return root->get_width() > 0 && root->observer().attached(); }, 5);
@@ -221,7 +226,11 @@ protected:
     FakeTime time;
     Gtk::Window* window = nullptr;
     RootView* root = nullptr;
+    static double now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
     bool television = false;
+    double mappedAt = -1, restoredAt = -1;
     std::string windowID;
     int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
     SidebarFlags lastSidebar;
@@ -238,9 +247,11 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_TRUE(r.facts().hasRail.get());
     EXPECT_EQ(r.appearances(), 1);
     EXPECT_EQ(presenceRefreshes, 1);
-    EXPECT_TRUE(r.restoreQueued());
+    // The window memory is restored once, 0.4 s after the view came on screen.
+    MainQueue::runUntil([&] { return restores > 0; }, 3);
     settle(0.5);
-    EXPECT_EQ(restores, 1);  // 0.4 s after it came on screen
+    EXPECT_EQ(restores, 1);
+    EXPECT_GE(restoredAt - mappedAt, 0.39);
     shot(r, "root-home-light");
 
     state->open(channel("netflix"));
