@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "Channels/ChannelState.hpp"
+#include "MainWindow/ChannelScreen.hpp"
+#include "MainWindow/ChannelsView.hpp"
+#include "MainWindow/MainWindowGui/LocalPages.hpp"
+#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "MainWindow/WindowFacts.hpp"
+#include "QXMenuKit/QXRender.hpp"
+
+namespace orlen {
+namespace {
+
+test::WmDisplay& display() {
+    static test::WmDisplay d;
+    return d;
+}
+bool displayUp = false;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        displayUp = display().start();
+        if (displayUp) Gtk::init_gtkmm_internals();
+    }
+    void TearDown() override { display().stop(); }
+};
+const auto* registered = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// The channels surface over real pooled pages: opening a channel shows its
+// live page under the bar; a warm channel comes back as the same page without
+// a new load; another channel has a page of its own.
+TEST(ChannelPage, LivePagesComeFromThePool) {
+    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    auto root = test::freshFolder("pages");
+    test::LocalPages local(root, 2);
+    ChannelState state({}, *local.defaults);
+    WindowFacts facts;
+    ChannelsView::Slots slots;  // the home grid is not this test's business
+    auto* window = new Gtk::Window();
+    window->set_default_size(1180, 760);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, local.pages, slots);
+    window->set_child(*view);
+    window->present();
+    MainQueue::runFor(0.3);
+
+    const Channel& a = local.channels[0];
+    const Channel& b = local.channels[1];
+    state.open(a);
+    MainQueue::runFor(0.1);
+    ChannelScreen* screen = view->channelScreen();
+    ASSERT_NE(screen, nullptr);
+    WebKitWebView* pageA = local.web(a.id);
+    ASSERT_NE(pageA, nullptr);
+    EXPECT_EQ(screen->pageHost().page(), GTK_WIDGET(pageA));
+    EXPECT_EQ(ChannelWebView::current(), pageA);
+    ASSERT_TRUE(test::LocalPages::loaded(pageA));
+    MainQueue::runFor(0.5);
+    EXPECT_EQ(local.loads[a.startURL], 1);
+    EXPECT_EQ(webkit_web_view_get_title(pageA), std::string("Local channel"));
+    // Under the bar.
+    graphene_rect_t r;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(pageA), GTK_WIDGET(screen->gobj()), &r));
+    EXPECT_GT(r.origin.y, screen->dockedBar().get_height());
+    auto folder = std::getenv("ORLEN_TEST_SHOTS") ? std::filesystem::path(std::getenv("ORLEN_TEST_SHOTS")) : root;
+    EXPECT_FALSE(qx::QXRender::png(folder / "live-channel-page.png", *view));
+
+    state.open(b);
+    MainQueue::runFor(0.1);
+    WebKitWebView* pageB = local.web(b.id);
+    ASSERT_NE(pageB, nullptr);
+    EXPECT_NE(pageB, pageA);
+    EXPECT_EQ(view->channelScreen()->pageHost().page(), GTK_WIDGET(pageB));
+    EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(pageA)), nullptr);
+    ASSERT_TRUE(test::LocalPages::loaded(pageB));
+
+    // Back to the first: the same page, still loaded, no new request.
+    state.home();
+    MainQueue::runFor(0.1);
+    state.open(a);
+    MainQueue::runFor(0.1);
+    EXPECT_EQ(local.web(a.id), pageA);
+    EXPECT_EQ(view->channelScreen()->pageHost().page(), GTK_WIDGET(pageA));
+    EXPECT_FALSE(webkit_web_view_is_loading(pageA));
+    EXPECT_EQ(local.loads[a.startURL], 1);
+    EXPECT_EQ(ChannelWebView::current(), pageA);
+
+    // Reload asks the page on screen to load again.
+    view->channelScreen()->reloadButton(0).activate();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return webkit_web_view_is_loading(pageA); }, 3));
+    EXPECT_TRUE(test::LocalPages::loaded(pageA));
+
+    window->unset_child();
+    delete window;
+    MainQueue::runFor(0.1);
+}
+
+}  // namespace
+}  // namespace orlen

@@ -1,0 +1,85 @@
+#pragma once
+// A view pool of real WebKit pages whose start pages are given as text (no
+// request leaves the process), with website data under a folder of the
+// caller's, filling the channel screen's pages.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "Channels/Channel.hpp"
+#include "Channels/ChannelSessions.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "MainWindow/ChannelPages.hpp"
+#include "MainWindow/PoolPages.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen::test {
+
+class LocalPages {
+public:
+    static constexpr const char* page =
+        "<!doctype html><html><head><title>Local channel</title><style>body{margin:0;font:28px sans-serif;"
+        "background:#1d3b5a;color:#fff} .tile{display:inline-block;width:180px;height:100px;margin:6px;"
+        "background:#2f5d8a}</style></head><body><h1 id=h>Channel</h1><div id=grid></div><script>"
+        "h.textContent = 'Channel ' + location.search.slice(1);"
+        "for (let i = 0; i < 120; i++) { const d = document.createElement('div'); d.className = 'tile';"
+        " d.textContent = 'Title ' + i; grid.appendChild(d); }</script></body></html>";
+
+    LocalPages(const std::filesystem::path& root, int count) {
+        defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
+        sessions = std::make_unique<ChannelSessions>(ChannelSessions::Layout{
+            root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
+        for (int i = 0; i < count; ++i) {
+            Channel c;
+            c.id = "local" + std::to_string(i);
+            c.name = "Local " + std::to_string(i);
+            c.category = "video";
+            c.startURL = "http://127.0.0.1:9/page.html?" + c.id;
+            channels.push_back(c);
+        }
+        ChannelViewPool::Setup setup;
+        setup.defaults = defaults.get();
+        setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
+            for (auto& c : channels)
+                if (c.id == id) return c;
+            return std::nullopt;
+        };
+        setup.conditions = [count] { return WarmConditions{.physicalGiB = 64, .visibleChannels = count}; };
+        setup.appActive = [] { return true; };
+        setup.build = [this](const Channel& c, ChannelPageCoordinator& k) {
+            return ChannelWebView::build(c, k, *sessions, *defaults);
+        };
+        setup.load = [this](WebKitWebView* web, const std::string& url) {
+            ++loads[url];
+            webkit_web_view_load_html(web, page, url.c_str());
+        };
+        setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
+        pool = std::make_unique<ChannelViewPool>(std::move(setup));
+        PoolPages::install(pages, *pool);
+    }
+    ~LocalPages() { pool->entries.clear(); }
+
+    static bool loaded(WebKitWebView* web, double seconds = 30) {
+        return MainQueue::runUntil([&] { return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web); },
+                                   seconds);
+    }
+    WebKitWebView* web(const std::string& id) const {
+        auto it = pool->entries.find(id);
+        return it == pool->entries.end() ? nullptr : it->second.web.get();
+    }
+
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<ChannelSessions> sessions;
+    std::vector<Channel> channels;
+    std::map<std::string, int> loads;
+    std::unique_ptr<ChannelViewPool> pool;
+    ChannelPages pages;
+};
+
+}  // namespace orlen::test
