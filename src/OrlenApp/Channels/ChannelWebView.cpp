@@ -99,8 +99,68 @@ std::optional<std::string> ChannelWebView::styleScript(const Channel& channel) {
            ";(document.head||document.documentElement).appendChild(s);})();";
 }
 
+namespace {
+
+// A start page that has not begun to arrive 60 s after it was asked for is
+// given up, as a request with a 60 s time-out would be: the engine itself waits
+// as long as the network lets it.
+guint startPageTimeoutSeconds = 60;
+
+struct LoadWatch {
+    GWeakRef web;
+    gulong handler = 0;
+    guint timer = 0;
+    std::string url;
+};
+
+void endWatch(LoadWatch* watch) {
+    if (auto* web = static_cast<WebKitWebView*>(g_weak_ref_get(&watch->web))) {
+        if (watch->handler) g_signal_handler_disconnect(web, watch->handler);
+        g_object_unref(web);
+    }
+    if (watch->timer) g_source_remove(watch->timer);
+    g_weak_ref_clear(&watch->web);
+    delete watch;
+}
+
+}  // namespace
+
+void ChannelWebView::setStartPageTimeout(unsigned seconds) { startPageTimeoutSeconds = seconds; }
+
 void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
-    if (web && !url.empty()) webkit_web_view_load_uri(web, url.c_str());
+    if (!web || url.empty()) return;
+    // Only the newest load of a page is watched.
+    if (auto* old = static_cast<LoadWatch*>(g_object_get_data(G_OBJECT(web), "orlen-load-watch"))) {
+        g_object_set_data(G_OBJECT(web), "orlen-load-watch", nullptr);
+        endWatch(old);
+    }
+    auto* watch = new LoadWatch();
+    g_weak_ref_init(&watch->web, web);
+    watch->url = url;
+    g_object_set_data(G_OBJECT(web), "orlen-load-watch", watch);
+    watch->handler = g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent event,
+                                                                            gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+        auto* lw = static_cast<LoadWatch*>(data);
+        g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
+        endWatch(lw);
+    }), watch);
+    watch->timer = g_timeout_add_seconds(startPageTimeoutSeconds, +[](gpointer data) -> gboolean {
+        auto* lw = static_cast<LoadWatch*>(data);
+        lw->timer = 0;
+        if (auto* w = static_cast<WebKitWebView*>(g_weak_ref_get(&lw->web))) {
+            if (webkit_web_view_is_loading(w)) {
+                Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
+                          " s: " + lw->url);
+                webkit_web_view_stop_loading(w);
+            }
+            g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
+            g_object_unref(w);
+        }
+        endWatch(lw);
+        return G_SOURCE_REMOVE;
+    }, watch);
+    webkit_web_view_load_uri(web, url.c_str());
 }
 
 GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordinator& coordinator,

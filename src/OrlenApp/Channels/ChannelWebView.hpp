@@ -164,8 +164,11 @@ public:
     static constexpr const char* userAgentKey = "orlen.channel.userAgent";
     // The style sheet script for the channel (its own sheet, else its parent's).
     static std::optional<std::string> styleScript(const Channel& channel);
-    // Loads an address with the page (no-op for an empty one).
+    // Loads an address with the page (no-op for an empty one). A page that has
+    // not begun to arrive after the start-page time-out (60 s) is stopped.
     static void load(WebKitWebView* web, const std::string& url);
+    // Shortens the start-page time-out (tests only).
+    static void setStartPageTimeout(unsigned seconds);
 
     // What a script evaluated in a page answered.
     struct ScriptAnswer {

@@ -1,0 +1,77 @@
+// A start page whose server accepts the connection and then says nothing is
+// given up after the start-page time-out, with one log line; a page that
+// answers is never stopped.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "Channels/ChannelWebView.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "webharness/FixtureServer.hpp"
+
+namespace orlen {
+namespace {
+
+// A loopback listener that accepts and never answers.
+struct SilentServer {
+    int fd = -1;
+    int port = 0;
+    SilentServer() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 8);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { close(fd); }
+};
+
+struct Lines {
+    std::vector<std::string> all;
+    Lines() {
+        Log::setSink([](std::string_view l, void* c) { static_cast<Lines*>(c)->all.emplace_back(l); }, this);
+    }
+    ~Lines() { Log::setSink(nullptr, nullptr); }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (auto& l : all) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST(StartPageTimeout, ASilentServerIsGivenUpAndAnAnsweringOneIsNot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    gtk_init();
+    ChannelWebView::setStartPageTimeout(1);
+    Lines lines;
+    SilentServer silent;
+    auto* web = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/";
+    ChannelWebView::load(web, url);
+    EXPECT_TRUE(webkit_web_view_is_loading(web));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, 10));
+    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url), 1);
+
+    webharness::FixtureServer fixtures({});
+    fixtures.addRoute("/ok.html", "text/html", "<!doctype html><title>ok</title>");
+    ChannelWebView::load(web, fixtures.urlA("/ok.html"));
+    MainQueue::runFor(2.5);
+    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out"), 1);
+    EXPECT_STREQ(webkit_web_view_get_title(web), "ok");
+    g_object_unref(web);
+    ChannelWebView::setStartPageTimeout(60);
+}
+
+}  // namespace
+}  // namespace orlen
