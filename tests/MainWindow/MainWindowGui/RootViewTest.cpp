@@ -171,7 +171,10 @@ protected:
         RootView::Options options;
         options.environment = std::move(env);
         options.defaults = defaults.get();
-        options.televisionActive = [this] { return television; };
+        options.televisionActive = [this] {
+            ++tvReadings;
+            return television;
+        };
         options.restoreWindow = [this] {
             ++restores;
             restoredAt = now();
@@ -230,6 +233,7 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     bool television = false;
+    int tvReadings = 0;
     double mappedAt = -1, restoredAt = -1;
     std::string windowID;
     int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
@@ -538,6 +542,7 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     // notifications nor the window's full screen reach it.
     window->unset_child();
     MainQueue::runFor(0.05);
+    int oldReadings = tvReadings;
     WindowFacts facts;
     auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, [&] {
         ++readings;
@@ -549,6 +554,7 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
     settle(0.1);
     EXPECT_EQ(readings, 2);
+    EXPECT_EQ(tvReadings, oldReadings);  // the gone view heard nothing
     window->fullscreen();
     MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5);
     EXPECT_TRUE(facts.fullscreen.get());
@@ -588,6 +594,46 @@ TEST_F(RootViewTest, BarItems) {
     settle();
     EXPECT_FALSE(state->active.get().has_value());
     EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::home);
+}
+
+// The observers that remember full screen are installed once per process,
+// however often the window is restored.
+TEST(WindowMemoryRestore, ObserversOncePerProcess) {
+    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    auto app = Gtk::Application::create("com.marivone.orlen.test.mainwindow", Gio::Application::Flags::NON_UNIQUE);
+    try {
+        app->register_application();
+    } catch (const Glib::Error& e) {
+        GTEST_SKIP() << "no session bus: " << e.what();
+    }
+    Gtk::Window window;
+    window.set_child(*Gtk::make_managed<Gtk::Label>("hub"));
+    app->add_window(window);
+    window.present();
+    MainQueue::runFor(0.3);
+    Defaults defaults("restore", test::freshFolder("restore"), Defaults::Mode::Memory);
+    std::vector<bool> written;
+    auto token = defaults.observe(WindowMemory::fullScreenKey, [&](const std::string&, const auto& value) {
+        if (value && value->is_boolean()) written.push_back(value->template get<bool>());
+    });
+    WindowMemory::restore(*app, window, defaults, {}, false);
+    WindowMemory::restore(*app, window, defaults, {}, false);
+    EXPECT_FALSE(window.is_fullscreen());
+    window.fullscreen();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, 5));
+    MainQueue::runFor(0.3);
+    window.unfullscreen();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !window.is_fullscreen(); }, 5));
+    MainQueue::runFor(0.3);
+    EXPECT_EQ(written, (std::vector<bool>{true, false}));
+    // A window left in full screen comes back in full screen.
+    defaults.set(WindowMemory::fullScreenKey, true);
+    written.clear();
+    WindowMemory::restore(*app, window, defaults, {}, false);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, 5));
+    window.unfullscreen();
+    MainQueue::runUntil([&] { return !window.is_fullscreen(); }, 5);
+    app->remove_window(window);
 }
 
 TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
