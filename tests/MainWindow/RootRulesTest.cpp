@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MainWindow/BarReveal.hpp"
+#include "MainWindow/BarTime.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/NavStyle.hpp"
 #include "MainWindow/RootLayout.hpp"
@@ -202,36 +203,8 @@ TEST(ChannelsView, Precedence) {
             << r.active << r.comingSoon << r.history;
 }
 
-// A schedule that runs nothing by itself: the test moves time.
-struct FakeTime {
-    struct Pending {
-        double at;
-        std::function<void()> fn;
-        bool cancelled = false;
-    };
-    double now = 0;
-    std::vector<std::shared_ptr<Pending>> pending;
-    BarReveal::Schedule schedule() {
-        return [this](double seconds, std::function<void()> fn) -> std::function<void()> {
-            auto p = std::make_shared<Pending>(Pending{now + seconds, std::move(fn)});
-            pending.push_back(p);
-            return [p] { p->cancelled = true; };
-        };
-    }
-    void advance(double seconds) {
-        now += seconds;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            auto p = pending[i];
-            if (!p->cancelled && p->at <= now + 1e-9) {
-                p->cancelled = true;
-                p->fn();
-            }
-        }
-    }
-};
-
 TEST(BarReveal, HidesThreeSecondsAfterTheLastReveal) {
-    FakeTime time;
+    test::BarTime time;
     BarReveal bar(time.schedule());
     std::vector<bool> seen;
     bar.changed.connect([&](bool on) { seen.push_back(on); });

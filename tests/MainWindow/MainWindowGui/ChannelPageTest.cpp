@@ -14,27 +14,14 @@
 namespace orlen {
 namespace {
 
-test::WmDisplay& display() {
-    static test::WmDisplay d;
-    return d;
-}
-bool displayUp = false;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        displayUp = display().start();
-        if (displayUp) Gtk::init_gtkmm_internals();
-    }
-    void TearDown() override { display().stop(); }
-};
-const auto* registered = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
+bool displayUp() { return test::WmDisplay::shared().up(); }
 
 // The channels surface over real pooled pages: opening a channel shows its
 // live page under the bar; a warm channel comes back as the same page without
 // a new load; another channel has a page of its own.
 TEST(ChannelPage, LivePagesComeFromThePool) {
-    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto root = test::freshFolder("pages");
     test::LocalPages local(root, 2);
     ChannelState state({}, *local.defaults);

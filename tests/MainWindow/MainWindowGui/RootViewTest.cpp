@@ -16,6 +16,7 @@
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
+#include "MainWindow/BarTime.hpp"
 #include "MainWindow/MainWindowGui/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
@@ -32,21 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::WmDisplay& display() {
-    static test::WmDisplay d;
-    return d;
-}
-bool displayUp = false;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        displayUp = display().start();
-        if (displayUp) Gtk::init_gtkmm_internals();
-    }
-    void TearDown() override { display().stop(); }
-};
-const auto* registered = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+test::WmDisplay& display() { return test::WmDisplay::shared(); }
+[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
+bool displayUp() { return test::WmDisplay::shared().up(); }
 
 // Pictures for a person to look at: ORLEN_TEST_SHOTS names a folder.
 void shot(Gtk::Widget& widget, const std::string& name) {
@@ -108,41 +97,10 @@ void installPageStyle() {
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// A time line the test moves by hand, for the bar's hide.
-struct FakeTime {
-    struct Pending {
-        double at;
-        std::function<void()> fn;
-        bool done = false;
-    };
-    double now = 0;
-    std::vector<std::shared_ptr<Pending>> pending;
-    BarReveal::Schedule schedule() {
-        return [this](double s, std::function<void()> fn) -> std::function<void()> {
-            auto p = std::make_shared<Pending>(Pending{now + s, std::move(fn)});
-            pending.push_back(p);
-            return [p] { p->done = true; };
-        };
-    }
-    std::optional<double> nextDue() const {
-        for (auto& p : pending)
-            if (!p->done) return p->at - now;
-        return std::nullopt;
-    }
-    void advance(double s) {
-        now += s;
-        for (size_t i = 0; i < pending.size(); ++i)
-            if (!pending[i]->done && pending[i]->at <= now + 1e-9) {
-                pending[i]->done = true;
-                pending[i]->fn();
-            }
-    }
-};
-
 class RootViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+        if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
         installPageStyle();
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
@@ -226,7 +184,7 @@ protected:
     std::unique_ptr<FakeAppearance> appearance;
     FakePool pool;
     RootSlots slots;
-    FakeTime time;
+    test::BarTime time;
     Gtk::Window* window = nullptr;
     RootView* root = nullptr;
     static double now() {
@@ -599,7 +557,7 @@ TEST_F(RootViewTest, BarItems) {
 // The observers that remember full screen are installed once per process,
 // however often the window is restored.
 TEST(WindowMemoryRestore, ObserversOncePerProcess) {
-    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto app = Gtk::Application::create("com.marivone.orlen.test.mainwindow", Gio::Application::Flags::NON_UNIQUE);
     try {
         app->register_application();
@@ -637,7 +595,7 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
 }
 
 TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
-    if (!displayUp) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto make = [](bool content) {
         auto* w = new Gtk::Window();
         if (content) w->set_child(*Gtk::make_managed<Gtk::Label>("x"));

@@ -10,7 +10,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 
 #include "support/TestEnv.hpp"
 
@@ -18,6 +20,25 @@ namespace orlen::test {
 
 class WmDisplay {
 public:
+    // The display of this test program.
+    static WmDisplay& shared() {
+        static WmDisplay d;
+        return d;
+    }
+    // Starts the shared display before the first test and stops it after the
+    // last (answers true so it can initialise a namespace-scope constant).
+    static bool forThisProgram() {
+        struct Environment : ::testing::Environment {
+            void SetUp() override {
+                if (shared().start()) Gtk::init_gtkmm_internals();
+            }
+            void TearDown() override { shared().stop(); }
+        };
+        ::testing::AddGlobalTestEnvironment(new Environment);
+        return true;
+    }
+    bool up() const { return up_; }
+
     // Starts the display and the window manager and points GTK at them;
     // false when Xvfb or openbox is missing.
     bool start() {
@@ -61,7 +82,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return gtk_init_check();
+        up_ = gtk_init_check();
+        return up_;
     }
     void stop() {
         for (pid_t p : {wm_, xvfb_})
@@ -91,6 +113,7 @@ public:
 
 private:
     std::string name_;
+    bool up_ = false;
     pid_t xvfb_ = -1, wm_ = -1;
 };
 
