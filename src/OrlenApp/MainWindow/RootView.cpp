@@ -129,8 +129,6 @@ RootView::~RootView() {
     navToken_.reset();
     for (auto& c : connections_) c.disconnect();
     appearance_.disconnect();
-    auto& inPlace = WindowMemory::inPlace();
-    inPlace.onExit = nullptr;
     if (attentionWindow_) {
         delete attentionWindow_;
         attentionWindow_ = nullptr;
@@ -353,9 +351,10 @@ void RootView::appear() {
         restoreTimer_ = MainQueue::after(restoreDelay, restore);
     }
     // Leaving in-place full screen leaves the page's own full screen too.
+    // A later root view replaces it; once this one is gone it does nothing.
     ChannelPages* pages = &pages_;
-    WindowMemory::inPlace().onExit = [pages] {
-        if (pages->evaluateInCurrent)
+    WindowMemory::inPlace().onExit = [pages, life = std::weak_ptr<bool>(life_)] {
+        if (!life.expired() && pages->evaluateInCurrent)
             pages->evaluateInCurrent("window.__orlenExitFullscreen && window.__orlenExitFullscreen()");
     };
     if (slots_.scheduleVerificationHooks) slots_.scheduleVerificationHooks(*this);

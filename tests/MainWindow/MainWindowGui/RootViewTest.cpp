@@ -55,6 +55,7 @@ struct FakePool {
     std::map<std::string, int> builds;
     int updates = 0;
     int reloads = 0;
+    std::vector<std::string> scripts;
     std::set<std::string> unprotected;
 
     FakePool() {
@@ -69,6 +70,7 @@ struct FakePool {
             return ChannelPages::Shown{w, [this] { ++updates; }};
         };
         pages.reloadCurrent = [this] { ++reloads; };
+        pages.evaluateInCurrent = [this](const std::string& script) { scripts.push_back(script); };
         pages.protectedVideoUnavailable = [this](const std::string& id) { return unprotected.count(id) > 0; };
     }
     ~FakePool() {
@@ -214,6 +216,12 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     settle(0.5);
     EXPECT_EQ(restores, 1);
     EXPECT_GE(restoredAt - mappedAt, 0.39);
+    // Leaving in-place full screen (without keeping the page) leaves the
+    // page's own full screen.
+    ASSERT_TRUE(WindowMemory::inPlace().onExit);
+    WindowMemory::inPlace().onExit();
+    EXPECT_EQ(pool.scripts,
+              std::vector<std::string>{"window.__orlenExitFullscreen && window.__orlenExitFullscreen()"});
     shot(r, "root-home-light");
 
     state->open(channel("netflix"));
@@ -501,6 +509,9 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     window->unset_child();
     MainQueue::runFor(0.05);
     int oldReadings = tvReadings;
+    pool.scripts.clear();
+    if (WindowMemory::inPlace().onExit) WindowMemory::inPlace().onExit();
+    EXPECT_TRUE(pool.scripts.empty());  // the gone view's exit action does nothing
     WindowFacts facts;
     auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, [&] {
         ++readings;
