@@ -19,6 +19,7 @@
 #include "Channels/ChannelPresence.hpp"
 #include "Channels/ChannelState.hpp"
 #include "Channels/CustomChannels.hpp"
+#include "Home/ChannelTile.hpp"
 #include "Home/ChannelsHome.hpp"
 #include "Home/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         window.unset_child();
         home.reset();
+        ChannelTile::forgetPictures();  // a cold first showing, every round
         MainQueue::runFor(0.1);
         auto start = Clock::now();
         home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},

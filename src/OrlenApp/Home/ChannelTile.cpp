@@ -1,8 +1,11 @@
 #include "Home/ChannelTile.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
@@ -36,9 +39,17 @@ GskShadow shadow(double opacity, double radius, double dy) {
     return GskShadow{{0, 0, 0, static_cast<float>(opacity)}, 0, static_cast<float>(dy), static_cast<float>(radius * 2)};
 }
 
-// Desaturation toward the Rec. 709 luma, alpha untouched.
+const double luma[3] = {0.2126, 0.7152, 0.0722};
+
+// A plain colour desaturated toward the Rec. 709 luma: for flat colours the
+// same as filtering the drawn pixels, at no cost per pixel.
+RGB desaturate(const RGB& c, double amount) {
+    double y = luma[0] * c.r + luma[1] * c.g + luma[2] * c.b;
+    return RGB::components(y + (c.r - y) * amount, y + (c.g - y) * amount, y + (c.b - y) * amount);
+}
+
+// The same filter over drawn pictures, alpha untouched.
 void pushSaturation(GtkSnapshot* s, double amount) {
-    const double luma[3] = {0.2126, 0.7152, 0.0722};
     float m[16] = {0};
     // Row i holds what input channel i gives each output channel.
     for (int i = 0; i < 3; ++i)
@@ -51,16 +62,22 @@ void pushSaturation(GtkSnapshot* s, double amount) {
     gtk_snapshot_push_color_matrix(s, &matrix, &offset);
 }
 
+// A picture, desaturated unless `saturation` is 1.
+void appendTexture(GtkSnapshot* s, GdkTexture* texture, const graphene_rect_t& r, double saturation) {
+    if (saturation < 1) pushSaturation(s, saturation);
+    gtk_snapshot_append_texture(s, texture, &r);
+    if (saturation < 1) gtk_snapshot_pop(s);
+}
+
 // A picture filling `frame` edge to edge (the excess cut off), clipped to the card.
-void aspectFill(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& texture, const QXRect& frame) {
+void aspectFill(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& texture, const QXRect& frame, double saturation) {
     double tw = texture->get_width(), th = texture->get_height();
     if (tw <= 0 || th <= 0) return;
     double k = std::max(frame.width / tw, frame.height / th);
     QXRect drawn{frame.midX() - tw * k / 2, frame.midY() - th * k / 2, tw * k, th * k};
     graphene_rect_t bounds = grect(frame);
     gtk_snapshot_push_clip(s, &bounds);
-    graphene_rect_t r = grect(drawn);
-    gtk_snapshot_append_texture(s, texture->gobj(), &r);
+    appendTexture(s, texture->gobj(), grect(drawn), saturation);
     gtk_snapshot_pop(s);
 }
 
@@ -70,12 +87,21 @@ void nameLabel(Gtk::Snapshot& snap, const std::string& name, const QXRect& frame
                double shadowRadius) {
     const double padding = 14, minimumScale = 0.6;
     double room = std::max(1.0, frame.width - 2 * padding);
-    qx::QXFont font{size, 800};
-    auto probe = qx::QXText::layout(name, font);
-    double natural = qx::QXText::measure(probe).width;
-    if (natural > room) font.size = std::max(size * minimumScale, size * room / natural);
-    auto layout = qx::QXText::layout(name, font, room, qx::QXTextAlign::center);
-    qx::QXTextSize ts = qx::QXText::measure(layout);
+    // Laid out once per name, size and room: every frame draws the same text.
+    using Key = std::tuple<std::string, double, double>;
+    static std::map<Key, std::pair<Glib::RefPtr<Pango::Layout>, qx::QXTextSize>> laidOut;
+    Key key{name, size, room};
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        if (laidOut.size() > 512) laidOut.clear();
+        qx::QXFont font{size, 800};
+        auto probe = qx::QXText::layout(name, font);
+        double natural = qx::QXText::measure(probe).width;
+        if (natural > room) font.size = std::max(size * minimumScale, size * room / natural);
+        auto layout = qx::QXText::layout(name, font, room, qx::QXTextAlign::center);
+        found = laidOut.emplace(key, std::make_pair(layout, qx::QXText::measure(layout))).first;
+    }
+    const auto& [layout, ts] = found->second;
     GtkSnapshot* s = snap.gobj();
     GskShadow sh = shadow(shadowOpacity, shadowRadius, 2);
     gtk_snapshot_push_shadow(s, &sh, 1);
@@ -137,7 +163,109 @@ void seal(GtkSnapshot* s, const QXRect& box) {
     gtk_snapshot_pop(s);
 }
 
+// Drawings kept as pictures: a tile's card and shadows look the same frame
+// after frame, and redrawing their blurs and text every frame is what costs.
+// Each is kept as a cairo drawing node holding its pixels, `pixelScale` pixels
+// per point, which every renderer shows without converting it again.
+struct KeptPicture {
+    GskRenderNode* node = nullptr;
+    double pixelScale = 1;
+    // The pictures drawn into it, held so their addresses (part of the key) stay theirs.
+    ChannelPictures sources;
+    KeptPicture() = default;
+    KeptPicture(GskRenderNode* n, double scale) : node(n), pixelScale(scale) {}
+    KeptPicture(const KeptPicture& o)
+        : node(o.node ? gsk_render_node_ref(o.node) : nullptr), pixelScale(o.pixelScale), sources(o.sources) {}
+    KeptPicture& operator=(const KeptPicture&) = delete;
+    ~KeptPicture() {
+        if (node) gsk_render_node_unref(node);
+    }
+};
+
+std::map<std::string, KeptPicture>& keptPictures() {
+    static std::map<std::string, KeptPicture> pictures;
+    return pictures;
+}
+
+const KeptPicture& keptPicture(const std::string& key, const QXRect& area, double pixelScale,
+                               const std::function<void(Gtk::Snapshot&)>& draw, const ChannelPictures& sources = {}) {
+    auto& pictures = keptPictures();
+    auto found = pictures.find(key);
+    if (found != pictures.end()) return found->second;
+    if (pictures.size() >= 256) pictures.clear();
+    GtkSnapshot* snap = gtk_snapshot_new();
+    {
+        auto wrapped = std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(snap, true));
+        graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(-area.x), static_cast<float>(-area.y));
+        gtk_snapshot_translate(snap, &origin);
+        if (wrapped) draw(*wrapped);
+    }
+    GskRenderNode* content = gtk_snapshot_free_to_node(snap);
+    // The node's bounds are in pixels; it is shown scaled down by pixelScale.
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(std::ceil(area.width * pixelScale)),
+                                                static_cast<float>(std::ceil(area.height * pixelScale)));
+    // Rasterised once here; the node then only records one copy of the pixels.
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bounds.size.width),
+                                                         static_cast<int>(bounds.size.height));
+    if (content) {
+        cairo_t* raster = cairo_create(pixels);
+        cairo_scale(raster, pixelScale, pixelScale);
+        gsk_render_node_draw(content, raster);
+        cairo_destroy(raster);
+        gsk_render_node_unref(content);
+    }
+    GskRenderNode* node = gsk_cairo_node_new(&bounds);
+    cairo_t* cr = gsk_cairo_node_get_draw_context(node);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pixels);
+    KeptPicture kept(node, pixelScale);
+    kept.sources = sources;
+    return pictures.emplace(key, kept).first->second;
+}
+
+void appendPicture(GtkSnapshot* s, const KeptPicture& picture, const QXRect& area) {
+    if (!picture.node) return;
+    gtk_snapshot_save(s);
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(area.x), static_cast<float>(area.y));
+    gtk_snapshot_translate(s, &at);
+    gtk_snapshot_scale(s, static_cast<float>(1 / picture.pixelScale), static_cast<float>(1 / picture.pixelScale));
+    gtk_snapshot_append_node(s, picture.node);
+    gtk_snapshot_restore(s);
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+std::string pointerText(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
 }  // namespace
+
+void ChannelTile::paintShadow(Gtk::Snapshot& snap, const QXRect& frame, double opacity, double radius, double dy,
+                              double pixelScale) {
+    if (frame.empty() || opacity <= 0) return;
+    const double blur = 2 * radius;
+    // The blur reaches past its radius; the margin keeps its fading tail whole.
+    const double margin = 2 * blur;
+    const QXRect area{frame.x - margin, frame.y - margin, frame.width + 2 * margin,
+                      frame.height + 2 * margin + std::abs(dy)};
+    // Keyed by everything but the place: tiles of one size share one picture.
+    std::string key = "shadow " + number(frame.width) + "x" + number(frame.height) + " " + number(opacity) + " " +
+                      number(radius) + " " + number(dy) + " @" + number(pixelScale);
+    const QXRect local{-margin, -margin, area.width, area.height};
+    const auto& picture = keptPicture(key, local, pixelScale, [&](Gtk::Snapshot& s) {
+        qx::QXPaint::outsetShadow(s, {0, 0, frame.width, frame.height}, cornerRadius, {0, 0, 0, opacity}, 0, dy, blur);
+    });
+    appendPicture(snap.gobj(), picture, {frame.x + local.x, frame.y + local.y, local.width, local.height});
+}
 
 ChannelTile::ChannelTile(Channel channel, bool signedIn)
     : Glib::ObjectBase("OrlenChannelTile"),
@@ -169,7 +297,12 @@ void ChannelTile::setSignedIn(bool signedIn) {
     queue_draw();
 }
 
-void ChannelTile::setPictureSource(PictureSource source) { pictureSource() = std::move(source); }
+void ChannelTile::setPictureSource(PictureSource source) {
+    pictureSource() = std::move(source);
+    forgetPictures();
+}
+
+void ChannelTile::forgetPictures() { keptPictures().clear(); }
 
 std::string ChannelTile::accessibilityLabel(const Channel& channel, bool signedIn) {
     return "Open " + channel.name + (signedIn ? ", signed in" : "");
@@ -210,15 +343,14 @@ void ChannelTile::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
 }
 
 void ChannelTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    paint(*snapshot, channel_, {signedIn_, std::clamp(hoverProgress_.value(motionNow()), -0.5, 1.5)},
+    paint(*snapshot, channel_,
+          {signedIn_, std::clamp(hoverProgress_.value(motionNow()), -0.5, 1.5), static_cast<double>(get_scale_factor())},
           fit(get_width(), get_height()));
 }
 
 void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face& face, const QXRect& frame) {
     if (frame.empty()) return;
     GtkSnapshot* s = snap.gobj();
-    const double r = cornerRadius;
-    const RGB brand = brandColor(channel);
     const double opacity = face.signedIn ? 1 : signedOutOpacity;
     const double hover = face.hover;
 
@@ -230,14 +362,35 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
     gtk_snapshot_scale(s, static_cast<float>(scale), static_cast<float>(scale));
     graphene_point_t back = GRAPHENE_POINT_INIT(-centre.x, -centre.y);
     gtk_snapshot_translate(s, &back);
-    double shadowOpacity = (0.18 + 0.17 * hover) * opacity;
-    qx::QXPaint::outsetShadow(snap, frame, r, {0, 0, 0, std::clamp(shadowOpacity, 0.0, 1.0)}, 0, 4 + 4 * hover,
-                              2 * (8 + 8 * hover));
+    double shadowOpacity = std::clamp((0.18 + 0.17 * hover) * opacity, 0.0, 1.0);
+    if (hover == 0)
+        paintShadow(snap, frame, shadowOpacity, 8, 4, face.pixelScale);
+    else  // on its way: drawn as it is this frame
+        qx::QXPaint::outsetShadow(snap, frame, cornerRadius, {0, 0, 0, shadowOpacity}, 0, 4 + 4 * hover,
+                                  2 * (8 + 8 * hover));
 
-    if (!face.signedIn) {
-        pushSaturation(s, signedOutSaturation);
-        gtk_snapshot_push_opacity(s, signedOutOpacity);
-    }
+    ChannelPictures pictures;
+    if (pictureSource()) pictures = pictureSource()(channel);
+    std::string key = "card " + channel.id + "\n" + channel.name + "\n" + std::to_string(channel.brandHex) +
+                      (face.signedIn ? " in " : " out ") + number(frame.width) + "x" + number(frame.height) + " @" +
+                      number(face.pixelScale) + " " + pointerText(pictures.tvArtwork.get()) + " " +
+                      pointerText(pictures.background.get()) + " " + pointerText(pictures.icon.get()) + " " +
+                      (pictures.groundColor ? pictures.groundColor->cssHex() : std::string("-"));
+    const QXRect local{0, 0, frame.width, frame.height};
+    const auto& card = keptPicture(key, local, face.pixelScale,
+                              [&](Gtk::Snapshot& c) { paintCard(c, channel, face.signedIn, pictures, local); }, pictures);
+    appendPicture(s, card, frame);
+    gtk_snapshot_restore(s);
+}
+
+void ChannelTile::paintCard(Gtk::Snapshot& snap, const Channel& channel, bool signedIn,
+                            const ChannelPictures& pictures, const QXRect& frame) {
+    GtkSnapshot* s = snap.gobj();
+    const double r = cornerRadius;
+    // Signed out: every colour at 0.55 saturation and the whole card at 0.8 opacity.
+    const double saturation = signedIn ? 1 : signedOutSaturation;
+    const RGB brand = desaturate(brandColor(channel), saturation);
+    if (!signedIn) gtk_snapshot_push_opacity(s, signedOutOpacity);
 
     // 1. The brand ground, top-leading to bottom-trailing.
     qx::QXPaint::pushClip(snap, frame, r);
@@ -248,12 +401,10 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
     gtk_snapshot_append_linear_gradient(s, &bounds, &from, &to, stops, 2);
 
     // 2. The first picture there is.
-    ChannelPictures pictures;
-    if (pictureSource()) pictures = pictureSource()(channel);
     if (pictures.tvArtwork) {
-        aspectFill(s, pictures.tvArtwork, frame);
+        aspectFill(s, pictures.tvArtwork, frame, saturation);
     } else if (pictures.background) {
-        aspectFill(s, pictures.background, frame);
+        aspectFill(s, pictures.background, frame, saturation);
         GskColorStop shade[2] = {{0, GdkRGBA{0, 0, 0, 0.05f}}, {1, GdkRGBA{0, 0, 0, 0.45f}}};
         graphene_point_t top = GRAPHENE_POINT_INIT(static_cast<float>(frame.midX()), static_cast<float>(frame.minY()));
         graphene_point_t bottom =
@@ -262,7 +413,7 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
         nameLabel(snap, channel.name, frame, 30, 0.6, 8);
     } else if (pictures.icon) {
         if (pictures.groundColor) {
-            GdkRGBA ground = gdk(*pictures.groundColor, 1);
+            GdkRGBA ground = gdk(desaturate(*pictures.groundColor, saturation), 1);
             gtk_snapshot_append_color(s, &ground, &bounds);  // inside the card's clip
         }
         double side = 0.72 * frame.height, radius = 0.16 * frame.height;
@@ -271,8 +422,8 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
         qx::QXPaint::pushClip(snap, square, radius);
         double iw = pictures.icon->get_width(), ih = pictures.icon->get_height();
         double k = std::min(side / std::max(1.0, iw), side / std::max(1.0, ih));
-        graphene_rect_t icon = grect({square.midX() - iw * k / 2, square.midY() - ih * k / 2, iw * k, ih * k});
-        gtk_snapshot_append_texture(s, pictures.icon->gobj(), &icon);
+        appendTexture(s, pictures.icon->gobj(),
+                      grect({square.midX() - iw * k / 2, square.midY() - ih * k / 2, iw * k, ih * k}), saturation);
         qx::QXPaint::popClip(snap);
     } else {
         nameLabel(snap, channel.name, frame, 28, 0.35, 6);
@@ -280,16 +431,12 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
     qx::QXPaint::popClip(snap);
 
     // 3. The seal of a signed-in channel in the top-trailing corner.
-    if (face.signedIn) {
+    if (signedIn) {
         const double side = 18, padding = 10;
         seal(s, {frame.maxX() - padding - side, frame.minY() + padding, side, side});
     }
 
-    if (!face.signedIn) {
-        gtk_snapshot_pop(s);
-        gtk_snapshot_pop(s);
-    }
-    gtk_snapshot_restore(s);
+    if (!signedIn) gtk_snapshot_pop(s);
 }
 
 }  // namespace orlen

@@ -52,6 +52,9 @@ public:
     // Where the pictures come from; none draws the name on the brand colour.
     // A later picture is picked up by calling refreshPictures().
     static void setPictureSource(PictureSource source);
+    // Drops the drawn cards and shadows kept for reuse (they are drawn again
+    // when next shown).
+    static void forgetPictures();
     void refreshPictures() { queue_draw(); }
 
     // "Open " + name, then ", signed in" when signed in.
@@ -64,9 +67,17 @@ public:
     struct Face {
         bool signedIn = false;
         double hover = 0;
+        double pixelScale = 1;  // device pixels per point where the tile lands
     };
     // Draws the tile into `frame` (the tile's whole 5:3 rectangle).
     static void paint(Gtk::Snapshot& s, const Channel& channel, const Face& face, const qx::QXRect& frame);
+    // The card itself (ground, picture, name, seal) without lift or shadow.
+    static void paintCard(Gtk::Snapshot& s, const Channel& channel, bool signedIn, const ChannelPictures& pictures,
+                          const qx::QXRect& frame);
+    // A black shadow of the card's rounded rectangle, blurred `radius` and
+    // lowered `dy`, drawn from a kept picture.
+    static void paintShadow(Gtk::Snapshot& s, const qx::QXRect& frame, double opacity, double radius, double dy,
+                            double pixelScale);
     // The ground colours at both ends of the gradient.
     static RGB brandColor(const Channel& channel) { return RGB(channel.brandHex); }
 

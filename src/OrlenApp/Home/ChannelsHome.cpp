@@ -135,8 +135,15 @@ void ChannelsHome::build() {
     page_.append(upNext_);
     page_.append(grid_);
     set_child(page_);
+    // Tiles that scroll into view are drawn then: the grid draws again on every scroll step.
+    get_vadjustment()->signal_value_changed().connect([this] { grid_.queue_draw(); });
 
     grid_.onColumns = [this](int columns) { state_.gridColumns = std::max(1, columns); };
+    grid_.visibleArea = [this]() -> std::optional<qx::QXRect> {
+        double x = 0, y = 0;
+        if (get_width() <= 0 || !translate_coordinates(grid_, 0, 0, x, y)) return std::nullopt;
+        return qx::QXRect{x, y, static_cast<double>(get_width()), static_cast<double>(get_height())};
+    };
     grid_.signal_realize().connect([this] { afterLayout(); });
     css_ = Gtk::CssProvider::create();
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -105,9 +105,9 @@ void HomePopoutLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
         gtk_snapshot_translate(s, &back);
         gtk_snapshot_push_opacity(s, d.opacity);
         // The shadow lies under the grown copy at its own size, whatever the scale.
-        qx::QXPaint::outsetShadow(*snapshot, d.frame, ChannelTile::cornerRadius, {0, 0, 0, shadowOpacity}, 0,
-                                  shadowY / d.scale, 2 * shadowRadius / d.scale);
-        ChannelTile::paint(*snapshot, copy.target.channel, {copy.target.signedIn, 0}, d.frame);
+        const double pixels = get_scale_factor() * d.scale;
+        ChannelTile::paintShadow(*snapshot, d.frame, shadowOpacity, shadowRadius / d.scale, shadowY / d.scale, pixels);
+        ChannelTile::paint(*snapshot, copy.target.channel, {copy.target.signedIn, 0, pixels}, d.frame);
         if (copy.target.ring) HomeTileCell::paintRing(*snapshot, d.frame, *copy.target.ring);
         gtk_snapshot_pop(s);
         gtk_snapshot_restore(s);

@@ -123,11 +123,39 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 void HomeTileGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    std::optional<qx::QXRect> area = visibleArea ? visibleArea() : std::nullopt;
+    const double now = motionNow();
+    auto shown = [&](size_t i) {
+        if (!area || i >= frames_.size()) return true;
+        const auto& f = frames_[i];
+        // Room for a lifted or sliding tile's shadow.
+        const double reach = 40 + std::abs(cells_[i]->slideX.value(now)) + std::abs(cells_[i]->slideY.value(now));
+        return f.x - reach < area->maxX() && f.x + f.width + reach > area->x && f.y - reach < area->maxY() &&
+               f.y + f.height + reach > area->y;
+    };
+    // Each tile within a clip of its own reach (its shadow included): a faded
+    // tile is composited through a layer no bigger than itself.
+    auto draw = [&](size_t i) {
+        if (i >= frames_.size()) {
+            snapshot_child(*cells_[i], snapshot);
+            return;
+        }
+        const auto& f = frames_[i];
+        const double scale = cells_[i]->focusLook.scale(now), reach = 64;
+        const double w = f.width * scale, h = f.height * scale;
+        const double x = f.x + cells_[i]->slideX.value(now) + (f.width - w) / 2;
+        const double y = f.y + cells_[i]->slideY.value(now) + (f.height - h) / 2;
+        graphene_rect_t clip = GRAPHENE_RECT_INIT(static_cast<float>(x - reach), static_cast<float>(y - reach),
+                                                  static_cast<float>(w + 2 * reach), static_cast<float>(h + 2 * reach));
+        gtk_snapshot_push_clip(snapshot->gobj(), &clip);
+        snapshot_child(*cells_[i], snapshot);
+        gtk_snapshot_pop(snapshot->gobj());
+    };
     // Resting tiles first, then the raised one with its shadow above them, then the pop-out.
-    for (auto* cell : cells_)
-        if (!cell->focusLook.raised()) snapshot_child(*cell, snapshot);
-    for (auto* cell : cells_)
-        if (cell->focusLook.raised()) snapshot_child(*cell, snapshot);
+    for (size_t i = 0; i < cells_.size(); ++i)
+        if (!cells_[i]->focusLook.raised() && shown(i)) draw(i);
+    for (size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i]->focusLook.raised() && shown(i)) draw(i);
     snapshot_child(popout_, snapshot);
 }
 

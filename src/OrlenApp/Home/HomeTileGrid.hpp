@@ -34,6 +34,9 @@ public:
     int columns() const { return columns_; }
     // Called with the column count each time it is computed.
     std::function<void(int)> onColumns;
+    // The part of the grid on screen, in the grid's coordinates; tiles outside
+    // it are not drawn (so not rendered) until they scroll into view. None draws every tile.
+    std::function<std::optional<qx::QXRect>()> visibleArea;
 
     // A tile's place in the grid, without its look or slide.
     std::optional<qx::QXRect> frameOf(const std::string& id) const;
