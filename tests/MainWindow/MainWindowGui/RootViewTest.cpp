@@ -9,6 +9,7 @@
 
 #include "Channels/ChannelCatalog.hpp"
 #include "Channels/ChannelState.hpp"
+#include "Home/ChannelsHome.hpp"
 #include "Home/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelScreen.hpp"
@@ -386,6 +387,10 @@ TEST_F(RootViewTest, AnotherChannelGetsItsOwnPageAndAWarmOneMovesWithoutARebuild
 TEST_F(RootViewTest, LeavingTheGridAndComingBackStartsItAfresh) {
     int homes = 0;
     std::vector<Gtk::Widget*> made;
+    struct Keep {
+        ChannelsView::Slots::Make saved = ChannelsView::Slots::shared().home;
+        ~Keep() { ChannelsView::Slots::shared().home = saved; }
+    } keep;
     ChannelsView::Slots::shared().home = [&](ChannelState&, const Palette&, WindowFacts&) {
         ++homes;
         auto* grid = Gtk::make_managed<Gtk::Label>("grid");
@@ -428,7 +433,40 @@ TEST_F(RootViewTest, LeavingTheGridAndComingBackStartsItAfresh) {
     state->showingComingSoon = false;
     settle();
     EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::history);
-    ChannelsView::Slots::shared().home = nullptr;
+}
+
+TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
+    auto& r = show();
+    auto* home = dynamic_cast<ChannelsHome*>(r.channelsView().shown());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->hasRail());
+    EXPECT_FALSE(home->television());
+    home->pointerEntered("netflix");
+    g_signal_emit_by_name(home->addButton().gobj(), "clicked");
+    ASSERT_TRUE(home->hovered().has_value());
+    ASSERT_TRUE(home->showPicker());
+
+    television = true;
+    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    settle();
+    EXPECT_TRUE(home->television());  // told in place, not made again
+    EXPECT_EQ(r.channelsView().shown(), home);
+
+    state->open(channel("netflix"));
+    settle();
+    state->home();
+    settle();
+    auto* again = dynamic_cast<ChannelsHome*>(r.channelsView().shown());
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->hovered().has_value());
+    EXPECT_FALSE(again->showPicker());
+    EXPECT_TRUE(again->television());
+
+    // Another colour scheme reaches the grid in place.
+    appearance->set({.colorScheme = ColorScheme::dark});
+    settle();
+    EXPECT_EQ(r.channelsView().shown(), again);
+    shot(r, "home-dark-television");
 }
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
