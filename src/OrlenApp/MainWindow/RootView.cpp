@@ -343,6 +343,9 @@ void RootView::followAppearance() {
 
 void RootView::appear() {
     ++appearances_;
+    slots_.openAttention = [this, life = std::weak_ptr<bool>(life_)] {
+        if (!life.expired()) openAttention();
+    };
     if (options_.refreshPresence) options_.refreshPresence();
     else ChannelPresence::shared().refresh();
     if (restoresWindow(options_.environment)) {

@@ -52,6 +52,9 @@ struct RootSlots {
     std::function<Gtk::Widget*()> playerOverlay;
     // The attention sheet's content.
     std::function<Gtk::Widget*()> attention;
+    // Set by the root view each time it comes on screen: any part of the
+    // library that needs the user's attention calls it to open the sheet.
+    std::function<void()> openAttention;
     // The verification hooks the environment asks for, scheduled each time
     // the root view is put on screen.
     std::function<void(RootView& root)> scheduleVerificationHooks;

@@ -217,6 +217,11 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     settle(0.5);
     EXPECT_EQ(restores, 1);
     EXPECT_GE(restoredAt - mappedAt, 0.39);
+    // The library's call for attention opens the sheet over the window.
+    slots.attention = [] { return Gtk::make_managed<Gtk::Label>("A library needs you"); };
+    ASSERT_TRUE(slots.openAttention);
+    slots.openAttention();
+    EXPECT_TRUE(r.attentionShown());
     // Leaving in-place full screen (without keeping the page) leaves the
     // page's own full screen.
     ASSERT_TRUE(WindowMemory::inPlace().onExit);
