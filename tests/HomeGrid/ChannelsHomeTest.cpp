@@ -62,6 +62,21 @@ TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
     EXPECT_FALSE(f.home->showPicker());
     f.home->setHasRail(true);
     EXPECT_FALSE(f.home->addButton().get_visible());
+
+    // The page is drawn on the palette's background, and follows a new palette at once.
+    EXPECT_TRUE(test::near(f.render("light-page").at(4, 4), Palette::light().background, 2));
+    f.home->setPalette(Palette::dark());
+    f.settle(0.1);
+    auto dark = f.render("dark-page");
+    EXPECT_TRUE(test::near(dark.at(4, 4), Palette::dark().background, 2));
+    // The title is drawn in the dark palette's primary text colour: some of its pixels match it.
+    double tx = 0, ty = 0;
+    ASSERT_TRUE(f.home->title().translate_coordinates(*f.home, 0, 0, tx, ty));
+    int matches = 0;
+    for (int x = static_cast<int>(tx); x < tx + f.home->title().get_width(); ++x)
+        for (int y = static_cast<int>(ty); y < ty + f.home->title().get_height(); ++y)
+            matches += test::near(dark.at(x, y), Palette::dark().textPrimary, 8);
+    EXPECT_GT(matches, 20);
 }
 
 TEST_F(ChannelsHomeTest, RingHidesWhileTheSidebarHoldsTheFocus) {

@@ -157,6 +157,9 @@ struct HomeFixture {
 
     // The home screen as it draws now, kept for a person to look at.
     qx::QXPixels render(const std::string& name) {
+        // A widget waiting for its layout draws nothing: let the frame that lays it out run first.
+        MainQueue::runFor(0.05);
+        MainQueue::runUntil([&] { return !g_main_context_pending(nullptr); }, 5);
         auto path = freshFolder("pictures") / (name + ".png");
         auto failure = qx::QXRender::png(path, *home);
         EXPECT_FALSE(failure) << failure.value_or("");
