@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "QXMenuKit/QXEnvironment.hpp"
+
 namespace orlen {
 
 SlideFade::SlideFade(Edge edge) : Glib::ObjectBase("OrlenSlideFade"), Gtk::Box(Gtk::Orientation::VERTICAL, 0), edge_(edge) {
@@ -26,6 +28,8 @@ void SlideFade::setShown(bool shown, bool animate) {
     if (target == target_ && (animating() || value_ == target)) return;
     target_ = target;
     frames_ = 0;
+    // Reduced motion: the change shows at once.
+    if (animate && get_mapped() && qx::QXEnvironment::appearanceOf(*this).reduceMotion.get()) animate = false;
     if (!animate || !get_mapped()) {
         value_ = target_;
         finish();

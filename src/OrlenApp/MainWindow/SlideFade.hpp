@@ -22,7 +22,8 @@ public:
     void setChild(Gtk::Widget& child);
     Gtk::Widget* child() const { return child_; }
 
-    // Moves toward shown or hidden; without `animate` it gets there at once.
+    // Moves toward shown or hidden; without `animate`, or where the appearance
+    // asks for reduced motion, it gets there at once.
     void setShown(bool shown, bool animate = true);
     bool shown() const { return target_ > 0.5; }
     // 0 hidden, 1 shown; the spring may overshoot slightly on the way.

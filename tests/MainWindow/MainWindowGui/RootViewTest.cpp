@@ -333,6 +333,13 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     MainQueue::runUntil([&] { return !rail->hovering.get(); }, 3);
     EXPECT_FALSE(rail->hovering.get());
 
+    // With reduced motion the pill is there at once.
+    appearance->set({.reduceMotion = true});
+    settle(0.1);
+    screen->reveal().reveal();
+    EXPECT_FALSE(screen->pillRow().animating());
+    EXPECT_EQ(screen->pillRow().progress(), 1);
+
     // Leaving full screen brings the docked bar and the sidebar back.
     ASSERT_TRUE(fullscreen(false));
     EXPECT_TRUE(screen->dockedBar().get_visible());
