@@ -126,6 +126,16 @@ TEST_F(ChannelsHomeTest, EnterBeforeLeaveKeepsTheNewTileHovered) {
     EXPECT_FALSE(f.home->hovered());
     f.settle();
     EXPECT_EQ(f.home->cell(v[0].id)->focusLook.look(), GridFocus::plain);
+
+    // While a tile is dragged every look is plain, cursor or not.
+    f.state->cursor = v[3].id;
+    f.home->setDragging(v[5].id);
+    f.settle();
+    for (auto* cell : f.home->grid().cells()) EXPECT_EQ(cell->focusLook.look(), GridFocus::plain) << cell->id();
+    EXPECT_TRUE(f.home->cell(v[3].id)->hasRing());  // the ring marks the cursor all the same
+    f.home->setDragging(std::nullopt);
+    f.settle();
+    EXPECT_EQ(f.home->cell(v[3].id)->focusLook.look(), (GridFocus::Look{1, GridFocus::lift, true}));
 }
 
 TEST_F(ChannelsHomeTest, SelectionStyleFromTheVariableOrThePreference) {

@@ -1,11 +1,13 @@
 #include "Home/ChannelTile.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
@@ -172,10 +174,16 @@ struct KeptPicture {
     double pixelScale = 1;
     // The pictures drawn into it, held so their addresses (part of the key) stay theirs.
     ChannelPictures sources;
+    std::size_t bytes = 0;
+    std::uint64_t lastUse = 0;
     KeptPicture() = default;
     KeptPicture(GskRenderNode* n, double scale) : node(n), pixelScale(scale) {}
     KeptPicture(const KeptPicture& o)
-        : node(o.node ? gsk_render_node_ref(o.node) : nullptr), pixelScale(o.pixelScale), sources(o.sources) {}
+        : node(o.node ? gsk_render_node_ref(o.node) : nullptr),
+          pixelScale(o.pixelScale),
+          sources(o.sources),
+          bytes(o.bytes),
+          lastUse(o.lastUse) {}
     KeptPicture& operator=(const KeptPicture&) = delete;
     ~KeptPicture() {
         if (node) gsk_render_node_unref(node);
@@ -187,12 +195,33 @@ std::map<std::string, KeptPicture>& keptPictures() {
     return pictures;
 }
 
+// At most this many bytes of kept pixels; past it the least recently shown
+// pictures go until a quarter of the room is free again.
+constexpr std::size_t keptBudget = 96u << 20;
+std::uint64_t useClock = 0;
+
+void makeRoom(std::map<std::string, KeptPicture>& pictures, std::size_t needed) {
+    std::size_t total = needed;
+    for (const auto& [key, p] : pictures) total += p.bytes;
+    if (total <= keptBudget) return;
+    std::vector<std::pair<std::uint64_t, std::string>> byAge;
+    for (const auto& [key, p] : pictures) byAge.emplace_back(p.lastUse, key);
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [use, key] : byAge) {
+        if (total <= keptBudget / 4 * 3) break;
+        total -= pictures[key].bytes;
+        pictures.erase(key);
+    }
+}
+
 const KeptPicture& keptPicture(const std::string& key, const QXRect& area, double pixelScale,
                                const std::function<void(Gtk::Snapshot&)>& draw, const ChannelPictures& sources = {}) {
     auto& pictures = keptPictures();
     auto found = pictures.find(key);
-    if (found != pictures.end()) return found->second;
-    if (pictures.size() >= 256) pictures.clear();
+    if (found != pictures.end()) {
+        found->second.lastUse = ++useClock;
+        return found->second;
+    }
     GtkSnapshot* snap = gtk_snapshot_new();
     {
         auto wrapped = std::dynamic_pointer_cast<Gtk::Snapshot>(Glib::wrap(snap, true));
@@ -222,6 +251,9 @@ const KeptPicture& keptPicture(const std::string& key, const QXRect& area, doubl
     cairo_surface_destroy(pixels);
     KeptPicture kept(node, pixelScale);
     kept.sources = sources;
+    kept.bytes = static_cast<std::size_t>(bounds.size.width) * static_cast<std::size_t>(bounds.size.height) * 4;
+    kept.lastUse = ++useClock;
+    makeRoom(pictures, kept.bytes);
     return pictures.emplace(key, kept).first->second;
 }
 
