@@ -46,7 +46,7 @@ RootView::RootView(ChannelState& channels, RailState& rail)
 
 RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages, RootSlots& slots, Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
-      channels_state_(channels),
+      channelState_(channels),
       rail_(rail),
       pages_(pages),
       slots_(slots),
@@ -66,7 +66,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages,
     content_->set_vexpand(true);
     overlay_->set_child(*content_);
 
-    channels_ = std::make_unique<ChannelsView>(channels_state_, facts_, pages_, ChannelsView::Slots::shared(),
+    channels_ = std::make_unique<ChannelsView>(channelState_, facts_, pages_, ChannelsView::Slots::shared(),
                                                options_.barSchedule);
 
     // Layer 2: the library player overlay.
@@ -103,9 +103,9 @@ RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages,
     observer_->set_valign(Gtk::Align::START);
     overlay_->add_overlay(*observer_);
 
-    lastActive_ = channels_state_.active.get() ? std::optional(channels_state_.active.get()->id) : std::nullopt;
-    lastShowing_ = channels_state_.showingChannels.get();
-    connections_.push_back(channels_state_.changed.connect([this] { stateChanged(); }));
+    lastActive_ = channelState_.active.get() ? std::optional(channelState_.active.get()->id) : std::nullopt;
+    lastShowing_ = channelState_.showingChannels.get();
+    connections_.push_back(channelState_.changed.connect([this] { stateChanged(); }));
     connections_.push_back(rail_.changed.connect([this] { update(); }));
     connections_.push_back(facts_.changed.connect([this] { update(); }));
 
@@ -143,8 +143,8 @@ RootInputs RootView::inputs() const {
     in.nav = navStyle();
     in.fullscreen = facts_.fullscreen.get();
     in.television = facts_.television.get();
-    in.showingChannels = channels_state_.showingChannels.get();
-    in.hasActive = channels_state_.active.get().has_value();
+    in.showingChannels = channelState_.showingChannels.get();
+    in.hasActive = channelState_.active.get().has_value();
     in.railHidden = rail_.isHidden();
     in.railStrip = rail_.isStrip();
     in.railCollapsed = rail_.collapsed.get();
@@ -154,8 +154,8 @@ RootInputs RootView::inputs() const {
 
 void RootView::stateChanged() {
     std::optional<std::string> active =
-        channels_state_.active.get() ? std::optional(channels_state_.active.get()->id) : std::nullopt;
-    bool showing = channels_state_.showingChannels.get();
+        channelState_.active.get() ? std::optional(channelState_.active.get()->id) : std::nullopt;
+    bool showing = channelState_.showingChannels.get();
     if (active != lastActive_) {
         lastActive_ = active;
         RootChange::apply(RootChange::activeChanged(active.has_value(), showing), rail_);
@@ -287,8 +287,8 @@ void RootView::rebuild() {
                 home->set_margin_top(40);
                 home->set_margin_start(14);
                 home->signal_clicked().connect([this] {
-                    channels_state_.showingChannels = true;
-                    channels_state_.home();
+                    channelState_.showingChannels = true;
+                    channelState_.home();
                 });
                 layered->add_overlay(*home);
                 top = layered;

@@ -120,7 +120,7 @@ private:
     void followAppearance();
     bool dark() const { return dark_; }
 
-    ChannelState& channels_state_;
+    ChannelState& channelState_;
     RailState& rail_;
     ChannelPages& pages_;
     RootSlots& slots_;
