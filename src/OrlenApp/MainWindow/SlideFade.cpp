@@ -1,6 +1,7 @@
 #include "MainWindow/SlideFade.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "QXMenuKit/QXEnvironment.hpp"
 
@@ -9,10 +10,17 @@ namespace orlen {
 SlideFade::SlideFade(Edge edge) : Glib::ObjectBase("OrlenSlideFade"), Gtk::Box(Gtk::Orientation::VERTICAL, 0), edge_(edge) {
     set_overflow(Gtk::Overflow::VISIBLE);
     applyVisibility();
+    // A managed holder's object is gone before its destructor runs: the
+    // spring stops while the widget is still there to stop it on.
+    destroyed_ = signal_destroy().connect([this] {
+        if (tick_) remove_tick_callback(std::exchange(tick_, 0));
+    });
 }
 
 SlideFade::~SlideFade() {
-    if (tick_) remove_tick_callback(tick_);
+    destroyed_.disconnect();
+    // Only a holder that is not managed gets here with its object alive.
+    if (tick_) remove_tick_callback(std::exchange(tick_, 0));
 }
 
 void SlideFade::setChild(Gtk::Widget& child) {

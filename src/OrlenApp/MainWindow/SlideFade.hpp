@@ -50,6 +50,7 @@ private:
     double value_ = 0, from_ = 0, target_ = 0;
     std::int64_t start_ = -1;  // frame time of the first animated frame
     guint tick_ = 0;
+    sigc::connection destroyed_;
     int frames_ = 0;
 };
 

@@ -481,6 +481,24 @@ TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
     shot(r, "home-dark-television");
 }
 
+TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
+    auto& r = show();
+    state->open(channel("netflix"));
+    settle();
+    ASSERT_TRUE(fullscreen(true));
+    auto* screen = r.channelsView().channelScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->reveal().reveal();
+    MainQueue::runFor(0.05);
+    ASSERT_TRUE(screen->pillRow().animating());
+    // The window's content made again mid-spring: nothing of the old view runs on.
+    window->unset_child();
+    MainQueue::runFor(0.5);
+    window->set_child(*Gtk::make_managed<Gtk::Label>("again"));
+    MainQueue::runFor(0.2);
+    root = nullptr;
+}
+
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
     defaults->set(RailState::modeKey, "autohide");
     rail = std::make_unique<RailState>(*defaults, EnvMap{});
