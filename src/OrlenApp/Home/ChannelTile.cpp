@@ -285,8 +285,8 @@ void ChannelTile::paintShadow(Gtk::Snapshot& snap, const QXRect& frame, double o
                               double pixelScale) {
     if (frame.empty() || opacity <= 0) return;
     const double blur = 2 * radius;
-    // The blur reaches past its radius; the margin keeps its fading tail whole.
-    const double margin = 2 * blur;
+    // The renderer's blur reaches about 0.94 of its radius past the edge.
+    const double margin = blur + 2;
     const QXRect area{frame.x - margin, frame.y - margin, frame.width + 2 * margin,
                       frame.height + 2 * margin + std::abs(dy)};
     // Keyed by everything but the place: tiles of one size share one picture.
