@@ -1,5 +1,7 @@
 #include "MainWindow/RootView.hpp"
 
+#include "Channels/ChannelViewPool.hpp"
+
 #include "Channels/ChannelPresence.hpp"
 #include "Channels/ChannelState.hpp"
 #include "MainWindow/ChannelPages.hpp"
@@ -348,6 +350,10 @@ void RootView::appear() {
     };
     if (options_.refreshPresence) options_.refreshPresence();
     else ChannelPresence::shared().refresh();
+    // The long-lived work that follows the hub's window: the channel pool
+    // reconsiders its warm pages every 60 s and on every activation.
+    if (options_.startServices) options_.startServices();
+    else ChannelViewPool::shared().beginAdapting();
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
         if (!restore) restore = [] { WindowMemory::restore(); };

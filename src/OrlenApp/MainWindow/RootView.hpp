@@ -71,6 +71,7 @@ public:
         std::function<bool()> televisionActive;        // AppHooks' when empty
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
         std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
+        std::function<void()> startServices;           // the channel pool's adapting when empty
         BarReveal::Schedule barSchedule = BarReveal::mainQueue();
     };
 

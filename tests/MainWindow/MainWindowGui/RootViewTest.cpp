@@ -141,6 +141,7 @@ protected:
             restoredAt = now();
         };
         options.refreshPresence = [this] { ++presenceRefreshes; };
+        options.startServices = [this] { ++servicesStarted; };
         options.barSchedule = time.schedule();
         window = new Gtk::Window();
         window->set_title("OrlenRootTest");
@@ -197,7 +198,7 @@ protected:
     int tvReadings = 0;
     double mappedAt = -1, restoredAt = -1;
     std::string windowID;
-    int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
+    int restores = 0, presenceRefreshes = 0, sidebarsMade = 0, servicesStarted = 0;
     SidebarFlags lastSidebar;
 };
 
@@ -212,6 +213,7 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_TRUE(r.facts().hasRail.get());
     EXPECT_EQ(r.appearances(), 1);
     EXPECT_EQ(presenceRefreshes, 1);
+    EXPECT_EQ(servicesStarted, 1);  // the channel pool starts adapting with the window
     // The window memory is restored once, 0.4 s after the view came on screen.
     MainQueue::runUntil([&] { return restores > 0; }, 3);
     settle(0.5);
