@@ -1,6 +1,10 @@
 #include "MainWindow/AppStates.hpp"
 
+#include "Channels/ChannelPresence.hpp"
 #include "Channels/ChannelState.hpp"
+#include "Home/HomeGridKeyMonitor.hpp"
+#include "Home/HomeGridKeys.hpp"
+#include "Home/ShortcutStore.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
 #include "Rail/RailState.hpp"
@@ -20,7 +24,16 @@ RailState& AppStates::rail() {
 
 void MainWindowContent::install() {
     PoolPages::install();
-    Scenes::content().main = [] { return Gtk::make_managed<RootView>(AppStates::channels(), AppStates::rail()); };
+    // Keys and remote presses reach the home grid through one hook.
+    ShortcutStore::shared().gridKey = HomeGridKeys::hook(AppStates::channels(), ChannelPresence::shared());
+    Scenes::content().main = [] {
+        auto* root = Gtk::make_managed<RootView>(AppStates::channels(), AppStates::rail());
+        root->signal_map().connect([root] {
+            if (auto* window = dynamic_cast<Gtk::Window*>(root->get_root()))
+                HomeGridKeyMonitor::attach(*window, AppStates::channels(), ChannelPresence::shared());
+        });
+        return root;
+    };
 }
 
 }  // namespace orlen

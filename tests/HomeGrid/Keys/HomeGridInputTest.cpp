@@ -3,9 +3,10 @@
 // enlarged copy covers a neighbour opens the neighbour.
 #include <gtest/gtest.h>
 
-#include <gtkmm/eventcontrollerkey.h>
 
+#include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
+#include "Home/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -26,30 +27,11 @@ protected:
         HomeFixture::pointerReaches = true;
     }
 
-    // The application's key monitor as far as the grid needs it: arrow keys,
-    // Return and Escape without Ctrl, Alt or Super go to the grid key hook.
+    // The application's key monitor as far as the grid needs it, as the main
+    // window installs it.
     static void monitorKeys(HomeFixture& f) {
-        auto keys = Gtk::EventControllerKey::create();
-        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        keys->signal_key_pressed().connect(
-            [&f](guint keyval, guint, Gdk::ModifierType mods) {
-                if ((mods & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                             Gdk::ModifierType::SUPER_MASK)) != Gdk::ModifierType{})
-                    return false;
-                const char* name = nullptr;
-                switch (keyval) {
-                    case GDK_KEY_Left: name = "Left"; break;
-                    case GDK_KEY_Right: name = "Right"; break;
-                    case GDK_KEY_Up: name = "Up"; break;
-                    case GDK_KEY_Down: name = "Down"; break;
-                    case GDK_KEY_Return: name = "Return"; break;
-                    case GDK_KEY_Escape: name = "Escape"; break;
-                    default: return false;
-                }
-                return HomeGridKeys::handle(name, *f.state, *f.presence);
-            },
-            false);
-        f.window->add_controller(keys);
+        ShortcutStore::shared().gridKey = HomeGridKeys::hook(*f.state, *f.presence);
+        HomeGridKeyMonitor::attach(*f.window, *f.state, *f.presence);
     }
 
     static Display* xdisplay(HomeFixture& f) {

@@ -1,0 +1,31 @@
+#pragma once
+// The key monitor's share for the home grid: a press of an arrow, Return or
+// Escape with no Ctrl, Alt or Super, while no text field has the focus, goes to
+// ShortcutStore::gridKey. An arrow on the home grid with no cursor yet puts the
+// cursor on the first channel, as a remote's first direction does.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/window.h>
+
+namespace orlen {
+
+class ChannelPresence;
+class ChannelState;
+
+struct HomeGridKeyMonitor {
+    // "Left", "Right", "Up", "Down", "Return" or "Escape" for a press the grid
+    // may take; none for other keys or with Ctrl, Alt or Super held.
+    static std::optional<std::string> keyName(unsigned keyval, Gdk::ModifierType modifiers);
+
+    // Answers whether the press was taken.
+    static bool press(const std::string& key, ChannelState& state, ChannelPresence& presence,
+                      const std::function<bool(const std::string&)>& gridKey);
+
+    // A capture-phase key controller on `window` (once per window) that gives
+    // presses to ShortcutStore::shared().gridKey.
+    static void attach(Gtk::Window& window, ChannelState& state, ChannelPresence& presence);
+};
+
+}  // namespace orlen
