@@ -28,10 +28,12 @@ TEST_F(PageTest, ASpaceThatTogglesTwiceIsReportedOnce) {
     const json report = p.messagesOf("doubletoggle")[0];
     EXPECT_EQ(report["host"], "127.0.0.1");
     const json carried = json::parse(report["ring"].get<std::string>());
+    // The ring may have grown since the report (the media engine can add a late
+    // play or pause of its own); the report carries the 8 entries before it.
     const json all = ring(p);
-    ASSERT_EQ(all.size(), 9u) << all.dump();
+    ASSERT_GE(all.size(), 9u) << all.dump();
     ASSERT_EQ(carried.size(), 8u);
-    EXPECT_EQ(carried, json(std::vector<json>(all.begin() + 1, all.end())));
+    EXPECT_EQ(carried, json(std::vector<json>(all.begin() + 1, all.begin() + 9)));
     std::vector<std::string> whats;
     for (const auto& e : carried) whats.push_back(e["what"].get<std::string>());
     EXPECT_EQ(whats, (std::vector<std::string>{"speed", "speed", "speed", "speed", "keydown", "branch", "play", "pause"}));
