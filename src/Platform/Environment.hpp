@@ -21,6 +21,13 @@ struct Environment {
     static std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 };
 
+// A variable of an environment map, or nullopt when it is not set.
+inline std::optional<std::string> lookup(const EnvMap& environment, const char* name) {
+    auto it = environment.find(name);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+}
+
 // The bundle identifier this build was made for.
 inline constexpr const char* kBundleIdentifier = "com.marivone.orlen";
 

@@ -19,12 +19,6 @@ namespace orlen {
 
 namespace {
 
-std::optional<std::string> lookup(const EnvMap& env, const char* name) {
-    auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-}
-
 // Text at an absolute size (the app's points), weight and colour.
 void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
     Pango::AttrList attrs;

@@ -10,11 +10,6 @@
 namespace orlen {
 
 namespace {
-std::optional<std::string> lookup(const EnvMap& env, const char* name) {
-    auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-}
 
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
