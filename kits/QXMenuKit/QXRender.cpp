@@ -20,8 +20,16 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 
-// The render nodes' types come into being with the toolkit.
-bool toolkitReady() { return gtk_is_initialized() || gtk_init_check(); }
+// The render nodes' types come into being with the toolkit. A display that is
+// busy accepting many clients at once can refuse a connection for a moment, so
+// opening it is tried a few times before the render gives up.
+bool toolkitReady() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (gtk_is_initialized() || gtk_init_check()) return true;
+        g_usleep(50'000);
+    }
+    return false;
+}
 
 Surface render(double width, double height, double scale, const QXRender::Draw& draw) {
     int pw = std::max(0, static_cast<int>(std::ceil(width * scale - 1e-9)));
