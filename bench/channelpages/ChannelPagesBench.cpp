@@ -1,6 +1,7 @@
 // Channel pages in WebKitGTK: what a channel switch costs with and without a
 // warmed page, what building a view and one watch-poll tick cost the main
 // thread, and what a warm channel costs in web-process memory.
+#include "support/BenchStats.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,12 +28,8 @@ using Clock_ = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using orlen::bench::median;
+using orlen::bench::elapsedMs;
 
 const char* kPage = R"(<!doctype html><html><head><title>Bench channel</title>
 <style>body{font:16px sans-serif;background:#123;color:#eee} .tile{display:inline-block;width:180px;height:100px;margin:6px;background:#345}</style>
@@ -49,7 +46,7 @@ double untilPainted(GtkWidget* window, Clock_::time_point since) {
     gtk_widget_queue_draw(window);
     MainQueue::runUntil([&] { return painted; }, 5);
     g_signal_handler_disconnect(clock, id);
-    return ms(since, Clock_::now());
+    return elapsedMs(since, Clock_::now());
 }
 
 // Resident kilobytes of this user's web content processes, by process id.
@@ -136,7 +133,7 @@ int main() {
         ChannelPageCoordinator k(state);
         auto t0 = Clock_::now();
         auto web = ChannelWebView::build(channels[i % channels.size()], k, sessions, *defaults);
-        builds.push_back(ms(t0, Clock_::now()));
+        builds.push_back(elapsedMs(t0, Clock_::now()));
     }
 
     // Cold opens (built, loaded and painted) and warm reopens of the same pages.
@@ -160,7 +157,7 @@ int main() {
             ChannelWebView view(channels[i], state, pool);
             WebKitWebView* web = view.show();
             put(web);
-            warmMain.push_back(ms(t0, Clock_::now()));
+            warmMain.push_back(elapsedMs(t0, Clock_::now()));
             warm.push_back(untilPainted(window, t0));
             take(web);
             MainQueue::runFor(0.1);
@@ -189,10 +186,10 @@ int main() {
                 ch.id = "bench0";
                 if (playing) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
             }
-            mainMs += ms(t1, Clock_::now());
+            mainMs += elapsedMs(t1, Clock_::now());
             done = true;
         });
-        mainMs += ms(t0, Clock_::now());
+        mainMs += elapsedMs(t0, Clock_::now());
         MainQueue::runUntil([&] { return done; }, 5);
         ticks.push_back(mainMs);
     }

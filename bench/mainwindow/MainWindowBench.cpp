@@ -2,6 +2,7 @@
 // channel (the navigation state changing) to the page's next painted frame,
 // beside a cold open of the same page (built, loaded and painted), and the
 // frame rate of the pill's 0.28 s spring.
+#include "support/BenchStats.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,12 +28,8 @@ using Clock_ = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using orlen::bench::median;
+using orlen::bench::elapsedMs;
 
 // Runs the loop until a frame is painted after `ready()` holds; answers the
 // milliseconds from `since` to the end of that frame.
@@ -54,7 +51,7 @@ double paintedWhen(Gtk::Window& window, Clock_::time_point since, const std::fun
     gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
     MainQueue::runUntil([&] { return wait.done; }, 30);
     g_signal_handler_disconnect(clock, id);
-    return wait.done ? ms(since, wait.at) : -1;
+    return wait.done ? elapsedMs(since, wait.at) : -1;
 }
 
 }  // namespace
@@ -136,10 +133,10 @@ int main() {
             MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 3);
             g_signal_handler_disconnect(clock, id);
             if (frames.size() < 2) continue;
-            double span = ms(frames.front(), frames.back());
+            double span = elapsedMs(frames.front(), frames.back());
             rates.push_back((frames.size() - 1) / (span / 1000.0));
             springFrames += int(frames.size());
-            for (size_t f = 1; f < frames.size(); ++f) worstGap = std::max(worstGap, ms(frames[f - 1], frames[f]));
+            for (size_t f = 1; f < frames.size(); ++f) worstGap = std::max(worstGap, elapsedMs(frames[f - 1], frames[f]));
         }
         fps = median(rates);
         springFrames /= std::max<size_t>(1, rates.size());

@@ -4,6 +4,7 @@
 //    of the same frames as the floor;
 //  - a page with thirty frames (all carrying the script) reaching
 //    DOMContentLoaded and load, beside the same page in a view without it.
+#include "support/BenchStats.hpp"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using orlen::bench::median;
 
 // Mean without the highest and lowest tenth: the page clock counts whole
 // milliseconds, so a mean resolves finer than a median of such counts.

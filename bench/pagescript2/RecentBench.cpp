@@ -2,6 +2,7 @@
 // median over many notes, beside the floor of the same save (AtomicFile::write
 // of the same bytes, which syncs the file and its folder to the disk) measured
 // in the same run, and the note alone without the file.
+#include "support/BenchStats.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +20,7 @@ using namespace orlen;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using orlen::bench::median;
 
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
