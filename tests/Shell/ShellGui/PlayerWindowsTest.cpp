@@ -16,6 +16,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenApp.hpp"
+#include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 
 extern char** environ;
@@ -77,58 +78,8 @@ std::string slurp(const fs::path& p) { return AtomicFile::read(p).value_or(""); 
 
 // A display of this test's own, with a window manager, so window sizes and
 // input never meet another test's windows.
-struct Display {
-    std::string name;
-    pid_t xvfb = -1, wm = -1;
-
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string fd = std::to_string(fds[1]);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            setpgid(0, 0);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                  "tcp", "-ac", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        xvfb = pid;
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        name = ":" + number;
-        wm = spawn({"/usr/bin/openbox", "--sm-disable"}, {{"DISPLAY", name}}, {});
-        // openbox owns the WM selection once it answers a query of the root.
-        for (int i = 0; i < 100; ++i) {
-            auto r = xdotool({"getdisplaygeometry"});
-            if (r.status == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return true;
-    }
-    void stop() {
-        for (pid_t p : {wm, xvfb})
-            if (p > 0) {
-                kill(-p, SIGTERM);
-                waitExit(p, 5);
-            }
-    }
-    test::ProcessResult xdotool(std::vector<std::string> args, double timeout = 10) const {
-        args.insert(args.begin(), "/usr/bin/xdotool");
-        return test::run(args, {{"DISPLAY", name}}, timeout);
-    }
-};
-
-Display& display() {
-    static Display d;
+test::PrivateDisplay& display() {
+    static test::PrivateDisplay d;
     return d;
 }
 
@@ -142,10 +93,10 @@ protected:
     static void TearDownTestSuite() { display().stop(); }
 
     void SetUp() override {
-        if (display().name.empty()) GTEST_SKIP() << "needs Xvfb, openbox and a D-Bus session (scripts/test)";
+        if (display().name().empty()) GTEST_SKIP() << "needs Xvfb, openbox and a D-Bus session (scripts/test)";
         folder = test::freshFolder("player");
         env = test::instanceEnv(folder);
-        env["DISPLAY"] = display().name;
+        env["DISPLAY"] = display().name();
         env["GDK_BACKEND"] = "x11";
         env["WAYLAND_DISPLAY"] = std::nullopt;
         env["ORLEN_MAXLIFE"] = "60";
@@ -162,7 +113,7 @@ protected:
     // The application object in this test process, on this test's display, as a
     // test instance.
     static void runInThisProcess() {
-        setenv("DISPLAY", display().name.c_str(), 1);
+        setenv("DISPLAY", display().name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
     }

@@ -1,0 +1,35 @@
+#pragma once
+// An X display of one test program's own: Xvfb (1920x1080, 24 bits) with the
+// openbox window manager, so windows really change state and pointer or key
+// input meets no other test's windows.
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "support/TestEnv.hpp"
+
+namespace orlen::test {
+
+class PrivateDisplay {
+public:
+    PrivateDisplay() = default;
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    ~PrivateDisplay() { stop(); }
+
+    // False when Xvfb or openbox is missing or the server does not come up.
+    bool start();
+    void stop();
+    // ":N" once started, empty before.
+    const std::string& name() const { return name_; }
+
+    // Runs xdotool on this display.
+    ProcessResult xdotool(std::vector<std::string> args, double timeoutSeconds = 10) const;
+
+private:
+    std::string name_;
+    pid_t xvfb_ = -1, wm_ = -1;
+};
+
+}  // namespace orlen::test
