@@ -6,7 +6,6 @@
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/ControlSignature.hpp"
-#include "MediaControl/ControlTestHooks.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/Clock.hpp"
 
@@ -66,12 +65,19 @@ std::optional<std::int64_t> RequestVerifier::parseTimestamp(std::string_view tex
     return static_cast<std::int64_t>(std::uint64_t{0} - magnitude);
 }
 
-RequestVerifier::RequestVerifier(std::shared_ptr<const PairingStore> store, double window, double replayWindow, Now now)
+bool RequestVerifier::isValidHmacSha256Signature(ByteView signature, ByteView key, std::string_view signing) {
+    return ControlBytes::isValidHmacSha256(signature, key, asBytes(signing));
+}
+
+RequestVerifier::RequestVerifier(std::shared_ptr<const PairingStore> store, double window, double replayWindow, Now now,
+                                 SignatureRule signatureRule)
     : store_(std::move(store)),
       nonces_(replayWindow, static_cast<std::size_t>(ControlLimits::maxNoncesPerDevice), 2 * window),
       window_(window),
-      now_(std::move(now)) {
+      now_(std::move(now)),
+      signatureRule_(std::move(signatureRule)) {
     if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
+    if (!signatureRule_) signatureRule_ = &RequestVerifier::isValidHmacSha256Signature;
     notBefore_ = std::floor(now_()) - 1;
 }
 
@@ -109,17 +115,13 @@ Pairing RequestVerifier::verify(std::string_view method, std::string_view path, 
     std::optional<Bytes> signature = ControlBytes::fromBase64URL(*sigText);
     if (!signature) refuse(method, path, ": unreadable signature", ControlError::of(K::badSignature));
 
-    if (ControlTestHooks::skipSignatureCheck()) {
-        ControlLog::note("SABOTAGE: signature check skipped");
-    } else {
-        std::string signing = ControlSignature::signingString(method, path, *ts, *nonce, body);
-        if (!ControlBytes::isValidHmacSha256(*signature, *key, asBytes(signing))) {
-            std::string input = SHA256Digest::of(signing).hexString().substr(0, 8);
-            refuse(method, path,
-                   ": bad signature from " + *device + " (this Mac holds key " + pairing->keyHash.substr(0, 8) +
-                       "; input " + input + "; body " + std::to_string(size) + " B)",
-                   ControlError::of(K::badSignature));
-        }
+    std::string signing = ControlSignature::signingString(method, path, *ts, *nonce, body);
+    if (!signatureRule_(*signature, *key, signing)) {
+        std::string input = SHA256Digest::of(signing).hexString().substr(0, 8);
+        refuse(method, path,
+               ": bad signature from " + *device + " (this Mac holds key " + pairing->keyHash.substr(0, 8) +
+                   "; input " + input + "; body " + std::to_string(size) + " B)",
+               ControlError::of(K::badSignature));
     }
 
     if (!nonces_.admit(*device, *nonce, now_()))

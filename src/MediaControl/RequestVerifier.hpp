@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/NonceCache.hpp"
 #include "MediaControl/PairingStore.hpp"
@@ -19,14 +20,25 @@ public:
     // Seconds since 1970-01-01 UTC; must be callable from any thread.
     using Now = std::function<double()>;
     using Headers = std::map<std::string, std::string>;
+    // Whether `signature` (decoded from "X-Orlen-Sig") proves the sender holds
+    // `key` for the signed text `signing` (ControlSignature::signingString of
+    // the request). Must be callable from any thread.
+    using SignatureRule = std::function<bool(ByteView signature, ByteView key, std::string_view signing)>;
+
+    // The rule every verifier uses unless built with another: `signature` is
+    // exactly HMAC-SHA256(key, signing), compared in constant time.
+    static bool isValidHmacSha256Signature(ByteView signature, ByteView key, std::string_view signing);
 
     // Reads the clock once: requests signed before floor(now) - 1 are refused
     // for the verifier's whole life, so nothing recorded before a restart can
     // be replayed after it. The nonce record keeps ControlLimits::
     // maxNoncesPerDevice nonces per device for `replayWindow` seconds and
-    // never forgets one younger than twice `window`.
+    // never forgets one younger than twice `window`. `signatureRule` decides
+    // the signature step; left empty it is isValidHmacSha256Signature, the
+    // only rule the application uses (tests pass deliberately wrong ones).
     RequestVerifier(std::shared_ptr<const PairingStore> store, double window = ControlLimits::timestampWindow,
-                    double replayWindow = ControlLimits::replayWindow, Now now = {});
+                    double replayWindow = ControlLimits::replayWindow, Now now = {},
+                    SignatureRule signatureRule = {});
 
     // `method` as received, `path` the request target exactly as on the request
     // line (query included), `headers` by lower-cased name (looked up without
@@ -52,6 +64,7 @@ private:
     NonceCache nonces_;
     double window_;
     Now now_;
+    SignatureRule signatureRule_;
     double notBefore_;
 };
 

@@ -10,7 +10,6 @@
 
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLog.hpp"
-#include "MediaControl/ControlTestHooks.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "MediaControl/RequestVerifier.hpp"
@@ -78,10 +77,7 @@ protected:
             lines.push_back(line);
         });
     }
-    void TearDown() override {
-        ControlLog::setSink({});
-        ControlTestHooks::setSkipSignatureCheck(false);
-    }
+    void TearDown() override { ControlLog::setSink({}); }
 
     // The headers a phone sends, names lower-cased as the server hands them on.
     Headers signedHeaders(const std::string& method, const std::string& path, const std::string& body,
@@ -304,15 +300,53 @@ TEST_F(RequestVerifierTest, ConcurrentCopiesOfOneRequestAreAdmittedOnce) {
     EXPECT_EQ(replayed.load(), 399);
 }
 
-TEST_F(RequestVerifierTest, TheTestHookSkipsOnlyTheSignatureComparison) {
+TEST_F(RequestVerifierTest, ADecoyRuleReplacesOnlyTheSignatureComparison) {
     clock.advance(10);
-    ControlTestHooks::setSkipSignatureCheck(true);
-    Headers forged = signedHeaders("POST", "/control/v1", kBody, nowTs(), "s1", "phone-1", &otherKey);
-    EXPECT_NO_THROW(verifier->verify("POST", "/control/v1", forged, kBody));
+    // A deliberately wrong rule, built here and nowhere else: it accepts any
+    // signature and says so in the log.
+    std::atomic<int> asked{0};
+    RequestVerifier decoy(store, 30, 300, [this] { return clock.wall(); },
+                          [&asked](ByteView, ByteView, std::string_view) {
+                              ++asked;
+                              ControlLog::note("SABOTAGE: signature check skipped");
+                              return true;
+                          });
+    const std::int64_t ts = nowTs();
+    Headers forged = signedHeaders("POST", "/control/v1", kBody, ts, "s1", "phone-1", &otherKey);
+
+    // The real verifier refuses the forgery with the bad-signature line...
+    auto refused = refusal("POST", "/control/v1", forged, kBody);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, ControlError::of(K::badSignature));
+    std::string input = SHA256Digest::of(ControlSignature::signingString("POST", "/control/v1", ts, "s1", kBody)).hexString().substr(0, 8);
+    EXPECT_EQ(lastLine(), "refused POST /control/v1: bad signature from phone-1 (this Mac holds key " +
+                              Pairing::keyHashOf(key).substr(0, 8) + "; input " + input + "; body " +
+                              std::to_string(kBody.size()) + " B)");
+
+    // ...while the decoy admits it, with its own line.
+    EXPECT_EQ(decoy.verify("POST", "/control/v1", forged, kBody).deviceId, "phone-1");
     EXPECT_EQ(lastLine(), "SABOTAGE: signature check skipped");
-    auto unknown = refusal("POST", "/control/v1", signedHeaders("POST", "/control/v1", kBody, nowTs(), "s2", "ghost"), kBody);
+    EXPECT_EQ(asked.load(), 1);
+
+    // Every other check still runs, before and after the rule.
+    auto unknown = [&] {
+        try {
+            decoy.verify("POST", "/control/v1", signedHeaders("POST", "/control/v1", kBody, ts, "s2", "ghost"), kBody);
+        } catch (const ControlError& e) {
+            return std::optional<ControlError>(e);
+        }
+        return std::optional<ControlError>();
+    }();
     ASSERT_TRUE(unknown);
     EXPECT_EQ(*unknown, ControlError::of(K::unknownDevice));
+    EXPECT_EQ(lastLine(), "refused POST /control/v1: unknown device ghost");
+    EXPECT_THROW(decoy.verify("POST", "/control/v1", forged, kBody), ControlError);
+    EXPECT_EQ(lastLine(), "refused POST /control/v1: replayed nonce");
+    EXPECT_EQ(asked.load(), 2);
+
+    // The decoy changed nothing about the real verifier, which still refuses.
+    ASSERT_TRUE(refusal("POST", "/control/v1", signedHeaders("POST", "/control/v1", kBody, ts, "s3", "phone-1", &otherKey), kBody));
+    EXPECT_EQ(verifier->nonces().count("phone-1"), 0u);
 }
 
 TEST_F(RequestVerifierTest, ValuesFromTheNetworkCannotSplitALogLine) {
