@@ -39,6 +39,20 @@ struct Winners {
     std::map<std::string, std::map<std::string, std::map<std::string, LedgerOp>>> watch;
 };
 
+// The rules that decide register winners. The defaults are the ledger's own
+// and the only ones the application uses; tests build a faulty set on purpose
+// to see that the engine's checks catch it.
+struct LedgerRules {
+    enum class RegisterOrder : std::uint8_t {
+        // Every register but watch goes to the op that comes last in ledger order.
+        ledger,
+        // Faulty: times ignored, the op of the device that sorts last wins (of
+        // one device, the larger counter). Watch registers keep ledger order.
+        deviceThenCounter,
+    };
+    RegisterOrder registerOrder = RegisterOrder::ledger;
+};
+
 struct WinnerSlots;
 
 class Ledger {
@@ -75,12 +89,13 @@ public:
     static std::string watchKey(std::string_view channel, std::string_view title);
     DeviceTotals deviceTotals() const;
 
-    Winners winners() const;
-    LedgerState materialize() const;
+    // Winners, state and compaction under `rules` (by default the ledger's own).
+    Winners winners(LedgerRules rules = {}) const;
+    LedgerState materialize(LedgerRules rules = {}) const;
 
     // Removes operations older than `keepingSince` that win no register (an
     // unfollow only once its device's mark covers it); the number removed.
-    std::size_t compact(std::int64_t keepingSince);
+    std::size_t compact(std::int64_t keepingSince, LedgerRules rules = {});
     std::vector<LedgerOp> tombstones() const;
 
 private:

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "MediaLedger/Ledger.hpp"
-#include "MediaLedger/LedgerTestHooks.hpp"
 #include "MediaLedger/WinnerSlots.hpp"
 
 namespace orlen {
@@ -19,13 +18,14 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-WinnerSlots::WinnerSlots(const Ledger& ledger) {
+WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
     const auto& held = ledger.held_;
     // Every register but watch: the newcomer wins when the held op comes first
     // in ledger order, or, under the faulty test order, when the held op's
     // device sorts first (or, same device, its counter is smaller).
+    const bool ledgerOrder = rules.registerOrder == LedgerRules::RegisterOrder::ledger;
     auto prefers = [&](Slot holder, Slot newcomer) {
-        if (!LedgerTestHooks::breakRegisterOrdering()) return ledger.before(holder, newcomer);
+        if (ledgerOrder) [[likely]] return ledger.before(holder, newcomer);
         int devices = ledger.dev(held[holder]).compare(ledger.dev(held[newcomer]));
         if (devices != 0) return devices < 0;
         return held[holder].counter < held[newcomer].counter;
@@ -110,8 +110,8 @@ std::uint64_t WinnerSlots::watchKeyHash(const LedgerOp& op, std::string& buffer,
     return hashText(buffer, seed);
 }
 
-Winners Ledger::winners() const {
-    WinnerSlots slots(*this);
+Winners Ledger::winners(LedgerRules rules) const {
+    WinnerSlots slots(*this, rules);
     Winners out;
     auto copy = [&](const std::map<std::int64_t, std::uint32_t>& from, std::map<std::int64_t, LedgerOp>& to) {
         for (const auto& [show, slot] : from) to.emplace(show, held_[slot].op);
@@ -130,8 +130,8 @@ Winners Ledger::winners() const {
     return out;
 }
 
-LedgerState Ledger::materialize() const {
-    WinnerSlots slots(*this);
+LedgerState Ledger::materialize(LedgerRules rules) const {
+    WinnerSlots slots(*this, rules);
     LedgerState state;
     auto showState = [&](std::int64_t show) -> ShowState& {
         auto it = state.shows.find(show);
@@ -218,8 +218,8 @@ LedgerState Ledger::materialize() const {
     return state;
 }
 
-std::size_t Ledger::compact(std::int64_t keepingSince) {
-    WinnerSlots slots(*this);
+std::size_t Ledger::compact(std::int64_t keepingSince, LedgerRules rules) {
+    WinnerSlots slots(*this, rules);
     std::vector<char> keep(held_.size(), 0);
     slots.forEach([&](std::uint32_t slot) { keep[slot] = 1; });
     // The whole choice is made against the marks as they stand now.

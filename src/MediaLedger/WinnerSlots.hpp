@@ -23,7 +23,7 @@ struct WinnerSlots {
     std::vector<std::uint64_t> watchKeyHashes;
     std::vector<std::uint64_t> watchDayHashes;
 
-    explicit WinnerSlots(const Ledger& ledger);
+    explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {});
 
     // Channel, "|" and key of a watch op, compared without building the text.
     static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);

@@ -1,11 +1,9 @@
 #include <limits>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "LedgerFixtures.hpp"
 #include "MediaLedger/JsonCursor.hpp"
-#include "MediaLedger/LedgerTestHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -132,25 +130,20 @@ TEST(LedgerWinners, FollowedShowsAreSortedAndStateJSONRoundTrips) {
             << shows;
 }
 
-TEST(LedgerWinners, BrokenRegisterOrderingIsATestSwitch) {
+TEST(LedgerWinners, BrokenRegisterOrderingIsOnlyForACallerThatAsks) {
     auto ledger = with({test::follow("B", 1, 100, 1), test::unfollow("A", 1, 200, 1),
                         test::watch("A", 2, 1, "c", "k", "2024-01-05", 10), test::watch("A", 3, 2, "c", "k", "2024-01-05", 7)});
     EXPECT_FALSE(ledger.materialize().shows[1].followed);
+    EXPECT_EQ(ledger.materialize(), ledger.materialize(LedgerRules{}));
     auto normalWatch = ledger.materialize().watchSeconds;
-    LedgerTestHooks::setBreakRegisterOrdering(true);
-    auto broken = ledger.materialize();
-    LedgerTestHooks::setBreakRegisterOrdering(false);
-    EXPECT_TRUE(broken.shows[1].followed) << "B sorts after A; times ignored";
-    EXPECT_EQ(broken.watchSeconds, normalWatch);
-    EXPECT_FALSE(LedgerTestHooks::breakRegisterOrdering());
-
-    // The switches may be flipped from any thread.
-    std::thread other([] {
-        LedgerTestHooks::setCollapseEpisodeTicks(true);
-    });
-    other.join();
-    EXPECT_TRUE(LedgerTestHooks::collapseEpisodeTicks());
-    LedgerTestHooks::setCollapseEpisodeTicks(false);
+    const LedgerRules broken{.registerOrder = LedgerRules::RegisterOrder::deviceThenCounter};
+    auto state = ledger.materialize(broken);
+    EXPECT_TRUE(state.shows[1].followed) << "B sorts after A; times ignored";
+    EXPECT_EQ(state.watchSeconds, normalWatch);
+    EXPECT_EQ(ledger.winners(broken).followed.at(1).id, "B-1");
+    EXPECT_EQ(ledger.winners().followed.at(1).id, "A-1");
+    // Asking once leaves nothing behind: the next default reading is right again.
+    EXPECT_FALSE(ledger.materialize().shows[1].followed);
 }
 
 }  // namespace
