@@ -16,18 +16,24 @@ function(orlen_add_children dir)
   endforeach()
 endfunction()
 
-# orlen_module(NAME [SOURCES...] [DEPS...])
+# orlen_module(NAME [DEPS libs...] [PRIVATE_DEPS libs...] [EXTRA_SOURCES files...])
 # A static library from every .cpp beside this CMakeLists.txt (and in its
-# subfolders), with the folder's parent on the include path so that headers are
-# included as "<Module>/<Header>.hpp".
+# subfolders), with the folder's parent on the include path of the library and
+# of whatever links it, so that its headers are included as
+# "<Module>/<Header>.hpp". DEPS are what the module's own headers include (its
+# users need them too); PRIVATE_DEPS only its sources. Which modules may use
+# which is declared in docs/architecture.md and checked by scripts/layer-check.
 function(orlen_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
   get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${parent})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
 endfunction()
 
@@ -67,10 +73,3 @@ function(orlen_tests)
   endforeach()
 endfunction()
 include(GoogleTest)
-
-# orlen_app_module(NAME DEPS ...): a module of the application (a folder of
-# src/OrlenApp/); the player links every one of them.
-function(orlen_app_module name)
-  orlen_module(${name} ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY ORLEN_APP_LIBS ${name})
-endfunction()

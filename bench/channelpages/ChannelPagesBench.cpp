@@ -13,14 +13,15 @@
 
 #include <gtk/gtk.h>
 
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "support/AppObjects.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Shell/OrlenLiveWork.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "webharness/FixtureServer.hpp"
 
 using namespace orlen;
@@ -113,7 +114,8 @@ int main() {
     setup.appActive = [] { return true; };
     setup.build = [&](const Channel& c, ChannelPageCoordinator& k) { return ChannelWebView::build(c, k, sessions, *defaults); };
     setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming behind the bench's back
-    ChannelViewPool pool(std::move(setup));
+    test::AppObjects objects(*defaults, root);
+    ChannelViewPool pool(objects.standIns.services, std::move(setup));
 
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
@@ -130,7 +132,7 @@ int main() {
     // Building a view (main thread, nothing loaded).
     std::vector<double> builds;
     for (int i = 0; i < 15; ++i) {
-        ChannelPageCoordinator k(state);
+        ChannelPageCoordinator k(state, objects.standIns.services);
         auto t0 = Clock_::now();
         auto web = ChannelWebView::build(channels[i % channels.size()], k, sessions, *defaults);
         builds.push_back(elapsedMs(t0, Clock_::now()));

@@ -16,12 +16,12 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "Home/ChannelTile.hpp"
 #include "Home/ChannelsHome.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_homegrid: expected 60 tiles, got %zu\n", visible.size());
         return 2;
     }
-    ChannelState state({}, prefs, &presence);
+    ChannelState state({}, prefs);
     RailFocus rail;
     ShortcutStore shortcuts(prefs);
     FakeAppearance appearance;

@@ -14,7 +14,7 @@
 #include <gtkmm/init.h>
 #include <unistd.h>
 
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
@@ -71,10 +71,15 @@ int main() {
         test::LocalPages local(root, 2);
         ChannelState state({}, *local.defaults);
         WindowFacts facts;
-        ChannelsView::Slots slots;  // a plain home: the channel screen is what is measured
+        // A plain home: the channel screen is what is measured.
+        struct PlainScreens : ChannelScreens {
+            Made home(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+            Made comingSoon(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+            Made history(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+        } screens;
         Gtk::Window window;
         window.set_default_size(1180, 760);
-        auto* view = Gtk::make_managed<ChannelsView>(state, facts, local.pages, slots);
+        auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
         window.set_child(*view);
         window.present();
         MainQueue::runFor(0.5);

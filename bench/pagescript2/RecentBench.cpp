@@ -15,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "support/AppObjects.hpp"
 
 using namespace orlen;
 
@@ -35,7 +36,7 @@ int main() {
     const std::filesystem::path folder = made;
     const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 201;
     Defaults prefs("bench", folder, Defaults::Mode::Memory);
-    NullUpNextStore upNext;
+    test::PageStandIns upNext;  // keeps the clean titles, as a store would
     Channel netflix;
     netflix.id = "netflix";
     netflix.name = "Netflix";

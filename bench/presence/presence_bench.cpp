@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 
 using namespace orlen;
 

@@ -1,3 +1,3 @@
-#include "Shell/OrlenMain.hpp"
+#include "App/OrlenMain.hpp"
 
 int main(int argc, char** argv) { return orlen::OrlenMain::main(argc, argv); }

@@ -11,8 +11,10 @@
 #include <gio/gio.h>
 #include <fstream>
 
-#include "Channels/ChannelUsage.hpp"
+#include "ChannelModel/ChannelUsage.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Platform/RootInstance.hpp"
 #include "Channels/LineFile.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
@@ -22,6 +24,7 @@
 #include "Channels/WarmPlan.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Channels/ChannelTestSupport.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -138,7 +141,11 @@ TEST(LineFileTest, AppendsCreatesAndRefusesLinks) {
 // The system's memory-pressure warnings count like a serious thermal state:
 // balanced warming stops, media warming goes on.
 TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
+    auto defaults = test::freshDefaults();
+    ChannelPresence presence(*defaults, {});
+    RootInstance<ChannelPresence>::Binding bound(presence);  // the channels on home
     auto before = ChannelViewPool::systemConditions();
+    EXPECT_EQ(before.visibleChannels, static_cast<int>(presence.visible().size()));
     EXPECT_EQ(before.thermal, ThermalState::nominal);
     EXPECT_NEAR(before.physicalGiB, double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) / (1 << 30), 1e-6);
     GMemoryMonitor* monitor = g_memory_monitor_dup_default();

@@ -5,10 +5,11 @@
 
 #include <gtk/gtk.h>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Channels/ChannelUsage.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "support/AppObjects.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ChannelTestSupport.hpp"
@@ -42,7 +43,7 @@ protected:
             scheduled.push_back({seconds, std::move(fn)});
             return MainQueue::Timer{};
         };
-        pool = std::make_unique<ChannelViewPool>(std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(standIns.services, std::move(setup));
     }
     void TearDown() override { ChannelWebView::setSharedState(nullptr); }
 
@@ -68,6 +69,7 @@ protected:
     std::map<std::string, int> builds;
     std::vector<std::string> loads;
     std::vector<std::pair<double, std::function<void()>>> scheduled;
+    test::PageStandIns standIns;
     std::unique_ptr<ChannelViewPool> pool;
     test::LogCatcher log;
 };

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "ChannelKeys/UrlParts.hpp"
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelStorePartition.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelStorePartition.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "ChannelTestSupport.hpp"

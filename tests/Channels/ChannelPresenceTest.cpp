@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ChannelKeys/HomeOrder.hpp"
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
 
 namespace orlen {

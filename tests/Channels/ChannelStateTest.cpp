@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelOpenSpans.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "Channels/ChannelAddSite.hpp"
+#include "Channels/ChannelBlocker.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "ChannelTestSupport.hpp"
 
@@ -39,9 +42,13 @@ TEST(ChannelState, FirstSurfaceComesFromTheVariableThenThePreference) {
 TEST(ChannelState, NavigationTimesChannelUse) {
     auto prefs = test::freshDefaults();
     ChannelState state({{"ORLEN_VERIFY_SURFACE", "library"}}, *prefs);
-    std::vector<std::string> usage;
-    state.usageStart = [&](const std::string& e) { usage.push_back("start " + e); };
-    state.usageStop = [&](const std::string& e) { usage.push_back("stop " + e); };
+    struct Spans : UsageSpans {
+        std::vector<std::string> usage;
+        void start(const std::string& e) override { usage.push_back("start " + e); }
+        void stop(const std::string& e) override { usage.push_back("stop " + e); }
+    } spans;
+    ChannelOpenSpans timing(state, spans);
+    std::vector<std::string>& usage = spans.usage;
     int homes = 0;
     state.wentHome.connect([&] { ++homes; });
     Channel netflix = *ChannelCatalog::channel("netflix");
@@ -77,18 +84,23 @@ class AddSiteRun : public ::testing::Test {
 protected:
     std::unique_ptr<Defaults> prefs = test::freshDefaults();
     ChannelPresence presence{*prefs, {}};
+    ChannelBlocker blocker{test::freshFolder("rules"), test::freshFolder("filters")};
     fs::path report = test::freshFolder("addsite") / "orlen-addsite.txt";
-    ChannelState::AddSiteRun timing{0.05, 0.1, report.string()};
+    ChannelAddSite::Timing timing{0.05, 0.1, report.string()};
+    ChannelState state{{}, *prefs};
+
+    std::unique_ptr<ChannelAddSite> run(const std::string& raw, ChannelAddSite::Probe probe) {
+        return std::make_unique<ChannelAddSite>(raw, state, presence, *prefs, blocker, std::move(probe), timing);
+    }
 };
 
 TEST_F(AddSiteRun, ReportsTheProbeAndRemovesTheSite) {
-    ChannelState state({{"ORLEN_VERIFY_ADDSITE", " shows.example/tv "}}, *prefs, &presence, timing);
     std::string script;
-    state.pageProbe = [&](const std::string& s, ChannelState::ProbeResult done) {
+    auto check = run(" shows.example/tv ", [&](const std::string& s, ChannelAddSite::ProbeResult done) {
         script = s;
         done(std::string("{\"video\":false}"), "");
         return true;
-    };
+    });
     ASSERT_TRUE(MainQueue::runUntil([&] { return fs::exists(report); }, 10));
     EXPECT_EQ(script, "window.__orlenProbe()");
     auto text = *AtomicFile::read(report);
@@ -105,9 +117,12 @@ TEST_F(AddSiteRun, ReportsTheProbeAndRemovesTheSite) {
 }
 
 TEST_F(AddSiteRun, WithoutAPageOnScreenTheSiteStaysAndNothingIsWritten) {
-    ChannelState state({{"ORLEN_VERIFY_ADDSITE", "https://kept.example/"}}, *prefs, &presence, timing);
-    state.pageProbe = [](const std::string&, ChannelState::ProbeResult) { return false; };
-    MainQueue::runFor(0.5);
+    bool probed = false;
+    auto check = run("https://kept.example/", [&](const std::string&, ChannelAddSite::ProbeResult) {
+        probed = true;
+        return false;
+    });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return probed; }, 10));
     EXPECT_FALSE(fs::exists(report));
     auto sites = CustomChannels::all(*prefs);
     ASSERT_EQ(sites.size(), 1u);
@@ -115,17 +130,20 @@ TEST_F(AddSiteRun, WithoutAPageOnScreenTheSiteStaysAndNothingIsWritten) {
 }
 
 TEST_F(AddSiteRun, AnAddressWithoutAHostDoesNothing) {
-    ChannelState state({{"ORLEN_VERIFY_ADDSITE", "https://"}}, *prefs, &presence, timing);
-    MainQueue::runFor(0.3);
+    bool probed = false;
+    auto check = run("https://", [&](const std::string&, ChannelAddSite::ProbeResult) { return probed = true; });
+    // Well past the add and probe times of a run that started.
+    MainQueue::runUntil([&] { return probed; }, 0.5);
+    EXPECT_FALSE(probed);
     EXPECT_TRUE(CustomChannels::all(*prefs).empty());
     EXPECT_FALSE(state.active.get());
 }
 
 TEST(ChannelState, ProbeErrorsReadAsErr) {
     Channel c = *ChannelCatalog::channel("tubi");
-    EXPECT_EQ(ChannelState::addSiteReport(c, std::nullopt, "ReferenceError", "2 lists ready", false),
+    EXPECT_EQ(ChannelAddSite::report(c, std::nullopt, "ReferenceError", "2 lists ready", false),
               "site=tubi url=https://tubitv.com/\nprobe=ERR ReferenceError\nblocker=2 lists ready on=false\nstate=done\n");
-    EXPECT_NE(ChannelState::addSiteReport(c, std::nullopt, "", "failed", true).find("\nprobe=ERR \nblocker=failed on=true\n"),
+    EXPECT_NE(ChannelAddSite::report(c, std::nullopt, "", "failed", true).find("\nprobe=ERR \nblocker=failed on=true\n"),
               std::string::npos);
 }
 

@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
 
 namespace orlen {

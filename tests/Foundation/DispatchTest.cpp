@@ -117,6 +117,10 @@ cat primary.err >&2
     EXPECT_NE(r.out.find("secondary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("primary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("Orlen: opened orlen://home"), std::string::npos) << r.err;
+    // The link reaches the router bound in this build (the stand-in until the
+    // router is built), which says what became of it.
+    EXPECT_NE(r.err.find("ORLEN_LINK: not followed (no link router in this build): orlen://home"), std::string::npos)
+        << r.err;
 }
 
 TEST(SingleInstance, TestInstancesNeverReachTheUsersCopy) {

@@ -3,7 +3,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
-#include "Home/KeyCombo.hpp"
+#include "Shortcuts/KeyCombo.hpp"
 
 using namespace orlen;
 

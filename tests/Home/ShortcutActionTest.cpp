@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Home/ShortcutAction.hpp"
+#include "Shortcuts/ShortcutAction.hpp"
 
 using namespace orlen;
 using Route = ShortcutActions::Route;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
@@ -223,7 +223,7 @@ TEST(ShortcutStore, EveryChangeReachesLivePagesAndObservers) {
     ShortcutStore store(*prefs.defaults);
     std::vector<std::string> scripts;
     store.pushToLiveTiles();  // no pages yet: nothing happens
-    store.evaluateInLivePages = [&](const std::string& s) { scripts.push_back(s); };
+    auto pages = store.livePagesUpdate.connect([&](const std::string& s) { scripts.push_back(s); });
     int changes = 0;
     auto conn = store.changed.connect([&] { ++changes; });
 
@@ -245,7 +245,7 @@ TEST(ShortcutStore, KeysThatCannotBeStoredAreNotWritten) {
     ShortcutStore store(*prefs.defaults);
     store.set(A::jump, KeyCombo{"j", true});
     std::vector<std::string> scripts;
-    store.evaluateInLivePages = [&](const std::string& s) { scripts.push_back(s); };
+    auto pages = store.livePagesUpdate.connect([&](const std::string& s) { scripts.push_back(s); });
     store.set(A::fullscreen, KeyCombo{"\xff"});  // not UTF-8: the file could not carry it
     EXPECT_EQ(prefs.onDisk()[ShortcutStore::shortcutsKey],
               json({{"jump", {{"alternateCleared", false}, {"primary", chordJson("j", true)}}}}));

@@ -3,8 +3,8 @@
 // the rest.
 #include <gtest/gtest.h>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "Platform/Defaults.hpp"
@@ -31,7 +31,7 @@ TEST(HomeGridKeyMonitor, KeyNamesWithoutHeldModifiers) {
 TEST(HomeGridKeyMonitor, TheFirstArrowBringsTheCursorInAndTheHookTakesTheRest) {
     Defaults prefs("com.marivone.orlen", test::freshFolder("monitor"), Defaults::Mode::File);
     ChannelPresence presence(prefs, EnvMap{});
-    ChannelState state(EnvMap{}, prefs, &presence);
+    ChannelState state(EnvMap{}, prefs);
     auto hook = HomeGridKeys::hook(state, presence);
     state.home();
     ASSERT_FALSE(state.cursor.get());

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelTile.hpp"
 #include "Home/GridFocusLook.hpp"
 #include "Home/HomeGridKeys.hpp"
@@ -133,7 +133,7 @@ TEST(HomeGridKeys, Steps) {
 TEST(HomeGridKeys, MoveOpenClearAndLeaveAlone) {
     auto prefs = std::make_unique<Defaults>("com.marivone.orlen", test::freshFolder("keys"), Defaults::Mode::File);
     ChannelPresence presence(*prefs, {});
-    ChannelState state({}, *prefs, &presence);
+    ChannelState state({}, *prefs);
     auto visible = presence.visible();
     ASSERT_GE(visible.size(), 8u);
     state.gridColumns = 3;

@@ -13,10 +13,10 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -94,7 +94,7 @@ struct HomeFixture {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
-        state = std::make_unique<ChannelState>(EnvMap{}, *prefs, presence.get());
+        state = std::make_unique<ChannelState>(EnvMap{}, *prefs);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1600, 1000);

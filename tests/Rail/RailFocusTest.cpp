@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Rail/RailFocus.hpp"
-#include "Rail/RemoteRailBridge.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

@@ -213,10 +213,9 @@ TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
 }
 
 TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
-    RemoteRailBridge::toggle = nullptr;
     Rail rail(json::object(), {{RailState::forcedVariable, "hover"}, {RailState::peekVariable, "0.1"}});
     EXPECT_TRUE(rail.floating());
-    EXPECT_FALSE(RemoteRailBridge::toggle) << "a forced rail installs no toggle hook";
+    EXPECT_FALSE(RemoteRailBridge(*rail.state).toggle(true)) << "the remote opened a forced rail";
     rail->notePick();
     EXPECT_FALSE(rail->remoteToggle(true));
     rail->revealForRemote(1);
@@ -244,9 +243,9 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
 
 TEST(RailState, RemoteToggleFloatsThenCloses) {
     Rail rail(json{{RailState::modeKey, "autohide"}});
-    ASSERT_TRUE(RemoteRailBridge::toggle);
+    RemoteRailBridge bridge(*rail.state);
     RailFocus::shared().key = std::string("ch:hbo");
-    EXPECT_TRUE(RemoteRailBridge::toggle(true));
+    EXPECT_TRUE(bridge.toggle(true));
     EXPECT_TRUE(rail.floating());
     EXPECT_TRUE(rail->remoteFocusHeld().get());
     EXPECT_FALSE(rail->remoteToggle(true));
@@ -263,9 +262,36 @@ TEST(RailState, RemoteToggleFloatsThenCloses) {
     EXPECT_TRUE(pinned->remoteToggle(true));  // pinned: opens in its place, not floating
     EXPECT_FALSE(pinned->collapsed.get());
     EXPECT_FALSE(pinned->hovering.get());
+}
 
-    pinned.state.reset();
-    EXPECT_FALSE(RemoteRailBridge::toggle(true)) << "the hook of a gone rail answers false";
+// The focus walk reaches the wide sidebar only while one is attached.
+TEST(RailState, TheRemoteWalksOnlyAnAttachedSidebar) {
+    Rail rail;
+    RemoteRailBridge bridge(*rail.state);
+    struct Sidebar : RemoteRailSidebar {
+        std::vector<std::string> keys;
+        bool isFocused() override { return true; }
+        bool enter() override { return true; }
+        void exit() override { keys.push_back("exit"); }
+        bool key(const std::string& k) override {
+            keys.push_back(k);
+            return true;
+        }
+        std::optional<std::string> focusedTitle() override { return "HBO"; }
+    } sidebar;
+    auto walk = [&] {
+        return std::vector<bool>{bridge.isFocused(), bridge.enter(), bridge.key("Down"), bridge.focusedTitle().has_value()};
+    };
+    EXPECT_EQ(walk(), std::vector<bool>(4, false));
+    bridge.attach(sidebar);
+    EXPECT_EQ(walk(), std::vector<bool>(4, true));
+    bridge.exit();
+    Sidebar other;
+    bridge.detach(other);  // only the attached sidebar can detach itself
+    EXPECT_TRUE(bridge.sidebarAvailable());
+    bridge.detach(sidebar);
+    EXPECT_EQ(walk(), std::vector<bool>(4, false));
+    EXPECT_EQ(sidebar.keys, (std::vector<std::string>{"Down", "exit"}));
 }
 
 TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {

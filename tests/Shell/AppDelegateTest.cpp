@@ -6,7 +6,8 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/AppDelegate.hpp"
-#include "Shell/OrlenLiveWork.hpp"
+#include "Shell/LifeCycle.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -37,57 +38,85 @@ struct FakeControl : AppControl {
     }
 };
 
-// Every slot records its call; quickLaunchFinished answers `files`.
-AppHooks recordingHooks(Trace& t, bool files, std::function<void()>* deferred) {
-    AppHooks h;
-    auto rec = [&t](const char* name) { return [&t, name] { t.push_back(name); }; };
-    h.timingMark = [&t](const std::string& m) { t.push_back("mark " + m); };
-    h.registerLinkHandler = rec("links");
-    h.registerOpenHandler = rec("odoc");
-    h.touchReadyInstall = [&t](const std::string& app, bool, bool) { t.push_back("touch " + app); };
-    h.feedbackActivate = [&t](const std::string& app, const std::string& key) { t.push_back("feedback " + app + " " + key); };
-    h.quickLaunchFinished = [&t, files] {
+// Every launch service, recording each call; the Quick Player's launch
+// answers `files` (a launch made to open files).
+struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter, QuickPlayerLaunch,
+                        UpdaterLaunch, CloudSync, BrandLaunch, AppearanceLaunch, PermissionsLaunch, InstallRecord,
+                        RenderJobs, ScreenGuards, ClamshellQuit {
+    Trace& t;
+    bool files = false;
+    std::function<void()>* deferred;
+    std::vector<bool> shown;
+    int restores = 0;
+    Recorder(Trace& trace, bool f, std::function<void()>* d) : t(trace), files(f), deferred(d) {}
+
+    void mark(const std::string& m) override { t.push_back("mark " + m); }
+    void registerHandler() override { t.push_back("links"); }
+    void handle(const std::string&) override {}
+    bool presentsWindow() const override { return false; }
+    void install(const std::string& app, bool, bool) override { t.push_back("touch " + app); }
+    void activate(const std::string& app, const std::string& key) override { t.push_back("feedback " + app + " " + key); }
+    bool launchFinished() override {
         t.push_back("quicklaunch");
         return files;
-    };
-    h.updaterConnect = [&t](const std::string& app, std::function<bool()>) { t.push_back("updater " + app); };
-    h.updateExperienceAdopt = [&t](const std::string& app) { t.push_back("experience " + app); };
-    h.cloudSyncStartAutoPush = rec("autopush");
-    h.installUpdaterDialogs = rec("dialogs");
-    h.updaterStart = rec("updater start");
-    h.markMigrateToShippedOnce = rec("migrate");
-    h.markApply = rec("mark apply");
-    h.playColorPull = rec("play colour");
-    h.quickPlayerAfterFirstPixels = [&t, deferred](std::function<void()> work) {
+    }
+    void afterFirstPixels(std::function<void()> work) override {
         t.push_back("after first pixels");
         *deferred = std::move(work);
-    };
-    h.appearanceApply = rec("appearance");
-    h.permissionsConfigure = [&t](bool write) { t.push_back(write ? "permissions write" : "permissions"); };
-    h.pellimarRecordInstalledBinary = rec("pellimar");
-    h.batteryRenderCards = [&t](const std::string& f) { t.push_back("cards " + f); };
-    h.comingSoonRenderStartIfAsked = rec("render soon");
-    h.homeRenderStartIfAsked = rec("render home");
-    h.settingsRenderStartIfAsked = rec("render settings");
-    h.bigScreenOfferStart = rec("big screen");
-    h.batteryGuardStart = rec("battery");
-    return h;
-}
+    }
+    std::vector<bool> controllersShown() override { return shown; }
+    void connect(const std::string& app, std::function<bool()>) override { t.push_back("updater " + app); }
+    void adoptExperience(const std::string& app) override { t.push_back("experience " + app); }
+    void installDialogs() override { t.push_back("dialogs"); }
+    void start() override { t.push_back("updater start"); }
+    void startAutoPush() override { t.push_back("autopush"); }
+    void migrateMarkToShippedOnce() override { t.push_back("migrate"); }
+    void applyMark() override { t.push_back("mark apply"); }
+    void pullPlayColor() override { t.push_back("play colour"); }
+    void apply() override { t.push_back("appearance"); }
+    void configure(bool write) override { t.push_back(write ? "permissions write" : "permissions"); }
+    void recordInstalledBinary() override { t.push_back("pellimar"); }
+    void batteryCards(const std::string& f) override { t.push_back("cards " + f); }
+    void comingSoonIfAsked() override { t.push_back("render soon"); }
+    void homeIfAsked() override { t.push_back("render home"); }
+    void settingsIfAsked() override { t.push_back("render settings"); }
+    void startBigScreenOffer() override { t.push_back("big screen"); }
+    void startBatteryGuard() override { t.push_back("battery"); }
+    void restore(std::function<void()> done) override {
+        ++restores;
+        done();
+    }
+
+    LaunchServices services() {
+        LaunchServices s{this, this, &opener, this, this, this, this, this, this, this, this, this, this, this, this};
+        return s;
+    }
+    // The file opener registers through its own object, so the trace tells the
+    // two registrations apart.
+    struct Opener : FileOpener {
+        Trace& t;
+        explicit Opener(Trace& trace) : t(trace) {}
+        void registerHandler() override { t.push_back("odoc"); }
+        void open(const std::vector<std::string>&) override {}
+    } opener{t};
+};
 
 struct Launch {
     Trace trace;
     std::function<void()> deferred;
     FakeControl control{trace};
-    AppHooks hooks;
+    Recorder services;
+    LifeCycle life;
     Defaults defaults{"delegate", test::freshFolder("defaults"), Defaults::Mode::Memory};
     std::unique_ptr<AppDelegate> delegate;
 
-    Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false, double check = 0.05) {
-        hooks = recordingHooks(trace, files, &deferred);
+    Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false, double check = 0.05)
+        : services(trace, files, &deferred) {
         AppDelegate::Options options;
         options.windowCheckDelay = check;
         options.feedbackIngestKey = "k";
-        delegate = std::make_unique<AppDelegate>(control, hooks, std::move(env), std::move(args), defaults, options);
+        delegate = std::make_unique<AppDelegate>(control, services.services(), life, std::move(env), std::move(args),
+                                                 defaults, options);
     }
     Trace run() {
         delegate->applicationWillFinishLaunching();
@@ -100,11 +129,13 @@ bool has(const Trace& t, const std::string& s) { return std::find(t.begin(), t.e
 
 TEST(AppDelegate, NormalLaunchRunsEveryStepInOrder) {
     Launch launch(EnvMap{});
-    Trace want = {"gate", "links", "mark will finish launching", "odoc", "sigterm", "touch Orlen Player", "diagnostics",
+    launch.life.willFinishLaunching.connect([&] { launch.trace.push_back("news: will finish"); });
+    launch.life.didFinishLaunching.connect([&] { launch.trace.push_back("news: did finish"); });
+    Trace want = {"gate", "links", "mark will finish launching", "odoc", "news: will finish", "sigterm", "touch Orlen Player", "diagnostics",
                   "feedback orlen-player k", "quicklaunch", "mark did finish launching (hub)", "updater orlen-player",
                   "experience Orlen Player", "autopush", "dialogs", "updater start", "migrate", "mark apply",
                   "play colour", "appearance", "permissions write", "pellimar", "render soon", "render home",
-                  "render settings", "big screen", "battery"};
+                  "render settings", "big screen", "battery", "news: did finish"};
     EXPECT_EQ(launch.run(), want);
 }
 
@@ -217,26 +248,18 @@ TEST(AppDelegate, BenchQuit) {
 }
 
 TEST(AppDelegate, ShouldTerminate) {
-    for (bool restoreWired : {false, true}) {
-        Launch launch(EnvMap{});
-        EXPECT_EQ(launch.delegate->applicationShouldTerminate([](bool) { FAIL() << "no reply expected"; }),
-                  AppDelegate::TerminateReply::now);
+    Launch launch(EnvMap{});
+    EXPECT_EQ(launch.delegate->applicationShouldTerminate([](bool) { FAIL() << "no reply expected"; }),
+              AppDelegate::TerminateReply::now);
 
-        launch.defaults.set(AppDelegate::clamshellEnabledKey, true);
-        int restores = 0;
-        if (restoreWired)
-            launch.hooks.clamshellRestore = [&](std::function<void()> done) {
-                ++restores;
-                done();
-            };
-        std::vector<bool> replies;
-        EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
-                  AppDelegate::TerminateReply::later);
-        EXPECT_TRUE(replies.empty()) << "replied before the restore ran";
-        MainQueue::runUntil([&] { return !replies.empty(); }, 1);
-        EXPECT_EQ(replies, std::vector<bool>{true});
-        EXPECT_EQ(restores, restoreWired ? 1 : 0);
-    }
+    launch.defaults.set(AppDelegate::clamshellEnabledKey, true);
+    std::vector<bool> replies;
+    EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
+              AppDelegate::TerminateReply::later);
+    EXPECT_TRUE(replies.empty()) << "replied before the restore ran";
+    MainQueue::runUntil([&] { return !replies.empty(); }, 1);
+    EXPECT_EQ(replies, std::vector<bool>{true});
+    EXPECT_EQ(launch.services.restores, 1);
 }
 
 TEST(AppDelegate, HeldQuitNeverAnswers) {
@@ -256,7 +279,7 @@ TEST(AppDelegate, LastWindowClosedQuitsOnlyWhenEveryQuickPlayerIsShown) {
         bool quits;
     };
     for (auto row : {Row{{}, true}, Row{{true, true}, true}, Row{{true, false}, false}}) {
-        launch.hooks.quickPlayerControllersShown = [row] { return row.shown; };
+        launch.services.shown = row.shown;
         EXPECT_EQ(launch.delegate->applicationShouldTerminateAfterLastWindowClosed(), row.quits);
     }
 }

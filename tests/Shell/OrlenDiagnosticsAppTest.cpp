@@ -22,24 +22,32 @@ struct FakeHub : DiagnosticsHub {
     void heartbeat(double) override { calls.push_back("heartbeat"); }
 };
 
+// Makes fake hubs that answer `outcome`; none before `wire`.
+struct Maker : DiagnosticsHubMaker {
+    std::optional<DiagStart> outcome;
+    std::vector<std::string>& calls;
+    std::vector<DiagnosticsHubConfig>& configs;
+    Maker(std::vector<std::string>& c, std::vector<DiagnosticsHubConfig>& k) : calls(c), configs(k) {}
+    std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& c, const std::map<std::string, std::string>&,
+                                         const std::vector<std::string>&) override {
+        configs.push_back(c);
+        if (!outcome) return nullptr;
+        return std::make_unique<FakeHub>(*outcome, calls);
+    }
+};
+
 struct Fixture : ::testing::Test {
     std::vector<std::string> calls, lines;
     std::vector<DiagnosticsHubConfig> configs;
     Defaults defaults{"diag", test::freshFolder("defaults"), Defaults::Mode::Memory};
+    NotificationCenter center;
+    Maker maker{calls, configs};
+    OrlenDiagnosticsApp diagnostics{maker, center};
     void SetUp() override {
         Log::setSink([](std::string_view l, void* self) { static_cast<Fixture*>(self)->lines.emplace_back(l); }, this);
     }
-    void TearDown() override {
-        Log::setSink(nullptr, nullptr);
-        OrlenDiagnosticsApp::stopForTests();
-        DiagnosticsHub::maker() = nullptr;
-    }
-    void wire(DiagStart outcome) {
-        DiagnosticsHub::maker() = [this, outcome](const DiagnosticsHubConfig& c, const auto&, const auto&) {
-            configs.push_back(c);
-            return std::make_unique<FakeHub>(outcome, calls);
-        };
-    }
+    void TearDown() override { Log::setSink(nullptr, nullptr); }
+    void wire(DiagStart outcome) { maker.outcome = outcome; }
 };
 
 using OrlenDiagnosticsAppTest = Fixture;
@@ -60,36 +68,37 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
         {"command-line run", kBundleIdentifier, {}, {"orlen-player", "--whatever"}},
     };
     for (auto& row : rows) {
-        OrlenDiagnosticsApp::start(row.bundle, row.env, row.args, defaults);
-        EXPECT_FALSE(OrlenDiagnosticsApp::running()) << row.name;
+        diagnostics.start(row.bundle, row.env, row.args, defaults);
+        EXPECT_FALSE(diagnostics.running()) << row.name;
     }
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
-    OrlenDiagnosticsApp::start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
     wire(DiagStart::secondInstance);
-    OrlenDiagnosticsApp::start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
-    EXPECT_FALSE(OrlenDiagnosticsApp::running());
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    EXPECT_FALSE(diagnostics.running());
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
-    NotificationCenter::shared().post("NSApplicationWillTerminateNotification");
+    center.post("NSApplicationWillTerminateNotification");
     EXPECT_EQ(calls, std::vector<std::string>{"start keep transport"}) << "a hub that did not start got marks";
+    EXPECT_EQ(configs.size(), 2u) << "no hub was asked for";
 }
 
 TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     wire(DiagStart::started);
-    OrlenDiagnosticsApp::start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
-    OrlenDiagnosticsApp::start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
-    ASSERT_TRUE(OrlenDiagnosticsApp::running());
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    ASSERT_TRUE(diagnostics.running());
     ASSERT_EQ(configs.size(), 1u) << "a second start made another hub";
     auto& c = configs[0];
     EXPECT_EQ(c.sessionIdentifier, "com.marivone.orlen.diagnostics");
     EXPECT_EQ(c.backoff, (std::vector<double>{5.0, 30.0}));
     EXPECT_EQ(c.resourceTimeout, 86400.0);
     EXPECT_TRUE(c.endpoint.isProduction);
-    NotificationCenter::shared().post("NSApplicationWillTerminateNotification");
+    center.post("NSApplicationWillTerminateNotification");
     EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "flush", "clean"}));
     EXPECT_TRUE(lines.empty());
 

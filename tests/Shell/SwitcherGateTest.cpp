@@ -70,25 +70,31 @@ TEST(SwitcherGate, SelftestPasses) {
 // The live gate: one observer however often it starts, and each window change
 // decided one main-loop turn later.
 TEST(DockPolicyGate, DefersDecisionsAndObservesOnce) {
-    DockPolicyGate gate;
-    Policy current = Policy::regular;
-    std::vector<Facts> windows{window(true, false, true, false)};
-    int observers = 0, secureOff = 0, sets = 0;
-    std::function<void()> observer;
-    DockPolicyGate::Host host;
-    host.hidden = [] { return false; };
-    host.current = [&] { return current; };
-    host.set = [&](Policy p) {
-        current = p;
-        ++sets;
-    };
-    host.windows = [&] { return windows; };
-    host.observeWindows = [&](std::function<void()> fn) {
-        ++observers;
-        observer = std::move(fn);
-    };
-    host.disableSecureInput = [&] { ++secureOff; };
-    gate.attach(host);
+    struct Host : DockPolicyGate::Host {
+        Policy current_ = Policy::regular;
+        std::vector<Facts> windows_{window(true, false, true, false)};
+        int observers = 0, secureOff = 0, sets = 0;
+        std::function<void()> observer;
+        bool hidden() override { return false; }
+        Policy current() override { return current_; }
+        void set(Policy p) override {
+            current_ = p;
+            ++sets;
+        }
+        std::vector<Facts> windows() override { return windows_; }
+        void observeWindows(std::function<void()> fn) override {
+            ++observers;
+            observer = std::move(fn);
+        }
+        void disableSecureInput() override { ++secureOff; }
+    } host;
+    DockPolicyGate gate(host);
+    Policy& current = host.current_;
+    std::vector<Facts>& windows = host.windows_;
+    int& observers = host.observers;
+    int& secureOff = host.secureOff;
+    int& sets = host.sets;
+    std::function<void()>& observer = host.observer;
     gate.start();
     gate.start();
     EXPECT_EQ(observers, 1);
@@ -97,15 +103,14 @@ TEST(DockPolicyGate, DefersDecisionsAndObservesOnce) {
     windows.clear();
     observer();
     EXPECT_EQ(current, Policy::regular) << "decided before the notification's own handling finished";
-    MainQueue::runFor(0.05);
-    EXPECT_EQ(current, Policy::accessory);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 10));
     EXPECT_EQ(secureOff, 1);
 
     gate.applyPolicy(Policy::regular);
     EXPECT_EQ(current, Policy::regular);
     observer();
-    MainQueue::runFor(0.05);
-    EXPECT_EQ(current, Policy::accessory) << "the next change did not re-compute a forced policy";
+    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 10))
+        << "the next change did not re-compute a forced policy";
     EXPECT_EQ(secureOff, 2);
     gate.applyPolicy();
     EXPECT_EQ(secureOff, 2) << "asking for the current policy switched secure input off again";

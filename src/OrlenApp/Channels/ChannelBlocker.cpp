@@ -9,6 +9,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -43,11 +44,7 @@ ChannelBlocker::ChannelBlocker(fs::path rulesFolder, fs::path storeFolder) : rul
 
 ChannelBlocker::~ChannelBlocker() { *alive_ = false; }
 
-ChannelBlocker& ChannelBlocker::shared() {
-    static ChannelBlocker* blocker =
-        new ChannelBlocker(ResourceFolder::rules(), Environment::cacheHome() / kBundleIdentifier / "ContentFilters");
-    return *blocker;
-}
+ChannelBlocker& ChannelBlocker::shared() { return RootInstance<ChannelBlocker>::get("the content blocker"); }
 
 const std::vector<std::string>& ChannelBlocker::names() {
     static const std::vector<std::string> list = {"ads", "trackers"};

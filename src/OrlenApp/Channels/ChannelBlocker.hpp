@@ -29,7 +29,7 @@ public:
     ChannelBlocker(const ChannelBlocker&) = delete;
     ChannelBlocker& operator=(const ChannelBlocker&) = delete;
 
-    // The program's blocker: the shipped lists, filters in the user's cache folder.
+    // The application's blocker, made by the composition root.
     static ChannelBlocker& shared();
 
     // Removes every filter from the page's content manager and, when `on`, adds

@@ -1,6 +1,7 @@
 #include <cmath>
 
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/LineFile.hpp"
 #include "Channels/NavigationRule.hpp"
@@ -13,9 +14,10 @@
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Shell/OrlenLiveWork.hpp"
+#include "Shell/Television.hpp"
 #include "Support/AppPaths.hpp"
-#include "Watching/RecentlyWatched.hpp"
+#include "ChannelModel/WatchReports.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
 
@@ -39,19 +41,10 @@ GtkWindow* firstWindow() {
 }
 }  // namespace
 
-ChannelPageHooks& ChannelPageHooks::shared() {
-    static ChannelPageHooks* hooks = [] {
-        auto* h = new ChannelPageHooks();
-        h->mainWindow = firstWindow;
-        h->noteWatching = [](const Channel& channel, const std::string& title, const std::string& url) {
-            RecentlyWatched::shared().note(channel, title, url);
-        };
-        return h;
-    }();
-    return *hooks;
+ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s, ChannelPageServices& services)
+    : state(s), services(services), signInHosts(SignInPopupRule::hosts()) {
+    g_weak_ref_init(&web_, nullptr);
 }
-
-ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s) : state(s), signInHosts(SignInPopupRule::hosts()) { g_weak_ref_init(&web_, nullptr); }
 
 ChannelPageCoordinator::~ChannelPageCoordinator() {
     watchTimer_.cancel();
@@ -213,9 +206,8 @@ void ChannelPageCoordinator::finished(WebKitWebView* view) {
     }
     GObjectRef<WebKitWebView> held = GObjectRef<WebKitWebView>::retain(view);
     Channel c = *channel;
-    MainQueue::post([held, c] {
-        if (auto& read = ChannelPageHooks::shared().readSignedIn) read(c, held.get());
-    });
+    // The services outlive every page.
+    MainQueue::post([signedIn = &services.signedIn, held, c] { signedIn->read(c, held.get()); });
 }
 
 gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
@@ -230,7 +222,7 @@ gboolean ChannelPageCoordinator::onLoadFailed(WebKitWebView*, WebKitLoadEvent, g
     if (!self->committed_) return FALSE;
     Log::line(std::string("ORLEN_CHANNEL nav failed: ") + (error ? error->message : "unknown error"));
     if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
-    if (auto& failed = ChannelPageHooks::shared().pageFailed) failed();
+    self->services.failures.pageFailed();
     return FALSE;
 }
 
@@ -286,24 +278,23 @@ void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* wind
         }
         case PageMessage::Kind::watching: {
             if (!channel) return;
-            MainQueue::post([c = *channel, title = m.title, url = m.url] {
-                if (auto& note = ChannelPageHooks::shared().noteWatching) note(c, title, url);
+            MainQueue::post([reports = &services.watching, c = *channel, title = m.title, url = m.url] {
+                reports->note(c, title, url);
             });
             return;
         }
         case PageMessage::Kind::fullscreen: {
             GObjectRef<GtkWindow> held = GObjectRef<GtkWindow>::retain(window);
             bool on = m.on;
-            MainQueue::post([held, on] {
-                auto& hooks = ChannelPageHooks::shared();
-                GtkWindow* target = held ? held.get() : (hooks.mainWindow ? hooks.mainWindow() : nullptr);
+            MainQueue::post([television = &services.television, held, on] {
+                GtkWindow* target = held ? held.get() : firstWindow();
                 if (!target) return;
-                bool active = hooks.fullscreenInPlaceActive && hooks.fullscreenInPlaceActive();
+                bool active = television->inPlaceActive();
                 if (on) {
-                    if (!active && !gtk_window_is_fullscreen(target) && hooks.enterFullscreenInPlace)
-                        hooks.enterFullscreenInPlace(target);
-                } else if (active && hooks.exitFullscreenInPlace) {
-                    hooks.exitFullscreenInPlace(target);
+                    if (!active && !gtk_window_is_fullscreen(target)) television->enterInPlace(target);
+                } else if (active) {
+                    // The page has already left its own full screen.
+                    television->exitInPlace(target, true);
                 }
             });
             Log::line(std::string("ORLEN_CHANNEL page full screen: ") + (on ? "on" : "off"));

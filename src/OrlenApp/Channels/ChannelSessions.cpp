@@ -1,7 +1,8 @@
 #include "Channels/ChannelSessions.hpp"
 
-#include "Channels/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -9,11 +10,11 @@ namespace fs = std::filesystem;
 
 ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {}
 
-ChannelSessions& ChannelSessions::shared() {
-    static ChannelSessions* sessions = new ChannelSessions(
-        Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
-               [](const Channel& c) { return ChannelStores::identifier(c); }});
-    return *sessions;
+ChannelSessions& ChannelSessions::shared() { return RootInstance<ChannelSessions>::get("the channel sessions"); }
+
+ChannelSessions::Layout ChannelSessions::standardLayout() {
+    return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
+                  [](const Channel& c) { return ChannelStores::identifier(c); }};
 }
 
 WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {

@@ -11,7 +11,7 @@
 
 #include <webkit/webkit.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "Channels/GObjectRef.hpp"
 
 namespace orlen {
@@ -26,8 +26,10 @@ public:
     };
 
     explicit ChannelSessions(Layout layout);
-    // The player's sessions: support folder, user cache folder, ChannelStores.
+    // The application's sessions, made by the composition root.
     static ChannelSessions& shared();
+    // The player's layout: support folder, user cache folder, ChannelStores.
+    static Layout standardLayout();
 
     WebKitNetworkSession* session(const Channel& channel);
     std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }

@@ -10,13 +10,13 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Channels/ChannelUsage.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Home/ShortcutStore.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -69,9 +69,10 @@ bool ChannelViewPool::systemAppActive() {
     return false;
 }
 
-ChannelViewPool::ChannelViewPool() : ChannelViewPool(Setup{}) {}
+ChannelViewPool::ChannelViewPool(ChannelPageServices& services) : ChannelViewPool(services, Setup{}) {}
 
-ChannelViewPool::ChannelViewPool(Setup setup) : setup_(std::move(setup)) {
+ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
+    : services_(services), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
     if (!setup_.defaults) setup_.defaults = &Defaults::standard();
     if (!setup_.lookup) setup_.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
@@ -104,18 +105,12 @@ ChannelViewPool::~ChannelViewPool() {
     }
 }
 
-ChannelViewPool& ChannelViewPool::shared() {
-    static ChannelViewPool* pool = [] {
-        auto* p = new ChannelViewPool();
-        // New key bindings reach every live page, shown or warmed.
-        ShortcutStore::shared().evaluateInLivePages = [p](const std::string& script) {
-            for (auto& [id, entry] : p->entries)
-                webkit_web_view_evaluate_javascript(entry.web.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr);
-        };
-        return p;
-    }();
-    return *pool;
+ChannelViewPool& ChannelViewPool::shared() { return RootInstance<ChannelViewPool>::get("the channel view pool"); }
+
+void ChannelViewPool::evaluateInAll(const std::string& script) {
+    for (auto& [id, entry] : entries)
+        webkit_web_view_evaluate_javascript(entry.web.get(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
 }
 
 std::optional<std::string> ChannelViewPool::storeOf(const std::string& id) const {
@@ -133,7 +128,7 @@ std::vector<std::string> ChannelViewPool::plan(const std::vector<std::string>& w
 }
 
 ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, ChannelState& state, bool warmed) {
-    auto coordinator = std::make_shared<ChannelPageCoordinator>(state);
+    auto coordinator = std::make_shared<ChannelPageCoordinator>(state, services_);
     coordinator->channel = channel;
     std::weak_ptr<bool> alive = alive_;
     coordinator->scheduleWarm = [this, alive](double seconds) {

@@ -14,7 +14,7 @@
 #include <sigc++/sigc++.h>
 #include <webkit/webkit.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "Channels/GObjectRef.hpp"
 #include "Channels/WarmPlan.hpp"
 #include "Platform/Clock.hpp"
@@ -25,6 +25,7 @@ namespace orlen {
 
 class ChannelState;
 class ChannelPageCoordinator;
+struct ChannelPageServices;
 
 class ChannelViewPool {
 public:
@@ -47,13 +48,19 @@ public:
         std::function<MainQueue::Timer(double seconds, std::function<void()>)> after;
     };
 
-    ChannelViewPool();
-    explicit ChannelViewPool(Setup setup);
+    // Every page the pool makes gets `services`, which outlive the pool.
+    explicit ChannelViewPool(ChannelPageServices& services);
+    ChannelViewPool(ChannelPageServices& services, Setup setup);
     ~ChannelViewPool();
     ChannelViewPool(const ChannelViewPool&) = delete;
     ChannelViewPool& operator=(const ChannelViewPool&) = delete;
 
+    // The application's pool, made by the composition root.
     static ChannelViewPool& shared();
+
+    // Evaluates `script` in the web view of every pooled page, visible or
+    // warmed, without waiting for a result (fresh key bindings).
+    void evaluateInAll(const std::string& script);
 
     // Follows the navigation state's returns home: the page shown is
     // forgotten and a warm pass comes 2 s later. entry() follows the state it
@@ -115,6 +122,7 @@ private:
     double now() const { return setup_.clock->wall(); }
     Defaults& defaults() const { return *setup_.defaults; }
 
+    ChannelPageServices& services_;
     Setup setup_;
     bool watching_ = false;
     double lastEngaged_;

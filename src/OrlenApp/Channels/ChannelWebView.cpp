@@ -1,12 +1,12 @@
 #include "Channels/ChannelWebView.hpp"
 
 #include "Channels/ChannelBlocker.hpp"
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelViewPool.hpp"
-#include "Channels/CustomChannels.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "Channels/ProtectedVideo.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "PageScript/ChannelKeyLayerSource.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Log.hpp"
@@ -149,11 +149,12 @@ void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
         auto* lw = static_cast<LoadWatch*>(data);
         lw->timer = 0;
         if (auto* w = static_cast<WebKitWebView*>(g_weak_ref_get(&lw->web))) {
-            if (webkit_web_view_is_loading(w)) {
-                Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
-                          " s: " + lw->url);
-                webkit_web_view_stop_loading(w);
-            }
+            // Nothing has arrived (the watch ends when the page commits). The
+            // engine may not even report the load as started yet when its web
+            // process was slow to come up; the stop reaches it after the load.
+            Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
+                      " s: " + lw->url);
+            webkit_web_view_stop_loading(w);
             g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
             g_object_unref(w);
         }
@@ -211,13 +212,13 @@ ChannelWebView::ChannelWebView(Channel channel, ChannelState& state, ChannelView
     : channel_(std::move(channel)), state_(state), pool_(pool) {
     setSharedState(&state);
     coordinator_ = pool_.entry(channel_, state).coordinator;
-    // The add-site run and other checks probe the page on screen through the state.
-    state.pageProbe = [](const std::string& script, ChannelState::ProbeResult done) {
-        WebKitWebView* web = current();
-        if (!web || !ChannelPageCoordinator::inWindow(web)) return false;
-        evaluate(web, script, [done = std::move(done)](const ScriptAnswer& a) { done(a.string(), a.error); });
-        return true;
-    };
+}
+
+bool ChannelWebView::probeShown(const std::string& script, ProbeResult done) {
+    WebKitWebView* web = current();
+    if (!web || !ChannelPageCoordinator::inWindow(web)) return false;
+    evaluate(web, script, [done = std::move(done)](const ScriptAnswer& a) { done(a.string(), a.error); });
+    return true;
 }
 
 namespace {

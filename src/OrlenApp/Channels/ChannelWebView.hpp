@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "Channels/ChannelSessions.hpp"
 #include "Channels/GObjectRef.hpp"
 #include "Platform/Defaults.hpp"
@@ -33,35 +33,18 @@ namespace orlen {
 
 class ChannelState;
 class ChannelViewPool;
+struct ChannelPageServices;
 struct PageMessage;
-
-// What channel pages need of subsystems that fill these hooks at start-up; an
-// empty hook is skipped.
-struct ChannelPageHooks {
-    // The in-window full screen of television mode.
-    std::function<bool()> fullscreenInPlaceActive;
-    std::function<void(GtkWindow*)> enterFullscreenInPlace;
-    std::function<void(GtkWindow*)> exitFullscreenInPlace;
-    // The main window when a page's own window is not known.
-    std::function<GtkWindow*()> mainWindow;
-    // The Recently watched history: a page reported what it plays.
-    std::function<void(const Channel&, const std::string& title, const std::string& url)> noteWatching;
-    // Signed-in detection reads the finished page's website data.
-    std::function<void(const Channel&, WebKitWebView*)> readSignedIn;
-    // Diagnostics count a failed channel page ("channel-page-failed").
-    std::function<void()> pageFailed;
-
-    static ChannelPageHooks& shared();
-};
 
 class ChannelPageCoordinator : public std::enable_shared_from_this<ChannelPageCoordinator> {
 public:
-    explicit ChannelPageCoordinator(ChannelState& state);
+    ChannelPageCoordinator(ChannelState& state, ChannelPageServices& services);
     ~ChannelPageCoordinator();
     ChannelPageCoordinator(const ChannelPageCoordinator&) = delete;
     ChannelPageCoordinator& operator=(const ChannelPageCoordinator&) = delete;
 
     ChannelState& state;
+    ChannelPageServices& services;
     std::optional<Channel> channel;
     std::optional<double> shownAt;  // monotonic seconds
     bool shownWarm = false;
@@ -182,6 +165,12 @@ public:
     // Evaluates `script` in the page's main frame (its own world); the answer
     // comes on the main loop.
     static void evaluate(WebKitWebView* web, const std::string& script, Answered done);
+    // The page on screen: answers false when no channel page is on screen, else
+    // evaluates `script` (e.g. "window.__orlenProbe()") and later calls back
+    // with the result text (none when it is no string) and the script error's
+    // description (empty when none).
+    using ProbeResult = std::function<void(std::optional<std::string> result, std::string error)>;
+    static bool probeShown(const std::string& script, ProbeResult done);
     // Runs an async function body (it may await) in the script world `world`.
     static void callAsync(WebKitWebView* web, const std::string& body, const char* world, Answered done);
 

@@ -5,9 +5,11 @@
 
 #include <gio/gio.h>
 
+#include "Platform/RootInstance.hpp"
+
 namespace orlen {
 
-PlaybackRate::PlaybackRate() {
+PlaybackRate::PlaybackRate(Painter painter) : painter_(std::move(painter)) {
     value.willSet.connect([this](const double&) {
         // The new value is stored right after this signal; paint on the next turn.
         MainQueue::post([this, alive = alive_] {
@@ -16,10 +18,7 @@ PlaybackRate::PlaybackRate() {
     });
 }
 
-PlaybackRate& PlaybackRate::shared() {
-    static PlaybackRate* rate = new PlaybackRate();
-    return *rate;
-}
+PlaybackRate& PlaybackRate::shared() { return RootInstance<PlaybackRate>::get("the playback rate"); }
 
 std::string PlaybackRate::displayText(double rate) {
     if (!std::isfinite(rate)) return "1x";
@@ -63,8 +62,8 @@ bool findItem(GMenuModel* menu, const std::function<bool(const std::string&)>& m
 
 void PlaybackRate::paint() {
     std::string title = "Playing at " + display();
-    if (painter) {
-        painter(title);
+    if (painter_) {
+        painter_(title);
         return;
     }
     GApplication* app = g_application_get_default();

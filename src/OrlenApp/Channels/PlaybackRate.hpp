@@ -12,25 +12,27 @@ namespace orlen {
 
 class PlaybackRate : public Observable {
 public:
+    // The application's reading, made by the composition root.
     static PlaybackRate& shared();
 
     // Every assignment repaints the menu item afterwards.
     Published<double> value{this, 1.0};
 
     std::string display() const { return displayText(value.get()); }
-    // "Playing at " + display into the Play menu's rate item: through `painter`
-    // when the application set one, else into the application's menu bar.
+    // "Playing at " + display into the Play menu's rate item: through the
+    // painter it was made with, else into the application's menu bar.
     void paint();
-    std::function<void(const std::string& title)> painter;
 
     // 1x, 2x, 1.5x, 0.75x, 1.25x; a rate that is not finite reads "1x".
     static std::string displayText(double rate);
     static std::vector<std::string> selftest();
 
-    PlaybackRate();
+    using Painter = std::function<void(const std::string& title)>;
+    explicit PlaybackRate(Painter painter = {});
     ~PlaybackRate() override { *alive_ = false; }
 
 private:
+    Painter painter_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 
 namespace orlen {
 

@@ -38,13 +38,16 @@ public:
     virtual void heartbeat(double now) = 0;
 
     static constexpr const char* appSessionIdentifier = "com.marivone.orlen.diagnostics";
+};
 
-    // Makes the hub for this process; none for a test instance or a
-    // command-line run. Filled by the diagnostics subsystem.
-    using Maker = std::function<std::unique_ptr<DiagnosticsHub>(const DiagnosticsHubConfig&,
-                                                                 const std::map<std::string, std::string>& environment,
-                                                                 const std::vector<std::string>& arguments)>;
-    static Maker& maker();
+// Makes the hub for this process; the diagnostics subsystem implements it.
+// Null when no hub can be had (it is then "unavailable").
+class DiagnosticsHubMaker {
+public:
+    virtual ~DiagnosticsHubMaker() = default;
+    virtual std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& config,
+                                                 const std::map<std::string, std::string>& environment,
+                                                 const std::vector<std::string>& arguments) = 0;
 };
 
 const char* describe(DiagStart outcome);

@@ -11,16 +11,6 @@
 namespace orlen {
 
 namespace {
-struct Session {
-    std::shared_ptr<DiagnosticsHub> hub;
-    MainQueue::Timer heartbeat;
-    NotificationCenter::Token willTerminate;
-};
-Session& session() {
-    static Session s;
-    return s;
-}
-
 double now() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -36,11 +26,6 @@ std::string identity() {
     return text;
 }
 }  // namespace
-
-DiagnosticsHub::Maker& DiagnosticsHub::maker() {
-    static Maker m;
-    return m;
-}
 
 const char* describe(DiagStart outcome) {
     switch (outcome) {
@@ -59,23 +44,17 @@ std::optional<DiagEndpoint> OrlenDiagnosticsApp::productionEndpoint(const std::o
 
 bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) { return defaults.boolOr(autoReportKey, true); }
 
-bool OrlenDiagnosticsApp::running() { return session().hub != nullptr; }
+OrlenDiagnosticsApp::OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center)
+    : maker_(maker), center_(center) {}
 
-void OrlenDiagnosticsApp::stopForTests() {
-    auto& s = session();
-    s.heartbeat.cancel();
-    s.willTerminate.reset();
-    s.hub.reset();
-}
-
-void OrlenDiagnosticsApp::start() {
-    start(std::string(kBundleIdentifier), Environment::current(), {}, Defaults::standard());
+OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
+    heartbeat_.cancel();
+    willTerminate_.reset();
 }
 
 void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
                                 const std::vector<std::string>& arguments, Defaults& defaults) {
-    auto& s = session();
-    if (s.hub) return;
+    if (hub_) return;
     auto endpoint = productionEndpoint(bundleIdentifier, defaults);
     if (!endpoint) return;
     DiagnosticsHubConfig config;
@@ -95,30 +74,22 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
     for (size_t i = 1; i < arguments.size(); ++i)
         if (arguments[i].rfind("--", 0) == 0) return;
 
-    auto& make = DiagnosticsHub::maker();
-    std::shared_ptr<DiagnosticsHub> hub;
-    if (make) hub = make(config, environment, arguments);
-    else {
-        // The hub is not part of this build.
-        Log::line(std::string("ORLEN_DIAG: not started (") + describe(DiagStart::unavailable) + ")");
-        return;
-    }
-    if (!hub) return;
-    DiagStart outcome = hub->start(false, true);
+    std::shared_ptr<DiagnosticsHub> hub = maker_.make(config, environment, arguments);
+    DiagStart outcome = hub ? hub->start(false, true) : DiagStart::unavailable;
     if (outcome != DiagStart::started) {
         Log::line(std::string("ORLEN_DIAG: not started (") + describe(outcome) + ")");
         return;
     }
-    s.hub = hub;
+    hub_ = hub;
     auto clock = config.now;
-    s.willTerminate = NotificationCenter::shared().observe(
+    willTerminate_ = center_.observe(
         "NSApplicationWillTerminateNotification",
         [hub, clock](const Notification&) {
             hub->flushUsageCounters();
             hub->markClean(clock());
         },
         NotificationCenter::Delivery::PostingThread);
-    s.heartbeat = MainQueue::every(heartbeatSeconds, [hub, clock] {
+    heartbeat_ = MainQueue::every(heartbeatSeconds, [hub, clock] {
         hub->heartbeat(clock());
         return true;
     });

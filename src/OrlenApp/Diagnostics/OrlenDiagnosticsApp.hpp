@@ -1,7 +1,10 @@
 #pragma once
 // Connects the application to the diagnostics hub: production builds only,
 // never a test instance or a command-line run; a heartbeat every 300 s while
-// the application runs and a clean-exit mark on an orderly quit.
+// the application runs and a clean-exit mark on an orderly quit. The
+// application owns one.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,8 @@ namespace orlen {
 
 class Defaults;
 
-struct OrlenDiagnosticsApp {
+class OrlenDiagnosticsApp {
+public:
     static constexpr const char* autoReportKey = "orlen.diagnostics.autoReport";
     static constexpr const char* endpointKey = "orlen.diagnostics.endpoint";  // the service's address
     static constexpr double heartbeatSeconds = 300.0;
@@ -25,14 +29,23 @@ struct OrlenDiagnosticsApp {
     // The stored Boolean; true when absent or not a Boolean.
     static bool autoReportOn(const Defaults& defaults);
 
-    // Main thread; a second call does nothing once a session has started.
-    static void start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
-                      const std::vector<std::string>& arguments, Defaults& defaults);
-    static void start();  // the running application's identity, environment and standard defaults
+    explicit OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center = NotificationCenter::shared());
+    ~OrlenDiagnosticsApp();
+    OrlenDiagnosticsApp(const OrlenDiagnosticsApp&) = delete;
+    OrlenDiagnosticsApp& operator=(const OrlenDiagnosticsApp&) = delete;
 
-    static bool running();
-    // Ends a session of this process (tests only).
-    static void stopForTests();
+    // Main thread; a second call does nothing once a session has started.
+    void start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
+               const std::vector<std::string>& arguments, Defaults& defaults);
+
+    bool running() const { return hub_ != nullptr; }
+
+private:
+    DiagnosticsHubMaker& maker_;
+    NotificationCenter& center_;
+    std::shared_ptr<DiagnosticsHub> hub_;
+    MainQueue::Timer heartbeat_;
+    NotificationCenter::Token willTerminate_;
 };
 
 }  // namespace orlen

@@ -12,7 +12,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/widget.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "MediaShell/RGB.hpp"
 #include "Motion/Motion.hpp"
 #include "QXMenuKit/QXPath.hpp"

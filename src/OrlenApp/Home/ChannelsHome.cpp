@@ -9,9 +9,9 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The key monitor's share for the home grid: a press of an arrow, Return or
 // Escape with no Ctrl, Alt or Super, while no text field has the focus, goes to
-// ShortcutStore::gridKey. An arrow on the home grid with no cursor yet puts the
+// the grid's key handler (HomeGridKeys). An arrow on the home grid with no cursor yet puts the
 // cursor on the first channel, as a remote's first direction does.
 #include <functional>
 #include <optional>
@@ -24,8 +24,9 @@ struct HomeGridKeyMonitor {
                       const std::function<bool(const std::string&)>& gridKey);
 
     // A capture-phase key controller on `window` (once per window) that gives
-    // presses to ShortcutStore::shared().gridKey.
-    static void attach(Gtk::Window& window, ChannelState& state, ChannelPresence& presence);
+    // presses to `gridKey`.
+    static void attach(Gtk::Window& window, ChannelState& state, ChannelPresence& presence,
+                       std::function<bool(const std::string&)> gridKey);
 };
 
 }  // namespace orlen

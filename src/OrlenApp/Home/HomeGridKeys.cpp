@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 
 namespace orlen {
 

@@ -12,7 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "ChannelKeys/GridFocus.hpp"
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "MediaShell/RGB.hpp"
 #include "Motion/Motion.hpp"
 #include "QXMenuKit/QXPath.hpp"

@@ -15,7 +15,10 @@ namespace orlen {
 struct Channel;
 class ChannelState;
 
-struct ChannelPages {
+class ChannelPages {
+public:
+    virtual ~ChannelPages() = default;
+
     // A page put on screen: its widget (null when no page can be made) and
     // what the screen calls after every change of the navigation state.
     struct Shown {
@@ -24,22 +27,20 @@ struct ChannelPages {
     };
     // The channel's pooled page when there is one, else a new one the pool
     // keeps, made ready to show.
-    std::function<Shown(const Channel& channel, ChannelState& state)> page;
+    virtual Shown page(const Channel& channel, ChannelState& state) = 0;
     // Reloads the page on screen; nothing when there is none.
-    std::function<void()> reloadCurrent;
+    virtual void reloadCurrent() = 0;
     // Evaluates a script in the page on screen, ignoring its result; nothing
     // when there is none.
-    std::function<void(const std::string& script)> evaluateInCurrent;
+    virtual void evaluateInCurrent(const std::string& script) = 0;
     // The address of the page on screen, when known.
-    std::function<std::optional<std::string>()> currentURL;
+    virtual std::optional<std::string> currentURL() = 0;
     // True when the channel's page reported that protected video cannot play
     // in this engine.
-    std::function<bool(const std::string& channelID)> protectedVideoUnavailable;
+    virtual bool protectedVideoUnavailable(const std::string& channelID) = 0;
+
     // Emitted (with the channel id) when that reading changes.
     sigc::signal<void(const std::string&)> protectedVideoChanged;
-
-    // The application's pages, filled by the page pool.
-    static ChannelPages& shared();
 };
 
 }  // namespace orlen

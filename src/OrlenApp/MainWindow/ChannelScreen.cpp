@@ -1,8 +1,8 @@
 #include "MainWindow/ChannelScreen.hpp"
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/WindowFacts.hpp"
 #include "Platform/Log.hpp"
@@ -44,8 +44,7 @@ ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& 
     column_->append(*divider_);
     host_ = Gtk::make_managed<PageHost>();
     column_->append(*host_);
-    ChannelPages::Shown shown;
-    if (pages_.page) shown = pages_.page(channel_, state_);
+    ChannelPages::Shown shown = pages_.page(channel_, state_);
     if (shown.widget) {
         host_->show(shown.widget);
         if (shown.update) connections_.push_back(state_.changed.connect(shown.update));
@@ -171,7 +170,7 @@ ChannelScreen::Bar ChannelScreen::makeBar(bool pill) {
 
     bar.reload = iconButton("view-refresh-symbolic", "Reload");
     bar.reload->signal_clicked().connect([this] {
-        if (pages_.reloadCurrent) pages_.reloadCurrent();
+        pages_.reloadCurrent();
     });
     bar.row->append(*bar.reload);
 
@@ -195,14 +194,13 @@ void ChannelScreen::showNotice(const std::string& text) {
 }
 
 void ChannelScreen::showOffer() {
-    bool unavailable = pages_.protectedVideoUnavailable && pages_.protectedVideoUnavailable(channel_.id);
+    bool unavailable = pages_.protectedVideoUnavailable(channel_.id);
     for (auto& bar : bars_) bar.offer->set_visible(unavailable);
 }
 
 void ChannelScreen::openInBrowser() {
     std::string url = channel_.startURL;
-    if (pages_.currentURL)
-        if (auto current = pages_.currentURL(); current && !current->empty()) url = *current;
+    if (auto current = pages_.currentURL(); current && !current->empty()) url = *current;
     try {
         Gio::AppInfo::launch_default_for_uri(url);
     } catch (const Glib::Error& e) {

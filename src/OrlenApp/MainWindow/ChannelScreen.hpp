@@ -10,7 +10,7 @@
 
 #include <gtkmm.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "MainWindow/BarReveal.hpp"
 #include "MainWindow/PageHost.hpp"
 #include "MainWindow/SlideFade.hpp"
@@ -20,7 +20,7 @@ namespace orlen {
 class ChannelState;
 class ShortcutStore;
 class WindowFacts;
-struct ChannelPages;
+class ChannelPages;
 
 class ChannelScreen : public Gtk::Overlay {
 public:

@@ -1,8 +1,7 @@
 #include "MainWindow/ChannelsView.hpp"
 
-#include "Channels/ChannelState.hpp"
-#include "Home/ChannelsHome.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/MainWindowStyle.hpp"
 #include "MainWindow/WindowFacts.hpp"
@@ -28,32 +27,13 @@ ChannelsView::Screen ChannelsView::choose(bool hasActive, bool showingComingSoon
     return Screen::home;
 }
 
-ChannelsView::Slots& ChannelsView::Slots::shared() {
-    static Slots slots = [] {
-        Slots s;
-        // The home tile grid, told the window's facts as they change.
-        s.home = [](ChannelState& state, const Palette& palette, WindowFacts& facts) {
-            auto* home = Gtk::make_managed<ChannelsHome>(state, palette);
-            auto tell = [home, &facts] {
-                home->setHasRail(facts.orlenHasRail());
-                home->setTelevision(facts.orlenTelevision());
-            };
-            tell();
-            facts.changed.connect(sigc::track_obj(tell, *home));
-            return Made{home, [home](const Palette& p) { home->setPalette(p); }};
-        };
-        return s;
-    }();
-    return slots;
-}
-
-ChannelsView::ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, Slots& slots,
+ChannelsView::ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
                            BarReveal::Schedule schedule)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       state_(state),
       facts_(facts),
       pages_(pages),
-      slots_(slots),
+      screens_(screens),
       schedule_(std::move(schedule)) {
     MainWindowStyle::install();
     set_hexpand(true);
@@ -128,9 +108,7 @@ void ChannelsView::replace() {
     const Palette& palette = Palette::forScheme(dark_);
     Gtk::Widget* next = nullptr;
     setPalette_ = nullptr;
-    auto make = [&](const Slots::Make& slot) {
-        if (!slot) return;
-        Slots::Made made = slot(state_, palette, facts_);
+    auto take = [&](ChannelScreens::Made made) {
         next = made.widget;
         setPalette_ = made.widget ? made.setPalette : nullptr;
     };
@@ -139,15 +117,15 @@ void ChannelsView::replace() {
             next = Gtk::make_managed<ChannelScreen>(*state_.active.get(), state_, facts_, pages_, schedule_);
             break;
         case Screen::comingSoon:
-            make(slots_.comingSoon);
+            take(screens_.comingSoon(state_, palette, facts_));
             if (!next) next = standIn("Coming Soon", "The release calendar is not part of this build.");
             break;
         case Screen::history:
-            make(slots_.history);
+            take(screens_.history(state_, palette, facts_));
             if (!next) next = standIn("Recently Watched", "The watch history is not part of this build.");
             break;
         case Screen::home:
-            make(slots_.home);
+            take(screens_.home(state_, palette, facts_));
             if (!next) next = standIn("Home", ShortcutStore::shared().playbackHint());
             break;
     }

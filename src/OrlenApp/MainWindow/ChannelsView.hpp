@@ -17,8 +17,25 @@ class Appearance;
 class ChannelScreen;
 class ChannelState;
 class WindowFacts;
-struct ChannelPages;
+class ChannelPages;
 struct Palette;
+
+// The screens other subsystems make: the home grid (ChannelsHome), the Coming
+// Soon calendar (ComingSoonScreen) and the watch history (WatchHistoryView).
+class ChannelScreens {
+public:
+    virtual ~ChannelScreens() = default;
+    // A screen and, when it can take another palette in place, how. A screen
+    // whose subsystem is not part of this build is none (the view shows a
+    // plain stand-in).
+    struct Made {
+        Gtk::Widget* widget = nullptr;
+        std::function<void(const Palette& palette)> setPalette;
+    };
+    virtual Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) = 0;
+    virtual Made comingSoon(ChannelState& state, const Palette& palette, WindowFacts& facts) = 0;
+    virtual Made history(ChannelState& state, const Palette& palette, WindowFacts& facts) = 0;
+};
 
 class ChannelsView : public Gtk::Box {
 public:
@@ -28,21 +45,7 @@ public:
     // which wins over the home grid.
     static Screen choose(bool hasActive, bool showingComingSoon, bool showingHistory);
 
-    // The screens other subsystems make; an empty slot shows a plain stand-in.
-    struct Slots {
-        // A screen and, when it can take another palette in place, how.
-        struct Made {
-            Gtk::Widget* widget = nullptr;
-            std::function<void(const Palette& palette)> setPalette;
-        };
-        using Make = std::function<Made(ChannelState& state, const Palette& palette, WindowFacts& facts)>;
-        Make home;        // ChannelsHome
-        Make comingSoon;  // ComingSoonScreen
-        Make history;     // WatchHistoryView
-        static Slots& shared();
-    };
-
-    ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, Slots& slots = Slots::shared(),
+    ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
                  BarReveal::Schedule schedule = BarReveal::mainQueue());
     ~ChannelsView() override;
 
@@ -64,7 +67,7 @@ private:
     ChannelState& state_;
     WindowFacts& facts_;
     ChannelPages& pages_;
-    Slots& slots_;
+    ChannelScreens& screens_;
     BarReveal::Schedule schedule_;
     Screen screen_ = Screen::home;
     std::optional<std::string> channelID_;

@@ -11,18 +11,13 @@ const std::vector<std::string>& OrlenMenu::actions() {
     return list;
 }
 
-std::function<bool(const std::string&)>& OrlenMenu::quickPlayer() {
-    static std::function<bool(const std::string&)> hook;
-    return hook;
-}
-
 std::string OrlenMenu::script(const std::string& action) {
     // Quoted, so no command text can end the call and run script of its own.
     return "window.__orlenDo(" + ChannelWebView::jsString(action) + ")";
 }
 
 void OrlenMenu::tile(const std::string& action) {
-    if (auto& qp = quickPlayer(); qp && qp(action)) return;
+    if (quickPlayer_.take(action)) return;
     tile(action, ChannelWebView::current());
 }
 

@@ -9,25 +9,35 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace orlen {
 
-struct OrlenMenu {
+// The Quick Player's menu handling.
+class QuickPlayerMenu {
+public:
+    virtual ~QuickPlayerMenu() = default;
+    // True when a Quick Player window is key and took the command.
+    virtual bool take(const std::string& action) = 0;
+};
+
+class OrlenMenu {
+public:
+    explicit OrlenMenu(QuickPlayerMenu& quickPlayer) : quickPlayer_(quickPlayer) {}
+
     // "playPause", "rewind", "forward", "backShort", "forwardShort",
     // "speedUp", "speedDown", "speedReset", "fullscreen".
     static const std::vector<std::string>& actions();
 
-    // The Quick Player's menu handling: true when a Quick Player window is
-    // key and took the command. Set by the Quick Player; empty until then.
-    static std::function<bool(const std::string& action)>& quickPlayer();
-
-    // Relays `action`; logs "ORLEN_MENU <action> -> <answer>" when the page
-    // answered (nil without an answer), or "ORLEN_MENU <action>: no channel
-    // open". `page` defaults to the channel page on screen; `done` (tests)
-    // gets the answer.
-    static void tile(const std::string& action);
+    // Relays `action` to the Quick Player, else to the channel page on screen.
+    void tile(const std::string& action);
+    // Relays `action` into `page`; logs "ORLEN_MENU <action> -> <answer>" when
+    // the page answered (nil without an answer), or "ORLEN_MENU <action>: no
+    // channel open". `done` (tests) gets the answer.
     static void tile(const std::string& action, WebKitWebView* page,
                      std::function<void(const std::string& answer)> done = {});
 
     // "window.__orlenDo(<action as a script string>)".
     static std::string script(const std::string& action);
+
+private:
+    QuickPlayerMenu& quickPlayer_;
 };
 
 }  // namespace orlen

@@ -1,58 +1,60 @@
 #include "MainWindow/PoolPages.hpp"
 
 #include <memory>
-#include <set>
 
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/ProtectedVideo.hpp"
-#include "MainWindow/ChannelPages.hpp"
+#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
-void PoolPages::install() { install(ChannelPages::shared(), ChannelViewPool::shared()); }
-
-void PoolPages::install(ChannelPages& pages, ChannelViewPool& pool) {
-    pages.page = [&pool](const Channel& channel, ChannelState& state) {
-        // The view object lives as long as the screen follows the state with it.
-        auto view = std::make_shared<ChannelWebView>(channel, state, pool);
-        WebKitWebView* web = view->show();
-        return ChannelPages::Shown{web ? GTK_WIDGET(web) : nullptr, [view] { view->update(); }};
-    };
-    pages.reloadCurrent = [] {
-        if (WebKitWebView* web = ChannelWebView::current()) webkit_web_view_reload(web);
-    };
-    pages.evaluateInCurrent = [](const std::string& script) {
-        if (WebKitWebView* web = ChannelWebView::current())
-            webkit_web_view_evaluate_javascript(web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    };
-    pages.currentURL = []() -> std::optional<std::string> {
-        WebKitWebView* web = ChannelWebView::current();
-        const char* uri = web ? webkit_web_view_get_uri(web) : nullptr;
-        if (!uri) return std::nullopt;
-        return std::string(uri);
-    };
-    pages.protectedVideoUnavailable = [](const std::string& id) {
-        return ProtectedVideo::shared().unavailable.get().count(id) > 0;
-    };
+PoolPages::PoolPages(ChannelViewPool& pool, ProtectedVideo& reading) : pool_(pool), reading_(reading) {
     // Each channel whose reading changed is announced.
-    static std::set<std::string> known;
-    static sigc::connection followed;
-    followed.disconnect();
-    known = ProtectedVideo::shared().unavailable.get();
-    ChannelPages* target = &pages;
-    followed = ProtectedVideo::shared().unavailable.willSet.connect([target](const std::set<std::string>& next) {
+    known_ = reading_.unavailable.get();
+    followed_ = reading_.unavailable.willSet.connect([this](const std::set<std::string>& next) {
         std::set<std::string> changed;
         for (auto& id : next)
-            if (!known.count(id)) changed.insert(id);
-        for (auto& id : known)
+            if (!known_.count(id)) changed.insert(id);
+        for (auto& id : known_)
             if (!next.count(id)) changed.insert(id);
-        known = next;
+        known_ = next;
         // Announced after the new set is stored, so readers see it.
-        MainQueue::post([target, changed] {
-            for (auto& id : changed) target->protectedVideoChanged.emit(id);
+        MainQueue::post([this, alive = std::weak_ptr<bool>(alive_), changed] {
+            if (alive.expired()) return;
+            for (auto& id : changed) protectedVideoChanged.emit(id);
         });
     });
 }
+
+PoolPages::~PoolPages() {
+    *alive_ = false;
+    followed_.disconnect();
+}
+
+ChannelPages::Shown PoolPages::page(const Channel& channel, ChannelState& state) {
+    // The view object lives as long as the screen follows the state with it.
+    auto view = std::make_shared<ChannelWebView>(channel, state, pool_);
+    WebKitWebView* web = view->show();
+    return Shown{web ? GTK_WIDGET(web) : nullptr, [view] { view->update(); }};
+}
+
+void PoolPages::reloadCurrent() {
+    if (WebKitWebView* web = ChannelWebView::current()) webkit_web_view_reload(web);
+}
+
+void PoolPages::evaluateInCurrent(const std::string& script) {
+    if (WebKitWebView* web = ChannelWebView::current())
+        webkit_web_view_evaluate_javascript(web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::optional<std::string> PoolPages::currentURL() {
+    WebKitWebView* web = ChannelWebView::current();
+    const char* uri = web ? webkit_web_view_get_uri(web) : nullptr;
+    if (!uri) return std::nullopt;
+    return std::string(uri);
+}
+
+bool PoolPages::protectedVideoUnavailable(const std::string& id) { return reading_.unavailable.get().count(id) > 0; }
 
 }  // namespace orlen

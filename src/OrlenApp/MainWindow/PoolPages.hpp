@@ -1,17 +1,38 @@
 #pragma once
-// The channel screen's pages from the application's view pool: the pooled
-// page of a channel (kept by the pool between visits), the page on screen for
-// Reload and scripts, and the protected-video reading.
+// The channel screen's pages from a view pool: the pooled page of a channel
+// (kept by the pool between visits), the page on screen for Reload and
+// scripts, and the protected-video reading.
+#include <set>
+#include <string>
+
+#include <sigc++/sigc++.h>
+
+#include "MainWindow/ChannelPages.hpp"
+
 namespace orlen {
 
 class ChannelViewPool;
-struct ChannelPages;
+class ProtectedVideo;
 
-struct PoolPages {
-    // Fills the shared pages from the application's view pool.
-    static void install();
-    // Fills `pages` from `pool`.
-    static void install(ChannelPages& pages, ChannelViewPool& pool);
+class PoolPages : public ChannelPages {
+public:
+    PoolPages(ChannelViewPool& pool, ProtectedVideo& reading);
+    ~PoolPages() override;
+    PoolPages(const PoolPages&) = delete;
+    PoolPages& operator=(const PoolPages&) = delete;
+
+    Shown page(const Channel& channel, ChannelState& state) override;
+    void reloadCurrent() override;
+    void evaluateInCurrent(const std::string& script) override;
+    std::optional<std::string> currentURL() override;
+    bool protectedVideoUnavailable(const std::string& channelID) override;
+
+private:
+    ChannelViewPool& pool_;
+    ProtectedVideo& reading_;
+    std::set<std::string> known_;
+    sigc::connection followed_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen

@@ -2,8 +2,8 @@
 
 #include "Channels/ChannelViewPool.hpp"
 
-#include "Channels/ChannelPresence.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowStyle.hpp"
@@ -30,11 +30,6 @@ void detachFromBox(Gtk::Widget& widget) {
 }
 }  // namespace
 
-RootSlots& RootSlots::shared() {
-    static RootSlots slots;
-    return slots;
-}
-
 bool RootView::restoresWindow(const EnvMap& environment) {
     for (auto& [name, value] : environment) {
         if (name.rfind("ORLEN_VERIFY", 0) == 0) return false;
@@ -43,15 +38,14 @@ bool RootView::restoresWindow(const EnvMap& environment) {
     return true;
 }
 
-RootView::RootView(ChannelState& channels, RailState& rail)
-    : RootView(channels, rail, ChannelPages::shared(), RootSlots::shared(), Options{}) {}
+RootView::RootView(ChannelState& channels, RailState& rail, RootServices services)
+    : RootView(channels, rail, services, Options{}) {}
 
-RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages, RootSlots& slots, Options options)
+RootView::RootView(ChannelState& channels, RailState& rail, RootServices services, Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       channelState_(channels),
       rail_(rail),
-      pages_(pages),
-      slots_(slots),
+      services_(services),
       options_(std::move(options)),
       defaults_(options_.defaults ? *options_.defaults : Defaults::standard()) {
     MainWindowStyle::install();
@@ -68,12 +62,11 @@ RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages,
     content_->set_vexpand(true);
     overlay_->set_child(*content_);
 
-    channels_ = std::make_unique<ChannelsView>(channelState_, facts_, pages_, ChannelsView::Slots::shared(),
+    channels_ = std::make_unique<ChannelsView>(channelState_, facts_, services_.pages, services_.screens,
                                                options_.barSchedule);
 
     // Layer 2: the library player overlay.
-    if (slots_.playerOverlay)
-        if (auto* layer = slots_.playerOverlay()) overlay_->add_overlay(*layer);
+    if (auto* layer = services_.panes.playerOverlay()) overlay_->add_overlay(*layer);
 
     // Layer 3: the edge hover strip. Entering it reveals the sidebar; leaving
     // it does nothing (the floating sidebar's own exit hides it).
@@ -100,7 +93,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, ChannelPages& pages,
     overlay_->add_overlay(*floating_);
 
     // In the background: the window observer.
-    observer_ = Gtk::make_managed<WindowFullscreenObserver>(facts_, options_.televisionActive);
+    observer_ = Gtk::make_managed<WindowFullscreenObserver>(facts_, services_.television);
     observer_->set_halign(Gtk::Align::START);
     observer_->set_valign(Gtk::Align::START);
     overlay_->add_overlay(*observer_);
@@ -199,7 +192,7 @@ Gtk::Widget* RootView::divider(Gtk::Orientation orientation) {
 
 Gtk::Widget* RootView::librarySurface(bool detail) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    Gtk::Widget* library = slots_.library ? slots_.library(detail) : nullptr;
+    Gtk::Widget* library = services_.panes.library(detail);
     if (!library) {
         auto* label = Gtk::make_managed<Gtk::Label>("Library");
         label->add_css_class("orlen-surface-placeholder");
@@ -208,8 +201,7 @@ Gtk::Widget* RootView::librarySurface(bool detail) {
     library->set_vexpand(true);
     library->set_hexpand(true);
     column->append(*library);
-    if (slots_.statusBar)
-        if (auto* bar = slots_.statusBar()) column->append(*bar);
+    if (auto* bar = services_.panes.statusBar()) column->append(*bar);
     return column;
 }
 
@@ -229,8 +221,8 @@ void RootView::rebuild() {
     switch (s.nav) {
         case NavStyle::rail: {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-            if (s.sidebarInLayout && slots_.sidebar) {
-                if (auto* bar = slots_.sidebar(SidebarFlags{s.sidebarCompact, false, false}, palette)) {
+            if (s.sidebarInLayout) {
+                if (auto* bar = services_.panes.sidebar(SidebarFlags{s.sidebarCompact, false, false}, palette)) {
                     trackHover(*bar, [this](bool on) { rail_.hover(on, RootLayout::railLinger); });
                     bar->set_vexpand(true);
                     row->append(*bar);
@@ -250,8 +242,8 @@ void RootView::rebuild() {
         }
         case NavStyle::tabs: {
             auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-            if (s.tabsShown && slots_.topTabs)
-                if (auto* tabs = slots_.topTabs(palette)) {
+            if (s.tabsShown)
+                if (auto* tabs = services_.panes.topTabs(palette)) {
                     column->append(*tabs);
                     column->append(*divider(Gtk::Orientation::HORIZONTAL));
                 }
@@ -263,7 +255,7 @@ void RootView::rebuild() {
         }
         case NavStyle::shelf: {
             if (s.surface == RootLayout::Surface::shelfHome) {
-                Gtk::Widget* shelf = slots_.topShelfHome ? slots_.topShelfHome(palette) : nullptr;
+                Gtk::Widget* shelf = services_.panes.topShelfHome(palette);
                 if (!shelf) {
                     // Without the shelf the channels surface stands in for it.
                     top = channels_.get();
@@ -310,8 +302,8 @@ void RootView::updateFloating() {
     }
     SidebarFlags flags{false, true, layout_.floatingRounded};
     floatingLinger_ = layout_.floatingLinger;
-    if (floatingFlags_ != flags && slots_.sidebar) {
-        if (auto* bar = slots_.sidebar(flags, Palette::forScheme(dark_))) {
+    if (floatingFlags_ != flags) {
+        if (auto* bar = services_.panes.sidebar(flags, Palette::forScheme(dark_))) {
             auto* frame = Gtk::make_managed<Gtk::Box>();
             int inset = int(layout_.floatingInset);
             frame->set_margin_top(inset);
@@ -345,7 +337,8 @@ void RootView::followAppearance() {
 
 void RootView::appear() {
     ++appearances_;
-    slots_.openAttention = [this, life = std::weak_ptr<bool>(life_)] {
+    // Once this view is gone a stale handler does nothing; a later view replaces it.
+    services_.attention.handler_ = [this, life = std::weak_ptr<bool>(life_)] {
         if (!life.expired()) openAttention();
     };
     if (options_.refreshPresence) options_.refreshPresence();
@@ -356,22 +349,15 @@ void RootView::appear() {
     else ChannelViewPool::shared().beginAdapting();
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
-        if (!restore) restore = [] { WindowMemory::restore(); };
+        if (!restore) restore = [television = &services_.television] { WindowMemory::restore(*television); };
         restoreTimer_ = MainQueue::after(restoreDelay, restore);
     }
-    // Leaving in-place full screen leaves the page's own full screen too.
-    // A later root view replaces it; once this one is gone it does nothing.
-    ChannelPages* pages = &pages_;
-    WindowMemory::inPlace().onExit = [pages, life = std::weak_ptr<bool>(life_)] {
-        if (!life.expired() && pages->evaluateInCurrent)
-            pages->evaluateInCurrent("window.__orlenExitFullscreen && window.__orlenExitFullscreen()");
-    };
-    if (slots_.scheduleVerificationHooks) slots_.scheduleVerificationHooks(*this);
+    services_.panes.scheduleVerificationHooks(*this);
 }
 
 void RootView::openAttention() {
-    if (attentionWindow_ || !slots_.attention) return;
-    Gtk::Widget* content = slots_.attention();
+    if (attentionWindow_) return;
+    Gtk::Widget* content = services_.panes.attention();
     if (!content) return;
     auto* sheet = new Gtk::Window();
     sheet->set_modal(true);

@@ -3,8 +3,8 @@
 // sidebar rail, top tabs or the top-shelf home), the surface (channels or the
 // household library), lays the edge hover strip and the floating sidebar over
 // a full-screen channel, and hands the window facts to every view below it.
-// The panes other subsystems draw come through slots; an empty slot leaves its
-// place out (or shows a plain stand-in for a surface).
+// The panes other subsystems draw come from RootPanes; a pane that is not
+// there leaves its place out (or shows a plain stand-in for a surface).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,12 +22,14 @@
 
 namespace orlen {
 
+class ChannelScreens;
 class ChannelState;
 class ChannelsView;
 class RailState;
 class SlideFade;
+class Television;
 class WindowFullscreenObserver;
-struct ChannelPages;
+class ChannelPages;
 struct Palette;
 
 // How the sidebar is asked to draw itself.
@@ -40,25 +42,47 @@ struct SidebarFlags {
 
 class RootView;
 
-struct RootSlots {
-    std::function<Gtk::Widget*(const SidebarFlags& flags, const Palette& palette)> sidebar;  // OrlenRail
-    std::function<Gtk::Widget*(const Palette& palette)> topTabs;                             // TopTabs
-    std::function<Gtk::Widget*(const Palette& palette)> topShelfHome;                        // TopShelfHome
+// The panes other subsystems draw in the main window. Each answers a managed
+// widget, or null when its subsystem is not part of this build.
+class RootPanes {
+public:
+    virtual ~RootPanes() = default;
+    virtual Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) = 0;  // OrlenRail
+    virtual Gtk::Widget* topTabs(const Palette& palette) = 0;                             // TopTabs
+    virtual Gtk::Widget* topShelfHome(const Palette& palette) = 0;                        // TopShelfHome
     // LibraryDetail without its mode picker (`detail`, the rail) or LibraryWindow.
-    std::function<Gtk::Widget*(bool detail)> library;
-    std::function<Gtk::Widget*()> statusBar;  // MeshStatusBar
-    // Layers over the content (the library player overlay); each widget
-    // decides itself when it shows and takes the pointer.
-    std::function<Gtk::Widget*()> playerOverlay;
+    virtual Gtk::Widget* library(bool detail) = 0;
+    virtual Gtk::Widget* statusBar() = 0;  // MeshStatusBar
+    // A layer over the content (the library player overlay); it decides
+    // itself when it shows and takes the pointer.
+    virtual Gtk::Widget* playerOverlay() = 0;
     // The attention sheet's content.
-    std::function<Gtk::Widget*()> attention;
-    // Set by the root view each time it comes on screen: any part of the
-    // library that needs the user's attention calls it to open the sheet.
-    std::function<void()> openAttention;
+    virtual Gtk::Widget* attention() = 0;
     // The verification hooks the environment asks for, scheduled each time
     // the root view is put on screen.
-    std::function<void(RootView& root)> scheduleVerificationHooks;
-    static RootSlots& shared();
+    virtual void scheduleVerificationHooks(RootView& root) = 0;
+};
+
+// Any part of the library that needs the user's attention asks here; the root
+// view that came on screen last opens the attention sheet.
+class AttentionRequests {
+public:
+    void request() {
+        if (handler_) handler_();
+    }
+
+private:
+    friend class RootView;
+    std::function<void()> handler_;
+};
+
+// What a root view is made over besides the navigation states.
+struct RootServices {
+    ChannelPages& pages;
+    ChannelScreens& screens;
+    RootPanes& panes;
+    Television& television;
+    AttentionRequests& attention;
 };
 
 class RootView : public Gtk::Box {
@@ -68,15 +92,14 @@ public:
     struct Options {
         EnvMap environment = Environment::current();
         Defaults* defaults = nullptr;                  // standard when null
-        std::function<bool()> televisionActive;        // AppHooks' when empty
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
         std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
         std::function<void()> startServices;           // the channel pool's adapting when empty
         BarReveal::Schedule barSchedule = BarReveal::mainQueue();
     };
 
-    RootView(ChannelState& channels, RailState& rail, ChannelPages& pages, RootSlots& slots, Options options);
-    RootView(ChannelState& channels, RailState& rail);
+    RootView(ChannelState& channels, RailState& rail, RootServices services);
+    RootView(ChannelState& channels, RailState& rail, RootServices services, Options options);
     ~RootView() override;
 
     // True when the launch carries no verification or window-opening variable:
@@ -123,8 +146,7 @@ private:
 
     ChannelState& channelState_;
     RailState& rail_;
-    ChannelPages& pages_;
-    RootSlots& slots_;
+    RootServices services_;
     Options options_;
     Defaults& defaults_;
     WindowFacts facts_;

@@ -1,16 +1,15 @@
 #include "MainWindow/WindowFullscreenObserver.hpp"
 
 #include "Platform/MainQueue.hpp"
-#include "Shell/AppHooks.hpp"
-#include "Shell/WindowMemory.hpp"
+#include "Shell/Television.hpp"
 
 namespace orlen {
 
-WindowFullscreenObserver::WindowFullscreenObserver(WindowFacts& facts, Reading televisionActive,
+WindowFullscreenObserver::WindowFullscreenObserver(WindowFacts& facts, const Television& television,
                                                    NotificationCenter& center)
     : Glib::ObjectBase("OrlenWindowFullscreenObserver"),
       facts_(facts),
-      televisionActive_(std::move(televisionActive)),
+      television_(television),
       center_(center) {
     set_can_target(false);
     set_can_focus(false);
@@ -33,18 +32,12 @@ WindowFullscreenObserver::~WindowFullscreenObserver() {
     windowGone_.disconnect();
 }
 
-bool WindowFullscreenObserver::television() const {
-    if (televisionActive_) return televisionActive_();
-    auto& hooks = AppHooks::shared();
-    return hooks.televisionActive && hooks.televisionActive();
-}
-
 void WindowFullscreenObserver::attach() {
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;  // not in a window: no retry
     window_ = window;
-    setFullscreen(window->is_fullscreen() || WindowMemory::inPlaceActive());
-    setTelevision(television());
+    setFullscreen(window->is_fullscreen() || television_.inPlaceActive());
+    setTelevision(television_.active());
     fullscreened_ = window->property_fullscreened().signal_changed().connect([this] { windowChanged(); });
     // The window may go before this view (its content is torn down with it).
     windowGone_ = window->signal_destroy().connect([this] {
@@ -55,7 +48,7 @@ void WindowFullscreenObserver::attach() {
     televisionToken_ = center_.observe(
         televisionChanged,
         [this, alive](const Notification&) {
-            if (!alive.expired()) setTelevision(television());
+            if (!alive.expired()) setTelevision(television_.active());
         },
         NotificationCenter::Delivery::MainLoop);
     inPlaceToken_ = center_.observe(
@@ -68,7 +61,7 @@ void WindowFullscreenObserver::attach() {
 
 void WindowFullscreenObserver::windowChanged() {
     bool system = window_ && window_->is_fullscreen();
-    setFullscreen(system || WindowMemory::inPlaceActive());
+    setFullscreen(system || television_.inPlaceActive());
 }
 
 void WindowFullscreenObserver::setFullscreen(bool on) {

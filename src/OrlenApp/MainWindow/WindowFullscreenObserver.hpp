@@ -3,7 +3,6 @@
 // view's full-screen and television flags true to that window. Every
 // connection it makes ends with the view, so a window whose content is made
 // again never reaches a view that is gone.
-#include <functional>
 #include <memory>
 
 #include <gtkmm.h>
@@ -13,16 +12,15 @@
 
 namespace orlen {
 
+class Television;
+
 class WindowFullscreenObserver : public Gtk::Widget {
 public:
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
     static constexpr const char* inPlaceChanged = "orlen.fullscreenInPlaceChanged";
 
-    // Television mode's reading; AppHooks' when empty.
-    using Reading = std::function<bool()>;
-
-    explicit WindowFullscreenObserver(WindowFacts& facts, Reading televisionActive = {},
-                                      NotificationCenter& center = NotificationCenter::shared());
+    WindowFullscreenObserver(WindowFacts& facts, const Television& television,
+                             NotificationCenter& center = NotificationCenter::shared());
     ~WindowFullscreenObserver() override;
 
     // The window it follows, once attached.
@@ -32,12 +30,11 @@ public:
 private:
     void attach();
     void windowChanged();
-    bool television() const;
     void setFullscreen(bool on);
     void setTelevision(bool on);
 
     WindowFacts& facts_;
-    Reading televisionActive_;
+    const Television& television_;
     NotificationCenter& center_;
     Gtk::Window* window_ = nullptr;
     bool attachQueued_ = false;

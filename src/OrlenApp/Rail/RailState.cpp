@@ -5,7 +5,6 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "ChannelKeys/RailHold.hpp"
 #include "Rail/RailFocus.hpp"
-#include "Rail/RemoteRailBridge.hpp"
 
 namespace orlen {
 
@@ -57,12 +56,6 @@ void RailState::start() {
     if (mode_.get() == "autohide") collapsed = true;
 
     std::weak_ptr<bool> weak = life_;
-    if (!forced_) {
-        RemoteRailBridge::toggle = [weak, this](bool onChannel) {
-            if (weak.expired()) return false;
-            return remoteToggle(onChannel);
-        };
-    }
     remoteWantsToken_ = NotificationCenter::shared().observe(
         remoteWants,
         [weak, this](const Notification&) {

@@ -3,14 +3,16 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
-#include "Shell/OrlenLiveWork.hpp"
+#include "Shell/LifeCycle.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
 
-AppDelegate::AppDelegate(AppControl& control, AppHooks& hooks, EnvMap environment, std::vector<std::string> arguments,
-                         Defaults& defaults, Options options)
+AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
+                         std::vector<std::string> arguments, Defaults& defaults, Options options)
     : control_(control),
-      hooks_(hooks),
+      services_(services),
+      life_(life),
       environment_(std::move(environment)),
       arguments_(std::move(arguments)),
       defaults_(defaults),
@@ -38,13 +40,10 @@ std::optional<double> AppDelegate::benchQuitAfter(const EnvMap& environment) {
     return seconds < 0 ? 0.0 : seconds;
 }
 
-void AppDelegate::mark(const std::string& text) {
-    if (hooks_.timingMark) hooks_.timingMark(text);
-}
+void AppDelegate::mark(const std::string& text) { services_.timing->mark(text); }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
-    if (!hooks_.quickPlayerControllersShown) return true;
-    for (bool shown : hooks_.quickPlayerControllersShown())
+    for (bool shown : services_.quickPlayer->controllersShown())
         if (!shown) return false;
     return true;
 }
@@ -58,11 +57,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::functio
     if (!defaults_.boolOr(clamshellEnabledKey, false)) return TerminateReply::now;
     MainQueue::post([this, reply = std::move(reply)] {
         // The lid setting goes back first; the restore never refuses the quit.
-        auto done = [reply] { reply(true); };
-        if (hooks_.clamshellRestore)
-            hooks_.clamshellRestore(done);
-        else
-            done();
+        services_.clamshell->restore([reply] { reply(true); });
     });
     return TerminateReply::later;
 }
@@ -72,21 +67,22 @@ void AppDelegate::applicationWillFinishLaunching() {
         control_.setActivationPolicy(SwitcherGate::Policy::prohibited);
     else
         control_.startSwitcherGate();
-    if (hooks_.registerLinkHandler) hooks_.registerLinkHandler();
+    services_.links->registerHandler();
     mark("will finish launching");
-    if (hooks_.registerOpenHandler) hooks_.registerOpenHandler();
+    services_.files->registerHandler();
+    life_.willFinishLaunching.emit();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     const bool cli = commandLineLaunch();
     // 1-3: the SIGTERM path first, then touch support and diagnostics.
     control_.installTerminationSignal();
-    if (!cli && hooks_.touchReadyInstall) hooks_.touchReadyInstall(productName, true, true);
+    if (!cli) services_.touch->install(productName, true, true);
     control_.startDiagnostics();
     // 4: the feedback reporter.
-    if (!cli && hooks_.feedbackActivate) hooks_.feedbackActivate(productKey, options_.feedbackIngestKey);
+    if (!cli) services_.feedback->activate(productKey, options_.feedbackIngestKey);
     // 5: was this launch made to open files (the hub stays asleep)?
-    hubAsleep_ = hooks_.quickLaunchFinished ? hooks_.quickLaunchFinished() : false;
+    hubAsleep_ = services_.quickPlayer->launchFinished();
     mark(std::string("did finish launching (") + (hubAsleep_ ? "quick: opened by a file, hub asleep" : "hub") + ")");
     // 6: a benchmark run quits by itself.
     if (auto after = benchQuitAfter(environment_)) {
@@ -96,41 +92,39 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
     // 7-9: the updater.
-    if (hooks_.updaterConnect)
-        hooks_.updaterConnect(productKey, [] { return OrlenLiveWork::holdReason().has_value(); });
-    if (hooks_.updateExperienceAdopt) hooks_.updateExperienceAdopt(productName);
-    if (!cli && !OrlenEnvPolicy::isEphemeralInstance(environment_) && hooks_.cloudSyncStartAutoPush)
-        hooks_.cloudSyncStartAutoPush();
-    if (hooks_.installUpdaterDialogs) hooks_.installUpdaterDialogs();
-    if (hooks_.updaterStart) hooks_.updaterStart();
+    services_.updater->connect(productKey, [] { return OrlenLiveWork::holdReason().has_value(); });
+    services_.updater->adoptExperience(productName);
+    if (!cli && !OrlenEnvPolicy::isEphemeralInstance(environment_)) services_.cloudSync->startAutoPush();
+    services_.updater->installDialogs();
+    services_.updater->start();
     // 10: the logo mark and the play colour, now or after the first Quick Player picture.
     if (!env("ORLEN_VERIFY_NOAPPLY")) {
-        AppHooks* hooks = &hooks_;
-        auto apply = [hooks] {
-            if (hooks->markMigrateToShippedOnce) hooks->markMigrateToShippedOnce();
-            if (hooks->markApply) hooks->markApply();
-            if (hooks->playColorPull) hooks->playColorPull();
+        BrandLaunch* brand = services_.brand;
+        auto apply = [brand] {
+            brand->migrateMarkToShippedOnce();
+            brand->applyMark();
+            brand->pullPlayColor();
         };
         if (!hubAsleep_)
             apply();
-        else if (hooks_.quickPlayerAfterFirstPixels)
-            hooks_.quickPlayerAfterFirstPixels(apply);
+        else
+            services_.quickPlayer->afterFirstPixels(apply);
     }
     // 11-15.
-    if (hooks_.appearanceApply) hooks_.appearanceApply();
-    if (hooks_.permissionsConfigure) hooks_.permissionsConfigure(true);
-    if (!OrlenEnvPolicy::usesVerifyJar(environment_) && hooks_.pellimarRecordInstalledBinary)
-        hooks_.pellimarRecordInstalledBinary();
-    if (auto cards = env("ORLEN_PROBE_BATTERY_CARDS"); cards && hooks_.batteryRenderCards)
-        hooks_.batteryRenderCards(*cards);
-    if (hooks_.comingSoonRenderStartIfAsked) hooks_.comingSoonRenderStartIfAsked();
-    if (hooks_.homeRenderStartIfAsked) hooks_.homeRenderStartIfAsked();
-    if (hooks_.settingsRenderStartIfAsked) hooks_.settingsRenderStartIfAsked();
+    services_.appearance->apply();
+    services_.permissions->configure(true);
+    if (!OrlenEnvPolicy::usesVerifyJar(environment_)) services_.installRecord->recordInstalledBinary();
+    if (auto cards = env("ORLEN_PROBE_BATTERY_CARDS")) services_.renders->batteryCards(*cards);
+    services_.renders->comingSoonIfAsked();
+    services_.renders->homeIfAsked();
+    services_.renders->settingsIfAsked();
     // 16: only a hub with a screen goes on.
-    if (headless() || hubAsleep_) return;
-    if (hooks_.bigScreenOfferStart) hooks_.bigScreenOfferStart();
-    if (hooks_.batteryGuardStart) hooks_.batteryGuardStart();
-    ensureWindowAtLaunch();
+    if (!headless() && !hubAsleep_) {
+        services_.guards->startBigScreenOffer();
+        services_.guards->startBatteryGuard();
+        ensureWindowAtLaunch();
+    }
+    life_.didFinishLaunching.emit();
 }
 
 void AppDelegate::ensureWindowAtLaunch() {

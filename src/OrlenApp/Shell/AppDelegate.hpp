@@ -9,11 +9,12 @@
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
-#include "Shell/AppHooks.hpp"
+#include "Shell/LaunchServices.hpp"
 
 namespace orlen {
 
 class Defaults;
+struct LifeCycle;
 
 // What the delegate asks of the running application.
 class AppControl {
@@ -40,8 +41,9 @@ public:
         std::string feedbackIngestKey;  // read from configuration at launch
     };
 
-    AppDelegate(AppControl& control, AppHooks& hooks, EnvMap environment, std::vector<std::string> arguments,
-                Defaults& defaults, Options options);
+    // Every service must be bound (LaunchServices::missing() empty).
+    AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
+                std::vector<std::string> arguments, Defaults& defaults, Options options);
 
     bool applicationShouldTerminateAfterLastWindowClosed();
     // `later` means `reply(true)` follows on the main loop.
@@ -66,7 +68,8 @@ private:
     std::optional<std::string> env(const char* name) const;
 
     AppControl& control_;
-    AppHooks& hooks_;
+    LaunchServices services_;
+    LifeCycle& life_;
     EnvMap environment_;
     std::vector<std::string> arguments_;
     Defaults& defaults_;

@@ -1,9 +1,10 @@
 #pragma once
-// Keeps the application's activation policy in step with its windows (one gate
-// per process). There is no Dock here: the policy is the application's flag
-// that decides whether windows may be presented at all (prohibited) and whether
-// the application is running without a window (accessory).
+// Keeps the application's activation policy in step with its windows. There
+// is no Dock here: the policy is the application's flag that decides whether
+// windows may be presented at all (prohibited) and whether the application is
+// running without a window (accessory). The application owns one gate.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,19 +17,24 @@ public:
     using Policy = SwitcherGate::Policy;
 
     // What the gate reads and sets on the application.
-    struct Host {
-        std::function<bool()> hidden;
-        std::function<Policy()> current;
-        std::function<void(Policy)> set;
-        std::function<std::vector<SwitcherGate::WindowFacts>()> windows;
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual bool hidden() = 0;
+        virtual Policy current() = 0;
+        virtual void set(Policy policy) = 0;
+        virtual std::vector<SwitcherGate::WindowFacts> windows() = 0;
         // Registers the one observer called on every window change.
-        std::function<void(std::function<void()>)> observeWindows;
-        std::function<void()> disableSecureInput;
+        virtual void observeWindows(std::function<void()> observer) = 0;
+        virtual void disableSecureInput() = 0;
+        // A hold asked on every decision.
+        virtual bool alwaysRegular() { return false; }
     };
 
-    static DockPolicyGate& shared();
-
-    void attach(Host host) { host_ = std::move(host); }
+    explicit DockPolicyGate(Host& host);
+    ~DockPolicyGate();
+    DockPolicyGate(const DockPolicyGate&) = delete;
+    DockPolicyGate& operator=(const DockPolicyGate&) = delete;
 
     // Applies the computed policy; the first call also installs the observer.
     void start();
@@ -39,12 +45,10 @@ public:
 
     bool watching() const { return watching_; }
 
-    // A hold asked on every decision; the application never replaces it.
-    std::function<bool()> alwaysRegular = [] { return false; };
-
 private:
-    Host host_;
+    Host& host_;
     bool watching_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen

@@ -1,6 +1,7 @@
 #include "Shell/Scenes.hpp"
 
 #include "Platform/MainQueue.hpp"
+#include "Shell/LifeCycle.hpp"
 
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
@@ -26,11 +27,6 @@ Gtk::Widget* placeholder(const std::string& title, const std::string& note) {
 }
 }  // namespace
 
-Scenes::Content& Scenes::content() {
-    static Content slots;
-    return slots;
-}
-
 const std::vector<Scenes::Scene>& Scenes::scenes() {
     static const std::vector<Scene> list = {
         {mainID, "Orlen", 1180, 760, 900, 560},
@@ -55,7 +51,8 @@ std::string Scenes::navStyle(const std::optional<std::string>& stored,
     return "rail";
 }
 
-Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, AppHooks& hooks) : app_(std::move(app)), hooks_(hooks) {}
+Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life)
+    : app_(std::move(app)), content_(content), host_(host), life_(life) {}
 
 Scenes::~Scenes() {
     for (auto& [id, window] : open_) app_->remove_window(*window);
@@ -70,15 +67,7 @@ void Scenes::markPanel(Gtk::Window& window) {
 bool Scenes::isPanel(Gtk::Window& window) { return g_object_get_data(G_OBJECT(window.gobj()), panelKey) != nullptr; }
 
 Gtk::Widget* Scenes::buildContent(const Scene& scene) {
-    auto& slots = content();
-    const Builder* builder = nullptr;
-    std::string id = scene.id;
-    if (id == mainID) builder = &slots.main;
-    else if (id == clamshellWizardID) builder = &slots.clamshellWizard;
-    else if (id == siriRemoteWizardID) builder = &slots.siriRemoteWizard;
-    else if (id == settingsID) builder = &slots.settings;
-    if (builder && *builder)
-        if (Gtk::Widget* built = (*builder)()) return built;
+    if (Gtk::Widget* built = content_.build(scene.id)) return built;
     return placeholder(scene.title, "Nothing to show here yet.");
 }
 
@@ -107,10 +96,10 @@ std::unique_ptr<Gtk::Window> Scenes::make(const Scene& scene) {
         holder->signal_map().connect([this, appeared, made] {
             if (*appeared) return;
             *appeared = true;
-            if (mainShown) mainShown(*made);
-            if (hooks_.mainContentAppeared) hooks_.mainContentAppeared();
+            host_.mainShown(*made);
+            life_.mainContentAppeared.emit();
         });
-        if (mainMade) mainMade(*window);
+        host_.mainMade(*window);
     }
     return window;
 }
@@ -120,7 +109,7 @@ void Scenes::closed(const std::string& id) {
     if (it == open_.end()) return;
     std::unique_ptr<Gtk::Window> window = std::move(it->second);
     open_.erase(it);
-    if (id == mainID && hooks_.mainContentDisappeared) hooks_.mainContentDisappeared();
+    if (id == mainID) life_.mainContentDisappeared.emit();
     window->set_visible(false);
     app_->remove_window(*window);
     // Deleted after the close request's own handling has finished, and never
@@ -134,7 +123,7 @@ void Scenes::closed(const std::string& id) {
 Gtk::Window* Scenes::open(const std::string& id, bool activate) {
     const Scene* scene = Scenes::scene(id);
     if (!scene) return nullptr;
-    if (mayPresent && !mayPresent()) return nullptr;
+    if (!host_.mayPresent()) return nullptr;
     auto it = open_.find(id);
     if (it == open_.end()) {
         auto window = make(*scene);

@@ -1,8 +1,8 @@
 #pragma once
 // The application's windows: the "main" window that holds the hub, the two
 // single wizard windows opened by identifier, and the Settings window. Each
-// window's content comes from a slot its subsystem fills; an empty slot shows a
-// placeholder.
+// window's content comes from the subsystem the composition root binds; one
+// that has nothing to show gets a placeholder.
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,22 +12,34 @@
 
 #include <gtkmm.h>
 
-#include "Shell/AppHooks.hpp"
 
 namespace orlen {
 
+struct LifeCycle;
+
+// The content of each scene's window: the hub (RootView), ClamshellWizardView,
+// SiriRemoteWizardView, SettingsView.
+class SceneContent {
+public:
+    virtual ~SceneContent() = default;
+    // A managed widget (Gtk::make_managed) for the scene, or null when its
+    // subsystem is not part of this build (the window shows a placeholder).
+    virtual Gtk::Widget* build(const std::string& sceneID) = 0;
+};
+
+// What the scenes ask of the application that owns them.
+class SceneHost {
+public:
+    virtual ~SceneHost() = default;
+    // Presenting is refused while this answers false (a prohibited application).
+    virtual bool mayPresent() = 0;
+    // A new main window before it is first shown, and its content's first appearance.
+    virtual void mainMade(Gtk::Window& window) = 0;
+    virtual void mainShown(Gtk::Window& window) = 0;
+};
+
 class Scenes {
 public:
-    // Builds a window's content; answers a managed widget (Gtk::make_managed).
-    using Builder = std::function<Gtk::Widget*()>;
-    struct Content {
-        Builder main;              // the hub (RootView)
-        Builder clamshellWizard;   // ClamshellWizardView
-        Builder siriRemoteWizard;  // SiriRemoteWizardView
-        Builder settings;          // SettingsView
-    };
-    // The content slots, shared by every Scenes.
-    static Content& content();
 
     struct Scene {
         const char* id;
@@ -43,7 +55,7 @@ public:
     static const std::vector<Scene>& scenes();
     static const Scene* scene(const std::string& id);
 
-    Scenes(Glib::RefPtr<Gtk::Application> app, AppHooks& hooks);
+    Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life);
     ~Scenes();
 
     // Opens the scene's window: the one already open, else a new one. With
@@ -52,12 +64,6 @@ public:
     Gtk::Window* open(const std::string& id, bool activate = true);
     Gtk::Window* find(const std::string& id) const;
     std::vector<Gtk::Window*> windows() const;
-
-    // Presenting is refused while this answers false (a prohibited application).
-    std::function<bool()> mayPresent;
-    // A new main window before it is first shown, and its content's first appearance.
-    std::function<void(Gtk::Window&)> mainMade;
-    std::function<void(Gtk::Window&)> mainShown;
 
     // The main window's navigation style, "rail", "tabs" or "shelf": the value
     // of ORLEN_VERIFY_NAV while it is set, else the stored "orlen.navStyle";
@@ -75,7 +81,9 @@ private:
     void closed(const std::string& id);
 
     Glib::RefPtr<Gtk::Application> app_;
-    AppHooks& hooks_;
+    SceneContent& content_;
+    SceneHost& host_;
+    LifeCycle& life_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> open_;
     std::shared_ptr<std::vector<std::unique_ptr<Gtk::Window>>> closing_ =
         std::make_shared<std::vector<std::unique_ptr<Gtk::Window>>>();

@@ -2,8 +2,8 @@
 
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
-#include "Shell/AppHooks.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/Television.hpp"
 
 namespace orlen {
 
@@ -95,18 +95,13 @@ Gtk::Window* WindowMemory::main() {
     return app ? main(app->get_windows()) : nullptr;
 }
 
-WindowMemory::InPlace& WindowMemory::inPlace() {
-    static InPlace hooks;
-    return hooks;
-}
-
-void WindowMemory::toggleFullScreen(Gtk::Window& window) {
-    if (!window.is_fullscreen() && inPlaceActive() && inPlace().exit) inPlace().exit(window, true);
+void WindowMemory::toggleFullScreen(Gtk::Window& window, Television& television) {
+    if (!window.is_fullscreen() && television.inPlaceActive()) television.exitInPlace(window.gobj(), true);
     if (window.is_fullscreen()) window.unfullscreen();
     else window.fullscreen();
 }
 
-void WindowMemory::toggleFullScreen() {
+void WindowMemory::toggleFullScreen(Television& television) {
     Gtk::Window* target = nullptr;
     if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default())) {
         for (auto* w : app->get_windows())
@@ -116,16 +111,15 @@ void WindowMemory::toggleFullScreen() {
             }
     }
     if (!target) target = main();
-    if (target) toggleFullScreen(*target);
+    if (target) toggleFullScreen(*target, television);
 }
 
-void WindowMemory::restore() {
+void WindowMemory::restore(const Television& television) {
     auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
     if (!app) return;
     Gtk::Window* main = WindowMemory::main(app->get_windows());
     if (!main) return;
-    auto& hooks = AppHooks::shared();
-    restore(*app, *main, Defaults::standard(), Environment::current(), hooks.televisionActive && hooks.televisionActive());
+    restore(*app, *main, Defaults::standard(), Environment::current(), television.active());
 }
 
 void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,

@@ -1,6 +1,5 @@
 #pragma once
 // The main window's remembered size, maximised and full-screen state.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 namespace orlen {
 
 class Defaults;
+class Television;
 
 struct WindowMemory {
     static constexpr const char* autosaveName = "OrlenMain";
@@ -50,22 +50,11 @@ struct WindowMemory {
     // The same over the running application's windows.
     static Gtk::Window* main();
 
-    // In-place full screen (the window filling its screen without the window
-    // manager's full screen), as television mode provides it; empty hooks
-    // read as never active.
-    struct InPlace {
-        std::function<bool()> active;
-        std::function<void(Gtk::Window& window, bool keepPage)> exit;
-        // Run by `exit` unless it keeps the page; the main window's content sets it.
-        std::function<void()> onExit;
-    };
-    static InPlace& inPlace();
-    static bool inPlaceActive() { return inPlace().active && inPlace().active(); }
-
     // Toggles full screen of the focused window of the application, else of
-    // main(); in-place full screen is left first (keeping the page).
-    static void toggleFullScreen();
-    static void toggleFullScreen(Gtk::Window& window);
+    // main(); television mode's in-place full screen is left first (keeping
+    // the page).
+    static void toggleFullScreen(Television& television);
+    static void toggleFullScreen(Gtk::Window& window, Television& television);
 
     // Gives a new window the frame remembered under the autosave name (before
     // it is first shown) and keeps it up to date.
@@ -73,7 +62,7 @@ struct WindowMemory {
 
     // The main window's full-screen state at launch: the running application's
     // main window, standard defaults and environment.
-    static void restore();
+    static void restore(const Television& television);
     // The first time, installs the full-screen observers on every window of
     // `app`; then puts `window` in full screen when it is asked for.
     static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,

@@ -10,6 +10,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
@@ -57,10 +58,7 @@ RecentlyWatched::Setup RecentlyWatched::Setup::standard() {
     return setup;
 }
 
-RecentlyWatched& RecentlyWatched::shared() {
-    static RecentlyWatched* history = new RecentlyWatched(Setup::standard());
-    return *history;
-}
+RecentlyWatched& RecentlyWatched::shared() { return RootInstance<RecentlyWatched>::get("the watch history"); }
 
 RecentlyWatched::RecentlyWatched(Setup setup) : setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
+#include "ChannelModel/WatchReports.hpp"
 #include "Platform/Published.hpp"
 #include "Watching/RecentItem.hpp"
 
@@ -22,7 +23,7 @@ class Clock;
 class Defaults;
 class UpNextStore;
 
-class RecentlyWatched : public Observable {
+class RecentlyWatched : public Observable, public WatchReports {
 public:
     static constexpr std::size_t kHistoryLimit = 200;  // entries kept after a note
     static constexpr std::size_t kTitleLimit = 300;    // characters of a stored title
@@ -44,7 +45,7 @@ public:
         static Setup standard();
     };
 
-    // The one history of the application, made (and its file read) on first use.
+    // The application's history, made (and its file read) by the composition root.
     static RecentlyWatched& shared();
 
     explicit RecentlyWatched(Setup setup);
@@ -61,7 +62,7 @@ public:
     // otherwise tells Up Next, puts the entry first (replacing one with the same
     // id), keeps kHistoryLimit entries and saves. Titles are cut to kTitleLimit
     // characters and addresses to kURLLimit.
-    void note(const Channel& channel, const std::string& title, const std::string& url);
+    void note(const Channel& channel, const std::string& title, const std::string& url) override;
     // The first "orlen.recent.cap" entries (5 when it is absent or below 1).
     std::vector<RecentItem> items() const;
     // Removes every entry with this id, then saves (also when none matched).

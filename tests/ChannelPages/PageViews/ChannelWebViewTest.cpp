@@ -13,11 +13,11 @@
 #include <fstream>
 #include <regex>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelState.hpp"
-#include "Channels/ChannelStorePartition.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/ChannelStorePartition.hpp"
 #include "Channels/ChannelTestSupport.hpp"
-#include "Channels/ChannelUsage.hpp"
+#include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/PageMessage.hpp"
@@ -28,8 +28,9 @@
 #include "MainWindow/OrlenMenu.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Shell/OrlenLiveWork.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "support/AppObjects.hpp"
 #include "webharness/FixtureServer.hpp"
 
 namespace orlen {
@@ -92,6 +93,10 @@ protected:
         hub = fixture("fixhub", server()->urlA("/page.html?hub"), "fixa");
         fb = fixture("fixb", server()->urlA("/page.html?b"));
         known = {fa, hub, fb};
+        pool = makePool(objects.standIns.services);
+    }
+    // A pool over the fixture's channels and sessions whose pages reach `services`.
+    std::unique_ptr<ChannelViewPool> makePool(ChannelPageServices& services) {
         ChannelViewPool::Setup setup;
         setup.defaults = defaults.get();
         setup.lookup = [this](const std::string& id) -> std::optional<Channel> {
@@ -104,21 +109,12 @@ protected:
         setup.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
             return ChannelWebView::build(c, coordinator, sessions, *defaults);
         };
-        pool = std::make_unique<ChannelViewPool>(std::move(setup));
-        PlaybackRate::shared().painter = [this](const std::string& title) { menuTitle = title; };
-        history = ChannelPageHooks::shared().noteWatching;
-        ChannelPageHooks::shared().noteWatching = [this](const Channel& c, const std::string& title,
-                                                         const std::string& url) {
-            watched.push_back(c.id + "|" + title + "|" + url);
-        };
+        return std::make_unique<ChannelViewPool>(services, std::move(setup));
     }
     void TearDown() override {
         host.take();
         pool.reset();
         ChannelWebView::setSharedState(nullptr);
-        ChannelPageHooks::shared().noteWatching = history;
-        ChannelPageHooks::shared().readSignedIn = nullptr;
-        PlaybackRate::shared().painter = nullptr;
     }
 
     // Shows the channel's page in the host window and waits for its start page.
@@ -145,14 +141,14 @@ protected:
     ChannelSessions sessions{{folder / "WebsiteData", folder / "cache",
                               [](const Channel& c) { return c.storeChannelID(); }}};
     ChannelState state{{}, *defaults};
+    std::string menuTitle;
+    test::AppObjects objects{*defaults, folder, [this](const std::string& title) { menuTitle = title; }};
+    std::vector<std::string>& watched = objects.standIns.watched;
     Channel fa, hub, fb;
     std::vector<Channel> known;
     std::unique_ptr<ChannelViewPool> pool;
     test::PageHostWindow host;
     test::LogCatcher log;
-    std::string menuTitle;
-    std::vector<std::string> watched;
-    decltype(ChannelPageHooks::noteWatching) history;  // the application's own: Recently watched
 };
 
 std::string cookieOf(WebKitWebView* web) {
@@ -161,7 +157,8 @@ std::string cookieOf(WebKitWebView* web) {
 }
 
 TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
-    ChannelPageCoordinator ca(state), ch(state), cb(state);
+    auto& services = objects.standIns.services;
+    ChannelPageCoordinator ca(state, services), ch(state, services), cb(state, services);
     auto a = ChannelWebView::build(fa, ca, sessions, *defaults);
     ChannelWebView::load(a.get(), fa.startURL);
     ASSERT_TRUE(waitLoaded(a.get(), fa.startURL));
@@ -213,9 +210,9 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(web), TRUE);
     auto coordinator = coordinatorOf("fixa");
     coordinator->signInHosts = {"127.0.0.2"};  // the fixture's sign-in origin
-    std::vector<std::string> signInReads;
-    ChannelPageHooks::shared().readSignedIn = [&](const Channel& c, WebKitWebView* v) {
-        signInReads.push_back(c.id + (v == web ? " page" : " popup"));
+    auto& reads = objects.standIns.signedInReads;
+    auto popupRead = [&] {
+        return std::any_of(reads.begin(), reads.end(), [&](auto& r) { return r.first == "fixa" && r.second != web; });
     };
 
     std::string signin = server()->urlB("/signin.html");
@@ -240,8 +237,7 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + server()->urlA("/other.html") + " (in tile)"), 1);
 
     // A finished sign-in page refreshes the channel's signed-in reading too.
-    EXPECT_TRUE(MainQueue::runUntil([&] { return std::count(signInReads.begin(), signInReads.end(), "fixa popup") > 0; }, 5));
-    ChannelPageHooks::shared().readSignedIn = nullptr;
+    EXPECT_TRUE(MainQueue::runUntil(popupRead, 5));
 
     ASSERT_TRUE(evalJs(popup, "window.close(), true"));
     EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, 10));
@@ -287,13 +283,16 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 }
 
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
-    ChannelPageHooks::shared().noteWatching = history;
+    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get(), &objects.standIns});
+    ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns};
+    pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
-    auto& recent = RecentlyWatched::shared();
     ASSERT_TRUE(MainQueue::runUntil([&] { return !recent.history.get().empty(); }, 5));
     EXPECT_EQ(recent.history.get().front().channelID, "fixa");
     EXPECT_EQ(recent.history.get().front().url, "https://x.example/film");
+    EXPECT_EQ(objects.standIns.upNext, std::vector<std::string>{"A Film"}) << "the history hands each watch to Up Next";
+    pool.reset();
 }
 
 TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
@@ -435,7 +434,12 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
 }
 
 TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
-    OrlenMenu::quickPlayer() = nullptr;
+    struct QuickPlayer : QuickPlayerMenu {
+        bool takes = false;
+        int offered = 0;
+        bool take(const std::string&) override { return ++offered, takes; }
+    } quickPlayer;
+    OrlenMenu menu(quickPlayer);
     OrlenMenu::tile("playPause", nullptr);
     EXPECT_EQ(log.count("ORLEN_MENU playPause: no channel open"), 1);
 
@@ -457,41 +461,35 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
     ASSERT_TRUE(relay("rewind"));
     EXPECT_EQ(log.count("ORLEN_MENU rewind -> nil"), 1);
 
-    // A Quick Player window that takes the command keeps it from the page.
-    int offered = 0;
-    OrlenMenu::quickPlayer() = [&](const std::string&) { return ++offered, true; };
-    OrlenMenu::tile("rewind");
-    MainQueue::runFor(0.3);
-    EXPECT_EQ(offered, 1);
-    EXPECT_EQ(log.countContaining("ORLEN_MENU rewind"), 1);
-    OrlenMenu::quickPlayer() = nullptr;
+    // Without a Quick Player window the command goes to the page on screen;
+    // a Quick Player window that takes it keeps it from the page.
+    menu.tile("forward");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return log.countContaining("ORLEN_MENU forward ->") == 1; }, 5));
+    EXPECT_EQ(quickPlayer.offered, 1);
+    quickPlayer.takes = true;
+    menu.tile("rewind");
+    EXPECT_EQ(quickPlayer.offered, 2);
+    // The page answers in order: once a later command is answered, a rewind
+    // that reached it would have been too.
+    ASSERT_TRUE(relay("speedReset"));
+    EXPECT_EQ(log.countContaining("ORLEN_MENU rewind"), 1) << "the page got a command the Quick Player took";
 }
 
 TEST_F(PagesTest, PageFullScreenGoesThroughTelevisionMode) {
-    auto& hooks = ChannelPageHooks::shared();
-    bool active = false;
-    std::vector<std::string> calls;
-    hooks.fullscreenInPlaceActive = [&] { return active; };
-    hooks.enterFullscreenInPlace = [&](GtkWindow* w) { calls.push_back(w == host.window() ? "enter host" : "enter other"); };
-    hooks.exitFullscreenInPlace = [&](GtkWindow* w) { calls.push_back(w == host.window() ? "exit host" : "exit other"); };
-    struct Reset {
-        ~Reset() {
-            auto& h = ChannelPageHooks::shared();
-            h.fullscreenInPlaceActive = nullptr;
-            h.enterFullscreenInPlace = h.exitFullscreenInPlace = nullptr;
-        }
-    } reset;
+    auto& television = objects.standIns;
     WebKitWebView* web = showLoaded(fa);
     auto settle = [] { MainQueue::runFor(0.2); };
     post(web, "{action: 'fullscreen', on: false}");  // not active: nothing to leave
     settle();
     post(web, "{action: 'fullscreen', on: true}");
-    settle();
-    active = true;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return television.inPlace; }, 5));
+    EXPECT_EQ(television.inPlaceWindow, host.window());
     post(web, "{action: 'fullscreen', on: true}");  // already in place: nothing
     post(web, "{action: 'fullscreen', on: 'yes'}");  // not a Boolean reads false: leaves
-    settle();
-    EXPECT_EQ(calls, (std::vector<std::string>{"enter host", "exit host"}));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !television.inPlace; }, 5));
+    // The page has left its own full screen already: it is kept as it is.
+    EXPECT_EQ(television.inPlaceCalls, (std::vector<std::string>{"enter", "exit keep"}));
+    EXPECT_EQ(television.inPlaceWindow, host.window());
     EXPECT_EQ(log.count("ORLEN_CHANNEL page full screen: on"), 2);
     EXPECT_EQ(log.count("ORLEN_CHANNEL page full screen: off"), 2);
 }
@@ -564,9 +562,10 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
                                   return ChannelStorePartition::identifier(c.storeChannelID(), env, defaults);
                               }});
     ChannelState state({}, defaults);
+    test::AppObjects objects(defaults, folder / "objects");
     auto open = [&](const std::string& id) {
         Channel c = *ChannelCatalog::channel(id, defaults);
-        auto coordinator = std::make_shared<ChannelPageCoordinator>(state);
+        auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.standIns.services);
         auto web = ChannelWebView::build(c, *coordinator, sessions, defaults);
         ChannelWebView::load(web.get(), c.startURL);
         EXPECT_TRUE(waitLoaded(web.get(), c.startURL)) << c.startURL;

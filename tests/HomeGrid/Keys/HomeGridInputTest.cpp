@@ -6,7 +6,7 @@
 
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -30,8 +30,7 @@ protected:
     // The application's key monitor as far as the grid needs it, as the main
     // window installs it.
     static void monitorKeys(HomeFixture& f) {
-        ShortcutStore::shared().gridKey = HomeGridKeys::hook(*f.state, *f.presence);
-        HomeGridKeyMonitor::attach(*f.window, *f.state, *f.presence);
+        HomeGridKeyMonitor::attach(*f.window, *f.state, *f.presence, HomeGridKeys::hook(*f.state, *f.presence));
     }
 
     static Display* xdisplay(HomeFixture& f) {

@@ -3,7 +3,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
@@ -26,10 +26,15 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     test::LocalPages local(root, 2);
     ChannelState state({}, *local.defaults);
     WindowFacts facts;
-    ChannelsView::Slots slots;  // the home grid is not this test's business
+    // The home grid is not this test's business.
+    struct NoScreens : ChannelScreens {
+        Made home(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+        Made comingSoon(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+        Made history(ChannelState&, const Palette&, WindowFacts&) override { return {}; }
+    } screens;
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, local.pages, slots);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
     window->set_child(*view);
     window->present();
     MainQueue::runFor(0.3);

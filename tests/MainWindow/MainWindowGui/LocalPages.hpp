@@ -10,7 +10,7 @@
 
 #include <webkit/webkit.h>
 
-#include "Channels/Channel.hpp"
+#include "ChannelModel/Channel.hpp"
 #include "Channels/ChannelSessions.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -18,6 +18,7 @@
 #include "MainWindow/PoolPages.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/AppObjects.hpp"
 
 namespace orlen::test {
 
@@ -33,6 +34,7 @@ public:
 
     LocalPages(const std::filesystem::path& root, int count) {
         defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
+        objects = std::make_unique<AppObjects>(*defaults, root);
         sessions = std::make_unique<ChannelSessions>(ChannelSessions::Layout{
             root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
         for (int i = 0; i < count; ++i) {
@@ -60,10 +62,13 @@ public:
             webkit_web_view_load_html(web, page, url.c_str());
         };
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
-        pool = std::make_unique<ChannelViewPool>(std::move(setup));
-        PoolPages::install(pages, *pool);
+        pool = std::make_unique<ChannelViewPool>(objects->standIns.services, std::move(setup));
+        pages = std::make_unique<PoolPages>(*pool, objects->protectedVideo);
     }
-    ~LocalPages() { pool->entries.clear(); }
+    ~LocalPages() {
+        pages.reset();
+        pool->entries.clear();
+    }
 
     static bool loaded(WebKitWebView* web, double seconds = 30) {
         return MainQueue::runUntil([&] { return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web); },
@@ -75,11 +80,13 @@ public:
     }
 
     std::unique_ptr<Defaults> defaults;
+    // The application's shared objects over `defaults`, bound while these pages live.
+    std::unique_ptr<AppObjects> objects;
     std::unique_ptr<ChannelSessions> sessions;
     std::vector<Channel> channels;
     std::map<std::string, int> loads;
     std::unique_ptr<ChannelViewPool> pool;
-    ChannelPages pages;
+    std::unique_ptr<PoolPages> pages;
 };
 
 }  // namespace orlen::test

@@ -7,13 +7,15 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include "Channels/ChannelCatalog.hpp"
-#include "Channels/ChannelState.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
-#include "Home/ShortcutStore.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
+#include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
@@ -23,10 +25,12 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/RootInstance.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "Rail/RailState.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/Television.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -50,8 +54,8 @@ void shot(Gtk::Widget& widget, const std::string& name) {
 
 // A page pool of the test's own: one page widget per channel, built once and
 // kept (with its own reference) for the whole test, like the real pool.
-struct FakePool {
-    ChannelPages pages;
+struct FakePool : ChannelPages {
+    ChannelPages& pages = *this;
     std::map<std::string, GtkWidget*> made;
     std::map<std::string, int> builds;
     int updates = 0;
@@ -59,26 +63,69 @@ struct FakePool {
     std::vector<std::string> scripts;
     std::set<std::string> unprotected;
 
-    FakePool() {
-        pages.page = [this](const Channel& c, ChannelState&) {
-            auto& w = made[c.id];
-            if (!w) {
-                ++builds[c.id];
-                w = gtk_label_new(("page of " + c.name).c_str());
-                gtk_widget_add_css_class(w, "fake-page");
-                g_object_ref_sink(w);
-            }
-            return ChannelPages::Shown{w, [this] { ++updates; }};
-        };
-        pages.reloadCurrent = [this] { ++reloads; };
-        pages.evaluateInCurrent = [this](const std::string& script) { scripts.push_back(script); };
-        pages.protectedVideoUnavailable = [this](const std::string& id) { return unprotected.count(id) > 0; };
+    Shown page(const Channel& c, ChannelState&) override {
+        auto& w = made[c.id];
+        if (!w) {
+            ++builds[c.id];
+            w = gtk_label_new(("page of " + c.name).c_str());
+            gtk_widget_add_css_class(w, "fake-page");
+            g_object_ref_sink(w);
+        }
+        return Shown{w, [this] { ++updates; }};
     }
-    ~FakePool() {
+    void reloadCurrent() override { ++reloads; }
+    void evaluateInCurrent(const std::string& script) override { scripts.push_back(script); }
+    std::optional<std::string> currentURL() override { return std::nullopt; }
+    bool protectedVideoUnavailable(const std::string& id) override { return unprotected.count(id) > 0; }
+    ~FakePool() override {
         for (auto& [id, w] : made) {
             if (gtk_widget_get_parent(w)) gtk_widget_unparent(w);
             g_object_unref(w);
         }
+    }
+};
+
+// Television mode as the test sets it; counts its readings.
+struct FakeTelevision : Television {
+    bool on = false;
+    bool inPlace = false;
+    mutable int readings = 0;
+    std::vector<bool> exits;  // keepPage of each exit
+    bool active() const override {
+        ++readings;
+        return on;
+    }
+    bool inPlaceActive() const override { return inPlace; }
+    void enterInPlace(GtkWindow*) override { inPlace = true; }
+    void exitInPlace(GtkWindow*, bool keepPage) override {
+        exits.push_back(keepPage);
+        inPlace = false;
+    }
+};
+
+// The panes the test gives the root view: each one made by the test's own
+// function, none where it gives none.
+struct TestPanes : RootPanes {
+    std::function<Gtk::Widget*(const SidebarFlags&, const Palette&)> makeSidebar;
+    std::function<Gtk::Widget*(const Palette&)> makeTopTabs, makeTopShelfHome;
+    std::function<Gtk::Widget*()> makeAttention;
+    Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& p) override {
+        return makeSidebar ? makeSidebar(flags, p) : nullptr;
+    }
+    Gtk::Widget* topTabs(const Palette& p) override { return makeTopTabs ? makeTopTabs(p) : nullptr; }
+    Gtk::Widget* topShelfHome(const Palette& p) override { return makeTopShelfHome ? makeTopShelfHome(p) : nullptr; }
+    Gtk::Widget* library(bool) override { return nullptr; }
+    Gtk::Widget* statusBar() override { return nullptr; }
+    Gtk::Widget* playerOverlay() override { return nullptr; }
+    Gtk::Widget* attention() override { return makeAttention ? makeAttention() : nullptr; }
+    void scheduleVerificationHooks(RootView&) override {}
+};
+
+// The home grid, or the test's own home screen when it gives one.
+struct TestScreens : HomeGridScreens {
+    std::function<Made()> makeHome;
+    Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override {
+        return makeHome ? makeHome() : HomeGridScreens::home(state, palette, facts);
     }
 };
 
@@ -107,10 +154,10 @@ protected:
         installPageStyle();
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
-        state = std::make_unique<ChannelState>(EnvMap{}, *defaults, nullptr);
+        state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
         rail = std::make_unique<RailState>(*defaults, EnvMap{});
         appearance = std::make_unique<FakeAppearance>();
-        slots.sidebar = [this](const SidebarFlags& flags, const Palette&) {
+        panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
             ++sidebarsMade;
             lastSidebar = flags;
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
@@ -132,10 +179,6 @@ protected:
         RootView::Options options;
         options.environment = std::move(env);
         options.defaults = defaults.get();
-        options.televisionActive = [this] {
-            ++tvReadings;
-            return television;
-        };
         options.restoreWindow = [this] {
             ++restores;
             restoredAt = now();
@@ -148,7 +191,7 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(*state, *rail, pool.pages, slots, options);
+        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
         root->signal_map().connect([this] { mappedAt = now(); });
         window->set_child(*root);
         window->present();
@@ -187,15 +230,23 @@ protected:
     std::unique_ptr<RailState> rail;
     std::unique_ptr<FakeAppearance> appearance;
     FakePool pool;
-    RootSlots slots;
+    TestPanes panes;
+    TestScreens screens;
+    FakeTelevision tv;
+    AttentionRequests attention;
+    // The shared objects the home grid reads.
+    Defaults keys{"root-keys", test::freshFolder("keys"), Defaults::Mode::Memory};
+    ShortcutStore shortcuts{keys};
+    RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
+    ChannelPresence presence{keys, {}};
+    RootInstance<ChannelPresence>::Binding presenceBound{presence};
     test::BarTime time;
     Gtk::Window* window = nullptr;
     RootView* root = nullptr;
     static double now() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
-    bool television = false;
-    int tvReadings = 0;
+    bool& television = tv.on;
     double mappedAt = -1, restoredAt = -1;
     std::string windowID;
     int restores = 0, presenceRefreshes = 0, sidebarsMade = 0, servicesStarted = 0;
@@ -220,16 +271,9 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_EQ(restores, 1);
     EXPECT_GE(restoredAt - mappedAt, 0.39);
     // The library's call for attention opens the sheet over the window.
-    slots.attention = [] { return Gtk::make_managed<Gtk::Label>("A library needs you"); };
-    ASSERT_TRUE(slots.openAttention);
-    slots.openAttention();
+    panes.makeAttention = [] { return Gtk::make_managed<Gtk::Label>("A library needs you"); };
+    attention.request();
     EXPECT_TRUE(r.attentionShown());
-    // Leaving in-place full screen (without keeping the page) leaves the
-    // page's own full screen.
-    ASSERT_TRUE(WindowMemory::inPlace().onExit);
-    WindowMemory::inPlace().onExit();
-    EXPECT_EQ(pool.scripts,
-              std::vector<std::string>{"window.__orlenExitFullscreen && window.__orlenExitFullscreen()"});
     shot(r, "root-home-light");
 
     state->open(channel("netflix"));
@@ -401,15 +445,11 @@ TEST_F(RootViewTest, AnotherChannelGetsItsOwnPageAndAWarmOneMovesWithoutARebuild
 TEST_F(RootViewTest, LeavingTheGridAndComingBackStartsItAfresh) {
     int homes = 0;
     std::vector<Gtk::Widget*> made;
-    struct Keep {
-        ChannelsView::Slots::Make saved = ChannelsView::Slots::shared().home;
-        ~Keep() { ChannelsView::Slots::shared().home = saved; }
-    } keep;
-    ChannelsView::Slots::shared().home = [&](ChannelState&, const Palette&, WindowFacts&) {
+    screens.makeHome = [&] {
         ++homes;
         auto* grid = Gtk::make_managed<Gtk::Label>("grid");
         made.push_back(grid);
-        return ChannelsView::Slots::Made{grid, {}};
+        return ChannelScreens::Made{grid, {}};
     };
     auto& r = show();
     EXPECT_EQ(homes, 1);
@@ -521,9 +561,9 @@ TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
 }
 
 TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
-    slots.topTabs = [](const Palette&) { return Gtk::make_managed<Gtk::Label>("tabs"); };
+    panes.makeTopTabs = [](const Palette&) -> Gtk::Widget* { return Gtk::make_managed<Gtk::Label>("tabs"); };
     int shelves = 0;
-    slots.topShelfHome = [&](const Palette&) {
+    panes.makeTopShelfHome = [&](const Palette&) -> Gtk::Widget* {
         ++shelves;
         return Gtk::make_managed<Gtk::Label>("shelf");
     };
@@ -556,7 +596,6 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 }
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
-    int readings = 0;
     defaults->set(RailState::modeKey, "always");
     rail = std::make_unique<RailState>(*defaults, EnvMap{});
     auto& first = show();
@@ -578,34 +617,27 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     // notifications nor the window's full screen reach it.
     window->unset_child();
     MainQueue::runFor(0.05);
-    int oldReadings = tvReadings;
+    int oldReadings = tv.readings;
     pool.scripts.clear();
-    if (WindowMemory::inPlace().onExit) WindowMemory::inPlace().onExit();
-    EXPECT_TRUE(pool.scripts.empty());  // the gone view's exit action does nothing
     WindowFacts facts;
-    auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, [&] {
-        ++readings;
-        return television;
-    });
+    FakeTelevision secondTv;
+    secondTv.on = television;
+    auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, secondTv);
     window->set_child(*second);
     MainQueue::runUntil([&] { return second->attached(); }, 3);
-    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(secondTv.readings, 1);
     NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
-    settle(0.1);
-    EXPECT_EQ(readings, 2);
-    EXPECT_EQ(tvReadings, oldReadings);  // the gone view heard nothing
+    EXPECT_TRUE(MainQueue::runUntil([&] { return secondTv.readings == 2; }, 5));
+    EXPECT_EQ(tv.readings, oldReadings);  // the gone view heard nothing
     window->fullscreen();
     MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5);
     EXPECT_TRUE(facts.fullscreen.get());
     // In-place full screen counts as full screen.
     window->unfullscreen();
     MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, 5);
-    bool inPlace = true;
-    WindowMemory::inPlace().active = [&] { return inPlace; };
+    secondTv.inPlace = true;
     NotificationCenter::shared().post(WindowFullscreenObserver::inPlaceChanged);
-    settle(0.1);
-    EXPECT_TRUE(facts.fullscreen.get());
-    WindowMemory::inPlace().active = nullptr;
+    EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5));
 }
 
 TEST_F(RootViewTest, BarItems) {
@@ -698,20 +730,14 @@ TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
 
     // Toggling leaves in-place full screen first (keeping the page), then the
     // window goes full screen; again, and it comes back.
-    std::vector<bool> exits;
-    bool inPlace = true;
-    WindowMemory::inPlace().active = [&] { return inPlace; };
-    WindowMemory::inPlace().exit = [&](Gtk::Window&, bool keepPage) {
-        exits.push_back(keepPage);
-        inPlace = false;
-    };
-    WindowMemory::toggleFullScreen(*hub);
-    EXPECT_EQ(exits, std::vector<bool>{true});
+    FakeTelevision tv;
+    tv.inPlace = true;
+    WindowMemory::toggleFullScreen(*hub, tv);
+    EXPECT_EQ(tv.exits, std::vector<bool>{true});
     EXPECT_TRUE(MainQueue::runUntil([&] { return hub->is_fullscreen(); }, 5));
-    WindowMemory::toggleFullScreen(*hub);
+    WindowMemory::toggleFullScreen(*hub, tv);
     EXPECT_TRUE(MainQueue::runUntil([&] { return !hub->is_fullscreen(); }, 5));
-    EXPECT_EQ(exits.size(), 1u);
-    WindowMemory::inPlace() = {};
+    EXPECT_EQ(tv.exits.size(), 1u);
     for (auto* w : {panel, quick, empty, hidden, hub}) delete w;
 }
 

@@ -15,7 +15,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/AppNotifications.hpp"
-#include "Shell/OrlenApp.hpp"
+#include "App/OrlenApp.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 
@@ -82,6 +82,20 @@ test::PrivateDisplay& display() {
     static test::PrivateDisplay d;
     return d;
 }
+
+// A Quick Player whose controllers are not shown (closing the last window
+// then keeps the application running), until `shown` is cleared.
+struct HiddenQuickPlayer : QuickPlayerLaunch {
+    std::vector<bool> shown{false};
+    bool launchFinished() override { return false; }
+    void afterFirstPixels(std::function<void()> work) override { work(); }
+    std::vector<bool> controllersShown() override { return shown; }
+    LaunchServices services() {
+        LaunchServices s;
+        s.quickPlayer = this;
+        return s;
+    }
+};
 
 class PlayerWindows : public ::testing::Test {
 protected:
@@ -393,12 +407,10 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 // next activation (a second launch), and its content's appear action runs again.
 TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     runInThisProcess();
-    auto& hooks = AppHooks::shared();
     int appeared = 0, disappeared = 0;
-    hooks.mainContentAppeared = [&] { ++appeared; };
-    hooks.mainContentDisappeared = [&] { ++disappeared; };
-
     OrlenApp app({"orlen-player"});
+    app.lifeCycle().mainContentAppeared.connect([&] { ++appeared; });
+    app.lifeCycle().mainContentDisappeared.connect([&] { ++disappeared; });
     Gtk::Window* first = nullptr;
     Gtk::Window* second = nullptr;
     bool closedFirst = false, quitEarly = false;
@@ -417,8 +429,6 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
         app.terminate();
     });
     EXPECT_EQ(app.run(), 0);
-    hooks.mainContentAppeared = nullptr;
-    hooks.mainContentDisappeared = nullptr;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(closedFirst);
     EXPECT_FALSE(quitEarly) << "the settings window was closed with the main window";
@@ -432,10 +442,9 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
 // the application runs on as an accessory, and becomes regular again with a window.
 TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
-    auto& hooks = AppHooks::shared();
-    hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
+    HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, quickPlayer.services());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
     // After the launch's 2 s window check, which would reopen the main window.
@@ -450,11 +459,10 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     });
     auto t3 = MainQueue::after(4.0, [&] {
         reopened = app.activationPolicy();
-        hooks.quickPlayerControllersShown = nullptr;
+        quickPlayer.shown.clear();
         app.terminate();
     });
     EXPECT_EQ(app.run(), 0);
-    hooks.quickPlayerControllersShown = nullptr;
     EXPECT_TRUE(running) << "closing the last window quit while a Quick Player was hidden";
     EXPECT_EQ(withWindow, Policy::regular);
     EXPECT_EQ(withoutWindow, Policy::accessory);
@@ -465,12 +473,11 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
 // No window 2 s after launch: one reopen in the background brings the main window.
 TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     runInThisProcess();
-    auto& hooks = AppHooks::shared();
-    hooks.quickPlayerControllersShown = [] { return std::vector<bool>{false}; };
+    HiddenQuickPlayer quickPlayer;
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, quickPlayer.services());
     bool closed = false, back = false, activeAfter = true;
     auto t1 = MainQueue::after(1.0, [&] {
         for (auto* w : app.application()->get_windows()) w->close();
@@ -480,12 +487,11 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
         auto* main = app.scenes().find("main");
         back = main && main->get_visible();
         activeAfter = app.isActive();
-        hooks.quickPlayerControllersShown = nullptr;
+        quickPlayer.shown.clear();
         app.terminate();
     });
     EXPECT_EQ(app.run(), 0);
     Log::setSink(nullptr, nullptr);
-    hooks.quickPlayerControllersShown = nullptr;
     EXPECT_TRUE(closed);
     EXPECT_TRUE(back);
     EXPECT_FALSE(activeAfter) << "the background reopen brought the window forward";

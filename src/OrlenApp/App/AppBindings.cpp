@@ -1,0 +1,25 @@
+#include "App/AppBindings.hpp"
+
+#include <cstdlib>
+
+#include "App/NotBuilt.hpp"
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+std::string AppBindings::missingLine(const std::vector<std::string>& names) {
+    std::string line = "ORLEN_ROOT: required binding missing: ";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+    return line;
+}
+
+void AppBindings::complete(LaunchServices& services, NotBuilt& standIn, const EnvMap& environment) {
+    auto missing = services.missing();
+    if (missing.empty()) return;
+    Log::line(missingLine(missing));
+    if (OrlenEnvPolicy::isEphemeralInstance(environment)) std::exit(missingExitStatus);
+    services.fillFrom(standIn.launchServices());
+}
+
+}  // namespace orlen

@@ -1,0 +1,23 @@
+#pragma once
+// The check the composition root runs before the application starts: every
+// launch service must be bound. A test instance with one missing stops at once
+// with a line naming it (exit 70), so a forgotten binding fails its tests; a
+// user's copy logs the name and binds the not-built stand-in in its place.
+#include <string>
+#include <vector>
+
+#include "Platform/Environment.hpp"
+#include "Shell/LaunchServices.hpp"
+
+namespace orlen {
+
+class NotBuilt;
+
+struct AppBindings {
+    static constexpr int missingExitStatus = 70;
+    // "ORLEN_ROOT: required binding missing: <name>, <name>".
+    static std::string missingLine(const std::vector<std::string>& names);
+    static void complete(LaunchServices& services, NotBuilt& standIn, const EnvMap& environment);
+};
+
+}  // namespace orlen

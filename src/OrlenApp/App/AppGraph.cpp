@@ -1,0 +1,50 @@
+#include "App/AppGraph.hpp"
+
+#include "App/NotBuilt.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Home/HomeGridKeyMonitor.hpp"
+#include "Home/HomeGridKeys.hpp"
+#include "Platform/Defaults.hpp"
+
+namespace orlen {
+
+AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
+    : notBuilt_(notBuilt),
+      defaults_(defaults),
+      environment_(environment),
+      objects_(defaults, environment, ChannelObjects::standardPlaces()),
+      channels_(environment, defaults),
+      rail_(defaults, environment),
+      upNextBound_(notBuilt),
+      history_(RecentlyWatched::Setup::standard()),
+      pageServices_{notBuilt, history_, notBuilt, notBuilt},
+      pool_(pageServices_),
+      pages_(pool_, objects_.protectedVideo),
+      openSpans_(channels_, notBuilt),
+      menu_(notBuilt) {
+    // New key bindings reach every live page, shown or warmed.
+    bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
+    if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
+        addSite_ = std::make_unique<ChannelAddSite>(site->second, channels_, objects_.presence, defaults_, objects_.blocker,
+                                                    ChannelWebView::probeShown);
+}
+
+AppGraph::~AppGraph() { bindingsToPages_.disconnect(); }
+
+Gtk::Widget* AppGraph::build(const std::string& sceneID) {
+    if (sceneID != Scenes::mainID) {
+        notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
+        return nullptr;
+    }
+    auto* root = Gtk::make_managed<RootView>(channels_, rail_,
+                                             RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
+    // Keys and remote presses reach the home grid through one handler.
+    root->signal_map().connect([this, root] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(root->get_root()))
+            HomeGridKeyMonitor::attach(*window, channels_, objects_.presence,
+                                       HomeGridKeys::hook(channels_, objects_.presence));
+    });
+    return root;
+}
+
+}  // namespace orlen

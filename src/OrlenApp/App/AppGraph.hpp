@@ -1,0 +1,74 @@
+#pragma once
+// The application's objects, made once by the composition root when the
+// application starts (on the main loop, after the toolkit is up) and torn
+// down with it: the preferences' readers, the navigation states, the channel
+// pages and their pool, the watch history, and the content of every window.
+// Each shared object is bound as its class's `shared()` while the graph lives;
+// subsystems reach one another through the interfaces bound here.
+#include <memory>
+
+#include "ChannelModel/ChannelOpenSpans.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Channels/ChannelAddSite.hpp"
+#include "Channels/ChannelObjects.hpp"
+#include "Channels/ChannelPageServices.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "MainWindow/HomeGridScreens.hpp"
+#include "MainWindow/OrlenMenu.hpp"
+#include "MainWindow/PoolPages.hpp"
+#include "MainWindow/RootView.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/RootInstance.hpp"
+#include "Rail/RailState.hpp"
+#include "Rail/RemoteRailBridge.hpp"
+#include "Shell/Scenes.hpp"
+#include "UpNext/UpNextStore.hpp"
+#include "Watching/RecentlyWatched.hpp"
+
+namespace orlen {
+
+class Defaults;
+class NotBuilt;
+
+class AppGraph : public SceneContent {
+public:
+    AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment);
+    ~AppGraph() override;
+    AppGraph(const AppGraph&) = delete;
+    AppGraph& operator=(const AppGraph&) = delete;
+
+    ChannelState& channels() { return channels_; }
+    RailState& rail() { return rail_; }
+    ChannelViewPool& pool() { return pool_; }
+    RemoteRailBridge& remoteRail() { return remoteRail_; }
+    OrlenMenu& menu() { return menu_; }
+
+    // SceneContent: the hub is the root view over the application's states;
+    // the wizards and Settings are not built yet.
+    Gtk::Widget* build(const std::string& sceneID) override;
+
+private:
+    NotBuilt& notBuilt_;
+    Defaults& defaults_;
+    EnvMap environment_;
+
+    ChannelObjects objects_;
+    ChannelState channels_;
+    RailState rail_;
+    RootInstance<UpNextStore>::Binding upNextBound_;
+    RecentlyWatched history_;
+    RootInstance<RecentlyWatched>::Binding historyBound_{history_};
+    ChannelPageServices pageServices_;
+    ChannelViewPool pool_;
+    RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
+    sigc::connection bindingsToPages_;
+    PoolPages pages_;
+    HomeGridScreens screens_;
+    AttentionRequests attention_;
+    RemoteRailBridge remoteRail_{rail_};
+    ChannelOpenSpans openSpans_;
+    OrlenMenu menu_;
+    std::unique_ptr<ChannelAddSite> addSite_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,120 @@
+#include "App/CliDispatch.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "Rail/RailFocus.hpp"
+
+#include "Updater/QXUpdate.hpp"
+
+namespace orlen {
+
+namespace {
+
+using Args = CliDispatch::Args;
+using Arg = CliDispatch::Arg;
+
+std::optional<size_t> firstIndex(const Args& args, const std::string& flag) {
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == flag) return i;
+    return std::nullopt;
+}
+
+// A tool whose subsystem this build does not carry yet.
+std::function<std::optional<int>(const Args&, size_t)> pending(const char* reason) {
+    return [reason](const Args& args, size_t at) -> std::optional<int> {
+        return CliDispatch::notMeasured(args[at], reason);
+    };
+}
+
+}  // namespace
+
+int CliDispatch::summarize(const std::string& label, const std::vector<std::string>& failures) {
+    for (auto& f : failures) std::cout << "FAIL: " << f << "\n";
+    std::cout << label << (failures.empty() ? "PASS" : "FAIL") << " (" << failures.size() << " failures)\n";
+    std::cout.flush();
+    return failures.empty() ? 0 : 1;
+}
+
+int CliDispatch::notMeasured(const std::string& flag, const std::string& reason) {
+    std::cerr << "NOT MEASURED: " << flag << ": " << reason << "\n";
+    std::cerr.flush();
+    return 3;
+}
+
+const std::vector<CliDispatch::Row>& CliDispatch::rows() {
+    static const std::vector<Row> table = {
+        {{"--selftest-focus-guard"}, Arg::none, pending("the self-test focus guard is not part of this build")},
+        {{"--selftest-focus-guard-decoy"}, Arg::none, pending("the self-test focus guard is not part of this build")},
+        {{"--permission-check"}, Arg::none, pending("the permission wizard is not part of this build")},
+        {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
+        {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
+        {{"--selftest-pellimar"}, Arg::none, pending("the command-launcher bridge is not part of this build")},
+        {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
+        {{"--selftest-pref-shield"}, Arg::none, pending("the preference shield self-test is not part of this build")},
+        {{"--meta-eval"}, Arg::requiredPair, pending("title matching is not part of this build")},
+        {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
+        {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
+        {{"--selftest-stream-logins"}, Arg::none, pending("sign-in sync is not part of this build")},
+        {{"--selftest-update-experience"}, Arg::none, pending("the update experience is not part of this build")},
+        {{"--selftest-menu-kit", "--shot-menu-kit"}, Arg::wholeList,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             // "--shot-menu-kit" needs an output folder; without it the row does not apply.
+             bool self = firstIndex(args, "--selftest-menu-kit").has_value();
+             auto shot = firstIndex(args, "--shot-menu-kit");
+             if (!self && !(shot && *shot + 1 < args.size())) return std::nullopt;
+             return notMeasured(self ? "--selftest-menu-kit" : "--shot-menu-kit",
+                                "the menu kit bridge is not part of this build");
+         }},
+        {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
+        {{"--snapshot-clamshell-wizard"}, Arg::required, pending("television mode is not part of this build")},
+        {{"--snapshot-quick-player"}, Arg::requiredAndOptional, pending("the Quick Player is not part of this build")},
+        {{"--snapshot-wizard"}, Arg::required, pending("the Siri Remote wizard is not part of this build")},
+        {{"--selftest-help"}, Arg::none, pending("the Help menu targets are not part of this build")},
+        {{"--selftest-offscreen-shot"}, Arg::none, pending("off-screen shots are not part of this build")},
+        {{"--selftest-updater-location"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             return summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+         }},
+        {{"--selftest-settings-search"}, Arg::none, pending("the Settings window is not part of this build")},
+        {{"--selftest-window-shape"}, Arg::none, pending("the Settings window is not part of this build")},
+        {{"--selftest-rail-focus"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return summarize("rail-focus: ", RailFocus::selftest()); }},
+    };
+    return table;
+}
+
+const std::set<std::string>& CliDispatch::cliFlags() {
+    static const std::set<std::string> flags = [] {
+        std::set<std::string> s;
+        for (auto& row : rows())
+            for (auto& f : row.flags) s.insert(f);
+        return s;
+    }();
+    return flags;
+}
+
+bool CliDispatch::isCommandLineRun(const Args& args) {
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i].rfind("--", 0) == 0) return true;
+    return false;
+}
+
+std::optional<int> CliDispatch::dispatch(const Args& args) {
+    if (!isCommandLineRun(args)) return std::nullopt;
+    for (auto& row : rows()) {
+        std::optional<size_t> at;
+        for (auto& f : row.flags) {
+            auto i = firstIndex(args, f);
+            if (i && (!at || *i < *at)) at = i;
+        }
+        if (!at) continue;
+        size_t after = args.size() - *at - 1;  // arguments that follow the flag
+        if ((row.arg == Arg::required || row.arg == Arg::requiredAndOptional) && after < 1) continue;
+        if (row.arg == Arg::requiredPair && after < 2) continue;
+        if (auto status = row.run(args, *at)) return status;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orlen

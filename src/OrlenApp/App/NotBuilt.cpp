@@ -1,0 +1,152 @@
+#include "App/NotBuilt.hpp"
+
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+void NotBuilt::tell(const std::string& name) {
+    if (!told_.insert(name).second) return;
+    Log::line("ORLEN_NOT_BUILT: " + name + " is not part of this build");
+}
+
+LaunchServices NotBuilt::launchServices() {
+    LaunchServices s;
+    s.timing = this;
+    s.links = this;
+    s.files = this;
+    s.touch = this;
+    s.feedback = this;
+    s.quickPlayer = this;
+    s.updater = this;
+    s.cloudSync = this;
+    s.brand = this;
+    s.appearance = this;
+    s.permissions = this;
+    s.installRecord = this;
+    s.renders = this;
+    s.guards = this;
+    s.clamshell = this;
+    return s;
+}
+
+void NotBuilt::mark(const std::string&) { tell("the launch timing log"); }
+
+void NotBuilt::registerHandler() { tell("the link router"); }
+
+void NotBuilt::handle(const std::string& uri) {
+    tell("the link router");
+    Log::line("ORLEN_LINK: not followed (no link router in this build): " + uri);
+}
+
+void NotBuilt::open(const std::vector<std::string>& paths) {
+    tell("the Quick Player");
+    for (auto& path : paths) Log::line("ORLEN_OPEN_FILE: not opened (no Quick Player in this build): " + path);
+}
+
+void NotBuilt::install(const std::string&, bool, bool) { tell("touch support"); }
+
+void NotBuilt::activate(const std::string&, const std::string&) { tell("the feedback reporter"); }
+
+bool NotBuilt::launchFinished() {
+    tell("the Quick Player");
+    return false;
+}
+
+void NotBuilt::afterFirstPixels(std::function<void()> work) {
+    // No Quick Player picture will come: the work runs now.
+    tell("the Quick Player");
+    if (work) work();
+}
+
+void NotBuilt::connect(const std::string&, std::function<bool()>) { tell("the updater service"); }
+void NotBuilt::adoptExperience(const std::string&) { tell("the updater service"); }
+void NotBuilt::installDialogs() { tell("the updater service"); }
+void NotBuilt::start() { tell("the updater service"); }
+
+void NotBuilt::startAutoPush() { tell("sign-in sync"); }
+
+void NotBuilt::migrateMarkToShippedOnce() { tell("the logo mark"); }
+void NotBuilt::applyMark() { tell("the logo mark"); }
+void NotBuilt::pullPlayColor() { tell("the play colour"); }
+
+void NotBuilt::apply() { tell("the appearance menu"); }
+
+void NotBuilt::configure(bool) { tell("the permission wizard"); }
+
+void NotBuilt::recordInstalledBinary() { tell("the account record"); }
+
+void NotBuilt::batteryCards(const std::string&) { tell("the battery cards"); }
+void NotBuilt::comingSoonIfAsked() { tell("the Coming Soon render"); }
+void NotBuilt::homeIfAsked() { tell("the home render"); }
+void NotBuilt::settingsIfAsked() { tell("the settings render"); }
+
+void NotBuilt::startBigScreenOffer() { tell("the big-screen offer"); }
+void NotBuilt::startBatteryGuard() { tell("the battery guard"); }
+
+void NotBuilt::restore(std::function<void()> done) {
+    tell("clamshell mode");
+    done();
+}
+
+void NotBuilt::enterInPlace(GtkWindow*) { tell("television mode"); }
+void NotBuilt::exitInPlace(GtkWindow*, bool) { tell("television mode"); }
+
+void NotBuilt::read(const Channel&, WebKitWebView*) { tell("signed-in detection"); }
+
+void NotBuilt::pageFailed() { tell("the diagnostics counters"); }
+void NotBuilt::start(const std::string&) { tell("the diagnostics counters"); }
+void NotBuilt::stop(const std::string&) { tell("the diagnostics counters"); }
+
+void NotBuilt::noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) {
+    tell("Up Next");
+}
+
+bool NotBuilt::take(const std::string&) {
+    tell("the Quick Player");
+    return false;
+}
+
+std::unique_ptr<DiagnosticsHub> NotBuilt::make(const DiagnosticsHubConfig&, const std::map<std::string, std::string>&,
+                                               const std::vector<std::string>&) {
+    tell("the diagnostics hub");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::sidebar(const SidebarFlags&, const Palette&) {
+    tell("the sidebar view");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::topTabs(const Palette&) {
+    tell("the top tabs");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::topShelfHome(const Palette&) {
+    tell("the top-shelf home");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::library(bool) {
+    tell("the library");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::statusBar() {
+    tell("the household status bar");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::playerOverlay() {
+    tell("the library player");
+    return nullptr;
+}
+
+Gtk::Widget* NotBuilt::attention() {
+    tell("the library's attention sheet");
+    return nullptr;
+}
+
+void NotBuilt::scheduleVerificationHooks(RootView&) { tell("the main window's verification hook runner"); }
+
+}  // namespace orlen

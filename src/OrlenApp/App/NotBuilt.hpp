@@ -1,0 +1,135 @@
+#pragma once
+// The stand-in for every subsystem this build does not have yet (the Quick
+// Player, the updater's service, television mode, the sidebar view, Up Next,
+// diagnostics and the rest the README lists). The composition root binds it
+// wherever the real subsystem will go. Each part says once in the log that it
+// is not part of this build and answers as that subsystem's absence reads: no
+// window, no file opened, nothing shown, nothing kept. A link or file handed
+// to it is logged each time, never dropped in silence.
+#include <set>
+#include <string>
+
+#include "ChannelModel/ChannelOpenSpans.hpp"
+#include "Channels/ChannelPageServices.hpp"
+#include "Diagnostics/DiagnosticsHub.hpp"
+#include "MainWindow/OrlenMenu.hpp"
+#include "MainWindow/RootView.hpp"
+#include "Shell/LaunchServices.hpp"
+#include "Shell/Scenes.hpp"
+#include "Shell/Television.hpp"
+#include "UpNext/UpNextStore.hpp"
+
+namespace orlen {
+
+class NotBuilt final : public LaunchTiming,
+                       public LinkRouter,
+                       public FileOpener,
+                       public TouchSupport,
+                       public FeedbackReporter,
+                       public QuickPlayerLaunch,
+                       public UpdaterLaunch,
+                       public CloudSync,
+                       public BrandLaunch,
+                       public AppearanceLaunch,
+                       public PermissionsLaunch,
+                       public InstallRecord,
+                       public RenderJobs,
+                       public ScreenGuards,
+                       public ClamshellQuit,
+                       public Television,
+                       public SignedInReader,
+                       public PageFailures,
+                       public UsageSpans,
+                       public UpNextStore,
+                       public QuickPlayerMenu,
+                       public DiagnosticsHubMaker,
+                       public RootPanes {
+public:
+    // Every launch service bound to this stand-in.
+    LaunchServices launchServices();
+
+    // The subsystems that have said so.
+    const std::set<std::string>& told() const { return told_; }
+
+    // LaunchTiming: marks are kept by the Quick Player's timing log.
+    void mark(const std::string& text) override;
+    // LinkRouter
+    void registerHandler() override;
+    void handle(const std::string& uri) override;
+    bool presentsWindow() const override { return false; }
+    // FileOpener (its registration is the link router's call too)
+    void open(const std::vector<std::string>& paths) override;
+    // TouchSupport
+    void install(const std::string& app, bool longPressMenus, bool dragScroll) override;
+    // FeedbackReporter
+    void activate(const std::string& appKey, const std::string& ingestKey) override;
+    // QuickPlayerLaunch: no file opened the hub; no controllers.
+    bool launchFinished() override;
+    void afterFirstPixels(std::function<void()> work) override;
+    std::vector<bool> controllersShown() override { return {}; }
+    // UpdaterLaunch
+    void connect(const std::string& appKey, std::function<bool()> mustNotInstallNow) override;
+    void adoptExperience(const std::string& appName) override;
+    void installDialogs() override;
+    void start() override;
+    // CloudSync
+    void startAutoPush() override;
+    // BrandLaunch
+    void migrateMarkToShippedOnce() override;
+    void applyMark() override;
+    void pullPlayColor() override;
+    // AppearanceLaunch
+    void apply() override;
+    // PermissionsLaunch
+    void configure(bool writeState) override;
+    // InstallRecord
+    void recordInstalledBinary() override;
+    // RenderJobs
+    void batteryCards(const std::string& folder) override;
+    void comingSoonIfAsked() override;
+    void homeIfAsked() override;
+    void settingsIfAsked() override;
+    // ScreenGuards
+    void startBigScreenOffer() override;
+    void startBatteryGuard() override;
+    // ClamshellQuit: nothing was changed, so the quit goes on at once.
+    void restore(std::function<void()> done) override;
+    // Television: never holds the window.
+    bool active() const override { return false; }
+    bool inPlaceActive() const override { return false; }
+    void enterInPlace(GtkWindow* window) override;
+    void exitInPlace(GtkWindow* window, bool keepPage) override;
+    // SignedInReader
+    void read(const Channel& channel, WebKitWebView* page) override;
+    // PageFailures
+    void pageFailed() override;
+    // UsageSpans
+    void start(const std::string& event) override;
+    void stop(const std::string& event) override;
+    // UpNextStore: keeps no watch evidence.
+    void noteWatch(const Channel& channel, const std::string& cleanTitle, const std::string& rawTitle,
+                   const std::string& url) override;
+    // QuickPlayerMenu: no Quick Player window takes a command.
+    bool take(const std::string& action) override;
+    // DiagnosticsHubMaker: no hub ("unavailable").
+    std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& config,
+                                         const std::map<std::string, std::string>& environment,
+                                         const std::vector<std::string>& arguments) override;
+    // RootPanes: no pane.
+    Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
+    Gtk::Widget* topTabs(const Palette& palette) override;
+    Gtk::Widget* topShelfHome(const Palette& palette) override;
+    Gtk::Widget* library(bool detail) override;
+    Gtk::Widget* statusBar() override;
+    Gtk::Widget* playerOverlay() override;
+    Gtk::Widget* attention() override;
+    void scheduleVerificationHooks(RootView& root) override;
+
+    // Says once that `name` is not part of this build.
+    void tell(const std::string& name);
+
+private:
+    std::set<std::string> told_;
+};
+
+}  // namespace orlen

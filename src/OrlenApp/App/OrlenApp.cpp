@@ -1,0 +1,320 @@
+#include "App/OrlenApp.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+#include "App/AppBindings.hpp"
+#include "App/AppGraph.hpp"
+#include "App/OrlenMain.hpp"
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Log.hpp"
+#include "Shell/AppNotifications.hpp"
+#include "Shell/FeedbackKey.hpp"
+#include "Shell/ModalRun.hpp"
+#include "Shell/TerminationSignal.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+
+std::string OrlenApp::applicationID(const std::map<std::string, std::string>& environment) {
+    if (!OrlenEnvPolicy::isEphemeralInstance(environment)) return kBundleIdentifier;
+    std::string seed;
+    if (auto it = environment.find("ORLEN_SUPPORT_DIR"); it != environment.end() && !it->second.empty())
+        seed = it->second;
+    else
+        seed = "pid" + std::to_string(::getpid());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(seed));
+    return std::string(kBundleIdentifier) + ".test.h" + hex;
+}
+
+LaunchServices OrlenApp::bindLaunchServices() {
+    // No subsystem behind the launch services is built yet: each one is bound
+    // to the not-built stand-in until its own subsystem takes its place here.
+    return notBuilt_.launchServices();
+}
+
+OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)
+    : args_(std::move(args)), environment_(Environment::current()) {
+    services_ = bindLaunchServices();
+    services_.overlay(overrides);
+    AppBindings::complete(services_, notBuilt_, environment_);
+    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
+    scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
+    AppDelegate::Options options;
+    options.feedbackIngestKey = FeedbackKey::load(OrlenMain::bundlePath() / "share/orlen-player", Defaults::standard());
+    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, Defaults::standard(),
+                                              options);
+    app_->signal_startup().connect([this] { onStartup(); });
+    app_->signal_activate().connect([this] { onActivate(); });
+    app_->signal_open().connect([this](const auto& files, const auto& hint) { onOpen(files, hint); });
+    app_->signal_window_added().connect([this](Gtk::Window* w) {
+        watchWindow(w);
+        windowsChanged();
+    });
+    app_->signal_window_removed().connect([this](Gtk::Window*) {
+        windowsChanged();
+        // Closing the last window quits when the delegate agrees.
+        if (!terminating_ && app_->get_windows().empty() && delegate_->applicationShouldTerminateAfterLastWindowClosed())
+            terminate();
+    });
+}
+
+OrlenApp::~OrlenApp() {
+    // The windows go first, while everything their handlers reach still
+    // exists; then the application's objects.
+    windowObservers_.clear();
+    scenes_.reset();
+    graph_.reset();
+}
+
+Gtk::Widget* OrlenApp::build(const std::string& sceneID) { return graph_ ? graph_->build(sceneID) : nullptr; }
+
+bool OrlenApp::mayPresent() { return policy_ != SwitcherGate::Policy::prohibited; }
+
+void OrlenApp::mainMade(Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard()); }
+
+void OrlenApp::mainShown(Gtk::Window&) {
+    // The remembered full-screen state once the window is on screen.
+    MainQueue::post([this] { WindowMemory::restore(notBuilt_); });
+}
+
+void OrlenApp::onStartup() {
+    // The application's life is the quit path's to end, not the last window's.
+    app_->hold();
+    // The application's objects, once the toolkit is up.
+    graph_ = std::make_unique<AppGraph>(notBuilt_, Defaults::standard(), environment_);
+    installActions();
+    // Test hooks for the quit path.
+    if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
+        std::filesystem::path path = *mark;
+        quitMark_ = NotificationCenter::shared().observe(AppNotifications::willTerminate, [path](const Notification&) {
+            AtomicFile::write(path, "will terminate\n");
+        });
+    }
+    delegate_->applicationWillFinishLaunching();
+}
+
+void OrlenApp::installActions() {
+    app_->add_action("quit", [this] { terminate(); });
+    app_->add_action("settings", [this] { scenes_->open(Scenes::settingsID); });
+    auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
+    open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+        scenes_->open(id);
+    });
+    app_->add_action(open);
+    app_->set_accels_for_action("app.quit", {"<Control>q"});
+    app_->set_accels_for_action("app.settings", {"<Control>comma"});
+}
+
+void OrlenApp::finishLaunchingOnce() {
+    if (launched_) return;
+    launched_ = true;
+    delegate_->applicationDidFinishLaunching();
+    armLifeLimit();
+}
+
+void OrlenApp::armLifeLimit() {
+    if (!OrlenEnvPolicy::isEphemeralInstance(environment_) || lifeLimit_.active()) return;
+    double life = OrlenEnvPolicy::maxLifeSeconds(environment_, 240);
+    lifeLimit_ = MainQueue::after(life, [this, life] {
+        Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
+        terminate();
+    });
+}
+
+void OrlenApp::onActivate() {
+    finishLaunchingOnce();
+    // A launch or a reopen: the main window, made again when it was closed.
+    if (!delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
+}
+
+void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
+    std::vector<std::string> paths;
+    bool linkHandled = false;
+    for (auto& f : files) {
+        Log::line("Orlen: opened " + f->get_uri());
+        if (f->has_uri_scheme("orlen")) {
+            services_.links->handle(f->get_uri());
+            linkHandled = linkHandled || services_.links->presentsWindow();
+        } else if (auto path = f->get_path(); !path.empty()) {
+            paths.push_back(path);
+        }
+    }
+    if (!paths.empty()) services_.files->open(paths);
+    finishLaunchingOnce();
+    // The link router brings its own window forward; without it the hub shows.
+    if (!linkHandled && !delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
+}
+
+int OrlenApp::run() {
+    // "--" arguments belong to the tool dispatch; GApplication would refuse
+    // them, so only the links and files go on.
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < args_.size(); ++i)
+        if (i == 0 || args_[i].rfind("--", 0) != 0) kept.push_back(args_[i]);
+    std::vector<char*> argv;
+    for (auto& a : kept) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return app_->run(static_cast<int>(kept.size()), argv.data());
+}
+
+// The quit path --------------------------------------------------------------
+
+void OrlenApp::terminate() {
+    if (terminating_ || replyPending_) return;
+    auto reply = delegate_->applicationShouldTerminate([this](bool allowed) {
+        replyPending_ = false;
+        if (allowed) finishTerminate();
+    });
+    if (reply == AppDelegate::TerminateReply::now)
+        finishTerminate();
+    else
+        replyPending_ = true;
+}
+
+void OrlenApp::finishTerminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    lifeLimit_.cancel();
+    life_.willTerminate.emit();
+    NotificationCenter::shared().post(AppNotifications::willTerminate);
+    app_->quit();
+}
+
+// AppControl -----------------------------------------------------------------
+
+void OrlenApp::setActivationPolicy(SwitcherGate::Policy policy) {
+    policy_ = policy;
+    if (policy == SwitcherGate::Policy::prohibited)
+        for (auto* w : app_->get_windows()) w->set_visible(false);
+}
+
+void OrlenApp::startSwitcherGate() { gate_.start(); }
+
+void OrlenApp::installTerminationSignal() {
+    TerminationSignal::Target target;
+    target.modalTitle = [this]() -> std::optional<std::string> {
+        if (auto title = ModalRun::currentTitle()) return title;
+        for (auto* w : app_->get_windows())
+            if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
+        return std::nullopt;
+    };
+    target.abortModal = [this] {
+        if (ModalRun::current()) {
+            ModalRun::abort();
+            return;
+        }
+        for (auto* w : app_->get_windows())
+            if (w->get_modal() && w->get_visible()) w->close();
+    };
+    target.terminate = [this] { terminate(); };
+    target.runModalAlert = [this](const std::string& message, const std::string& informative) {
+        Alert::run(message, informative, scenes_->find(Scenes::mainID));
+    };
+    TerminationSignal::install(std::move(target));
+}
+
+void OrlenApp::startDiagnostics() {
+    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, Defaults::standard());
+}
+
+bool OrlenApp::hasCountingWindow() {
+    for (auto* w : app_->get_windows()) {
+        if (!w->get_child() || Scenes::isPanel(*w)) continue;
+        if (w->get_visible()) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> OrlenApp::reopenInBackground() {
+    if (policy_ == SwitcherGate::Policy::prohibited) return "the application may not show windows";
+    if (!scenes_->open(Scenes::mainID, false)) return "the main window could not be made";
+    return std::nullopt;
+}
+
+// Windows --------------------------------------------------------------------
+
+namespace {
+bool minimized(Gtk::Window& window) {
+    auto surface = window.get_surface();
+    if (!surface || !GDK_IS_TOPLEVEL(surface->gobj())) return false;
+    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+}  // namespace
+
+std::vector<SwitcherGate::WindowFacts> OrlenApp::windowFacts() {
+    std::vector<SwitcherGate::WindowFacts> facts;
+    for (auto* w : app_->get_windows()) {
+        bool min = minimized(*w);
+        facts.push_back({.visible = w->get_visible() && !min,
+                         .minimized = min,
+                         .titled = w->get_decorated() && !w->is_fullscreen(),
+                         .panel = Scenes::isPanel(*w)});
+    }
+    return facts;
+}
+
+void OrlenApp::watchWindow(Gtk::Window* window) {
+    window->property_is_active().signal_changed().connect([this] {
+        windowsChanged();
+        checkActive();
+    });
+    window->property_visible().signal_changed().connect([this] { windowsChanged(); });
+    window->property_decorated().signal_changed().connect([this] { windowsChanged(); });
+    // Minimising is a state of the window's surface, which lives from realize
+    // to unrealize.
+    auto handler = std::make_shared<gulong>(0);
+    window->signal_realize().connect([this, window, handler] {
+        auto surface = window->get_surface();
+        if (!surface) return;
+        *handler = g_signal_connect(surface->gobj(), "notify::state",
+                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                        static_cast<OrlenApp*>(self)->windowsChanged();
+                                    }),
+                                    this);
+    });
+    window->signal_unrealize().connect(
+        [window, handler] {
+            auto surface = window->get_surface();
+            if (surface && *handler) g_signal_handler_disconnect(surface->gobj(), *handler);
+            *handler = 0;
+        },
+        false);
+}
+
+void OrlenApp::windowsChanged() {
+    for (auto& fn : windowObservers_) fn();
+    checkActive();
+}
+
+void OrlenApp::checkActive() {
+    // Focus moving between two of our windows is no change: decide a moment
+    // later, when the window that takes the focus has it.
+    if (activeCheckQueued_) return;
+    activeCheckQueued_ = true;
+    activeCheck_ = MainQueue::after(0.1, [this] {
+        activeCheckQueued_ = false;
+        bool any = false;
+        for (auto* w : app_->get_windows())
+            if (w->is_active()) any = true;
+        if (any == active_) return;
+        auto& center = NotificationCenter::shared();
+        if (any) {
+            center.post(AppNotifications::willBecomeActive);
+            active_ = true;
+            center.post(AppNotifications::didBecomeActive);
+        } else {
+            center.post(AppNotifications::willResignActive);
+            active_ = false;
+            center.post(AppNotifications::didResignActive);
+        }
+    });
+}
+
+}  // namespace orlen

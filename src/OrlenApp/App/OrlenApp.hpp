@@ -1,0 +1,118 @@
+#pragma once
+// The application object and the composition root: one GTK application per
+// user (a second launch hands its links and files to the running copy), its
+// windows, its delegate and the one quit path (should-terminate, will-terminate
+// observers, end of the loop). It makes the application's objects (AppGraph)
+// and binds every interface a lower module declares, to the subsystem that
+// implements it or to the not-built stand-in.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "App/NotBuilt.hpp"
+#include "ChannelKeys/SwitcherGate.hpp"
+#include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/AppDelegate.hpp"
+#include "Shell/DockPolicyGate.hpp"
+#include "Shell/LaunchServices.hpp"
+#include "Shell/LifeCycle.hpp"
+#include "Shell/Scenes.hpp"
+
+namespace orlen {
+
+class AppGraph;
+
+class OrlenApp : public AppControl, public SceneContent, public SceneHost, public DockPolicyGate::Host {
+public:
+    // `overrides` take the place of the application's own launch services
+    // (tests give stand-ins of their own).
+    explicit OrlenApp(std::vector<std::string> args, const LaunchServices& overrides = {});
+    ~OrlenApp() override;
+    int run();
+
+    // The D-Bus name: the bundle identifier, or for a test instance a name of
+    // its own derived from its support folder, so a test never reaches the
+    // user's running copy (and two processes of one test do reach each other).
+    static std::string applicationID(const std::map<std::string, std::string>& environment);
+
+    Glib::RefPtr<Gtk::Application> application() const { return app_; }
+    Scenes& scenes() { return *scenes_; }
+    AppDelegate& delegate() { return *delegate_; }
+    LifeCycle& lifeCycle() { return life_; }
+    // The application's objects, from start-up on.
+    AppGraph* graph() { return graph_.get(); }
+
+    // Opens a window by its scene identifier ("main", "clamshell-wizard",
+    // "siri-remote-wizard", "settings").
+    Gtk::Window* openWindow(const std::string& id) { return scenes_->open(id); }
+
+    SwitcherGate::Policy activationPolicy() const { return policy_; }
+    bool isActive() const { return active_; }
+
+    // AppControl
+    void setActivationPolicy(SwitcherGate::Policy policy) override;
+    void startSwitcherGate() override;
+    void installTerminationSignal() override;
+    void startDiagnostics() override;
+    void terminate() override;
+    bool hasCountingWindow() override;
+    std::optional<std::string> reopenInBackground() override;
+
+    // SceneContent
+    Gtk::Widget* build(const std::string& sceneID) override;
+    // SceneHost
+    bool mayPresent() override;
+    void mainMade(Gtk::Window& window) override;
+    void mainShown(Gtk::Window& window) override;
+    // DockPolicyGate::Host
+    bool hidden() override { return false; }  // a Linux desktop has no application-wide hide
+    SwitcherGate::Policy current() override { return policy_; }
+    void set(SwitcherGate::Policy policy) override { setActivationPolicy(policy); }
+    std::vector<SwitcherGate::WindowFacts> windows() override { return windowFacts(); }
+    void observeWindows(std::function<void()> observer) override { windowObservers_.push_back(std::move(observer)); }
+    void disableSecureInput() override {}  // no secure keyboard entry is held on this platform
+
+private:
+    LaunchServices bindLaunchServices();
+    void onStartup();
+    void onActivate();
+    void onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring& hint);
+    void finishLaunchingOnce();
+    void armLifeLimit();
+    void finishTerminate();
+    void installActions();
+    void watchWindow(Gtk::Window* window);
+    void windowsChanged();
+    void checkActive();
+    std::vector<SwitcherGate::WindowFacts> windowFacts();
+
+    std::vector<std::string> args_;
+    EnvMap environment_;
+    LifeCycle life_;
+    NotBuilt notBuilt_;
+    LaunchServices services_;
+    std::unique_ptr<AppGraph> graph_;
+    DockPolicyGate gate_{*this};
+    OrlenDiagnosticsApp diagnostics_{notBuilt_};
+    Glib::RefPtr<Gtk::Application> app_;
+    std::unique_ptr<Scenes> scenes_;
+    std::unique_ptr<AppDelegate> delegate_;
+    SwitcherGate::Policy policy_ = SwitcherGate::Policy::regular;
+    bool launched_ = false;
+    bool terminating_ = false;   // a quit is allowed and under way
+    bool replyPending_ = false;  // should-terminate answered "later"
+    bool active_ = false;
+    bool activeCheckQueued_ = false;
+    std::vector<std::function<void()>> windowObservers_;
+    ScopedTimer lifeLimit_;
+    ScopedTimer activeCheck_;
+    NotificationCenter::Token quitMark_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,45 @@
+#pragma once
+// The 34 built-in channels in their fixed order, and the lookup of a channel by
+// id across them and the user's sites.
+//
+// The start hosts are data: each service's origin comes from a host table whose
+// defaults are the services' public web hosts; the JSON object in the file
+// named by ORLEN_CHANNEL_HOSTS ({"netflix": "http://127.0.0.1:8080", ...})
+// replaces single origins, which is how tests point channels at loopback.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChannelModel/Channel.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+
+namespace orlen {
+
+struct ChannelCatalog {
+    // Host key ("netflix", "amazon", "youtube", ...) to origin
+    // ("https://www.netflix.com", no trailing "/").
+    using HostTable = std::map<std::string, std::string>;
+
+    static const HostTable& defaultHosts();
+    // The defaults with the overrides of the ORLEN_CHANNEL_HOSTS file; an
+    // unreadable file or an entry that is no http(s) origin is logged and left out.
+    static HostTable hostsFrom(const EnvMap& environment);
+
+    // The catalogue made with a given host table.
+    static std::vector<Channel> make(const HostTable& hosts);
+    // The catalogue of this process, made once on first use.
+    static const std::vector<Channel>& builtin();
+
+    // The first channel with exactly this id among the built-ins, then the
+    // user's sites (read afresh).
+    static std::optional<Channel> channel(const std::string& id, const Defaults& defaults = Defaults::standard());
+};
+
+// The persistent website data store of a channel: its store channel id's UUID.
+struct ChannelStores {
+    static std::string identifier(const Channel& channel);
+};
+
+}  // namespace orlen

@@ -1,0 +1,94 @@
+#pragma once
+// How the channels appear on home, the sidebar rail and every other channel
+// list: the home order, the channels the user hid, the channels folded under
+// their parent (nested), the hidden-by-default channels shown by hand, and the
+// channels that read as signed in. Every choice is saved at once.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChannelKeys/HomeOrder.hpp"
+#include "ChannelModel/Channel.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Published.hpp"
+
+namespace orlen {
+
+class ChannelPresence : public Observable {
+public:
+    ChannelPresence(Defaults& defaults, const EnvMap& environment);
+    ~ChannelPresence() override;
+
+    // The one instance (standard preferences, process environment), made on
+    // first use; main thread only.
+    static ChannelPresence& shared();
+
+    Published<std::set<std::string>> signedIn{this};
+    Published<std::vector<std::string>> order{this};          // saved under orderKey on every assignment
+    const std::string orderKey = "orlen.channel.order";
+    const std::string rememberedKey = "orlen.channel.signedin.remembered";
+    const std::string hiddenKey = "orlen.channel.hidden";
+    Published<std::set<std::string>> hiddenIDs{this};         // saved under hiddenKey, sorted
+    const std::string overrideKey = "orlen.channel.signedin.override";
+    const std::string nestedKey = "orlen.channel.nested";
+    Published<std::set<std::string>> nested{this};            // saved under nestedKey, sorted
+    const std::string shownKey = "orlen.channel.shownByHand";
+    // ORLEN_VERIFY_SHOWHUBS=1: every channel hidden by default counts as shown by hand.
+    const bool showHubsForVerify;
+
+    // Every channel of the home order in display order (nested channels right
+    // after their parent).
+    std::vector<Channel> ordered() const;
+    // The channels shown on home, in display order.
+    std::vector<Channel> visible() const;
+    // The channels not shown on home, in display order. With `visible` it holds
+    // every channel of `ordered` exactly once.
+    std::vector<Channel> hidden() const;
+
+    bool isNested(const Channel& channel) const;
+
+    // Brings the home order in line with the current channels (after a site was
+    // added or removed) and refreshes the signed-in state.
+    void refreshCatalog();
+    void show(const std::string& id);
+    void hide(const std::string& id);
+    // Drag reordering: `id` right before `target`, nesting or un-nesting it.
+    void move(const std::string& id, const std::string& target);
+    // Folds the channel under its parent and places it right after the parent.
+    void nest(const std::string& id);
+
+    // Signed-in state from the user's marks and remembered readings.
+    static const std::set<std::string>& noLoginNeeded();
+    void refresh();
+    bool isSignedIn(const Channel& channel) const;
+    bool noLogin(const std::string& id) const;
+
+    // The known channels: built-ins, then the user's sites.
+    const std::vector<Channel>& channels() const;
+
+private:
+    struct Known;
+    const Known& known() const;
+    std::set<std::string> shownByHand() const;
+    void writeShownByHand(const std::set<std::string>& ids);
+    // Off the user's hidden set and into the shown-by-hand set, or the reverse.
+    void markShown(const std::string& id, bool shown);
+    std::vector<Channel> pick(const std::vector<long>& positions) const;
+    const std::vector<long>& orderedPositions() const;
+    HomeOrder::Split currentSplit() const;
+
+    Defaults& defaults_;
+    mutable std::shared_ptr<const Known> known_;
+    mutable std::optional<std::set<std::string>> shown_;
+    mutable std::optional<std::vector<long>> ordered_;  // cleared when order, nested or the channels change
+    std::shared_ptr<std::atomic<bool>> knownStale_;
+    std::shared_ptr<std::atomic<bool>> shownStale_;
+    Defaults::Token customToken_;
+    Defaults::Token shownToken_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,21 @@
+#include "Channels/ChannelObjects.hpp"
+
+#include "Channels/ResourceFolder.hpp"
+#include "Platform/Defaults.hpp"
+
+namespace orlen {
+
+ChannelObjects::Places ChannelObjects::standardPlaces() {
+    return {ResourceFolder::rules(), Environment::cacheHome() / kBundleIdentifier / "ContentFilters",
+            ChannelSessions::standardLayout()};
+}
+
+ChannelObjects::ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places,
+                               PlaybackRate::Painter painter)
+    : shortcuts(defaults),
+      presence(defaults, environment),
+      rate(std::move(painter)),
+      blocker(places.rules, places.filters),
+      sessions(std::move(places.sessions)) {}
+
+}  // namespace orlen

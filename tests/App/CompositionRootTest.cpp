@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "App/AppBindings.hpp"
+#include "App/NotBuilt.hpp"
+#include "MediaShell/Palette.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+namespace {
+
+struct Lines {
+    std::vector<std::string> lines;
+    Lines() {
+        Log::setSink([](std::string_view l, void* self) { static_cast<Lines*>(self)->lines.emplace_back(l); }, this);
+    }
+    ~Lines() { Log::setSink(nullptr, nullptr); }
+};
+
+// A test instance whose root left a launch service unbound stops before the
+// application starts, naming the binding; a user's copy logs the same line
+// and goes on with the stand-in in its place.
+TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
+    NotBuilt standIn;
+    LaunchServices services = standIn.launchServices();
+    EXPECT_TRUE(services.missing().empty());
+    services.links = nullptr;
+    services.clamshell = nullptr;
+    EXPECT_EQ(services.missing(), (std::vector<std::string>{"link router", "clamshell"}));
+
+    EXPECT_EXIT(AppBindings::complete(services, standIn, {{"ORLEN_VERIFY_HEADLESS", "1"}}),
+                ::testing::ExitedWithCode(AppBindings::missingExitStatus),
+                "ORLEN_ROOT: required binding missing: link router, clamshell");
+
+    Lines log;
+    AppBindings::complete(services, standIn, {});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"ORLEN_ROOT: required binding missing: link router, clamshell"});
+    EXPECT_TRUE(services.missing().empty());
+    EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
+}
+
+// Bindings given by a caller take the place of the root's own, one by one.
+TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
+    NotBuilt standIn, other;
+    LaunchServices services = standIn.launchServices();
+    LaunchServices overrides;
+    overrides.quickPlayer = &other;
+    services.overlay(overrides);
+    EXPECT_EQ(services.quickPlayer, static_cast<QuickPlayerLaunch*>(&other));
+    EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
+    EXPECT_TRUE(services.missing().empty());
+}
+
+// Each missing subsystem says so once; what is handed to one is never
+// dropped in silence; answers read as its absence.
+TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {
+    Lines log;
+    NotBuilt standIn;
+    standIn.registerHandler();
+    standIn.handle("orlen://home");
+    standIn.handle("orlen://channel/netflix");
+    standIn.open({"/films/a.mkv"});
+    EXPECT_FALSE(standIn.launchFinished());
+    EXPECT_FALSE(standIn.take("playPause"));
+    EXPECT_FALSE(standIn.active());
+    EXPECT_EQ(standIn.sidebar({}, Palette::forScheme(false)), nullptr);
+    bool done = false;
+    standIn.restore([&] { done = true; });
+    EXPECT_TRUE(done) << "the quit waited on clamshell mode, which is not there";
+    bool ran = false;
+    standIn.afterFirstPixels([&] { ran = true; });
+    EXPECT_TRUE(ran) << "work waiting for a picture that never comes";
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "ORLEN_NOT_BUILT: the link router is not part of this build",
+                             "ORLEN_LINK: not followed (no link router in this build): orlen://home",
+                             "ORLEN_LINK: not followed (no link router in this build): orlen://channel/netflix",
+                             "ORLEN_NOT_BUILT: the Quick Player is not part of this build",
+                             "ORLEN_OPEN_FILE: not opened (no Quick Player in this build): /films/a.mkv",
+                             "ORLEN_NOT_BUILT: the sidebar view is not part of this build",
+                             "ORLEN_NOT_BUILT: clamshell mode is not part of this build",
+                         }));
+}
+
+}  // namespace
+}  // namespace orlen

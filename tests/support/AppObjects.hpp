@@ -1,0 +1,73 @@
+#pragma once
+// A test's own application objects: fresh ones over the test's preferences,
+// each bound as its class's `shared()` while the fixture lives (as the
+// composition root binds the application's), and stand-ins for the subsystems
+// channel pages call, which record what reached them. Header-only: a test that
+// includes it links the channel and page libraries it uses anyway.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChannelModel/Channel.hpp"
+#include "ChannelModel/WatchReports.hpp"
+#include "Channels/ChannelObjects.hpp"
+#include "Channels/ChannelPageServices.hpp"
+#include "Channels/ResourceFolder.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/RootInstance.hpp"
+#include "Shell/Television.hpp"
+#include "UpNext/UpNextStore.hpp"
+
+namespace orlen::test {
+
+// Television mode, signed-in detection, failure counts, watch reports and Up
+// Next as a channel page reaches them; each records its calls.
+struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, UpNextStore {
+    bool inPlace = false;
+    std::vector<std::string> inPlaceCalls;  // "enter", "exit keep", "exit"
+    GtkWindow* inPlaceWindow = nullptr;     // the window of the last call
+    std::vector<std::pair<std::string, WebKitWebView*>> signedInReads;  // channel id, page read
+    int failures = 0;
+    std::vector<std::string> watched;  // "<id>|<title>|<url>"
+    std::vector<std::string> upNext;   // clean titles
+
+    bool active() const override { return false; }
+    bool inPlaceActive() const override { return inPlace; }
+    void enterInPlace(GtkWindow* window) override {
+        inPlace = true;
+        inPlaceWindow = window;
+        inPlaceCalls.push_back("enter");
+    }
+    void exitInPlace(GtkWindow* window, bool keepPage) override {
+        inPlace = false;
+        inPlaceWindow = window;
+        inPlaceCalls.push_back(keepPage ? "exit keep" : "exit");
+    }
+    void read(const Channel& channel, WebKitWebView* page) override { signedInReads.emplace_back(channel.id, page); }
+    void pageFailed() override { ++failures; }
+    void note(const Channel& c, const std::string& title, const std::string& url) override {
+        watched.push_back(c.id + "|" + title + "|" + url);
+    }
+    void noteWatch(const Channel&, const std::string& cleanTitle, const std::string&, const std::string&) override {
+        upNext.push_back(cleanTitle);
+    }
+
+    ChannelPageServices services{*this, *this, *this, *this};
+};
+
+// The objects channel pages and views reach as `shared()`, over `defaults`,
+// with website data and compiled filters under `folder`, plus the stand-ins
+// (bound as the Up Next store too).
+struct AppObjects : ChannelObjects {
+    AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {})
+        : ChannelObjects(defaults, {},
+                         {ResourceFolder::rules(), folder / "ContentFilters",
+                          {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }}},
+                         std::move(painter)) {}
+
+    PageStandIns standIns;
+    RootInstance<UpNextStore>::Binding upNextBound{standIns};
+};
+
+}  // namespace orlen::test
