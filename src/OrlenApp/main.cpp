@@ -1,3 +1,3 @@
-#include "App/OrlenMain.hpp"
+#include "Launch/OrlenMain.hpp"
 
 int main(int argc, char** argv) { return orlen::OrlenMain::main(argc, argv); }

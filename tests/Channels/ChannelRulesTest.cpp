@@ -3,7 +3,7 @@
 #include "ChannelKeys/AccountRail.hpp"
 #include "ChannelKeys/SiteAddress.hpp"
 #include "ChannelKeys/UrlParts.hpp"
-#include "ChannelModel/AccountRailLaunch.hpp"
+#include "Launch/AccountRailLaunch.hpp"
 #include "ChannelTestSupport.hpp"
 
 namespace orlen {

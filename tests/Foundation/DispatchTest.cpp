@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "support/TestEnv.hpp"
 
@@ -39,6 +41,44 @@ TEST(Dispatch, ToolRunsNeverTouchTheDisplayOrTheBus) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_TRUE(ranTool(r, "--selftest-help")) << r.err;
     EXPECT_EQ(r.err.find("cannot open display"), std::string::npos);
+}
+
+// The objects the dynamic loader brought into the process, as it reports
+// them (every library it maps, at start or loaded later).
+std::vector<std::string> loadedObjects(const test::ProcessResult& r) {
+    std::vector<std::string> files;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("file=");
+        if (at == std::string::npos || line.find("[0]") == std::string::npos) continue;
+        auto end = line.find_first_of(" ;", at);
+        files.push_back(line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5));
+    }
+    return files;
+}
+
+bool anyOf(const std::vector<std::string>& files, const std::string& part) {
+    return std::any_of(files.begin(), files.end(), [&](auto& f) { return f.find(part) != std::string::npos; });
+}
+
+// A tool run never maps the toolkit or the web engine; a windowed launch
+// loads the application's library, and with it both.
+TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
+    auto tool = player({"--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    EXPECT_NE(tool.out.find("rail-focus: PASS"), std::string::npos) << tool.out;
+    auto files = loadedObjects(tool);
+    ASSERT_TRUE(anyOf(files, "liborlen-base.so")) << tool.err;
+    for (const char* heavy : {"libgtk", "libwebkit", "libjavascriptcore", "liborlen-app.so"})
+        EXPECT_FALSE(anyOf(files, heavy)) << heavy << " mapped by a tool run";
+
+    if (!haveDisplay()) GTEST_SKIP() << "the windowed half needs a display (scripts/test runs under Xvfb)";
+    auto windowed = player({}, {{"LD_DEBUG", "files"}});
+    EXPECT_EQ(windowed.status, 0) << windowed.err;
+    files = loadedObjects(windowed);
+    for (const char* heavy : {"liborlen-app.so", "libgtk-4", "libwebkitgtk-6.0", "libjavascriptcoregtk-6.0"})
+        EXPECT_TRUE(anyOf(files, heavy)) << heavy << " not loaded by a windowed launch";
+    EXPECT_NE(windowed.err.find("life limit"), std::string::npos) << "the application did not run";
 }
 
 TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {

@@ -6,7 +6,6 @@
 
 #include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
-#include "App/OrlenMain.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
@@ -16,6 +15,7 @@
 #include "Shell/FeedbackKey.hpp"
 #include "Shell/ModalRun.hpp"
 #include "Shell/TerminationSignal.hpp"
+#include "Updater/QXUpdate.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -46,7 +46,8 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
     AppDelegate::Options options;
-    options.feedbackIngestKey = FeedbackKey::load(OrlenMain::bundlePath() / "share/orlen-player", Defaults::standard());
+    options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
+                                                  Defaults::standard());
     delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, Defaults::standard(),
                                               options);
     app_->signal_startup().connect([this] { onStartup(); });

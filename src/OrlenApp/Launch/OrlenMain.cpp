@@ -1,12 +1,13 @@
-#include "App/OrlenMain.hpp"
+#include "Launch/OrlenMain.hpp"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
-#include "ChannelModel/AccountRailLaunch.hpp"
+#include "Launch/AccountRailLaunch.hpp"
 #include "Platform/Environment.hpp"
-#include "App/CliDispatch.hpp"
-#include "App/OrlenApp.hpp"
+#include "Launch/CliDispatch.hpp"
+#include "Platform/Log.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
 
@@ -40,8 +41,30 @@ int OrlenMain::main(int argc, char** argv) {
     if (auto status = CliDispatch::dispatch(args)) return *status;
 
     launchAccountRail();
-    OrlenApp app(args);
-    return app.run();
+    return runApplication(std::move(args));
+}
+
+fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-player/liborlen-app.so"; }
+
+int OrlenMain::runApplication(std::vector<std::string> args) {
+    const fs::path library = applicationLibrary();
+    // Kept for the life of the process: the application's objects live in it.
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        Log::line("Orlen: the application library could not be loaded: " + std::string(why ? why : library.string()));
+        return 70;
+    }
+    using Entry = int (*)(int, char**);
+    auto entry = reinterpret_cast<Entry>(::dlsym(handle, applicationEntry));
+    if (!entry) {
+        Log::line("Orlen: " + library.string() + " has no " + applicationEntry);
+        return 70;
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return entry(static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace orlen

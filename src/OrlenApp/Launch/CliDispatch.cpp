@@ -1,4 +1,4 @@
-#include "App/CliDispatch.hpp"
+#include "Launch/CliDispatch.hpp"
 
 #include <cstdio>
 #include <iostream>
