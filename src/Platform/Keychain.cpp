@@ -1,5 +1,7 @@
 #include "Platform/Keychain.hpp"
 
+#include "Platform/SecretKeychain.hpp"
+
 namespace orlen {
 
 namespace {
@@ -18,6 +20,11 @@ Keychain& Keychain::shared() {
 void Keychain::install(std::shared_ptr<Keychain> store) {
     std::lock_guard g(sharedLock);
     if (store) sharedStore() = std::move(store);
+}
+
+std::shared_ptr<Keychain> Keychain::standardFor(bool testInstance) {
+    if (testInstance) return std::make_shared<MemoryKeychain>();
+    return std::make_shared<SecretKeychain>();
 }
 
 std::optional<std::string> MemoryKeychain::get(const std::string& service, const std::string& account) {

@@ -19,10 +19,17 @@ public:
     virtual bool set(const std::string& service, const std::string& account, const std::string& secret) = 0;
     virtual bool remove(const std::string& service, const std::string& account) = 0;
     virtual std::vector<std::string> accounts(const std::string& service) = 0;
+    // Why the store's latest call failed, in words for a person; empty when it
+    // did not fail.
+    virtual std::string lastError() const { return {}; }
 
     // The process's store (memory until a real store is installed).
     static Keychain& shared();
     static void install(std::shared_ptr<Keychain> store);
+    // The store a launch should install: the user's keyring (SecretKeychain on
+    // the default collection), or a fresh MemoryKeychain for a test instance,
+    // which must never read or write the user's secrets.
+    static std::shared_ptr<Keychain> standardFor(bool testInstance);
 };
 
 class MemoryKeychain final : public Keychain {

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Encoding a secret for a raw D-Bus call is in libsecret's unstable part.
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+
+#include "Platform/Keychain.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/SecretKeychain.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+// The schema items must carry; the checks below read the keyring with it.
+const SecretSchema& schema() {
+    static const SecretSchema made = [] {
+        SecretSchema s{};
+        s.name = "com.marivone.orlen.Secret";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return made;
+}
+
+struct Unref {
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Unref>;
+
+struct ErrorSlot {
+    GError* error = nullptr;
+    ~ErrorSlot() {
+        if (error) g_error_free(error);
+    }
+    std::string message() const { return error ? error->message : ""; }
+};
+
+// Every log line while it lives.
+class LogLines {
+public:
+    LogLines() {
+        Log::setSink([](std::string_view line, void* self) { static_cast<LogLines*>(self)->lines.emplace_back(line); },
+                     this);
+    }
+    ~LogLines() { Log::setSink(nullptr, nullptr); }
+    bool anyContains(const std::string& part) const {
+        for (auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+GVariant* busCall(const char* destination, const char* path, const char* interface, const char* method,
+                  GVariant* parameters, std::string& error) {
+    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) {
+        error = "no session bus";
+        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+        return nullptr;
+    }
+    ErrorSlot e;
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), destination, path, interface, method, parameters, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &e.error);
+    if (!reply) error = e.message();
+    return reply;
+}
+
+// Why this process must leave the session's keyring alone, or empty when it
+// may use it: only the suite's private session bus (which offers no activatable
+// services) with its throwaway keyring will do, never a user's own session.
+std::string keyringUnusable() {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return "no session bus (scripts/test runs the suite on a private one)";
+    std::string error;
+    GVariant* names = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "ListActivatableNames", nullptr, error);
+    if (!names) return "the session bus does not answer: " + error;
+    GVariantIter* iter = nullptr;
+    const char* name = nullptr;
+    bool privateBus = true;
+    g_variant_get(names, "(as)", &iter);
+    while (g_variant_iter_loop(iter, "&s", &name))
+        if (std::string(name) != "org.freedesktop.DBus") privateBus = false;
+    g_variant_iter_free(iter);
+    g_variant_unref(names);
+    if (!privateBus) return "this is a user's session bus, not the suite's private one: its keyring is left alone";
+    GVariant* owned = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                              g_variant_new("(s)", "org.freedesktop.secrets"), error);
+    gboolean has = FALSE;
+    if (owned) {
+        g_variant_get(owned, "(b)", &has);
+        g_variant_unref(owned);
+    }
+    if (!has) return "no Secret Service on the session bus (scripts/test-session starts gnome-keyring-daemon)";
+    return {};
+}
+
+SecretService* sharedService() {
+    ErrorSlot e;
+    // libsecret keeps this one for the process; the reference is given back at once.
+    Ref<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e.error));
+    EXPECT_TRUE(service) << e.message();
+    return service.get();
+}
+
+// What the keyring holds for a service, read past the store: one entry per item.
+struct Held {
+    std::string account, label, secret;
+    bool operator==(const Held&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Held& h) {
+    return os << "{" << h.account << ", " << h.label << ", " << h.secret << "}";
+}
+
+std::vector<Held> held(const std::string& service) {
+    std::vector<Held> out;
+    GHashTable* match = secret_attributes_build(&schema(), "service", service.c_str(), nullptr);
+    ErrorSlot e;
+    GList* items = secret_service_search_sync(
+        sharedService(), &schema(), match, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, &e.error);
+    g_hash_table_unref(match);
+    EXPECT_EQ(e.error, nullptr) << e.message();
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<SecretItem*>(l->data);
+        GHashTable* attrs = secret_item_get_attributes(item);
+        gchar* label = secret_item_get_label(item);
+        SecretValue* value = secret_item_get_secret(item);
+        gsize length = 0;
+        const gchar* bytes = value ? secret_value_get(value, &length) : "";
+        out.push_back({static_cast<const char*>(g_hash_table_lookup(attrs, "account")), label ? label : "",
+                       std::string(bytes, length)});
+        if (value) secret_value_unref(value);
+        g_free(label);
+        g_hash_table_unref(attrs);
+    }
+    g_list_free_full(items, g_object_unref);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.account < b.account; });
+    return out;
+}
+
+void clear(const std::string& service) {
+    ErrorSlot e;
+    secret_password_clear_sync(&schema(), nullptr, &e.error, "service", service.c_str(), nullptr);
+    EXPECT_EQ(e.error, nullptr) << e.message();
+}
+
+// Items of the test's own service in the default collection, gone at the end.
+class SecretKeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason = keyringUnusable();
+        if (!reason.empty()) GTEST_SKIP() << reason;
+        service = "orlen-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        clean = true;
+    }
+    void TearDown() override {
+        if (clean) clear(service);
+    }
+    std::string service;
+    bool clean = false;
+};
+
+TEST_F(SecretKeychainTest, StoresReplacesListsAndRemoves) {
+    SecretKeychain store;
+    LogLines log;
+    EXPECT_EQ(store.get(service, "tv"), std::nullopt);
+    EXPECT_EQ(store.lastError(), "");
+
+    ASSERT_TRUE(store.set(service, "tv", "first-pairing-key")) << store.lastError();
+    EXPECT_EQ(store.get(service, "tv"), "first-pairing-key");
+    ASSERT_TRUE(store.set(service, "tv", "second-pairing-key")) << store.lastError();
+    EXPECT_EQ(store.get(service, "tv"), "second-pairing-key");
+    // One item for the pair, labelled for a person, the secret nowhere but in it.
+    EXPECT_EQ(held(service), (std::vector<Held>{{"tv", "Orlen Player: " + service + " (tv)", "second-pairing-key"}}));
+
+    ASSERT_TRUE(store.set(service, "phone", "token")) << store.lastError();
+    ASSERT_TRUE(store.set(service + "-other", "laptop", "elsewhere")) << store.lastError();
+    EXPECT_EQ(store.accounts(service), (std::vector<std::string>{"phone", "tv"}));
+
+    EXPECT_TRUE(store.remove(service, "tv"));
+    EXPECT_EQ(store.get(service, "tv"), std::nullopt);
+    EXPECT_EQ(store.lastError(), "");
+    EXPECT_FALSE(store.remove(service, "tv"));  // nothing left to remove is no failure
+    EXPECT_EQ(store.lastError(), "");
+    EXPECT_EQ(store.accounts(service), (std::vector<std::string>{"phone"}));
+    EXPECT_EQ(store.get(service + "-other", "laptop"), "elsewhere");
+    clear(service + "-other");
+
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_FALSE(log.anyContains("pairing-key"));
+}
+
+// The keyring keeps text: whatever text goes in comes back byte for byte, from
+// a second store too (so not from a cache of the first).
+TEST_F(SecretKeychainTest, TextComesBackByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"accents", "pässwörd ключ 鍵 🔑"},
+        {"controls", std::string("line\nbreak\ttab\r\x01\x1b[0m\x7f")},
+        {"spaces", "  leading and trailing  "},
+        {"empty", ""},
+        {"long", std::string(8192, 'k') + "é"},
+        {"naïve ☂ account", "x"},
+    };
+    SecretKeychain writer, reader;
+    for (auto& [account, secret] : cases) ASSERT_TRUE(writer.set(service, account, secret)) << account << writer.lastError();
+    for (auto& [account, secret] : cases) EXPECT_EQ(reader.get(service, account), secret) << account;
+    EXPECT_EQ(reader.accounts(service).size(), cases.size());
+}
+
+// Bytes that are not UTF-8 text would come back altered (or cut at a NUL): the
+// store refuses them, says why, logs without them, and keeps the old secret.
+TEST_F(SecretKeychainTest, NonTextIsRefusedAndTheOldSecretStays) {
+    SecretKeychain store;
+    ASSERT_TRUE(store.set(service, "tv", "kept"));
+    const std::vector<std::string> refused = {
+        std::string("\xff\xfe\xfd\xfc"),
+        std::string("before\0after", 12),
+        std::string("cut \xc3"),
+        std::string("surrogate \xed\xa0\x80"),
+        std::string("overlong \xc0\xaf"),
+    };
+    LogLines log;
+    for (auto& secret : refused) {
+        EXPECT_FALSE(store.set(service, "tv", secret));
+        EXPECT_NE(store.lastError().find("not UTF-8 text"), std::string::npos) << store.lastError();
+    }
+    ASSERT_EQ(log.lines.size(), refused.size());
+    for (auto& line : log.lines) EXPECT_NE(line.find("could not store " + service + " (tv)"), std::string::npos) << line;
+    EXPECT_FALSE(log.anyContains("after"));
+    EXPECT_FALSE(log.anyContains("surrogate"));
+    EXPECT_EQ(store.get(service, "tv"), "kept");
+    EXPECT_EQ(store.lastError(), "");
+    EXPECT_FALSE(store.set(service, std::string("bad \xff"), "x"));
+    EXPECT_NE(store.lastError().find("not UTF-8"), std::string::npos) << store.lastError();
+}
+
+// Copies another program (or an older store) left for the same pair: the newest
+// answers, and a store leaves exactly one.
+TEST_F(SecretKeychainTest, ExtraCopiesOfAPairEndAsOne) {
+    ErrorSlot e;
+    Ref<SecretCollection> collection(
+        secret_collection_for_alias_sync(sharedService(), "default", SECRET_COLLECTION_NONE, nullptr, &e.error));
+    ASSERT_TRUE(collection) << e.message();
+    for (const char* secret : {"older", "newer"}) {
+        GHashTable* match = secret_attributes_build(&schema(), "service", service.c_str(), "account", "tv", nullptr);
+        SecretValue* value = secret_value_new(secret, -1, "text/plain");
+        Ref<SecretItem> item(secret_item_create_sync(collection.get(), &schema(), match, "copy", value,
+                                                     SECRET_ITEM_CREATE_NONE, nullptr, &e.error));
+        secret_value_unref(value);
+        g_hash_table_unref(match);
+        ASSERT_TRUE(item) << e.message();
+        // The modification time has a resolution of a second.
+        if (std::string(secret) == "older") {
+            guint64 first = secret_item_get_modified(item.get());
+            while (static_cast<guint64>(g_get_real_time() / G_USEC_PER_SEC) <= first) g_usleep(50000);
+        }
+    }
+    ASSERT_EQ(held(service).size(), 2u);
+    SecretKeychain store;
+    EXPECT_EQ(store.get(service, "tv"), "newer");
+    ASSERT_TRUE(store.set(service, "tv", "only")) << store.lastError();
+    EXPECT_EQ(held(service), (std::vector<Held>{{"tv", "Orlen Player: " + service + " (tv)", "only"}}));
+}
+
+TEST_F(SecretKeychainTest, AMissingCollectionFailsClearly) {
+    SecretKeychain store("/org/freedesktop/secrets/collection/orlen_missing_" + std::to_string(::getpid()));
+    LogLines log;
+    EXPECT_FALSE(store.set(service, "tv", "never-stored"));
+    EXPECT_NE(store.lastError().find("could not open its collection"), std::string::npos) << store.lastError();
+    EXPECT_EQ(store.get(service, "tv"), std::nullopt);
+    EXPECT_NE(store.lastError().find("could not open its collection"), std::string::npos) << store.lastError();
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_FALSE(log.anyContains("never-stored"));
+    EXPECT_TRUE(held(service).empty());
+}
+
+// A collection of the test's own, made and unlocked with a password through
+// gnome-keyring's own interface (the standard one would prompt), so locking it
+// never touches the collection other tests use.
+class LockedCollectionTest : public SecretKeychainTest {
+protected:
+    static constexpr const char* kPassword = "orlen-lock-test";
+    static constexpr const char* kInternal = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+
+    void SetUp() override {
+        SecretKeychainTest::SetUp();
+        if (IsSkipped()) return;
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                              g_variant_new_string(service.c_str()));
+        std::string error;
+        GVariant* made = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
+                                 "CreateWithMasterPassword",
+                                 g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), password()), error);
+        if (!made) GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt: " << error;
+        const char* madePath = nullptr;
+        g_variant_get(made, "(&o)", &madePath);
+        path = madePath;
+        g_variant_unref(made);
+    }
+    void TearDown() override {
+        if (!path.empty()) {
+            ErrorSlot e;
+            Ref<SecretCollection> c(secret_collection_new_for_dbus_path_sync(sharedService(), path.c_str(),
+                                                                             SECRET_COLLECTION_NONE, nullptr, &e.error));
+            EXPECT_TRUE(c && secret_collection_delete_sync(c.get(), nullptr, &e.error)) << e.message();
+        }
+        SecretKeychainTest::TearDown();
+    }
+    GVariant* password() {
+        SecretValue* value = secret_value_new(kPassword, -1, "text/plain");
+        GVariant* encoded = secret_service_encode_dbus_secret(sharedService(), value);
+        secret_value_unref(value);
+        return encoded;
+    }
+    void lock() {
+        ErrorSlot e;
+        Ref<SecretCollection> c(secret_collection_new_for_dbus_path_sync(sharedService(), path.c_str(),
+                                                                         SECRET_COLLECTION_NONE, nullptr, &e.error));
+        ASSERT_TRUE(c) << e.message();
+        GList* objects = g_list_append(nullptr, c.get());
+        gint locked = secret_service_lock_sync(sharedService(), objects, nullptr, nullptr, &e.error);
+        g_list_free(objects);
+        ASSERT_EQ(locked, 1) << e.message();
+    }
+    void unlock() {
+        std::string error;
+        GVariant* done = busCall("org.freedesktop.secrets", "/org/freedesktop/secrets", kInternal,
+                                 "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", path.c_str(), password()),
+                                 error);
+        ASSERT_TRUE(done) << error;
+        g_variant_unref(done);
+    }
+    std::string path;
+};
+
+TEST_F(LockedCollectionTest, EveryCallFailsClearlyAndNothingIsLost) {
+    SecretKeychain store(path);
+    ASSERT_TRUE(store.set(service, "tv", "old-secret")) << store.lastError();
+    lock();
+
+    LogLines log;
+    EXPECT_FALSE(store.set(service, "tv", "new-secret"));
+    EXPECT_EQ(store.lastError(), "the keyring is locked");
+    EXPECT_EQ(store.get(service, "tv"), std::nullopt);
+    EXPECT_EQ(store.lastError(), "the keyring is locked");
+    EXPECT_FALSE(store.remove(service, "tv"));
+    EXPECT_EQ(store.lastError(), "the keyring is locked");
+    EXPECT_EQ(store.accounts(service), std::vector<std::string>{});
+    EXPECT_EQ(store.lastError(), "the keyring is locked");
+    // One line per failed call, none with a secret in it.
+    ASSERT_EQ(log.lines.size(), 4u);
+    for (auto& line : log.lines) EXPECT_NE(line.find("the keyring is locked"), std::string::npos) << line;
+    EXPECT_FALSE(log.anyContains("secret-"));
+
+    unlock();
+    EXPECT_EQ(store.get(service, "tv"), "old-secret");
+    EXPECT_EQ(store.lastError(), "");
+    EXPECT_EQ(store.accounts(service), std::vector<std::string>{"tv"});
+}
+
+// With no Secret Service at all, each call answers at once with the reason. The
+// calls run in a child on a private session bus that has no keyring.
+TEST(SecretKeychainWithoutKeyring, EveryCallFailsClearly) {
+    auto argv = test::privateSessionBus();
+    argv.insert(argv.end(), {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=SecretKeychainWithoutKeyring.DISABLED_Child"});
+    auto r = test::run(argv, {}, 60);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+}
+
+TEST(SecretKeychainWithoutKeyring, DISABLED_Child) {
+    ASSERT_NE(keyringUnusable().find("no Secret Service"), std::string::npos) << keyringUnusable();
+    SecretKeychain store;
+    LogLines log;
+    EXPECT_FALSE(store.set("orlen-test", "tv", "unstored-secret"));
+    EXPECT_TRUE(store.lastError().starts_with("the keyring is not available: ")) << store.lastError();
+    EXPECT_EQ(store.get("orlen-test", "tv"), std::nullopt);
+    EXPECT_TRUE(store.lastError().starts_with("the keyring is not available: ")) << store.lastError();
+    EXPECT_FALSE(store.remove("orlen-test", "tv"));
+    EXPECT_TRUE(store.lastError().starts_with("the keyring is not available: ")) << store.lastError();
+    EXPECT_TRUE(store.accounts("orlen-test").empty());
+    EXPECT_TRUE(store.lastError().starts_with("the keyring is not available: ")) << store.lastError();
+    EXPECT_EQ(log.lines.size(), 4u);
+    EXPECT_FALSE(log.anyContains("unstored-secret"));
+}
+
+// A normal launch keeps secrets in the keyring; a test instance never reaches it.
+TEST(KeychainStandard, TestInstancesKeepSecretsInMemory) {
+    EXPECT_NE(dynamic_cast<SecretKeychain*>(Keychain::standardFor(false).get()), nullptr);
+    auto memory = Keychain::standardFor(true);
+    EXPECT_NE(dynamic_cast<MemoryKeychain*>(memory.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace orlen
