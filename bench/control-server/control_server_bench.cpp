@@ -37,8 +37,8 @@
 #include <openssl/ssl.h>
 
 #include "ControlIdentity/IdentityStore.hpp"
-#include "MediaControl/ControlServer.hpp"
-#include "MediaControl/InMemoryPairingStore.hpp"
+#include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/InMemoryPairingStore.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/AtomicFile.hpp"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "ControlIdentity/X509.hpp"
-#include "MediaControl/ControlClient.hpp"
+#include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/ControlSignature.hpp"

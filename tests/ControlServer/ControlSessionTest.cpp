@@ -5,7 +5,7 @@
 
 #include <boost/system/system_error.hpp>
 
-#include "MediaControl/ControlClient.hpp"
+#include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/PairingMessages.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "ServerFixture.hpp"

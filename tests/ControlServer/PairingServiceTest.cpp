@@ -4,12 +4,12 @@
 
 #include <mutex>
 
+#include "ControlNetwork/InMemoryPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
 #include "MediaControl/AccountPairingCode.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
-#include "MediaControl/InMemoryPairingStore.hpp"
-#include "MediaControl/PairingService.hpp"
 
 namespace orlen {
 namespace {

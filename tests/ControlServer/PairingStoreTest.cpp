@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "MediaControl/InMemoryPairingStore.hpp"
-#include "MediaControl/JSONPairingStore.hpp"
+#include "ControlNetwork/InMemoryPairingStore.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ControlIdentity/IdentityStore.hpp"
-#include "MediaControl/ControlServer.hpp"
-#include "MediaControl/InMemoryPairingStore.hpp"
-#include "MediaControl/PairingService.hpp"
+#include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/InMemoryPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen::test {

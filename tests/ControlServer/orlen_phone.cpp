@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/ControlBytes.hpp"
-#include "MediaControl/ControlClient.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Json.hpp"

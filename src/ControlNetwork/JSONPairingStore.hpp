@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "MediaControl/InMemoryPairingStore.hpp"
+#include "ControlNetwork/InMemoryPairingStore.hpp"
 
 namespace orlen {
 

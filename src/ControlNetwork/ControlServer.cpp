@@ -1,6 +1,6 @@
 #include <utility>  // before Boost.Asio (Boost 1.74 with g++ 12 in C++23)
 
-#include "MediaControl/ControlServer.hpp"
+#include "ControlNetwork/ControlServer.hpp"
 
 #include <array>
 #include <atomic>

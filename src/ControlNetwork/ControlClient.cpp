@@ -1,4 +1,4 @@
-#include "MediaControl/ControlClient.hpp"
+#include "ControlNetwork/ControlClient.hpp"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>

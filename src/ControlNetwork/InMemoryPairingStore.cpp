@@ -1,4 +1,4 @@
-#include "MediaControl/InMemoryPairingStore.hpp"
+#include "ControlNetwork/InMemoryPairingStore.hpp"
 
 #include <algorithm>
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
+#include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/PairingService.hpp"
 #include "MediaControl/ControlRequest.hpp"
 #include "MediaControl/ControlState.hpp"
-#include "MediaControl/ControlTLS.hpp"
-#include "MediaControl/PairingService.hpp"
 #include "MediaControl/PairingStore.hpp"
 #include "MediaControl/RequestVerifier.hpp"
 

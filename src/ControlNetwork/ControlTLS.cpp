@@ -1,4 +1,4 @@
-#include "MediaControl/ControlTLS.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
 
 #include <stdexcept>
 

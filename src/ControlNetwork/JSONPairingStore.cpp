@@ -1,4 +1,4 @@
-#include "MediaControl/JSONPairingStore.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
 
 #include "MediaControl/ControlJsonReader.hpp"
 #include "Platform/AtomicFile.hpp"

@@ -1,4 +1,4 @@
-#include "MediaControl/PairingService.hpp"
+#include "ControlNetwork/PairingService.hpp"
 
 #include <algorithm>
 
