@@ -6,6 +6,7 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Launch/AccountRailLaunch.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/Keychain.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Platform/Log.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -36,6 +37,8 @@ int OrlenMain::main(int argc, char** argv) {
     }
 
     TestPreferenceShield::installIfTestInstance(Environment::current());
+    // Secrets go to the user's keyring; a test instance keeps them in memory.
+    Keychain::install(Keychain::standardFor(ephemeral));
 
     // Tool runs end here, before any GTK object or D-Bus name exists.
     if (auto status = CliDispatch::dispatch(args)) return *status;
