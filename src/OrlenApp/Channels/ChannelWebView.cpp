@@ -111,6 +111,7 @@ struct LoadWatch {
     gulong handler = 0;
     guint timer = 0;
     std::string url;
+    bool expired = false;  // the time-out came and the load was stopped
 };
 
 void endWatch(LoadWatch* watch) {
@@ -140,25 +141,29 @@ void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
     g_object_set_data(G_OBJECT(web), "orlen-load-watch", watch);
     watch->handler = g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent event,
                                                                             gpointer data) {
-        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
         auto* lw = static_cast<LoadWatch*>(data);
-        g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
-        endWatch(lw);
+        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+            g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
+            endWatch(lw);
+        } else if (lw->expired) {
+            // A stop that came before the engine had begun the load (its web
+            // process slow to start) did not reach it: stop it now.
+            webkit_web_view_stop_loading(w);
+        }
     }), watch);
     watch->timer = g_timeout_add_seconds(startPageTimeoutSeconds, +[](gpointer data) -> gboolean {
         auto* lw = static_cast<LoadWatch*>(data);
         lw->timer = 0;
+        // Nothing has arrived (the watch ends when the page commits): the load
+        // is stopped, and stopped again should it begin only now. The watch
+        // ends when the stopped load finishes.
+        lw->expired = true;
+        Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
+                  " s: " + lw->url);
         if (auto* w = static_cast<WebKitWebView*>(g_weak_ref_get(&lw->web))) {
-            // Nothing has arrived (the watch ends when the page commits). The
-            // engine may not even report the load as started yet when its web
-            // process was slow to come up; the stop reaches it after the load.
-            Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
-                      " s: " + lw->url);
             webkit_web_view_stop_loading(w);
-            g_object_set_data(G_OBJECT(w), "orlen-load-watch", nullptr);
             g_object_unref(w);
         }
-        endWatch(lw);
         return G_SOURCE_REMOVE;
     }, watch);
     webkit_web_view_load_uri(web, url.c_str());

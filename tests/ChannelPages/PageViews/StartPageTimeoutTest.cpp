@@ -53,25 +53,27 @@ struct Lines {
 TEST(StartPageTimeout, ASilentServerIsGivenUpAndAnAnsweringOneIsNot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     gtk_init();
-    ChannelWebView::setStartPageTimeout(1);
     Lines lines;
-    SilentServer silent;
     auto* web = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-    std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/";
-    ChannelWebView::load(web, url);
-    EXPECT_TRUE(webkit_web_view_is_loading(web));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, 30));
-    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url), 1);
 
     // A page that arrives ends its watch, so no time-out is left to stop it
     // (however long the machine takes to load it).
-    ChannelWebView::setStartPageTimeout(60);
     webharness::FixtureServer fixtures({});
     fixtures.addRoute("/ok.html", "text/html", "<!doctype html><title>ok</title>");
     ChannelWebView::load(web, fixtures.urlA("/ok.html"));
     EXPECT_NE(g_object_get_data(G_OBJECT(web), "orlen-load-watch"), nullptr);
     EXPECT_TRUE(MainQueue::runUntil([&] { return g_strcmp0(webkit_web_view_get_title(web), "ok") == 0; }, 30));
     EXPECT_EQ(g_object_get_data(G_OBJECT(web), "orlen-load-watch"), nullptr) << "the arrived page is still watched";
+
+    // Its web process now runs, so the next load begins at once: a server
+    // that accepts and says nothing is given up after the time-out.
+    ChannelWebView::setStartPageTimeout(1);
+    SilentServer silent;
+    std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/";
+    ChannelWebView::load(web, url);
+    EXPECT_TRUE(webkit_web_view_is_loading(web));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, 30));
+    EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url), 1);
     EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out"), 1);
     g_object_unref(web);
     ChannelWebView::setStartPageTimeout(60);
