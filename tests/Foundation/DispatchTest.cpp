@@ -134,18 +134,21 @@ TEST(Dispatch, ArgumentZeroIsNeverAFlag) {
 TEST(SingleInstance, ASecondLaunchHandsItsLinkToTheRunningCopy) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
     auto env = test::instanceEnv(test::freshFolder("single"));
-    env["ORLEN_MAXLIFE"] = "3";
+    env["ORLEN_MAXLIFE"] = "120";  // it is ended below, once the link has arrived
     // A private bus for this test alone; the first copy owns the name, the
-    // second hands over its link and leaves.
+    // second hands over its link and leaves; the first, once it has the link,
+    // is asked to quit.
     const char* script = R"SH(
 bin="$0"
 "$bin" 2>primary.err & p=$!
-for i in $(seq 1 200); do
+for i in $(seq 1 600); do
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.ListNames | grep -q "com.marivone.orlen.test.h" && break
   sleep 0.05
 done
 "$bin" orlen://home; echo "secondary=$?"
+for i in $(seq 1 600); do grep -q "ORLEN_LINK: not followed" primary.err && break; sleep 0.05; done
+kill -TERM $p
 wait $p; echo "primary=$?"
 cat primary.err >&2
 )SH";
@@ -153,7 +156,7 @@ cat primary.err >&2
     auto argv = test::privateSessionBus();
     argv.insert(argv.end(), {"/bin/bash", "-c", std::string("cd '") + dir.string() + "' && " + script,
                              test::playerBinary().string()});
-    auto r = test::run(argv, env, 60);
+    auto r = test::run(argv, env, 120);
     EXPECT_NE(r.out.find("secondary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("primary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("Orlen: opened orlen://home"), std::string::npos) << r.err;
@@ -166,17 +169,23 @@ cat primary.err >&2
 TEST(SingleInstance, TestInstancesNeverReachTheUsersCopy) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
     auto env = test::instanceEnv(test::freshFolder("names"));
-    env["ORLEN_MAXLIFE"] = "2";
+    env["ORLEN_MAXLIFE"] = "120";  // it is ended below, once its name is known
+    // The names on the bus once the instance has taken one of its own.
     const char* script = R"SH(
 "$0" & p=$!
-sleep 1
-gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.ListNames
+for i in $(seq 1 600); do
+  names=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames)
+  case "$names" in *com.marivone.orlen*) break ;; esac
+  sleep 0.05
+done
+echo "$names"
+kill -TERM $p
 wait $p
 )SH";
     auto argv = test::privateSessionBus();
     argv.insert(argv.end(), {"/bin/bash", "-c", script, test::playerBinary().string()});
-    auto r = test::run(argv, env, 60);
+    auto r = test::run(argv, env, 120);
     EXPECT_NE(r.out.find("com.marivone.orlen.test.h"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("'com.marivone.orlen'"), std::string::npos) << r.out;
 }
