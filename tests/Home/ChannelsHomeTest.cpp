@@ -6,6 +6,7 @@
 
 #include "Home/ChannelTile.hpp"
 #include "HomeGridSupport.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
@@ -309,22 +310,36 @@ TEST_F(ChannelsHomeTest, CursorScrollsIntoViewAndClearingDoesNot) {
 }
 
 TEST_F(ChannelsHomeTest, ScrollHookAimsAtItsTileAtBothTimes) {
-    {
-        HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", "no-such-channel"}}, 940, 420);
-        f.settle(2.6);
-        EXPECT_EQ(f.home->get_vadjustment()->get_value(), 0);
-    }
     HomeFixture probe({}, 940, 420);
     const std::string target = probe.visible().back().id;
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", target}}, 940, 420);
+    // A page whose hook names no channel comes on screen first, so both its
+    // hooks have run by the time the other page's second one has.
+    HomeFixture miss(EnvMap{{"ORLEN_VERIFY_SCROLLTO", "no-such-channel"}}, 940, 420);
+    // Only the hooks scroll these pages: every value but the top is one of them.
+    double atMap = -1;
+    std::vector<double> hooks;
+    HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", target}}, 940, 420, {}, [&](ChannelsHome& home) {
+        // After the page's own map handler, which starts the hooks' times.
+        home.signal_map().connect([&home, &atMap] { atMap = home.get_vadjustment()->get_value(); });
+        auto adj = home.get_vadjustment();
+        adj->signal_value_changed().connect([&hooks, adj] {
+            if (adj->get_value() == 0) return;
+            hooks.push_back(adj->get_value());
+            // The user scrolls back to the top before the second time.
+            if (hooks.size() == 1) adj->set_value(0);
+        });
+    });
     auto adj = f.home->get_vadjustment();
-    EXPECT_EQ(adj->get_value(), 0);  // nothing before the first time
-    MainQueue::runFor(1.2);          // past the first
-    double first = adj->get_value();
-    EXPECT_GT(first, 100);
-    adj->set_value(0);
-    MainQueue::runFor(1.2);  // past the second
-    EXPECT_NEAR(adj->get_value(), first, 1);
+    EXPECT_EQ(atMap, 0);  // nothing before the first time
+    ASSERT_TRUE(MainQueue::runUntil([&] { return hooks.size() >= 2; }, test::waitCeiling)) << hooks.size();
+    EXPECT_GT(hooks[0], 100);
+    EXPECT_NEAR(hooks[1], hooks[0], 1);
+    EXPECT_NEAR(adj->get_value(), hooks[0], 1);
+    // The tile sits at the middle of the page, as far as the page allows.
+    double goal = std::min(adj->get_upper() - adj->get_page_size(),
+                           f.frameInHome(target).midY() + adj->get_value() - adj->get_page_size() / 2);
+    EXPECT_NEAR(hooks[0], goal, 1.5);
+    EXPECT_EQ(miss.home->get_vadjustment()->get_value(), 0);
 }
 
 TEST_F(ChannelsHomeTest, ReorderSlidesTilesToTheirNewPlaces) {

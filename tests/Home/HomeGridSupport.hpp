@@ -90,7 +90,8 @@ struct HomeFixture {
     static inline bool pointerReaches = false;
 
     explicit HomeFixture(EnvMap env = {}, int gridWidth = 940, int height = 700,
-                         std::function<void(Defaults&)> preferences = {}) {
+                         std::function<void(Defaults&)> preferences = {},
+                         std::function<void(ChannelsHome&)> made = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
@@ -106,6 +107,7 @@ struct HomeFixture {
         home = std::make_unique<ChannelsHome>(
             ChannelsHome::Shared{*state, presence.get(), &rail, shortcuts.get(), prefs.get()}, Palette::light(),
             options);
+        if (made) made(*home);  // before it comes on screen
         host->setChild(*home);
         host->setSize(gridWidth + 2 * margin, height);
         host->set_can_target(pointerReaches);

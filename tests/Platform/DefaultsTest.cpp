@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,18 +106,39 @@ TEST(Defaults, AKilledWriterLeavesTheOldOrTheNewFileNeverAPartialOne) {
     fs::path folder = test::freshFolder("defaults-kill");
     fs::path file = folder / "com.example.kill.json";
     for (int round = 0; round < 20; ++round) {
+        // The writer tells through a pipe after each completed write; it is
+        // killed once it has told a round-dependent number of them, so the
+        // kill lands at different points of a later write.
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            close(told[0]);
+            fcntl(told[1], F_SETFL, O_NONBLOCK);  // never held up by a full pipe
             Defaults d("com.example.kill", folder, Defaults::Mode::File);
             std::string big(20000, 'x');
             for (int i = 0;; ++i) {
                 d.set("orlen.counter", i);
                 d.set("orlen.payload", big + std::to_string(i));
+                char one = 1;
+                [[maybe_unused]] auto n = write(told[1], &one, 1);
             }
         }
-        usleep(2000 + round * 1500);
+        close(told[1]);
+        const int writes = 1 + round % 5;
+        int heard = 0;
+        while (heard < writes) {
+            pollfd fd{told[0], POLLIN, 0};
+            if (poll(&fd, 1, 60'000) <= 0) break;
+            char buffer[8];
+            auto n = read(told[0], buffer, std::min<size_t>(sizeof buffer, writes - heard));
+            if (n <= 0) break;
+            heard += static_cast<int>(n);
+        }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        close(told[0]);
+        ASSERT_EQ(heard, writes) << "round " << round << ": the writer never finished a write";
         if (auto bytes = AtomicFile::read(file)) {
             auto doc = json::parse(*bytes);
             ASSERT_TRUE(doc && doc->is_object()) << "round " << round << " left a damaged file";

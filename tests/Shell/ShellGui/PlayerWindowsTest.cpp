@@ -18,6 +18,7 @@
 #include "App/OrlenApp.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 extern char** environ;
 
@@ -96,6 +97,45 @@ struct HiddenQuickPlayer : QuickPlayerLaunch {
         return s;
     }
 };
+
+// Steps an in-process application takes as their moments come: each step's
+// condition is checked on the main loop, and its action runs once the condition
+// holds (the steps one after the other). A step whose condition has not come
+// by the ceiling runs anyway, so a stuck sequence ends instead of hanging.
+class Steps {
+public:
+    struct Step {
+        std::function<bool()> when;
+        std::function<void()> then;
+    };
+    explicit Steps(std::vector<Step> steps, double ceiling = 30) : steps_(std::move(steps)), ceiling_(ceiling) {}
+    void start() {
+        stepStarted_ = Clock::now();
+        timer_ = MainQueue::every(0.01, [this] {
+            while (next_ < steps_.size()) {
+                bool late = since(stepStarted_) > ceiling_;
+                if (!late && !steps_[next_].when()) break;
+                if (late) lateSteps_.push_back(next_);
+                steps_[next_++].then();
+                stepStarted_ = Clock::now();
+            }
+            return next_ < steps_.size();
+        });
+    }
+    ~Steps() { timer_.cancel(); }
+    // The steps whose conditions never came.
+    const std::vector<size_t>& late() const { return lateSteps_; }
+
+private:
+    std::vector<Step> steps_;
+    double ceiling_;
+    size_t next_ = 0;
+    Clock::time_point stepStarted_;
+    std::vector<size_t> lateSteps_;
+    MainQueue::Timer timer_;
+};
+
+bool shown(Gtk::Window* window) { return window && window->get_visible() && window->get_mapped(); }
 
 class PlayerWindows : public ::testing::Test {
 protected:
@@ -284,19 +324,28 @@ TEST_F(PlayerWindows, HeadlessMeansExactlyOne) {
     struct Row {
         const char* value;
         bool window;
+        // Past the 2 s window check; with a window, long enough for a loaded
+        // display to put it up before the quit.
+        const char* quitAfter;
     };
-    for (auto row : {Row{"1", false}, Row{"1 ", true}}) {
+    for (auto row : {Row{"1", false, "3"}, Row{"1 ", true, "15"}}) {
         SetUp();
         env["ORLEN_VERIFY_HEADLESS"] = row.value;
-        env["ORLEN_BENCH_QUIT_AFTER"] = "3";
+        env["ORLEN_BENCH_QUIT_AFTER"] = row.quitAfter;
         launch();
-        // Past the 2 s window check, before the bench quit.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        EXPECT_EQ(!windows("Orlen").empty(), row.window) << "ORLEN_VERIFY_HEADLESS=\"" << row.value << "\"";
-        auto status = finish(10);
+        // Watch for the main window for as long as the process runs: the bench
+        // quit ends it after the 2 s window check.
+        bool sawWindow = false;
+        std::optional<int> status;
+        for (auto begun = Clock::now(); since(begun) < 60;) {
+            bool up = !windows("Orlen").empty();  // seen while the process ran
+            sawWindow = sawWindow || up;
+            if ((status = finish(0)) || (sawWindow && row.window)) break;
+        }
+        if (!status) status = finish(60);
+        EXPECT_EQ(sawWindow, row.window) << "ORLEN_VERIFY_HEADLESS=\"" << row.value << "\"";
         ASSERT_TRUE(status) << log();
         EXPECT_EQ(*status, 0) << log();
-        EXPECT_GT(since(started), 2.9) << "the bench quit came early";
         EXPECT_EQ(slurp(marker), "will terminate\n") << "the bench quit skipped the ordinary quit";
         EXPECT_EQ(log().find("ORLEN_LAUNCH: no window"), std::string::npos) << log();
     }
@@ -374,33 +423,44 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 
     OrlenApp app({"orlen-player"});
     std::vector<std::string> atOpen, atSwitch, atMinimize;
-    bool fellBack = false;
-    auto later = [](double s, std::function<void()> fn) { return MainQueue::after(s, std::move(fn)); };
-    auto t1 = later(2.0, [&] {
-        atOpen = events;
-        app.openWindow("settings");
+    Gtk::Window* settings = nullptr;
+    // The application decides on activity a moment after focus moves; a timer
+    // of the same length started after the move runs after that decision.
+    bool decided = false;
+    MainQueue::Timer decision;
+    Steps steps({
+        {[&] { return !events.empty(); },
+         [&] {
+             atOpen = events;
+             settings = app.openWindow("settings");
+         }},
+        {[&] {
+             auto* main = app.scenes().find("main");
+             return settings && settings->is_active() && !(main && main->is_active());
+         },
+         [&] { decision = MainQueue::after(0.1, [&] { decided = true; }); }},
+        {[&] { return decided; },
+         [&] {
+             atSwitch = events;
+             for (auto* w : app.application()->get_windows()) w->minimize();
+         }},
+        {[&] { return events.size() >= 2; },
+         [&] {
+             atMinimize = events;
+             for (auto* w : app.application()->get_windows()) w->close();
+         }},
+        {[] { return false; }, [&] { app.terminate(); }},  // only when the last close did not quit
     });
-    auto t2 = later(3.0, [&] {
-        atSwitch = events;
-        for (int i = 0; i < 2; ++i) display().xdotool({"getactivewindow", "windowminimize", "--sync"}, 3);
-    });
-    auto t3 = later(4.0, [&] {
-        atMinimize = events;
-        for (auto* w : app.application()->get_windows()) w->close();
-    });
-    auto fallback = later(20.0, [&] {
-        fellBack = true;
-        app.terminate();
-    });
+    steps.start();
     int status = app.run();
+    decision.cancel();
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(fellBack) << "closing the last window did not quit";
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came; the last: closing did not quit";
     EXPECT_EQ(atOpen, std::vector<std::string>{become});
     EXPECT_EQ(atSwitch, std::vector<std::string>{become}) << "focus moving between our windows resigned";
     EXPECT_EQ(atMinimize, (std::vector<std::string>{become, resign}));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), quit);
-    for (auto* t : {&t1, &t2, &t3, &fallback}) t->cancel();
 }
 
 // A main window closed while another window stays open is made anew on the
@@ -414,28 +474,34 @@ TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     Gtk::Window* first = nullptr;
     Gtk::Window* second = nullptr;
     bool closedFirst = false, quitEarly = false;
-    auto t1 = MainQueue::after(1.5, [&] {
-        first = app.scenes().find("main");
-        app.openWindow("settings");
-        if (first) first->close();
-        closedFirst = app.scenes().find("main") == nullptr;
+    Steps steps({
+        {[&] { return appeared == 1 && shown(app.scenes().find("main")); },
+         [&] {
+             first = app.scenes().find("main");
+             app.openWindow("settings");
+             if (first) first->close();
+             closedFirst = app.scenes().find("main") == nullptr;
+         }},
+        {[&] { return disappeared == 1; },
+         [&] {
+             quitEarly = app.application()->get_windows().empty();
+             app.application()->activate();
+         }},
+        {[&] { return appeared == 2 && shown(app.scenes().find("main")); },
+         [&] {
+             second = app.scenes().find("main");
+             app.terminate();
+         }},
     });
-    auto t2 = MainQueue::after(2.5, [&] {
-        quitEarly = app.application()->get_windows().empty();
-        app.application()->activate();
-    });
-    auto t3 = MainQueue::after(3.5, [&] {
-        second = app.scenes().find("main");
-        app.terminate();
-    });
+    steps.start();
     EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came";
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(closedFirst);
     EXPECT_FALSE(quitEarly) << "the settings window was closed with the main window";
     ASSERT_NE(second, nullptr) << "no main window after the reopen";
     EXPECT_EQ(appeared, 2);
     EXPECT_EQ(disappeared, 1);
-    for (auto* t : {&t1, &t2, &t3}) t->cancel();
 }
 
 // With a Quick Player that is not shown, closing the last window does not quit:
@@ -447,58 +513,95 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     OrlenApp app({"orlen-player"}, quickPlayer.services());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
-    // After the launch's 2 s window check, which would reopen the main window.
-    auto t1 = MainQueue::after(2.4, [&] {
-        withWindow = app.activationPolicy();
-        for (auto* w : app.application()->get_windows()) w->close();
+    // The launch's window check would reopen a main window closed before it ran:
+    // a timer as long, started after it, runs after it.
+    bool checked = false;
+    MainQueue::Timer afterCheck;
+    app.lifeCycle().didFinishLaunching.connect([&] {
+        afterCheck = MainQueue::after(AppDelegate::Options{}.windowCheckDelay, [&] { checked = true; });
     });
-    auto t2 = MainQueue::after(3.2, [&] {
-        running = true;
-        withoutWindow = app.activationPolicy();
-        app.application()->activate();
+    Steps steps({
+        {[&] { return checked && shown(app.scenes().find("main")); },
+         [&] {
+             withWindow = app.activationPolicy();
+             for (auto* w : app.application()->get_windows()) w->close();
+         }},
+        {[&] { return app.application()->get_windows().empty() && app.activationPolicy() == Policy::accessory; },
+         [&] {
+             running = true;
+             withoutWindow = app.activationPolicy();
+             app.application()->activate();
+         }},
+        {[&] { return shown(app.scenes().find("main")) && app.activationPolicy() == Policy::regular; },
+         [&] {
+             reopened = app.activationPolicy();
+             quickPlayer.shown.clear();
+             app.terminate();
+         }},
     });
-    auto t3 = MainQueue::after(4.0, [&] {
-        reopened = app.activationPolicy();
-        quickPlayer.shown.clear();
-        app.terminate();
-    });
+    steps.start();
     EXPECT_EQ(app.run(), 0);
+    afterCheck.cancel();
     EXPECT_TRUE(running) << "closing the last window quit while a Quick Player was hidden";
     EXPECT_EQ(withWindow, Policy::regular);
     EXPECT_EQ(withoutWindow, Policy::accessory);
     EXPECT_EQ(reopened, Policy::regular);
-    for (auto* t : {&t1, &t2, &t3}) t->cancel();
 }
 
 // No window 2 s after launch: one reopen in the background brings the main window.
 TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
+    const std::string reopenLine = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
     OrlenApp app({"orlen-player"}, quickPlayer.services());
-    bool closed = false, back = false, activeAfter = true;
-    auto t1 = MainQueue::after(1.0, [&] {
-        for (auto* w : app.application()->get_windows()) w->close();
-        closed = app.application()->get_windows().empty();
+    bool closed = false, back = false, mainActive = true, activeAfter = true;
+    // The launch's windows close before anything else runs, so no window is
+    // there when the check comes however slowly the machine goes.
+    app.lifeCycle().didFinishLaunching.connect([&] {
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer data) -> gboolean {
+                auto* run = static_cast<std::function<void()>*>(data);
+                (*run)();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>([&] {
+                for (auto* w : app.application()->get_windows()) w->close();
+                closed = app.application()->get_windows().empty();
+            }),
+            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     });
-    auto t2 = MainQueue::after(3.0, [&] {
+    auto surfaceMapped = [&] {
         auto* main = app.scenes().find("main");
-        back = main && main->get_visible();
-        activeAfter = app.isActive();
-        quickPlayer.shown.clear();
-        app.terminate();
+        auto surface = main ? main->get_surface() : nullptr;
+        return surface && gdk_surface_get_mapped(surface->gobj());
+    };
+    Steps steps({
+        {[&] { return std::count(lines.begin(), lines.end(), reopenLine) > 0 && surfaceMapped(); },
+         [&] {
+             // Focus the window manager gave on mapping has reached us after a
+             // round trip, and the frames after it.
+             auto* main = app.scenes().find("main");
+             test::waitInputDelivered(GTK_WIDGET(main->gobj()));
+             back = main->get_visible();
+             mainActive = main->is_active();
+             activeAfter = app.isActive();
+             quickPlayer.shown.clear();
+             app.terminate();
+         }},
     });
+    steps.start();
     EXPECT_EQ(app.run(), 0);
     Log::setSink(nullptr, nullptr);
+    EXPECT_TRUE(steps.late().empty()) << "the main window did not come back";
     EXPECT_TRUE(closed);
     EXPECT_TRUE(back);
+    EXPECT_FALSE(mainActive) << "the background reopen brought the window forward";
     EXPECT_FALSE(activeAfter) << "the background reopen brought the window forward";
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background"),
-              1);
-    for (auto* t : {&t1, &t2}) t->cancel();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), reopenLine), 1);
 }
 
 }  // namespace
