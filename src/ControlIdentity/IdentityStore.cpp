@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "ControlIdentity/X509.hpp"
+#include "Core/Base64.hpp"
+#include "Core/Json.hpp"
+#include "Core/Uuid.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Base64.hpp"
-#include "Platform/Json.hpp"
-#include "Platform/Uuid.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;

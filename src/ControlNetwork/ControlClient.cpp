@@ -4,11 +4,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/Json.hpp"
 
 namespace orlen {
 namespace {

@@ -12,13 +12,13 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlHTTP.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingMessages.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {

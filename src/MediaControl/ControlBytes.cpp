@@ -1,6 +1,6 @@
 #include "MediaControl/ControlBytes.hpp"
 
-#include "Platform/Base64.hpp"
+#include "Core/Base64.hpp"
 
 #include <cstdlib>
 #include <memory>

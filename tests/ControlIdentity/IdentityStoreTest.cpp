@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "ControlIdentity/IdentityStore.hpp"
+#include "Core/Base64.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Base64.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

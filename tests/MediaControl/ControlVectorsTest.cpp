@@ -6,12 +6,12 @@
 
 #include <fstream>
 
+#include "Core/Json.hpp"
 #include "MediaControl/AccountPairingCode.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlProtocolLabels.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 #include "support/TestEnv.hpp"
 

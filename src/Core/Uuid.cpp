@@ -1,8 +1,8 @@
-#include "Platform/Uuid.hpp"
+#include "Core/Uuid.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <sys/random.h>
+
+#include <openssl/rand.h>
 
 namespace orlen {
 namespace {
@@ -39,15 +39,9 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 
 Uuid Uuid::random() {
     Uuid out;
-    size_t filled = 0;
-    while (filled < out.bytes.size()) {
-        ssize_t n = getrandom(out.bytes.data() + filled, out.bytes.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::abort();  // no secure randomness: nothing sound can go on
-        }
-        filled += static_cast<size_t>(n);
-    }
+    // OpenSSL's generator draws on the system's secure random source.
+    if (RAND_bytes(out.bytes.data(), static_cast<int>(out.bytes.size())) != 1)
+        std::abort();  // no secure randomness: nothing sound can go on
     out.bytes[6] = static_cast<std::uint8_t>((out.bytes[6] & 0x0f) | 0x40);
     out.bytes[8] = static_cast<std::uint8_t>((out.bytes[8] & 0x3f) | 0x80);
     return out;
