@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "ControlIdentity/Bytes.hpp"
 #include "ControlIdentity/OpenSSLHandles.hpp"
+#include "Core/Bytes.hpp"
 
 namespace orlen {
 
