@@ -1,29 +1,12 @@
 #include "ChannelKeys/JumpRanking.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "Core/Ascii.hpp"
+#include "I18n/CaseMapping.hpp"
 
 namespace orlen {
 
-namespace {
-// Unicode lower case without a locale's special rules.
-std::string lower(const std::string& text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
-
-std::string trimmed(const std::string& text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-}  // namespace
-
 std::vector<int> JumpRanking::rank(const std::vector<Row>& rows, const std::string& query) {
-    const std::string q = lower(trimmed(query));
+    const std::string q = unicode::lower(Ascii::trim(query));
     std::vector<int> all;
     for (size_t i = 0; i < rows.size(); ++i) all.push_back(static_cast<int>(i));
     if (q.empty()) return all;
@@ -39,7 +22,7 @@ std::vector<int> JumpRanking::rank(const std::vector<Row>& rows, const std::stri
 
     std::vector<int> prefixed, others;
     for (int i : all) {
-        const std::string title = lower(rows[i].title), detail = lower(rows[i].detail);
+        const std::string title = unicode::lower(rows[i].title), detail = unicode::lower(rows[i].detail);
         bool keep = true;
         for (auto& w : words)
             if (title.find(w) == std::string::npos && detail.find(w) == std::string::npos) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Core/Ascii.hpp"
+
 namespace orlen {
 
 namespace {
@@ -36,7 +38,7 @@ std::string SiteAddress::trimmed(std::string_view text) {
 }
 
 std::string SiteAddress::domainOf(std::string_view host) {
-    std::string h = UrlParts::lower(host);
+    std::string h = Ascii::lower(host);
     if (startsWith(h, "www.")) h.erase(0, 4);
     return h;
 }
@@ -50,7 +52,7 @@ std::optional<UrlParts> SiteAddress::normalize(std::string_view typed, const std
     auto youtube = UrlParts::parse(youtubeStart);
     if (youtube && youtube->host && !youtube->host->empty()) {
         std::string domain = domainOf(*youtube->host);
-        bool onYouTube = UrlParts::lower(*url->host).find(domain) != std::string::npos;
+        bool onYouTube = Ascii::lower(*url->host).find(domain) != std::string::npos;
         const std::string& p = url->path;
         bool channelPage = startsWith(p, "/@") || startsWith(p, "/channel/") || startsWith(p, "/c/") ||
                            startsWith(p, "/user/");

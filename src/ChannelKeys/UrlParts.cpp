@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "Core/Hex.hpp"
+
 namespace orlen {
 
 namespace {
@@ -17,7 +19,7 @@ bool isSubDelim(char c) {
         return false;
     }
 }
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c) { return Hex::digit(c) >= 0; }
 
 // Every character is unreserved, a sub-delimiter, one of `extra` or a complete
 // percent escape.
@@ -50,12 +52,6 @@ bool validIPLiteral(std::string_view s) {
     return s.find(':') != std::string_view::npos;
 }
 }  // namespace
-
-std::string UrlParts::lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::optional<UrlParts> UrlParts::parse(std::string_view text) {
     UrlParts u;

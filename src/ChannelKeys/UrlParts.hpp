@@ -24,9 +24,6 @@ struct UrlParts {
     // nullopt when the text is no valid URI reference.
     static std::optional<UrlParts> parse(std::string_view text);
 
-    // Lower-case ASCII copy.
-    static std::string lower(std::string_view s);
-
     // Non-empty parts of the path between "/" separators.
     std::vector<std::string> pathSegments() const;
 

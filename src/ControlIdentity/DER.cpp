@@ -64,7 +64,7 @@ Bytes DER::oid(const std::string& dotted) {
     return tagged(0x06, content);
 }
 
-Bytes DER::utf8String(const std::string& text) { return tagged(0x0C, bytesOf(text)); }
+Bytes DER::utf8String(const std::string& text) { return tagged(0x0C, toBytes(text)); }
 
 Bytes DER::bitString(const Bytes& bits) {
     Bytes content{0x00};
@@ -86,7 +86,7 @@ Bytes DER::utcTime(Time t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02dZ", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
-    return tagged(0x17, bytesOf(buf));
+    return tagged(0x17, toBytes(buf));
 }
 
 Bytes DER::generalizedTime(Time t) {
@@ -94,7 +94,7 @@ Bytes DER::generalizedTime(Time t) {
     char buf[20];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return tagged(0x18, bytesOf(buf));
+    return tagged(0x18, toBytes(buf));
 }
 
 Bytes DER::certificateTime(Time t) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlIdentity/Bytes.hpp"
+#include "Core/Bytes.hpp"
 
 namespace orlen {
 

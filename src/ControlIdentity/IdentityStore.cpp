@@ -1,18 +1,14 @@
 #include "ControlIdentity/IdentityStore.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <cstdio>
 #include <openssl/core_names.h>
 #include <openssl/param_build.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ControlIdentity/X509.hpp"
+#include "Core/Base64.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Base64.hpp"
-#include "Platform/Json.hpp"
-#include "Platform/Uuid.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -138,71 +134,53 @@ std::shared_ptr<TLSIdentity> InMemoryIdentity::rebuild(const IdentityFile& conte
 
 // ---- storing --------------------------------------------------------------
 
-static std::string errnoText() { return std::to_string(errno); }
+namespace {
+
+// The reason a store failed, in the words the identity's errors have always used.
+std::string storeFailure(const AtomicFile::Failure& failure, const std::string& name) {
+    using Step = AtomicFile::Step;
+    using Mismatch = AtomicFile::Mismatch;
+    const std::string error = std::to_string(failure.error);
+    switch (failure.step) {
+    case Step::createTemporary: return "could not create " + failure.temporary + ": errno " + error;
+    case Step::write: return "write failed: errno " + error;
+    case Step::flush: return "fsync failed: errno " + error;
+    case Step::replace: return "rename failed: errno " + error;
+    case Step::readBack: break;
+    }
+    switch (failure.mismatch) {
+    case Mismatch::none: return "stat failed: errno " + error;
+    case Mismatch::notRegular: return name + " is not a regular file";
+    case Mismatch::notOwned: return name + " is not owned by this user";
+    case Mismatch::mode: {
+        char oct[16];
+        std::snprintf(oct, sizeof oct, "%o", static_cast<unsigned>(failure.foundMode & 0777));
+        return name + " mode is " + oct + ", not 600";
+    }
+    case Mismatch::content: break;
+    }
+    return name + " did not read back as written";
+}
+
+}  // namespace
 
 void InMemoryIdentity::store(const IdentityFile& content, const fs::path& dir) {
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
-    std::string bytes = content.encode();
-    std::string tempName = std::string(".") + fileName + "." + Uuid::random().text() + ".tmp";
-    fs::path temp = dir / tempName;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw IdentityError::io("could not create " + tempName + ": errno " + errnoText());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    ::fchmod(fd, 0600);  // the umask cannot loosen it, and nothing may tighten it below the owner
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::unlink(temp.c_str());
-            throw IdentityError::io("write failed: errno " + errnoText());
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        ::unlink(temp.c_str());
-        throw IdentityError::io("fsync failed: errno " + errnoText());
-    }
-    if (::rename(temp.c_str(), (dir / fileName).c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw IdentityError::io("rename failed: errno " + errnoText());
-    }
-    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    verifyStored(dir / fileName, content);
-}
-
-void InMemoryIdentity::verifyStored(const fs::path& file, const IdentityFile& expecting) {
-    std::string name = file.filename().string();
-    struct stat st{};
-    if (::lstat(file.c_str(), &st) != 0) throw IdentityError::io("stat failed: errno " + errnoText());
-    if (!S_ISREG(st.st_mode)) throw IdentityError::io(name + " is not a regular file");
-    if (st.st_uid != ::getuid()) throw IdentityError::io(name + " is not owned by this user");
-    if ((st.st_mode & 0777) != 0600) {
-        char oct[8];
-        std::snprintf(oct, sizeof oct, "%o", st.st_mode & 0777);
-        throw IdentityError::io(name + " mode is " + oct + ", not 600");
-    }
-    auto text = AtomicFile::read(file);
-    auto read = text ? IdentityFile::decode(*text) : std::nullopt;
-    if (!read || read->key != expecting.key || read->cert != expecting.cert)
-        throw IdentityError::io(name + " did not read back as written");
-    rebuild(*read);
+    // Exclusive, never through a link, 0600 whatever the umask, flushed,
+    // renamed into place with the folder flushed, then read back: a key phones
+    // pinned is never left half-written or readable by others.
+    if (auto failure = AtomicFile::replace(dir / fileName, content.encode(), {.mode = 0600, .readBack = true}))
+        throw IdentityError::io(storeFailure(*failure, fileName));
+    // What was written must be an identity again.
+    rebuild(content);
 }
 
 // ---- loading, making, adopting ---------------------------------------------
 
 bool InMemoryIdentity::exists(const fs::path& dir) {
-    struct stat st{};
-    return ::lstat((dir / fileName).c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(dir / fileName, ec));
 }
 
 MadeIdentity InMemoryIdentity::load(const fs::path& dir, const std::string& commonName) {

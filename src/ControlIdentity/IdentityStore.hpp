@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "ControlIdentity/Bytes.hpp"
 #include "ControlIdentity/OpenSSLHandles.hpp"
+#include "Core/Bytes.hpp"
 
 namespace orlen {
 
@@ -70,8 +70,9 @@ struct InMemoryIdentity {
     static MadeIdentity adopt(const TLSIdentity& identity, const std::filesystem::path& dir);
 
     static std::shared_ptr<TLSIdentity> rebuild(const IdentityFile& content);
+    // Writes the identity file through AtomicFile with its strict options
+    // (0600, read back); throws IdentityError::io naming what failed.
     static void store(const IdentityFile& content, const std::filesystem::path& dir);
-    static void verifyStored(const std::filesystem::path& file, const IdentityFile& expecting);
 
     // The external forms of keys.
     static Bytes exportKey(EVP_PKEY* key, std::string& type);

@@ -2,10 +2,10 @@
 
 #include <openssl/core_names.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include "ControlIdentity/DER.hpp"
 #include "ControlIdentity/OpenSSLHandles.hpp"
+#include "Core/Sha256.hpp"
 
 namespace orlen {
 
@@ -70,16 +70,6 @@ Bytes X509::selfSignedDER(EVP_PKEY* key, const std::string& commonName, int days
     return DER::sequence({tbs, algorithm, DER::bitString(signature)});
 }
 
-std::string X509::fingerprint(const Bytes& der) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(der.data(), der.size(), digest);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
-}
+std::string X509::fingerprint(const Bytes& der) { return Sha256::hex(der); }
 
 }  // namespace orlen

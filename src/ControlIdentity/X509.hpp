@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "ControlIdentity/Bytes.hpp"
+#include "Core/Bytes.hpp"
 
 namespace orlen {
 

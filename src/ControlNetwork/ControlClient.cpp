@@ -4,20 +4,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "Core/Ascii.hpp"
+#include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/Json.hpp"
 
 namespace orlen {
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 struct CurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -114,7 +109,7 @@ std::optional<std::string> PinningDelegate::lastSeen() const {
 bool PinningDelegate::check(const std::string& presented) {
     std::unique_lock held(lock_);
     lastSeen_ = presented;
-    if (!pinned_ || lower(*pinned_) == lower(presented)) return true;
+    if (!pinned_ || Ascii::equalIgnoringCase(*pinned_, presented)) return true;
     std::string pin = *pinned_;
     mismatch_ = std::make_pair(pin, presented);
     held.unlock();
@@ -170,7 +165,7 @@ ControlClient::Result ControlClient::raw(const std::string& method, const std::s
 
     Headers all{{"Content-Type", "application/json"}};
     if (auto tag = attemptTag()) all["X-Orlen-Attempt"] = *tag;
-    auto sameName = [](const std::string& a, const std::string& b) { return lower(a) == lower(b); };
+    auto sameName = [](const std::string& a, const std::string& b) { return Ascii::equalIgnoringCase(a, b); };
     for (const auto& [name, value] : headers) {
         std::erase_if(all, [&](const auto& entry) { return sameName(entry.first, name); });
         all[name] = value;
@@ -239,10 +234,10 @@ PairConfirmResponse ControlClient::pair(const std::string& code, std::optional<s
     auto serverNonce = ControlBytes::fromBase64URL(response->serverNonce);
     if (!serverNonce) throw ControlClientError::of(K::malformedResponse, "server nonce");
 
-    if (lower(base_.substr(0, base_.find(':'))) == "https") {
+    if (Ascii::equalIgnoringCase(base_.substr(0, base_.find(':')), "https")) {
         if (!response->certFingerprint) throw ControlClientError::of(K::macDidNotPresentFingerprint);
         std::string seen = pinning_->lastSeen().value_or("");
-        if (lower(*response->certFingerprint) != lower(seen))
+        if (!Ascii::equalIgnoringCase(*response->certFingerprint, seen))
             throw ControlClientError::certificateMismatch(*response->certFingerprint, seen);
         pinning_->pin(*response->certFingerprint);
     }

@@ -12,13 +12,14 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include "Core/Ascii.hpp"
+#include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlHTTP.hpp"
 #include "MediaControl/ControlLimits.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingMessages.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -46,20 +47,6 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
         }
     }
     return std::string(text.substr(0, i));
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(s)); }
@@ -561,8 +548,8 @@ const std::shared_ptr<RequestVerifier>& ControlServer::verifier() const { return
 void ControlServer::relayDispatch(std::string_view method, std::string path, const Headers& headers, std::string body,
                                   Completion done) {
     Headers lowered;
-    for (const auto& [name, value] : headers) lowered[lower(name)] = value;
-    core_->dispatch(upper(method), path, lowered, body, "relay", false, done);
+    for (const auto& [name, value] : headers) lowered[Ascii::lower(name)] = value;
+    core_->dispatch(Ascii::upper(method), path, lowered, body, "relay", false, done);
 }
 
 const char* ControlServer::reason(int status) { return ControlHTTP::reason(status); }

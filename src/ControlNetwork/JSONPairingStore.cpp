@@ -1,8 +1,8 @@
 #include "ControlNetwork/JSONPairingStore.hpp"
 
+#include "Core/Json.hpp"
 #include "MediaControl/ControlJsonReader.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 
 namespace orlen {
 namespace {

@@ -1,6 +1,8 @@
 #include "MediaControl/ControlBytes.hpp"
 
-#include "Platform/Base64.hpp"
+#include "Core/Base64.hpp"
+#include "Core/Hex.hpp"
+#include "Core/Sha256.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -10,20 +12,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <openssl/rand.h>
 
 namespace orlen {
 namespace {
-
-// The algorithm objects are fetched once; fetching is the slow part of a call.
-const EVP_MD* sha256() {
-    static EVP_MD* md = [] {
-        EVP_MD* m = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        if (!m) std::abort();
-        return m;
-    }();
-    return md;
-}
 
 struct MacCtxFree {
     void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
@@ -50,36 +41,18 @@ EVP_MAC_CTX* hmacContext() {
 
 }  // namespace
 
-SHA256Digest SHA256Digest::of(ByteView data) {
-    SHA256Digest out;
-    unsigned int len = 0;
-    if (!EVP_Digest(data.data(), data.size(), out.bytes.data(), &len, sha256(), nullptr) || len != 32) std::abort();
-    return out;
-}
+SHA256Digest SHA256Digest::of(ByteView data) { return {Sha256::of(data)}; }
 
-std::string SHA256Digest::hexString() const { return ControlBytes::hex(bytes); }
+std::string SHA256Digest::hexString() const { return Hex::encode(bytes); }
 
-Bytes ControlBytes::random(std::size_t count) {
-    Bytes out(count);
-    if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) std::abort();
-    return out;
-}
+Bytes ControlBytes::random(std::size_t count) { return randomBytes(count); }
 
 std::string ControlBytes::base64Encoded(ByteView data) { return Base64::encode(data); }
 std::string ControlBytes::base64URLEncoded(ByteView data) { return Base64::encodeURL(data); }
 std::optional<Bytes> ControlBytes::fromBase64URL(std::string_view text) { return Base64::decodeURL(text); }
 std::optional<Bytes> ControlBytes::fromBase64(std::string_view text) { return Base64::decode(text); }
 
-std::string ControlBytes::hex(ByteView data) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.resize(data.size() * 2);
-    for (size_t i = 0; i < data.size(); ++i) {
-        out[2 * i] = digits[data[i] >> 4];
-        out[2 * i + 1] = digits[data[i] & 0x0f];
-    }
-    return out;
-}
+std::string ControlBytes::hex(ByteView data) { return Hex::encode(data); }
 
 std::array<std::uint8_t, 32> ControlBytes::hmacSha256(ByteView key, ByteView data) {
     std::array<std::uint8_t, 32> out{};

@@ -8,23 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "Core/Bytes.hpp"
 
 namespace orlen {
-
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-
-inline ByteView asBytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-inline Bytes toBytes(std::string_view text) {
-    auto v = asBytes(text);
-    return {v.begin(), v.end()};
-}
 
 struct SHA256Digest {
     std::array<std::uint8_t, 32> bytes{};

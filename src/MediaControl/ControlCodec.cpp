@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "Core/Json.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlLimits.hpp"
-#include "Platform/Json.hpp"
 
 namespace orlen::ControlCodec {
 

@@ -2,34 +2,17 @@
 
 #include <vector>
 
-#include <glib.h>
-
+#include "Core/Ascii.hpp"
+#include "I18n/Utf8.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/RequestVerifier.hpp"
 
 namespace orlen {
 namespace {
 
-
 ControlHTTP::Outcome refuse(const ControlError& error) {
     ControlHTTP::Outcome out;
     out.answer = ControlHTTP::Answer{error.httpStatus(), error.replyBody()};
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string asciiCase(std::string_view text, bool upper) {
-    std::string out(text);
-    for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
     return out;
 }
 
@@ -64,7 +47,7 @@ ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
         return {};
     }
     std::string_view head = buffer.substr(0, end);
-    if (!g_utf8_validate(head.data(), static_cast<gssize>(head.size()), nullptr))
+    if (!unicode::isValidUTF8Text(head))
         return refuse(ControlError::malformedRequest("head"));
 
     Request request;
@@ -77,11 +60,12 @@ ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
         if (first) {
             auto parts = words(line);
             if (parts.size() < 2) return refuse(ControlError::malformedRequest("request line"));
-            request.method = asciiCase(parts[0], true);
+            request.method = Ascii::upper(parts[0]);
             request.target = std::string(parts[1]);
             first = false;
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            request.headers[asciiCase(trim(line.substr(0, colon)), false)] = std::string(trim(line.substr(colon + 1)));
+            request.headers[Ascii::lower(Ascii::trim(line.substr(0, colon)))] =
+                std::string(Ascii::trim(line.substr(colon + 1)));
         }
         lineStart = lineEnd + 2;
     }

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Json.hpp"
+#include "Core/Json.hpp"
 
 namespace orlen {
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Uuid.hpp"
+#include "Core/Uuid.hpp"
 
 namespace orlen {
 

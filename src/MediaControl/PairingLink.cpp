@@ -4,20 +4,16 @@
 
 #include <glib.h>
 
+#include "Core/Ascii.hpp"
+#include "Core/Hex.hpp"
+#include "I18n/Utf8.hpp"
+
 namespace orlen {
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+bool isHex(char c) { return Hex::digit(c) >= 0; }
 
 // The parts of an absolute URL this link needs, read by RFC 3986: a scheme,
 // then only characters a URL may carry (unreserved, reserved, %XX).
@@ -92,13 +88,13 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
             if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-            out += static_cast<char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+            out += static_cast<char>(Hex::digit(text[i + 1]) << 4 | Hex::digit(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
         }
     }
-    if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) return std::nullopt;
+    if (!unicode::isValidUTF8Text(out)) return std::nullopt;
     return out;
 }
 
@@ -155,7 +151,7 @@ std::optional<std::string> decodedValue(std::string_view query, std::string_view
 std::optional<PairingLink> PairingLink::make(std::string macName, std::string controlURL, std::string code) {
     auto parts = parseUrl(controlURL);
     if (!parts) return std::nullopt;
-    std::string s = lower(parts->scheme);
+    std::string s = Ascii::lower(parts->scheme);
     if (s != "https" && s != "http") return std::nullopt;
     if (parts->host.empty()) return std::nullopt;
     if (!isSixDigitCode(code)) return std::nullopt;
@@ -164,7 +160,7 @@ std::optional<PairingLink> PairingLink::make(std::string macName, std::string co
 
 std::optional<PairingLink> PairingLink::fromURL(std::string_view url) {
     auto parts = parseUrl(url);
-    if (!parts || lower(parts->scheme) != scheme || lower(parts->host) != host) return std::nullopt;
+    if (!parts || Ascii::lower(parts->scheme) != scheme || Ascii::lower(parts->host) != host) return std::nullopt;
     if (!parts->query || parts->query->empty()) return std::nullopt;
     const std::string& query = *parts->query;
 
@@ -185,7 +181,8 @@ std::optional<PairingLink> PairingLink::fromURL(std::string_view url) {
 }
 
 std::optional<PairingLink> PairingLink::fromString(std::string_view text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::nullopt;
+    if (!unicode::isValidUTF8Text(text)) return std::nullopt;
+    // GLib's white space: White_Space without vertical tab and NEL.
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);

@@ -4,19 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "MediaLedger/UnicodeText.hpp"
+#include "Core/Hex.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 namespace {
 
 constexpr int kMaxDepth = 512;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 void appendUTF8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -196,7 +190,7 @@ std::string_view JsonCursor::readStringView() {
                 if (at + 4 > n) return false;
                 out = 0;
                 for (std::size_t k = 0; k < 4; ++k) {
-                    int h = hexValue(text_[at + k]);
+                    int h = Hex::digit(text_[at + k]);
                     if (h < 0) return false;
                     out = out * 16 + static_cast<std::uint32_t>(h);
                 }

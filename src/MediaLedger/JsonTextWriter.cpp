@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "MediaLedger/UnicodeText.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 

@@ -1,6 +1,6 @@
 #include "MediaLedger/LedgerOwnership.hpp"
 
-#include "MediaLedger/UnicodeText.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 namespace {

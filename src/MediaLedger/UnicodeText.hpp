@@ -1,23 +1,15 @@
 #pragma once
-// Text rules shared by the ledger: UTF-8 checking and the comparison of ids and
-// device ids, which are equal when canonically equivalent and ordered by the
-// bytes of their NFC forms.
-#include <cstddef>
+// Text rules shared by the ledger: the comparison of ids and device ids, which
+// are equal when canonically equivalent and ordered by the bytes of their NFC
+// forms (text that is not UTF-8 is compared by its raw bytes). The UTF-8 checks
+// and NFC itself are I18n's.
 #include <string>
 #include <string_view>
 
+#include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
+
 namespace orlen::unicode {
-
-// Length of the well-formed UTF-8 sequence at `p` (at most `available` bytes),
-// or 0 when it is not one (overlong, surrogate, beyond U+10FFFF, cut short).
-std::size_t sequenceLength(const unsigned char* p, std::size_t available);
-
-bool isValidUTF8(std::string_view text);
-bool isASCII(std::string_view text);
-
-// The NFC form of `text`; ASCII comes back unchanged without work. Text that is
-// not UTF-8 is compared by its raw bytes.
-std::string nfc(std::string_view text);
 
 // A text's comparison key: `key()` is the NFC form, stored only when it differs.
 class NfcKey {

@@ -1,6 +1,7 @@
 #include "Platform/AtomicFile.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -13,8 +14,6 @@ namespace orlen {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 std::string randomSuffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -34,48 +33,95 @@ void fsyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> AtomicFile::write(const fs::path& path, std::string_view bytes, mode_t mode) {
+std::string AtomicFile::Failure::text() const {
+    auto withError = [&](const char* what) {
+        return error ? std::string(what) + ": " + std::strerror(error) : std::string(what);
+    };
+    switch (step) {
+    case Step::createTemporary: return withError("cannot create a temporary file");
+    case Step::write: return withError("cannot write");
+    case Step::flush: return withError("cannot flush");
+    case Step::replace: return withError("cannot replace the file");
+    case Step::readBack: break;
+    }
+    switch (mismatch) {
+    case Mismatch::none: return withError("cannot read the file back");
+    case Mismatch::notRegular: return "the file written is not a regular file";
+    case Mismatch::notOwned: return "the file written is not owned by this user";
+    case Mismatch::mode: {
+        char oct[16];
+        std::snprintf(oct, sizeof oct, "%o", static_cast<unsigned>(foundMode));
+        return std::string("the file written has mode ") + oct;
+    }
+    case Mismatch::content: return "the file did not read back as written";
+    }
+    return "cannot write the file";
+}
+
+std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std::string_view bytes, Options options) {
     fs::path folder = path.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
+    auto failure = [](Step step, int error, const fs::path& temp) {
+        return Failure{step, error, Mismatch::none, 0, temp.filename().string()};
+    };
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         temp = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) return errnoText("cannot create a temporary file");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
+        if (fd < 0 && errno != EEXIST) return failure(Step::createTemporary, errno, temp);
     }
-    if (fd < 0) return std::string("cannot create a temporary file");
+    if (fd < 0) return failure(Step::createTemporary, 0, temp);
     // The umask may have narrowed the mode; a private file must stay private,
     // and a public one gets the mode asked for.
-    ::fchmod(fd, mode);
+    ::fchmod(fd, options.mode);
+    auto abandon = [&](Step step, int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return failure(step, error, temp);
+    };
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto why = errnoText("cannot write");
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return why;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing would take nothing again.
+        if (n <= 0) return abandon(Step::write, n < 0 ? errno : EIO);
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        auto why = errnoText("cannot flush");
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return why;
-    }
+    if (::fsync(fd) != 0) return abandon(Step::flush, errno);
     ::close(fd);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        auto why = errnoText("cannot replace the file");
+        int error = errno;
         ::unlink(temp.c_str());
-        return why;
+        return failure(Step::replace, error, temp);
     }
     fsyncFolder(folder);
+    if (!options.readBack) return std::nullopt;
+
+    Failure check = failure(Step::readBack, 0, temp);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        check.error = errno;
+        return check;
+    }
+    if (!S_ISREG(st.st_mode)) check.mismatch = Mismatch::notRegular;
+    else if (st.st_uid != ::getuid()) check.mismatch = Mismatch::notOwned;
+    else if ((st.st_mode & 07777) != options.mode) {
+        check.mismatch = Mismatch::mode;
+        check.foundMode = st.st_mode & 07777;
+    } else if (read(path) != bytes) {
+        check.mismatch = Mismatch::content;
+    } else {
+        return std::nullopt;
+    }
+    return check;
+}
+
+std::optional<std::string> AtomicFile::write(const fs::path& path, std::string_view bytes, mode_t mode) {
+    if (auto failed = replace(path, bytes, {.mode = mode})) return failed->text();
     return std::nullopt;
 }
 

@@ -10,10 +10,36 @@
 namespace orlen {
 
 struct AtomicFile {
+    struct Options {
+        // The new file's mode, whatever the umask.
+        mode_t mode = 0644;
+        // After the rename the named file must be a regular file of this user
+        // with exactly `mode`, and must read back byte for byte (for files
+        // whose loss cannot be repaired, such as a key).
+        bool readBack = false;
+    };
+
+    // The step that failed.
+    enum class Step { createTemporary, write, flush, replace, readBack };
+    // What the read-back found instead of the file written.
+    enum class Mismatch { none, notRegular, notOwned, mode, content };
+    struct Failure {
+        Step step = Step::write;
+        int error = 0;  // the failed call's errno; 0 when a check failed
+        Mismatch mismatch = Mismatch::none;
+        mode_t foundMode = 0;   // with Mismatch::mode
+        std::string temporary;  // the temporary file's name (not its folder)
+        // One line, as write() answers it.
+        std::string text() const;
+    };
+
     // Writes `bytes` to a temporary file beside `path` (created exclusively,
-    // never following a link, with `mode`), fsyncs it, renames it over `path` and
-    // fsyncs the folder. Creates missing parent folders. On failure returns the
-    // reason and leaves any earlier file untouched.
+    // never following a link, with the mode asked), fsyncs it, renames it over
+    // `path` and fsyncs the folder. Creates missing parent folders. On failure
+    // before the rename, leaves any earlier file untouched.
+    static std::optional<Failure> replace(const std::filesystem::path& path, std::string_view bytes, Options options);
+
+    // replace() with `mode` and no read-back; the reason of a failure as text.
     static std::optional<std::string> write(const std::filesystem::path& path, std::string_view bytes,
                                             mode_t mode = 0644);
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <vector>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/SerialQueue.hpp"
 

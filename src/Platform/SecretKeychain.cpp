@@ -8,6 +8,7 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include "I18n/Utf8.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -68,10 +69,8 @@ private:
     GError* error_ = nullptr;
 };
 
-bool isText(const std::string& text) {
-    // With an explicit length a NUL byte is invalid too.
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-}
+// The keyring keeps C strings: valid UTF-8 without a NUL byte.
+bool isText(const std::string& text) { return unicode::isValidUTF8Text(text); }
 
 // The attributes of a pair (or of a whole service when `account` is null). The
 // table borrows the strings, which outlive it.

@@ -1,7 +1,7 @@
 #include "QXUSwap/BundleIdentity.hpp"
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 
 namespace qx {
 

@@ -1,54 +1,25 @@
 #include "QXUSwap/SwapPaths.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-#include <unicode/ustring.h>
 #include <unistd.h>
+
+#include "Core/Ascii.hpp"
+#include "Core/Sha256.hpp"
+#include "I18n/CaseMapping.hpp"
+#include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace qx {
 
 namespace {
 
-std::string hexSHA256(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    std::string out;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        out += two;
-    }
-    return out;
-}
-
-bool validUTF8(const std::string& s) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8(nullptr, 0, &needed, s.data(), static_cast<int32_t>(s.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
-}
-
 // NFC first, then the full Unicode lower-case mapping of the root locale.
 std::optional<std::string> composedLowerCase(const std::string& path) {
-    if (!validUTF8(path)) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(path);
-    icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    composed.toLower(icu::Locale::getRoot());
-    std::string out;
-    composed.toUTF8String(out);
-    return out;
+    if (!orlen::unicode::isValidUTF8(path)) return std::nullopt;
+    return orlen::unicode::lower(orlen::unicode::nfc(path));
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
@@ -100,11 +71,8 @@ std::string SwapPaths::canonicalBundlePath(const std::string& path) {
 
 std::string SwapPaths::lockKey(const std::string& bundle) {
     std::string canonical = canonicalBundlePath(bundle);
-    if (auto folded = composedLowerCase(canonical)) return hexSHA256(*folded);
-    std::string bytes = canonical;
-    for (auto& c : bytes)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return hexSHA256(bytes);
+    if (auto folded = composedLowerCase(canonical)) return orlen::Sha256::hex(*folded);
+    return orlen::Sha256::hex(orlen::Ascii::lower(canonical));
 }
 
 std::string SwapPaths::lockPath(const std::string& bundle, const std::string& root) {

@@ -1,10 +1,6 @@
 #include "QXUSwap/UpdaterLog.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <unistd.h>
-
+#include "Platform/AppendFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 
@@ -33,20 +29,8 @@ std::string UpdaterLog::line(std::time_t when, std::string_view role, std::strin
 }
 
 void UpdaterLog::append(const std::string& path, std::string_view finishedLine) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const char* p = finishedLine.data();
-    size_t left = finishedLine.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ::close(fd);
+    // Readable by everyone (0644), as the updater log has always been.
+    orlen::AppendFile::append(path, finishedLine, {.mode = 0644});
 }
 
 }  // namespace qx

@@ -25,9 +25,9 @@ struct UpdaterLog {
     // never be split or forged.
     static std::string line(std::time_t when, std::string_view role, std::string_view text);
 
-    // Appends one finished line: creates the folder, opens with append and
-    // create (0644) and close-on-exec, writes through partial writes and EINTR.
-    // Best effort: any failure drops the line.
+    // Appends one finished line (AppendFile, mode 0644): creates the folder,
+    // refuses a link or a file that is not this user's regular file, writes
+    // through partial writes and EINTR. Best effort: any failure drops the line.
     static void append(const std::string& path, std::string_view finishedLine);
 };
 

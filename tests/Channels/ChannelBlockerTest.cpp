@@ -2,12 +2,12 @@
 
 #include <regex>
 
+#include "ChannelTestSupport.hpp"
 #include "Channels/ChannelBlocker.hpp"
 #include "Channels/ResourceFolder.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/MainQueue.hpp"
-#include "ChannelTestSupport.hpp"
 
 namespace orlen {
 namespace {

@@ -15,7 +15,6 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Platform/RootInstance.hpp"
-#include "Channels/LineFile.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
 #include "Channels/PlaybackRate.hpp"
@@ -112,30 +111,6 @@ TEST_F(UsageTest, ARecordOfAnotherShapeReadsEmptyAndIsReplaced) {
     EXPECT_TRUE(ChannelUsage::store(*defaults).empty());
     ChannelUsage::record("netflix", 5, *defaults);
     EXPECT_EQ(*defaults->value(ChannelUsage::key), nlohmann::json::parse(R"({"netflix":[5.0]})"));
-}
-
-TEST(LineFileTest, AppendsCreatesAndRefusesLinks) {
-    fs::path folder = test::freshFolder("lines");
-    fs::path file = folder / "key-events.log";
-    ASSERT_TRUE(LineFile::append(file, "one\n"));
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_TRUE(LineFile::append(file, "two\n"));
-    EXPECT_EQ(AtomicFile::read(file), "one\ntwo\n");
-
-    fs::path target = folder / "target.txt";
-    ASSERT_FALSE(AtomicFile::write(target, "keep\n"));
-    fs::create_symlink(target, folder / "link.log");
-    EXPECT_FALSE(LineFile::append(folder / "link.log", "evil\n"));
-    EXPECT_EQ(AtomicFile::read(target), "keep\n");
-
-    // Past its cap the log moves aside and starts again.
-    ASSERT_TRUE(LineFile::append(file, std::string(20, 'x') + "\n", 16));
-    EXPECT_EQ(AtomicFile::read(file), std::string(20, 'x') + "\n");
-    fs::path old = file;
-    old += ".old";
-    EXPECT_EQ(AtomicFile::read(old), "one\ntwo\n");
 }
 
 // The system's memory-pressure warnings count like a serious thermal state:

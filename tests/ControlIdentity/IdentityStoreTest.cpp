@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "ControlIdentity/IdentityStore.hpp"
+#include "Core/Base64.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Base64.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -114,9 +114,9 @@ TEST(IdentityStore, AdoptingAPKCS12IdentityKeepsItsCertificateBytes) {
 }
 
 TEST(Base64, StrictStandardAlphabetAndTheUrlForm) {
-    EXPECT_EQ(Base64::encode(bytesOf("ab")), "YWI=");
-    EXPECT_EQ(Base64::decode("YWI="), bytesOf("ab"));
-    EXPECT_EQ(Base64::decode("YWJj"), bytesOf("abc"));
+    EXPECT_EQ(Base64::encode(toBytes("ab")), "YWI=");
+    EXPECT_EQ(Base64::decode("YWI="), toBytes("ab"));
+    EXPECT_EQ(Base64::decode("YWJj"), toBytes("abc"));
     for (auto bad : {"YWI", "YW=I", "YWI=YWI=", "Y-I=", "YWJ\n", "===="}) EXPECT_FALSE(Base64::decode(bad)) << bad;
     Bytes odd{0xfb, 0xff};
     EXPECT_EQ(Base64::encode(odd), "+/8=");

@@ -7,8 +7,8 @@
 
 #include "ControlNetwork/InMemoryPairingStore.hpp"
 #include "ControlNetwork/JSONPairingStore.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {

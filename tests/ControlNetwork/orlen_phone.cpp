@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "ControlNetwork/ControlClient.hpp"
+#include "Core/Json.hpp"
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 
 using namespace orlen;
 

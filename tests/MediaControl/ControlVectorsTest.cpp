@@ -6,12 +6,13 @@
 
 #include <fstream>
 
+#include "Core/Hex.hpp"
+#include "Core/Json.hpp"
 #include "MediaControl/AccountPairingCode.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlProtocolLabels.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -27,9 +28,9 @@ Json vectors() {
 }
 
 Bytes fromHex(const std::string& hex) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
+    auto bytes = Hex::decode(hex);
+    EXPECT_TRUE(bytes) << hex;
+    return bytes.value_or(Bytes{});
 }
 
 TEST(ControlVectors, LabelsAreTheOnesInTheHeader) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include "Core/Json.hpp"
 #include "PageScript/ChannelKeyLayerSource.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 namespace ks = orlen::ChannelKeyLayerSource;

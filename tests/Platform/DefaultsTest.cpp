@@ -9,9 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Json.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;

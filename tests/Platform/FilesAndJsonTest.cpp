@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 #include "support/TestEnv.hpp"
 
@@ -21,6 +21,52 @@ TEST(AtomicFile, WritesWithTheModeAskedAndReplacesWhole) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file stays behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, TheStrictReplaceReadsBackWhatItWrote) {
+    fs::path folder = test::freshFolder("strict");
+    fs::path file = folder / "key.json";
+    mode_t mask = ::umask(0077);
+    auto failed = AtomicFile::replace(file, "secret", {.mode = 0600, .readBack = true});
+    ::umask(mask);
+    EXPECT_FALSE(failed) << failed->text();
+    EXPECT_EQ(*AtomicFile::read(file), "secret");
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailuresNameTheirStep) {
+    fs::path folder = test::freshFolder("failing");
+    // A folder in the file's place: the temporary file is written, the rename
+    // fails and the temporary file goes.
+    fs::create_directories(folder / "taken" / "inside");
+    auto failure = AtomicFile::replace(folder / "taken", "x", {.mode = 0600, .readBack = true});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, AtomicFile::Step::replace);
+    EXPECT_NE(failure->error, 0);
+    EXPECT_EQ(failure->temporary.rfind(".taken.tmp-", 0), 0u) << failure->temporary;
+    EXPECT_EQ(failure->text().rfind("cannot replace the file: ", 0), 0u) << failure->text();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(AtomicFile::write(folder / "taken", "x"), failure->text());
+
+    // The read-back's findings, as text.
+    using M = AtomicFile::Mismatch;
+    struct Case {
+        M mismatch;
+        mode_t mode;
+        std::string want;
+    } cases[] = {
+        {M::notRegular, 0, "the file written is not a regular file"},
+        {M::notOwned, 0, "the file written is not owned by this user"},
+        {M::mode, 0644, "the file written has mode 644"},
+        {M::content, 0, "the file did not read back as written"},
+    };
+    for (auto& c : cases) {
+        AtomicFile::Failure f{AtomicFile::Step::readBack, 0, c.mismatch, c.mode, ".key.tmp-x"};
+        EXPECT_EQ(f.text(), c.want);
+    }
 }
 
 TEST(AtomicFile, ReadTellsMissingFromUnreadable) {

@@ -3,8 +3,8 @@
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelStorePartition.hpp"
 #include "ChannelModel/CustomChannels.hpp"
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {

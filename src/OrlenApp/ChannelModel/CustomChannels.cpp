@@ -1,12 +1,11 @@
 #include "ChannelModel/CustomChannels.hpp"
 
-#include <cctype>
 #include <cstdio>
-
-#include <openssl/rand.h>
 
 #include "ChannelKeys/SiteAddress.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "Core/Bytes.hpp"
+#include "Core/Hex.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -39,11 +38,7 @@ std::vector<json> storedElements(Defaults& defaults) {
 
 std::string newSiteID(const std::vector<json>& elements) {
     for (;;) {
-        unsigned char bytes[4];
-        if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
-        char text[9];
-        std::snprintf(text, sizeof text, "%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3]);
-        std::string id = std::string("site-") + text;
+        std::string id = "site-" + Hex::encode(randomBytes(4));
         bool taken = false;
         for (auto& e : elements)
             if (e.is_object() && e.value("id", json()).is_string() && e["id"].get<std::string>() == id) taken = true;
@@ -73,10 +68,9 @@ std::optional<std::uint32_t> CustomChannels::parseHex(const std::string& text) {
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                            ? c - '0'
-                                                            : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        int digit = Hex::digit(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
         if (value > 0xFFFFFFFFULL) return std::nullopt;
     }
     if (negative && value != 0) return std::nullopt;

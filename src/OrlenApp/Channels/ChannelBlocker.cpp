@@ -1,11 +1,9 @@
 #include "Channels/ChannelBlocker.hpp"
 
-#include <cstdio>
 #include <cstring>
 
-#include <openssl/evp.h>
-
 #include "Channels/ResourceFolder.hpp"
+#include "Core/Sha256.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
@@ -52,16 +50,8 @@ const std::vector<std::string>& ChannelBlocker::names() {
 }
 
 std::string ChannelBlocker::identifier(const std::string& name, std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return "orlen-" + name + "-" + hex;
+    // The first eight bytes of the list's digest.
+    return "orlen-" + name + "-" + Sha256::hex(bytes).substr(0, 16);
 }
 
 void ChannelBlocker::apply(WebKitUserContentManager* manager, bool on) {

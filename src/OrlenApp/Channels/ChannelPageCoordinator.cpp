@@ -3,13 +3,13 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Channels/LineFile.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/SignInPopupRule.hpp"
 #include "Channels/WatchProbe.hpp"
+#include "Platform/AppendFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
@@ -302,8 +302,8 @@ void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* wind
         }
         case PageMessage::Kind::doubletoggle: {
             Log::line("ORLEN_DOUBLETOGGLE " + PageMessage::oneLine(m.host) + " " + PageMessage::oneLine(m.ring));
-            LineFile::append(keyEventsFile(), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
-                             keyEventsCap);
+            AppendFile::append(keyEventsFile(), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
+                               {.cap = keyEventsCap});
             return;
         }
         case PageMessage::Kind::log:
@@ -400,7 +400,7 @@ void ChannelPageCoordinator::recordOpenTime(bool warm, bool alreadyComplete) {
     std::string line = "ORLEN_OPEN " + channel->id + " ms=" + std::to_string(ms) + " warm=" + (warm ? "true" : "false") +
                        " complete_on_show=" + (alreadyComplete ? "true" : "false");
     Log::line(line);
-    if (Environment::value("ORLEN_VERIFY_WARM")) LineFile::append("/tmp/orlen-open-times.txt", line + "\n");
+    if (Environment::value("ORLEN_VERIFY_WARM")) AppendFile::append("/tmp/orlen-open-times.txt", line + "\n");
 }
 
 }  // namespace orlen

@@ -3,11 +3,12 @@
 #include <cctype>
 
 #include "ChannelKeys/UrlParts.hpp"
+#include "Core/Ascii.hpp"
 
 namespace orlen {
 
 bool NavigationRule::isWebScheme(std::string_view scheme) {
-    std::string s = UrlParts::lower(scheme);
+    std::string s = Ascii::lower(scheme);
     return s == "http" || s == "https" || s == "about" || s == "blob" || s == "data";
 }
 

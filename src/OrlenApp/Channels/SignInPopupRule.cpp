@@ -1,6 +1,7 @@
 #include "Channels/SignInPopupRule.hpp"
 
 #include "ChannelKeys/UrlParts.hpp"
+#include "Core/Ascii.hpp"
 
 namespace orlen {
 
@@ -20,9 +21,9 @@ bool hostIs(const std::string& host, std::string_view marker) {
 bool SignInPopupRule::isSignIn(std::string_view url, const std::vector<std::string>& markers) {
     auto parts = UrlParts::parse(url);
     if (!parts || !parts->scheme || !parts->host) return false;
-    std::string scheme = UrlParts::lower(*parts->scheme);
+    std::string scheme = Ascii::lower(*parts->scheme);
     if (scheme != "https" && scheme != "http") return false;
-    std::string host = UrlParts::lower(*parts->host);
+    std::string host = Ascii::lower(*parts->host);
     while (!host.empty() && host.back() == '.') host.pop_back();
     for (const auto& marker : markers)
         if (hostIs(host, marker)) return true;

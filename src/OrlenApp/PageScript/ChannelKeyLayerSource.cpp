@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Platform/Json.hpp"
+#include "Core/Json.hpp"
 #include "Platform/Log.hpp"
 
 extern "C" GResource* orlen_page_script_get_resource(void);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Core/Ascii.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/Log.hpp"
@@ -84,12 +85,7 @@ RemoteIdentity::Loaded RemoteIdentity::load(const fs::path& dir, double lockWait
     auto p12 = AtomicFile::read(dir / "remote-identity.p12");
     auto pass = p12 ? AtomicFile::read(dir / "remote-identity.pass") : std::nullopt;
     if (p12 && pass) {
-        std::string phrase = *pass;
-        auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-        while (!phrase.empty() && space(phrase.back())) phrase.pop_back();
-        size_t start = 0;
-        while (start < phrase.size() && space(phrase[start])) ++start;
-        phrase = phrase.substr(start);
+        std::string phrase(Ascii::trim(*pass, Ascii::whiteSpace));
         fs::path marker = dir / "remote-identity.migrating";
         if (fs::exists(fs::symlink_status(marker))) throw IdentityError::migrationInterrupted();
         if (int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)

@@ -1,8 +1,8 @@
 #include "Shell/FeedbackKey.hpp"
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Platform/AppendFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -100,17 +101,8 @@ std::string TerminationSignal::probeLine(double now, const std::string& step) {
 
 void TerminationSignal::probeNote(const std::string& step) {
     if (!probing()) return;
-    std::error_code ec;
-    auto path = probeReportPath();
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::string line = probeLine(secondsSince1970(), step);
     // Appended, never replaced; a link or another user's file is refused.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
-        [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    AppendFile::append(probeReportPath(), probeLine(secondsSince1970(), step));
 }
 
 bool TerminationSignal::installed() { return isInstalled; }

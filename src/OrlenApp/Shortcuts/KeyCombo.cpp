@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include "I18n/Utf8.hpp"
+
 namespace orlen {
 
 namespace {
@@ -27,7 +29,9 @@ constexpr Named namedKeys[] = {
     {"Right", "Right"}, {"Up", "Up"},         {"Down", "Down"},
 };
 
-size_t utf8Length(const std::string& s) { return g_utf8_validate(s.data(), s.size(), nullptr) ? g_utf8_strlen(s.data(), s.size()) : s.size(); }
+size_t utf8Length(const std::string& s) {
+    return unicode::isValidUTF8Text(s) ? unicode::codePointCount(s) : s.size();
+}
 }  // namespace
 
 std::optional<KeyCombo> KeyCombo::fromEvent(unsigned keyval, unsigned modifierState) {
@@ -84,7 +88,7 @@ std::optional<std::string> KeyCombo::accelerator() const {
     if (name.empty()) {
         if (int f = functionKeyNumber(key)) {
             name = "F" + std::to_string(f);
-        } else if (utf8Length(key) == 1 && g_utf8_validate(key.data(), key.size(), nullptr)) {
+        } else if (utf8Length(key) == 1 && unicode::isValidUTF8Text(key)) {
             guint keyval = gdk_unicode_to_keyval(g_utf8_get_char(key.c_str()));
             const char* n = gdk_keyval_name(keyval);
             if (!n) return std::nullopt;

@@ -3,8 +3,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "Core/Json.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/RootInstance.hpp"
 

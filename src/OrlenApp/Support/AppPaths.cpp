@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {

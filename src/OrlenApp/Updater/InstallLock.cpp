@@ -1,7 +1,5 @@
 // Where updates may be installed, and the shared install lock every running
 // copy holds so the swap helper never replaces an installation in use.
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Core/Ascii.hpp"
 #include "QXUSwap/ProcStart.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -73,11 +72,6 @@ std::string resolvingLinks(const std::string& path) {
     return path;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The hold: its state and, once held, the descriptor. Kept for the whole
 // process (the kernel drops the lock when the process ends).
 struct Hold {
@@ -104,10 +98,10 @@ bool QXUpdate::installsInPlace(const std::string& bundle, const std::string& hom
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".app") != 0) return false;
     auto slash = path.rfind('/');
     std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string folder = lower(resolvingLinks(parent));
+    std::string folder = orlen::Ascii::lower(resolvingLinks(parent));
     if (folder.back() != '/') folder += "/";
     if (folder.find(".app/") != std::string::npos) return false;
-    std::string homeApps = lower(resolvingLinks(standardized(home, home)));
+    std::string homeApps = orlen::Ascii::lower(resolvingLinks(standardized(home, home)));
     if (homeApps.back() != '/') homeApps += "/";
     homeApps += "applications/";
     return folder.rfind("/applications/", 0) == 0 || folder.rfind(homeApps, 0) == 0;

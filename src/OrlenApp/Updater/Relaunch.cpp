@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Core/Ascii.hpp"
 #include "Platform/Environment.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -246,7 +247,7 @@ std::optional<QXUpdate::LaunchEventInfo> QXUpdate::launchEventInfo(const std::op
     else {
         for (auto& item : request->items) {
             if (!item.empty() && item.front() == '/') info.documents.push_back(item);
-            else if (!info.url && item.size() > 6 && strncasecmp(item.c_str(), "orlen:", 6) == 0) info.url = item;
+            else if (!info.url && item.size() > 6 && orlen::Ascii::startsWithIgnoringCase(item, "orlen:")) info.url = item;
         }
         info.eventID = !info.documents.empty() || !info.url ? "odoc" : "GURL";
     }

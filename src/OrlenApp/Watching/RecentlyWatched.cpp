@@ -4,11 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/Json.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/Json.hpp"
+#include "Core/Json.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Platform/Base64.hpp"
+#include "Core/Base64.hpp"
 
 namespace orlen {
 

@@ -1,18 +1,17 @@
 #pragma once
 // Base64 as the product's files and wire formats use it: the standard alphabet
 // with padding, and the URL-safe form without padding.
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "Core/Bytes.hpp"
 
 namespace orlen {
 
 struct Base64 {
-    using Bytes = std::vector<std::uint8_t>;
-    using View = std::span<const std::uint8_t>;
+    using Bytes = orlen::Bytes;
+    using View = ByteView;
 
     // Standard alphabet, "=" padding.
     static std::string encode(View data);

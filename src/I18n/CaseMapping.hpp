@@ -1,0 +1,12 @@
+#pragma once
+// Unicode letter case without a language's special rules (the root locale).
+#include <string>
+#include <string_view>
+
+namespace orlen::unicode {
+
+// The full lower-case mapping of the root locale ("İ" becomes "i̇", "Σ" at a
+// word's end "ς"). Ill-formed UTF-8 is replaced by U+FFFD first.
+std::string lower(std::string_view text);
+
+}  // namespace orlen::unicode

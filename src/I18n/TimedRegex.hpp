@@ -1,0 +1,47 @@
+#pragma once
+// A regular expression (ICU syntax) for matching text from outside: every
+// match runs under a time limit, so a pattern that backtracks without end on
+// some text answers "timed out" instead of holding up its caller. One thread
+// at a time may use an expression; each thread compiles its own.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlen::unicode {
+
+class TimedRegex {
+public:
+    enum class Outcome { match, noMatch, timedOut, failed };
+
+    struct Options {
+        bool caseInsensitive = false;
+        // ICU's steps of the match engine, in units of about a millisecond's
+        // work; 0 would mean no limit and is raised to 1.
+        std::int32_t timeLimit = 50;
+    };
+
+    // The compiled expression; nullopt (with the reason in `error`, when
+    // given) for a pattern that is not valid UTF-8 or not a valid expression.
+    static std::optional<TimedRegex> compile(std::string_view pattern, Options options, std::string* error = nullptr);
+    static std::optional<TimedRegex> compile(std::string_view pattern) { return compile(pattern, Options{}); }
+
+    TimedRegex(TimedRegex&&) noexcept;
+    TimedRegex& operator=(TimedRegex&&) noexcept;
+    ~TimedRegex();
+
+    // Whether the expression matches somewhere in `utf8`.
+    Outcome search(std::string_view utf8);
+    // Whether it matches the whole of `utf8`.
+    Outcome matchWhole(std::string_view utf8);
+
+private:
+    struct Compiled;
+    explicit TimedRegex(std::unique_ptr<Compiled> compiled);
+    Outcome run(std::string_view utf8, bool whole);
+
+    std::unique_ptr<Compiled> compiled_;
+};
+
+}  // namespace orlen::unicode

@@ -1,0 +1,12 @@
+#pragma once
+// Unicode white space (the White_Space property: spaces, tabs, line breaks,
+// NEL, no-break and ideographic spaces, line and paragraph separators).
+#include <string_view>
+
+namespace orlen::unicode {
+
+bool isWhiteSpace(char32_t c);
+// Valid UTF-8 `text` without white space at either end.
+std::string_view trimWhiteSpace(std::string_view text);
+
+}  // namespace orlen::unicode

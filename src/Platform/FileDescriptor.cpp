@@ -1,0 +1,14 @@
+#include "Platform/FileDescriptor.hpp"
+
+#include <unistd.h>
+
+namespace orlen {
+
+void FileDescriptor::reset(int fd) {
+    // close() is not retried: on Linux the descriptor is gone even when it
+    // reports EINTR.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+}  // namespace orlen

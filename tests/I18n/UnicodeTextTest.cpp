@@ -1,0 +1,103 @@
+// UTF-8 checks, NFC, case, grapheme clusters and white space as every library
+// that takes text from outside reads them.
+#include <gtest/gtest.h>
+
+#include "I18n/CaseMapping.hpp"
+#include "I18n/Graphemes.hpp"
+#include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
+#include "I18n/WhiteSpace.hpp"
+
+using namespace orlen::unicode;
+using namespace std::string_view_literals;
+
+TEST(Utf8, OnlyWellFormedSequencesAreValid) {
+    struct Case {
+        std::string_view text;
+        bool valid, validText;
+    } cases[] = {
+        {"", true, true},
+        {"plain", true, true},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac", true, true},  // 2-, 3- and 4-byte forms
+        {"a\0b"sv, true, false},                                  // NUL: UTF-8, but no C string
+        {"\xc0\xaf", false, false},                               // overlong "/"
+        {"\xe0\x80\xaf", false, false},                           // overlong, three bytes
+        {"\xed\xa0\x80", false, false},                           // a surrogate
+        {"\xf4\x90\x80\x80", false, false},                       // beyond U+10FFFF
+        {"\xe2\x82", false, false},                               // cut short
+        {"\x80", false, false},                                   // a lone continuation byte
+        {"\xff", false, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(isValidUTF8(c.text), c.valid) << c.text;
+        EXPECT_EQ(isValidUTF8Text(c.text), c.validText) << c.text;
+    }
+    EXPECT_TRUE(isASCII("a\x7f"));
+    EXPECT_FALSE(isASCII("\xc3\xa9"));
+    EXPECT_EQ(codePointCount("caf\xc3\xa9\xf0\x9f\x8e\xac"), 5u);
+    EXPECT_EQ(withReplacements("ok"), "ok");
+    EXPECT_EQ(withReplacements("a\xff" "b"), "a\xef\xbf\xbd" "b");
+}
+
+TEST(Normalization, NfcComposesAndLeavesTheRestAlone) {
+    struct Case {
+        std::string_view text, want;
+    } cases[] = {
+        {"plain", "plain"},
+        {"e\xcc\x81", "\xc3\xa9"},                     // e + combining acute: é
+        {"\xc3\xa9", "\xc3\xa9"},                      // already composed
+        {"\xe1\x84\x80\xe1\x85\xa1", "\xea\xb0\x80"},  // Hangul jamo: 가
+        {"\xe2\x84\xab", "\xc3\x85"},                  // Ångström sign: Å
+        {"e\xcc\x81\xff", "e\xcc\x81\xff"},            // not UTF-8: unchanged
+    };
+    for (auto& c : cases) EXPECT_EQ(nfc(c.text), c.want) << c.text;
+}
+
+TEST(CaseMapping, LowerCaseOfTheRootLocale) {
+    struct Case {
+        std::string_view text, want;
+    } cases[] = {
+        {"Watch NOW", "watch now"},
+        {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9"},                  // ÉTÉ
+        {"I\xc4\xb0", "ii\xcc\x87"},                                 // İ keeps its dot: no Turkish rule
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82"},  // ΟΔΟΣ: final sigma
+    };
+    for (auto& c : cases) EXPECT_EQ(lower(c.text), c.want) << c.text;
+}
+
+TEST(Graphemes, CountsAndCutsUserPerceivedCharacters) {
+    struct Case {
+        std::string_view text;
+        std::size_t count;
+        std::string_view firstTwo;
+    } cases[] = {
+        {"", 0, ""},
+        {"abc", 3, "ab"},
+        {"a\r\nb", 3, "a\r\n"},                                        // CR LF is one
+        {"e\xcc\x81x", 2, "e\xcc\x81x"},                               // e + accent is one
+        {"\xf0\x9f\x87\xab\xf0\x9f\x87\xb7!", 2, "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7!"},  // a flag is one
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb ok", 4, "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb "},  // ZWJ sequence
+        {"a\xff\xfe", 3, "a\xff"},                                     // each bad byte counts as one
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
+        EXPECT_EQ(graphemePrefix(c.text, 2), c.firstTwo) << c.text;
+        EXPECT_EQ(graphemePrefix(c.text, 100), c.text) << c.text;
+        EXPECT_EQ(graphemePrefix(c.text, 0), "") << c.text;
+    }
+}
+
+TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
+    struct Case {
+        std::string_view text, want;
+    } cases[] = {
+        {"", ""},
+        {" \t\n", ""},
+        {"\xe3\x80\x80title\xc2\xa0", "title"},       // ideographic and no-break spaces
+        {"\xc2\x85 a b\xe2\x80\xa8", "a b"},          // NEL and the line separator
+        {"\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},     // a zero-width space is no white space
+    };
+    for (auto& c : cases) EXPECT_EQ(trimWhiteSpace(c.text), c.want) << c.text;
+    EXPECT_TRUE(isWhiteSpace(U'\u2003'));
+    EXPECT_FALSE(isWhiteSpace(U'x'));
+}
