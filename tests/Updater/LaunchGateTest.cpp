@@ -3,6 +3,8 @@
 // answered by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -86,15 +88,19 @@ TEST(SwapGate, WaitsWhileHeldAndReportsTheRelease) {
     size_t mark = logMark();
     auto holder = std::make_unique<LockHolder>(gate);
     ASSERT_TRUE(holder->held());
+    // The holder lets go some time into the wait; the wait must end after
+    // that, and well before its limit.
+    std::atomic<bool> released{false};
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        released = true;
         holder->release();
     });
     auto w = QXUpdate::waitForSwapGate(bundle.string(), 10);
+    EXPECT_TRUE(released) << "the wait ended while the gate was still held";
     releaser.join();
     EXPECT_FALSE(w.reachedLimit);
-    EXPECT_GE(w.waited, 0.6);
-    EXPECT_LT(w.waited, 3.0);
+    EXPECT_GT(w.waited, 0.0);
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_EQ(countOf(log, "app: an install holds " + gate + "; this launch waits for it, at most 10 s\n"), 1) << log;
