@@ -5,9 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <sstream>
-#include <unistd.h>
 
 namespace orlen {
 
@@ -18,10 +18,8 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // doubled separators and a trailing "/".
 std::string normalisedPath(const std::string& path) {
     std::string resolved = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        resolved = real;
-        std::free(real);
-    }
+    std::error_code ec;
+    if (auto real = std::filesystem::canonical(path, ec); !ec) resolved = real.string();
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(resolved);

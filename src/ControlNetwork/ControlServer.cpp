@@ -7,8 +7,6 @@
 #include <future>
 #include <thread>
 
-#include <pthread.h>
-
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
@@ -21,6 +19,7 @@
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingMessages.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/ThreadName.hpp"
 
 namespace orlen {
 
@@ -125,7 +124,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         io.restart();
         work.emplace(io.get_executor());
         thread = std::thread([this] {
-            pthread_setname_np(pthread_self(), "control.server");
+            ThreadName::set("control.server");
             io.run();
         });
     }

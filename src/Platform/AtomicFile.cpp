@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <random>
 #include <sys/stat.h>
-#include <sstream>
 #include <unistd.h>
+
+#include "Platform/FileDescriptor.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -24,11 +24,8 @@ std::string randomSuffix() {
 }
 
 void fsyncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -66,33 +63,33 @@ std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std
         return Failure{step, error, Mismatch::none, 0, temp.filename().string()};
     };
     fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
         temp = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
-        if (fd < 0 && errno != EEXIST) return failure(Step::createTemporary, errno, temp);
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
+        if (!fd && errno != EEXIST) return failure(Step::createTemporary, errno, temp);
     }
-    if (fd < 0) return failure(Step::createTemporary, 0, temp);
+    if (!fd) return failure(Step::createTemporary, 0, temp);
     // The umask may have narrowed the mode; a private file must stay private,
     // and a public one gets the mode asked for.
-    ::fchmod(fd, options.mode);
+    ::fchmod(fd.get(), options.mode);
     auto abandon = [&](Step step, int error) {
-        ::close(fd);
+        fd.reset();
         ::unlink(temp.c_str());
         return failure(step, error, temp);
     };
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = ::write(fd.get(), p, left);
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing would take nothing again.
         if (n <= 0) return abandon(Step::write, n < 0 ? errno : EIO);
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) return abandon(Step::flush, errno);
-    ::close(fd);
+    if (::fsync(fd.get()) != 0) return abandon(Step::flush, errno);
+    fd.reset();
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
@@ -127,24 +124,22 @@ std::optional<std::string> AtomicFile::write(const fs::path& path, std::string_v
 
 std::optional<std::string> AtomicFile::read(const fs::path& path, bool* missing) {
     if (missing) *missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         if (missing) *missing = (errno == ENOENT);
         return std::nullopt;
     }
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 

@@ -19,6 +19,12 @@ public:
 };
 }  // namespace
 
+std::uint64_t Clock::rawMonotonicNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 std::shared_ptr<Clock> Clock::system() {
     static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     return clock;

@@ -2,6 +2,7 @@
 // Wall and monotonic time, injectable so rules with deadlines can be tested
 // without waiting.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace orlen {
@@ -15,6 +16,10 @@ public:
     virtual double monotonic() const = 0;
 
     static std::shared_ptr<Clock> system();
+
+    // Nanoseconds on the raw monotonic clock (CLOCK_MONOTONIC_RAW: never
+    // slewed, and like the uptime clock it does not count suspend).
+    static std::uint64_t rawMonotonicNanoseconds();
 };
 
 // A clock that moves only when told to.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -20,16 +21,39 @@ EnvMap Environment::current() {
     return env;
 }
 
+std::vector<std::string> Environment::entries() {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+    return out;
+}
+
+EnvMap Environment::atLaunch() {
+    EnvMap out;
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    std::string item;
+    while (std::getline(in, item, '\0')) {
+        auto eq = item.find('=');
+        if (eq != std::string::npos) out.emplace(item.substr(0, eq), item.substr(eq + 1));
+    }
+    return out;
+}
+
+void Environment::unset(const char* name) { ::unsetenv(name); }
+
 std::optional<std::string> Environment::value(const char* name) {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     return std::string(v);
 }
 
+std::optional<fs::path> Environment::accountHome() {
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
+    return std::nullopt;
+}
+
 fs::path Environment::home() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
+    return accountHome().value_or("/");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlen {
 
@@ -12,9 +13,19 @@ using EnvMap = std::map<std::string, std::string>;
 
 struct Environment {
     static EnvMap current();
+    // The current environment as "NAME=VALUE" entries, in the process's order.
+    static std::vector<std::string> entries();
     static std::optional<std::string> value(const char* name);
+    static void unset(const char* name);
+    // The environment this process was started with (/proc/self/environ),
+    // whatever was set or removed since (libraries may remove the desktop's
+    // startup variables before main runs).
+    static EnvMap atLaunch();
 
     static std::filesystem::path home();
+    // The home folder of this user's account entry, whatever $HOME says; nullopt
+    // when the account has none.
+    static std::optional<std::filesystem::path> accountHome();
     static std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
     static std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
     static std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state

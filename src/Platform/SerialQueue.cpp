@@ -1,7 +1,8 @@
 #include "Platform/SerialQueue.hpp"
 
 #include <future>
-#include <pthread.h>
+
+#include "Platform/ThreadName.hpp"
 
 namespace orlen {
 
@@ -44,9 +45,7 @@ void SerialQueue::sync(const std::function<void()>& job) {
 }
 
 void SerialQueue::run() {
-    // Linux thread names hold at most 15 bytes; keep the end, which tells the most.
-    std::string shortName = name_.size() > 15 ? name_.substr(name_.size() - 15) : name_;
-    pthread_setname_np(pthread_self(), shortName.c_str());
+    ThreadName::set(name_);
     for (;;) {
         std::function<void()> job;
         {

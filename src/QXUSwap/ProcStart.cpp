@@ -1,10 +1,11 @@
 #include "QXUSwap/ProcStart.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
+
+#include "Platform/ProcStatus.hpp"
+#include "Platform/Sysinfo.hpp"
 
 namespace qx {
 
@@ -30,15 +31,13 @@ std::optional<uint64_t> ProcStart::startTicks(const std::string& statText) {
     return std::nullopt;
 }
 
-std::optional<ProcStart> ProcStart::of(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!in || !std::getline(in, text)) return std::nullopt;
-    auto ticks = startTicks(text);
-    long hz = ::sysconf(_SC_CLK_TCK);
-    if (!ticks || hz <= 0) return std::nullopt;
-    uint64_t perSecond = static_cast<uint64_t>(hz);
+std::optional<ProcStart> ProcStart::of(int pid) {
+    auto text = orlen::ProcStatus::statLine(pid);
+    if (!text) return std::nullopt;
+    auto ticks = startTicks(*text);
+    auto hz = orlen::Sysinfo::clockTicksPerSecond();
+    if (!ticks || !hz) return std::nullopt;
+    uint64_t perSecond = *hz;
     return ProcStart{*ticks / perSecond, (*ticks % perSecond) * 1'000'000 / perSecond};
 }
 

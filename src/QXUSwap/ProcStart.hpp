@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace qx {
 
@@ -15,7 +14,7 @@ struct ProcStart {
 
     // The start of process `pid`; nullopt when it does not exist or its record
     // cannot be read.
-    static std::optional<ProcStart> of(pid_t pid);
+    static std::optional<ProcStart> of(int pid);
     // Splits at "." dropping empty parts; exactly two decimal parts read.
     static std::optional<ProcStart> parse(const std::string& text);
     // sec + "." + usec, both plain decimal (no zero padding).

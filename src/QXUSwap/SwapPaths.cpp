@@ -1,16 +1,16 @@
 #include "QXUSwap/SwapPaths.hpp"
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "Core/Ascii.hpp"
 #include "Core/Sha256.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/Normalization.hpp"
 #include "I18n/Utf8.hpp"
+#include "Platform/FileStatus.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Process.hpp"
 
 namespace qx {
 
@@ -23,28 +23,37 @@ std::optional<std::string> composedLowerCase(const std::string& path) {
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    auto sa = orlen::FileStatus::of(a), sb = orlen::FileStatus::of(b);
+    return sa && sb && sa->sameFile(*sb);
+}
+
+// The permission bits of a folder every account may use: all may read, write
+// and enter; the sticky bit keeps each account's files its own.
+constexpr unsigned kShared = 01777;
+
+void share(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::permissions(folder, std::filesystem::perms(kShared), ec);
 }
 
 std::optional<std::string> folderRefusal(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        int e = errno;
-        if (e != ENOENT) return folder + " cannot be read (errno " + std::to_string(e) + ")";
-        if (::mkdir(folder.c_str(), 01777) == 0) ::chmod(folder.c_str(), 01777);
-        if (::lstat(folder.c_str(), &st) != 0)
-            return folder + " could not be created (errno " + std::to_string(errno) + ")";
+    int error = 0;
+    auto st = orlen::FileStatus::ofEntry(folder, &error);
+    if (!st) {
+        if (error != ENOENT) return folder + " cannot be read (errno " + std::to_string(error) + ")";
+        std::error_code ec;
+        if (std::filesystem::create_directory(folder, ec)) share(folder);
+        st = orlen::FileStatus::ofEntry(folder, &error);
+        if (!st) return folder + " could not be created (errno " + std::to_string(error) + ")";
     }
-    if (!S_ISDIR(st.st_mode)) return folder + " is a link or a file, not a folder";
-    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 01777) {
-        ::chmod(folder.c_str(), 01777);
-        ::lstat(folder.c_str(), &st);
+    if (!st->isFolder()) return folder + " is a link or a file, not a folder";
+    const unsigned me = orlen::Process::effectiveUserID();
+    if (st->owner == me && st->mode != kShared) {
+        share(folder);
+        if (auto again = orlen::FileStatus::ofEntry(folder)) st = again;
     }
-    if (!(st.st_mode & S_ISVTX) && st.st_uid != ::geteuid() && st.st_uid != 0)
-        return folder + " is shared without the sticky bit";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder + " is not writable by this account";
+    if (!(st->mode & 01000) && st->owner != me && st->owner != 0) return folder + " is shared without the sticky bit";
+    if (!orlen::FileSystem::canWriteInto(folder)) return folder + " is not writable by this account";
     return std::nullopt;
 }
 
@@ -57,9 +66,10 @@ std::string SwapPaths::canonicalBundlePath(const std::string& path) {
     if (slash == std::string::npos) return p;
     std::string parent = slash == 0 ? "/" : p.substr(0, slash);
     std::string name = p.substr(slash + 1);
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(parent.c_str(), nullptr), &std::free);
-    if (!real) return p;
-    std::string resolved = real.get();
+    std::error_code ec;
+    auto real = std::filesystem::canonical(parent, ec);
+    if (ec) return p;
+    std::string resolved = real.string();
     const std::string dataVolume = "/System/Volumes/Data";
     if (resolved.rfind(dataVolume + "/", 0) == 0) {
         std::string shorter = resolved.substr(dataVolume.size());

@@ -41,8 +41,15 @@ SOURCES = {
 }
 CLEAN_SUMMARY = "layer-check: 8 files, 9 includes, 0 violations"
 
+# The system headers of the clean tree: the platform alone makes system calls.
+SYSTEM = [
+    ("`unistd.h`, `sys/*`", "`src/Platform`"),
+    ("`dlfcn.h`", "`src/Platform`, `src/OrlenApp` (the entry loads the application's library)"),
+    ("`syslog.h`", "\u2014"),
+]
 
-def render_doc(layers):
+
+def render_doc(layers, system=SYSTEM):
     lines = [
         "# Architecture",
         "",
@@ -58,6 +65,10 @@ def render_doc(layers):
     for folder, target, allowed in layers:
         lines.append(f"| `{folder}` | `{target}` | {allowed} |")
     lines += ["", "## After the table", ""]
+    if system is not None:
+        lines += ["| System header | allowed in |", "|---|---|"]
+        lines += [f"| {headers} | {allowed} |" for headers, allowed in system]
+        lines += [""]
     return "\n".join(lines) + "\n"
 
 
@@ -85,8 +96,8 @@ class LayerCheckTest(unittest.TestCase):
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
 
-    def tree(self, layers=LAYERS, extra=None):
-        doc = render_doc(layers)
+    def tree(self, layers=LAYERS, extra=None, system=SYSTEM):
+        doc = render_doc(layers, system)
         self.write({"docs/architecture.md": doc, **SOURCES, **(extra or {})})
         return doc
 
@@ -179,6 +190,65 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertEqual(code, 1, err)
                 self.assertEqual(out[:-1], [expected])
                 self.assertRegex(out[-1], r"^layer-check: \d+ files, \d+ includes, 1 violations$")
+
+    def test_system_headers_only_where_the_table_allows_them(self):
+        self.tree(extra={
+            # The platform may make system calls; <string> and <vector> are no system headers.
+            "src/Platform/File.cpp": "#include <unistd.h>\n#include <sys/stat.h>\n#include <string>\n",
+            "src/OrlenApp/main.cpp": '#include "Channels/View.hpp"\n#include "Model/Channel.hpp"\n#include <dlfcn.h>\n',
+            # Everywhere else they are violations, however the line is spaced;
+            # "*" reaches into deeper folders, and a note in the header's row
+            # never widens it to subfolders of an allowed folder.
+            "src/OrlenApp/Model/Store.cpp": "#include <vector>\n  #  include <unistd.h>\n#include<sys/socket.h>\n",
+            "src/OrlenApp/Channels/Load.cpp": "#include <dlfcn.h>\n#include <sys/fanotify/x.h>\n",
+            "kits/MenuKit/menu.c": '  #  include   "Menu.hpp"\n#include <syslog.h>\n',
+            # A quoted name is no system header, and unlisted ones are not checked.
+            "src/OrlenApp/Model/Quoted.cpp": '#include "unistd.h"\n#include <linux/input.h>\n',
+        })
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        reason = "(system calls go through src/Platform)"
+        self.assertEqual(out[:-1], [
+            f"src/OrlenApp/Channels/Load.cpp:1: src/OrlenApp/Channels may not include <dlfcn.h> {reason}",
+            f"src/OrlenApp/Channels/Load.cpp:2: src/OrlenApp/Channels may not include <sys/fanotify/x.h> {reason}",
+            f"src/OrlenApp/Model/Store.cpp:2: src/OrlenApp/Model may not include <unistd.h> {reason}",
+            f"src/OrlenApp/Model/Store.cpp:3: src/OrlenApp/Model may not include <sys/socket.h> {reason}",
+            f"kits/MenuKit/menu.c:2: kits/MenuKit may not include <syslog.h> {reason}",
+        ])
+        self.assertEqual(out[-1], "layer-check: 12 files, 17 includes, 5 violations")
+
+    def test_faults_in_the_system_header_table(self):
+        cases = [
+            ("not a folder", [("`unistd.h`", "Platform")], "'Platform' is not a folder under src/ or kits/"),
+            ("undeclared folder", [("`unistd.h`", "`src/Nowhere`")],
+             "src/Nowhere may include system headers, but it is not declared"),
+            ("pattern twice", [("`unistd.h`", "`src/Platform`"), ("`sys/*`, `unistd.h`", "`src/Platform`")],
+             "unistd.h is listed twice (first on line {first})"),
+            ("bad pattern", [("`unistd h`", "`src/Platform`")], "'`unistd h`' is not a header pattern"),
+            ("three cells", [("`unistd.h`", "`src/Platform` | why")], "expected 2 cells, found 3"),
+        ]
+        for name, system, message in cases:
+            with self.subTest(name):
+                self.fresh_root(name)
+                doc = self.tree(system=system)
+                rows = [n for n, line in enumerate(doc.splitlines(), 1) if line.startswith("| `unistd") or
+                        line.startswith("| `sys")]
+                code, out, err = self.run_check()
+                self.assertEqual(code, 1, err)
+                self.assertEqual(out[:-1], [f"docs/architecture.md:{rows[-1]}: " + message.format(first=rows[0])])
+
+    def test_missing_system_header_table_exits_2(self):
+        cases = [
+            ("no table", None, "no table with the header | system header | allowed in |"),
+            ("no rows", [], "the system header table has no rows"),
+        ]
+        for name, system, message in cases:
+            with self.subTest(name):
+                self.fresh_root(name)
+                self.tree(system=system)
+                code, out, err = self.run_check()
+                self.assertEqual((code, out), (2, []))
+                self.assertIn(message, err)
 
     def test_missing_table_exits_2(self):
         cases = [

@@ -29,8 +29,7 @@ protected:
         QXUpdate::relaunchOpenPrefix = {};
     }
     void TearDown() override {
-        if (QXUpdate::relauncherPipe >= 0) ::close(QXUpdate::relauncherPipe);
-        QXUpdate::relauncherPipe = -1;
+        QXUpdate::relauncherPipe.reset();
         QXUpdate::relauncherTarget.reset();
         QXUpdate::relauncherShell = "/bin/bash";
         QXUpdate::relaunchOpenTool = savedTool_;
@@ -43,8 +42,7 @@ protected:
     }
     // This process "ends" for the relauncher: its end of the socket closes.
     void endOfThisCopy() {
-        ::close(QXUpdate::relauncherPipe);
-        QXUpdate::relauncherPipe = -1;
+        QXUpdate::relauncherPipe.reset();
     }
 
     fs::path dir_, record_;
@@ -154,7 +152,7 @@ TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
     QXUpdate::relauncherShell = "/bin/true";
     RT target = RT::path("/Apps/Fresh.app");
     ASSERT_TRUE(QXUpdate::startRelauncher(target));
-    pollfd p{QXUpdate::relauncherPipe, POLLIN, 0};
+    pollfd p{QXUpdate::relauncherPipe.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);  // its end is closed
     QXUpdate::relauncherShell = "/bin/bash";
     size_t mark = logMark();
@@ -169,7 +167,7 @@ TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
     // When no fresh one can start, nothing took the relaunch.
     QXUpdate::relauncherShell = "/bin/true";
     ASSERT_TRUE(QXUpdate::startRelauncher(target));
-    p = {QXUpdate::relauncherPipe, POLLIN, 0};
+    p = {QXUpdate::relauncherPipe.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
     QXUpdate::relauncherShell = (dir_ / "no-such-shell").string();
     mark = logMark();

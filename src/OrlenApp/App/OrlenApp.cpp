@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 #include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
@@ -11,6 +10,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/FeedbackKey.hpp"
 #include "Shell/ModalRun.hpp"
@@ -26,7 +26,7 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
     if (auto it = environment.find("ORLEN_SUPPORT_DIR"); it != environment.end() && !it->second.empty())
         seed = it->second;
     else
-        seed = "pid" + std::to_string(::getpid());
+        seed = "pid" + std::to_string(Process::id());
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(seed));
     return std::string(kBundleIdentifier) + ".test.h" + hex;

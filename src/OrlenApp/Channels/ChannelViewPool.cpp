@@ -1,11 +1,6 @@
 #include "Channels/ChannelViewPool.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -16,7 +11,10 @@
 #include "ChannelModel/ChannelUsage.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/ProcStatus.hpp"
+#include "Platform/Process.hpp"
 #include "Platform/RootInstance.hpp"
+#include "Platform/Sysinfo.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -51,8 +49,7 @@ WarmConditions ChannelViewPool::systemConditions() {
     WarmConditions c;
     c.lowPower = powerSaver();
     c.thermal = pressure->active() ? ThermalState::serious : ThermalState::nominal;
-    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && size > 0) c.physicalGiB = double(pages) * double(size) / double(1ULL << 30);
+    if (auto bytes = Sysinfo::physicalMemoryBytes()) c.physicalGiB = double(*bytes) / double(1ULL << 30);
     c.visibleChannels = static_cast<int>(ChannelPresence::shared().visible().size());
     return c;
 }
@@ -353,28 +350,15 @@ std::string ChannelViewPool::summary() const {
 }
 
 std::optional<long> ChannelViewPool::webContentMegabytes(const fs::path& proc) {
-    DIR* dir = ::opendir(proc.c_str());
-    if (!dir) return std::nullopt;
+    auto processes = ProcStatus::all(proc);
+    if (!processes) return std::nullopt;
     long kilobytes = 0;
-    uid_t me = ::getuid();
-    while (dirent* d = ::readdir(dir)) {
-        std::string name = d->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        fs::path folder = proc / name;
-        std::ifstream status(folder / "status");
-        std::string line, command;
-        long rss = -1;
-        long uid = -1;
-        while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) command = line.substr(line.find_first_not_of(" \t", 5));
-            else if (line.rfind("Uid:", 0) == 0) uid = std::strtol(line.c_str() + 4, nullptr, 10);
-            else if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
-        }
+    const long me = static_cast<long>(Process::userID());
+    for (const auto& p : *processes) {
         // The kernel keeps 15 characters of "WebKitWebProcess".
-        if (command.rfind("WebKitWebProces", 0) != 0 || uid != long(me) || rss < 0) continue;
-        kilobytes += rss;
+        if (p.name.rfind("WebKitWebProces", 0) != 0 || p.uid != me || p.residentKilobytes < 0) continue;
+        kilobytes += p.residentKilobytes;
     }
-    ::closedir(dir);
     return kilobytes / 1024;
 }
 

@@ -1,12 +1,13 @@
 #include "Channels/ResourceFolder.hpp"
 
+#include "Platform/Process.hpp"
+
 namespace orlen {
 namespace fs = std::filesystem;
 
 fs::path ResourceFolder::path() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    fs::path install = ec ? fs::current_path() : exe.parent_path().parent_path();
+    auto exe = Process::executablePath();
+    fs::path install = exe ? fs::path(*exe).parent_path().parent_path() : fs::current_path();
     return install / "share" / "orlen-player";
 }
 

@@ -1,11 +1,10 @@
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <sys/utsname.h>
 
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Sysinfo.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -18,11 +17,8 @@ double now() {
 
 std::string identity() {
     std::string text = "Orlen Player";
-    utsname u{};
-    if (uname(&u) == 0) text += std::string("; ") + u.sysname + " " + u.release + "; " + u.machine;
-    std::ifstream model("/sys/devices/virtual/dmi/id/product_name");
-    std::string line;
-    if (model && std::getline(model, line) && !line.empty()) text += "; " + line;
+    if (auto k = Sysinfo::kernel()) text += "; " + k->name + " " + k->release + "; " + k->machine;
+    if (std::string model = Sysinfo::productName(); !model.empty()) text += "; " + model;
     return text;
 }
 }  // namespace

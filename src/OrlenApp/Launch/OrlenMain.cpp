@@ -1,14 +1,13 @@
 #include "Launch/OrlenMain.hpp"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Launch/AccountRailLaunch.hpp"
+#include "Launch/CliDispatch.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
-#include "Launch/CliDispatch.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/SharedLibrary.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
 
@@ -16,10 +15,9 @@ namespace orlen {
 namespace fs = std::filesystem;
 
 fs::path OrlenMain::bundlePath() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return fs::current_path();
-    return exe.parent_path().parent_path();
+    auto exe = Process::executablePath();
+    if (!exe) return fs::current_path();
+    return fs::path(*exe).parent_path().parent_path();
 }
 
 int OrlenMain::main(int argc, char** argv) {
@@ -51,15 +49,16 @@ fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-play
 
 int OrlenMain::runApplication(std::vector<std::string> args) {
     const fs::path library = applicationLibrary();
-    // Kept for the life of the process: the application's objects live in it.
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        Log::line("Orlen: the application library could not be loaded: " + std::string(why ? why : library.string()));
+    std::string why;
+    auto loaded = SharedLibrary::open(library, &why);
+    if (!loaded) {
+        Log::line("Orlen: the application library could not be loaded: " + why);
         return 70;
     }
+    // Kept for the life of the process: the application's objects live in it.
+    loaded->keepForProcess();
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, applicationEntry));
+    auto entry = reinterpret_cast<Entry>(loaded->symbol(applicationEntry));
     if (!entry) {
         Log::line("Orlen: " + library.string() + " has no " + applicationEntry);
         return 70;

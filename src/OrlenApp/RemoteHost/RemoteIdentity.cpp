@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "Core/Ascii.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/ComputerName.hpp"
+#include "Platform/FileLock.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -34,31 +33,22 @@ std::string RemoteIdentity::damagedName(std::chrono::system_clock::time_point no
     return std::string("remote-identity.damaged-") + stamp + ".json";
 }
 
-namespace {
-
-struct LockFile {
-    int fd = -1;
-    ~LockFile() {
-        if (fd >= 0) ::close(fd);  // closing releases the lock
-    }
-};
-
-}  // namespace
-
 RemoteIdentity::Loaded RemoteIdentity::load(const fs::path& dir, double lockWaitSeconds) {
     if (!fs::exists(dir)) {
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
     }
-    LockFile lock;
-    lock.fd = ::open((dir / "remote-identity.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock.fd < 0) throw IdentityError::io("could not open the identity lock: errno " + std::to_string(errno));
+    int error = 0;
+    // Closing the file (when `lock` goes) releases the lock.
+    auto lock = FileLock::open(dir / "remote-identity.lock", {.create = true, .mode = 0600, .followLinks = false}, &error);
+    if (!lock) throw IdentityError::io("could not open the identity lock: errno " + std::to_string(error));
     // Another copy may be loading; wait for it, but never hold up the start for ever.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(lockWaitSeconds);
     for (;;) {
-        if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) break;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            throw IdentityError::io("could not take the identity lock: errno " + std::to_string(errno));
+        error = lock->tryLock(FileLock::Kind::exclusive);
+        if (error == 0) break;
+        if (error != EWOULDBLOCK && error != EINTR)
+            throw IdentityError::io("could not take the identity lock: errno " + std::to_string(error));
         if (std::chrono::steady_clock::now() >= deadline)
             throw IdentityError::io("could not take the identity lock: errno " + std::to_string(EWOULDBLOCK) +
                                     " (another copy held it for " + std::to_string(static_cast<int>(lockWaitSeconds)) +
@@ -74,7 +64,7 @@ RemoteIdentity::Loaded RemoteIdentity::load(const fs::path& dir, double lockWait
             if (e.kind() != IdentityError::Kind::damaged) throw;
             fs::path aside = dir / damagedName(std::chrono::system_clock::now());
             // Never over an earlier damaged copy: the move fails when the name is taken.
-            ::renameat2(AT_FDCWD, (dir / InMemoryIdentity::fileName).c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+            FileSystem::renameNoReplace(dir / InMemoryIdentity::fileName, aside);
             Log::line(std::string("RemoteIdentity: stored identity preserved as damaged and reset (") + e.what() + ")");
             auto made = InMemoryIdentity::load(dir, label());
             return {made.identity, made.fingerprint,
@@ -88,8 +78,7 @@ RemoteIdentity::Loaded RemoteIdentity::load(const fs::path& dir, double lockWait
         std::string phrase(Ascii::trim(*pass, Ascii::whiteSpace));
         fs::path marker = dir / "remote-identity.migrating";
         if (fs::exists(fs::symlink_status(marker))) throw IdentityError::migrationInterrupted();
-        if (int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
-            ::close(fd);
+        FileSystem::createExclusive(marker, 0600);
         try {
             auto imported = PKCS12MemoryIdentity::importToMemory(Bytes(p12->begin(), p12->end()), phrase);
             auto made = InMemoryIdentity::adopt(*imported, dir);

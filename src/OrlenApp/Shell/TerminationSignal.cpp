@@ -1,38 +1,25 @@
 #include "Shell/TerminationSignal.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "Platform/AppendFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/TerminationWatch.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
 
 namespace {
 
-int wakeWrite = -1;  // the self-pipe's write end; written only by the handler
 std::once_flag installOnce;
 bool isInstalled = false;
-
-extern "C" void onSigterm(int) {
-    int saved = errno;
-    char byte = 'T';
-    // A full pipe means a wake-up is already pending: losing this byte is fine.
-    [[maybe_unused]] ssize_t n = ::write(wakeWrite, &byte, 1);
-    errno = saved;
-}
 
 double secondsSince1970() {
     using namespace std::chrono;
@@ -47,7 +34,7 @@ void armCeiling() {
                       TerminationSignal::ceilingSeconds);
         Log::line(text);
         TerminationSignal::probeNote("still running at the ceiling");
-        ::_exit(0);
+        Process::exitNow(0);
     }).detach();
 }
 
@@ -109,29 +96,10 @@ bool TerminationSignal::installed() { return isInstalled; }
 
 void TerminationSignal::install(Target target) {
     std::call_once(installOnce, [&] {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-            Log::line(std::string("ORLEN_QUIT: cannot watch for SIGTERM: ") + std::strerror(errno));
+        if (auto failure = TerminationWatch::start([target] { onSignalReceived(target); })) {
+            Log::line("ORLEN_QUIT: cannot watch for SIGTERM: " + *failure);
             return;
         }
-        // The watcher blocks on its read end; the handler never blocks on its write.
-        int flags = ::fcntl(fds[0], F_GETFL);
-        ::fcntl(fds[0], F_SETFL, flags & ~O_NONBLOCK);
-        wakeWrite = fds[1];
-        std::thread([readEnd = fds[0], target] {
-            char buf[64];
-            for (;;) {
-                ssize_t n = ::read(readEnd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return;
-                for (ssize_t i = 0; i < n; ++i) onSignalReceived(target);
-            }
-        }).detach();
-        struct sigaction action{};
-        action.sa_handler = onSigterm;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
         isInstalled = true;
         probeIfAsked(target);
     });

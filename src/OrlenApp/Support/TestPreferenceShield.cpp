@@ -1,8 +1,6 @@
 #include "Support/TestPreferenceShield.hpp"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
@@ -11,7 +9,7 @@
 namespace orlen {
 
 std::string TestPreferenceShield::realHome() {
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    if (auto home = Environment::accountHome()) return home->string();
     return Environment::home().string();
 }
 

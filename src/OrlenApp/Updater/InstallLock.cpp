@@ -1,17 +1,13 @@
 // Where updates may be installed, and the shared install lock every running
 // copy holds so the swap helper never replaces an installation in use.
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <memory>
+#include <filesystem>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "Core/Ascii.hpp"
+#include "Platform/FileStatus.hpp"
+#include "Platform/Process.hpp"
 #include "QXUSwap/ProcStart.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -63,21 +59,22 @@ std::string resolvingLinks(const std::string& path) {
     bool absolute = !path.empty() && path.front() == '/';
     for (size_t keep = parts.size(); keep > 0; --keep) {
         std::string head = joined(std::vector<std::string>(parts.begin(), parts.begin() + keep), absolute);
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
-        if (!real) continue;
-        std::string out = real.get();
+        std::error_code ec;
+        auto real = std::filesystem::canonical(head, ec);
+        if (ec) continue;
+        std::string out = real.string();
         for (size_t i = keep; i < parts.size(); ++i) out += (out == "/" ? "" : "/") + parts[i];
         return out;
     }
     return path;
 }
 
-// The hold: its state and, once held, the descriptor. Kept for the whole
+// The hold: its state and, once held, the open lock file. Kept for the whole
 // process (the kernel drops the lock when the process ends).
 struct Hold {
     std::mutex lock;
     QXUpdate::HoldState state = QXUpdate::HoldState::idle;
-    int fd = -1;
+    std::optional<orlen::FileLock> file;
 };
 Hold& hold() {
     static Hold* h = new Hold;
@@ -143,9 +140,9 @@ std::string QXUpdate::installLockPath(const std::string& bundle, const std::stri
 std::optional<std::string> QXUpdate::lockRootRefusal(const std::string& root) { return SwapPaths::lockRootRefusal(root); }
 
 std::optional<std::string> QXUpdate::fileIDText(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return SwapPaths::fileIDText(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    auto st = orlen::FileStatus::ofDescriptor(fd);
+    if (!st) return std::nullopt;
+    return SwapPaths::fileIDText(st->device, st->inode);
 }
 
 std::optional<std::string> QXUpdate::processStartText(int pid) {
@@ -161,8 +158,7 @@ QXUpdate::HoldState QXUpdate::holdState() {
 
 void QXUpdate::releaseHoldForTesting() {
     std::lock_guard guard(hold().lock);
-    if (hold().fd >= 0) ::close(hold().fd);
-    hold().fd = -1;
+    hold().file.reset();
     hold().state = HoldState::idle;
 }
 
@@ -185,76 +181,71 @@ std::optional<std::string> QXUpdate::holdInstallationLock(const std::string& bun
         return std::nullopt;
     }
     std::string path = installLockPath(bundle, root);
-    auto fd = openHoldFile(path);
-    if (!fd) {
+    auto file = openHoldFile(path);
+    if (!file) {
         backToIdle();
         return std::nullopt;
     }
-    holdShared(*fd, path, false);
+    holdShared(std::move(*file), path, false);
     return path;
 }
 
-std::optional<int> QXUpdate::openHoldFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        trace("cannot open the installation lock " + path + " (errno " + std::to_string(errno) + ")" + kAnnounced);
+std::optional<orlen::FileLock> QXUpdate::openHoldFile(const std::string& path) {
+    int error = 0;
+    auto file = orlen::FileLock::open(path, {.create = true, .mode = 0644}, &error);
+    if (!file) {
+        trace("cannot open the installation lock " + path + " (errno " + std::to_string(error) + ")" + kAnnounced);
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    auto st = file->status();
+    if (!st || !st->isRegular()) {
         trace("the installation lock " + path + " is not a regular file" + kAnnounced);
         return std::nullopt;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0644) ::fchmod(fd, 0644);
-    return fd;
+    if (st->owner == orlen::Process::effectiveUserID() && st->mode != 0644) file->setMode(0644);
+    return file;
 }
 
-void QXUpdate::holdShared(int fd, const std::string& path, bool reopened) {
-    int rc;
-    do rc = ::flock(fd, LOCK_SH | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
-        settleHold(fd, path, reopened);
+void QXUpdate::holdShared(orlen::FileLock file, const std::string& path, bool reopened) {
+    using Kind = orlen::FileLock::Kind;
+    int error;
+    do error = file.tryLock(Kind::shared);
+    while (error == EINTR);
+    if (error == 0) {
+        settleHold(std::move(file), path, reopened);
         return;
     }
-    if (errno == EWOULDBLOCK) {
+    if (error == EWOULDBLOCK) {
         trace("waiting for an install to let go of the installation lock " + path + " (" +
-              fileIDText(fd).value_or("?") + ")");
+              fileIDText(file.descriptor()).value_or("?") + ")");
         // The main thread never waits for an install to finish.
-        std::thread([fd, path, reopened] {
-            int r;
-            do r = ::flock(fd, LOCK_SH);
-            while (r != 0 && errno == EINTR);
-            if (r == 0) {
-                settleHold(fd, path, reopened);
+        std::thread([file = std::move(file), path, reopened]() mutable {
+            int waited = file.lock(Kind::shared);
+            if (waited == 0) {
+                settleHold(std::move(file), path, reopened);
                 return;
             }
             trace("the wait for the installation lock " + path + " ended without a hold (errno " +
-                  std::to_string(errno) + ")" + kAnnounced);
-            ::close(fd);
+                  std::to_string(waited) + ")" + kAnnounced);
             backToIdle();
         }).detach();
         return;
     }
-    trace("the installation lock " + path + " cannot be held (errno " + std::to_string(errno) + ")" + kAnnounced);
-    ::close(fd);
+    trace("the installation lock " + path + " cannot be held (errno " + std::to_string(error) + ")" + kAnnounced);
     backToIdle();
 }
 
-void QXUpdate::settleHold(int fd, const std::string& path, bool reopened) {
-    struct stat open {}, named {};
-    bool same = ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-                open.st_ino == named.st_ino;
-    if (same) {
+void QXUpdate::settleHold(orlen::FileLock file, const std::string& path, bool reopened) {
+    auto open = file.status();
+    auto named = orlen::FileStatus::ofEntry(path);
+    if (open && named && open->sameFile(*named)) {
         std::lock_guard guard(hold().lock);
-        hold().fd = fd;
+        hold().file = std::move(file);
         hold().state = HoldState::held;
         return;
     }
-    ::close(fd);
+    // The file this copy opened is no longer the one at the path: let it go.
+    { orlen::FileLock closing = std::move(file); }
     if (!reopened) {
         trace("the installation lock " + path + " was replaced while this copy waited; opening it once more");
         auto again = openHoldFile(path);
@@ -262,7 +253,7 @@ void QXUpdate::settleHold(int fd, const std::string& path, bool reopened) {
             backToIdle();
             return;
         }
-        holdShared(*again, path, true);
+        holdShared(std::move(*again), path, true);
         return;
     }
     trace("the installation lock " + path + " was replaced again while this copy waited" + kAnnounced);

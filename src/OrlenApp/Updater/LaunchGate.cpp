@@ -2,20 +2,18 @@
 // then compares the program this process runs with the one now at its launch
 // path, and sends a stale copy through a relauncher.
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <sys/auxv.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 
+#include "Platform/Clock.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/FileLock.hpp"
+#include "Platform/FileStatus.hpp"
+#include "Platform/Process.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -35,10 +33,11 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 
 // The raw monotonic clock (it never counts suspend, like the uptime clock).
-uint64_t rawNanos() {
-    timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(ts.tv_nsec);
+uint64_t rawNanos() { return orlen::Clock::rawMonotonicNanoseconds(); }
+
+std::optional<QXUpdate::ExecutableID> identityOf(const std::optional<orlen::FileStatus>& st) {
+    if (!st || st->device == 0 || st->inode == 0) return std::nullopt;
+    return QXUpdate::ExecutableID{st->device, st->inode};
 }
 
 std::string wholeSeconds(double limit) {
@@ -80,36 +79,30 @@ bool QXUpdate::launchGateSkipped(const std::vector<std::string>& arguments, cons
 // ------------------------------------------------------------ identities
 
 std::optional<QXUpdate::ExecutableID> QXUpdate::mappedExecutableID() {
-    struct stat st {};
-    if (::stat("/proc/self/exe", &st) != 0) return std::nullopt;
-    if (st.st_dev == 0 || st.st_ino == 0) return std::nullopt;
-    return ExecutableID{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return identityOf(orlen::Process::executableStatus());
 }
 
 std::optional<std::string> QXUpdate::mappedExecutablePath() {
-    char buf[PATH_MAX + 1];
-    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return std::nullopt;
-    std::string path(buf, static_cast<size_t>(n));
+    auto path = orlen::Process::executablePath();
+    if (!path) return std::nullopt;
     // A program file that was replaced or removed reads back with this suffix.
-    struct stat st {};
     const std::string deleted = " (deleted)";
-    if (endsWith(path, deleted) && ::stat("/proc/self/exe", &st) == 0 && st.st_nlink == 0)
-        path.resize(path.size() - deleted.size());
+    if (endsWith(*path, deleted))
+        if (auto st = orlen::Process::executableStatus(); st && st->links == 0) path->resize(path->size() - deleted.size());
     return path;
 }
 
 std::string QXUpdate::launchPath() {
     static const std::string path = [] {
-        auto fn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-        if (!fn || !*fn) return std::string();
-        std::string p = fn;
+        std::string p = orlen::Process::launchName();
+        if (p.empty()) return std::string();
         if (p.front() != '/') {
             // Relative to the folder the process was started in; nothing has
             // changed folder yet when the gate first asks.
-            char cwd[PATH_MAX];
-            if (!::getcwd(cwd, sizeof cwd)) return std::string();
-            p = std::string(cwd) + "/" + p;
+            std::error_code ec;
+            auto cwd = std::filesystem::current_path(ec);
+            if (ec) return std::string();
+            p = cwd.string() + "/" + p;
         }
         return std::filesystem::path(p).lexically_normal().string();
     }();
@@ -119,10 +112,10 @@ std::string QXUpdate::launchPath() {
 std::pair<std::optional<QXUpdate::ExecutableID>, int> QXUpdate::launchPathExecutable() {
     std::string path = launchPath();
     if (path.empty()) return {std::nullopt, EINVAL};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, errno};
-    if (st.st_dev == 0 || st.st_ino == 0) return {std::nullopt, 0};
-    return {ExecutableID{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, 0};
+    int error = 0;
+    auto st = orlen::FileStatus::of(path, &error);
+    if (!st) return {std::nullopt, error};
+    return {identityOf(st), 0};
 }
 
 std::string QXUpdate::mainBundlePath() {
@@ -130,8 +123,8 @@ std::string QXUpdate::mainBundlePath() {
         std::string path = launchPath();
         if (path.empty()) path = mappedExecutablePath().value_or("");
         if (path.empty()) return std::string();
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-        if (real) path = real.get();
+        std::error_code ec;
+        if (auto real = std::filesystem::canonical(path, ec); !ec) path = real.string();
         return dirName(dirName(path));
     }();
     return bundle;
@@ -166,19 +159,17 @@ std::optional<std::string> QXUpdate::resolveBundleID(const std::string& bundle,
 }
 
 std::optional<std::string> QXUpdate::installedCopy(const std::string& folder, const std::string& bundleID) {
-    struct DirCloser {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return std::nullopt;
     std::optional<std::string> found;
     int count = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+        std::string name = entries->path().filename().string();
         if (name.empty() || name.front() == '.' || !endsWith(name, ".app")) continue;
         std::string path = (folder == "/" ? "" : folder) + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        auto st = orlen::FileStatus::ofEntry(path);
+        if (!st || !st->isFolder()) continue;
         auto id = identifierOf(path);
         if (!id || *id != bundleID) continue;
         ++count;
@@ -196,38 +187,28 @@ std::string QXUpdate::swapGatePath(const std::string& bundle) {
 
 bool QXUpdate::pollSleep(double seconds) {
     if (!(seconds > 0)) return true;
-    timespec want {};
-    want.tv_sec = static_cast<time_t>(seconds);
-    want.tv_nsec = static_cast<long>((seconds - static_cast<double>(want.tv_sec)) * 1e9);
-    timespec left {};
-    while (::nanosleep(&want, &left) != 0) {
-        if (errno != EINTR) return false;
-        want = left;
-    }
+    // The whole time, through interruptions.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return true;
 }
 
 QXUpdate::GateWait QXUpdate::waitForSwapGate(const std::string& bundle, double limit) {
     std::string gate = swapGatePath(bundle);
-    int fd = ::open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    auto file = orlen::FileLock::open(gate, {.followLinks = false});
+    if (!file) return {};
+    if (auto st = file->status(); !st || !st->isRegular()) return {};
+    using Kind = orlen::FileLock::Kind;
 
     if (!(limit > 0)) limit = 0;
     limit = std::min(limit, 86400.0);  // keeps the nanosecond count in range
     const uint64_t limitNanos = static_cast<uint64_t>(limit * 1e9);
     const long maxPolls = std::max(1L, static_cast<long>(std::ceil(limit / 0.1)));
 
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
+    int lastErrno = file->tryLock(Kind::shared);
+    if (lastErrno == 0) {
+        file->unlock();
         return {};
     }
-    int lastErrno = errno;
     const uint64_t start = rawNanos();
     uint64_t last = start, elapsed = 0, elapsedAtSleep = 0;
     long polls = 0;
@@ -255,8 +236,9 @@ QXUpdate::GateWait QXUpdate::waitForSwapGate(const std::string& bundle, double l
         }
         elapsedAtSleep = elapsed;
         if (pollSleep(0.1)) ++polls;
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-            ::flock(fd, LOCK_UN);
+        lastErrno = file->tryLock(Kind::shared);
+        if (lastErrno == 0) {
+            file->unlock();
             double waited = waitedNow();
             if (announced) {
                 char secs[32];
@@ -265,7 +247,6 @@ QXUpdate::GateWait QXUpdate::waitForSwapGate(const std::string& bundle, double l
             }
             return {waited, false};
         }
-        lastErrno = errno;
     }
 }
 
@@ -287,8 +268,8 @@ QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double li
                                             const GateQueries& queries) {
     // 1. The relaunch marker counts whenever present; nothing started from
     //    here inherits it.
-    const bool marked = std::getenv("QXU_RELAUNCHED") != nullptr;
-    ::unsetenv("QXU_RELAUNCHED");
+    const bool marked = orlen::Environment::value("QXU_RELAUNCHED").has_value();
+    orlen::Environment::unset("QXU_RELAUNCHED");
 
     LaunchCheck result;
     auto finish = [&](const std::string& decision, const std::string& failed, const std::string& reason) {

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/FileLock.hpp"
+
 namespace qx {
 
 struct QXUpdate {
@@ -79,7 +82,7 @@ struct QXUpdate {
     };
     static GateWait waitForSwapGate(const std::string& bundle, double limit);
     static std::string swapGatePath(const std::string& bundle);
-    // nanosleep through interruptions; false only on another failure.
+    // Sleeps the whole time, through interruptions; true once it has.
     static bool pollSleep(double seconds);
     static std::optional<std::string> resolveBundleID(const std::string& bundle,
                                                       const std::optional<std::string>& mappedPath,
@@ -128,7 +131,8 @@ struct QXUpdate {
     static std::string relaunchOpenTool;
     static std::vector<std::string> relaunchOpenPrefix;
     static std::string relauncherShell;
-    static int relauncherPipe;
+    // This process's end of the socket to the relauncher; closed when unset.
+    static orlen::FileDescriptor relauncherPipe;
     static std::optional<RelaunchTarget> relauncherTarget;
     static const std::set<std::string>& personSenders();
     // The relauncher's shell text, and the opener that stands in for the
@@ -164,9 +168,10 @@ struct QXUpdate {
     static std::string installLockPath(const std::string& bundle, const std::string& root);
     static std::optional<std::string> lockRootRefusal(const std::string& root);
     static std::optional<std::string> holdInstallationLock(const std::string& bundle, const std::string& root);
-    static std::optional<int> openHoldFile(const std::string& path);
-    static void holdShared(int fd, const std::string& path, bool reopened);
-    static void settleHold(int fd, const std::string& path, bool reopened);
+    static std::optional<orlen::FileLock> openHoldFile(const std::string& path);
+    static void holdShared(orlen::FileLock file, const std::string& path, bool reopened);
+    static void settleHold(orlen::FileLock file, const std::string& path, bool reopened);
+    // "dev:ino" of the file open as `fd`.
     static std::optional<std::string> fileIDText(int fd);
     static std::optional<std::string> processStartText(int pid);
     enum class HoldState { idle, beingTaken, held };

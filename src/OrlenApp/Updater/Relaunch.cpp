@@ -4,20 +4,15 @@
 // as NUL-terminated items: the mode ("front" or "background"), then each
 // document path or link. End of file is this process ending.
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "Core/Ascii.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/ProcessStart.hpp"
+#include "Platform/SocketPair.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
-
-extern char** environ;
 
 namespace qx {
 
@@ -94,8 +89,7 @@ exit 1
 std::vector<std::string> relaunchEnvironment() {
     std::vector<std::string> out;
     std::set<std::string> names;
-    for (char** e = environ; e && *e; ++e) {
-        std::string kv = *e;
+    for (const std::string& kv : orlen::Environment::entries()) {
         std::string name = kv.substr(0, kv.find('='));
         if (name == "QXU_RELAUNCHED") continue;
         names.insert(name);
@@ -109,67 +103,10 @@ std::vector<std::string> relaunchEnvironment() {
 }
 
 // Starts `argv` in a new session with standard input, output and error on the
-// null device and no other descriptor but `fd3` (as 3, when given). Answers the
-// pid, or -1.
-pid_t spawnInNewSession(const std::vector<std::string>& argv, int fd3) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGUSR1, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
-    bool ok = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
-                  0 &&
-              posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
-              posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
-              (fd3 < 0 || posix_spawn_file_actions_adddup2(&actions, fd3, 3) == 0) &&
-              posix_spawn_file_actions_addclosefrom_np(&actions, fd3 < 0 ? 3 : 4) == 0;
-    pid_t pid = -1;
-    if (ok) {
-        auto env = relaunchEnvironment();
-        std::vector<char*> args, envp;
-        std::vector<std::string> argCopy = argv;
-        for (auto& a : argCopy) args.push_back(a.data());
-        args.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data()) != 0) pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return pid;
-}
-
-struct Sent {
-    size_t bytes = 0;
-    int error = 0;
-};
-
-// The whole message, through EINTR; a vanished reader shows as EPIPE (never a
-// signal).
-Sent writeAll(int fd, const std::string& message) {
-    Sent s;
-    while (s.bytes < message.size()) {
-        ssize_t n = ::send(fd, message.data() + s.bytes, message.size() - s.bytes, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) {
-            s.error = EIO;
-            break;
-        }
-        if (n < 0) {
-            s.error = errno;
-            break;
-        }
-        s.bytes += static_cast<size_t>(n);
-    }
-    return s;
+// null device and no other descriptor but `fd3` (as 3, when given), in the
+// relaunch environment. Answers the pid, or -1.
+int spawnInNewSession(const std::vector<std::string>& argv, int fd3) {
+    return orlen::ProcessStart::inNewSession(argv, relaunchEnvironment(), fd3);
 }
 
 const char* flagOf(const QXUpdate::RelaunchTarget& t) {
@@ -189,7 +126,7 @@ std::vector<std::string> carried(const std::optional<QXUpdate::LaunchEventInfo>&
 std::string QXUpdate::relaunchOpenTool = "/bin/bash";
 std::vector<std::string> QXUpdate::relaunchOpenPrefix = {"-c", kOpenScript, "qxu-open"};
 std::string QXUpdate::relauncherShell = "/bin/bash";
-int QXUpdate::relauncherPipe = -1;
+orlen::FileDescriptor QXUpdate::relauncherPipe;
 std::optional<QXUpdate::RelaunchTarget> QXUpdate::relauncherTarget;
 
 const char* QXUpdate::relauncherScript() { return kRelauncherScript; }
@@ -216,16 +153,7 @@ std::map<std::string, std::string> QXUpdate::platformDataFromEnvironment(
 }
 
 const std::map<std::string, std::string>& QXUpdate::launchEnvironment() {
-    static const std::map<std::string, std::string> env = [] {
-        std::map<std::string, std::string> out;
-        std::ifstream in("/proc/self/environ", std::ios::binary);
-        std::string item;
-        while (std::getline(in, item, '\0')) {
-            auto eq = item.find('=');
-            if (eq != std::string::npos) out.emplace(item.substr(0, eq), item.substr(eq + 1));
-        }
-        return out;
-    }();
+    static const std::map<std::string, std::string> env = orlen::Environment::atLaunch();
     return env;
 }
 
@@ -262,35 +190,24 @@ bool QXUpdate::relaunchInFront(const std::optional<LaunchEventInfo>& event,
 }
 
 bool QXUpdate::startRelauncher(const RelaunchTarget& target) {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-    // The relauncher's end, placed above the low descriptors before it
+    // The relauncher's end is placed above the low descriptors before it
     // becomes descriptor 3 of the relauncher.
-    int theirs = ::fcntl(sv[1], F_DUPFD_CLOEXEC, 10);
-    ::close(sv[1]);
-    if (theirs < 0) {
-        ::close(sv[0]);
-        return false;
-    }
+    auto pair = orlen::SocketPair::make(10);
+    if (!pair) return false;
     std::vector<std::string> argv = {relauncherShell, "-c", kRelauncherScript, "qxu-relaunch", kRelaunchLimit,
-                                     logPath(),       std::to_string(::getpid()), "0",
+                                     logPath(),       std::to_string(orlen::Process::id()), "0",
                                      std::to_string(1 + relaunchOpenPrefix.size()), relaunchOpenTool};
     argv.insert(argv.end(), relaunchOpenPrefix.begin(), relaunchOpenPrefix.end());
     argv.push_back(flagOf(target));
     argv.push_back(target.value);
-    pid_t pid = spawnInNewSession(argv, theirs);
-    ::close(theirs);
-    if (pid < 0) {
-        ::close(sv[0]);
-        return false;
-    }
-    relauncherPipe = sv[0];
+    if (spawnInNewSession(argv, pair->theirs.get()) < 0) return false;
+    relauncherPipe = std::move(pair->ours);
     relauncherTarget = target;
     return true;
 }
 
 bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
-    if (relauncherPipe < 0) return false;
+    if (!relauncherPipe) return false;
     bool front = relaunchInFront(event, orlen::Environment::current());
     bool link = false;
     auto items = carried(event, &link);
@@ -299,18 +216,18 @@ bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<Lau
     for (auto& item : items) message += item + '\0';
     const std::string total = std::to_string(message.size());
 
+    using Sent = orlen::SocketPair::Sent;
     auto partial = [&](const Sent& s) {
         return std::to_string(s.bytes) + " of " + total + " bytes delivered (errno " + std::to_string(s.error) + ")";
     };
-    Sent sent = writeAll(relauncherPipe, message);
+    Sent sent = orlen::SocketPair::sendAll(relauncherPipe.get(), message);
     std::string result = sent.bytes == message.size() ? "delivered whole" : partial(sent);
     bool took = sent.bytes > 0 || sent.error != EPIPE;
     std::optional<RelaunchTarget> target = check.target ? check.target : relauncherTarget;
     if (sent.bytes < message.size() && sent.error == EPIPE && target) {
-        ::close(relauncherPipe);
-        relauncherPipe = -1;
+        relauncherPipe.reset();
         if (startRelauncher(*target)) {
-            Sent again = writeAll(relauncherPipe, message);
+            Sent again = orlen::SocketPair::sendAll(relauncherPipe.get(), message);
             result = again.bytes == message.size()
                          ? "the first relauncher was gone, so a fresh one was started and took it whole"
                          : "the first relauncher was gone; a fresh one took " + std::to_string(again.bytes) + " of " +
@@ -347,15 +264,8 @@ void QXUpdate::openDirectly(const LaunchCheck& check, const std::optional<Launch
     argv.insert(argv.end(), {"-n", "--env", "QXU_RELAUNCHED=1", flagOf(target), target.value});
     argv.insert(argv.end(), items.begin(), items.end());
     std::string how = "open could not start";
-    pid_t pid = spawnInNewSession(argv, -1);
-    if (pid > 0) {
-        int status = 0;
-        pid_t w;
-        do w = ::waitpid(pid, &status, 0);
-        while (w < 0 && errno == EINTR);
-        int code = w == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        how = "open exited " + std::to_string(code);
-    }
+    int pid = spawnInNewSession(argv, -1);
+    if (pid > 0) how = "open exited " + std::to_string(orlen::ProcessStart::waitForExit(pid));
     traceSync("no relauncher could take the relaunch, so this copy opens " + target.value + " itself " +
               (front ? "in front" : "in the background") + " (" + how + ")");
 }

@@ -2,29 +2,14 @@
 // receives this launch's request (activate, or open with files and links),
 // hands it to the relauncher and exits. It stays local to this process (no
 // bus name), so the copy it opens never meets it.
-#include <fstream>
 #include <gio/gio.h>
-#include <iterator>
 
+#include "Platform/Process.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace qx {
 
 namespace {
-
-// This process's own argument list.
-std::vector<std::string> ownArguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == '\0') {
-            out.push_back(all.substr(start, i - start));
-            start = i + 1;
-        }
-    return out;
-}
 
 QXUpdate::LaunchRequest request(const char* kind, GFile** files, int count) {
     QXUpdate::LaunchRequest r;
@@ -92,7 +77,7 @@ void QXUpdate::runRelaunchOnly() {
                                                                                   G_APPLICATION_NON_UNIQUE));
     g_signal_connect(app, "startup", G_CALLBACK(onStartup), nullptr);
     // Options belong to the tool dispatch; the files and links are the request.
-    auto args = ownArguments();
+    auto args = orlen::Process::launchArguments();
     std::vector<std::string> kept;
     for (size_t i = 0; i < args.size(); ++i)
         if (i == 0 || (!args[i].empty() && args[i].front() != '-')) kept.push_back(args[i]);

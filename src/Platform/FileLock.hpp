@@ -1,0 +1,44 @@
+#pragma once
+// An advisory lock (flock) on an open file, shared between processes: held
+// while the owner keeps the file open, dropped by the system when the file is
+// closed or the process ends.
+#include <filesystem>
+#include <optional>
+
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/FileStatus.hpp"
+
+namespace orlen {
+
+class FileLock {
+public:
+    enum class Kind { shared, exclusive };
+
+    struct OpenOptions {
+        bool create = false;       // create a missing file with `mode` (the umask applies)
+        unsigned mode = 0644;
+        bool followLinks = true;   // false: a link in the last part is refused
+    };
+
+    // Opens `path` read-only and close-on-exec, without waiting on a FIFO;
+    // nullopt with the errno in `error`. Nothing is locked yet.
+    static std::optional<FileLock> open(const std::filesystem::path& path, OpenOptions options, int* error = nullptr);
+
+    // Takes the lock if no other holder stands in the way: 0, else the errno
+    // (EWOULDBLOCK when another holds it, EINTR when a signal came first).
+    int tryLock(Kind kind);
+    // Waits for the lock through interruptions: 0, else the errno.
+    int lock(Kind kind);
+    void unlock();
+
+    std::optional<FileStatus> status() const { return FileStatus::ofDescriptor(fd_.get()); }
+    // Sets the file's permission bits; false when the system refuses.
+    bool setMode(unsigned mode);
+    int descriptor() const { return fd_.get(); }
+
+private:
+    explicit FileLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+    FileDescriptor fd_;
+};
+
+}  // namespace orlen

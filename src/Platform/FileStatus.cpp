@@ -1,0 +1,50 @@
+#include "Platform/FileStatus.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace orlen {
+
+namespace {
+
+std::optional<FileStatus> from(int result, const struct stat& st, int* error) {
+    if (result != 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    if (error) *error = 0;
+    FileStatus out;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.type = S_ISREG(st.st_mode)   ? FileStatus::Type::regular
+               : S_ISDIR(st.st_mode) ? FileStatus::Type::folder
+               : S_ISLNK(st.st_mode) ? FileStatus::Type::link
+                                     : FileStatus::Type::other;
+    out.mode = static_cast<unsigned>(st.st_mode & 07777);
+    out.owner = static_cast<unsigned>(st.st_uid);
+    out.links = static_cast<std::uint64_t>(st.st_nlink);
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    return out;
+}
+
+}  // namespace
+
+std::optional<FileStatus> FileStatus::of(const std::filesystem::path& path, int* error) {
+    struct stat st {};
+    int result = ::stat(path.c_str(), &st);
+    return from(result, st, error);
+}
+
+std::optional<FileStatus> FileStatus::ofEntry(const std::filesystem::path& path, int* error) {
+    struct stat st {};
+    int result = ::lstat(path.c_str(), &st);
+    return from(result, st, error);
+}
+
+std::optional<FileStatus> FileStatus::ofDescriptor(int fd, int* error) {
+    struct stat st {};
+    int result = ::fstat(fd, &st);
+    return from(result, st, error);
+}
+
+}  // namespace orlen

@@ -1,0 +1,25 @@
+#include "Platform/FileSystem.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Platform/FileDescriptor.hpp"
+
+namespace orlen {
+
+int FileSystem::renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int FileSystem::createExclusive(const std::filesystem::path& path, unsigned mode) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    return fd ? 0 : errno;
+}
+
+bool FileSystem::canWriteInto(const std::filesystem::path& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace orlen

@@ -1,0 +1,34 @@
+#pragma once
+// This process as the system sees it: its id and user, the program it runs,
+// how it was started, and the exit that runs nothing more.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/FileStatus.hpp"
+
+namespace orlen {
+
+struct Process {
+    static int id();
+    // The real and the effective user.
+    static unsigned userID();
+    static unsigned effectiveUserID();
+
+    // The program file this process runs (/proc/self/exe): its path as the
+    // kernel reports it (" (deleted)" appended once the file is gone), and the
+    // file itself.
+    static std::optional<std::string> executablePath();
+    static std::optional<FileStatus> executableStatus();
+    // The file name the program was started through (exec's argument, as
+    // given: possibly relative); empty when unknown.
+    static std::string launchName();
+    // The arguments this process was started with, as the kernel keeps them.
+    static std::vector<std::string> launchArguments();
+
+    // Ends the process at once with `status`: no exit handlers, no static
+    // destructors, no flushing of standard streams.
+    [[noreturn]] static void exitNow(int status);
+};
+
+}  // namespace orlen

@@ -1,0 +1,73 @@
+#include "Platform/ProcessStart.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace orlen {
+
+namespace {
+
+// posix_spawn's file actions and attributes, released when the start is done.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool haveActions = false, haveAttributes = false;
+    SpawnSetup() {
+        haveActions = posix_spawn_file_actions_init(&actions) == 0;
+        haveAttributes = posix_spawnattr_init(&attributes) == 0;
+    }
+    ~SpawnSetup() {
+        if (haveActions) posix_spawn_file_actions_destroy(&actions);
+        if (haveAttributes) posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+}  // namespace
+
+int ProcessStart::inNewSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                               int passed) {
+    if (argv.empty()) return -1;
+    SpawnSetup setup;
+    if (!setup.haveActions || !setup.haveAttributes) return -1;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGUSR1, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+    auto* actions = &setup.actions;
+    auto* attributes = &setup.attributes;
+    bool ok = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
+                  0 &&
+              posix_spawnattr_setsigmask(attributes, &none) == 0 &&
+              posix_spawnattr_setsigdefault(attributes, &defaults) == 0 &&
+              posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+              (passed < 0 || posix_spawn_file_actions_adddup2(actions, passed, 3) == 0) &&
+              posix_spawn_file_actions_addclosefrom_np(actions, passed < 0 ? 3 : 4) == 0;
+    if (!ok) return -1;
+    std::vector<std::string> argCopy = argv, envCopy = environment;
+    std::vector<char*> args, envp;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], actions, attributes, args.data(), envp.data()) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
+int ProcessStart::waitForExit(int pid) {
+    int status = 0;
+    pid_t w;
+    do w = ::waitpid(static_cast<pid_t>(pid), &status, 0);
+    while (w < 0 && errno == EINTR);
+    if (w == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace orlen

@@ -1,0 +1,22 @@
+#pragma once
+// Starting other programs, detached from this process's session.
+#include <string>
+#include <vector>
+
+namespace orlen {
+
+struct ProcessStart {
+    // Starts the program at `argv[0]` (a path) with `argv` and `environment`
+    // ("NAME=VALUE" entries) in a new session: standard input, output and
+    // error on the null device, no signal blocked, SIGPIPE, SIGUSR1, SIGTERM,
+    // SIGINT, SIGQUIT, SIGHUP and SIGCHLD at their default, and no descriptor
+    // of this process but `passed`, which the program finds as descriptor 3.
+    // The child's pid, or -1.
+    static int inNewSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                            int passed = -1);
+    // Waits (through interruptions) for the child `pid` to end: its exit
+    // status, or 128 + the signal that ended it (128 when the wait failed).
+    static int waitForExit(int pid);
+};
+
+}  // namespace orlen

@@ -1,0 +1,36 @@
+#include "Platform/SharedLibrary.hpp"
+
+#include <dlfcn.h>
+#include <utility>
+
+namespace orlen {
+
+std::optional<SharedLibrary> SharedLibrary::open(const std::filesystem::path& path, std::string* error) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        if (error) *error = why ? why : path.string();
+        return std::nullopt;
+    }
+    return SharedLibrary(handle);
+}
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), kept_(other.kept_) {}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+    if (this != &other) {
+        if (handle_ && !kept_) ::dlclose(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        kept_ = other.kept_;
+    }
+    return *this;
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_ && !kept_) ::dlclose(handle_);
+}
+
+void* SharedLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
+}  // namespace orlen

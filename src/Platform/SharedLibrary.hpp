@@ -1,0 +1,33 @@
+#pragma once
+// A shared library loaded at run time: its symbols resolved at once, kept to
+// itself (RTLD_LOCAL), unloaded when its owner goes unless kept for the process.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orlen {
+
+class SharedLibrary {
+public:
+    // The library at `path`; nullopt with the loader's reason in `error`.
+    static std::optional<SharedLibrary> open(const std::filesystem::path& path, std::string* error = nullptr);
+
+    SharedLibrary(SharedLibrary&& other) noexcept;
+    SharedLibrary& operator=(SharedLibrary&& other) noexcept;
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+    ~SharedLibrary();
+
+    // The address of `name`, or nullptr.
+    void* symbol(const char* name) const;
+    // The library stays loaded until the process ends, whatever becomes of
+    // this object (for a library whose objects live as long as the process).
+    void keepForProcess() { kept_ = true; }
+
+private:
+    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    void* handle_ = nullptr;
+    bool kept_ = false;
+};
+
+}  // namespace orlen

@@ -1,0 +1,34 @@
+#include "Platform/Sysinfo.hpp"
+
+#include <fstream>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace orlen {
+
+std::optional<std::uint64_t> Sysinfo::physicalMemoryBytes() {
+    long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+}
+
+std::optional<Sysinfo::Kernel> Sysinfo::kernel() {
+    utsname u{};
+    if (::uname(&u) != 0) return std::nullopt;
+    return Kernel{u.sysname, u.release, u.machine};
+}
+
+std::string Sysinfo::productName() {
+    std::ifstream model("/sys/devices/virtual/dmi/id/product_name");
+    std::string line;
+    if (model && std::getline(model, line)) return line;
+    return {};
+}
+
+std::optional<std::uint64_t> Sysinfo::clockTicksPerSecond() {
+    long hz = ::sysconf(_SC_CLK_TCK);
+    if (hz <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(hz);
+}
+
+}  // namespace orlen

@@ -1,0 +1,26 @@
+#pragma once
+// What the system reports about the machine: memory, the kernel, the model,
+// and its clock-tick unit.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orlen {
+
+struct Sysinfo {
+    struct Kernel {
+        std::string name;     // "Linux"
+        std::string release;  // "6.1.0-18-amd64"
+        std::string machine;  // "x86_64"
+    };
+
+    // Installed memory in bytes; nullopt when the system does not tell.
+    static std::optional<std::uint64_t> physicalMemoryBytes();
+    static std::optional<Kernel> kernel();
+    // The machine's model name as its firmware reports it; empty when unknown.
+    static std::string productName();
+    // The unit of the kernel's process times (clock ticks per second).
+    static std::optional<std::uint64_t> clockTicksPerSecond();
+};
+
+}  // namespace orlen
