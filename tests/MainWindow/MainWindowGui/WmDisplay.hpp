@@ -28,6 +28,7 @@ public:
     }
     // Starts the shared display before the first test and stops it after the
     // last (answers true so it can initialise a namespace-scope constant).
+    // Every file of a test program may ask; the display is set up once.
     static bool forThisProgram() {
         struct Environment : ::testing::Environment {
             void SetUp() override {
@@ -35,8 +36,11 @@ public:
             }
             void TearDown() override { shared().stop(); }
         };
-        ::testing::AddGlobalTestEnvironment(new Environment);
-        return true;
+        static const bool added = [] {
+            ::testing::AddGlobalTestEnvironment(new Environment);
+            return true;
+        }();
+        return added;
     }
     bool up() const { return up_; }
 
