@@ -15,6 +15,7 @@
 
 #include "Platform/Keychain.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Platform/SecretKeychain.hpp"
 #include "support/TestEnv.hpp"
 
@@ -267,7 +268,8 @@ TEST_F(SecretKeychainTest, ExtraCopiesOfAPairEndAsOne) {
         // The modification time has a resolution of a second.
         if (std::string(secret) == "older") {
             guint64 first = secret_item_get_modified(item.get());
-            while (static_cast<guint64>(g_get_real_time() / G_USEC_PER_SEC) <= first) g_usleep(50000);
+            ASSERT_TRUE(MainQueue::runUntil(
+                [&] { return static_cast<guint64>(g_get_real_time() / G_USEC_PER_SEC) > first; }, 10));
         }
     }
     ASSERT_EQ(held(service).size(), 2u);
