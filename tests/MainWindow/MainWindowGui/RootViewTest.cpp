@@ -708,6 +708,59 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     app->remove_window(window);
 }
 
+// The remembered frame is named only once television mode has let go of the
+// window, and a test instance's restore names it but goes no further.
+TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
+    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    auto app = Gtk::Application::create("com.marivone.orlen.test.framememory", Gio::Application::Flags::NON_UNIQUE);
+    try {
+        app->register_application();
+    } catch (const Glib::Error& e) {
+        GTEST_SKIP() << "no session bus: " << e.what();
+    }
+    Defaults defaults("frame", test::freshFolder("frame"), Defaults::Mode::Memory);
+    defaults.set(std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName,
+                 nlohmann::json{{"width", 640}, {"height", 480}, {"maximized", false}});
+    defaults.set(WindowMemory::fullScreenKey, true);
+    auto size = [](Gtk::Window& w) {
+        int width = 0, height = 0;
+        w.get_default_size(width, height);
+        return std::pair{width, height};
+    };
+    FakeTelevision tv;
+    tv.on = true;
+
+    // Made while television mode holds it: no saved frame.
+    Gtk::Window held;
+    held.set_child(*Gtk::make_managed<Gtk::Label>("hub"));
+    WindowMemory::applyFrame(held, defaults, tv);
+    EXPECT_FALSE(WindowMemory::frameNamed(held));
+    EXPECT_NE(size(held), std::pair(640, 480));
+    app->add_window(held);
+    held.present();
+    MainQueue::runFor(0.3);
+    WindowMemory::restore(*app, held, defaults, {}, tv.active());
+    MainQueue::runFor(0.3);
+    EXPECT_FALSE(WindowMemory::frameNamed(held));
+    EXPECT_FALSE(held.is_fullscreen());
+
+    // Television mode let go; a test instance's restore names the frame and
+    // stops before full screen.
+    tv.on = false;
+    WindowMemory::restore(*app, held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
+    EXPECT_TRUE(WindowMemory::frameNamed(held));
+    EXPECT_EQ(size(held), std::pair(640, 480));
+    MainQueue::runFor(0.5);
+    EXPECT_FALSE(held.is_fullscreen());
+
+    // Made outside television mode: the frame comes with the window.
+    Gtk::Window fresh;
+    WindowMemory::applyFrame(fresh, defaults, tv);
+    EXPECT_TRUE(WindowMemory::frameNamed(fresh));
+    EXPECT_EQ(size(fresh), std::pair(640, 480));
+    app->remove_window(held);
+}
+
 TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
     if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto make = [](bool content) {
