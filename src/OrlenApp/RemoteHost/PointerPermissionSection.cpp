@@ -154,14 +154,16 @@ void PointerPermissionSection::drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr
         cr->line_to(cx + r * 0.48, cy - r * 0.32);
         cr->stroke();
     } else {
-        const double a = r * 0.5;
-        cr->arc(cx, cy, a, -std::numbers::pi * 0.35, std::numbers::pi * 1.45);
+        // Most of a circle, clockwise, with a filled head at its open end.
+        const double a = r * 0.5, end = -std::numbers::pi / 2, start = end + std::numbers::pi * 0.35;
+        cr->arc(cx, cy, a, start, end + 2 * std::numbers::pi - 0.0001 - std::numbers::pi * 0.2);
         cr->stroke();
-        const double tipX = cx + a * std::cos(-std::numbers::pi * 0.35), tipY = cy + a * std::sin(-std::numbers::pi * 0.35);
-        cr->move_to(tipX - r * 0.32, tipY - r * 0.06);
-        cr->line_to(tipX + r * 0.02, tipY);
-        cr->line_to(tipX - r * 0.04, tipY + r * 0.32);
-        cr->stroke();
+        const double hx = cx + a * std::cos(end - std::numbers::pi * 0.2), hy = cy + a * std::sin(end - std::numbers::pi * 0.2);
+        cr->move_to(hx + r * 0.34, hy);
+        cr->line_to(hx - r * 0.12, hy - r * 0.3);
+        cr->line_to(hx - r * 0.12, hy + r * 0.3);
+        cr->close_path();
+        cr->fill();
     }
 }
 
