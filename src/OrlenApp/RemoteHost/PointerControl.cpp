@@ -207,7 +207,7 @@ void PointerControl::move(long long dx, long long dy) {
 void PointerControl::click(std::string_view kind) {
     PointerSink* s = sink();
     if (!s) return;
-    // Linux input carries no event numbers: the mouse-down number stays unused.
+    // Button events carry no number here (`mouseNumber_` stays disabled).
     auto pair = [s](PointerSink::Button b) {
         s->button(b, true);
         s->button(b, false);

@@ -13,6 +13,7 @@
 
 #include <gdkmm/display.h>
 
+#include "ChannelKeys/MouseEventNumber.hpp"
 #include "ChannelKeys/PointerMotion.hpp"
 #include "MediaControl/ControlRequest.hpp"
 #include "Platform/PointerSink.hpp"
@@ -102,6 +103,9 @@ public:
     Point location();
     // The fractions of a point carried from earlier moves.
     PointerMotion::Carry carry() const { return carry_; }
+    // Linux input events carry no event number and the system keeps no click
+    // counters: the pairing of mouse-downs with mouse-ups stays disabled.
+    const MouseEventNumber& mouseNumber() const { return mouseNumber_; }
 
 private:
     PointerSink* sink();
@@ -117,6 +121,7 @@ private:
     bool sinkFailed_ = false;
     PointerMotion::Carry carry_;
     std::optional<Point> ownPosition_;  // uinput keeps its own idea of the pointer
+    MouseEventNumber mouseNumber_{false};
 };
 
 }  // namespace orlen

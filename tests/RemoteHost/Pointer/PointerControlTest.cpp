@@ -158,6 +158,7 @@ TEST(PointerControl, ClicksAndScrolls) {
     EXPECT_EQ(f.log->lines, (Lines{"right down", "right up", "left down", "left up", "left down", "left up", "left down",
                                    "left up", "scroll 2147483647,-2147483648"}));
     EXPECT_EQ(f.opened, 1);
+    EXPECT_FALSE(control.mouseNumber().enabled);
 }
 
 TEST(PointerControl, ClampTable) {
