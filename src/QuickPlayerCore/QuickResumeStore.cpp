@@ -27,7 +27,11 @@ QuickResumeStore::QuickResumeStore(std::filesystem::path file, std::shared_ptr<C
 void QuickResumeStore::load() {
     bool missing = false;
     auto bytes = AtomicFile::read(url_, &missing);
-    if (!bytes && missing) return;
+    if (!bytes) {
+        // No file (also when a folder on its way is not a folder): an empty store.
+        std::error_code error;
+        if (missing || std::filesystem::symlink_status(url_, error).type() == std::filesystem::file_type::not_found) return;
+    }
     std::map<std::string, Entry> decoded;
     bool ok = false;
     if (bytes) {
