@@ -23,6 +23,8 @@ public:
     // The framebuffer's pixels, RGBA, bottom row first.
     std::vector<std::uint8_t> readPixels();
     std::string renderer();
+    void* display() const { return display_; }
+    void* context() const { return context_; }
 
 private:
     int width_, height_;
