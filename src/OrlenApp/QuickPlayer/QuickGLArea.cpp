@@ -73,7 +73,12 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
     signal_render().connect(
         [this](const Glib::RefPtr<Gdk::GLContext>&) {
             session_->canDraw();
-            session_->draw();
+            session_->draw([this] {
+                if (!onDrawn) return;
+                GLint viewport[4] = {0, 0, 0, 0};
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                onDrawn(viewport[2], viewport[3]);
+            });
             return true;
         },
         false);

@@ -7,6 +7,7 @@
 // GTK has no occlusion state, and a compositor that stops frame callbacks for
 // a covered window is what the session's backstop is for. No alpha; black
 // where there is no picture.
+#include <functional>
 #include <memory>
 
 #include <gtkmm/glarea.h>
@@ -31,6 +32,10 @@ public:
     // Whether GTK could not use the context (gtk_gl_area_get_error) after
     // realizing.
     bool failed() const;
+
+    // Runs after each draw with the area's framebuffer bound and its context
+    // current (screenshots of what the view shows, in device pixels).
+    std::function<void(int width, int height)> onDrawn;
 
     // Whether the area counts as visible now.
     bool countsAsVisible() const;
