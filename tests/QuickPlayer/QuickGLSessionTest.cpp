@@ -45,7 +45,12 @@ public:
     bool alwaysDue = false;
     std::int32_t result = 0;
     int renders = 0;
-    bool freed = false;
+    // What outlives the source (the session drops it at detach).
+    struct Tally {
+        int renders = 0;
+        bool freed = false;
+    };
+    std::shared_ptr<Tally> tally = std::make_shared<Tally>();
     std::function<void()> update;
 
     bool needsFrame() override {
@@ -53,13 +58,16 @@ public:
         due = false;
         return answer;
     }
+    bool updateOnRender = false;  // libmpv announcing while it is drawn
     std::int32_t render(int, int, int) override {
         ++renders;
+        ++tally->renders;
+        if (updateOnRender && update) update();
         return result;
     }
     void reportSwap() override {}
     void setUpdateHandler(std::function<void()> handler) override { update = std::move(handler); }
-    void free() override { freed = true; }
+    void free() override { tally->freed = true; }
     void announce() {
         due = true;
         if (update) update();
@@ -231,15 +239,21 @@ TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
     auto session = f.session();
     auto* source = f.attachStandIn(*session);
     source->alwaysDue = true;  // an engine with frames in flight for ever
-    session->detach();         // the drain stops at its bound
-    EXPECT_TRUE(source->freed);
-    EXPECT_GT(source->renders, 1);
+    source->updateOnRender = true;  // and announcing during the detach
+    auto tally = source->tally;
+    session->detach();  // the drain stops at its bound
+    EXPECT_TRUE(tally->freed);
+    EXPECT_GT(tally->renders, 1);
     bool made = false;
     session->attach([&] {
         made = true;
         return std::make_unique<StandInSource>();
     });
     EXPECT_FALSE(made);
+    int renders = tally->renders;
+    session.reset();  // the services posted during the detach find no session
+    runPast(0.05);
+    EXPECT_EQ(tally->renders, renders);
 }
 
 TEST(QuickGLSession, PostsPendingWhenTheSessionGoesTouchNothing) {
