@@ -117,3 +117,24 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
 
 }  // namespace
 }  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// A display without OpenGL (GDK told to use none, in a child run of this
+// test): no session, so the host shows no picture.
+TEST(QuickGLArea, NoOpenGLGivesNoSession) {
+    if (!std::getenv("ORLEN_QUICKGL_CHILD")) {
+        auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+        auto result = test::run({self, "--gtest_filter=QuickGLArea.NoOpenGLGivesNoSession"},
+                                {{"GDK_DEBUG", "gl-disable"}, {"ORLEN_QUICKGL_CHILD", "1"}}, 60);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+        return;
+    }
+    ASSERT_TRUE(gtk_init_check());
+    EXPECT_FALSE(QuickGLArea::makeSession(gdk_display_get_default(), {}));
+}
+
+}  // namespace
+}  // namespace orlen
