@@ -93,6 +93,16 @@ int main(int argc, char** argv) {
         if (run > 0) firstFrames.push_back(bench::elapsedMs(start, Steady::now()));
 
         if (run == 10) {
+            // Twenty seconds on screen: frames dropped by the decoder plus
+            // frames the output showed late.
+            auto count = [&] {
+                return engine->int64Property("frame-drop-count").value_or(0) +
+                       engine->int64Property("vo-delayed-frame-count").value_or(0);
+            };
+            std::int64_t before = count();
+            double from = engine->timePosition().value_or(0);
+            MainQueue::runUntil([&] { return engine->timePosition().value_or(0) >= from + 20; }, 60);
+            std::printf("surface_dropped_plus_delayed_frames_20s %lld frames\n", static_cast<long long>(count() - before));
             // Unmapped and playing: the process's CPU per second of playback.
             window->set_visible(false);
             MainQueue::runFor(1);
