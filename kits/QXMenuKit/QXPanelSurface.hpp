@@ -38,14 +38,17 @@ struct QXPanelSurface {
     static std::vector<Shadow> shadows(bool sheet);
 
     // The surface filling `rect`, with `content` (when given) drawn on it
-    // inside the shape's clip.
+    // inside the shape's clip; `composited` false draws it as a display
+    // without a compositor shows it.
     static void paint(Gtk::Snapshot& s, const QXRect& rect, const QXResolved& r, bool sheet,
-                      const std::function<void(Gtk::Snapshot&)>& content = {});
+                      const std::function<void(Gtk::Snapshot&)>& content = {}, bool composited = true);
 
-    // The style sheet giving `popover.<cls> > contents` this look.
-    static std::string css(const std::string& cls, const QXResolved& r, bool sheet = false);
-    // The class name for popovers with this look; its style sheet is put on
-    // `display` the first time the look is asked for there.
+    // The style sheet giving `popover.<cls> > contents` this look. Without a
+    // compositor a surface's transparent edge shows black, so there the
+    // shadows are left out and glass is drawn opaque.
+    static std::string css(const std::string& cls, const QXResolved& r, bool sheet = false, bool composited = true);
+    // The class name for popovers with this look on `display`; its style
+    // sheet is put on the display the first time the look is asked for there.
     static std::string popoverClass(GdkDisplay* display, const QXResolved& r);
 };
 

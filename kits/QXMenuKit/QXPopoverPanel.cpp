@@ -150,6 +150,10 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
         false));
     connections_.push_back(window->signal_hide().connect(
         [report = request_.closedBySurface] { report(QXPopupClose::parentClosed); }));
+    // A popover cannot outlive the widget it hangs from: that widget going
+    // away closes the popup as its window closing would.
+    g_object_weak_ref(G_OBJECT(host_->gobj()), &QXPopoverPanel::hostGone, this);
+    watchingHost_ = true;
 
     if (!env.appearance.reduceMotion) fadeIn();
     openPanel = this;
@@ -266,9 +270,18 @@ void QXPopoverPanel::selfClosed() {
     report(onAnchor ? QXPopupClose::ownField : QXPopupClose::outside);
 }
 
+void QXPopoverPanel::hostGone(gpointer data, GObject*) {
+    auto* panel = static_cast<QXPopoverPanel*>(data);
+    panel->watchingHost_ = false;
+    auto report = panel->request_.closedBySurface;
+    report(QXPopupClose::parentClosed);
+}
+
 void QXPopoverPanel::remove() {
     if (removed_) return;
     removed_ = true;
+    if (watchingHost_) g_object_weak_unref(G_OBJECT(host_->gobj()), &QXPopoverPanel::hostGone, this);
+    watchingHost_ = false;
     for (auto& c : connections_) c.disconnect();
     connections_.clear();
     if (fade_) popover_->remove_tick_callback(fade_);

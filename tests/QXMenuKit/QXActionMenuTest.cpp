@@ -12,14 +12,18 @@
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXActionList.hpp"
 #include "QXMenuKit/QXActionMenu.hpp"
+#include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
+#include "Pictures.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -232,6 +236,57 @@ TEST(QXActionMenuLive, PlacedUnderTheButtonLinedUpWithItsLeftEdge) {
     EXPECT_NEAR(inner->minX() - 1, button->minX(), 1.0);
     EXPECT_NEAR(inner->minY() - 1, button->maxY() + 6, 1.0);
     EXPECT_NEAR(inner->width + 2, 220, 1.0);  // the minimum width
+}
+
+TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    Scene s(4);
+    s.clickOn(*s.first);
+    ASSERT_TRUE(s.waitShown());
+    s.key("Down");
+    s.key("Down");
+    // Past the fade.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return s.popover()->get_opacity() >= 1; }, 10));
+    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()));
+    Gtk::Popover& p = *s.popover();
+    auto live = test::picturePath("action-menu-live.png");
+    ASSERT_FALSE(QXRender::png(live, p));
+    test::keepPicture(live);
+    // The same surface drawn by the painters where the popover has it.
+    graphene_point_t origin;
+    graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0);
+    ASSERT_TRUE(gtk_widget_compute_point(p.get_child()->gobj(), GTK_WIDGET(p.gobj()), &zero, &origin));
+    const QXResolved r = QXResolved::resolve(QXMenuStyle::fleet(), ColorScheme::light, false);
+    const double b = QXPanelSurface::borderWidth(r);
+    const QXRect surface{origin.x - b, origin.y - b, p.get_child()->get_width() + 2 * b,
+                         p.get_child()->get_height() + 2 * b};
+    auto still = test::picturePath("action-menu-still.png");
+    ASSERT_FALSE(QXRender::png(still, p.get_width(), p.get_height(), 1, [&](Gtk::Snapshot& snap) {
+        QXPanelSurface::paint(snap, surface, r, false, [&](Gtk::Snapshot& inner) {
+            graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(surface.x + 6), static_cast<float>(surface.y + 6));
+            gtk_snapshot_save(inner.gobj());
+            gtk_snapshot_translate(inner.gobj(), &at);
+            QXActionList::paint(inner, surface.width - 12, s.list()->sections(), s.list()->highlighted(), std::nullopt,
+                                r, QXActionListMetrics{});
+            gtk_snapshot_restore(inner.gobj());
+        }, gdk_display_is_composited(p.get_display()->gobj()));
+    }));
+    test::keepPicture(still);
+    auto a = QXPixels::readPng(live), c = QXPixels::readPng(still);
+    ASSERT_TRUE(a && c);
+    ASSERT_EQ(a->width, c->width);
+    ASSERT_EQ(a->height, c->height);
+    long total = 0, worst = 0;
+    for (int y = 0; y < a->height; ++y)
+        for (int x = 0; x < a->width; ++x) {
+            auto u = a->at(x, y), v = c->at(x, y);
+            long d = std::max({std::abs(u.r - v.r) * std::min(u.a, v.a) / 255, std::abs(u.g - v.g) * std::min(u.a, v.a) / 255,
+                               std::abs(u.b - v.b) * std::min(u.a, v.a) / 255, std::abs(u.a - v.a)});
+            total += d;
+            worst = std::max(worst, d);
+        }
+    EXPECT_LT(static_cast<double>(total) / (a->width * a->height), 1.0);
+    EXPECT_LE(worst, 40);
 }
 
 TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismisses) {
