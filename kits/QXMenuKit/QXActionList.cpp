@@ -400,12 +400,17 @@ Gtk::SizeRequestMode QXActionList::get_request_mode_vfunc() const { return Gtk::
 void QXActionList::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                  int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
+    // The toolkit measures many times per layout: the sizes are kept for the
+    // metrics they were made with.
     const auto m = metrics();
+    if (!measured_ || measured_->metrics.rowFont != m.rowFont || measured_->metrics.sheet != m.sheet ||
+        measured_->metrics.increasedContrast != m.increasedContrast)
+        measured_ = Measured{m, naturalWidth(sections_, m), std::ceil(layout(sections_, m, 0).height)};
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         minimum = 0;
-        natural = static_cast<int>(naturalWidth(sections_, m));
+        natural = static_cast<int>(measured_->width);
     } else {
-        minimum = natural = static_cast<int>(std::ceil(layout(sections_, m, 0).height));
+        minimum = natural = static_cast<int>(measured_->height);
     }
 }
 

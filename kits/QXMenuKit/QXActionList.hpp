@@ -111,6 +111,11 @@ private:
     std::optional<std::string> highlighted_;
     std::vector<Row*> rows_;
     QXActionListLayout layout_;
+    struct Measured {
+        QXActionListMetrics metrics;
+        double width, height;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 }  // namespace qx

@@ -120,13 +120,13 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
     QXEnvironment::setIncreasedContrast(*frame_, r.increasedContrast);
     frame_->setInset(QXPopupGeometry::padding - border_);
 
-    popover_ = new Gtk::Popover();
-    popover_->set_has_arrow(false);
-    popover_->set_autohide(true);
-    popover_->set_cascade_popdown(false);
+    popover_ = popoverOf(*host_);
+    for (const auto& cls : popover_->get_css_classes())
+        if (cls.raw().rfind("qx-", 0) == 0) popover_->remove_css_class(cls);
     popover_->add_css_class(QXPanelSurface::popoverClass(host_->get_display()->gobj(), r));
+    popover_->set_offset(0, 0);
+    popover_->set_opacity(1);
     popover_->set_child(*frame_);
-    popover_->set_parent(*host_);
 
     // Where it goes.
     auto anchorOnScreen = QXScreen::toScreen(*host_, anchorInHost_);
@@ -150,10 +150,7 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
         false));
     connections_.push_back(window->signal_hide().connect(
         [report = request_.closedBySurface] { report(QXPopupClose::parentClosed); }));
-    // A popover cannot outlive the widget it hangs from: that widget going
-    // away closes the popup as its window closing would.
-    g_object_weak_ref(G_OBJECT(host_->gobj()), &QXPopoverPanel::hostGone, this);
-    watchingHost_ = true;
+
 
     if (!env.appearance.reduceMotion) fadeIn();
     openPanel = this;
@@ -270,30 +267,63 @@ void QXPopoverPanel::selfClosed() {
     report(onAnchor ? QXPopupClose::ownField : QXPopupClose::outside);
 }
 
-void QXPopoverPanel::hostGone(gpointer data, GObject*) {
-    auto* panel = static_cast<QXPopoverPanel*>(data);
-    panel->watchingHost_ = false;
-    auto report = panel->request_.closedBySurface;
-    report(QXPopupClose::parentClosed);
-}
-
 void QXPopoverPanel::remove() {
     if (removed_) return;
     removed_ = true;
-    if (watchingHost_) g_object_weak_unref(G_OBJECT(host_->gobj()), &QXPopoverPanel::hostGone, this);
-    watchingHost_ = false;
     for (auto& c : connections_) c.disconnect();
     connections_.clear();
     if (fade_) popover_->remove_tick_callback(fade_);
     if (settle_) frame_->remove_tick_callback(settle_);
     fade_ = settle_ = 0;
     if (openPanel == this) openPanel = nullptr;
-    Gtk::Popover* p = popover_;
-    p->popdown();
-    p->unparent();
-    // The popover may be inside one of its own signals: let it go once that
-    // returns.
-    Glib::signal_idle().connect_once([p] { delete p; });
+    popover_->popdown();
+    // The content goes once the event that closed it is over, unless the
+    // next popup on the same widget has taken its place by then.
+    GWeakRef* was = g_new0(GWeakRef, 1);
+    g_weak_ref_init(was, G_OBJECT(frame_->gobj()));
+    GWeakRef* on = g_new0(GWeakRef, 1);
+    g_weak_ref_init(on, G_OBJECT(popover_->gobj()));
+    Glib::signal_idle().connect_once([was, on] {
+        auto* frame = static_cast<GtkWidget*>(g_weak_ref_get(was));
+        auto* popover = static_cast<GtkWidget*>(g_weak_ref_get(on));
+        if (frame && popover && !gtk_widget_get_visible(popover) && gtk_popover_get_child(GTK_POPOVER(popover)) == frame)
+            gtk_popover_set_child(GTK_POPOVER(popover), nullptr);
+        if (frame) g_object_unref(frame);
+        if (popover) g_object_unref(popover);
+        g_weak_ref_clear(was);
+        g_weak_ref_clear(on);
+        g_free(was);
+        g_free(on);
+    });
+}
+
+Gtk::Popover* QXPopoverPanel::popoverOf(Gtk::Widget& host) {
+    // One popover per widget that popups hang from, kept (hidden) between
+    // popups: a new surface costs the renderer's set-up on every opening.
+    static GQuark key = g_quark_from_static_string("qx-popover");
+    if (auto* kept = static_cast<Gtk::Popover*>(g_object_get_qdata(G_OBJECT(host.gobj()), key))) return kept;
+    auto* popover = new Gtk::Popover();
+    popover->set_has_arrow(false);
+    popover->set_autohide(true);
+    popover->set_cascade_popdown(false);
+    popover->set_parent(host);
+    g_object_set_qdata(G_OBJECT(host.gobj()), key, popover);
+    // Let go of it while the widget is being taken down, before the toolkit
+    // checks that it has no children left.
+    g_object_weak_ref(
+        G_OBJECT(host.gobj()),
+        [](gpointer data, GObject*) {
+            auto* p = static_cast<Gtk::Popover*>(data);
+            // A popup showing in it closes as its window closing would.
+            if (openPanel && openPanel->popover_ == p) {
+                auto report = openPanel->request_.closedBySurface;
+                report(QXPopupClose::parentClosed);
+            }
+            p->unparent();
+            delete p;
+        },
+        popover);
+    return popover;
 }
 
 void QXPopoverPanel::returnFocus() {

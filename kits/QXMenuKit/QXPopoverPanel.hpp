@@ -58,7 +58,7 @@ private:
     void selfClosed();
     void fadeIn();
     void settle();
-    static void hostGone(gpointer data, GObject* where);
+    static Gtk::Popover* popoverOf(Gtk::Widget& host);
 
     QXPopupRequest request_;
     Gtk::Popover* popover_ = nullptr;
@@ -72,7 +72,6 @@ private:
     QXPopupPlacement placement_;
     double border_ = 1;
     bool removed_ = false;
-    bool watchingHost_ = false;
     std::vector<sigc::connection> connections_;
     guint fade_ = 0;
     guint settle_ = 0;
