@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXActionList.hpp"
 #include "QXMenuKit/QXActionMenu.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -287,6 +288,32 @@ TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
         }
     EXPECT_LT(static_cast<double>(total) / (a->width * a->height), 1.0);
     EXPECT_LE(worst, 40);
+}
+
+TEST(QXActionMenuLive, ReducedMotionAndIncreasedContrastAreReadAtPresentTime) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    Scene s;
+    orlen::FakeAppearance appearance({ColorScheme::light, false, false, 1.0});
+    QXEnvironment::setAppearance(s.window, appearance);
+    // With motion: the popup starts transparent and fades in.
+    s.first->toggle();
+    ASSERT_TRUE(s.popover());
+    EXPECT_LT(s.popover()->get_opacity(), 1);
+    auto plain = s.popover()->get_css_classes();
+    ASSERT_TRUE(s.waitShown());
+    s.first->toggle();
+    // Reduced motion and increased contrast: at once, in another look.
+    appearance.set({ColorScheme::light, true, true, 1.0});
+    s.first->toggle();
+    ASSERT_TRUE(s.popover());
+    EXPECT_EQ(s.popover()->get_opacity(), 1);
+    EXPECT_NE(s.popover()->get_css_classes(), plain);
+    ASSERT_TRUE(s.waitShown());
+    // The frame sits inside a 1.5-wide border now.
+    auto* frame = s.popover()->get_child();
+    EXPECT_EQ(frame->get_width(), 220 - 3);
+    s.first->toggle();
+    QXEnvironment::clear(s.window);
 }
 
 TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismisses) {
