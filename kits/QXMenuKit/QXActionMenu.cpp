@@ -1,6 +1,8 @@
 #include "QXMenuKit/QXActionMenu.hpp"
 
 #include <gtk/gtk.h>
+
+#include "QXMenuKit/QXPlainButton.hpp"
 #include <gtkmm/scrolledwindow.h>
 
 #include "QXMenuKit/QXActionList.hpp"
@@ -15,7 +17,7 @@ QXActionMenu::QXActionMenu(std::string accessibilityLabel, std::vector<QXMenuSec
       presenter_(options.presenter ? *options.presenter : QXPopupPresenter::shared()),
       clock_(options.clock ? options.clock : orlen::Clock::system()),
       pressReachesButton_(options.pressReachesButton) {
-    set_has_frame(false);
+    QXPlainButton::apply(*this);
     add_css_class("qx-action-menu");
     set_child(label);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibilityLabel.c_str(), -1);

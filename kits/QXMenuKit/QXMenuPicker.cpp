@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "QXMenuKit/QXPlainButton.hpp"
+
 #include "QXMenuKit/QXEnvironment.hpp"
 
 namespace qx {
@@ -16,7 +18,7 @@ QXPickerField::QXPickerField(std::string label, std::size_t searchThreshold, QXM
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_COMBO_BOX, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label_.c_str(),
                                    GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows the choices", -1);
-    set_has_frame(false);
+    QXPlainButton::apply(*this);
     add_css_class("qx-picker");
     set_child(faceView_);
     anchor_.set(this);
