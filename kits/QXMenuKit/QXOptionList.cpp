@@ -50,12 +50,18 @@ Glib::RefPtr<Pango::Layout> headerLayout(const std::string& group, const QXOptio
     return layout;
 }
 
-double rowHeight(const QXIndexOption& o, const QXOptionListMetrics& m) {
-    double text = lineHeight(labelFont(m, false));
-    if (o.detail) text += 1 + lineHeight(detailFont(m));
-    const double pad = m.sheet ? 11 : 8;
-    return std::max(m.sheet ? 50.0 : 40.0, std::ceil(text + 2 * pad));
-}
+// The two row heights of a metrics (with and without a detail line).
+struct RowHeights {
+    double plain, withDetail;
+    explicit RowHeights(const QXOptionListMetrics& m) {
+        const double label = lineHeight(labelFont(m, false));
+        const double pad = m.sheet ? 11 : 8;
+        const double minimum = m.sheet ? 50.0 : 40.0;
+        plain = std::max(minimum, std::ceil(label + 2 * pad));
+        withDetail = std::max(minimum, std::ceil(label + 1 + lineHeight(detailFont(m)) + 2 * pad));
+    }
+    double of(const QXIndexOption& o) const { return o.detail ? withDetail : plain; }
+};
 
 bool startsGroup(const std::vector<QXIndexOption>& visible, std::size_t i) {
     const auto& o = visible[i];
@@ -81,12 +87,13 @@ QXOptionListLayout QXOptionListPaint::layout(const std::vector<QXIndexOption>& v
         y += h;
     }
     const double headerH = std::ceil(10 + lineHeight(QXFont::system(m.groupFont, 600)) + 4);
+    const RowHeights heights(m);
     for (std::size_t i = 0; i < visible.size(); ++i) {
         if (startsGroup(visible, i)) {
             l.items.push_back({QXOptionListLayout::Kind::header, i, {0, y, width, headerH}});
             y += headerH;
         }
-        const double h = rowHeight(visible[i], m);
+        const double h = heights.of(visible[i]);
         l.items.push_back({QXOptionListLayout::Kind::row, i, {0, y, width, h}});
         y += h;
     }
@@ -231,17 +238,31 @@ std::string QXOptionList::typeAheadBuffer(const std::string& buffer, double last
 // One option as the accessibility tree sees it; drawn by the rows area.
 class QXOptionRowItem : public Gtk::Widget {
 public:
-    QXOptionRowItem(const QXIndexOption& o, bool selected) : Glib::ObjectBase("QXOptionRow") {
+    QXOptionRowItem() : Glib::ObjectBase("QXOptionRow") {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_OPTION, nullptr);
+        set_can_target(false);
+        set_focusable(false);
+    }
+    void show(const QXIndexOption& o, bool selected) {
+        if (shown_ && shown_->value == o.value && shown_->label == o.label && shown_->disabled == o.disabled &&
+            selected_ == selected)
+            return;
+        shown_ = o;
+        selected_ = selected;
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, o.label.c_str(),
                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, selected ? "selected" : "", -1);
         gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE,
                                     GTK_ACCESSIBLE_STATE_DISABLED, o.disabled ? TRUE : FALSE, -1);
-        set_can_target(false);
-        set_focusable(false);
     }
+
+private:
+    std::optional<QXIndexOption> shown_;
+    bool selected_ = false;
 };
 
+// The rows area draws every row itself. Rows exist as accessible objects
+// only around the scrolled-to part (recycled as it scrolls), as the toolkit's
+// own list views do, so a search over thousands of options stays quick.
 class QXOptionList::Rows : public Gtk::Widget {
 public:
     explicit Rows(QXOptionList& list) : Glib::ObjectBase("QXOptionRows"), list_(list) {
@@ -249,13 +270,15 @@ public:
     }
     ~Rows() override { clear(); }
     void rebuild() {
-        clear();
-        for (const auto& o : list_.visible_) {
-            auto* item = Gtk::make_managed<QXOptionRowItem>(o, list_.o_.selection == o.value);
-            item->set_parent(*this);
-            items_.push_back(item);
-        }
+        layoutWidth_ = -1;
+        height_.reset();
         queue_resize();
+    }
+    void follow(Gtk::Adjustment& adjustment) {
+        adjustment.signal_value_changed().connect([this] {
+            placeItems();
+            queue_draw();
+        });
     }
     QXOptionListLayout layout;
 
@@ -270,22 +293,24 @@ protected:
             minimum = 0;
             natural = static_cast<int>(*width_);
         } else {
-            minimum = natural = static_cast<int>(std::ceil(QXOptionListPaint::layout(list_.visible_, m, 0).height));
+            if (!height_) height_ = std::ceil(QXOptionListPaint::layout(list_.visible_, m, 0).height);
+            minimum = natural = static_cast<int>(*height_);
         }
     }
     void size_allocate_vfunc(int width, int, int) override {
-        layout = QXOptionListPaint::layout(list_.visible_, list_.metrics(), width);
-        std::size_t next = 0;
-        for (const auto& item : layout.items)
-            if (item.kind == QXOptionListLayout::Kind::row && next < items_.size())
-                items_[next++]->size_allocate(
-                    Gtk::Allocation(0, static_cast<int>(item.frame.y), width, static_cast<int>(item.frame.height)), -1);
+        if (width != layoutWidth_) {
+            layout = QXOptionListPaint::layout(list_.visible_, list_.metrics(), width);
+            layoutWidth_ = width;
+        }
+        placeItems();
     }
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         const QXResolved r = QXEnvironment::of(*this).resolved();
         const auto m = list_.metrics();
         const auto& visible = list_.visible_;
+        const auto [top, bottom] = shownSpan(0);
         for (const auto& item : layout.items) {
+            if (item.frame.maxY() < top || item.frame.minY() > bottom) continue;
             switch (item.kind) {
                 case QXOptionListLayout::Kind::noMatches: QXOptionListPaint::noMatches(*snapshot, item.frame, r); break;
                 case QXOptionListLayout::Kind::header:
@@ -302,13 +327,42 @@ protected:
     }
 
 private:
+    // The part of the rows the scroller shows, widened by `extra` pages.
+    std::pair<double, double> shownSpan(double extra) const {
+        auto adj = list_.scroller_ ? list_.scroller_->get_vadjustment() : Glib::RefPtr<Gtk::Adjustment>();
+        if (!adj || adj->get_page_size() <= 0) return {0, layout.height};
+        const double page = adj->get_page_size();
+        return {adj->get_value() - extra * page, adj->get_value() + (1 + extra) * page};
+    }
+    void placeItems() {
+        const auto [top, bottom] = shownSpan(1);
+        std::size_t used = 0;
+        for (const auto& item : layout.items) {
+            if (item.kind != QXOptionListLayout::Kind::row) continue;
+            if (item.frame.maxY() < top || item.frame.minY() > bottom) continue;
+            if (used == items_.size()) {
+                auto* fresh = Gtk::make_managed<QXOptionRowItem>();
+                fresh->set_parent(*this);
+                items_.push_back(fresh);
+            }
+            QXOptionRowItem* row = items_[used++];
+            const auto& o = list_.visible_[item.option];
+            row->show(o, list_.o_.selection == o.value);
+            row->set_child_visible(true);
+            row->size_allocate(Gtk::Allocation(0, static_cast<int>(item.frame.y), static_cast<int>(item.frame.width),
+                                               static_cast<int>(item.frame.height)),
+                               -1);
+        }
+        for (std::size_t i = used; i < items_.size(); ++i) items_[i]->set_child_visible(false);
+    }
     void clear() {
         for (auto* item : items_) item->unparent();
         items_.clear();
     }
     QXOptionList& list_;
     std::vector<QXOptionRowItem*> items_;
-    mutable std::optional<double> width_;
+    mutable std::optional<double> width_, height_;
+    int layoutWidth_ = -1;
 };
 
 // The search box: a text entry inside a painted box.
@@ -392,6 +446,7 @@ QXOptionList::QXOptionList(Options options)
     scroller_->set_vexpand(true);
     scroller_->set_child(*rows_);
     append(*scroller_);
+    rows_->follow(*scroller_->get_vadjustment());
     rows_->rebuild();
 
     auto keys = Gtk::EventControllerKey::create();
