@@ -23,6 +23,11 @@ struct QXMenuText {
     // two or more of the same user-perceived character, else the buffer (NFC).
     // `single` tells whether the needle is one character.
     static std::string needle(std::string_view buffer, bool& single);
+    // Whether a label and detail (both folded) hold a normalised query.
+    static bool keeps(std::string_view foldedLabel, std::string_view foldedDetail, std::string_view query) {
+        return query.empty() || foldedLabel.find(query) != std::string_view::npos ||
+               foldedDetail.find(query) != std::string_view::npos;
+    }
 };
 
 struct QXMenuRules {
@@ -32,8 +37,7 @@ struct QXMenuRules {
         if (q.empty()) return options;
         std::vector<QXMenuOption<V>> kept;
         for (const auto& o : options)
-            if (QXMenuText::folded(o.label).find(q) != std::string::npos ||
-                QXMenuText::folded(o.detail.value_or("")).find(q) != std::string::npos)
+            if (QXMenuText::keeps(QXMenuText::folded(o.label), QXMenuText::folded(o.detail.value_or("")), q))
                 kept.push_back(o);
         return kept;
     }

@@ -522,7 +522,17 @@ void QXOptionList::setQuery(const std::string& query) {
 }
 
 void QXOptionList::refilter() {
-    visible_ = QXMenuRules::visible(o_.options, query_);
+    // The same rule as QXMenuRules::visible, with each option's texts folded
+    // once for the list's life rather than at every keystroke.
+    if (folded_.size() != o_.options.size()) {
+        folded_.clear();
+        for (const auto& o : o_.options)
+            folded_.emplace_back(QXMenuText::folded(o.label), QXMenuText::folded(o.detail.value_or("")));
+    }
+    const std::string q = QXMenuText::normalizedQuery(query_);
+    visible_.clear();
+    for (std::size_t i = 0; i < o_.options.size(); ++i)
+        if (QXMenuText::keeps(folded_[i].first, folded_[i].second, q)) visible_.push_back(o_.options[i]);
     rows_->rebuild();
 }
 

@@ -131,6 +131,7 @@ private:
     bool showsSearch_ = false;
     std::string query_;
     std::vector<QXIndexOption> visible_;
+    std::vector<std::pair<std::string, std::string>> folded_;  // label, detail
     std::optional<std::size_t> highlighted_;
     std::string typeAhead_;
     double typeAheadAt_ = -1e18;

@@ -246,6 +246,30 @@ TEST(QXMenuListLive, FirstHighlightAndPagesWithDisabledOptions) {
     {
         ListScene s(options, "Egypt");
         EXPECT_EQ(s.lit(), "Egypt");
+        EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(s.list->gobj()), GTK_ACCESSIBLE_ROLE_LIST_BOX));
+        // Hover: a disabled row leaves the highlight, an enabled one takes it,
+        // and leaving the list keeps it.
+        auto pointTo = [&](std::size_t option) {
+            auto f = s.list->frameOf(option);
+            ASSERT_TRUE(f);
+            auto r = QXScreen::toScreen(s.list->rows(), *f);
+            ASSERT_TRUE(r);
+            WmDisplay::shared().xdotool("mousemove " + std::to_string(int(r->midX())) + " " +
+                                        std::to_string(int(r->midY())));
+            orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+        };
+        pointTo(2);  // Bhutan, disabled
+        EXPECT_EQ(s.lit(), "Egypt");
+        pointTo(3);
+        EXPECT_EQ(s.lit(), "Brazil");
+        WmDisplay::shared().xdotool("mousemove 1900 1060");
+        orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+        EXPECT_EQ(s.lit(), "Brazil");
+        // A click picks the row under it.
+        pointTo(5);
+        WmDisplay::shared().xdotool("click 1");
+        orlen::test::waitInputDelivered(GTK_WIDGET(s.window.gobj()));
+        EXPECT_EQ(s.picks, std::vector<std::string>{"Denmark"});
         // Clearing the highlight: Page Down with no highlight lands on the fifth enabled.
         EXPECT_TRUE(s.list->press(GDK_KEY_Escape, 9, 0));
         s.list->press(GDK_KEY_Page_Up, 112, 0);
