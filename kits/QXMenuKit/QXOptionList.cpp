@@ -431,6 +431,20 @@ QXOptionList::QXOptionList(Options options)
         search_->set_margin_bottom(6);
         append(*search_);
         text_->signal_changed().connect([this] { setQuery(text_->get_text()); });
+        // The field's text in the kit's font and `ink`, not the desktop theme's.
+        text_->signal_map().connect([this] {
+            const QXResolved r = QXEnvironment::of(*this).resolved();
+            PangoAttrList* attrs = pango_attr_list_new();
+            PangoFontDescription* font = pango_font_description_new();
+            pango_font_description_set_family(font, QXFont{}.family);
+            pango_font_description_set_absolute_size(font, metrics().searchFont * PANGO_SCALE);
+            pango_attr_list_insert(attrs, pango_attr_font_desc_new(font));
+            pango_font_description_free(font);
+            auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
+            pango_attr_list_insert(attrs, pango_attr_foreground_new(channel(r.t.ink.r), channel(r.t.ink.g), channel(r.t.ink.b)));
+            gtk_text_set_attributes(text_->gobj(), attrs);
+            pango_attr_list_unref(attrs);
+        });
         auto focus = Gtk::EventControllerFocus::create();
         focus->signal_enter().connect([this] { search_->queue_draw(); });
         focus->signal_leave().connect([this] { search_->queue_draw(); });
