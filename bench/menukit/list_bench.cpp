@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <giomm/liststore.h>
+#include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/dropdown.h>
@@ -56,6 +57,33 @@ std::vector<std::string> names(int count) {
     return out;
 }
 
+// Milliseconds of the work one edit makes for `widget`, without waiting for
+// the frame clock: `act` (the filter), a layout at the widget's width and a
+// drawing of it into pixels.
+double workMs(GtkWidget* widget, const std::function<void()>& act) {
+    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    auto start = Clock::now();
+    act();
+    int min = 0, nat = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &min, &nat, nullptr, nullptr);
+    GtkAllocation a{0, 0, width, height};
+    gtk_widget_size_allocate(widget, &a, -1);
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    if (node) gsk_render_node_draw(node, cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (node) gsk_render_node_unref(node);
+    g_object_unref(paintable);
+    const double ms = orlen::bench::elapsedMs(start, Clock::now());
+    gtk_widget_queue_resize(widget);
+    return ms;
+}
+
 GtkWidget* findText(GtkWidget* w) {
     if (GTK_IS_TEXT(w)) return w;
     for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
@@ -82,10 +110,13 @@ int main(int argc, char** argv) {
     kitWindow.set_default_size(320, 456);
     kitWindow.present();
     spin([&] { return list->get_mapped(); });
-    std::vector<double> kit;
+    std::vector<double> kit, kitWork;
     for (int i = 0; i < rounds; ++i)
         for (const char* q : queries) {
             kit.push_back(toNextFrame(GTK_WIDGET(list->gobj()), [&] { list->searchField()->set_text(q); }));
+            list->searchField()->set_text("");
+            spin([] { return !g_main_context_pending(nullptr); });
+            kitWork.push_back(workMs(GTK_WIDGET(list->gobj()), [&] { list->searchField()->set_text(q); }));
             list->searchField()->set_text("");
             spin([] { return !g_main_context_pending(nullptr); });
         }
@@ -107,11 +138,16 @@ int main(int argc, char** argv) {
     gtk_widget_activate(GTK_WIDGET(dropdown.gobj()));
     GtkWidget* text = nullptr;
     spin([&] { return (text = findText(GTK_WIDGET(dropdown.gobj()))) && gtk_widget_get_mapped(text); });
-    std::vector<double> peer;
-    if (text)
+    std::vector<double> peer, peerWork;
+    GtkWidget* popover = text ? gtk_widget_get_ancestor(text, GTK_TYPE_POPOVER) : nullptr;
+    GtkWidget* content = popover ? gtk_popover_get_child(GTK_POPOVER(popover)) : nullptr;
+    if (text && content)
         for (int i = 0; i < rounds; ++i)
             for (const char* q : queries) {
                 peer.push_back(toNextFrame(text, [&] { gtk_editable_set_text(GTK_EDITABLE(text), q); }));
+                gtk_editable_set_text(GTK_EDITABLE(text), "");
+                spin([] { return !g_main_context_pending(nullptr); });
+                peerWork.push_back(workMs(content, [&] { gtk_editable_set_text(GTK_EDITABLE(text), q); }));
                 gtk_editable_set_text(GTK_EDITABLE(text), "");
                 spin([] { return !g_main_context_pending(nullptr); });
             }
@@ -145,6 +181,10 @@ int main(int argc, char** argv) {
 
     std::printf("option_list_2000_keystroke_median %.2f ms\n", orlen::bench::median(kit));
     std::printf("option_list_2000_keystroke_p95 %.2f ms\n", orlen::bench::percentile(kit, 0.95));
+    std::printf("option_list_2000_keystroke_work_median %.2f ms\n", orlen::bench::median(kitWork));
+    std::printf("option_list_2000_keystroke_work_p95 %.2f ms\n", orlen::bench::percentile(kitWork, 0.95));
+    std::printf("dropdown_search_2000_keystroke_work_median %.2f ms\n", orlen::bench::median(peerWork));
+    std::printf("dropdown_search_2000_keystroke_work_p95 %.2f ms\n", orlen::bench::percentile(peerWork, 0.95));
     std::printf("dropdown_search_2000_keystroke_median %.2f ms\n", orlen::bench::median(peer));
     std::printf("dropdown_search_2000_keystroke_p95 %.2f ms\n", orlen::bench::percentile(peer, 0.95));
     std::printf("picker_300_first_frame_median %.2f ms\n", orlen::bench::median(open));
