@@ -9,6 +9,8 @@
 
 #include "Pictures.hpp"
 #include "QXMenuKit/QXActionList.hpp"
+#include "QXMenuKit/QXFieldFace.hpp"
+#include "QXMenuKit/QXOptionList.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -240,6 +242,20 @@ TEST(QXPainters, SameUnderAScaleWithAnOffset) {
          [](Gtk::Snapshot& s) { QXPaint::glyph(s, QXGlyph::chevronDown, {0, 0, 40, 40}, 24, 2.4, kLight.t.ink); }},
         {"symbol", 40, 40,
          [](Gtk::Snapshot& s) { QXSymbol::draw(s, "trash", {0, 0, 40, 40}, 24, kLight.t.ink); }},
+        {"field face", 220, 60,
+         [](Gtk::Snapshot& s) {
+             QXFieldFace face;
+             face.text = "France";
+             face.trailing = QXGlyph::chevronDown;
+             face.open = true;
+             face.paint(s, {6, 6, 200, 38}, kLight);
+         }},
+        {"option list", 240, 200,
+         [](Gtk::Snapshot& s) {
+             std::vector<QXIndexOption> options;
+             for (std::size_t i = 0; i < 14; ++i) options.emplace_back("Option " + std::to_string(i), i);
+             QXOptionListPaint::paint(s, 240, options, 1, 12, std::string("1"), 10, kLight, {});
+         }},
     };
     for (const auto& c : cases) {
         QXPixels direct = QXRender::pixels(c.w, c.h, scale, c.draw);
