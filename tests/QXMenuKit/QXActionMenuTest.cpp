@@ -316,6 +316,44 @@ TEST(QXActionMenuLive, ReducedMotionAndIncreasedContrastAreReadAtPresentTime) {
     QXEnvironment::clear(s.window);
 }
 
+TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    Scene s;
+    Gtk::Box* content = nullptr;
+    std::vector<QXPopupClose> seen;
+    // Presented against a rectangle of the window, not a widget.
+    QXPopupPresenter::shared().present(QXRect{100, 200, 80, 30}, &s.window, QXMenuStyle::fleet(), ColorScheme::light,
+                                       220, [&](QXPopupClose r) { seen.push_back(r); },
+                                       [&] {
+                                           content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+                                           content->append(*Gtk::make_managed<Gtk::Label>("One line"));
+                                           return content;
+                                       });
+    ASSERT_TRUE(s.waitShown());
+    auto* frame = s.popover()->get_child();
+    auto before = QXScreen::toScreen(*frame, {0, 0, 1.0 * frame->get_width(), 1.0 * frame->get_height()});
+    auto window = QXScreen::toScreen(s.window, {100, 200, 80, 30});
+    ASSERT_TRUE(before && window);
+    EXPECT_NEAR(before->minY() - 1, window->maxY() + 6, 1.0);
+    auto* wide = Gtk::make_managed<Gtk::Label>("A much longer line that needs a wider panel than before");
+    content->append(*wide);
+    for (int i = 0; i < 4; ++i) content->append(*Gtk::make_managed<Gtk::Label>("More"));
+    QXPopupPresenter::shared().refit();
+    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
+    auto after = QXScreen::toScreen(*frame, {0, 0, 1.0 * frame->get_width(), 1.0 * frame->get_height()});
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->width, before->width);
+    EXPECT_GT(after->height, before->height);
+    EXPECT_NEAR(after->minY(), before->minY(), 1.0);
+    // Smaller content later never narrows it.
+    wide->set_text("Short");
+    QXPopupPresenter::shared().refit();
+    orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
+    EXPECT_NEAR(frame->get_width(), after->width, 1.0);
+    QXPopupPresenter::shared().close(QXPopupClose::dismissed, QXPopupPresenter::shared().ledger().current);
+    EXPECT_EQ(seen, std::vector<QXPopupClose>{QXPopupClose::dismissed});
+}
+
 TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismisses) {
     ASSERT_TRUE(WmDisplay::shared().up());
     Scene s;
