@@ -7,7 +7,7 @@
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
-#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "support/WmDisplay.hpp"
 #include "MainWindow/WindowFacts.hpp"
 #include "QXMenuKit/QXRender.hpp"
 

@@ -19,7 +19,7 @@
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
-#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "support/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
