@@ -89,7 +89,7 @@ TestCA TestCA::make(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     ca.cert_ = folder / "ca.pem";
     ca.key_ = folder / "ca.key";
-    runOrThrow({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    runOrThrow({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                 "-keyout", ca.key_.string(), "-out", ca.cert_.string(), "-days", "2", "-subj", "/CN=Orlen Test CA",
                 "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     return ca;
@@ -105,9 +105,9 @@ std::pair<std::filesystem::path, std::filesystem::path> TestCA::issue(const std:
         std::fprintf(f, "subjectAltName=IP:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n", ip.c_str());
         std::fclose(f);
     }
-    runOrThrow({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+    runOrThrow({"/usr/bin/openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                 key.string(), "-out", csr.string(), "-subj", "/CN=" + ip});
-    runOrThrow({"openssl", "x509", "-req", "-in", csr.string(), "-CA", cert_.string(), "-CAkey", key_.string(),
+    runOrThrow({"/usr/bin/openssl", "x509", "-req", "-in", csr.string(), "-CA", cert_.string(), "-CAkey", key_.string(),
                 "-CAcreateserial", "-out", cert.string(), "-days", "2", "-extfile", ext.string()});
     return {cert, key};
 }
