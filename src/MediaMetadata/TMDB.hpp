@@ -13,12 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "MediaMetadata/Film.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
 #include "MediaMetadata/ServiceBase.hpp"
+#include "MediaMetadata/TMDBTelevisionTypes.hpp"
 
 namespace orlen {
 
@@ -109,6 +112,54 @@ public:
     double requestWait() const { return requestWait_; }
     const Endpoints& endpoints() const { return endpoints_; }
 
+    // ---- Films ----
+    // "search/movie" with "query", "include_adult"="false" and "year" when
+    // given: the first `limit` rows in the reply's order (0 still asks).
+    std::vector<Film> search(const std::string& title, const std::optional<std::string>& year, std::size_t limit);
+    // The one film the title (and year) names with confidence, or none.
+    std::optional<Film> bestMatch(const std::string& title, const std::optional<std::string>& year,
+                                  std::int64_t minVotes);
+    // Repeated identical searches of this client are answered from memory
+    // from now on (failures are never kept). A client with its memo on is
+    // used by one thread at a time.
+    void memoizeSearches();
+    // A film's poster on this client's image server.
+    std::optional<std::string> posterURL(const Film& film, std::string_view width) const {
+        return film.posterURL(width, endpoints_.image);
+    }
+
+    struct ParsedName {
+        std::string title;
+        std::optional<std::string> year;
+        bool operator==(const ParsedName&) const = default;
+    };
+    // A title and a four-digit year from a video file name; never fails.
+    static ParsedName parseFilename(std::string_view name);
+    // The clean-up of a title: release tags and what follows them, bracketed
+    // parts and doubled white space go.
+    static std::string tidy(std::string_view text);
+    // The comparison form of a title: case and diacritics folded, punctuation
+    // dropped, white space single and trimmed.
+    static std::string comparisonForm(std::string_view title);
+
+    // ---- Television ----
+    using Series = TMDBSeries;
+    using Episode = TMDBEpisode;
+    // "search/tv": the first `limit` shows of the reply's first page.
+    std::vector<Series> searchTV(const std::string& title, std::size_t limit);
+    // "tv/<id>", with status, season count and the next and last episodes.
+    Series tv(std::int64_t id);
+    // "tv/<id>/season/<n>"; a 404 reaches the caller as Err::http(404).
+    std::vector<Episode> season(std::int64_t tvID, std::int64_t number);
+    // The region's flatrate then free provider ids, duplicates kept; the
+    // region is matched case-sensitively.
+    std::vector<std::int64_t> streamingProviderIDs(std::int64_t tvID, const std::string& region);
+    // "imdb_id" unchanged; none when missing, null or empty.
+    std::optional<std::string> imdbID(std::int64_t tvID);
+    std::optional<std::string> posterURL(const Series& series, std::string_view width) const {
+        return series.posterURL(width, endpoints_.image);
+    }
+
     // ---- Keys, with no client ----
     struct InstalledKey {
         KeySource source;
@@ -158,6 +209,7 @@ private:
     ProviderCooldown* cooldown_ = &ProviderCooldown::shared();
     mutable std::mutex stateLock_;
     std::optional<ProviderKeyState> lastState_;
+    std::optional<std::unordered_map<std::string, std::vector<Film>>> searchMemo_;
 };
 
 }  // namespace orlen
