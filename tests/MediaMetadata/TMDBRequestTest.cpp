@@ -6,6 +6,7 @@
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Fixtures.hpp"
 #include "support/FakeService.hpp"
 #include "support/TestEnv.hpp"
 
@@ -15,10 +16,7 @@ namespace {
 using test::FakeReply;
 using test::FakeService;
 
-TMDB::Endpoints endpointsOf(const FakeService& fake) {
-    auto base = ServiceBase::parse(fake.origin());
-    return {*base, *base};
-}
+using test::endpointsOf;
 
 // A client of the fake with its own cooldown table, a clock that moves only
 // when told, and pauses that are recorded instead of slept.
