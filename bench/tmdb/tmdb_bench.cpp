@@ -87,6 +87,49 @@ int main(int argc, char** argv) {
         std::printf("ratio_tmdb_over_curl %.2f x (target at least 0.9)\n", curlTime / ours);
     }
 
+    // Decoded film searches, memo off, beside python3-requests plus json doing
+    // the same and curl fetching the same addresses.
+    {
+        TMDB films("bench-key", nullptr, TMDB::Endpoints{base, base});
+        films.search("warm", std::nullopt, 5);
+        double t = seconds();
+        std::size_t decoded = 0;
+        for (int i = 0; i < requests; ++i) decoded += films.search("title " + std::to_string(i % 50), std::nullopt, 5).size();
+        double searchTime = seconds() - t;
+        std::printf("film_searches_per_second %.0f searches/s (%zu films decoded)\n", requests / searchTime, decoded);
+        std::ofstream(work + "/peer_json.py") << "import requests, sys, json, time\n"
+                                                 "s = requests.Session()\n"
+                                                 "urls = open(sys.argv[1]).read().split()\n"
+                                                 "s.get(urls[0]).content\n"
+                                                 "t = time.monotonic()\n"
+                                                 "n = 0\n"
+                                                 "for u in urls:\n"
+                                                 "    rows = json.loads(s.get(u).content)['results'][:5]\n"
+                                                 "    n += len([(r['id'], r['title'], r.get('release_date', '')[:4]) for r in rows])\n"
+                                                 "print(time.monotonic() - t)\n";
+        std::string out = work + "/pyjson.txt";
+        if (std::system(("python3 " + work + "/peer_json.py " + work + "/urls.txt > " + out).c_str()) == 0) {
+            double py = 0;
+            std::ifstream(out) >> py;
+            std::printf("peer_python_requests_json_searches_per_second %.0f searches/s\n", requests / py);
+            std::printf("ratio_film_search_over_python_requests_json %.2f x (target at least 5)\n", py / searchTime);
+        }
+        if (curlTime > 0) std::printf("peer_curl_same_addresses_per_second %.0f req/s\n", requests / curlTime);
+
+        // Memo on: 1,000 searches over 50 titles.
+        std::size_t before = fake.count();
+        TMDB memo("bench-key", nullptr, TMDB::Endpoints{base, base});
+        memo.memoizeSearches();
+        for (int i = 0; i < requests; ++i) memo.search("title " + std::to_string(i % 50), std::nullopt, 5);
+        std::printf("memo_requests_for_1000_searches_over_50_titles %zu requests (target exactly 50)\n",
+                    fake.count() - before);
+        constexpr int hits = 200'000;
+        const std::string title = "title 7";
+        t = seconds();
+        for (int i = 0; i < hits; ++i) decoded += memo.search(title, std::nullopt, 5).size();
+        std::printf("memo_hit %.0f ns (target under 2000)\n", (seconds() - t) / hits * 1e9);
+    }
+
     // One cooldown lookup (a miss, the common case) beside a mutex and a map.
     ProviderCooldown table;
     const std::string key = ProviderCooldown::key(base.host, "bench-key");
