@@ -3,8 +3,10 @@
 #include <charconv>
 
 #include "Core/Ascii.hpp"
+#include "I18n/CaseMapping.hpp"
 #include "I18n/Folding.hpp"
 #include "I18n/Graphemes.hpp"
+#include "I18n/Normalization.hpp"
 #include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
 #include "MediaMetadata/ReplyDecoding.hpp"
@@ -50,7 +52,9 @@ std::string withoutArticle(const std::string& form) { return leadingArticle.repl
 }  // namespace
 
 std::string TMDB::comparisonForm(std::string_view title) {
-    std::string text = unicode::foldDiacriticsAndCase(unicode::withReplacements(title));
+    // Diacritics go (NFD without its non-spacing marks), then the text is
+    // composed again and case-folded in full, with no locale.
+    std::string text = unicode::foldCase(unicode::nfc(unicode::foldDiacriticsAndCase(unicode::withReplacements(title))));
     text = notWordOrSpace.replaceAll(text, "");
     text = doubledSpace.replaceAll(text, " ");
     return std::string(Ascii::trim(text, Ascii::spaceAndTab));

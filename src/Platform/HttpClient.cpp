@@ -3,6 +3,11 @@
 #include <cmath>
 #include <mutex>
 
+#include <csignal>
+#include <ctime>
+
+#include <pthread.h>
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -27,6 +32,35 @@ long milliseconds(double seconds) {
     if (!(seconds > 0)) return 1;
     return static_cast<long>(std::ceil(seconds * 1000.0));
 }
+
+// A peer that hangs up while a TLS record is being written raises SIGPIPE at
+// the writing thread (libcurl guards against it only by changing the whole
+// process's handler, which it is told not to do). While a request runs the
+// signal is blocked on this thread, and one it raised is taken back before the
+// old mask returns, so the write fails instead of ending the process.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~SigpipeBlock() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
+            timespec none{0, 0};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+};
 
 struct Sink {
     std::string* body;
@@ -143,7 +177,11 @@ HttpClient::Response HttpClient::get(const Request& request) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, caFile.c_str());
     }
 
-    CURLcode code = curl_easy_perform(c);
+    CURLcode code;
+    {
+        SigpipeBlock quiet;
+        code = curl_easy_perform(c);
+    }
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -190,36 +228,6 @@ std::string HttpClient::query(const std::vector<std::pair<std::string, std::stri
         out += '=';
         out += percentEncode(value);
     }
-    return out;
-}
-
-std::string HttpClient::redacted(std::string_view url, const std::vector<std::string>& names) {
-    auto q = url.find('?');
-    if (q == std::string_view::npos) return std::string(url);
-    auto hash = url.find('#', q);
-    std::string_view query = url.substr(q + 1, hash == std::string_view::npos ? std::string_view::npos : hash - q - 1);
-    std::string out(url.substr(0, q + 1));
-    std::size_t start = 0;
-    bool first = true;
-    while (start <= query.size()) {
-        auto amp = query.find('&', start);
-        std::string_view item = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-        auto eq = item.find('=');
-        std::string_view name = item.substr(0, eq);
-        if (!first) out += '&';
-        first = false;
-        bool secret = false;
-        for (auto& n : names) secret = secret || name == n;
-        if (secret) {
-            out += name;
-            out += "=REDACTED";
-        } else {
-            out += item;
-        }
-        if (amp == std::string_view::npos) break;
-        start = amp + 1;
-    }
-    if (hash != std::string_view::npos) out += url.substr(hash);
     return out;
 }
 

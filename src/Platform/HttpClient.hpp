@@ -66,10 +66,6 @@ public:
 
     const Options& options() const { return options_; }
 
-    // `url` with the value of every query item named in `names` replaced by
-    // "REDACTED", for log lines.
-    static std::string redacted(std::string_view url, const std::vector<std::string>& names = {"api_key"});
-
     // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).
     static std::string percentEncode(std::string_view text);
     // "name=value&..." with both sides percent-encoded, in the given order.

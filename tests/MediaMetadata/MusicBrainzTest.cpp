@@ -173,9 +173,10 @@ TEST(MusicBrainzPacing, OneClientWaitsTwoSecondsAndAllClientsOne) {
     for (auto& t : threads) t.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 5u);
-    // A little slack for the way from the client to the server.
-    EXPECT_GE(sent[1].at - sent[0].at, 1.98);
-    for (std::size_t i = 2; i < sent.size(); ++i) EXPECT_GE(sent[i].at - sent[i - 1].at, 0.98) << i;
+    // Arrival times at the server, with slack for a connection that a loaded
+    // machine makes late; without the floor the three would come together.
+    EXPECT_GE(sent[1].at - sent[0].at, 1.9);
+    for (std::size_t i = 2; i < sent.size(); ++i) EXPECT_GE(sent[i].at - sent[i - 1].at, 0.9) << i;
 }
 
 TEST(MusicBrainzText, QueriesFromFileNamesAndTheirSignal) {

@@ -159,3 +159,18 @@ TEST(TMDBFilm, JSONAndPoster) {
 
 }  // namespace
 }  // namespace orlen
+
+namespace orlen {
+namespace {
+
+TEST(TMDBTitles, TheComparisonForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Amélie", "amelie"},         {"  ÉCOLE   de  Paris! ", "ecole de paris"},
+        {"Straße", "strasse"},        {"Ocean's Eleven", "oceans eleven"},
+        {"WALL·E", "walle"},          {"Tom\t\tand Jerry", "tom and jerry"},
+    };
+    for (auto& [title, form] : cases) EXPECT_EQ(TMDB::comparisonForm(title), form) << title;
+}
+
+}  // namespace
+}  // namespace orlen

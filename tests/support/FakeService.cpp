@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -251,6 +253,13 @@ FakeReply FakeService::answer(const FakeRequest& request) {
 }
 
 void FakeService::serve(int fd) {
+    // A client that hangs up mid-answer makes a write raise SIGPIPE at this
+    // thread: blocked here, it only fails the write (TLS writes through the
+    // socket with no way to pass MSG_NOSIGNAL).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL* ssl = nullptr;
     if (tls_) {
         ssl = SSL_new(tls_->ctx);
