@@ -104,6 +104,8 @@ public:
     // The film queue and episode progress of the queue preferences. Never fails:
     // what cannot be read becomes a diagnostic line.
     QueueState queue(LedgerRules rules = {}) const;
+    // One show's part of `queue()` (its `progressFor`), read without the rest.
+    EpisodeProgress showProgress(std::int64_t tmdbTVID) const;
 
     // The queue's makers: each mints its ops with this device's next counters,
     // all with the same `at`, holds them and returns them. Refusals are

@@ -18,7 +18,7 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
+WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t registers) {
     const auto& held = ledger.held_;
     // Every register but watch: the newcomer wins when the held op comes first
     // in ledger order, or, under the faulty test order, when the held op's
@@ -35,8 +35,20 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
         if (!inserted && prefers(it->second, slot)) it->second = slot;
     };
     std::string buffer;
+    auto wanted = [registers](LedgerOpKind kind) {
+        switch (kind) {
+        case LedgerOpKind::follow:
+        case LedgerOpKind::unfollow:
+        case LedgerOpKind::seen: return (registers & shows) != 0;
+        case LedgerOpKind::watch: return (registers & watches) != 0;
+        case LedgerOpKind::reorder: return (registers & order) != 0;
+        case LedgerOpKind::pref: return (registers & preferences) != 0;
+        }
+        return false;
+    };
     for (Slot slot : ledger.order_) {
         const LedgerOp& op = held[slot].op;
+        if (registers != all && !wanted(op.op)) continue;
         switch (op.op) {
         case LedgerOpKind::follow:
         case LedgerOpKind::unfollow:
@@ -80,13 +92,16 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
             if (!reorder || prefers(*reorder, slot)) reorder = slot;
             break;
         case LedgerOpKind::pref:
+        {
             if (!op.key) break;
-            if (auto it = prefs.find(*op.key); it != prefs.end()) {
-                if (prefers(it->second, slot)) it->second = slot;
-            } else {
-                prefs.emplace(*op.key, slot);
-            }
+            const std::string& key = *op.key;
+            bool inserted;
+            Slot at = prefIndex.findOrInsert(hashText(key), static_cast<Slot>(prefs.size()),
+                                             [&](Slot e) { return *held[prefs[e]].op.key == key; }, inserted);
+            if (inserted) prefs.push_back(slot);
+            else if (prefers(prefs[at], slot)) prefs[at] = slot;
             break;
+        }
         }
     }
 }
@@ -122,7 +137,7 @@ Winners Ledger::winners(LedgerRules rules) const {
     copy(slots.seenEpisode, out.seenEpisode);
     copy(slots.seenURL, out.seenURL);
     if (slots.reorder) out.reorder = held_[*slots.reorder].op;
-    for (const auto& [key, slot] : slots.prefs) out.prefs.emplace(key, held_[slot].op);
+    for (std::uint32_t slot : slots.prefs) out.prefs.emplace(*held_[slot].op.key, held_[slot].op);
     for (std::uint32_t slot : slots.watch) {
         const LedgerOp& op = held_[slot].op;
         out.watch[std::string(dev(held_[slot]))][watchKey(*op.channel, *op.key)].emplace(*op.day, op);
@@ -213,8 +228,8 @@ LedgerState Ledger::materialize(LedgerRules rules) const {
         state.channelOrder = op.order.value_or(std::vector<std::string>{});
         state.hiddenChannels = op.hidden.value_or(std::vector<std::string>{});
     }
-    for (const auto& [key, slot] : slots.prefs)
-        if (held_[slot].op.value) state.prefs.emplace(key, *held_[slot].op.value);
+    for (std::uint32_t slot : slots.prefs)
+        if (held_[slot].op.value) state.prefs.emplace(*held_[slot].op.key, *held_[slot].op.value);
     return state;
 }
 

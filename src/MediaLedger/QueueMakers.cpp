@@ -68,7 +68,7 @@ std::vector<LedgerOp> Ledger::markSeenThrough(std::int64_t tmdbTVID, const Episo
     // Nothing of season 0 or below is marked, and every regular episode comes after it.
     if (through.season < 1) return {};
     // Judged against the progress before this call: its own ticks do not count.
-    const EpisodeProgress before = queue().progressFor(tmdbTVID);
+    const EpisodeProgress before = showProgress(tmdbTVID);
     const bool watermarkMoves = !before.watermark || before.watermark->through < through;
 
     std::vector<EpisodeKey> targets;

@@ -23,7 +23,7 @@ std::vector<EpisodeKey> regularSorted(const std::vector<EpisodeKey>& episodes) {
 }  // namespace
 
 QueueState Ledger::queue(LedgerRules rules) const {
-    WinnerSlots slots(*this, rules);
+    WinnerSlots slots(*this, rules, WinnerSlots::shows | WinnerSlots::preferences);
     QueueState state;
     state.rule = rules.episodeTicks;
 
@@ -35,9 +35,13 @@ QueueState Ledger::queue(LedgerRules rules) const {
     std::map<std::int64_t, FilmParts> films;
     auto wrongType = [&](const std::string& key) { state.diagnostics.push_back("wrong value type for " + key); };
 
-    for (const auto& [key, slot] : slots.prefs) {
-        if (!key.starts_with(QueueKey::kPrefix)) continue;
+    // Visited in the order the ops are held, which walks memory forwards.
+    std::vector<std::uint32_t> prefSlots = slots.prefs;
+    std::sort(prefSlots.begin(), prefSlots.end());
+    for (std::uint32_t slot : prefSlots) {
         const LedgerOp& op = held_[slot].op;
+        const std::string& key = *op.key;
+        if (!key.starts_with(QueueKey::kPrefix)) continue;
         auto parsed = QueueKey::parse(key);
         if (!parsed) {
             state.diagnostics.push_back("unreadable queue key " + key);
@@ -70,7 +74,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
             EpisodeProgress& show = state.progress[parsed->id];
             show.tmdbTVID = parsed->id;
             show.rule = rules.episodeTicks;
-            show.ticks[parsed->episode] = EpisodeProgress::Tick{*flag, op};
+            show.ticks.try_emplace(parsed->episode, *flag, op);  // each key has one winner
             break;
         }
     }
@@ -97,6 +101,31 @@ QueueState Ledger::queue(LedgerRules rules) const {
 
     std::sort(state.diagnostics.begin(), state.diagnostics.end());
     return state;
+}
+
+EpisodeProgress Ledger::showProgress(std::int64_t tmdbTVID) const {
+    EpisodeProgress progress;
+    progress.tmdbTVID = tmdbTVID;
+    if (tmdbTVID < 1) return progress;  // no key of such a show reads, no watermark counts
+    // `order_` is ledger order, so the last op seen of a register is its winner.
+    const std::string prefix = "q.ep." + std::to_string(tmdbTVID) + ".";
+    std::map<EpisodeKey, const LedgerOp*> ticks;
+    const LedgerOp* watermark = nullptr;
+    for (std::uint32_t slot : order_) {
+        const LedgerOp& op = held_[slot].op;
+        if (op.op == LedgerOpKind::seen) {
+            if (op.show == tmdbTVID && (op.s || op.e)) watermark = &op;
+        } else if (op.op == LedgerOpKind::pref && op.key && op.key->starts_with(prefix)) {
+            auto parsed = QueueKey::parse(*op.key);
+            if (parsed) ticks[parsed->episode] = &op;
+        }
+    }
+    for (const auto& [episode, op] : ticks)
+        if (const bool* seen = op->value ? op->value->asBool() : nullptr)
+            progress.ticks.emplace_hint(progress.ticks.end(), episode, EpisodeProgress::Tick{*seen, *op});
+    if (watermark)
+        progress.watermark = EpisodeProgress::Watermark{EpisodeKey{watermark->s.value_or(0), watermark->e.value_or(0)}, *watermark};
+    return progress;
 }
 
 std::vector<QueueFilm> QueueState::queuedFilms() const {

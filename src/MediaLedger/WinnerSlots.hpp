@@ -14,7 +14,10 @@ struct WinnerSlots {
     using Slot = std::uint32_t;
     std::map<std::int64_t, Slot> followed, followSeed, seenAny, seenEpisode, seenURL;
     std::optional<Slot> reorder;
-    TextMap<Slot> prefs;
+    // One winner per pref key, in no particular order; `prefIndex` finds an
+    // entry by the hash of its key.
+    std::vector<Slot> prefs;
+    SlotTable prefIndex;
     // One winner per device, watch key and day; `watchIndex` finds an entry of
     // `watch` by the hash of those three.
     std::vector<Slot> watch;
@@ -23,7 +26,16 @@ struct WinnerSlots {
     std::vector<std::uint64_t> watchKeyHashes;
     std::vector<std::uint64_t> watchDayHashes;
 
-    explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {});
+    // The registers to decide; a reader that needs a few skips the others' work.
+    enum Registers : std::uint8_t {
+        shows = 1,  // followed, followSeed, seenAny, seenEpisode, seenURL
+        watches = 2,
+        order = 4,  // reorder
+        preferences = 8,
+        all = 15,
+    };
+
+    explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {}, std::uint8_t registers = all);
 
     // Channel, "|" and key of a watch op, compared without building the text.
     static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);
@@ -35,7 +47,7 @@ struct WinnerSlots {
         for (const auto* m : {&followed, &followSeed, &seenAny, &seenEpisode, &seenURL})
             for (const auto& [show, slot] : *m) visit(slot);
         if (reorder) visit(*reorder);
-        for (const auto& [key, slot] : prefs) visit(slot);
+        for (Slot slot : prefs) visit(slot);
         for (Slot slot : watch) visit(slot);
     }
 };

@@ -175,7 +175,11 @@ TEST(QueueState, CopiesMergedInAnyOrderAgree) {
             case 2: device.setFilmWatched(film, pick(2), at); break;
             case 3: device.setEpisodeSeen(tv, episode, pick(2), at); break;
             case 4: device.markSeenThrough(tv, episode, {{1, 1}, {1, 2}, {2, 1}, {0, 3}}, at); break;
-            case 5: device.nextOp(LedgerOpKind::pref, at, {.key = QueueKey::filmSeed(film), .value = JSONValue::boolean(true)}); break;
+            case 5:  // values of the wrong type
+                device.nextOp(LedgerOpKind::pref, at,
+                              pick(2) ? LedgerOpFields{.key = QueueKey::filmSeed(film), .value = JSONValue::boolean(true)}
+                                      : LedgerOpFields{.key = QueueKey::episode(tv, episode), .value = JSONValue::number(1)});
+                break;
             default: {
                 // Another device's state arrives now and then.
                 const Ledger& from = devices[pick(4)];
@@ -194,6 +198,8 @@ TEST(QueueState, CopiesMergedInAnyOrderAgree) {
             QueueState state = merged.queue();
             if (!first) first = state;
             else EXPECT_EQ(state, *first) << "round " << round << " copy " << copy;
+            for (std::int64_t tv = 0; tv <= 4; ++tv)
+                EXPECT_EQ(merged.showProgress(tv), state.progressFor(tv)) << "round " << round << " tv " << tv;
         }
         EXPECT_FALSE(first->films.empty() && first->progress.empty()) << "round " << round;
     }
