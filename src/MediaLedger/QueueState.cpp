@@ -74,7 +74,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
             EpisodeProgress& show = state.progress[parsed->id];
             show.tmdbTVID = parsed->id;
             show.rule = rules.episodeTicks;
-            show.ticks.try_emplace(parsed->episode, *flag, op);  // each key has one winner
+            show.ticks.try_emplace(parsed->episode, EpisodeProgress::Tick{*flag, op});  // one winner per key
             break;
         }
     }
