@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/BenchStats.hpp"
+#include "support/BenchStats.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
 #include "MediaLedger/Ledger.hpp"
 #include "MediaLedger/NetflixActivity.hpp"
