@@ -4,11 +4,12 @@
 // with validation, materialising, and the merge of two copies that share their
 // first half and then went apart (A = ops[0, OPS), B = ops[0, OPS/2) and
 // ops[OPS, 1.5 OPS)). Prints "<figure>_<size>_ops <median> ms" lines (median of
-// five runs after a warm-up; three at a million), and writes for the peers:
+// five runs after a warm-up, three at a million, in CPU time), and writes for the peers:
 // FOLDER/ledger-<size>.json (the canonical document of A) and
 // FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -83,13 +84,16 @@ LedgerDocument documentOf(std::vector<LedgerOp> ops) {
     return LedgerDocument(std::move(ops), std::move(clock), {});
 }
 
+// CPU time of this process (user and system, page faults included): on a
+// machine shared with other work, wall time would also count the time the
+// scheduler gives to others, which grows with the length of a run.
 double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs + 1; ++i) {
         prepare();
-        auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         work();
-        double ms = bench::elapsedMs(start, std::chrono::steady_clock::now());
+        const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         if (i > 0) times.push_back(ms);  // the first run warms caches
     }
     return bench::median(times);

@@ -5,7 +5,7 @@
 // went apart (ops[0, N/2) and ops[N, 1.5 N)). A Yjs actor cannot write two
 // diverging histories, so after the shared half each copy's devices write as
 // actors of their own (two per device). Prints, as the ledger benchmark does,
-// the median of five runs after a warm-up (three at a million):
+// the median of five runs after a warm-up (three at a million), in CPU time:
 //   peer_yjs_save_<size>_ops: encoding A as one update;
 //   peer_yjs_load_<size>_ops: a fresh document applying that update;
 //   peer_yjs_merge_half_overlap_<size>_ops: A (loaded before timing) applying B's update;
@@ -23,9 +23,11 @@ function median(work, prepare) {
   const times = [];
   for (let i = 0; i < runs + 1; ++i) {
     const state = prepare ? prepare() : undefined;
-    const start = process.hrtime.bigint();
+    // CPU time of the process (every thread, the collector's too), as the ledger's figures are.
+    const start = process.cpuUsage();
     work(state);
-    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    const used = process.cpuUsage(start);
+    const ms = (used.user + used.system) / 1000;
     if (i > 0) times.push(ms);
   }
   times.sort((a, b) => a - b);

@@ -22,9 +22,15 @@ struct WinnerSlots {
     // `watch` by the hash of those three.
     std::vector<Slot> watch;
     SlotTable watchIndex;
-    // Per entry of `watch`: the hash of its watch key, and of its watch key and day.
-    std::vector<std::uint64_t> watchKeyHashes;
-    std::vector<std::uint64_t> watchDayHashes;
+    // Per entry of `watch`: its device, the number of its watch key in
+    // `watchKeys`, its day as yyyymmdd and its winner's seconds. The walk
+    // compares these numbers instead of reaching back into the held ops, which
+    // for a large ledger lie far apart in memory.
+    std::vector<std::uint32_t> watchDevices, watchKeyNumbers, watchDays;
+    std::vector<std::int64_t> watchTotals;
+    // One op of each distinct watch key ("channel|key"), found by its hash.
+    std::vector<Slot> watchKeys;
+    SlotTable watchKeyIndex;
 
     // The registers to decide; a reader that needs a few skips the others' work.
     enum Registers : std::uint8_t {
@@ -40,6 +46,8 @@ struct WinnerSlots {
     // Channel, "|" and key of a watch op, compared without building the text.
     static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);
     static std::uint64_t watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed);
+    // A checked "yyyy-MM-dd" day as the number yyyymmdd (which sorts as the text does).
+    static std::uint32_t dayNumber(const std::string& day);
 
     // Calls `visit(slot)` for every winning slot (a slot may come more than once).
     template <typename F>
