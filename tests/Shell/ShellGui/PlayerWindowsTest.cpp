@@ -250,8 +250,14 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
 
     // The window manager cannot make it smaller than the content's minimum.
     display().xdotool({"windowsize", "--sync", main[0], "500", "300"}, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto [w, h] = size(main[0]);
+    // The manager's answer to the request: the window at its smallest allowed size.
+    auto start = Clock::now();
+    std::pair<int, int> now = size(main[0]);
+    while ((now.first < 900 || now.second < 560) && since(start) < 30) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = size(main[0]);
+    }
+    auto [w, h] = now;
     EXPECT_GE(w, 900);
     EXPECT_GE(h, 560);
 
