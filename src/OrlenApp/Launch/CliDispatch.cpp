@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Rail/RailFocus.hpp"
+#include "Support/TestPreferenceShield.hpp"
 
 #include "Updater/QXUpdate.hpp"
 
@@ -51,7 +52,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
         {{"--selftest-pellimar"}, Arg::none, pending("the command-launcher bridge is not part of this build")},
         {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
-        {{"--selftest-pref-shield"}, Arg::none, pending("the preference shield self-test is not part of this build")},
+        {{"--selftest-pref-shield"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
         {{"--meta-eval"}, Arg::requiredPair, pending("title matching is not part of this build")},
         {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
         {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
