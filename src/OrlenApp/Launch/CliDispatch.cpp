@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Platform/AppActivation.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
 
 #include "Updater/QXUpdate.hpp"
@@ -45,8 +47,16 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
     static const std::vector<Row> table = {
-        {{"--selftest-focus-guard"}, Arg::none, pending("the self-test focus guard is not part of this build")},
-        {{"--selftest-focus-guard-decoy"}, Arg::none, pending("the self-test focus guard is not part of this build")},
+        {{"--selftest-focus-guard"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return SelftestFocusGuard::selftest(); }},
+        // The grab an armed guard must catch and turn into an ended run.
+        {{"--selftest-focus-guard-decoy"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             AppActivation::activateIgnoringOthers();
+             std::cerr << "focus guard decoy: activate was NOT intercepted\n";
+             std::cerr.flush();
+             return 1;
+         }},
         {{"--permission-check"}, Arg::none, pending("the permission wizard is not part of this build")},
         {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
         {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
@@ -104,7 +114,16 @@ bool CliDispatch::isCommandLineRun(const Args& args) {
 
 std::optional<int> CliDispatch::dispatch(const Args& args) {
     if (!isCommandLineRun(args)) return std::nullopt;
+    // A tool run never builds the application object or a scene, so its
+    // windows (if a tool opens any) come up only through the tool itself.
+    bool armingDone = false;
     for (auto& row : rows()) {
+        // The guard's own self-test runs unarmed; every later row runs armed
+        // when the build asks for it.
+        if (!armingDone && row.flags.front() != "--selftest-focus-guard") {
+            SelftestFocusGuard::armIfRequested(args);
+            armingDone = true;
+        }
         std::optional<size_t> at;
         for (auto& f : row.flags) {
             auto i = firstIndex(args, f);
