@@ -30,6 +30,13 @@ std::vector<Defaults*>& shieldedStores() {
     static auto* v = new std::vector<Defaults*>();
     return *v;
 }
+// Every store of the process by its file, so that a domain-wide write reaches
+// the store that caches that file.
+std::mutex liveLock;
+std::multimap<std::string, Defaults*>& liveStores() {
+    static auto* m = new std::multimap<std::string, Defaults*>();
+    return *m;
+}
 }  // namespace
 
 struct Defaults::Token::Observers {
@@ -51,9 +58,20 @@ Defaults::Defaults(std::string domain, fs::path folder, Mode mode)
       observers_(std::make_shared<Token::Observers>()) {
     if (mode_ == Mode::File) writer_ = std::make_unique<SerialQueue>("orlen.defaults." + domain_);
     load();
+    std::lock_guard g(liveLock);
+    liveStores().emplace(file().string(), this);
 }
 
 Defaults::~Defaults() {
+    {
+        std::lock_guard g(liveLock);
+        auto [from, to] = liveStores().equal_range(file().string());
+        for (auto it = from; it != to; ++it)
+            if (it->second == this) {
+                liveStores().erase(it);
+                break;
+            }
+    }
     if (shielded_) {
         std::lock_guard g(shieldLock());
         std::erase(shieldedStores(), this);
@@ -281,6 +299,13 @@ void Defaults::setPersistentDomain(const Value& values, const std::string& name)
     }
     if (name == domain_) return replaceStored(values);
     if (folder_ == defaultsFolder()) return suite(name).replaceStored(values);
+    Defaults* live = nullptr;
+    {
+        std::lock_guard g(liveLock);
+        if (auto it = liveStores().find((folder_ / (name + ".json")).string()); it != liveStores().end())
+            live = it->second;
+    }
+    if (live) return live->replaceStored(values);
     Defaults sibling(name, folder_, mode_);
     sibling.replaceStored(values);
 }
