@@ -1,5 +1,6 @@
 #include "Platform/AppActivation.hpp"
 
+#include <atomic>
 #include <mutex>
 
 #include <gio/gio.h>
@@ -11,7 +12,10 @@ namespace orlen {
 
 namespace {
 
+std::atomic<bool> isProhibited{false};
+
 void presentWithFocus(GObject* window) {
+    if (isProhibited) return;
     auto* toolkit = LoadedToolkit::get();
     if (!toolkit) return;  // no toolkit in this process: nothing to present
     if (!window) {
@@ -26,6 +30,7 @@ void presentWithFocus(GObject* window) {
 }
 
 bool callActivate(const RunningApplication& app) {
+    if (isProhibited) return false;
     if (app.busName.empty()) {
         presentWithFocus(nullptr);
         return true;
@@ -65,6 +70,9 @@ AppActivation::Calls inForce() {
 }
 
 }  // namespace
+
+void AppActivation::setProhibited(bool prohibited) { isProhibited = prohibited; }
+bool AppActivation::prohibited() { return isProhibited; }
 
 AppActivation::Calls AppActivation::platformCalls() {
     return {presentWithFocus, presentWithFocus, callActivate};

@@ -39,6 +39,11 @@ struct AppActivation {
     // Asks `app` to activate; answers whether it accepted.
     static bool activateOther(const RunningApplication& app);
 
+    // A prohibited process never presents itself: the platform's calls do
+    // nothing (calls exchanged by a guard still run). Tool runs are.
+    static void setProhibited(bool prohibited);
+    static bool prohibited();
+
     // The platform's calls: the toolkit's present, and the D-Bus call.
     static Calls platformCalls();
     // Puts `calls` in force and answers the calls that were (exchanging the

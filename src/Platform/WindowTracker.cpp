@@ -60,8 +60,10 @@ bool WindowTracker::attach() {
     return true;
 }
 
-void WindowTracker::onItemsChanged(void* model, unsigned position, unsigned, unsigned added, void* self) {
+void WindowTracker::onItemsChanged(void* model, unsigned position, unsigned removed, unsigned added, void* self) {
     auto* t = static_cast<WindowTracker*>(self);
+    // A window that goes away with the focus tells no change of its own.
+    if (removed > 0) t->queueDecision();
     for (unsigned i = position; i < position + added; ++i) {
         auto* w = static_cast<GObject*>(g_list_model_get_item(G_LIST_MODEL(model), i));
         t->follow(w);
@@ -81,15 +83,29 @@ void WindowTracker::onActiveChanged(GObject* window, void*, void* self) {
     auto* t = static_cast<WindowTracker*>(self);
     auto* toolkit = LoadedToolkit::get();
     if (!toolkit) return;
-    bool wasActive = t->appActive_;
-    t->appActive_ = t->isActive();
-    if (!toolkit->isActive(window)) return;
+    t->queueDecision();
+    if (toolkit->isActive(window))
+        NotificationCenter::shared().post(didBecomeKey,
+                                          keyInfo(reinterpret_cast<std::uintptr_t>(window), neverTakesFocus(window)));
+}
+
+void WindowTracker::queueDecision() {
+    if (decisionQueued_) return;
+    decisionQueued_ = true;
+    g_timeout_add(100, [](gpointer p) -> gboolean {
+        static_cast<WindowTracker*>(p)->decide();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WindowTracker::decide() {
+    decisionQueued_ = false;
+    bool any = isActive();
+    if (any == appActive_) return;
     auto& center = NotificationCenter::shared();
-    if (!wasActive) {
-        center.post(willBecomeActive);
-        center.post(didBecomeActive);
-    }
-    center.post(didBecomeKey, keyInfo(reinterpret_cast<std::uintptr_t>(window), neverTakesFocus(window)));
+    center.post(any ? willBecomeActive : willResignActive);
+    appActive_ = any;
+    center.post(any ? didBecomeActive : didResignActive);
 }
 
 }  // namespace orlen

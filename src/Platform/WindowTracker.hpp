@@ -1,9 +1,11 @@
 #pragma once
 // Follows every toplevel window of the toolkit (gtk_window_get_toplevels) and
-// tells when the application becomes active and which window takes the
-// focus, as notices on NotificationCenter::shared() from the main loop:
-// willBecomeActive and didBecomeActive when the first of our windows gets the
-// focus, didBecomeKey (user info keyInfo(...)) for every window that gets it.
+// tells when the application becomes active or resigns and which window takes
+// the focus, as notices on NotificationCenter::shared() from the main loop:
+// didBecomeKey (user info keyInfo(...)) at once for every window that gets
+// the focus; will/did become active and will/did resign active when "some
+// window of ours has the focus" changes, decided 0.1 s after a focus change
+// (focus moving between two of our windows is no change).
 // Works in any process that has the toolkit, tool runs included; the toolkit
 // is never loaded for it.
 #include <cstdint>
@@ -18,6 +20,8 @@ class WindowTracker {
 public:
     static constexpr const char* willBecomeActive = "NSApplicationWillBecomeActiveNotification";
     static constexpr const char* didBecomeActive = "NSApplicationDidBecomeActiveNotification";
+    static constexpr const char* willResignActive = "NSApplicationWillResignActiveNotification";
+    static constexpr const char* didResignActive = "NSApplicationDidResignActiveNotification";
     static constexpr const char* didBecomeKey = "NSWindowDidBecomeKeyNotification";
 
     static WindowTracker& shared();
@@ -27,8 +31,10 @@ public:
     // 50 ms. Starting twice changes nothing. Main thread.
     void start();
     bool following() const { return following_; }
-    // Whether one of our windows has the focus.
+    // Whether one of our windows has the focus now.
     bool isActive() const;
+    // The application's state as last announced.
+    bool applicationActive() const { return appActive_; }
 
     // Flags a window that must never take the focus (the off-screen render
     // hosts): it becoming the focused window is reported as such.
@@ -45,10 +51,13 @@ private:
     void follow(GObject* window);
     static void onItemsChanged(void* model, unsigned position, unsigned removed, unsigned added, void* self);
     static void onActiveChanged(GObject* window, void* pspec, void* self);
+    void queueDecision();
+    void decide();
 
     bool following_ = false;
     bool waiting_ = false;
     bool appActive_ = false;
+    bool decisionQueued_ = false;
 };
 
 }  // namespace orlen

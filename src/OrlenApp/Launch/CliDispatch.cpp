@@ -114,8 +114,9 @@ bool CliDispatch::isCommandLineRun(const Args& args) {
 
 std::optional<int> CliDispatch::dispatch(const Args& args) {
     if (!isCommandLineRun(args)) return std::nullopt;
-    // A tool run never builds the application object or a scene, so its
-    // windows (if a tool opens any) come up only through the tool itself.
+    // A tool run never shows itself; put back when no row matches.
+    const bool wasProhibited = AppActivation::prohibited();
+    AppActivation::setProhibited(true);
     bool armingDone = false;
     for (auto& row : rows()) {
         // The guard's own self-test runs unarmed; every later row runs armed
@@ -135,6 +136,7 @@ std::optional<int> CliDispatch::dispatch(const Args& args) {
         if (row.arg == Arg::requiredPair && after < 2) continue;
         if (auto status = row.run(args, *at)) return status;
     }
+    AppActivation::setProhibited(wasProhibited);
     return std::nullopt;
 }
 
