@@ -64,6 +64,10 @@ public:
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the per-address bound
+    std::uint64_t order = 0;    // acceptance order, oldest first
+    // A complete request head has arrived (or an answer is on its way): the
+    // connection is doing work and is not closed to make room.
+    bool headDelivered = false;
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -99,7 +103,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::ssl::context> sslContext;
     std::uint64_t acceptorGeneration = 0;
-    bool acceptPaused = false;
+    std::uint64_t accepted = 0;
     std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
     std::map<std::string, std::size_t> perAddress;
 
@@ -152,7 +156,6 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
             acceptor->close(ignored);
             acceptor.reset();
         }
-        acceptPaused = false;
     }
 
     static std::unique_ptr<tcp::acceptor> open(asio::io_context& io, const Options& options, bool reuse) {
@@ -206,12 +209,10 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         boundPort = port;
     }
 
+    // The listener always accepts, so the kernel's queue never holds a crowd
+    // that is served first in, first out; admit() decides who stays.
     void acceptNext() {
         if (!acceptor) return;
-        if (sessions.size() >= options.maxSessions) {
-            acceptPaused = true;
-            return;
-        }
         std::uint64_t generation = acceptorGeneration;
         acceptor->async_accept([this, generation](error_code ec, tcp::socket socket) {
             if (generation != acceptorGeneration) return;
@@ -230,6 +231,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     }
 
     void admit(tcp::socket socket);
+    // With every session taken, closes the oldest one that has not delivered
+    // a complete request head; false when every one has.
+    bool makeRoom(const std::string& forPeer);
 
     void finished(SessionBase* session) {
         auto it = sessions.find(session);
@@ -237,10 +241,6 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         auto keep = it->second;  // released after the bookkeeping below
         sessions.erase(it);
         if (auto a = perAddress.find(session->address); a != perAddress.end() && --a->second == 0) perAddress.erase(a);
-        if (acceptPaused && sessions.size() < options.maxSessions) {
-            acceptPaused = false;
-            acceptNext();
-        }
     }
 
     // A completion that answers on `session`'s connection, from any thread.
@@ -360,6 +360,7 @@ private:
         }
         buffer_.append(chunk_.data(), n);
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
+        if (!outcome.needsMore()) headDelivered = true;
         if (outcome.answer) return respond(outcome.answer->status, std::move(outcome.answer->body));
         if (outcome.request) {
             auto core = core_.lock();
@@ -412,6 +413,11 @@ void ControlServer::Core::admit(tcp::socket socket) {
         socket.close(ec);
         return;
     }
+    if (sessions.size() >= options.maxSessions && !makeRoom(peer)) {
+        ControlLog::note("refused connection from " + peer + ": every connection is at work on a request");
+        socket.close(ec);
+        return;
+    }
     socket.set_option(tcp::no_delay(true), ec);
     std::shared_ptr<SessionBase> session;
     if (sslContext) {
@@ -421,9 +427,20 @@ void ControlServer::Core::admit(tcp::socket socket) {
     } else {
         session = std::make_shared<Session<tcp::socket>>(std::move(socket), peer, addressText, weak_from_this());
     }
+    session->order = ++accepted;
     sessions[session.get()] = session;
     perAddress[addressText] += 1;
     session->start();
+}
+
+bool ControlServer::Core::makeRoom(const std::string& forPeer) {
+    std::shared_ptr<SessionBase> oldest;
+    for (auto& [raw, session] : sessions)
+        if (!session->headDelivered && (!oldest || session->order < oldest->order)) oldest = session;
+    if (!oldest) return false;
+    ControlLog::note("closed " + oldest->peer + " to make room for " + forPeer + ": it had sent no complete request");
+    oldest->cut();
+    return true;
 }
 
 template <class Message, class Call>
