@@ -434,9 +434,19 @@ void ControlServer::Core::admit(tcp::socket socket) {
 }
 
 bool ControlServer::Core::makeRoom(const std::string& forPeer) {
+    // The address holding the most connections gives one up first (a crowd
+    // from a few addresses cannot push out a client from its own), the oldest
+    // of them.
     std::shared_ptr<SessionBase> oldest;
-    for (auto& [raw, session] : sessions)
-        if (!session->headDelivered && (!oldest || session->order < oldest->order)) oldest = session;
+    std::size_t oldestShare = 0;
+    for (auto& [raw, session] : sessions) {
+        if (session->headDelivered) continue;
+        std::size_t share = perAddress[session->address];
+        if (!oldest || share > oldestShare || (share == oldestShare && session->order < oldest->order)) {
+            oldest = session;
+            oldestShare = share;
+        }
+    }
     if (!oldest) return false;
     ControlLog::note("closed " + oldest->peer + " to make room for " + forPeer + ": it had sent no complete request");
     oldest->cut();
