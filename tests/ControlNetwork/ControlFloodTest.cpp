@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "ControlNetwork/ControlClient.hpp"
+#include "Platform/Clock.hpp"
 #include "ServerFixture.hpp"
 #include "support/TestEnv.hpp"
 
@@ -148,6 +149,36 @@ TEST(ControlFlood, APairedClientIsAnsweredWhileIdleAndSlowConnectionsComeAndGo) 
         EXPECT_EQ(status, 200) << "request " << i << " after " << flood.opened() << " hostile connections";
     }
     EXPECT_GT(flood.opened(), 1500);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// The client signs once its connection is up, never before a connect that
+// may wait: over TLS the handshake needs the server to have accepted, so by
+// the time the clock is read the server has logged the connection. (Over
+// plain TCP the kernel completes a connect before the server accepts it, so
+// that order cannot be seen there.)
+TEST(ControlClientSigning, TheClockIsReadAfterTheConnectionIsMade) {
+    for (int round = 0; round < 3; ++round) {
+        test::LogLines log;
+        ServerRig rig(true);
+        Bytes key(32, 9);
+        rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
+        std::atomic<int> reads{0}, readsBeforeConnection{0};
+        auto clock = Clock::system();
+        ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint(), [&] {
+            ++reads;
+            if (!log.hasStarting("connection from ")) ++readsBeforeConnection;
+            return clock->wall();
+        });
+        EXPECT_EQ(test::whileLooping([&] { return client.state(); }).note, "state");
+        EXPECT_GE(reads.load(), 1);
+        EXPECT_EQ(readsBeforeConnection.load(), 0) << "signed before connecting";
+    }
 }
 
 }  // namespace
