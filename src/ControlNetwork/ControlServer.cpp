@@ -48,6 +48,12 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, i));
 }
 
+// The slot of an SSL object that points at its session.
+int progressIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(s)); }
 
 }  // namespace
@@ -64,7 +70,9 @@ public:
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the per-address bound
-    std::uint64_t order = 0;    // acceptance order, oldest first
+    std::uint64_t order = 0;    // acceptance order
+    // When the peer last got anywhere: accepted, handshake done, bytes read.
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     // A complete request head has arrived (or an answer is on its way): the
     // connection is doing work and is not closed to make room.
     bool headDelivered = false;
@@ -283,8 +291,20 @@ public:
             if (auto s = weak.lock()) static_cast<Session*>(s.get())->deadline();
         });
         if constexpr (isTLS<Stream>) {
+            // Every handshake step the peer takes counts as progress, so a
+            // client in the middle of its handshake is never the stalest.
+            // (Its own ex-data slot: Asio keeps its verify callback in the
+            // app-data one.)
+            SSL* ssl = stream_.native_handle();
+            SSL_set_ex_data(ssl, progressIndex(), static_cast<SessionBase*>(this));
+            SSL_set_info_callback(ssl, [](const SSL* s, int where, int) {
+                if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
+                if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex())))
+                    session->lastProgress = std::chrono::steady_clock::now();
+            });
             stream_.async_handshake(asio::ssl::stream_base::server, [self = self()](error_code ec) {
                 if (ec) return self->received(ec, 0);
+                self->lastProgress = std::chrono::steady_clock::now();
                 self->readMore();
             });
         } else {
@@ -359,6 +379,7 @@ private:
             return cut();
         }
         buffer_.append(chunk_.data(), n);
+        lastProgress = std::chrono::steady_clock::now();
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
         if (!outcome.needsMore()) headDelivered = true;
         if (outcome.answer) return respond(outcome.answer->status, std::move(outcome.answer->body));
@@ -435,14 +456,22 @@ void ControlServer::Core::admit(tcp::socket socket) {
 
 bool ControlServer::Core::makeRoom(const std::string& forPeer) {
     // The address holding the most connections gives one up first (a crowd
-    // from a few addresses cannot push out a client from its own), the oldest
-    // of them.
+    // from a few addresses cannot push out a client from its own); among
+    // those, the one that has got nowhere for longest (a client in the middle
+    // of its handshake has just been accepted or just sent something).
+    // Shares count the waiting connections only: a client's own answered
+    // ones, still closing, do not count against its next.
+    std::map<std::string, std::size_t> waiting;
+    for (auto& [raw, session] : sessions)
+        if (!session->headDelivered) ++waiting[session->address];
     std::shared_ptr<SessionBase> oldest;
     std::size_t oldestShare = 0;
     for (auto& [raw, session] : sessions) {
         if (session->headDelivered) continue;
-        std::size_t share = perAddress[session->address];
-        if (!oldest || share > oldestShare || (share == oldestShare && session->order < oldest->order)) {
+        std::size_t share = waiting[session->address];
+        bool staler = oldest && (session->lastProgress < oldest->lastProgress ||
+                                 (session->lastProgress == oldest->lastProgress && session->order < oldest->order));
+        if (!oldest || share > oldestShare || (share == oldestShare && staler)) {
             oldest = session;
             oldestShare = share;
         }

@@ -17,8 +17,9 @@
 // Connections are bounded: at most `maxSessionsPerAddress` from one address
 // (further ones are closed at once) and `maxSessions` in all. The listener
 // never stops accepting: with every session taken, a connection that has not
-// yet delivered a complete request head is closed to make room, from the
-// address holding the most connections, the oldest first (and
+// yet delivered a complete request head is closed to make room: from the
+// address holding the most such connections, the one that has got nowhere
+// for longest (no handshake step, no byte), the oldest on a tie (and
 // the new one is closed when every session is at work on a request), so idle
 // or trickling connections cannot keep a paired client out. Each connection
 // is cut 10 s after acceptance unless it has been answered.
