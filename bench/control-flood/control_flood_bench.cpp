@@ -1,5 +1,5 @@
 // bench_control_flood PORT HOSTILE ADDRESSES LABEL
-//   Sends signed state reads over TLS (as paired device "bench-0", through the
+//   Sends signed state reads over TLS (as paired devices "bench-0" to "-63", through the
 //   project's client, which signs once connected) one after another while
 //   HOSTILE connections from ADDRESSES loopback addresses come and go (a
 //   third each held open idle, TLS-idle and trickling), until they have all
@@ -31,7 +31,12 @@ int main(int argc, char** argv) {
     int addresses = std::atoi(argv[3]);
     std::string label = argv[4];
 
-    ControlClient client("https://127.0.0.1:" + std::to_string(port), "bench-0", "Bench", Bytes(32, 0), std::nullopt);
+    // Paired devices in turn (the server remembers 4,096 nonces per device).
+    std::vector<std::unique_ptr<ControlClient>> clients;
+    for (int i = 0; i < 64; ++i)
+        clients.push_back(std::make_unique<ControlClient>("https://127.0.0.1:" + std::to_string(port),
+                                                          "bench-" + std::to_string(i), "Bench",
+                                                          Bytes(32, static_cast<std::uint8_t>(i)), std::nullopt));
     std::unique_ptr<test::LoopbackFlood> flood;
     if (hostile > 0) {
         flood = std::make_unique<test::LoopbackFlood>(port, hostile / 3, addresses, hostile);
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
     while (more()) {
         auto started = Clock::now();
         try {
-            client.state();
+            clients[(seconds.size() + static_cast<std::size_t>(failed)) % clients.size()]->state();
             seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
         } catch (const std::exception& e) {
             if (failed++ < 5) std::fprintf(stderr, "%s: a read failed: %s\n", label.c_str(), e.what());

@@ -1,13 +1,17 @@
 #pragma once
 // Hostile connections to a loopback server from many source addresses
 // (127.0.0.2 on): idle TCP, TLS done but no request, and request heads
-// trickled a byte per pass (never finished). Each slot is opened again when
+// trickled a byte per pass (never finished; inside TLS when the server
+// speaks it). Each slot is opened again when
 // the server closes it, until stopped or until `maxOpened` connections have
 // been made. Used by the control server's flood test and its benchmark.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,8 +29,8 @@ class LoopbackFlood {
 public:
     enum Kind { idleTCP, idleTLS, trickle };
 
-    LoopbackFlood(std::uint16_t port, int perKind, int addresses, int maxOpened)
-        : port_(port), addresses_(addresses), maxOpened_(maxOpened) {
+    LoopbackFlood(std::uint16_t port, int perKind, int addresses, int maxOpened, bool tls = true)
+        : port_(port), addresses_(addresses), maxOpened_(maxOpened), tls_(tls) {
         ctx_ = SSL_CTX_new(TLS_client_method());
         for (Kind k : {idleTCP, idleTLS, trickle})
             for (int i = 0; i < perKind; ++i) slots_.push_back({k, -1, nullptr, 0});
@@ -73,15 +77,24 @@ private:
         if (::bind(s.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
             ::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
             return close(s);
-        if (s.kind == idleTLS) {
+        if (s.kind == idleTLS || (s.kind == trickle && tls_)) {
             s.ssl = SSL_new(ctx_);
             SSL_set_fd(s.ssl, s.fd);
             if (SSL_connect(s.ssl) != 1) return close(s);
+            // From here on checked and written to without waiting.
+            ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
         }
     }
 
     // True when the server has closed the connection.
     static bool closedByServer(const Slot& s) {
+        if (s.ssl) {
+            char byte;
+            int n = SSL_peek(s.ssl, &byte, 1);
+            if (n > 0) return false;
+            int error = SSL_get_error(s.ssl, n);
+            return error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
+        }
         pollfd p{s.fd, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) return false;
         char byte;
@@ -89,16 +102,24 @@ private:
     }
 
     void run() {
+        // A write to a connection the server closed fails here with EPIPE
+        // instead of signalling (the mask is this thread's alone).
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         static const std::string head = "GET /control/v1/state HTTP/1.1\r\nX-Slow: ";
         while (!stop_ && opened_ < maxOpened_) {
             int held = 0;
             for (std::size_t i = 0; i < slots_.size() && !stop_ && opened_ < maxOpened_; ++i) {
                 Slot& s = slots_[i];
-                if (s.fd >= 0 && s.kind != idleTLS && closedByServer(s)) close(s);
+                if (s.fd >= 0 && closedByServer(s)) close(s);
                 if (s.fd < 0) open(s, static_cast<int>(i));
                 if (s.fd >= 0 && s.kind == trickle) {
                     char next = head[s.sent % head.size()];
-                    if (::send(s.fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++s.sent;
+                    bool sent = s.ssl ? SSL_write(s.ssl, &next, 1) == 1
+                                      : ::send(s.fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+                    if (sent) ++s.sent;
                     else close(s);
                 }
                 if (s.fd >= 0) ++held;
@@ -112,6 +133,7 @@ private:
     std::uint16_t port_;
     int addresses_;
     int maxOpened_;
+    bool tls_;
     SSL_CTX* ctx_ = nullptr;
     std::vector<Slot> slots_;
     std::atomic<bool> stop_{false};
