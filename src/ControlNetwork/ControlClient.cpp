@@ -160,6 +160,49 @@ void ControlClient::setAttemptTag(std::optional<std::string> tag) {
 
 ControlClient::Result ControlClient::raw(const std::string& method, const std::string& path, std::string_view body,
                                          const Headers& headers, std::optional<double> timeoutSeconds) const {
+    return transfer(method, path, body, headers, timeoutSeconds, {});
+}
+
+namespace {
+
+// The headers made at the last moment, appended after the fixed ones.
+struct LateHeaders {
+    std::function<ControlClient::Headers()> make;
+    curl_slist* tail = nullptr;  // the last fixed header
+};
+
+// Runs once the connection is up (TLS included), before the request is
+// written; libcurl builds the request from the header list after this.
+int appendLateHeaders(void* data, char*, char*, int, int) {
+    auto* late = static_cast<LateHeaders*>(data);
+    // A second attempt on a new connection makes them afresh.
+    if (late->tail->next) {
+        curl_slist_free_all(late->tail->next);
+        late->tail->next = nullptr;
+    }
+    try {
+        curl_slist* added = nullptr;
+        for (const auto& [name, value] : late->make()) {
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            curl_slist* grown = curl_slist_append(added, line.c_str());
+            if (!grown) {
+                curl_slist_free_all(added);
+                return CURL_PREREQFUNC_ABORT;
+            }
+            added = grown;
+        }
+        late->tail->next = added;
+    } catch (...) {
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
+
+ControlClient::Result ControlClient::transfer(const std::string& method, const std::string& path, std::string_view body,
+                                          const Headers& headers, std::optional<double> timeoutSeconds,
+                                          std::function<Headers()> late) const {
     std::optional<std::string> url = resolve(base_, path);
     if (!url) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "no URL for " + path);
 
@@ -179,6 +222,8 @@ ControlClient::Result ControlClient::raw(const std::string& method, const std::s
         list.reset(curl_slist_append(list.release(), line.c_str()));
     }
     list.reset(curl_slist_append(list.release(), "Expect:"));
+    LateHeaders lateHeaders{std::move(late), nullptr};
+    for (curl_slist* node = list.get(); node; node = node->next) lateHeaders.tail = node;
 
     std::string received;
     CURL* c = curl.get();
@@ -187,6 +232,10 @@ ControlClient::Result ControlClient::raw(const std::string& method, const std::s
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds.value_or(60) * 1000));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+    if (lateHeaders.make && lateHeaders.tail) {
+        curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, appendLateHeaders);
+        curl_easy_setopt(c, CURLOPT_PREREQDATA, &lateHeaders);
+    }
     if (method == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
@@ -267,11 +316,17 @@ ControlClient::Result ControlClient::signedRequest(const std::string& method, co
     auto k = key();
     if (!k) throw ControlClientError::of(ControlClientError::Kind::notPaired);
     RequestSigner signer(deviceId_, *k, now_);
-    Headers headers;
-    for (auto& [name, value] : signer.headers(method, path, body, timestampOverride, std::move(nonceOverride)))
-        headers[name] = value;
-    for (const auto& [name, value] : extra) headers[name] = value;
-    return raw(method, path, body, headers);
+    std::string signedBody(body);
+    auto sign = [&, signedBody]() {
+        Headers made;
+        for (auto& [name, value] : signer.headers(method, path, signedBody, timestampOverride, nonceOverride)) {
+            bool replaced = false;
+            for (const auto& [other, ignored] : extra) replaced = replaced || Ascii::equalIgnoringCase(name, other);
+            if (!replaced) made[name] = value;
+        }
+        return made;
+    };
+    return transfer(method, path, body, extra, std::nullopt, sign);
 }
 
 ControlState ControlClient::decoded(const Result& result) const {

@@ -5,6 +5,7 @@
 // project's own test client and the control server's benchmarks drive the
 // server through it. Calls are synchronous and may come from several threads.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,8 +105,10 @@ public:
     // Sends a confirm message again unchanged and returns what came back.
     Result replayConfirm(const PairConfirmRequest& request) const;
 
-    // A request signed with the pairing key over `path` exactly as sent.
-    // Throws ControlClientError(notPaired) without a key.
+    // A request signed with the pairing key over `path` exactly as sent,
+    // signed just before it is written (after the connection is made).
+    // `extra` headers replace the signed ones by name. Throws
+    // ControlClientError(notPaired) without a key.
     Result signedRequest(const std::string& method, const std::string& path, std::string_view body,
                          const Headers& extra = {}, std::optional<std::int64_t> timestampOverride = std::nullopt,
                          std::optional<std::string> nonceOverride = std::nullopt) const;
@@ -118,6 +121,11 @@ public:
 
 private:
     ControlState decoded(const Result& result) const;
+    // raw(), with `late` headers made once the connection (and its TLS
+    // handshake) is up, right before the request is written: a signature
+    // made then is never stale for having waited on a busy listener.
+    Result transfer(const std::string& method, const std::string& path, std::string_view body, const Headers& headers,
+                std::optional<double> timeoutSeconds, std::function<Headers()> late) const;
 
     std::string base_;
     std::string deviceId_;

@@ -48,6 +48,12 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, i));
 }
 
+// The slot of an SSL object that points at its session.
+int progressIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(s)); }
 
 }  // namespace
@@ -64,6 +70,12 @@ public:
 
     const std::string peer;     // "<address>:<port>" for log lines
     const std::string address;  // the remote address, for the per-address bound
+    std::uint64_t order = 0;    // acceptance order
+    // When the peer last got anywhere: accepted, handshake done, bytes read.
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    // A complete request head has arrived (or an answer is on its way): the
+    // connection is doing work and is not closed to make room.
+    bool headDelivered = false;
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -99,7 +111,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::ssl::context> sslContext;
     std::uint64_t acceptorGeneration = 0;
-    bool acceptPaused = false;
+    std::uint64_t accepted = 0;
     std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
     std::map<std::string, std::size_t> perAddress;
 
@@ -152,7 +164,6 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
             acceptor->close(ignored);
             acceptor.reset();
         }
-        acceptPaused = false;
     }
 
     static std::unique_ptr<tcp::acceptor> open(asio::io_context& io, const Options& options, bool reuse) {
@@ -206,12 +217,10 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         boundPort = port;
     }
 
+    // The listener always accepts, so the kernel's queue never holds a crowd
+    // that is served first in, first out; admit() decides who stays.
     void acceptNext() {
         if (!acceptor) return;
-        if (sessions.size() >= options.maxSessions) {
-            acceptPaused = true;
-            return;
-        }
         std::uint64_t generation = acceptorGeneration;
         acceptor->async_accept([this, generation](error_code ec, tcp::socket socket) {
             if (generation != acceptorGeneration) return;
@@ -230,6 +239,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     }
 
     void admit(tcp::socket socket);
+    // With every session taken, closes the oldest one that has not delivered
+    // a complete request head; false when every one has.
+    bool makeRoom(const std::string& forPeer);
 
     void finished(SessionBase* session) {
         auto it = sessions.find(session);
@@ -237,10 +249,6 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         auto keep = it->second;  // released after the bookkeeping below
         sessions.erase(it);
         if (auto a = perAddress.find(session->address); a != perAddress.end() && --a->second == 0) perAddress.erase(a);
-        if (acceptPaused && sessions.size() < options.maxSessions) {
-            acceptPaused = false;
-            acceptNext();
-        }
     }
 
     // A completion that answers on `session`'s connection, from any thread.
@@ -283,8 +291,20 @@ public:
             if (auto s = weak.lock()) static_cast<Session*>(s.get())->deadline();
         });
         if constexpr (isTLS<Stream>) {
+            // Every handshake step the peer takes counts as progress, so a
+            // client in the middle of its handshake is never the stalest.
+            // (Its own ex-data slot: Asio keeps its verify callback in the
+            // app-data one.)
+            SSL* ssl = stream_.native_handle();
+            SSL_set_ex_data(ssl, progressIndex(), static_cast<SessionBase*>(this));
+            SSL_set_info_callback(ssl, [](const SSL* s, int where, int) {
+                if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
+                if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex())))
+                    session->lastProgress = std::chrono::steady_clock::now();
+            });
             stream_.async_handshake(asio::ssl::stream_base::server, [self = self()](error_code ec) {
                 if (ec) return self->received(ec, 0);
+                self->lastProgress = std::chrono::steady_clock::now();
                 self->readMore();
             });
         } else {
@@ -359,7 +379,9 @@ private:
             return cut();
         }
         buffer_.append(chunk_.data(), n);
+        lastProgress = std::chrono::steady_clock::now();
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
+        if (!outcome.needsMore()) headDelivered = true;
         if (outcome.answer) return respond(outcome.answer->status, std::move(outcome.answer->body));
         if (outcome.request) {
             auto core = core_.lock();
@@ -412,6 +434,11 @@ void ControlServer::Core::admit(tcp::socket socket) {
         socket.close(ec);
         return;
     }
+    if (sessions.size() >= options.maxSessions && !makeRoom(peer)) {
+        ControlLog::note("refused connection from " + peer + ": every connection is at work on a request");
+        socket.close(ec);
+        return;
+    }
     socket.set_option(tcp::no_delay(true), ec);
     std::shared_ptr<SessionBase> session;
     if (sslContext) {
@@ -421,9 +448,38 @@ void ControlServer::Core::admit(tcp::socket socket) {
     } else {
         session = std::make_shared<Session<tcp::socket>>(std::move(socket), peer, addressText, weak_from_this());
     }
+    session->order = ++accepted;
     sessions[session.get()] = session;
     perAddress[addressText] += 1;
     session->start();
+}
+
+bool ControlServer::Core::makeRoom(const std::string& forPeer) {
+    // The address holding the most connections gives one up first (a crowd
+    // from a few addresses cannot push out a client from its own); among
+    // those, the one that has got nowhere for longest (a client in the middle
+    // of its handshake has just been accepted or just sent something).
+    // Shares count the waiting connections only: a client's own answered
+    // ones, still closing, do not count against its next.
+    std::map<std::string, std::size_t> waiting;
+    for (auto& [raw, session] : sessions)
+        if (!session->headDelivered) ++waiting[session->address];
+    std::shared_ptr<SessionBase> oldest;
+    std::size_t oldestShare = 0;
+    for (auto& [raw, session] : sessions) {
+        if (session->headDelivered) continue;
+        std::size_t share = waiting[session->address];
+        bool staler = oldest && (session->lastProgress < oldest->lastProgress ||
+                                 (session->lastProgress == oldest->lastProgress && session->order < oldest->order));
+        if (!oldest || share > oldestShare || (share == oldestShare && staler)) {
+            oldest = session;
+            oldestShare = share;
+        }
+    }
+    if (!oldest) return false;
+    ControlLog::note("closed " + oldest->peer + " to make room for " + forPeer + ": it had sent no complete request");
+    oldest->cut();
+    return true;
 }
 
 template <class Message, class Call>

@@ -14,10 +14,15 @@
 // host's handler is reached on the GLib main loop (MainQueue::post) and
 // answers through its Reply, which may be called from any thread.
 //
-// Connections are bounded: at most `maxSessions` at once (the listener stops
-// accepting until one ends) and `maxSessionsPerAddress` from one address
-// (further ones are closed at once); each is cut 10 s after acceptance unless
-// it has been answered.
+// Connections are bounded: at most `maxSessionsPerAddress` from one address
+// (further ones are closed at once) and `maxSessions` in all. The listener
+// never stops accepting: with every session taken, a connection that has not
+// yet delivered a complete request head is closed to make room: from the
+// address holding the most such connections, the one that has got nowhere
+// for longest (no handshake step, no byte), the oldest on a tie (and
+// the new one is closed when every session is at work on a request), so idle
+// or trickling connections cannot keep a paired client out. Each connection
+// is cut 10 s after acceptance unless it has been answered.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

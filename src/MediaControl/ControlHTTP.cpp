@@ -1,11 +1,11 @@
 #include "MediaControl/ControlHTTP.hpp"
 
+#include <cstdint>
 #include <vector>
 
 #include "Core/Ascii.hpp"
 #include "I18n/Utf8.hpp"
 #include "MediaControl/ControlError.hpp"
-#include "MediaControl/RequestVerifier.hpp"
 
 namespace orlen {
 namespace {
@@ -30,10 +30,15 @@ std::vector<std::string_view> words(std::string_view line) {
 
 }  // namespace
 
-// The same decimal rule as the signed timestamp: an optional sign, digits only,
-// within 64 bits.
 std::optional<std::int64_t> ControlHTTP::contentLength(std::string_view value) {
-    return RequestVerifier::parseTimestamp(value);
+    if (value.empty() || value.size() > 19) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
 }
 
 ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
@@ -59,22 +64,30 @@ ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
         std::string_view line = head.substr(lineStart, lineEnd - lineStart);
         if (first) {
             auto parts = words(line);
-            if (parts.size() < 2) return refuse(ControlError::malformedRequest("request line"));
+            if (parts.size() != 3) return refuse(ControlError::malformedRequest("request line"));
+            if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")
+                return refuse(ControlError::malformedRequest("http version"));
             request.method = Ascii::upper(parts[0]);
             request.target = std::string(parts[1]);
             first = false;
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            request.headers[Ascii::lower(Ascii::trim(line.substr(0, colon)))] =
-                std::string(Ascii::trim(line.substr(colon + 1)));
+            std::string name = Ascii::lower(Ascii::trim(line.substr(0, colon)));
+            // One body length, said once: a second Content-Length or any
+            // Transfer-Encoding could frame the body another way than ours.
+            if (name == "transfer-encoding") return refuse(ControlError::malformedRequest("transfer-encoding"));
+            if (name == "content-length" && request.headers.contains(name))
+                return refuse(ControlError::malformedRequest("content-length"));
+            request.headers[name] = std::string(Ascii::trim(line.substr(colon + 1)));
         }
         lineStart = lineEnd + 2;
     }
 
     std::int64_t length = 0;
-    if (auto it = request.headers.find("content-length"); it != request.headers.end())
-        length = contentLength(it->second).value_or(0);
-    // A negative length is no length a body can have.
-    if (length < 0) return refuse(ControlError::malformedRequest("content-length"));
+    if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
+        auto declared = contentLength(it->second);
+        if (!declared) return refuse(ControlError::malformedRequest("content-length"));
+        length = *declared;
+    }
     if (length > maxDeclaredBody) return refuse(ControlError::bodyTooLarge(length));
 
     std::size_t bodyStart = end + 4;

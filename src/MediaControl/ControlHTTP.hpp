@@ -5,7 +5,10 @@
 //
 // Limits: a head is refused 431 only while more than 8192 bytes have arrived
 // without the blank line; a declared body over 1 MiB is refused 413 before it
-// is read. A negative Content-Length is refused 400 "malformed".
+// is read. Refused 400 "malformed": a request line that is not three words
+// ending in "HTTP/1.1" or "HTTP/1.0", a Content-Length that is not one run
+// of decimal digits within 64 bits, a second Content-Length, and any
+// Transfer-Encoding.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,7 +24,7 @@ struct ControlHTTP {
     static constexpr std::size_t readSize = 16384;
 
     // Header names lower-cased, names and values trimmed of spaces and tabs; a
-    // repeated name keeps its last value.
+    // repeated name keeps its last value (a repeated Content-Length is refused).
     using Headers = std::map<std::string, std::string>;
 
     struct Request {
@@ -55,8 +58,8 @@ struct ControlHTTP {
     static std::string answerBytes(int status, std::string_view body,
                                    std::string_view contentType = "application/json");
 
-    // The declared length: an optional sign then decimal digits, within 64
-    // bits; absent for anything else (which reads as no body).
+    // The declared length: decimal digits only, within 64 bits; absent for
+    // anything else (which is refused).
     static std::optional<std::int64_t> contentLength(std::string_view value);
 };
 

@@ -7,10 +7,37 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Platform/SerialQueue.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
+
+struct Defaults::Layer {
+    std::string domain;
+    std::map<std::string, Value> overlay;
+    std::set<std::string> removed;
+};
+
+namespace {
+// The shield's one lock, taken by every read and write of a shielded store
+// from any thread, and the shielded stores in the order they were shielded.
+std::recursive_mutex& shieldLock() {
+    static auto* m = new std::recursive_mutex();
+    return *m;
+}
+std::vector<Defaults*>& shieldedStores() {
+    static auto* v = new std::vector<Defaults*>();
+    return *v;
+}
+// Every store of the process by its file, so that a domain-wide write reaches
+// the store that caches that file.
+std::mutex liveLock;
+std::multimap<std::string, Defaults*>& liveStores() {
+    static auto* m = new std::multimap<std::string, Defaults*>();
+    return *m;
+}
+}  // namespace
 
 struct Defaults::Token::Observers {
     std::mutex lock;
@@ -31,11 +58,53 @@ Defaults::Defaults(std::string domain, fs::path folder, Mode mode)
       observers_(std::make_shared<Token::Observers>()) {
     if (mode_ == Mode::File) writer_ = std::make_unique<SerialQueue>("orlen.defaults." + domain_);
     load();
+    std::lock_guard g(liveLock);
+    liveStores().emplace(file().string(), this);
 }
 
 Defaults::~Defaults() {
+    {
+        std::lock_guard g(liveLock);
+        auto [from, to] = liveStores().equal_range(file().string());
+        for (auto it = from; it != to; ++it)
+            if (it->second == this) {
+                liveStores().erase(it);
+                break;
+            }
+    }
+    if (shielded_) {
+        std::lock_guard g(shieldLock());
+        std::erase(shieldedStores(), this);
+    }
     if (writer_) synchronize();
     writer_.reset();
+}
+
+bool Defaults::shield(const std::string& domain) {
+    std::lock_guard g(shieldLock());
+    if (layer_) return true;  // the first layer stays, its domain included
+    layer_ = std::make_unique<Layer>();
+    layer_->domain = domain;
+    shieldedStores().push_back(this);
+    shielded_ = true;
+    return true;
+}
+
+bool Defaults::isShielded() const { return shielded_.load(); }
+
+std::vector<std::string> Defaults::keptKeys() const {
+    std::vector<std::string> keys;
+    if (!shielded_) return keys;
+    std::lock_guard g(shieldLock());
+    for (auto& [k, v] : layer_->overlay) keys.push_back(k);
+    return keys;
+}
+
+Defaults* Defaults::shieldedStore(const std::string& domain) {
+    std::lock_guard g(shieldLock());
+    for (auto* d : shieldedStores())
+        if (d->layer_->domain == domain) return d;
+    return nullptr;
 }
 
 void Defaults::load() {
@@ -59,7 +128,6 @@ void Defaults::load() {
 
 namespace {
 std::mutex processLock;
-std::atomic<bool> processMemory{false};
 std::map<std::string, std::unique_ptr<Defaults>>& domains() {
     static auto* d = new std::map<std::string, std::unique_ptr<Defaults>>();
     return *d;
@@ -72,23 +140,12 @@ Defaults& Defaults::suite(const std::string& name) {
     auto& map = domains();
     auto it = map.find(name);
     if (it == map.end()) {
-        auto mode = processMemory.load() ? Mode::Memory : Mode::File;
-        it = map.emplace(name, std::make_unique<Defaults>(name, defaultsFolder(), mode)).first;
+        it = map.emplace(name, std::make_unique<Defaults>(name, defaultsFolder(), Mode::File)).first;
     }
     return *it->second;
 }
 
 Defaults& Defaults::standard() { return suite(kBundleIdentifier); }
-
-bool Defaults::useMemoryForProcess() {
-    std::lock_guard g(processLock);
-    for (auto& [name, d] : domains())
-        if (d->mode() == Mode::File) return false;
-    processMemory = true;
-    return true;
-}
-
-bool Defaults::processUsesMemory() { return processMemory.load(); }
 
 void Defaults::registerDefaults(const std::map<std::string, Value>& values) {
     std::lock_guard g(lock_);
@@ -96,6 +153,13 @@ void Defaults::registerDefaults(const std::map<std::string, Value>& values) {
 }
 
 std::optional<Defaults::Value> Defaults::value(const std::string& key) const {
+    std::unique_lock<std::recursive_mutex> shieldGuard;
+    if (shielded_) {
+        shieldGuard = std::unique_lock(shieldLock());
+        if (layer_->removed.contains(key)) return std::nullopt;
+        auto kept = layer_->overlay.find(key);
+        if (kept != layer_->overlay.end()) return kept->second;
+    }
     std::lock_guard g(lock_);
     auto it = stored_.find(key);
     if (it != stored_.end()) return *it;
@@ -105,6 +169,12 @@ std::optional<Defaults::Value> Defaults::value(const std::string& key) const {
 }
 
 bool Defaults::has(const std::string& key) const {
+    std::unique_lock<std::recursive_mutex> shieldGuard;
+    if (shielded_) {
+        shieldGuard = std::unique_lock(shieldLock());
+        if (layer_->removed.contains(key)) return false;
+        if (layer_->overlay.contains(key)) return true;
+    }
     std::lock_guard g(lock_);
     return stored_.contains(key);
 }
@@ -134,16 +204,19 @@ std::optional<std::int64_t> Defaults::integer(const std::string& key) const {
 }
 
 void Defaults::set(const std::string& key, Value value) {
+    if (value.is_null()) return remove(key);
+    if (shielded_) return keep(key, value);
     {
         std::lock_guard g(lock_);
         stored_[key] = value;
         ++generation_;
     }
     scheduleWrite();
-    notify(key, value);
+    announce(key, value);
 }
 
 void Defaults::remove(const std::string& key) {
+    if (shielded_) return keep(key, std::nullopt);
     bool changed = false;
     {
         std::lock_guard g(lock_);
@@ -152,7 +225,121 @@ void Defaults::remove(const std::string& key) {
     }
     if (!changed) return;
     scheduleWrite();
-    notify(key, value(key));
+    announce(key, value(key));
+}
+
+void Defaults::keep(const std::string& key, const std::optional<Value>& value) {
+    {
+        std::lock_guard g(shieldLock());
+        if (!layer_) return;
+        if (value) {
+            layer_->overlay[key] = *value;
+            layer_->removed.erase(key);
+        } else {
+            // A removal falls back to the registered default, copied now;
+            // with none the key reads nothing, whatever the file holds.
+            std::optional<Value> fallback;
+            {
+                std::lock_guard r(lock_);
+                auto it = registered_.find(key);
+                if (it != registered_.end()) fallback = it->second;
+            }
+            if (fallback) {
+                layer_->overlay[key] = *fallback;
+                layer_->removed.erase(key);
+            } else {
+                layer_->overlay.erase(key);
+                layer_->removed.insert(key);
+            }
+        }
+    }
+    announce(key, this->value(key));
+}
+
+void Defaults::announce(const std::string& key, const std::optional<Value>& value) {
+    notify(key, value);
+    NotificationCenter::shared().post(didChangeNotification, Value{{"domain", domain_}});
+}
+
+std::map<std::string, Defaults::Value> Defaults::persistentDomain() const {
+    std::map<std::string, Value> out;
+    std::lock_guard g(lock_);
+    for (auto& [k, v] : stored_.items()) out.emplace(k, v);
+    return out;
+}
+
+std::map<std::string, Defaults::Value> Defaults::dictionaryRepresentation() const {
+    std::unique_lock<std::recursive_mutex> shieldGuard;
+    if (shielded_) shieldGuard = std::unique_lock(shieldLock());
+    std::map<std::string, Value> out;
+    {
+        std::lock_guard g(lock_);
+        out = registered_;
+        for (auto& [k, v] : stored_.items()) out[k] = v;
+    }
+    if (shielded_) {
+        for (auto& [k, v] : layer_->overlay) out[k] = v;
+        for (auto& k : layer_->removed) out.erase(k);
+    }
+    return out;
+}
+
+void Defaults::setPersistentDomain(const Value& values, const std::string& name) {
+    if (!values.is_object()) {
+        Log::line("Defaults: the domain " + name + " can only be replaced by a JSON object; left unchanged");
+        return;
+    }
+    if (auto* target = shieldedStore(name)) {
+        auto stale = target->persistentDomain();
+        for (auto& k : target->keptKeys()) stale.emplace(k, nullptr);
+        for (auto& [k, v] : stale)
+            if (!values.contains(k)) target->keep(k, std::nullopt);
+        for (auto& [k, v] : values.items()) target->keep(k, v);
+        return;
+    }
+    if (name == domain_) return replaceStored(values);
+    if (folder_ == defaultsFolder()) return suite(name).replaceStored(values);
+    Defaults* live = nullptr;
+    {
+        std::lock_guard g(liveLock);
+        if (auto it = liveStores().find((folder_ / (name + ".json")).string()); it != liveStores().end())
+            live = it->second;
+    }
+    if (live) return live->replaceStored(values);
+    Defaults sibling(name, folder_, mode_);
+    sibling.replaceStored(values);
+}
+
+void Defaults::removePersistentDomain(const std::string& name) {
+    if (auto* target = shieldedStore(name)) {
+        auto stale = target->persistentDomain();
+        for (auto& k : target->keptKeys()) stale.emplace(k, nullptr);
+        for (auto& [k, v] : stale) target->keep(k, std::nullopt);
+        return;
+    }
+    setPersistentDomain(Value::object(), name);
+}
+
+// The unshielded replacement of the whole stored domain: every key that
+// changes is announced.
+void Defaults::replaceStored(Value values) {
+    std::map<std::string, Value> before;
+    {
+        std::lock_guard g(lock_);
+        for (auto& [k, v] : stored_.items()) before.emplace(k, v);
+        stored_ = std::move(values);
+        ++generation_;
+    }
+    scheduleWrite();
+    std::set<std::string> keys;
+    for (auto& [k, v] : before) keys.insert(k);
+    for (auto& [k, v] : persistentDomain()) keys.insert(k);
+    for (auto& k : keys) {
+        auto now = value(k);
+        auto was = before.find(k);
+        if (was != before.end() && now && *now == was->second) continue;
+        announce(k, now);
+    }
 }
 
 void Defaults::scheduleWrite() {

@@ -1,7 +1,14 @@
 #pragma once
 // Preferences: one JSON file per domain in $XDG_CONFIG_HOME/<bundle id>/,
-// cached in memory, written atomically off the calling thread. A test instance
-// keeps its writes in memory and never touches the file.
+// cached in memory, written atomically off the calling thread.
+//
+// A store can be shielded (a test instance's standard store is): from then on
+// its writes land in an in-memory layer that every read sees first, and its
+// file is never written again. The layer holds the kept values (`overlay`)
+// and the keys removed with nothing to fall back to (`removed`), which hide
+// what the file holds. One process-wide recursive lock guards every layer;
+// observers and change notices run with it released.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -57,11 +66,20 @@ public:
     static Defaults& standard();
     // A named suite beside it (same mode as the standard domain).
     static Defaults& suite(const std::string& name);
-    // Chooses memory mode for standard() and every suite; must run before their
-    // first use (the preference shield does this for test instances). Answers
-    // false when the standard domain already exists in file mode.
-    static bool useMemoryForProcess();
-    static bool processUsesMemory();
+    // The notice posted on NotificationCenter::shared() after every change of
+    // any store, with {"domain": <domain>} as user info.
+    static constexpr const char* didChangeNotification = "NSUserDefaultsDidChangeNotification";
+
+    // Holds this store's writes in memory from now on, as `domain` (the name
+    // the domain-wide writers find it by). A second call keeps the first
+    // layer and answers true.
+    bool shield(const std::string& domain);
+    bool isShielded() const;
+    // The keys kept in memory (empty when not shielded).
+    std::vector<std::string> keptKeys() const;
+    // The shielded store whose layer's domain is `domain`, the first shielded
+    // when several; nullptr when none.
+    static Defaults* shieldedStore(const std::string& domain);
 
     const std::string& domain() const { return domain_; }
     std::filesystem::path file() const { return folder_ / (domain_ + ".json"); }
@@ -83,8 +101,22 @@ public:
     }
     double numberOr(const std::string& key, double fallback) const { return number(key).value_or(fallback); }
 
+    // A null value removes the key.
     void set(const std::string& key, Value value);
     void remove(const std::string& key);
+
+    // Every key this store reads a value for (registered defaults, stored and
+    // kept values), without the keys removed in memory.
+    std::map<std::string, Value> dictionaryRepresentation() const;
+    // The stored domain as the file holds it, kept values aside.
+    std::map<std::string, Value> persistentDomain() const;
+
+    // Replace or empty the domain named `name`, whichever store it is called
+    // on: a shielded store with that domain takes it in memory; otherwise this
+    // store when it is that domain, else the domain's file beside this one.
+    // `values` must be a JSON object.
+    void setPersistentDomain(const Value& values, const std::string& name);
+    void removePersistentDomain(const std::string& name);
 
     // Observers run on the writing thread after the cache changed, never under
     // the store's lock. An empty key observes every key.
@@ -96,7 +128,12 @@ public:
     void reload();
 
 private:
+    struct Layer;
     void load();
+    // Records one kept (or, without a value, removed) key of a shielded store.
+    void keep(const std::string& key, const std::optional<Value>& value);
+    void replaceStored(Value values);
+    void announce(const std::string& key, const std::optional<Value>& value);
     void scheduleWrite();
     void notify(const std::string& key, const std::optional<Value>& value);
 
@@ -112,6 +149,8 @@ private:
     std::condition_variable writtenCond_;
     std::shared_ptr<Token::Observers> observers_;
     std::unique_ptr<SerialQueue> writer_;
+    std::unique_ptr<Layer> layer_;  // guarded by the process-wide shield lock
+    std::atomic<bool> shielded_{false};
 };
 
 }  // namespace orlen

@@ -1,6 +1,7 @@
 #include "Platform/ProcessStart.hpp"
 
 #include <cerrno>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -68,6 +69,25 @@ int ProcessStart::waitForExit(int pid) {
     while (w < 0 && errno == EINTR);
     if (w == pid && WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::optional<int> ProcessStart::waitForExit(int pid, std::chrono::milliseconds limit,
+                                             std::chrono::milliseconds step) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        pid_t w = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        if (w == pid) {
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        }
+        if (w < 0 && errno != EINTR) return 128;  // not our child, or already reaped
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(step);
+    }
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    waitForExit(pid);
+    return std::nullopt;
 }
 
 }  // namespace orlen

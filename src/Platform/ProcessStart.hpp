@@ -1,5 +1,7 @@
 #pragma once
 // Starting other programs, detached from this process's session.
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct ProcessStart {
     // Waits (through interruptions) for the child `pid` to end: its exit
     // status, or 128 + the signal that ended it (128 when the wait failed).
     static int waitForExit(int pid);
+    // Checks every `step` whether the child `pid` has ended, for at most
+    // `limit`: its exit status as waitForExit gives it; nullopt when it was
+    // still running (it is then killed and reaped).
+    static std::optional<int> waitForExit(int pid, std::chrono::milliseconds limit, std::chrono::milliseconds step);
 };
 
 }  // namespace orlen

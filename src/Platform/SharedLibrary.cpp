@@ -15,6 +15,12 @@ std::optional<SharedLibrary> SharedLibrary::open(const std::filesystem::path& pa
     return SharedLibrary(handle);
 }
 
+std::optional<SharedLibrary> SharedLibrary::ifLoaded(const char* soname) {
+    void* handle = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle) return std::nullopt;
+    return SharedLibrary(handle);
+}
+
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), kept_(other.kept_) {}
 

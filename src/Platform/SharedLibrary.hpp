@@ -11,6 +11,9 @@ class SharedLibrary {
 public:
     // The library at `path`; nullopt with the loader's reason in `error`.
     static std::optional<SharedLibrary> open(const std::filesystem::path& path, std::string* error = nullptr);
+    // The library named `soname` when this process has already loaded it;
+    // never loads it. nullopt when it is not in the process.
+    static std::optional<SharedLibrary> ifLoaded(const char* soname);
 
     SharedLibrary(SharedLibrary&& other) noexcept;
     SharedLibrary& operator=(SharedLibrary&& other) noexcept;

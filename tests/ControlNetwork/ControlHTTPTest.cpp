@@ -70,11 +70,8 @@ TEST(ControlHTTP, DeclaredBodyLength) {
         {"Content-Length: 5", "hello", "hello"},
         {"CONTENT-LENGTH  :  5", "helloEXTRA", "hello"},   // any case, spaces around
         {"content-length: 5", "hell", "<more>"},
-        {"Content-Length: +3", "abc", "abc"},
-        {"Content-Length: 5x", "hello", ""},              // not an integer: no body
-        {"Content-Length: 0x10", "hello", ""},
-        {"Content-Length: 99999999999999999999", "hello", ""},  // past 64 bits
-        {"Content-Length: 1 2", "hello", ""},
+        {"Content-Length: 0", "ignored", ""},
+        {"Content-Length: 007", "abcdefg", "abcdefg"},    // leading zeros are still digits
         {"X-Other: 1", "ignored", ""},
     };
     for (const auto& c : cases) {
@@ -91,6 +88,50 @@ TEST(ControlHTTP, DeclaredBodyLength) {
     EXPECT_EQ(tooLarge.answer->status, 413);
     EXPECT_EQ(tooLarge.answer->body, R"({"error":"body_too_large"})");
     EXPECT_TRUE(ControlHTTP::read("POST /control/v1 HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n").needsMore());
+}
+
+// A body framed any other way than one plain decimal length is refused, never
+// read as no body.
+TEST(ControlHTTP, UnreadableOrRepeatedLengthsAndTransferEncodingsAreRefused) {
+    const std::string heads[] = {
+        "Content-Length: abc", "Content-Length: 1e3", "Content-Length: 0x10", "Content-Length:  12a",
+        "Content-Length: --1", "Content-Length: +3", "Content-Length: -1", "Content-Length: 1 2",
+        "Content-Length: 99999999999999999999",  // past 64 bits
+        "Content-Length: 9223372036854775808",   // one past the largest signed 64-bit value
+        "Content-Length:",                       // empty
+        "Content-Length: 5\r\nContent-Length: 5", "Content-Length: 5\r\ncontent-length: 6",
+        "Transfer-Encoding: chunked", "Transfer-Encoding: identity\r\nContent-Length: 5",
+    };
+    for (const std::string& head : heads) {
+        auto out = ControlHTTP::read("GET /control/v1/state HTTP/1.1\r\n" + head + "\r\n\r\nhello");
+        ASSERT_TRUE(out.answer) << head;
+        EXPECT_EQ(out.answer->status, 400) << head;
+        EXPECT_EQ(out.answer->body, R"({"error":"malformed"})") << head;
+    }
+    // The largest 64-bit length is readable (and then too large).
+    auto largest = ControlHTTP::read("POST / HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n");
+    ASSERT_TRUE(largest.answer);
+    EXPECT_EQ(largest.answer->status, 413);
+}
+
+TEST(ControlHTTP, OnlyHTTP11And10AreSpoken) {
+    struct Case {
+        const char* line;
+        bool accepted;
+    } cases[] = {
+        {"GET / HTTP/1.1", true}, {"GET / HTTP/1.0", true},   {"GET / HTP/1.1", false},
+        {"GET / HTTPm1.", false}, {"GET / http/1.1", false},  {"GET / HTTP/2", false},
+        {"GET / HTTP/1.10", false}, {"GET /", false},          {"GET / HTTP/1.1 extra", false},
+    };
+    for (auto& c : cases) {
+        auto out = ControlHTTP::read(std::string(c.line) + "\r\n\r\n");
+        if (c.accepted) {
+            EXPECT_TRUE(out.request) << c.line;
+        } else {
+            ASSERT_TRUE(out.answer) << c.line;
+            EXPECT_EQ(out.answer->status, 400) << c.line;
+        }
+    }
 }
 
 TEST(ControlHTTP, PipelinedSecondRequestIsNeverRead) {

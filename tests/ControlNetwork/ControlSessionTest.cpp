@@ -173,17 +173,36 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         EXPECT_EQ(statusOf(again.readAll()), 404);
     }
     {
+        // A full table makes room by closing the oldest connection that has
+        // sent no complete head; one at work on a request is never closed.
         ControlServer::Options options(0, true);
         options.maxSessions = 2;
         ServerRig rig(false, options);
-        auto a = std::make_unique<RawConnection>(rig.server->port(), false);
-        RawConnection b(rig.server->port(), false);
-        RawConnection waiting(rig.server->port(), false);  // held in the listen queue
-        ASSERT_TRUE(waiting.connected());
-        waiting.send("GET /x HTTP/1.1\r\n\r\n");
-        EXPECT_EQ(waiting.readFor(0.5), "");
-        a.reset();
-        EXPECT_EQ(statusOf(waiting.readAll()), 404);
+        std::vector<ControlServer::Reply> held;
+        rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) { held.push_back(std::move(reply)); };
+        rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
+        log.clear();
+        RawConnection working(rig.server->port(), false);
+        std::string request = "GET /control/v1/state HTTP/1.1\r\n";
+        for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
+            request += name + ": " + value + "\r\n";
+        working.send(request + "\r\n");
+        ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 1; }, 5));
+        RawConnection idle(rig.server->port(), false);
+        ASSERT_TRUE(log.waitForStarting("connection from ", 2));
+        RawConnection newcomer(rig.server->port(), false);
+        EXPECT_TRUE(idle.closedWithin(3)) << "the idle connection kept its place";
+        EXPECT_TRUE(log.waitForStarting("closed 127.0.0.1:"));
+        EXPECT_TRUE(log.hasStarting("closed 127.0.0.1:", ": it had sent no complete request"));
+        newcomer.send("GET /x HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(statusOf(newcomer.readAll()), 404);
+        // Both places taken by requests (one answered, not yet closed by its
+        // peer): a newcomer is closed, the working one stays.
+        RawConnection second(rig.server->port(), false);
+        EXPECT_TRUE(second.closedWithin(3));
+        EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": every connection is at work on a request"));
+        held.front()(ControlState{});
+        EXPECT_EQ(statusOf(working.readAll()), 200);
     }
 }
 

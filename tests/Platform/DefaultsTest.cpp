@@ -3,6 +3,8 @@
 #include <atomic>
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <future>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -147,4 +151,130 @@ TEST(Defaults, AKilledWriterLeavesTheOldOrTheNewFileNeverAPartialOne) {
     // Temporary files of killed writers are never mistaken for the store.
     Defaults d("com.example.kill", folder, Defaults::Mode::File);
     EXPECT_TRUE(d.integer("orlen.counter").has_value());
+}
+
+// --- The shield: a store whose writes stay in memory -----------------------
+
+namespace {
+
+struct ShieldedStore {
+    fs::path folder = test::freshFolder("shielded");
+    std::string domain;
+    std::unique_ptr<Defaults> store;
+    explicit ShieldedStore(const std::string& name, const std::string& fileText = R"({"saved": "old"})")
+        : domain(name) {
+        EXPECT_FALSE(AtomicFile::write(folder / (name + ".json"), fileText));
+        store = std::make_unique<Defaults>(name, folder, Defaults::Mode::File);
+        EXPECT_TRUE(store->shield(name));
+    }
+    std::string fileText() const { return AtomicFile::read(folder / (domain + ".json")).value_or("<missing>"); }
+};
+
+}  // namespace
+
+TEST(DefaultsShield, KeptWritesAndRemovalsReadBackWhileTheFileStaysAsItWas) {
+    ShieldedStore s("com.example.shield.edges", R"({"saved": "old", "withDefault": "saved", "flag": true})");
+    Defaults& d = *s.store;
+    d.registerDefaults({{"withDefault", "registered"}});
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* key;
+        std::optional<Defaults::Value> reads;
+    } cases[] = {
+        {"a kept value hides the file's", [&] { d.set("saved", "new"); }, "saved", Defaults::Value("new")},
+        {"a removal with a registered default reads it", [&] { d.remove("withDefault"); }, "withDefault",
+         Defaults::Value("registered")},
+        {"a removal with none reads nothing though the file holds a value", [&] { d.remove("flag"); }, "flag",
+         std::nullopt},
+        {"setting null removes", [&] { d.set("saved", nullptr); }, "saved", std::nullopt},
+        {"writing a removed key again takes it back", [&] { d.set("flag", false); }, "flag", Defaults::Value(false)},
+    };
+    for (auto& c : cases) {
+        c.act();
+        EXPECT_EQ(d.value(c.key), c.reads) << c.what;
+    }
+    EXPECT_FALSE(d.has("saved"));
+    EXPECT_EQ(d.boolOr("saved", false), false);
+    auto whole = d.dictionaryRepresentation();
+    EXPECT_FALSE(whole.contains("saved")) << "a removed key is listed";
+    EXPECT_EQ(whole.at("withDefault"), "registered");
+    d.synchronize();
+    EXPECT_EQ(s.fileText(), R"({"saved": "old", "withDefault": "saved", "flag": true})");
+    // Another store on the same file still reads what is on disk.
+    Defaults fresh(s.domain, s.folder, Defaults::Mode::File);
+    EXPECT_EQ(fresh.string("saved"), "old");
+}
+
+TEST(DefaultsShield, ASecondShieldKeepsTheFirstLayerAndDomain) {
+    ShieldedStore s("com.example.shield.twice");
+    s.store->set("kept", 1);
+    EXPECT_TRUE(s.store->shield("com.example.other"));
+    EXPECT_EQ(s.store->integer("kept"), 1);
+    EXPECT_EQ(Defaults::shieldedStore("com.example.shield.twice"), s.store.get());
+    EXPECT_EQ(Defaults::shieldedStore("com.example.other"), nullptr);
+}
+
+TEST(DefaultsShield, DomainWideWritersFindTheirTargetByName) {
+    ShieldedStore s("com.example.shield.domain", R"({"saved": "old", "other": 1})");
+    Defaults unshielded("com.example.plain", s.folder, Defaults::Mode::File);
+
+    // Replacing the shielded domain through another store is held in memory.
+    unshielded.setPersistentDomain({{"dom.a", 1}}, s.domain);
+    EXPECT_EQ(s.store->integer("dom.a"), 1);
+    EXPECT_FALSE(s.store->value("saved")) << "a replaced domain kept a key it does not hold";
+    s.store->setPersistentDomain({{"dom.b", 2}}, s.domain);
+    EXPECT_FALSE(s.store->value("dom.a"));
+    EXPECT_EQ(s.store->integer("dom.b"), 2);
+    unshielded.removePersistentDomain(s.domain);
+    EXPECT_FALSE(s.store->value("dom.b"));
+    EXPECT_EQ(s.fileText(), R"({"saved": "old", "other": 1})");
+
+    // A domain no shielded store has goes to its file, whichever store is asked.
+    s.store->setPersistentDomain({{"x", 1}}, "com.example.plain");
+    unshielded.synchronize();
+    auto written = json::parse(AtomicFile::read(s.folder / "com.example.plain.json").value_or(""));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, Defaults::Value({{"x", 1}}));
+    EXPECT_EQ(unshielded.integer("x"), 1);
+}
+
+TEST(DefaultsShield, ConcurrentWritersAllReadBackAndChangesAreAnnounced) {
+    ShieldedStore s("com.example.shield.race");
+    std::atomic<int> keyNotices{0}, posted{0};
+    auto perKey = s.store->observe("", [&](const std::string&, const auto&) { ++keyNotices; });
+    auto notice = NotificationCenter::shared().observe(Defaults::didChangeNotification, [&](const Notification& n) {
+        if (n.userInfo.value("domain", "") == s.domain) ++posted;
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            for (int j = 0; j < 50; ++j) s.store->set("race." + std::to_string(t) + "." + std::to_string(j), t * 1000 + j);
+        });
+    for (auto& w : writers) w.join();
+    int wrong = 0;
+    for (int t = 0; t < 8; ++t)
+        for (int j = 0; j < 50; ++j)
+            if (s.store->integer("race." + std::to_string(t) + "." + std::to_string(j)) != t * 1000 + j) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(keyNotices.load(), 400);
+    EXPECT_EQ(posted.load(), 400);
+}
+
+TEST(DefaultsShield, AnObserverReadingOnAnotherThreadDoesNotDeadlockABackgroundWrite) {
+    ShieldedStore s("com.example.shield.deadlock");
+    s.store->set("w.object", "s");
+    SerialQueue observerQueue("test.observer");
+    auto notice = NotificationCenter::shared().observe(Defaults::didChangeNotification, [&](const Notification&) {
+        observerQueue.sync([&] { (void)s.store->value("w.object"); });
+    });
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([store = s.store.get(), done] {
+        store->set("deadlock.probe", "bg");
+        done->set_value();
+    }).detach();
+    // A guard, not a timing: a deadlock would never end.
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "deadlocked";
+    EXPECT_EQ(s.store->string("deadlock.probe"), "bg");
 }

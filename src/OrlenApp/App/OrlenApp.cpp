@@ -262,10 +262,7 @@ std::vector<SwitcherGate::WindowFacts> OrlenApp::windowFacts() {
 }
 
 void OrlenApp::watchWindow(Gtk::Window* window) {
-    window->property_is_active().signal_changed().connect([this] {
-        windowsChanged();
-        checkActive();
-    });
+    window->property_is_active().signal_changed().connect([this] { windowsChanged(); });
     window->property_visible().signal_changed().connect([this] { windowsChanged(); });
     window->property_decorated().signal_changed().connect([this] { windowsChanged(); });
     // Minimising is a state of the window's surface, which lives from realize
@@ -291,31 +288,6 @@ void OrlenApp::watchWindow(Gtk::Window* window) {
 
 void OrlenApp::windowsChanged() {
     for (auto& fn : windowObservers_) fn();
-    checkActive();
-}
-
-void OrlenApp::checkActive() {
-    // Focus moving between two of our windows is no change: decide a moment
-    // later, when the window that takes the focus has it.
-    if (activeCheckQueued_) return;
-    activeCheckQueued_ = true;
-    activeCheck_ = MainQueue::after(0.1, [this] {
-        activeCheckQueued_ = false;
-        bool any = false;
-        for (auto* w : app_->get_windows())
-            if (w->is_active()) any = true;
-        if (any == active_) return;
-        auto& center = NotificationCenter::shared();
-        if (any) {
-            center.post(AppNotifications::willBecomeActive);
-            active_ = true;
-            center.post(AppNotifications::didBecomeActive);
-        } else {
-            center.post(AppNotifications::willResignActive);
-            active_ = false;
-            center.post(AppNotifications::didResignActive);
-        }
-    });
 }
 
 }  // namespace orlen

@@ -18,6 +18,7 @@
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "Shell/AppDelegate.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/LaunchServices.hpp"
@@ -53,7 +54,8 @@ public:
     Gtk::Window* openWindow(const std::string& id) { return scenes_->open(id); }
 
     SwitcherGate::Policy activationPolicy() const { return policy_; }
-    bool isActive() const { return active_; }
+    // Some window of ours has the focus, as the window tracker last told.
+    bool isActive() const { return WindowTracker::shared().applicationActive(); }
 
     // AppControl
     void setActivationPolicy(SwitcherGate::Policy policy) override;
@@ -89,7 +91,6 @@ private:
     void installActions();
     void watchWindow(Gtk::Window* window);
     void windowsChanged();
-    void checkActive();
     std::vector<SwitcherGate::WindowFacts> windowFacts();
 
     std::vector<std::string> args_;
@@ -107,11 +108,8 @@ private:
     bool launched_ = false;
     bool terminating_ = false;   // a quit is allowed and under way
     bool replyPending_ = false;  // should-terminate answered "later"
-    bool active_ = false;
-    bool activeCheckQueued_ = false;
     std::vector<std::function<void()>> windowObservers_;
     ScopedTimer lifeLimit_;
-    ScopedTimer activeCheck_;
     NotificationCenter::Token quitMark_;
 };
 

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "ChannelModel/ChannelState.hpp"
+
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/NavigationRule.hpp"
@@ -9,6 +10,7 @@
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/SignInPopupRule.hpp"
 #include "Channels/WatchProbe.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/AppendFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Environment.hpp"
@@ -156,7 +158,7 @@ GtkWidget* ChannelPageCoordinator::onCreate(WebKitWebView* view, WebKitNavigatio
 void ChannelPageCoordinator::onReadyToShow(WebKitWebView* popup, gpointer data) {
     auto* self = static_cast<ChannelPageCoordinator*>(data);
     auto it = self->popups_.find(popup);
-    if (it != self->popups_.end()) gtk_window_present(it->second.get());
+    if (it != self->popups_.end()) AppActivation::activate(G_OBJECT(it->second.get()));
 }
 
 void ChannelPageCoordinator::onClose(WebKitWebView* popup, gpointer data) {

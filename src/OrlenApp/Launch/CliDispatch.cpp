@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Platform/AppActivation.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Support/SelftestFocusGuard.hpp"
+#include "Support/TestPreferenceShield.hpp"
 
 #include "Updater/QXUpdate.hpp"
 
@@ -44,14 +47,23 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
     static const std::vector<Row> table = {
-        {{"--selftest-focus-guard"}, Arg::none, pending("the self-test focus guard is not part of this build")},
-        {{"--selftest-focus-guard-decoy"}, Arg::none, pending("the self-test focus guard is not part of this build")},
+        {{"--selftest-focus-guard"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return SelftestFocusGuard::selftest(); }},
+        // The grab an armed guard must catch and turn into an ended run.
+        {{"--selftest-focus-guard-decoy"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             AppActivation::activateIgnoringOthers();
+             std::cerr << "focus guard decoy: activate was NOT intercepted\n";
+             std::cerr.flush();
+             return 1;
+         }},
         {{"--permission-check"}, Arg::none, pending("the permission wizard is not part of this build")},
         {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
         {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
         {{"--selftest-pellimar"}, Arg::none, pending("the command-launcher bridge is not part of this build")},
         {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
-        {{"--selftest-pref-shield"}, Arg::none, pending("the preference shield self-test is not part of this build")},
+        {{"--selftest-pref-shield"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
         {{"--meta-eval"}, Arg::requiredPair, pending("title matching is not part of this build")},
         {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
         {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
@@ -102,7 +114,17 @@ bool CliDispatch::isCommandLineRun(const Args& args) {
 
 std::optional<int> CliDispatch::dispatch(const Args& args) {
     if (!isCommandLineRun(args)) return std::nullopt;
+    // A tool run never shows itself; put back when no row matches.
+    const bool wasProhibited = AppActivation::prohibited();
+    AppActivation::setProhibited(true);
+    bool armingDone = false;
     for (auto& row : rows()) {
+        // The guard's own self-test runs unarmed; every later row runs armed
+        // when the build asks for it.
+        if (!armingDone && row.flags.front() != "--selftest-focus-guard") {
+            SelftestFocusGuard::armIfRequested(args);
+            armingDone = true;
+        }
         std::optional<size_t> at;
         for (auto& f : row.flags) {
             auto i = firstIndex(args, f);
@@ -114,6 +136,7 @@ std::optional<int> CliDispatch::dispatch(const Args& args) {
         if (row.arg == Arg::requiredPair && after < 2) continue;
         if (auto status = row.run(args, *at)) return status;
     }
+    AppActivation::setProhibited(wasProhibited);
     return std::nullopt;
 }
 

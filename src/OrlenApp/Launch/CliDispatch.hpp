@@ -32,6 +32,8 @@ struct CliDispatch {
     // True when some argument after the program name begins with "--".
     static bool isCommandLineRun(const Args& args);
     // Runs the first matching row; nullopt when none matched (a normal launch).
+    // The focus guard's self-test comes first, then the guard is armed when
+    // asked for, then the decoy and the other rows.
     static std::optional<int> dispatch(const Args& args);
 
     // Prints "FAIL: " lines and "<label>PASS|FAIL (<n> failures)"; answers 0 or 1.

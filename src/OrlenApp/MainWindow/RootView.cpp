@@ -1,6 +1,7 @@
 #include "MainWindow/RootView.hpp"
 
 #include "Channels/ChannelViewPool.hpp"
+#include "Platform/AppActivation.hpp"
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -372,7 +373,7 @@ void RootView::openAttention() {
         },
         false);
     attentionWindow_ = sheet;
-    sheet->present();
+    AppActivation::activate(G_OBJECT(sheet->gobj()));
 }
 
 }  // namespace orlen

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Platform/AppActivation.hpp"
+
 namespace orlen {
 
 namespace {
@@ -34,7 +36,7 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
             return true;
         },
         false);
-    window.present();
+    AppActivation::activate(G_OBJECT(window.gobj()));
     g_main_loop_run(frame.loop);
     closing.disconnect();
     window.set_visible(false);

@@ -1,6 +1,8 @@
 #include "Shell/Scenes.hpp"
 
+#include "Platform/AppActivation.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "Shell/LifeCycle.hpp"
 
 #include <gdk/gdk.h>
@@ -52,7 +54,10 @@ std::string Scenes::navStyle(const std::optional<std::string>& stored,
 }
 
 Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life)
-    : app_(std::move(app)), content_(content), host_(host), life_(life) {}
+    : app_(std::move(app)), content_(content), host_(host), life_(life) {
+    // Who has the focus is told as notices (a tool run's focus guard listens).
+    WindowTracker::shared().start();
+}
 
 Scenes::~Scenes() {
     for (auto& [id, window] : open_) app_->remove_window(*window);
@@ -132,7 +137,7 @@ Gtk::Window* Scenes::open(const std::string& id, bool activate) {
     }
     Gtk::Window& window = *it->second;
     if (activate) {
-        window.present();
+        AppActivation::activate(G_OBJECT(window.gobj()));
     } else {
         // A user time of 0 asks the window manager not to give the new window
         // the focus (X11; elsewhere the window simply shows).

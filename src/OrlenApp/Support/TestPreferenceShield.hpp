@@ -1,15 +1,54 @@
 #pragma once
 // Keeps a test instance's preference writes in memory, away from the user's
-// real preferences.
+// real preferences: the standard store is shielded (see Defaults) before any
+// window or tool exists. Named suites are left alone and write their files.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 
 namespace orlen {
 
 struct TestPreferenceShield {
-    // Ends the process with status 70 when a test instance cannot be shielded.
-    static void installIfTestInstance(const EnvMap& environment);
-    // The user's real home folder (from the password database, not $HOME).
+    using Domain = std::map<std::string, Defaults::Value>;
+
+    static constexpr const char* sabotageVariable = "ORLEN_SELFTEST_SABOTAGE_PREF_SHIELD";
+    // The domain of the standard store.
+    static constexpr const char* appDomain = kBundleIdentifier;
+
+    // Shields the standard store when the test-instance rules ask for it and
+    // answers whether it did. Ends the process with status 70 when a shield
+    // that was asked for cannot be installed. Never honours the sabotage
+    // variable.
+    static bool installIfTestInstance(const EnvMap& environment);
+    // Shields `store` as `domain`; false (and nothing changed) when
+    // `honorSabotage` is set and the sabotage variable is "1". A second call
+    // keeps the first layer and answers true.
+    static bool shield(Defaults& store, const std::string& domain, bool honorSabotage);
+
+    // "--selftest-pref-shield": the checks, their lines and the summary on
+    // standard output; 0 when every check held, else 1 (3 when the suites
+    // could not be opened).
+    static int selftestCLI();
+
+    // The user's real home folder (from the password database, not $HOME):
+    // what the test-instance rules compare an isolated home with.
     static std::string realHome();
+
+    // Another process's view of a domain: a child process copies the domain
+    // file this process's stores use (a missing file is an empty domain);
+    // nullopt when the child could not run, failed, took longer than 10 s or
+    // left something that is not a JSON object.
+    static std::optional<Domain> exported(const std::string& domain);
+    // The file's own view of a domain.
+    struct FileView {
+        bool exists = false;
+        std::optional<Domain> contents;  // nullopt when present but unreadable
+    };
+    static FileView onDisk(const std::string& domain);
 };
 
 }  // namespace orlen

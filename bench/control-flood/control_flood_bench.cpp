@@ -1,0 +1,78 @@
+// bench_control_flood PORT HOSTILE ADDRESSES LABEL
+//   Sends signed state reads over TLS (as paired devices "bench-0" to "-63", through the
+//   project's client, which signs once connected) one after another while
+//   HOSTILE connections from ADDRESSES loopback addresses come and go (a
+//   third each held open idle, TLS-idle and trickling), until they have all
+//   been made, at least 50 reads are done and at most 120 s have passed; with
+//   HOSTILE 0 it sends 200 reads alone. Prints "<LABEL>_p50 <s> s",
+//   "<LABEL>_p99 <s> s", "<LABEL>_requests <n> count", "<LABEL>_failed <n>
+//   count" and "<LABEL>_hostile_opened <n> count".
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlNetwork/ControlClient.hpp"
+#include "LoopbackFlood.hpp"
+
+using namespace orlen;
+using Clock = std::chrono::steady_clock;
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench_control_flood PORT HOSTILE ADDRESSES LABEL\n");
+        return 2;
+    }
+    auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
+    int hostile = std::atoi(argv[2]);
+    int addresses = std::atoi(argv[3]);
+    std::string label = argv[4];
+
+    // Paired devices in turn (the server remembers 4,096 nonces per device).
+    std::vector<std::unique_ptr<ControlClient>> clients;
+    for (int i = 0; i < 64; ++i)
+        clients.push_back(std::make_unique<ControlClient>("https://127.0.0.1:" + std::to_string(port),
+                                                          "bench-" + std::to_string(i), "Bench",
+                                                          Bytes(32, static_cast<std::uint8_t>(i)), std::nullopt));
+    std::unique_ptr<test::LoopbackFlood> flood;
+    if (hostile > 0) {
+        flood = std::make_unique<test::LoopbackFlood>(port, hostile / 3, addresses, hostile);
+        // In full swing before the first read.
+        auto warm = Clock::now() + std::chrono::seconds(30);
+        while (flood->opened() < std::min(hostile, 1000) && Clock::now() < warm)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<double> seconds;
+    long failed = 0;
+    auto limit = Clock::now() + std::chrono::seconds(120);
+    auto more = [&] {
+        if (Clock::now() >= limit) return false;
+        if (!flood) return seconds.size() + static_cast<std::size_t>(failed) < 200;
+        return flood->opened() < hostile || seconds.size() + static_cast<std::size_t>(failed) < 50;
+    };
+    while (more()) {
+        auto started = Clock::now();
+        try {
+            clients[(seconds.size() + static_cast<std::size_t>(failed)) % clients.size()]->state();
+            seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+        } catch (const std::exception& e) {
+            if (failed++ < 5) std::fprintf(stderr, "%s: a read failed: %s\n", label.c_str(), e.what());
+        }
+    }
+    int opened = flood ? flood->opened() : 0;
+    flood.reset();
+    std::sort(seconds.begin(), seconds.end());
+    auto at = [&](double q) {
+        if (seconds.empty()) return 0.0;
+        return seconds[std::min(seconds.size() - 1, static_cast<std::size_t>(q * static_cast<double>(seconds.size())))];
+    };
+    std::printf("%s_p50 %.4f s\n", label.c_str(), at(0.50));
+    std::printf("%s_p99 %.4f s\n", label.c_str(), at(0.99));
+    std::printf("%s_requests %zu count\n", label.c_str(), seconds.size());
+    std::printf("%s_failed %ld count\n", label.c_str(), failed);
+    std::printf("%s_hostile_opened %d count\n", label.c_str(), opened);
+    return 0;
+}

@@ -1,0 +1,166 @@
+#include "Support/SelftestFocusGuard.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+
+#include "Core/Json.hpp"
+#include "Platform/AppActivation.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/WindowTracker.hpp"
+
+namespace orlen {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string detail;
+bool intercepting = false;
+AppActivation::Calls saved;
+
+void trip(const std::string& report) {
+    if (SelftestFocusGuard::onTrip) SelftestFocusGuard::onTrip(report);
+}
+
+void defaultTrip(const std::string& report) {
+    std::cerr << "FOCUS GRAB: " << report
+              << ". A build selftest must never take the focus of whoever is at the Mac (SelftestFocusGuard).\n";
+    std::cerr.flush();
+    Process::exitNow(SelftestFocusGuard::grabStatus);
+}
+
+}  // namespace
+
+std::function<void(const std::string&)> SelftestFocusGuard::onTrip = defaultTrip;
+
+std::vector<NotificationCenter::Token>& SelftestFocusGuard::tokens() {
+    static auto* t = new std::vector<NotificationCenter::Token>();
+    return *t;
+}
+
+bool SelftestFocusGuard::requested() { return Environment::value(variable) == std::optional<std::string>("1"); }
+
+std::string SelftestFocusGuard::product() {
+    if (auto exe = Process::executablePath()) {
+        fs::path file = fs::path(*exe).parent_path().parent_path() / "share/orlen-player/bundle.json";
+        if (auto bytes = AtomicFile::read(file))
+            if (auto v = json::parse(*bytes); v && v->is_object() && v->contains("name") && (*v)["name"].is_string())
+                if (auto name = (*v)["name"].get<std::string>(); !name.empty()) return name;
+    }
+    return "the app";
+}
+
+void SelftestFocusGuard::armIfRequested(const Args& args) {
+    if (!requested()) return;
+    bool dashed = false;
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i].rfind("--", 0) == 0) dashed = true;
+    if (!dashed) return;
+    std::string joined;
+    for (size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+    arm(joined);
+}
+
+void SelftestFocusGuard::arm(const std::string& text) {
+    disarm();
+    detail = text;
+    auto& center = NotificationCenter::shared();
+    auto becameActive = [](const Notification&) { trip(detail + " made " + product() + " the active app"); };
+    tokens().push_back(center.observe(WindowTracker::willBecomeActive, becameActive));
+    tokens().push_back(center.observe(WindowTracker::didBecomeActive, becameActive));
+    tokens().push_back(center.observe(WindowTracker::didBecomeKey, [](const Notification& note) {
+        if (note.userInfo.value("neverTakesFocus", false))
+            trip(detail + " made a non-activating panel the key window (it takes typing without activating)");
+    }));
+    setIntercepting(true);
+    // A tool run that opens the toolkit is followed too.
+    WindowTracker::shared().start();
+    if (WindowTracker::shared().isActive()) trip(detail + " was already the active app when the guard armed");
+}
+
+void SelftestFocusGuard::disarm() {
+    tokens().clear();
+    setIntercepting(false);
+}
+
+void SelftestFocusGuard::setIntercepting(bool on) {
+    if (on == intercepting) return;
+    intercepting = on;
+    if (!on) {
+        AppActivation::exchange(saved);
+        return;
+    }
+    saved = AppActivation::exchange({
+        [](GObject*) { trip(detail + " called NSApp.activate(ignoringOtherApps:)"); },
+        [](GObject*) { trip(detail + " called NSApp.activate()"); },
+        [](const RunningApplication& app) {
+            trip(detail + " asked " + (app.localizedName.empty() ? std::string("an app") : app.localizedName) +
+                 " to activate");
+            return false;
+        },
+    });
+}
+
+int SelftestFocusGuard::selftest() {
+    auto savedTrip = onTrip;
+    std::vector<std::string> reports;
+    onTrip = [&](const std::string& r) { reports.push_back(r); };
+    bool broken = false;
+    auto line = [&](bool ok, const char* text) {
+        if (!ok) broken = true;
+        std::cout << "  " << (ok ? "ok  " : "FAIL") << "  " << text << "\n";
+    };
+    auto& center = NotificationCenter::shared();
+    const std::string program = "orlen-player";
+    auto one = [&] {
+        bool ok = reports.size() == 1;
+        reports.clear();
+        return ok;
+    };
+    auto none = [&] {
+        bool ok = reports.empty();
+        reports.clear();
+        return ok;
+    };
+
+    line(requested(), "the build sets QX_SELFTEST_FOCUS_GUARD=1 for this run (else the arming rules go untested)");
+    center.post(WindowTracker::didBecomeActive);
+    line(none(), "inert control: unarmed, an activation notice is not reported");
+    armIfRequested({program});
+    line(!armed(), "a real launch (no -- argument) is never armed, even with the flag set");
+    armIfRequested({program, "--selftest-decoy"});
+    line(armed(), "a -- run with the flag set is armed");
+    center.post(WindowTracker::didBecomeActive);
+    {
+        bool ok = reports.size() == 1 && reports[0].find("--selftest-decoy") != std::string::npos;
+        reports.clear();
+        line(ok, "decoy: an activation notice is caught and named");
+    }
+    AppActivation::activateIgnoringOthers();
+    line(one(), "decoy: NSApp.activate(ignoringOtherApps:) is intercepted before it reaches the WindowServer");
+    AppActivation::activate();
+    line(one(), "decoy: NSApp.activate() is intercepted");
+    AppActivation::activateOther(RunningApplication::current(product()));
+    line(one(), "decoy: NSRunningApplication.activate is intercepted");
+    // Two windows taking the focus, told as the tracker tells them: one that
+    // never takes focus (an off-screen render host), one ordinary.
+    std::uintptr_t panel = 0x9000, ordinary = 0x9001;
+    center.post(WindowTracker::didBecomeKey, WindowTracker::keyInfo(panel, true));
+    line(one(), "decoy: a non-activating panel becoming key is caught");
+    center.post(WindowTracker::didBecomeKey, WindowTracker::keyInfo(ordinary, false));
+    line(none(), "control: an ordinary window becoming key in an inactive app is not a grab");
+    disarm();
+    reports.clear();
+    center.post(WindowTracker::didBecomeActive);
+    line(none(), "disarmed again, nothing is reported (the control can tell the two apart)");
+
+    std::cout << (broken ? "focus guard: BROKEN" : "focus guard: a selftest that takes focus fails the build") << "\n";
+    std::cout.flush();
+    onTrip = savedTrip;
+    disarm();
+    return broken ? 1 : 0;
+}
+
+}  // namespace orlen

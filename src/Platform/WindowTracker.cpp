@@ -1,0 +1,111 @@
+#include "Platform/WindowTracker.hpp"
+
+#include <gio/gio.h>
+
+#include "Platform/LoadedToolkit.hpp"
+#include "Platform/NotificationCenter.hpp"
+
+namespace orlen {
+
+namespace {
+constexpr const char* kFollowed = "orlen-window-tracker-followed";
+constexpr const char* kNeverFocus = "orlen-never-takes-focus";
+}  // namespace
+
+WindowTracker& WindowTracker::shared() {
+    static auto* tracker = new WindowTracker();
+    return *tracker;
+}
+
+void WindowTracker::markNeverTakesFocus(GObject* window) { g_object_set_data(window, kNeverFocus, GINT_TO_POINTER(1)); }
+
+bool WindowTracker::neverTakesFocus(GObject* window) { return g_object_get_data(window, kNeverFocus) != nullptr; }
+
+nlohmann::json WindowTracker::keyInfo(std::uintptr_t window, bool neverTakesFocus) {
+    return {{"window", window}, {"neverTakesFocus", neverTakesFocus}};
+}
+
+void WindowTracker::start() {
+    if (following_ || waiting_) return;
+    if (attach()) return;
+    waiting_ = true;
+    g_timeout_add(50, [](gpointer self) -> gboolean {
+        auto* t = static_cast<WindowTracker*>(self);
+        if (!t->attach()) return G_SOURCE_CONTINUE;
+        t->waiting_ = false;
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+bool WindowTracker::isActive() const {
+    auto* toolkit = LoadedToolkit::get();
+    if (!toolkit) return false;
+    GListModel* toplevels = toolkit->toplevels();
+    for (guint i = 0, n = g_list_model_get_n_items(toplevels); i < n; ++i) {
+        auto* w = static_cast<GObject*>(g_list_model_get_item(toplevels, i));
+        bool active = toolkit->isActive(w);
+        g_object_unref(w);
+        if (active) return true;
+    }
+    return false;
+}
+
+bool WindowTracker::attach() {
+    auto* toolkit = LoadedToolkit::get();
+    if (!toolkit) return false;
+    following_ = true;
+    GListModel* toplevels = toolkit->toplevels();
+    g_signal_connect(toplevels, "items-changed", G_CALLBACK(onItemsChanged), this);
+    onItemsChanged(toplevels, 0, 0, g_list_model_get_n_items(toplevels), this);
+    return true;
+}
+
+void WindowTracker::onItemsChanged(void* model, unsigned position, unsigned removed, unsigned added, void* self) {
+    auto* t = static_cast<WindowTracker*>(self);
+    // A window that goes away with the focus tells no change of its own.
+    if (removed > 0) t->queueDecision();
+    for (unsigned i = position; i < position + added; ++i) {
+        auto* w = static_cast<GObject*>(g_list_model_get_item(G_LIST_MODEL(model), i));
+        t->follow(w);
+        g_object_unref(w);
+    }
+}
+
+void WindowTracker::follow(GObject* window) {
+    if (g_object_get_data(window, kFollowed)) return;
+    g_object_set_data(window, kFollowed, GINT_TO_POINTER(1));
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), this);
+    // A window that already has the focus when it is first seen counts now.
+    if (LoadedToolkit::get()->isActive(window)) onActiveChanged(window, nullptr, this);
+}
+
+void WindowTracker::onActiveChanged(GObject* window, void*, void* self) {
+    auto* t = static_cast<WindowTracker*>(self);
+    auto* toolkit = LoadedToolkit::get();
+    if (!toolkit) return;
+    t->queueDecision();
+    if (toolkit->isActive(window))
+        NotificationCenter::shared().post(didBecomeKey,
+                                          keyInfo(reinterpret_cast<std::uintptr_t>(window), neverTakesFocus(window)));
+}
+
+void WindowTracker::queueDecision() {
+    if (decisionQueued_) return;
+    decisionQueued_ = true;
+    g_timeout_add(100, [](gpointer p) -> gboolean {
+        static_cast<WindowTracker*>(p)->decide();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WindowTracker::decide() {
+    decisionQueued_ = false;
+    bool any = isActive();
+    if (any == appActive_) return;
+    auto& center = NotificationCenter::shared();
+    center.post(any ? willBecomeActive : willResignActive);
+    appActive_ = any;
+    center.post(any ? didBecomeActive : didResignActive);
+}
+
+}  // namespace orlen
