@@ -104,8 +104,10 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
             cell->slideY.animate(0, HomeTileCell::reorderSpring(), now);
             driver_.start();
         } else if (!slideNext_ && cell->place && !cell->moving(now)) {
-            cell->slideX.set(0);
-            cell->slideY.set(0);
+            // A slide left short of its place is put there; one that ended
+            // there keeps its course (what it was and when it began).
+            if (cell->slideX.value(now) != 0) cell->slideX.set(0);
+            if (cell->slideY.value(now) != 0) cell->slideY.set(0);
         }
         cell->place = std::make_pair(f.x, f.y);
         cell->set_opacity(cell->focusLook.opacity(now));
