@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <utility>
@@ -104,17 +105,22 @@ struct BlockingModel {
             std::stop_source stop;
         };
         auto shared = std::make_shared<Shared>();
-        std::thread([shared, operation = std::move(operation)]() mutable {
-            std::optional<ModelAnswer<T>> answer;
-            try {
-                answer.emplace(operation(shared->stop.get_token()));
-            } catch (...) {
-            }
-            std::lock_guard guard(shared->lock);
-            shared->slot = std::move(answer);
-            shared->finished = true;
-            shared->woken.notify_all();
-        }).detach();
+        try {
+            std::thread([shared, operation = std::move(operation)]() mutable {
+                std::optional<ModelAnswer<T>> answer;
+                try {
+                    answer.emplace(operation(shared->stop.get_token()));
+                } catch (...) {
+                }
+                std::lock_guard guard(shared->lock);
+                shared->slot = std::move(answer);
+                shared->finished = true;
+                shared->woken.notify_all();
+            }).detach();
+        } catch (const std::system_error& e) {
+            // No thread could be started: model questions never throw.
+            return ModelAnswer<T>::failed(e.what());
+        }
 
         std::unique_lock guard(shared->lock);
         bool inTime = true;
@@ -123,7 +129,7 @@ struct BlockingModel {
         } else {
             auto deadline = std::chrono::steady_clock::now() +
                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(seconds));
+                                std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
             inTime = shared->woken.wait_until(guard, deadline, [&] { return shared->finished; });
         }
         if (!inTime) {

@@ -94,6 +94,11 @@ TEST(ModelTerms, WordsBareWordsLettersAndCores) {
     EXPECT_EQ(ModelTerms::words("Léon—the professional"), (Words{"leon", "the", "professional"}));
     EXPECT_EQ(ModelTerms::words("Ⅻ Monkeys ½"), (Words{"ⅻ", "monkeys", "½"}));  // numeric types count
     EXPECT_EQ(ModelTerms::words(""), Words{});
+    // Pieces are cut by user-perceived character: a mark stays with its letter,
+    // and a mark on a separator goes with the separator.
+    EXPECT_EQ(ModelTerms::words("Ame\u0301lie"), (Words{"amelie"}));
+    EXPECT_EQ(ModelTerms::wordPieces("cafe\u0301-\u0301x"), (Words{"cafe\u0301", "x"}));
+    EXPECT_EQ(ModelTerms::digitRuns("a٢٠١٩b12"), (Words{"٢٠١٩", "12"}));
 
     EXPECT_EQ(ModelTerms::bareWords("The Matrix"), (Words{"matrix"}));
     EXPECT_EQ(ModelTerms::bareWords("The"), (Words{"the"}));
@@ -123,6 +128,8 @@ TEST(ModelTerms, YearOfAName) {
         {"Film (2019) part 2.mkv", std::nullopt, "2019"},
         {"Film.2019.20201.mkv", std::nullopt, "2019"},
         {"Film2019.mkv", std::nullopt, "2019"},
+        {"기생충.2019.mkv", std::nullopt, "2019"},
+        {"فيلم ٢٠١٩ 1999.mkv", std::nullopt, "1999"},  // other digits are runs too, but no "19"
     };
     for (auto& c : cases) EXPECT_EQ(ModelTerms::year(c.name, c.title), c.year) << c.name;
 }

@@ -84,6 +84,12 @@ TEST(BlockingModel, ATimeOutThatIsNoNumberOfSecondsFailsAtOnce) {
     // A huge but valid time-out waits without a deadline for the answer.
     EXPECT_EQ(BlockingModel::run<bool>(9e18, [](std::stop_token) { return ModelAnswer<bool>::answer(false); }),
               ModelAnswer<bool>::answer(false));
+    // A time-out already past asks the operation to stop at once.
+    EXPECT_EQ(BlockingModel::run<bool>(-9e18, [](std::stop_token stop) {
+                  waitForStop(stop);
+                  return ModelAnswer<bool>::answer(true);
+              }).kind(),
+              ModelAnswer<bool>::Kind::failed);
     EXPECT_EQ(BlockingModel::timedOutText(8), "timed out after 8 s");
     EXPECT_EQ(BlockingModel::timedOutText(8.99), "timed out after 8 s");
 }
