@@ -7,6 +7,7 @@
 //
 // Every function is pure and may be called from any thread.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 // type, the answer type (an answer, a refusal or a failure, never an
 // exception), the proposer interface, and `BlockingModel`, which lets
 // synchronous matching code wait a bounded time for a model's answer.
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
