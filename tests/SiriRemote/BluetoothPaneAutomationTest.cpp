@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "OrlenApp/SiriRemote/BluetoothPaneAutomation.hpp"
+#include "OrlenApp/SiriRemote/RemoteInputNodes.hpp"
 #include "Platform/MainQueue.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 
@@ -234,4 +235,23 @@ TEST(BluetoothPaneSettings, CommandFromSettingOrDesktopTools) {
     EXPECT_EQ(command("not-installed"), std::nullopt);
     EXPECT_EQ(command("unbalanced 'quote"), std::nullopt);
     std::filesystem::remove_all(dir);
+}
+
+TEST(RemoteInputNodes, MatchesTheAddressOfAHidrawNode) {
+    gchar* made = g_dir_make_tmp("orlen-hidraw-XXXXXX", nullptr);
+    ASSERT_NE(made, nullptr);
+    const std::filesystem::path root(made);
+    g_free(made);
+    auto node = [&](const char* name, const std::string& uevent) {
+        std::filesystem::create_directories(root / name / "device");
+        std::ofstream(root / name / "device" / "uevent") << uevent;
+    };
+    node("hidraw0", "DRIVER=hid-generic\nHID_NAME=Keyboard\nHID_UNIQ=\n");
+    node("hidraw1", "HID_NAME=Siri Remote\nHID_UNIQ=a4:83:e7:10:20:3f\nMODALIAS=hid:b0005g0001v0000004Cp00000315\n");
+    node("hidraw2", "HID_UNIQ=garbage\n");
+    RemoteInputNodes nodes(root);
+    EXPECT_TRUE(nodes.has("a4:83:e7:10:20:3f"));
+    EXPECT_FALSE(nodes.has("a4:83:e7:10:20:40"));
+    EXPECT_FALSE(RemoteInputNodes(root / "missing").has("a4:83:e7:10:20:3f"));
+    std::filesystem::remove_all(root);
 }

@@ -7,6 +7,7 @@
 
 #include "ChannelKeys/SiriRemotePairingPolicy.hpp"
 #include "I18n/Graphemes.hpp"
+#include "OrlenApp/SiriRemote/RemoteInputNodes.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/ProcessStart.hpp"
@@ -45,7 +46,10 @@ std::optional<std::string> findProgram(const std::string& name, const std::strin
 }  // namespace
 
 BluetoothPaneAutomation::BluetoothPaneAutomation(BluetoothControl& control, Options options)
-    : control_(control), options_(std::move(options)) {}
+    : control_(control), options_(std::move(options)) {
+    if (!options_.hasRemoteNode)
+        options_.hasRemoteNode = [nodes = RemoteInputNodes()](const std::string& address) { return nodes.has(address); };
+}
 
 BluetoothPaneAutomation::~BluetoothPaneAutomation() { *alive_ = false; }
 

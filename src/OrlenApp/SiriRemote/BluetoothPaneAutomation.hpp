@@ -29,7 +29,8 @@ public:
     struct Options {
         // A log line ("siri remote pairing: …"); outside text in it is escaped.
         std::function<void(const std::string&)> note;
-        // Whether an input node of a remote with this canonical address exists.
+        // Whether an input node of a remote with this canonical address
+        // exists; the kernel's hidraw nodes when not given.
         std::function<bool(const std::string& address)> hasRemoteNode;
         // How long a connected device has to show up as a remote input.
         double nodeWaitSeconds = 10.0;
