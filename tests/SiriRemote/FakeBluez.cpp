@@ -59,12 +59,22 @@ FakeBluez::FakeBluez() {
         GVariant* r = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.bluez", 4u),
                                                   nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (r) g_variant_unref(r);
+        guint32 reply = 0;
+        if (r) {
+            g_variant_get(r, "(u)", &reply);
+            g_variant_unref(r);
+        }
+        owned_ = reply == 1;  // the primary owner
         ready.set_value();
         g_main_loop_run(loop_);
         g_main_context_pop_thread_default(context_);
     });
     ready.get_future().wait();
+    if (!owned_) {
+        g_main_loop_quit(loop_);
+        thread_.join();
+        throw std::runtime_error("another org.bluez owns the test bus");
+    }
 }
 
 FakeBluez::~FakeBluez() {

@@ -66,6 +66,7 @@ private:
     void changed(const std::string& path, const std::string& iface, const std::string& name, GVariant* value);
     GVariant* objectsLocked() const;
 
+    bool owned_ = false;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread thread_;
