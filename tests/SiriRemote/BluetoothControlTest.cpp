@@ -135,6 +135,20 @@ TEST(BluetoothControl, PairTrustConnectWithItsOwnAgent) {
     EXPECT_EQ(bluez.agentAnswer(), "org.bluez.Error.Rejected");
 }
 
+TEST(BluetoothControl, WhilePairingTheAgentRefusesAnyOtherDevice) {
+    FakeBluez bluez;
+    bluez.addAdapter(kHci1, true);
+    bluez.addDevice(kRemote, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
+    bluez.pairAsksAgentAbout("/org/bluez/hci1/dev_66_66_66_66_66_66");
+    BluetoothControl control(FakeBluez::busAddress());
+    Result r;
+    control.pairTrustConnect(kRemote, r.callback());
+    ASSERT_TRUE(r.wait());
+    EXPECT_EQ(r.error, "org.bluez.Error.AuthenticationRejected");
+    EXPECT_TRUE(bluez.called("Agent RequestAuthorization /org/bluez/hci1/dev_66_66_66_66_66_66 refused"));
+    EXPECT_FALSE(bluez.called("Connect " + kRemote));
+}
+
 TEST(BluetoothControl, AFailedStepEndsTheChainWithItsErrorName) {
     FakeBluez bluez;
     bluez.addAdapter(kHci1, true);

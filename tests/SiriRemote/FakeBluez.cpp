@@ -296,6 +296,11 @@ void FakeBluez::askAgent(const std::string& method, const std::string& device) {
     });
 }
 
+void FakeBluez::pairAsksAgentAbout(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    pairAsks_ = device;
+}
+
 std::optional<std::string> FakeBluez::agentAnswer() const {
     std::lock_guard lock(mutex_);
     return agentAnswer_;
@@ -354,14 +359,19 @@ void FakeBluez::dispatch(GDBusConnection*, const gchar* sender, const gchar* pat
     if (m == "Pair" && self->agent().size() == 3) {
         // As BlueZ does: the pairing agent is asked first, and a refusal fails the pairing.
         const auto agent = self->agent();
+        std::string asked = p;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (!self->pairAsks_.empty()) asked = self->pairAsks_;
+        }
         struct Pending {
             FakeBluez* self;
-            std::string path;
+            std::string path, asked;
             GDBusMethodInvocation* inv;
         };
         g_dbus_connection_call(
             self->connection_, agent[2].c_str(), agent[0].c_str(), "org.bluez.Agent1", "RequestAuthorization",
-            g_variant_new("(o)", path), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            g_variant_new("(o)", asked.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
                 GError* error = nullptr;
@@ -369,7 +379,7 @@ void FakeBluez::dispatch(GDBusConnection*, const gchar* sender, const gchar* pat
                 if (r) g_variant_unref(r);
                 {
                     std::lock_guard lock(pending->self->mutex_);
-                    pending->self->calls_.push_back("Agent RequestAuthorization " + pending->path + (error ? " refused" : " allowed"));
+                    pending->self->calls_.push_back("Agent RequestAuthorization " + pending->asked + (error ? " refused" : " allowed"));
                 }
                 if (error) {
                     g_error_free(error);
@@ -380,7 +390,7 @@ void FakeBluez::dispatch(GDBusConnection*, const gchar* sender, const gchar* pat
                 pending->self->setProperty(pending->path, "Paired", g_variant_new_boolean(TRUE));
                 g_dbus_method_invocation_return_value(pending->inv, nullptr);
             },
-            new Pending{self, p, inv});
+            new Pending{self, p, asked, inv});
         return;
     }
     if (m == "Pair") self->setProperty(p, "Paired", g_variant_new_boolean(TRUE));

@@ -46,6 +46,9 @@ public:
     // `agentAnswer` once the client's main loop has run it.
     void askAgent(const std::string& method, const std::string& device);
     std::optional<std::string> agentAnswer() const;
+    // While pairing, ask the agent about this device instead (a stranger
+    // trying to pair at the same moment).
+    void pairAsksAgentAbout(const std::string& device);
 
     static void dispatch(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* iface,
                          const gchar* method, GVariant* params, GDBusMethodInvocation* inv, gpointer self);
@@ -79,6 +82,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::string> agent_;
     std::optional<std::string> agentAnswer_;
+    std::string pairAsks_;
 };
 
 }  // namespace orlen::test
