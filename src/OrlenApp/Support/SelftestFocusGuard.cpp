@@ -26,7 +26,7 @@ void trip(const std::string& report) {
 
 void defaultTrip(const std::string& report) {
     std::cerr << "FOCUS GRAB: " << report
-              << ". A build selftest must never take the focus of whoever is at the Mac (SelftestFocusGuard).\n";
+              << ". A build selftest must never take the focus of whoever is at the computer (SelftestFocusGuard).\n";
     std::cerr.flush();
     Process::exitNow(SelftestFocusGuard::grabStatus);
 }

@@ -160,7 +160,7 @@ std::string cookieOf(WebKitWebView* web) {
 // Whether the page's network session holds a cookie named `name` for the
 // page's address: a round trip to the network process, which keeps its
 // persistent cookies in their file as it takes them.
-bool sessionHoldsCookie(WebKitWebView* web, const std::string& name) {
+bool sessionHoldsCookieNow(WebKitWebView* web, const std::string& name) {
     struct Answer {
         bool done = false;
         bool found = false;
@@ -182,6 +182,13 @@ bool sessionHoldsCookie(WebKitWebView* web, const std::string& name) {
         },
         new std::shared_ptr<Answer>(answer));
     return MainQueue::runUntil([&] { return answer->done; }, test::waitCeiling) && answer->found;
+}
+
+// The page hands a cookie it sets to the network process on a connection of
+// its own, so the session may learn of it a moment after the script returned:
+// ask until it holds it.
+bool sessionHoldsCookie(WebKitWebView* web, const std::string& name) {
+    return MainQueue::runUntil([&] { return sessionHoldsCookieNow(web, name); }, test::waitCeiling);
 }
 
 TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
