@@ -1,0 +1,61 @@
+#include "I18n/Folding.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace orlen::unicode {
+
+namespace {
+icu::UnicodeString folded(std::string_view text) {
+    // Lower case first: the root locale's lower "İ" is "i" plus a combining
+    // dot, which the mark filter then drops.
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    source.toLower(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
+    if (U_FAILURE(status)) decomposed = source;
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+        i += U16_LENGTH(c);
+    }
+    return kept;
+}
+}  // namespace
+
+std::string foldDiacriticsAndCase(std::string_view text) {
+    std::string out;
+    folded(text).toUTF8String(out);
+    return out;
+}
+
+std::vector<std::string> foldedWords(std::string_view text) {
+    icu::UnicodeString f = folded(text);
+    std::vector<std::string> words;
+    icu::UnicodeString word;
+    auto flush = [&] {
+        if (word.isEmpty()) return;
+        std::string w;
+        word.toUTF8String(w);
+        words.push_back(std::move(w));
+        word.remove();
+    };
+    for (int32_t i = 0; i < f.length();) {
+        UChar32 c = f.char32At(i);
+        if (u_isalpha(c) || u_isdigit(c)) {
+            word.append(c);
+        } else {
+            flush();
+        }
+        i += U16_LENGTH(c);
+    }
+    flush();
+    return words;
+}
+
+}  // namespace orlen::unicode

@@ -1,0 +1,18 @@
+#pragma once
+// Text folded for comparing words: diacritics dropped ("é" reads as "e") and
+// letter case removed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlen::unicode {
+
+// `text` lower-cased in the root locale, decomposed (NFD) and without its
+// non-spacing marks. Ill-formed UTF-8 is replaced by U+FFFD first.
+std::string foldDiacriticsAndCase(std::string_view text);
+
+// The folded text split at every character that is neither a letter nor a
+// decimal digit, empty pieces dropped.
+std::vector<std::string> foldedWords(std::string_view text);
+
+}  // namespace orlen::unicode
