@@ -8,6 +8,8 @@
 namespace orlen {
 
 std::optional<std::size_t> MeshHttp::headLength(std::string_view bytes) {
+    // An empty first line ends the head at once (and makes it a bad request).
+    if (bytes.starts_with("\r\n")) return 2;
     std::size_t at = bytes.find("\r\n\r\n");
     if (at == std::string_view::npos) return std::nullopt;
     return at + 4;

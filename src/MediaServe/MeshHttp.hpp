@@ -14,7 +14,8 @@ struct MeshHttp {
     // A request head is read up to its blank line, within this many bytes.
     static constexpr std::size_t maxHead = 8192;
 
-    // The length of the head (through its CR LF CR LF) when `bytes` holds one.
+    // The length of the head (through the CR LF of its first empty line) when
+    // `bytes` holds one.
     static std::optional<std::size_t> headLength(std::string_view bytes);
 
     struct Request {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,7 @@ struct MeshNode::Core {
 
     std::mutex acceptorLock;
     std::unique_ptr<tcp::acceptor> acceptor;
+    std::uint64_t generation = 0;  // of `acceptor`, under acceptorLock
     std::atomic<std::uint16_t> port{0};
 
     std::mutex countLock;
@@ -288,10 +290,11 @@ private:
 }  // namespace
 
 void MeshNode::Core::acceptNext(tcp::acceptor* a) {
-    a->async_accept([core = this, a](error_code ec, tcp::socket socket) {
+    // Called under acceptorLock with a == acceptor.
+    a->async_accept([core = this, a, generation = generation](error_code ec, tcp::socket socket) {
         {
             std::lock_guard lock(core->acceptorLock);
-            if (core->acceptor.get() != a) return;  // stopped or replaced
+            if (core->generation != generation) return;  // stopped or replaced
         }
         if (ec == asio::error::operation_aborted) return;
         if (!ec) {
@@ -307,14 +310,15 @@ void MeshNode::Core::acceptNext(tcp::acceptor* a) {
             } else {
                 std::make_shared<Connection>(core, std::move(socket), key)->start();
             }
-            core->acceptNext(a);
+            std::lock_guard lock(core->acceptorLock);
+            if (core->generation == generation) core->acceptNext(a);
             return;
         }
         // Out of descriptors or the like: try again shortly rather than spin.
         auto timer = std::make_shared<asio::steady_timer>(core->io, std::chrono::milliseconds(50));
-        timer->async_wait([core, a, timer](error_code) {
+        timer->async_wait([core, a, timer, generation](error_code) {
             std::lock_guard lock(core->acceptorLock);
-            if (core->acceptor.get() == a) core->acceptNext(a);
+            if (core->generation == generation) core->acceptNext(a);
         });
     });
 }
@@ -376,6 +380,7 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     {
         std::lock_guard lock(core_->acceptorLock);
         core_->acceptor = std::move(acceptor);
+        ++core_->generation;
         core_->acceptNext(core_->acceptor.get());
     }
     core_->port = boundPort;
@@ -389,15 +394,23 @@ void MeshNode::stop() {
     {
         std::lock_guard lock(core_->acceptorLock);
         old = std::move(core_->acceptor);
+        ++core_->generation;
     }
-    if (old) {
-        // Closed on a server thread, where its pending accept completes.
-        auto shared = std::shared_ptr<tcp::acceptor>(std::move(old));
-        asio::post(core_->io, [shared] {
-            error_code ignored;
-            shared->close(ignored);
-        });
+    if (!old) return;
+    if (core_->threads.empty()) {
+        error_code ignored;
+        old->close(ignored);
+        return;
     }
+    // Closed on a server thread, where its pending accept completes; stop()
+    // returns once nothing listens any more.
+    std::promise<void> closed;
+    asio::post(core_->io, [&old, &closed] {
+        error_code ignored;
+        old->close(ignored);
+        closed.set_value();
+    });
+    closed.get_future().wait();
 }
 
 std::uint16_t MeshNode::port() const { return core_->port; }

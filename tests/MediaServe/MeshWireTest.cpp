@@ -67,6 +67,7 @@ TEST(MeshHttp, ParsesRequestHeads) {
     EXPECT_FALSE(MeshHttp::parse("GET /x\r\nRange : bytes=1-2\r\n\r\n")->rangeLine);
     EXPECT_EQ(MeshHttp::headLength("GET / HTTP/1.1\r\n\r\nbody"), 18u);
     EXPECT_FALSE(MeshHttp::headLength("GET / HTTP/1.1\r\nRange: bytes=1-"));
+    EXPECT_EQ(MeshHttp::headLength("\r\nGET / HTTP/1.1\r\n\r\n"), 2u);
     EXPECT_EQ(MeshHttp::shortPath("/upnext.ics?x=1"), "/upnext.ics");
     EXPECT_EQ(MeshHttp::shortPath("??/a?b"), "/a");
     EXPECT_EQ(MeshHttp::shortPath("???"), "???");
