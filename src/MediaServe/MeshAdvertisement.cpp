@@ -11,6 +11,7 @@
 #include <avahi-common/thread-watch.h>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "I18n/Normalization.hpp"
@@ -59,6 +60,7 @@ struct Session {
 struct MeshAdvertisement::State {
     Session session;
     AvahiEntryGroup* group = nullptr;
+    bool withdrawn = false;  // under the poll's lock
     std::uint16_t port = 0;
     std::map<std::string, std::string> txt;
     mutable std::mutex lock;
@@ -67,6 +69,7 @@ struct MeshAdvertisement::State {
 
     // Runs on the poll's thread (or before it starts).
     void addService(AvahiClient* client) {
+        if (withdrawn) return;
         if (!group) group = avahi_entry_group_new(client, groupChanged, this);
         if (!group) return;
         AvahiStringList* list = nullptr;
@@ -130,12 +133,20 @@ struct MeshAdvertisement::State {
     }
 };
 
-MeshAdvertisement::MeshAdvertisement(std::unique_ptr<State> state) : state_(std::move(state)) {}
-MeshAdvertisement::~MeshAdvertisement() = default;  // freeing the client withdraws the group
+MeshAdvertisement::MeshAdvertisement(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+MeshAdvertisement::~MeshAdvertisement() {
+    // Withdrawn now; the client itself lives on while a browse through it runs.
+    avahi_threaded_poll_lock(state_->session.poll);
+    state_->withdrawn = true;
+    if (state_->group) avahi_entry_group_free(state_->group);
+    state_->group = nullptr;
+    avahi_threaded_poll_unlock(state_->session.poll);
+}
 
 std::unique_ptr<MeshAdvertisement> MeshAdvertisement::publish(std::string name, std::uint16_t port,
                                                               const std::map<std::string, std::string>& txt) {
-    auto state = std::make_unique<State>();
+    auto state = std::make_shared<State>();
     state->name = std::move(name);
     state->port = port;
     state->txt = txt;
@@ -156,18 +167,27 @@ bool MeshAdvertisement::established() const {
 namespace {
 
 struct Discovery {
-    Session session;
+    // The client browsed through: a session of the discovery's own, or the
+    // advertisement's (whose own services then read as own).
+    Session ownSession;
+    std::shared_ptr<MeshAdvertisement::State> borrowed;
+    AvahiThreadedPoll* poll = nullptr;
+    AvahiClient* client = nullptr;
     std::mutex lock;
     struct Candidate {
         MeshNode::Found found;
         bool v4 = false;
     };
     std::map<std::string, Candidate> byName;
+    // Where each name is announced now (interface, protocol); a name whose
+    // every announcement was withdrawn during the browse is not listed.
+    std::map<std::string, std::set<std::pair<int, int>>> announced;
+    std::set<std::string> ownNames;
     std::vector<AvahiServiceResolver*> resolvers;
 
     static void resolved(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
                          const char* name, const char*, const char*, const char*, const AvahiAddress* address,
-                         uint16_t port, AvahiStringList*, AvahiLookupResultFlags flags, void* context) {
+                         uint16_t port, AvahiStringList* strings, AvahiLookupResultFlags flags, void* context) {
         auto* self = static_cast<Discovery*>(context);
         if (event != AVAHI_RESOLVER_FOUND || !address || !name) return;
         char text[AVAHI_ADDRESS_STR_MAX] = {};
@@ -183,23 +203,43 @@ struct Discovery {
             }
             host = "[" + host + "]";
         }
+        std::map<std::string, std::string> txt;
+        for (AvahiStringList* s = strings; s; s = avahi_string_list_get_next(s)) {
+            char* key = nullptr;
+            char* value = nullptr;
+            if (avahi_string_list_get_pair(s, &key, &value, nullptr) == 0 && key) txt[key] = value ? value : "";
+            avahi_free(key);
+            avahi_free(value);
+        }
         std::lock_guard held(self->lock);
         auto it = self->byName.find(name);
         bool own = (flags & AVAHI_LOOKUP_RESULT_OUR_OWN) != 0;
         if (it == self->byName.end() || (v4 && !it->second.v4)) {
             bool wasOwn = it != self->byName.end() && it->second.found.own;
-            self->byName[name] = Candidate{MeshNode::Found{name, host, port, own || wasOwn}, v4};
+            self->byName[name] = Candidate{MeshNode::Found{name, host, port, own || wasOwn, std::move(txt)}, v4};
         } else if (own) {
             it->second.found.own = true;
         }
     }
 
     static void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
-                        const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* context) {
+                        const char* name, const char* type, const char* domain, AvahiLookupResultFlags flags,
+                        void* context) {
         auto* self = static_cast<Discovery*>(context);
+        if (!name) return;
+        if (event == AVAHI_BROWSER_REMOVE) {
+            std::lock_guard held(self->lock);
+            self->announced[name].erase({interface, protocol});
+            return;
+        }
         if (event != AVAHI_BROWSER_NEW) return;
+        {
+            std::lock_guard held(self->lock);
+            self->announced[name].insert({interface, protocol});
+            if (flags & AVAHI_LOOKUP_RESULT_OUR_OWN) self->ownNames.insert(name);
+        }
         AvahiServiceResolver* r =
-            avahi_service_resolver_new(self->session.client, interface, protocol, name, type, domain, protocol,
+            avahi_service_resolver_new(self->client, interface, protocol, name, type, domain, protocol,
                                        static_cast<AvahiLookupFlags>(0), resolved, self);
         if (r) {
             std::lock_guard held(self->lock);
@@ -210,19 +250,17 @@ struct Discovery {
     static void clientChanged(AvahiClient*, AvahiClientState, void*) {}
 };
 
-}  // namespace
-
-void MeshAdvertisement::discoverResolved(double timeout, std::function<void(std::vector<MeshNode::Found>)> done) {
-    std::thread([timeout, done = std::move(done)] {
-        auto discovery = std::make_unique<Discovery>();
+void runDiscovery(std::unique_ptr<Discovery> discovery, double timeout,
+                  std::function<void(std::vector<MeshNode::Found>)> done) {
+    std::thread([discovery = std::move(discovery), timeout, done = std::move(done)]() mutable {
         AvahiServiceBrowser* browser = nullptr;
-        bool running = discovery->session.open(Discovery::clientChanged, nullptr);
+        bool running = discovery->poll && discovery->client;
         if (running) {
-            avahi_threaded_poll_lock(discovery->session.poll);
-            browser = avahi_service_browser_new(discovery->session.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                serviceType, nullptr, static_cast<AvahiLookupFlags>(0),
-                                                Discovery::browsed, discovery.get());
-            avahi_threaded_poll_unlock(discovery->session.poll);
+            avahi_threaded_poll_lock(discovery->poll);
+            browser = avahi_service_browser_new(discovery->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, serviceType,
+                                                nullptr, static_cast<AvahiLookupFlags>(0), Discovery::browsed,
+                                                discovery.get());
+            avahi_threaded_poll_unlock(discovery->poll);
         }
         // The browse window: a product time-out, not a wait for a condition.
         std::mutex m;
@@ -231,12 +269,16 @@ void MeshAdvertisement::discoverResolved(double timeout, std::function<void(std:
         never.wait_for(held, std::chrono::duration<double>(std::max(0.0, timeout)));
         std::vector<MeshNode::Found> found;
         if (running) {
-            avahi_threaded_poll_lock(discovery->session.poll);
+            avahi_threaded_poll_lock(discovery->poll);
             for (auto* r : discovery->resolvers) avahi_service_resolver_free(r);
             discovery->resolvers.clear();
             if (browser) avahi_service_browser_free(browser);
-            for (auto& [name, c] : discovery->byName) found.push_back(c.found);
-            avahi_threaded_poll_unlock(discovery->session.poll);
+            for (auto& [name, c] : discovery->byName) {
+                if (discovery->announced[name].empty()) continue;
+                c.found.own = c.found.own || discovery->ownNames.contains(name);
+                found.push_back(c.found);
+            }
+            avahi_threaded_poll_unlock(discovery->poll);
         }
         discovery.reset();
         std::stable_sort(found.begin(), found.end(), [](const MeshNode::Found& a, const MeshNode::Found& b) {
@@ -244,6 +286,25 @@ void MeshAdvertisement::discoverResolved(double timeout, std::function<void(std:
         });
         done(std::move(found));
     }).detach();
+}
+
+}  // namespace
+
+void MeshAdvertisement::discoverResolved(double timeout, std::function<void(std::vector<MeshNode::Found>)> done) {
+    auto discovery = std::make_unique<Discovery>();
+    if (discovery->ownSession.open(Discovery::clientChanged, nullptr)) {
+        discovery->poll = discovery->ownSession.poll;
+        discovery->client = discovery->ownSession.client;
+    }
+    runDiscovery(std::move(discovery), timeout, std::move(done));
+}
+
+void MeshAdvertisement::discover(double timeout, std::function<void(std::vector<MeshNode::Found>)> done) const {
+    auto discovery = std::make_unique<Discovery>();
+    discovery->borrowed = state_;
+    discovery->poll = state_->session.poll;
+    discovery->client = state_->session.client;
+    runDiscovery(std::move(discovery), timeout, std::move(done));
 }
 
 }  // namespace orlen

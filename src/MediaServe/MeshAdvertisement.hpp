@@ -30,13 +30,17 @@ public:
     // Whether the service is established on the network.
     bool established() const;
 
+    // A browse through a client of its own: nothing reads as own.
     static void discoverResolved(double timeout, std::function<void(std::vector<MeshNode::Found>)> done);
+    // A browse through this advertisement's client, so that this service
+    // reads as own (Avahi marks only the same client's services).
+    void discover(double timeout, std::function<void(std::vector<MeshNode::Found>)> done) const;
 
     struct State;
 
 private:
-    explicit MeshAdvertisement(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
+    explicit MeshAdvertisement(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace orlen

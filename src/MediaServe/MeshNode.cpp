@@ -424,6 +424,13 @@ void MeshNode::discoverResolved(double timeout, std::function<void(std::vector<F
     MeshAdvertisement::discoverResolved(timeout, std::move(done));
 }
 
+void MeshNode::discoverResolvedHere(double timeout, std::function<void(std::vector<Found>)> done) const {
+    if (advertisement_) return advertisement_->discover(timeout, std::move(done));
+    MeshAdvertisement::discoverResolved(timeout, std::move(done));
+}
+
+bool MeshNode::advertised() const { return advertisement_ && advertisement_->established(); }
+
 std::string MeshNode::defaultDisplayName() {
     std::string name = computerName();
     return name.empty() ? std::string("library") : name;

@@ -48,6 +48,7 @@ public:
         std::string host;  // IPv4 dotted, or IPv6 in brackets (a link-local one with "%25" and its zone)
         std::uint16_t port = 0;
         bool own = false;  // this machine's own advertisement
+        std::map<std::string, std::string> txt;  // the TXT entries, as read
         bool operator==(const Found&) const = default;
         // "http://host:port"
         std::optional<std::string> base() const;
@@ -77,6 +78,8 @@ public:
     // The name the advertisement holds (Avahi's alternative after a name
     // collision); the display name while nothing is advertised.
     std::string registeredName() const;
+    // Whether the advertisement is established on the network.
+    bool advertised() const;
 
     // The computer's name, or "library" when the system gives none.
     static std::string defaultDisplayName();
@@ -85,6 +88,10 @@ public:
     // to an address and port (IPv4 first); calls `done` once, after the time
     // out, on a thread of its own, with each name once, sorted by code point.
     static void discoverResolved(double timeout, std::function<void(std::vector<Found>)> done);
+    // The same browse through this server's advertisement when it has one,
+    // so that its own service carries `own` (whatever name a collision gave
+    // it); otherwise as discoverResolved.
+    void discoverResolvedHere(double timeout, std::function<void(std::vector<Found>)> done) const;
 
     struct Core;
 
