@@ -235,26 +235,32 @@ private:
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        if (remaining_ <= 0) return close();
         error_code ec;
         socket_.native_non_blocking(true, ec);
-        std::int64_t n = file_->sendTo(socket_.native_handle(), offset_,
-                                       static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
-        auto self = shared_from_this();
-        if (n > 0) {
-            offset_ += n;
-            remaining_ -= n;
-            // Let other connections run between pieces.
-            asio::post(strand_, [self] { self->sendBody(); });
-        } else if (n == -EAGAIN || n == -EWOULDBLOCK) {
-            socket_.async_wait(tcp::socket::wait_write, asio::bind_executor(strand_, [self](error_code ec) {
-                                   if (ec) return self->close();
-                                   self->sendBody();
-                               }));
-        } else {
+        // Up to 16 pieces in one turn, then let other connections run.
+        for (int turn = 0; turn < 16; ++turn) {
+            if (remaining_ <= 0) return close();
+            std::int64_t n = file_->sendTo(socket_.native_handle(), offset_,
+                                           static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
+            if (n > 0) {
+                offset_ += n;
+                remaining_ -= n;
+                continue;
+            }
+            auto self = shared_from_this();
+            if (n == -EAGAIN || n == -EWOULDBLOCK) {
+                socket_.async_wait(tcp::socket::wait_write, asio::bind_executor(strand_, [self](error_code ec) {
+                                       if (ec) return self->close();
+                                       self->sendBody();
+                                   }));
+                return;
+            }
             // The file shrank or the peer went: the body stays short.
-            close();
+            return close();
         }
+        if (remaining_ <= 0) return close();
+        auto self = shared_from_this();
+        asio::post(strand_, [self] { self->sendBody(); });
     }
 
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
