@@ -1,5 +1,6 @@
 #include "MediaServe/MeshNode.hpp"
 
+#include <array>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
@@ -27,7 +28,7 @@ using boost::system::error_code;
 
 namespace {
 
-constexpr std::size_t sendPiece = 1 << 20;  // bytes per sendfile call
+constexpr std::size_t sendPiece = 4 << 20;  // bytes per sendfile call
 constexpr unsigned serverThreads = 4;
 
 bool isUnder(const std::string& real, const std::vector<std::string>& realRoots) {
@@ -184,7 +185,7 @@ private:
             auto reply = (*route)();
             return send(200, reply.contentType, std::move(reply.body));
         }
-        if (target == "/library") return send(200, "application/json", core_->index->listing);
+        if (target == "/library") return sendListing();
         if (target.starts_with("/art/")) return artwork(target.substr(5));
         if (target.starts_with("/stream/")) return stream(target.substr(8), request->rangeLine);
         sendText(404, "no such route");
@@ -263,6 +264,16 @@ private:
         asio::post(strand_, [self] { self->sendBody(); });
     }
 
+    // The listing encoded once per run, sent from the index itself.
+    void sendListing() {
+        listingHeld_ = core_->index;
+        out_ = MeshHttp::head(200, "application/json", listingHeld_->listing.size());
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listingHeld_->listing)};
+        auto self = shared_from_this();
+        asio::async_write(socket_, buffers,
+                          asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
+    }
+
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
 
     void send(int status, std::string_view contentType, std::string body) {
@@ -288,6 +299,7 @@ private:
     std::size_t have_ = 0;
     bool answered_ = false;
     std::string out_;
+    std::shared_ptr<const MeshIndex> listingHeld_;
     std::optional<ServedFile> file_;
     std::int64_t offset_ = 0;
     std::int64_t remaining_ = 0;
