@@ -53,10 +53,15 @@ struct MeshNode::Core {
     Limits limits;
     std::filesystem::path artworkFolder;
 
-    // Written by start() before the listener runs; read by connections.
-    std::shared_ptr<const MeshIndex> index;
-    std::shared_ptr<const std::vector<std::string>> realRoots;
-    std::shared_ptr<const std::vector<std::string>> realArtwork;
+    // What a run serves: written by start() under acceptorLock, and copied
+    // into each connection as it is accepted (a new start never changes what
+    // an accepted connection sees).
+    struct Run {
+        std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
+        std::shared_ptr<const std::vector<std::string>> realRoots = std::make_shared<std::vector<std::string>>();
+        std::shared_ptr<const std::vector<std::string>> realArtwork = std::make_shared<std::vector<std::string>>();
+    };
+    Run run;
 
     std::mutex acceptorLock;
     std::unique_ptr<tcp::acceptor> acceptor;
@@ -134,8 +139,9 @@ namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(MeshNode::Core* core, tcp::socket socket, std::string address)
+    Connection(MeshNode::Core* core, MeshNode::Core::Run run, tcp::socket socket, std::string address)
         : core_(core),
+          run_(std::move(run)),
           socket_(std::move(socket)),
           strand_(asio::make_strand(core_->io)),
           deadline_(core_->io),
@@ -192,20 +198,20 @@ private:
     }
 
     void artwork(const std::string& id) {
-        auto it = core_->index->byID.find(id);
-        if (it == core_->index->byID.end() || !it->second.artworkPath) return sendText(404, "no artwork");
+        auto it = run_.index->byID.find(id);
+        if (it == run_.index->byID.end() || !it->second.artworkPath) return sendText(404, "no artwork");
         auto file = ServedFile::open(*it->second.artworkPath);
-        if (!file || !isUnder(file->realPath(), *core_->realArtwork)) return sendText(404, "no artwork");
+        if (!file || !isUnder(file->realPath(), *run_.realArtwork)) return sendText(404, "no artwork");
         auto bytes = file->readAll();
         if (!bytes || bytes->empty()) return sendText(404, "no artwork");
         send(200, "image/jpeg", std::move(*bytes));
     }
 
     void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
-        auto it = core_->index->byID.find(id);
-        if (it == core_->index->byID.end()) return sendText(404, "not in this library");
+        auto it = run_.index->byID.find(id);
+        if (it == run_.index->byID.end()) return sendText(404, "not in this library");
         auto file = ServedFile::open(it->second.path);
-        if (!file || !isUnder(file->realPath(), *core_->realRoots)) return sendText(404, "not in this library");
+        if (!file || !isUnder(file->realPath(), *run_.realRoots)) return sendText(404, "not in this library");
         core_->streams->stamp();
         std::int64_t size = file->size();
         std::string type(MeshWire::contentType(it->second.path));
@@ -266,9 +272,8 @@ private:
 
     // The listing encoded once per run, sent from the index itself.
     void sendListing() {
-        listingHeld_ = core_->index;
-        out_ = MeshHttp::head(200, "application/json", listingHeld_->listing.size());
-        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listingHeld_->listing)};
+        out_ = MeshHttp::head(200, "application/json", run_.index->listing.size());
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(run_.index->listing)};
         auto self = shared_from_this();
         asio::async_write(socket_, buffers,
                           asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
@@ -291,6 +296,7 @@ private:
     }
 
     MeshNode::Core* core_;
+    MeshNode::Core::Run run_;
     tcp::socket socket_;
     asio::strand<asio::io_context::executor_type> strand_;
     asio::steady_timer deadline_;
@@ -299,7 +305,6 @@ private:
     std::size_t have_ = 0;
     bool answered_ = false;
     std::string out_;
-    std::shared_ptr<const MeshIndex> listingHeld_;
     std::optional<ServedFile> file_;
     std::int64_t offset_ = 0;
     std::int64_t remaining_ = 0;
@@ -310,9 +315,11 @@ private:
 void MeshNode::Core::acceptNext(tcp::acceptor* a) {
     // Called under acceptorLock with a == acceptor.
     a->async_accept([core = this, a, generation = generation](error_code ec, tcp::socket socket) {
+        MeshNode::Core::Run run;
         {
             std::lock_guard lock(core->acceptorLock);
             if (core->generation != generation) return;  // stopped or replaced
+            run = core->run;
         }
         if (ec == asio::error::operation_aborted) return;
         if (!ec) {
@@ -326,7 +333,7 @@ void MeshNode::Core::acceptNext(tcp::acceptor* a) {
                 error_code ignored;
                 socket.close(ignored);
             } else {
-                std::make_shared<Connection>(core, std::move(socket), key)->start();
+                std::make_shared<Connection>(core, std::move(run), std::move(socket), key)->start();
             }
             std::lock_guard lock(core->acceptorLock);
             if (core->generation == generation) core->acceptNext(a);
@@ -353,7 +360,6 @@ MeshNode::MeshNode(LibraryStore& store, std::string displayName, std::filesystem
     core_->streams = std::move(streams);
     core_->limits = limits;
     core_->artworkFolder = std::move(artworkFolder);
-    core_->index = std::make_shared<MeshIndex>();
 }
 
 MeshNode::~MeshNode() {
@@ -365,16 +371,21 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     // Every row: those outside the served roots must not count toward the 5,000.
     auto items = store_->listEnriched(std::numeric_limits<int>::max());
     if (!items) return std::unexpected(items.error());
-    core_->index = std::make_shared<MeshIndex>(MeshIndex::build(*items, servedRoots));
+    Core::Run run;
+    run.index = std::make_shared<MeshIndex>(MeshIndex::build(*items, servedRoots));
     auto real = std::make_shared<std::vector<std::string>>();
     for (const auto& r : servedRoots)
         if (auto f = realFolder(r); !f.empty()) real->push_back(f);
-    core_->realRoots = real;
+    run.realRoots = real;
     auto art = std::make_shared<std::vector<std::string>>();
     if (auto f = realFolder(core_->artworkFolder); !f.empty()) art->push_back(f);
-    core_->realArtwork = art;
+    run.realArtwork = art;
 
     stop();
+    {
+        std::lock_guard lock(core_->acceptorLock);
+        core_->run = std::move(run);
+    }
     core_->port = 0;
     auto acceptor = std::make_unique<tcp::acceptor>(core_->io);
     auto bindOn = [&](const tcp::endpoint& endpoint, bool dualStack) {
