@@ -60,6 +60,8 @@ struct MeshNode::Core {
         std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
         std::shared_ptr<const std::vector<std::string>> realRoots = std::make_shared<std::vector<std::string>>();
         std::shared_ptr<const std::vector<std::string>> realArtwork = std::make_shared<std::vector<std::string>>();
+        // The listing in an in-memory file, sent with sendfile like a stream.
+        std::shared_ptr<const ServedFile> listingFile;
     };
     Run run;
 
@@ -230,7 +232,7 @@ private:
             offset_ = 0;
             remaining_ = size;
         }
-        file_ = std::move(file);
+        file_ = std::make_shared<const ServedFile>(std::move(*file));
         out_ = std::move(head);
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
@@ -270,11 +272,23 @@ private:
         asio::post(strand_, [self] { self->sendBody(); });
     }
 
-    // The listing encoded once per run, sent from the index itself.
+    // The listing encoded once per run, sent from its in-memory file (or, when
+    // none could be made, from the index itself).
     void sendListing() {
-        out_ = MeshHttp::head(200, "application/json", run_.index->listing.size());
-        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(run_.index->listing)};
+        const std::string& listing = run_.index->listing;
+        out_ = MeshHttp::head(200, "application/json", listing.size());
         auto self = shared_from_this();
+        if (run_.listingFile) {
+            file_ = run_.listingFile;
+            offset_ = 0;
+            remaining_ = file_->size();
+            asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
+                                  if (ec) return self->close();
+                                  self->sendBody();
+                              }));
+            return;
+        }
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
         asio::async_write(socket_, buffers,
                           asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
     }
@@ -305,7 +319,7 @@ private:
     std::size_t have_ = 0;
     bool answered_ = false;
     std::string out_;
-    std::optional<ServedFile> file_;
+    std::shared_ptr<const ServedFile> file_;
     std::int64_t offset_ = 0;
     std::int64_t remaining_ = 0;
 };
@@ -380,6 +394,7 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     auto art = std::make_shared<std::vector<std::string>>();
     if (auto f = realFolder(core_->artworkFolder); !f.empty()) art->push_back(f);
     run.realArtwork = art;
+    if (auto held = ServedFile::holding(run.index->listing)) run.listingFile = std::make_shared<const ServedFile>(std::move(*held));
 
     stop();
     {
@@ -410,7 +425,9 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
         std::lock_guard lock(core_->acceptorLock);
         core_->acceptor = std::move(acceptor);
         ++core_->generation;
-        core_->acceptNext(core_->acceptor.get());
+        // One accept waiting per server thread, so connections are taken in
+        // parallel.
+        for (unsigned i = 0; i < serverThreads; ++i) core_->acceptNext(core_->acceptor.get());
     }
     core_->port = boundPort;
     if (advertise && !loopbackOnly) advertisement_ = MeshAdvertisement::publish(displayName_, boundPort, txtRecord);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,20 @@ std::optional<ServedFile> ServedFile::open(const std::filesystem::path& path) {
     ssize_t n = ::readlink(self.c_str(), link, PATH_MAX);
     if (n <= 0) return std::nullopt;
     return ServedFile(std::move(fd), static_cast<std::int64_t>(st.st_size), std::string(link, static_cast<std::size_t>(n)));
+}
+
+std::optional<ServedFile> ServedFile::holding(std::string_view bytes) {
+    FileDescriptor fd(::memfd_create("orlen-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd) return std::nullopt;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return ServedFile(std::move(fd), static_cast<std::int64_t>(bytes.size()), std::string());
 }
 
 std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t count) const {

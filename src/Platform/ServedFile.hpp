@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/FileDescriptor.hpp"
 
@@ -17,6 +18,9 @@ public:
     // The regular file at `path` (a link at its end is refused); nullopt when
     // it cannot be opened or is no regular file.
     static std::optional<ServedFile> open(const std::filesystem::path& path);
+    // An anonymous in-memory file holding `bytes` (memfd), for a reply built
+    // once and sent many times without a copy; its real path is empty.
+    static std::optional<ServedFile> holding(std::string_view bytes);
 
     std::int64_t size() const { return size_; }
     // The path of the opened file with every link resolved.
