@@ -80,20 +80,38 @@ struct MeshNode::Core {
 
     // Declared last, so destroyed first: the handlers still queued (and the
     // connections they hold) go while the counts above still exist.
-    asio::io_context io{static_cast<int>(serverThreads)};
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // One event loop per server thread: the listener runs on the first, and
+    // each accepted connection lives on one loop in turn, so connections never
+    // contend for a shared scheduler.
+    std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::atomic<unsigned> nextLoop{0};
+    asio::io_context& io = *loops[0];
+
+    static std::vector<std::unique_ptr<asio::io_context>> makeLoops() {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+        return out;
+    }
+
+    asio::io_context& loopForNext() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
     ~Core() {
-        work.reset();
-        io.stop();
+        work.clear();
+        for (auto& l : loops) l->stop();
         for (auto& t : threads)
             if (t.joinable()) t.join();
+        // The loops go (with the connections their queues hold) before the
+        // counts above.
+        loops.clear();
     }
 
     void ensureThreads() {
         if (!threads.empty()) return;
-        work.emplace(io.get_executor());
-        for (unsigned i = 0; i < serverThreads; ++i) threads.emplace_back([this] { io.run(); });
+        for (auto& l : loops) {
+            work.push_back(asio::make_work_guard(*l));
+            threads.emplace_back([loop = l.get()] { loop->run(); });
+        }
     }
 
     bool acceptsPeer(const asio::ip::address& address) {
@@ -145,8 +163,8 @@ public:
         : core_(core),
           run_(std::move(run)),
           socket_(std::move(socket)),
-          strand_(asio::make_strand(core_->io)),
-          deadline_(core_->io),
+          strand_(asio::make_strand(socket_.get_executor())),
+          deadline_(socket_.get_executor()),
           address_(std::move(address)),
           buffer_(MeshHttp::maxHead, '\0') {}
 
@@ -312,7 +330,7 @@ private:
     MeshNode::Core* core_;
     MeshNode::Core::Run run_;
     tcp::socket socket_;
-    asio::strand<asio::io_context::executor_type> strand_;
+    asio::strand<asio::any_io_executor> strand_;
     asio::steady_timer deadline_;
     std::string address_;
     std::string buffer_;
@@ -328,7 +346,7 @@ private:
 
 void MeshNode::Core::acceptNext(tcp::acceptor* a) {
     // Called under acceptorLock with a == acceptor.
-    a->async_accept([core = this, a, generation = generation](error_code ec, tcp::socket socket) {
+    a->async_accept(loopForNext(), [core = this, a, generation = generation](error_code ec, tcp::socket socket) {
         MeshNode::Core::Run run;
         {
             std::lock_guard lock(core->acceptorLock);
