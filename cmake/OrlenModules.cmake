@@ -43,13 +43,16 @@ function(orlen_test_code target)
   target_compile_options(${target} PRIVATE -O1)
 endfunction()
 
-# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [EXTRA_SOURCES ...])
+# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name] [EXTRA_SOURCES ...])
 # One GoogleTest program per folder, test_<folder>, from every *Test.cpp beside
 # this CMakeLists.txt; ctest still runs each test in a process of its own.
 # Tests that need the display carry the GUI label; every test runs as a test
-# instance (see tests/support/TestEnv.hpp).
+# instance (see tests/support/TestEnv.hpp). RESOURCE_LOCK keeps the folder's
+# tests from running at the same time as each other (and as any other test
+# holding that lock), for tests that share one outside thing such as a
+# keyring item with a fixed name.
 function(orlen_tests)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT tests)
     return()
@@ -73,6 +76,9 @@ function(orlen_tests)
   endif()
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   if(props)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

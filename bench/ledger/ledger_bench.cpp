@@ -1,21 +1,26 @@
-// bench_ledger FOLDER: builds ledger documents of 100,000 and 260,000 ops of a
-// household's usual mix (mostly watch ticks), writes the 100,000-op document to
-// FOLDER/ledger-100k.json for the jq peer, and prints the median of several runs
-// of each figure as "<figure> <value> <unit>".
+// bench_ledger FOLDER OPS: one size of the household ledger benchmark. Builds
+// 1.5 x OPS operations of a household's usual mix (mostly watch ticks, five
+// devices), and times on the first OPS of them: canonical encoding, decoding
+// with validation, materialising, and the merge of two copies that share their
+// first half and then went apart (A = ops[0, OPS), B = ops[0, OPS/2) and
+// ops[OPS, 1.5 OPS)). Prints "<figure>_<size>_ops <median> ms" lines (median of
+// five runs after a warm-up, three at a million, in CPU time), and writes for the peers:
+// FOLDER/ledger-<size>.json (the canonical document of A) and
+// FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "MediaLedger/Ledger.hpp"
 #include "MediaLedger/LedgerDocument.hpp"
+#include "support/BenchStats.hpp"
 
 using namespace orlen;
 
@@ -79,77 +84,91 @@ LedgerDocument documentOf(std::vector<LedgerOp> ops) {
     return LedgerDocument(std::move(ops), std::move(clock), {});
 }
 
+// CPU time of this process (user and system, page faults included): on a
+// machine shared with other work, wall time would also count the time the
+// scheduler gives to others, which grows with the length of a run.
 double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs + 1; ++i) {
         prepare();
-        auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         work();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         if (i > 0) times.push_back(ms);  // the first run warms caches
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::median(times);
 }
 
-void print(const char* figure, double value, const char* unit) { std::printf("%s %.1f %s\n", figure, value, unit); }
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    return f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0;
+}
+
+std::string sizeName(std::size_t n) {
+    if (n % 1000000 == 0) return std::to_string(n / 1000000) + "m";
+    if (n % 1000 == 0) return std::to_string(n / 1000) + "k";
+    return std::to_string(n);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_ledger FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_ledger FOLDER OPS\n");
         return 2;
     }
     const std::string folder = argv[1];
-    const int runs = 7;
-    auto noPrep = [] {};
+    const std::size_t n = std::strtoull(argv[2], nullptr, 10);
+    if (n < 2) return 2;
+    const std::string size = sizeName(n);
+    const int runs = n >= 1000000 ? 3 : 5;
+    auto print = [&](const char* figure, double value, const char* unit) {
+        std::printf("%s_%s_ops %.1f %s\n", figure, size.c_str(), value, unit);
+        std::fflush(stdout);
+    };
 
-    std::vector<LedgerOp> all = household(150000, 1);
-    LedgerDocument doc = documentOf({all.begin(), all.begin() + 100000});
-    const std::string bytes = doc.canonicalJSON();
-    print("document_100k_ops_size", bytes.size() / 1e6, "MB");
+    std::vector<LedgerOp> all = household(n + n / 2, 1);
     {
-        std::FILE* f = std::fopen((folder + "/ledger-100k.json").c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) return 1;
+        std::string lines;
+        lines.reserve(all.size() * 240);
+        for (const auto& op : all) {
+            lines += op.json();
+            lines += '\n';
+        }
+        if (!writeFile(folder + "/ops-" + size + ".jsonl", lines)) return 1;
     }
+    LedgerDocument doc = documentOf({all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)});
+    std::vector<LedgerOp> other(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n / 2));
+    other.insert(other.end(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end());
+    LedgerDocument apart = documentOf(std::move(other));
+    all.clear();
+    all.shrink_to_fit();
 
-    volatile std::size_t sink = 0;
+    std::string bytes = doc.canonicalJSON();
+    print("document", bytes.size() / 1e6, "MB");
+    if (!writeFile(folder + "/ledger-" + size + ".json", bytes)) return 1;
+
     // Results are kept until the next run prepares, so freeing them is not timed.
-    std::optional<LedgerDocument> decoded;
     std::string text;
-    std::optional<LedgerState> state;
-    auto dropDecoded = [&] { decoded.reset(); };
-    print("decode_validate_100k_ops", medianMs(runs, dropDecoded, [&] { decoded = LedgerDocument::decode(bytes); }), "ms");
-    print("canonical_json_100k_ops", medianMs(runs, [&] { text.clear(); text.shrink_to_fit(); }, [&] { text = doc.canonicalJSON(); }), "ms");
+    print("canonical_json", medianMs(runs, [&] { text = std::string(); }, [&] { text = doc.canonicalJSON(); }), "ms");
+    if (text != bytes) return 1;
+    text = std::string();
+
+    std::optional<LedgerDocument> decoded;
+    print("decode_validate", medianMs(runs, [&] { decoded.reset(); }, [&] { decoded = LedgerDocument::decode(bytes); }), "ms");
+    decoded.reset();
 
     Ledger base("bench-mac", doc);
-    LedgerDocument halfOverlap = documentOf({all.begin() + 50000, all.end()});
-    Ledger target("bench-mac");
-    print("merge_100k_into_100k_half_overlap",
-          medianMs(runs, [&] { target = base; }, [&] { sink = target.merge(halfOverlap); }), "ms");
-    if (target.opCount() != 150000) return 1;
-    print("materialize_100k_ops", medianMs(runs, [&] { state.reset(); }, [&] { state = base.materialize(); }), "ms");
-
-    // Peer: the same bytes written to a file and fsynced.
-    const std::string scratch = folder + "/fsync-peer.json";
-    print("peer_write_fsync_same_bytes", medianMs(runs, noPrep, [&] {
-              int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-              std::size_t done = 0;
-              while (done < bytes.size()) {
-                  ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-                  if (n <= 0) std::abort();
-                  done += static_cast<std::size_t>(n);
-              }
-              ::fsync(fd);
-              ::close(fd);
-          }),
-          "ms");
-    ::unlink(scratch.c_str());
-
-    const std::string big = documentOf(household(260000, 2)).canonicalJSON();
-    print("document_260k_ops_size", big.size() / 1e6, "MB");
-    print("decode_validate_260k_ops", medianMs(3, dropDecoded, [&] { decoded = LedgerDocument::decode(big); }), "ms");
-    (void)sink;
+    {
+        std::optional<LedgerState> state;
+        print("materialize", medianMs(runs, [&] { state.reset(); }, [&] { state = base.materialize(); }), "ms");
+    }
+    {
+        std::optional<Ledger> target;
+        std::size_t added = 0;
+        print("merge_half_overlap", medianMs(runs, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }),
+              "ms");
+        if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 namespace Gdk {
 class Texture;
 }
+typedef struct _GdkDisplay GdkDisplay;
 
 namespace qx {
 
@@ -32,9 +33,13 @@ struct QXMenuStyle {
     static QXMenuStyle fleet();
 };
 
-// Platform facts the kit's metrics depend on.
+// Platform facts the kit depends on.
 struct QXPlatform {
     static constexpr bool touch = false;
+    // Whether the press that closes an open popup by landing on the control
+    // that opened it also reaches that control (its release then activates
+    // it). When it does not, no activation follows to be swallowed.
+    static bool dismissingPressReachesAnchor(GdkDisplay* display);
 };
 
 }  // namespace qx

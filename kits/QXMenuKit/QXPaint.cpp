@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
@@ -32,18 +34,78 @@ QXRect snappedOut(const QXRect& r) {
     return {x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0};
 }
 
-// Draws with cairo inside `area` (in the snapshot's coordinates).
-template <class Draw>
-void withCairo(Gtk::Snapshot& s, const QXRect& area, Draw draw) {
-    QXRect box = snappedOut(area);
-    if (box.empty()) return;
-    graphene_rect_t bounds = graphene(box);
-    cairo_t* cr = gtk_snapshot_append_cairo(raw(s), &bounds);
-    draw(cr);
-    cairo_destroy(cr);
+void setColor(cairo_t* cr, QXColor c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// Textures of drawn paths, by what was drawn. Dropped whole when full: the kit
+// draws a few dozen distinct glyphs.
+struct PathTextures {
+    std::unordered_map<std::string, GdkTexture*> map;
+    ~PathTextures() { clear(); }
+    void clear() {
+        for (auto& [k, t] : map) g_object_unref(t);
+        map.clear();
+    }
+};
+
+PathTextures& pathTextures() {
+    static PathTextures* cache = new PathTextures();
+    return *cache;
 }
 
-void setColor(cairo_t* cr, QXColor c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void appendBytes(std::string& key, const void* data, size_t size) {
+    key.append(static_cast<const char*>(data), size);
+}
+
+// Draws `area` (in the snapshot's units) through cairo into a texture at
+// QXPaint::pathRasterScale pixels per unit, and places the texture over `area`.
+// `key` names the drawing relative to the texture's top-left corner, so the
+// same glyph at another whole-unit place reuses its texture.
+template <class Key, class Draw>
+void throughTexture(Gtk::Snapshot& s, const QXRect& area, Key key, Draw draw) {
+    QXRect box = snappedOut(area);
+    if (box.empty()) return;
+    const double scale = QXPaint::pathRasterScale;
+    std::string fullKey = key(QXPoint{box.x, box.y});
+    appendBytes(fullKey, &box.width, sizeof box.width);
+    appendBytes(fullKey, &box.height, sizeof box.height);
+    auto& cache = pathTextures();
+    GdkTexture* texture = nullptr;
+    if (auto it = cache.map.find(fullKey); it != cache.map.end()) {
+        texture = it->second;
+    } else {
+        int pw = static_cast<int>(std::ceil(box.width * scale)), ph = static_cast<int>(std::ceil(box.height * scale));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        cairo_translate(cr, -box.x, -box.y);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(surface),
+                                    static_cast<gsize>(cairo_image_surface_get_stride(surface)) * ph);
+        texture = gdk_memory_texture_new(pw, ph, GDK_MEMORY_DEFAULT, bytes,
+                                         static_cast<gsize>(cairo_image_surface_get_stride(surface)));
+        g_bytes_unref(bytes);
+        cairo_surface_destroy(surface);
+        if (cache.map.size() >= 512) cache.clear();
+        cache.map.emplace(fullKey, texture);
+    }
+    graphene_rect_t bounds = graphene(box);
+    gtk_snapshot_append_texture(raw(s), texture, &bounds);
+}
+
+std::string pathKey(const QXPath& path, QXColor color, QXPoint origin) {
+    std::string key;
+    for (const auto& e : path.elements()) {
+        appendBytes(key, &e.op, sizeof e.op);
+        for (const QXPoint& p : e.p) {
+            QXPoint rel{p.x - origin.x, p.y - origin.y};
+            appendBytes(key, &rel, sizeof rel);
+        }
+    }
+    appendBytes(key, &color, sizeof color);
+    return key;
+}
 
 GskRoundedRect rounded(const QXRect& r, const QXCorners& radii) {
     GskRoundedRect rr;
@@ -60,17 +122,11 @@ GskRoundedRect rounded(const QXRect& r, const QXCorners& radii) {
     return rr;
 }
 
-QXPath roundedPath(const QXRect& r, const QXCorners& radii) {
-    QXPath p;
-    p.addRoundedRect(r, radii, true);
-    return p;
-}
-
 }  // namespace
 
 void QXPaint::fill(Gtk::Snapshot& s, const QXPath& path, QXColor color) {
     if (path.empty() || color.a <= 0) return;
-    withCairo(s, path.bounds(), [&](cairo_t* cr) {
+    throughTexture(s, path.bounds(), [&](QXPoint o) { return "f" + pathKey(path, color, o); }, [&](cairo_t* cr) {
         path.addTo(cr);
         setColor(cr, color);
         cairo_fill(cr);
@@ -80,7 +136,14 @@ void QXPaint::fill(Gtk::Snapshot& s, const QXPath& path, QXColor color) {
 void QXPaint::stroke(Gtk::Snapshot& s, const QXPath& path, QXColor color, const QXStroke& st) {
     if (path.empty() || color.a <= 0 || !(st.width > 0)) return;
     double reach = st.round ? st.width / 2 + 1 : st.width * std::max(1.0, st.miterLimit) / 2 + 1;
-    withCairo(s, path.bounds().outset(reach), [&](cairo_t* cr) {
+    auto key = [&](QXPoint o) {
+        std::string k = "s" + pathKey(path, color, o);
+        appendBytes(k, &st.width, sizeof st.width);
+        appendBytes(k, &st.round, sizeof st.round);
+        appendBytes(k, &st.miterLimit, sizeof st.miterLimit);
+        return k;
+    };
+    throughTexture(s, path.bounds().outset(reach), key, [&](cairo_t* cr) {
         path.addTo(cr);
         setColor(cr, color);
         cairo_set_line_width(cr, st.width);
@@ -96,7 +159,13 @@ void QXPaint::roundedFill(Gtk::Snapshot& s, const QXRect& r, double radius, QXCo
 }
 
 void QXPaint::roundedFill(Gtk::Snapshot& s, const QXRect& r, const QXCorners& radii, QXColor color) {
-    fill(s, roundedPath(r, radii), color);
+    if (r.empty() || color.a <= 0) return;
+    GskRoundedRect rr = rounded(r, radii);
+    graphene_rect_t b = graphene(r);
+    GdkRGBA c = gdk(color);
+    gtk_snapshot_push_rounded_clip(raw(s), &rr);
+    gtk_snapshot_append_color(raw(s), &c, &b);
+    gtk_snapshot_pop(raw(s));
 }
 
 void QXPaint::insideStroke(Gtk::Snapshot& s, const QXRect& r, double radius, double width, QXColor color) {
@@ -106,26 +175,29 @@ void QXPaint::insideStroke(Gtk::Snapshot& s, const QXRect& r, double radius, dou
 void QXPaint::insideStroke(Gtk::Snapshot& s, const QXRect& r, const QXCorners& radii, double width,
                            QXColor color) {
     if (r.empty() || color.a <= 0 || !(width > 0)) return;
-    QXPath path = roundedPath(r, radii);
-    withCairo(s, r, [&](cairo_t* cr) {
-        // Twice the width on the edge, of which the clip keeps the inner half.
-        path.addTo(cr);
-        cairo_clip_preserve(cr);
-        setColor(cr, color);
-        cairo_set_line_width(cr, 2 * width);
-        cairo_stroke(cr);
-    });
+    GskRoundedRect rr = rounded(r, radii);
+    const float w = static_cast<float>(width);
+    const float widths[4] = {w, w, w, w};
+    const GdkRGBA c = gdk(color);
+    const GdkRGBA colors[4] = {c, c, c, c};
+    gtk_snapshot_append_border(raw(s), &rr, widths, colors);
 }
 
 void QXPaint::ring(Gtk::Snapshot& s, const QXRect& r, double radius, double width, QXColor color) {
-    if (r.empty()) return;
-    stroke(s, roundedPath(r, QXCorners::all(radius)), color, QXStroke{width, true, 10});
+    if (r.empty() || !(width > 0)) return;
+    // A border of the full width on the rectangle grown by half of it.
+    insideStroke(s, r.outset(width / 2), std::max(0.0, radius + width / 2), width, color);
 }
 
 void QXPaint::outsetShadow(Gtk::Snapshot& s, const QXRect& r, double radius, QXColor color, double dx, double dy,
                            double blurRadius) {
+    outsetShadow(s, r, QXCorners::all(radius), color, dx, dy, blurRadius);
+}
+
+void QXPaint::outsetShadow(Gtk::Snapshot& s, const QXRect& r, const QXCorners& radii, QXColor color, double dx,
+                           double dy, double blurRadius) {
     if (r.empty() || color.a <= 0) return;
-    GskRoundedRect rr = rounded(r, QXCorners::all(radius));
+    GskRoundedRect rr = rounded(r, radii);
     GdkRGBA c = gdk(color);
     gtk_snapshot_append_outset_shadow(raw(s), &rr, &c, static_cast<float>(dx), static_cast<float>(dy), 0.0f,
                                       static_cast<float>(std::max(0.0, blurRadius)));

@@ -1,7 +1,11 @@
 #pragma once
 // The kit's painters. Every kit control draws through these, with colours from
 // its resolved theme only (never from the desktop's GTK theme), into a
-// snapshot: live widgets and still renders share them.
+// snapshot: live widgets and still renders share them. Fills, borders, rings,
+// clips and shadows are the toolkit's own render nodes (rounded corners are
+// circular there); free paths (glyphs) are drawn once into a texture at a few
+// pixels per unit, kept for reuse, and placed as an image, so a drawing stays
+// in place under any scale and offset the snapshot carries.
 #include <string>
 
 #include <glibmm/refptr.h>
@@ -44,6 +48,11 @@ struct QXPaint {
     // A blurred shadow of the rounded rectangle, drawn outside it only.
     static void outsetShadow(Gtk::Snapshot& s, const QXRect& r, double radius, QXColor color, double dx, double dy,
                              double blurRadius);
+    static void outsetShadow(Gtk::Snapshot& s, const QXRect& r, const QXCorners& radii, QXColor color, double dx,
+                             double dy, double blurRadius);
+
+    // Pixels per unit at which free paths are drawn into their textures.
+    static constexpr double pathRasterScale = 3;
 
     // Clips what follows (until popClip) to the rounded rectangle.
     static void pushClip(Gtk::Snapshot& s, const QXRect& r, double radius);

@@ -9,4 +9,8 @@ namespace orlen::unicode {
 // word's end "ς"). Ill-formed UTF-8 is replaced by U+FFFD first.
 std::string lower(std::string_view text);
 
+// Full case folding, for comparing without letter case ("ß" folds to "ss",
+// "ſ" to "s"). Ill-formed UTF-8 is replaced by U+FFFD first.
+std::string foldCase(std::string_view text);
+
 }  // namespace orlen::unicode

@@ -70,3 +70,79 @@ TimedRegex::Outcome TimedRegex::run(std::string_view utf8, bool whole) {
 }
 
 }  // namespace orlen::unicode
+
+namespace orlen::unicode {
+
+std::optional<TimedRegex::Span> TimedRegex::find(std::string_view utf8, std::size_t from, Outcome* outcome) {
+    auto report = [&](Outcome o) {
+        if (outcome) *outcome = o;
+    };
+    if (!compiled_ || !isValidUTF8(utf8) || from > utf8.size()) {
+        report(Outcome::failed);
+        return std::nullopt;
+    }
+    URegularExpression* regex = compiled_->regex.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, UTextCloser> text(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
+    std::optional<Span> found;
+    if (U_SUCCESS(status)) {
+        uregex_setUText(regex, text.get(), &status);
+        // Native indexes of UTF-8 text are byte offsets.
+        if (U_SUCCESS(status) && uregex_find64(regex, static_cast<int64_t>(from), &status) && U_SUCCESS(status)) {
+            int64_t begin = uregex_start64(regex, 0, &status);
+            int64_t end = uregex_end64(regex, 0, &status);
+            if (U_SUCCESS(status)) found = Span{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
+        }
+    }
+    UErrorCode reset = U_ZERO_ERROR;
+    static const UChar none[] = {0};
+    uregex_setText(regex, none, 0, &reset);
+    if (status == U_REGEX_TIME_OUT) {
+        report(Outcome::timedOut);
+        return std::nullopt;
+    }
+    if (U_FAILURE(status)) {
+        report(Outcome::failed);
+        return std::nullopt;
+    }
+    report(found ? Outcome::match : Outcome::noMatch);
+    return found;
+}
+
+std::optional<std::string> TimedRegex::replaceAll(std::string_view utf8, std::string_view replacement,
+                                                  Outcome* outcome) {
+    std::string out;
+    std::size_t at = 0;
+    std::size_t copied = 0;
+    Outcome o = Outcome::noMatch;
+    while (at <= utf8.size()) {
+        Outcome step;
+        auto span = find(utf8, at, &step);
+        if (!span) {
+            if (step != Outcome::noMatch) {
+                if (outcome) *outcome = step;
+                return std::nullopt;
+            }
+            break;
+        }
+        o = Outcome::match;
+        out.append(utf8.substr(copied, span->begin - copied));
+        out.append(replacement);
+        copied = span->end;
+        if (span->end > span->begin) {
+            at = span->end;
+        } else {
+            // An empty match: step over one character.
+            if (span->end >= utf8.size()) break;
+            std::size_t n = sequenceLength(reinterpret_cast<const unsigned char*>(utf8.data()) + span->end,
+                                           utf8.size() - span->end);
+            at = span->end + std::max<std::size_t>(n, 1);
+        }
+    }
+    out.append(utf8.substr(std::min(copied, utf8.size())));
+    if (outcome) *outcome = o;
+    return out;
+}
+
+}  // namespace orlen::unicode

@@ -3,6 +3,8 @@
 // match runs under a time limit, so a pattern that backtracks without end on
 // some text answers "timed out" instead of holding up its caller. One thread
 // at a time may use an expression; each thread compiles its own.
+#include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +37,20 @@ public:
     Outcome search(std::string_view utf8);
     // Whether it matches the whole of `utf8`.
     Outcome matchWhole(std::string_view utf8);
+
+    // A match as UTF-8 byte offsets.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    // The first match that begins at or after byte `from` of `utf8` (look-behind
+    // still sees the text before it); nullopt for none, a time-out or a
+    // failure, told apart in `outcome` when given.
+    std::optional<Span> find(std::string_view utf8, std::size_t from = 0, Outcome* outcome = nullptr);
+    // Every match replaced by `replacement` (taken literally); nullopt when a
+    // match timed out or failed, told apart in `outcome`.
+    std::optional<std::string> replaceAll(std::string_view utf8, std::string_view replacement,
+                                          Outcome* outcome = nullptr);
 
 private:
     struct Compiled;

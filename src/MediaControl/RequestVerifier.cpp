@@ -110,7 +110,7 @@ Pairing RequestVerifier::verify(std::string_view method, std::string_view path, 
         refuse(method, path, ": stale timestamp, skew " + std::to_string(wholeSeconds(skew)) + "s",
                ControlError::of(K::staleTimestamp));
     if (static_cast<double>(*ts) < notBefore_)
-        refuse(method, path, ": signed before this Mac's remote started", ControlError::of(K::staleTimestamp));
+        refuse(method, path, ": signed before this computer's remote started", ControlError::of(K::staleTimestamp));
 
     std::optional<Bytes> signature = ControlBytes::fromBase64URL(*sigText);
     if (!signature) refuse(method, path, ": unreadable signature", ControlError::of(K::badSignature));
@@ -119,7 +119,7 @@ Pairing RequestVerifier::verify(std::string_view method, std::string_view path, 
     if (!signatureRule_(*signature, *key, signing)) {
         std::string input = SHA256Digest::of(signing).hexString().substr(0, 8);
         refuse(method, path,
-               ": bad signature from " + *device + " (this Mac holds key " + pairing->keyHash.substr(0, 8) +
+               ": bad signature from " + *device + " (this computer holds key " + pairing->keyHash.substr(0, 8) +
                    "; input " + input + "; body " + std::to_string(size) + " B)",
                ControlError::of(K::badSignature));
     }

@@ -35,7 +35,9 @@ Ledger::Ledger(std::string deviceID, const LedgerDocument& document) : Ledger(st
     }
     order_.resize(held_.size());
     for (std::uint32_t i = 0; i < held_.size(); ++i) order_[i] = i;
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+    // A document in ledger order (as every canonical one is) needs no sort.
+    auto earlier = [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
+    if (!std::is_sorted(order_.begin(), order_.end(), earlier)) std::sort(order_.begin(), order_.end(), earlier);
 }
 
 bool Ledger::before(std::uint32_t a, std::uint32_t b) const {
@@ -94,7 +96,9 @@ std::uint32_t Ledger::hold(LedgerOp op) {
 
 void Ledger::sortNewcomers(std::vector<std::uint32_t> slots) {
     if (slots.empty()) return;
-    std::sort(slots.begin(), slots.end(), [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+    auto earlier = [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
+    // Newcomers from a canonical document arrive in ledger order already.
+    if (!std::is_sorted(slots.begin(), slots.end(), earlier)) std::sort(slots.begin(), slots.end(), earlier);
     if (order_.empty() || before(order_.back(), slots.front())) {
         order_.insert(order_.end(), slots.begin(), slots.end());
         return;

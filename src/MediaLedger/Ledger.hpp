@@ -14,6 +14,7 @@
 #include "MediaLedger/LedgerDocument.hpp"
 #include "MediaLedger/LedgerOp.hpp"
 #include "MediaLedger/LedgerState.hpp"
+#include "MediaLedger/QueueState.hpp"
 #include "MediaLedger/SlotTable.hpp"
 
 namespace orlen {
@@ -51,6 +52,8 @@ struct LedgerRules {
         deviceThenCounter,
     };
     RegisterOrder registerOrder = RegisterOrder::ledger;
+    // How the progress of `queue()` decides whether an episode is seen.
+    EpisodeTickRule episodeTicks = EpisodeTickRule::perEpisode;
 };
 
 struct WinnerSlots;
@@ -97,6 +100,27 @@ public:
     // unfollow only once its device's mark covers it); the number removed.
     std::size_t compact(std::int64_t keepingSince, LedgerRules rules = {});
     std::vector<LedgerOp> tombstones() const;
+
+    // The film queue and episode progress of the queue preferences. Never fails:
+    // what cannot be read becomes a diagnostic line.
+    QueueState queue(LedgerRules rules = {}) const;
+    // One show's part of `queue()` (its `progressFor`), read without the rest.
+    EpisodeProgress showProgress(std::int64_t tmdbTVID) const;
+
+    // The queue's makers: each mints its ops with this device's next counters,
+    // all with the same `at`, holds them and returns them. Refusals are
+    // LedgerError::malformedOp carrying the queue key, the ledger unchanged.
+    //
+    // The seed op (only when the film has no readable seed yet), then in-queue = true.
+    std::vector<LedgerOp> queueFilm(std::int64_t tmdbMovieID, const FilmSeed& seed, std::int64_t at);
+    LedgerOp removeFilm(std::int64_t tmdbMovieID, std::int64_t at);
+    LedgerOp setFilmWatched(std::int64_t tmdbMovieID, bool watched, std::int64_t at);
+    LedgerOp setEpisodeSeen(std::int64_t tmdbTVID, const EpisodeKey& episode, bool seen, std::int64_t at);
+    // Ticks for every regular episode up to `through` that is not seen yet
+    // (ascending; `through` itself even when `episodes` lacks it), then a seen
+    // op that moves the watermark to `through` when it lies beyond the old one.
+    std::vector<LedgerOp> markSeenThrough(std::int64_t tmdbTVID, const EpisodeKey& through,
+                                          const std::vector<EpisodeKey>& episodes, std::int64_t at);
 
 private:
     friend struct WinnerSlots;

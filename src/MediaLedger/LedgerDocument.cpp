@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
+#include <unordered_map>
 
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
@@ -33,6 +34,57 @@ void writeCounterMap(JsonTextWriter& w, const std::map<std::string, std::int64_t
         w.integer(value);
     }
     w.raw('}');
+}
+
+// The positions of `ops` in ledger order (equal ops keep their places). A
+// ledger's own document is in that order already, which one pass confirms;
+// otherwise small keys are sorted (device ids ranked once), so the sort never
+// reaches into the ops themselves, which for large documents lie far apart.
+std::vector<std::uint32_t> ledgerOrder(const std::vector<LedgerOp>& ops) {
+    std::vector<std::uint32_t> order(ops.size());
+    std::iota(order.begin(), order.end(), 0u);
+    bool sorted = true;
+    for (std::size_t i = 1; i < ops.size() && sorted; ++i) sorted = !LedgerOp::ordered(ops[i], ops[i - 1]);
+    if (sorted) return order;
+
+    // Device ranks by the bytes of their NFC forms.
+    std::deque<std::string> normalised;
+    std::unordered_map<std::string_view, std::uint32_t> rankOf;
+    std::vector<std::string_view> devices;
+    std::vector<std::uint32_t> deviceOf(ops.size());
+    std::vector<std::string_view> idKey(ops.size());
+    for (std::uint32_t i = 0; i < ops.size(); ++i) {
+        std::string_view dev = ops[i].dev, id = ops[i].id;
+        if (!unicode::isASCII(dev)) dev = normalised.emplace_back(unicode::nfc(dev));
+        if (!unicode::isASCII(id)) id = normalised.emplace_back(unicode::nfc(id));
+        idKey[i] = id;
+        auto [it, added] = rankOf.try_emplace(dev, static_cast<std::uint32_t>(devices.size()));
+        if (added) devices.push_back(dev);
+        deviceOf[i] = it->second;
+    }
+    std::vector<std::uint32_t> byName(devices.size());
+    std::iota(byName.begin(), byName.end(), 0u);
+    std::sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) { return devices[a] < devices[b]; });
+    std::vector<std::uint32_t> rank(devices.size());
+    for (std::uint32_t r = 0; r < byName.size(); ++r) rank[byName[r]] = r;
+
+    struct Key {
+        std::int64_t at;
+        std::int64_t counter;
+        std::uint32_t device;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys(ops.size());
+    for (std::uint32_t i = 0; i < ops.size(); ++i) keys[i] = {ops[i].at, ops[i].counter(), rank[deviceOf[i]], i};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.at != b.at) return a.at < b.at;
+        if (a.device != b.device) return a.device < b.device;
+        if (a.counter != b.counter) return a.counter < b.counter;
+        if (int ids = idKey[a.index].compare(idKey[b.index]); ids != 0) return ids < 0;
+        return a.index < b.index;
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+    return order;
 }
 
 }  // namespace
@@ -130,16 +182,8 @@ void LedgerDocument::write(JsonTextWriter& w, bool sortOps) const {
     w.string(format);
     w.raw(",\"ops\":[");
     if (sortOps) {
-        std::vector<LedgerOrderKey> keys;
-        keys.reserve(ops.size());
-        for (const auto& op : ops) keys.emplace_back(op);
-        std::vector<std::uint32_t> order(ops.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return LedgerOrderKey::before(ops[a], keys[a], ops[b], keys[b]);
-        });
         bool first = true;
-        for (auto i : order) {
+        for (auto i : ledgerOrder(ops)) {
             w.separator(first);
             ops[i].write(w);
         }

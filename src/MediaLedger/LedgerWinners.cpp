@@ -1,6 +1,7 @@
 // The read side of the ledger: register winners, the state they add up to, and
 // compaction, which keeps every winner.
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "MediaLedger/Ledger.hpp"
@@ -18,7 +19,7 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
+WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t registers) {
     const auto& held = ledger.held_;
     // Every register but watch: the newcomer wins when the held op comes first
     // in ledger order, or, under the faulty test order, when the held op's
@@ -35,8 +36,20 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
         if (!inserted && prefers(it->second, slot)) it->second = slot;
     };
     std::string buffer;
+    auto wanted = [registers](LedgerOpKind kind) {
+        switch (kind) {
+        case LedgerOpKind::follow:
+        case LedgerOpKind::unfollow:
+        case LedgerOpKind::seen: return (registers & shows) != 0;
+        case LedgerOpKind::watch: return (registers & watches) != 0;
+        case LedgerOpKind::reorder: return (registers & order) != 0;
+        case LedgerOpKind::pref: return (registers & preferences) != 0;
+        }
+        return false;
+    };
     for (Slot slot : ledger.order_) {
         const LedgerOp& op = held[slot].op;
+        if (registers != all && !wanted(op.op)) continue;
         switch (op.op) {
         case LedgerOpKind::follow:
         case LedgerOpKind::unfollow:
@@ -54,39 +67,49 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules) {
             if (!op.channel || !op.key || !op.day || !op.seconds) break;
             const std::uint32_t device = held[slot].device;
             const std::uint64_t keyHash = watchKeyHash(op, buffer, 0);
-            const std::uint64_t dayHash = hashText(*op.day, keyHash);
-            std::uint64_t hash = dayHash ^ ((device + 1) * 0x9E3779B97F4A7C15ull);
-            hash ^= hash >> 31;
-            auto entry = static_cast<Slot>(watch.size());
             bool inserted;
-            Slot at = watchIndex.findOrInsert(hash, entry, [&](Slot e) {
-                const auto& h = held[watch[e]];
-                return h.device == device && *h.op.day == *op.day && sameWatchKey(h.op, op);
+            const Slot keyNumber = watchKeyIndex.findOrInsert(keyHash, static_cast<Slot>(watchKeys.size()), [&](Slot k) {
+                return sameWatchKey(held[watchKeys[k]].op, op);
+            }, inserted);
+            if (inserted) watchKeys.push_back(slot);
+            const std::uint32_t day = dayNumber(*op.day);
+            std::uint64_t hash = (std::uint64_t{keyNumber} << 32 | day) * 0xff51afd7ed558ccdull;
+            hash ^= (device + 1) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 31;
+            const Slot at = watchIndex.findOrInsert(hash, static_cast<Slot>(watch.size()), [&](Slot e) {
+                return watchDevices[e] == device && watchKeyNumbers[e] == keyNumber && watchDays[e] == day;
             }, inserted);
             if (inserted) {
                 watch.push_back(slot);
-                watchKeyHashes.push_back(keyHash);
-                watchDayHashes.push_back(dayHash);
+                watchDevices.push_back(device);
+                watchKeyNumbers.push_back(keyNumber);
+                watchDays.push_back(day);
+                watchTotals.push_back(*op.seconds);
                 break;
             }
             // Largest running total; among equal totals the later in ledger
-            // order (never the test order).
-            Slot& holder = watch[at];
-            std::int64_t heldSeconds = held[holder].op.seconds.value_or(0);
-            if (heldSeconds < *op.seconds || (heldSeconds == *op.seconds && ledger.before(holder, slot))) holder = slot;
+            // order (never the test order), which is this op: the walk goes
+            // in ledger order.
+            if (watchTotals[at] <= *op.seconds) {
+                watch[at] = slot;
+                watchTotals[at] = *op.seconds;
+            }
             break;
         }
         case LedgerOpKind::reorder:
             if (!reorder || prefers(*reorder, slot)) reorder = slot;
             break;
         case LedgerOpKind::pref:
+        {
             if (!op.key) break;
-            if (auto it = prefs.find(*op.key); it != prefs.end()) {
-                if (prefers(it->second, slot)) it->second = slot;
-            } else {
-                prefs.emplace(*op.key, slot);
-            }
+            const std::string& key = *op.key;
+            bool inserted;
+            Slot at = prefIndex.findOrInsert(hashText(key), static_cast<Slot>(prefs.size()),
+                                             [&](Slot e) { return *held[prefs[e]].op.key == key; }, inserted);
+            if (inserted) prefs.push_back(slot);
+            else if (prefers(prefs[at], slot)) prefs[at] = slot;
             break;
+        }
         }
     }
 }
@@ -101,6 +124,12 @@ bool WinnerSlots::sameWatchKey(const LedgerOp& a, const LedgerOp& b) {
     for (std::size_t i = 0, n = ac.size() + 1 + ak.size(); i < n; ++i)
         if (at(ac, ak, i) != at(bc, bk, i)) return false;
     return true;
+}
+
+std::uint32_t WinnerSlots::dayNumber(const std::string& d) {
+    auto digit = [&](std::size_t i) { return static_cast<std::uint32_t>(d[i] - '0'); };
+    return (((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3)) * 10000 + (digit(5) * 10 + digit(6)) * 100 +
+           digit(8) * 10 + digit(9);
 }
 
 std::uint64_t WinnerSlots::watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed) {
@@ -122,7 +151,7 @@ Winners Ledger::winners(LedgerRules rules) const {
     copy(slots.seenEpisode, out.seenEpisode);
     copy(slots.seenURL, out.seenURL);
     if (slots.reorder) out.reorder = held_[*slots.reorder].op;
-    for (const auto& [key, slot] : slots.prefs) out.prefs.emplace(key, held_[slot].op);
+    for (std::uint32_t slot : slots.prefs) out.prefs.emplace(*held_[slot].op.key, held_[slot].op);
     for (std::uint32_t slot : slots.watch) {
         const LedgerOp& op = held_[slot].op;
         out.watch[std::string(dev(held_[slot]))][watchKey(*op.channel, *op.key)].emplace(*op.day, op);
@@ -156,65 +185,48 @@ LedgerState Ledger::materialize(LedgerRules rules) const {
         s.lastSeenEpisode = held_[slot].op.e;
     }
     for (const auto& [show, slot] : slots.seenURL) showState(show).lastURL = held_[slot].op.url;
-    // Sum each device's total per watch key and day, then fill the nested
-    // maps in key order so that every insertion lands at the end.
     {
-        struct Sum {
-            std::uint32_t slot;  // an op of that watch key and day
-            std::uint32_t watchKey;  // index into watchKeys
-            std::int64_t seconds;
-        };
-        std::vector<Sum> sums;
-        SlotTable sumIndex;
-        sumIndex.reserve(slots.watch.size());
-        std::vector<std::uint32_t> watchKeys;  // one op per watch key
-        SlotTable watchKeyIndex;
-        for (std::size_t e = 0; e < slots.watch.size(); ++e) {
-            const std::uint32_t slot = slots.watch[e];
-            const LedgerOp& op = held_[slot].op;
-            bool inserted;
-            auto entry = sumIndex.findOrInsert(slots.watchDayHashes[e], static_cast<std::uint32_t>(sums.size()), [&](std::uint32_t i) {
-                const LedgerOp& other = held_[sums[i].slot].op;
-                return *other.day == *op.day && WinnerSlots::sameWatchKey(other, op);
-            }, inserted);
-            if (inserted) {
-                auto key = watchKeyIndex.findOrInsert(slots.watchKeyHashes[e], static_cast<std::uint32_t>(watchKeys.size()),
-                                                      [&](std::uint32_t k) { return WinnerSlots::sameWatchKey(held_[watchKeys[k]].op, op); },
-                                                      inserted);
-                if (inserted) watchKeys.push_back(slot);
-                sums.push_back({slot, key, 0});
-            }
-            sums[entry].seconds = saturatingAdd(sums[entry].seconds, op.seconds.value_or(0));
-        }
-        // Days are checked "yyyy-MM-dd" texts, so as numbers they sort as texts do.
-        auto dayNumber = [](const std::string& d) {
-            auto digit = [&](std::size_t i) { return static_cast<std::uint32_t>(d[i] - '0'); };
-            return (((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3)) * 10000 +
-                   (digit(5) * 10 + digit(6)) * 100 + digit(8) * 10 + digit(9);
-        };
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> byKeyAndDay;
-        byKeyAndDay.reserve(sums.size());
-        for (std::uint32_t i = 0; i < sums.size(); ++i)
-            byKeyAndDay.emplace_back((std::uint64_t{sums[i].watchKey} << 32) | dayNumber(*held_[sums[i].slot].op.day), i);
-        std::sort(byKeyAndDay.begin(), byKeyAndDay.end());
+        // Each device's total per watch key and day, ordered by the key's
+        // number and the day: the nested maps then fill at their ends.
+        std::vector<std::pair<std::uint64_t, std::int64_t>> totals;
+        totals.reserve(slots.watch.size());
+        for (std::size_t e = 0; e < slots.watch.size(); ++e)
+            totals.emplace_back(std::uint64_t{slots.watchKeyNumbers[e]} << 32 | slots.watchDays[e], slots.watchTotals[e]);
+        std::sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::map<std::string, std::int64_t>* days = nullptr;
-        std::uint32_t current = SlotTable::kNone;
-        for (const auto& [order, i] : byKeyAndDay) {
-            const LedgerOp& op = held_[sums[i].slot].op;
-            if (sums[i].watchKey != current) {
-                current = sums[i].watchKey;
-                days = &state.watchSeconds[watchKey(*op.channel, *op.key)];
+        std::uint32_t currentKey = SlotTable::kNone;
+        std::uint64_t current = ~std::uint64_t{0};
+        std::int64_t sum = 0;
+        auto flush = [&] {
+            if (current == ~std::uint64_t{0}) return;
+            const auto d = static_cast<std::uint32_t>(current & 0xFFFFFFFFu);
+            char text[16];
+            std::snprintf(text, sizeof text, "%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100);
+            days->emplace_hint(days->end(), text, sum);
+        };
+        for (const auto& [order, seconds] : totals) {
+            if (order != current) {
+                flush();
+                const auto key = static_cast<std::uint32_t>(order >> 32);
+                if (key != currentKey) {
+                    currentKey = key;
+                    const LedgerOp& op = held_[slots.watchKeys[key]].op;
+                    days = &state.watchSeconds[watchKey(*op.channel, *op.key)];
+                }
+                current = order;
+                sum = 0;
             }
-            days->emplace_hint(days->end(), *op.day, sums[i].seconds);
+            sum = saturatingAdd(sum, seconds);
         }
+        flush();
     }
     if (slots.reorder) {
         const LedgerOp& op = held_[*slots.reorder].op;
         state.channelOrder = op.order.value_or(std::vector<std::string>{});
         state.hiddenChannels = op.hidden.value_or(std::vector<std::string>{});
     }
-    for (const auto& [key, slot] : slots.prefs)
-        if (held_[slot].op.value) state.prefs.emplace(key, *held_[slot].op.value);
+    for (std::uint32_t slot : slots.prefs)
+        if (held_[slot].op.value) state.prefs.emplace(*held_[slot].op.key, *held_[slot].op.value);
     return state;
 }
 

@@ -1,7 +1,6 @@
 #include "MediaLedger/QueueKey.hpp"
 
 #include <charconv>
-#include <vector>
 
 #include "MediaLedger/FilmSeed.hpp"
 #include "MediaLedger/JsonCursor.hpp"
@@ -10,26 +9,16 @@
 namespace orlen {
 namespace {
 
-// The canonical decimal form of a non-negative 64-bit integer, else nothing.
+// The canonical decimal form of a non-negative 64-bit integer (digits only, no
+// leading zero but in "0" itself, in range), else nothing.
 std::optional<std::int64_t> numberPiece(std::string_view piece) {
-    if (piece.empty()) return std::nullopt;
+    if (piece.empty() || (piece.size() > 1 && piece[0] == '0')) return std::nullopt;
     for (char c : piece)
         if (c < '0' || c > '9') return std::nullopt;
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
     if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    if (std::to_string(value) != piece) return std::nullopt;
     return value;
-}
-
-std::string rebuild(const QueueKey::Parsed& p) {
-    switch (p.kind) {
-    case QueueKey::Parsed::Kind::filmSeed: return QueueKey::filmSeed(p.id);
-    case QueueKey::Parsed::Kind::filmIn: return QueueKey::filmIn(p.id);
-    case QueueKey::Parsed::Kind::filmWatched: return QueueKey::filmWatched(p.id);
-    case QueueKey::Parsed::Kind::episode: return QueueKey::episode(p.id, p.episode);
-    }
-    return {};
 }
 
 }  // namespace
@@ -41,27 +30,31 @@ std::string QueueKey::episode(std::int64_t tv, const EpisodeKey& e) {
     return "q.ep." + std::to_string(tv) + "." + std::to_string(e.season) + "." + std::to_string(e.number);
 }
 
+// Every piece is compared exactly and every number must be in its canonical
+// form, so a key that reads is the very key its builder writes for the result.
 std::optional<QueueKey::Parsed> QueueKey::parse(std::string_view key) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
+    constexpr std::size_t kMost = 5;
+    std::string_view pieces[kMost];
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
         std::size_t dot = key.find('.', start);
-        pieces.push_back(key.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (count == kMost) return std::nullopt;  // more pieces than any shape has
+        pieces[count++] = key.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    if (pieces.size() < 3 || pieces[0] != "q") return std::nullopt;
+    if (count < 3 || pieces[0] != "q") return std::nullopt;
     Parsed parsed;
     if (pieces[1] == "film") {
         auto id = numberPiece(pieces[2]);
         if (!id || *id < 1) return std::nullopt;
         parsed.id = *id;
-        if (pieces.size() == 3) parsed.kind = Parsed::Kind::filmSeed;
-        else if (pieces.size() == 4 && pieces[3] == "in") parsed.kind = Parsed::Kind::filmIn;
-        else if (pieces.size() == 4 && pieces[3] == "w") parsed.kind = Parsed::Kind::filmWatched;
+        if (count == 3) parsed.kind = Parsed::Kind::filmSeed;
+        else if (count == 4 && pieces[3] == "in") parsed.kind = Parsed::Kind::filmIn;
+        else if (count == 4 && pieces[3] == "w") parsed.kind = Parsed::Kind::filmWatched;
         else return std::nullopt;
     } else if (pieces[1] == "ep") {
-        if (pieces.size() != 5) return std::nullopt;
+        if (count != 5) return std::nullopt;
         auto tv = numberPiece(pieces[2]);
         auto season = numberPiece(pieces[3]);
         auto number = numberPiece(pieces[4]);
@@ -72,7 +65,6 @@ std::optional<QueueKey::Parsed> QueueKey::parse(std::string_view key) {
     } else {
         return std::nullopt;
     }
-    if (rebuild(parsed) != key) return std::nullopt;
     return parsed;
 }
 

@@ -14,20 +14,40 @@ struct WinnerSlots {
     using Slot = std::uint32_t;
     std::map<std::int64_t, Slot> followed, followSeed, seenAny, seenEpisode, seenURL;
     std::optional<Slot> reorder;
-    TextMap<Slot> prefs;
+    // One winner per pref key, in no particular order; `prefIndex` finds an
+    // entry by the hash of its key.
+    std::vector<Slot> prefs;
+    SlotTable prefIndex;
     // One winner per device, watch key and day; `watchIndex` finds an entry of
     // `watch` by the hash of those three.
     std::vector<Slot> watch;
     SlotTable watchIndex;
-    // Per entry of `watch`: the hash of its watch key, and of its watch key and day.
-    std::vector<std::uint64_t> watchKeyHashes;
-    std::vector<std::uint64_t> watchDayHashes;
+    // Per entry of `watch`: its device, the number of its watch key in
+    // `watchKeys`, its day as yyyymmdd and its winner's seconds. The walk
+    // compares these numbers instead of reaching back into the held ops, which
+    // for a large ledger lie far apart in memory.
+    std::vector<std::uint32_t> watchDevices, watchKeyNumbers, watchDays;
+    std::vector<std::int64_t> watchTotals;
+    // One op of each distinct watch key ("channel|key"), found by its hash.
+    std::vector<Slot> watchKeys;
+    SlotTable watchKeyIndex;
 
-    explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {});
+    // The registers to decide; a reader that needs a few skips the others' work.
+    enum Registers : std::uint8_t {
+        shows = 1,  // followed, followSeed, seenAny, seenEpisode, seenURL
+        watches = 2,
+        order = 4,  // reorder
+        preferences = 8,
+        all = 15,
+    };
+
+    explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {}, std::uint8_t registers = all);
 
     // Channel, "|" and key of a watch op, compared without building the text.
     static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);
     static std::uint64_t watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed);
+    // A checked "yyyy-MM-dd" day as the number yyyymmdd (which sorts as the text does).
+    static std::uint32_t dayNumber(const std::string& day);
 
     // Calls `visit(slot)` for every winning slot (a slot may come more than once).
     template <typename F>
@@ -35,7 +55,7 @@ struct WinnerSlots {
         for (const auto* m : {&followed, &followSeed, &seenAny, &seenEpisode, &seenURL})
             for (const auto& [show, slot] : *m) visit(slot);
         if (reorder) visit(*reorder);
-        for (const auto& [key, slot] : prefs) visit(slot);
+        for (Slot slot : prefs) visit(slot);
         for (Slot slot : watch) visit(slot);
     }
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,19 @@ int FileSystem::createExclusive(const std::filesystem::path& path, unsigned mode
 
 bool FileSystem::canWriteInto(const std::filesystem::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::optional<std::filesystem::path> FileSystem::makeTemporaryFolder(const std::string& prefix, int* error) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    if (error) *error = 0;
+    return std::filesystem::path(pattern);
 }
 
 }  // namespace orlen

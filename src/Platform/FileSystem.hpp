@@ -1,6 +1,8 @@
 #pragma once
 // The file operations the standard library has no word for.
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace orlen {
 
@@ -13,6 +15,10 @@ struct FileSystem {
     static int createExclusive(const std::filesystem::path& path, unsigned mode);
     // Whether this process may create and remove entries in the folder.
     static bool canWriteInto(const std::filesystem::path& folder);
+    // A new, empty folder of this user only (mode 0700) in the temporary
+    // folder, named `prefix` and six random characters; nullopt when none
+    // could be made (`error` then holds the errno).
+    static std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix, int* error = nullptr);
 };
 
 }  // namespace orlen

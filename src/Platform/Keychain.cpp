@@ -12,6 +12,28 @@ std::shared_ptr<Keychain>& sharedStore() {
 }
 }  // namespace
 
+KeychainLookup Keychain::lookup(const std::string& service, const std::string& account) {
+    KeychainLookup out;
+    if (auto secret = get(service, account)) {
+        out.status = KeychainLookup::Status::found;
+        out.secret = std::move(*secret);
+        return out;
+    }
+    out.error = lastError();
+    out.status = out.error.empty() ? KeychainLookup::Status::missing : KeychainLookup::Status::failed;
+    return out;
+}
+
+KeychainRemoval Keychain::erase(const std::string& service, const std::string& account) {
+    if (remove(service, account)) return KeychainRemoval::removed;
+    return lastError().empty() ? KeychainRemoval::missing : KeychainRemoval::failed;
+}
+
+std::shared_ptr<Keychain> Keychain::current() {
+    std::lock_guard g(sharedLock);
+    return sharedStore();
+}
+
 Keychain& Keychain::shared() {
     std::lock_guard g(sharedLock);
     return *sharedStore();
@@ -25,6 +47,19 @@ void Keychain::install(std::shared_ptr<Keychain> store) {
 std::shared_ptr<Keychain> Keychain::standardFor(bool testInstance) {
     if (testInstance) return std::make_shared<MemoryKeychain>();
     return std::make_shared<SecretKeychain>();
+}
+
+KeychainLookup MemoryKeychain::lookup(const std::string& service, const std::string& account) {
+    KeychainLookup out;
+    if (auto secret = get(service, account)) {
+        out.status = KeychainLookup::Status::found;
+        out.secret = std::move(*secret);
+    }
+    return out;
+}
+
+KeychainRemoval MemoryKeychain::erase(const std::string& service, const std::string& account) {
+    return remove(service, account) ? KeychainRemoval::removed : KeychainRemoval::missing;
 }
 
 std::optional<std::string> MemoryKeychain::get(const std::string& service, const std::string& account) {

@@ -11,9 +11,26 @@
 
 namespace orlen {
 
+// What one read found: the secret, nothing stored, or a failure (in words).
+struct KeychainLookup {
+    enum class Status { found, missing, failed };
+    Status status = Status::missing;
+    std::string secret;
+    std::string error;
+};
+
+// What one removal did.
+enum class KeychainRemoval { removed, missing, failed };
+
 class Keychain {
 public:
     virtual ~Keychain() = default;
+    // One read that tells a missing item from a failure in the same answer
+    // (lastError() may already belong to another thread's call). A store that
+    // would have to ask the user to unlock something reads as missing.
+    virtual KeychainLookup lookup(const std::string& service, const std::string& account);
+    // Removes the pair; `missing` when nothing was stored.
+    virtual KeychainRemoval erase(const std::string& service, const std::string& account);
     virtual std::optional<std::string> get(const std::string& service, const std::string& account) = 0;
     // Answers false when the store refused the write.
     virtual bool set(const std::string& service, const std::string& account, const std::string& secret) = 0;
@@ -26,6 +43,8 @@ public:
     // The process's store (memory until a real store is installed).
     static Keychain& shared();
     static void install(std::shared_ptr<Keychain> store);
+    // The installed store, kept alive for a caller that may outlive an install.
+    static std::shared_ptr<Keychain> current();
     // The store a launch should install: the user's keyring (SecretKeychain on
     // the default collection), or a fresh MemoryKeychain for a test instance,
     // which must never read or write the user's secrets.
@@ -34,6 +53,8 @@ public:
 
 class MemoryKeychain final : public Keychain {
 public:
+    KeychainLookup lookup(const std::string& service, const std::string& account) override;
+    KeychainRemoval erase(const std::string& service, const std::string& account) override;
     std::optional<std::string> get(const std::string& service, const std::string& account) override;
     bool set(const std::string& service, const std::string& account, const std::string& secret) override;
     bool remove(const std::string& service, const std::string& account) override;

@@ -8,8 +8,8 @@
 
 namespace orlen {
 
-struct MainQueue::Timer::State {
-    std::mutex lock;
+struct MainQueue::Timer::State final : MainQueue::Timer::Source {
+    mutable std::mutex lock;
     GSource* source = nullptr;  // owned reference while active
     bool repeating = false;
     std::function<bool()> fn;
@@ -26,17 +26,18 @@ struct MainQueue::Timer::State {
             g_source_unref(s);
         }
     }
+    void cancel() override { destroy(); }
+    bool active() const override {
+        std::lock_guard g(lock);
+        return source != nullptr;
+    }
 };
 
 void MainQueue::Timer::cancel() {
-    if (state_) state_->destroy();
+    if (state_) state_->cancel();
 }
 
-bool MainQueue::Timer::active() const {
-    if (!state_) return false;
-    std::lock_guard g(state_->lock);
-    return state_->source != nullptr;
-}
+bool MainQueue::Timer::active() const { return state_ && state_->active(); }
 
 namespace {
 

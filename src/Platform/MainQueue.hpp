@@ -11,16 +11,25 @@ public:
     // A handle to a scheduled timer; copies share it. Does not cancel on its own.
     class Timer {
     public:
+        // What runs the timer: the main loop's own timers, or a time line of
+        // one's own (see Timeline).
+        struct Source {
+            virtual ~Source() = default;
+            virtual void cancel() = 0;
+            virtual bool active() const = 0;
+        };
+
         Timer() = default;
+        explicit Timer(std::shared_ptr<Source> source) : state_(std::move(source)) {}
         void cancel();
         bool active() const;
         explicit operator bool() const { return active(); }
 
-        struct State;  // defined where the timers run
+        struct State;  // the main loop's, defined where its timers run
 
     private:
         friend class MainQueue;
-        std::shared_ptr<State> state_;
+        std::shared_ptr<Source> state_;
     };
 
     // Runs `fn` on the main loop, in posting order.

@@ -29,6 +29,16 @@ const SecretSchema& schema() {
     return made;
 }
 
+// The same attributes, matched whatever schema name an item carries.
+const SecretSchema& anySchema() {
+    static const SecretSchema made = [] {
+        SecretSchema s = schema();
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return s;
+    }();
+    return made;
+}
+
 template <class T>
 struct ObjectUnref {
     void operator()(T* p) const { g_object_unref(p); }
@@ -117,7 +127,7 @@ Object<SecretCollection> openCollection(SecretService* service, const std::strin
 
 Items search(SecretCollection* collection, GHashTable* match, SecretSearchFlags flags, std::string& error) {
     Error e;
-    Items items(secret_collection_search_sync(collection, &schema(), match, flags, nullptr, e.out()));
+    Items items(secret_collection_search_sync(collection, &anySchema(), match, flags, nullptr, e.out()));
     if (e) {
         error = e.locked() ? std::string(kLocked) : "the keyring could not be read: " + e.message();
         return nullptr;
@@ -159,11 +169,33 @@ void SecretKeychain::fail(const char* action, const std::string& service, const 
 
 std::optional<std::string> SecretKeychain::get(const std::string& service, const std::string& account) {
     std::lock_guard g(lock_);
+    KeychainLookup found = readLocked(service, account, false);
+    if (found.status != KeychainLookup::Status::found) return std::nullopt;
+    return std::move(found.secret);
+}
+
+KeychainLookup SecretKeychain::lookup(const std::string& service, const std::string& account) {
+    std::lock_guard g(lock_);
+    return readLocked(service, account, true);
+}
+
+KeychainLookup SecretKeychain::readLocked(const std::string& service, const std::string& account,
+                                          bool lockedIsMissing) {
+    KeychainLookup out;
+    auto failed = [&](std::string error, bool keepConnection) {
+        if (lockedIsMissing && error == kLocked) {
+            // Reading never unlocks: what is locked away is not there for us.
+            if (!keepConnection) service_.reset();
+            out.status = KeychainLookup::Status::missing;
+            return out;
+        }
+        out.status = KeychainLookup::Status::failed;
+        out.error = error;
+        fail("read", service, &account, std::move(error), keepConnection);
+        return out;
+    };
     lastError_.clear();
-    if (!isText(service) || !isText(account)) {
-        fail("read", service, &account, "the service or account name is not UTF-8 text", true);
-        return std::nullopt;
-    }
+    if (!isText(service) || !isText(account)) return failed("the service or account name is not UTF-8 text", true);
     std::string error;
     SecretService* connection = connect(error);
     Object<SecretCollection> collection = connection ? openCollection(connection, collection_, error) : nullptr;
@@ -171,10 +203,7 @@ std::optional<std::string> SecretKeychain::get(const std::string& service, const
     Items items = collection ? search(collection.get(), match.get(),
                                       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), error)
                              : nullptr;
-    if (!error.empty()) {
-        fail("read", service, &account, std::move(error), false);
-        return std::nullopt;
-    }
+    if (!error.empty()) return failed(std::move(error), false);
     // Should another program have left more than one item for the pair, the
     // newest one answers.
     SecretItem* newest = nullptr;
@@ -188,17 +217,16 @@ std::optional<std::string> SecretKeychain::get(const std::string& service, const
         if (!newest || secret_item_get_modified(item) > secret_item_get_modified(newest)) newest = item;
     }
     if (!newest) {
-        if (sawLocked) fail("read", service, &account, kLocked, false);
-        return std::nullopt;
+        if (sawLocked) return failed(kLocked, false);
+        return out;
     }
     Value value(secret_item_get_secret(newest));
-    if (!value) {
-        fail("read", service, &account, "the keyring did not hand over the secret", false);
-        return std::nullopt;
-    }
+    if (!value) return failed("the keyring did not hand over the secret", false);
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
-    return std::string(bytes, length);
+    out.status = KeychainLookup::Status::found;
+    out.secret.assign(bytes, length);
+    return out;
 }
 
 bool SecretKeychain::set(const std::string& service, const std::string& account, const std::string& secret) {
@@ -246,10 +274,19 @@ bool SecretKeychain::set(const std::string& service, const std::string& account,
 
 bool SecretKeychain::remove(const std::string& service, const std::string& account) {
     std::lock_guard g(lock_);
+    return eraseLocked(service, account) == KeychainRemoval::removed;
+}
+
+KeychainRemoval SecretKeychain::erase(const std::string& service, const std::string& account) {
+    std::lock_guard g(lock_);
+    return eraseLocked(service, account);
+}
+
+KeychainRemoval SecretKeychain::eraseLocked(const std::string& service, const std::string& account) {
     lastError_.clear();
     if (!isText(service) || !isText(account)) {
         fail("remove", service, &account, "the service or account name is not UTF-8 text", true);
-        return false;
+        return KeychainRemoval::failed;
     }
     std::string error;
     SecretService* connection = connect(error);
@@ -258,7 +295,7 @@ bool SecretKeychain::remove(const std::string& service, const std::string& accou
     Items items = collection ? search(collection.get(), match.get(), SECRET_SEARCH_ALL, error) : nullptr;
     if (!error.empty()) {
         fail("remove", service, &account, std::move(error), false);
-        return false;
+        return KeychainRemoval::failed;
     }
     bool removed = false;
     for (GList* l = items.get(); l; l = l->next) {
@@ -268,10 +305,10 @@ bool SecretKeychain::remove(const std::string& service, const std::string& accou
         } else {
             fail("remove", service, &account,
                  e.locked() ? std::string(kLocked) : "the keyring did not remove the secret: " + e.message(), false);
-            return false;
+            return KeychainRemoval::failed;
         }
     }
-    return removed;
+    return removed ? KeychainRemoval::removed : KeychainRemoval::missing;
 }
 
 std::vector<std::string> SecretKeychain::accounts(const std::string& service) {

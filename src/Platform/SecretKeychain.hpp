@@ -3,6 +3,8 @@
 //
 // Items carry the schema "com.marivone.orlen.Secret" with the string attributes
 // "service" and "account", and the label "Orlen Player: <service> (<account>)".
+// Reads, listings and removals match the two attributes whatever schema name an
+// item carries, so an item another tool stored (secret-tool) counts too.
 // Every call works on one collection (the default one unless told otherwise):
 // it reads, writes and lists only there.
 //
@@ -54,12 +56,19 @@ public:
     // Why the latest call failed; empty after a call that succeeded.
     std::string lastError() const override;
 
+    // A locked collection or item reads as missing here (nothing prompts).
+    KeychainLookup lookup(const std::string& service, const std::string& account) override;
+    KeychainRemoval erase(const std::string& service, const std::string& account) override;
+
 private:
     struct ServiceUnref {
         void operator()(SecretService* service) const;
     };
     // The store's own connection, opened on first use and after a failure.
     SecretService* connect(std::string& error);
+    // The read and removal of get/lookup and remove/erase, under lock_.
+    KeychainLookup readLocked(const std::string& service, const std::string& account, bool lockedIsMissing);
+    KeychainRemoval eraseLocked(const std::string& service, const std::string& account);
     // Records and logs a failed call; `account` is null for a listing.
     // `keepConnection` is false when the keyring itself failed.
     void fail(const char* action, const std::string& service, const std::string* account, std::string error,

@@ -33,4 +33,6 @@ SharedLibrary::~SharedLibrary() {
 
 void* SharedLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
 
+void* SharedLibrary::processSymbol(const char* name) { return name ? ::dlsym(RTLD_DEFAULT, name) : nullptr; }
+
 }  // namespace orlen

@@ -20,6 +20,9 @@ public:
 
     // The address of `name`, or nullptr.
     void* symbol(const char* name) const;
+    // The address of `name` among the symbols the process has loaded
+    // (RTLD_DEFAULT), or nullptr.
+    static void* processSymbol(const char* name);
     // The library stays loaded until the process ends, whatever becomes of
     // this object (for a library whose objects live as long as the process).
     void keepForProcess() { kept_ = true; }

@@ -2,6 +2,7 @@
 
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/FileStatus.hpp"
 
 namespace qx {
 
@@ -17,6 +18,14 @@ std::optional<BundleIdentity> BundleIdentity::read(const std::string& bundle) {
     BundleIdentity id{text("identifier"), text("name"), text("version"), text("build")};
     if (id.identifier.empty()) return std::nullopt;
     return id;
+}
+
+bool BundleIdentity::isInstallFolder(const std::string& folder) {
+    for (const char* part : {kExecutable, kRelativePath}) {
+        auto st = orlen::FileStatus::of(folder + "/" + part);
+        if (!st || !st->isRegular()) return false;
+    }
+    return true;
 }
 
 std::string BundleIdentity::json() const {

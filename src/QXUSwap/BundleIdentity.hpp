@@ -21,6 +21,9 @@ struct BundleIdentity {
     // missing, unreadable, not a JSON object, or its identifier is not a
     // non-empty string. Other members that are not strings read as empty.
     static std::optional<BundleIdentity> read(const std::string& bundle);
+    // Whether `folder` is an install folder: it holds the program and the
+    // identity file, both regular files (links to them followed).
+    static bool isInstallFolder(const std::string& folder);
     // The file's text (sorted keys).
     std::string json() const;
 

@@ -40,7 +40,7 @@ TEST_F(ChannelsHomeTest, ColumnsFollowTheWidthAndTelevision) {
     f.home->setTelevision(true);
     EXPECT_EQ(f.state->gridColumns, 2);  // (1000 + 28) / 358
     EXPECT_FALSE(f.home->hint().get_visible());
-    f.settle(0.1);
+    f.settle();
     auto v = f.visible();
     auto a = *f.home->grid().frameOf(v[0].id), b = *f.home->grid().frameOf(v[1].id), c = *f.home->grid().frameOf(v[2].id);
     EXPECT_DOUBLE_EQ(b.x - a.x, a.width + 28);
@@ -67,7 +67,7 @@ TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
     // The page is drawn on the palette's background, and follows a new palette at once.
     EXPECT_TRUE(test::near(f.render("light-page").at(4, 4), Palette::light().background, 2));
     f.home->setPalette(Palette::dark());
-    f.settle(0.1);
+    f.settle();
     auto dark = f.render("dark-page");
     EXPECT_TRUE(test::near(dark.at(4, 4), Palette::dark().background, 2));
     // The title is drawn in the dark palette's primary text colour: some of its pixels match it.
@@ -227,10 +227,10 @@ TEST_F(ChannelsHomeTest, ReduceMotionGivesNoScale) {
     for (const char* style : {"dim", "enlarge"}) {
         HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", style}});
         f.appearance.set({ColorScheme::light, false, true, 1.0});
-        f.settle(0.1);
+        f.settle();
         auto v = f.visible();
         f.state->cursor = v[4].id;
-        MainQueue::runFor(0.05);  // part way: nothing grows even in passing
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj()), 1));  // part way: nothing grows even in passing
         for (int step = 0; step < 2; ++step) {
             double now = motionNow();
             for (auto* cell : f.home->grid().cells()) EXPECT_DOUBLE_EQ(cell->focusLook.scale(now), 1) << style;
@@ -289,21 +289,23 @@ TEST_F(ChannelsHomeTest, CursorScrollsIntoViewAndClearingDoesNot) {
     EXPECT_EQ(adj->get_value(), 0);
     const std::string last = v.back().id;
     f.state->cursor = last;
-    MainQueue::runFor(0.05);
-    double midway = adj->get_value();
-    f.settle(0.3);
+    f.settle();
+    // Eased, not jumped: half way through its time the scroll is part of the way there.
+    const AnimatedValue& scroll = f.home->scrollMotion();
+    double midway = scroll.value(scroll.started() + ChannelsHome::scrollDuration / 2);
     double goal = std::min(adj->get_upper() - adj->get_page_size(),
                            f.frameInHome(last).midY() + adj->get_value() - adj->get_page_size() / 2);
     EXPECT_GT(adj->get_value(), 100);
     EXPECT_NEAR(adj->get_value(), goal, 1.5);
-    EXPECT_LT(midway, adj->get_value());  // eased, not jumped
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, adj->get_value());
     f.render("scrolled-to-last");
     f.state->cursor = std::nullopt;
-    f.settle(0.3);
+    f.settle();
     EXPECT_NEAR(adj->get_value(), goal, 1.5);
     // Back to the first tile: it comes to the middle as far as the page allows.
     f.state->cursor = v[0].id;
-    f.settle(0.3);
+    f.settle();
     double top = std::max(0.0, f.frameInHome(v[0].id).midY() + adj->get_value() - adj->get_page_size() / 2);
     EXPECT_NEAR(adj->get_value(), top, 1.5);
     EXPECT_LT(adj->get_value(), 50);
@@ -347,16 +349,16 @@ TEST_F(ChannelsHomeTest, ReorderSlidesTilesToTheirNewPlaces) {
     auto v = f.visible();
     auto before = *f.home->grid().frameOf(v[2].id);
     f.presence->move(v[2].id, v[0].id);  // the third tile goes first
-    MainQueue::runFor(0.08);
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));  // the frames that lay the new order out
     auto* moved = f.home->cell(v[2].id);
-    double now = motionNow();
+    double now = moved->slideX.started() + 0.08;  // a moment into the slide
     auto after = *f.home->grid().frameOf(v[2].id);
     EXPECT_EQ(after.x, 0);
     EXPECT_TRUE(moved->slideX.moving(now));
     double shown = after.x + moved->slideX.value(now);
     EXPECT_GT(shown, after.x);
     EXPECT_LT(shown, before.x + 1);
-    f.settle(0.6);
+    f.settle();
     EXPECT_EQ(moved->slideX.value(motionNow()), 0);
 }
 

@@ -24,6 +24,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "Rail/RailFocus.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen::test {
 
@@ -114,7 +115,7 @@ struct HomeFixture {
         window->set_child(*host);
         qx::QXEnvironment::setAppearance(*window, appearance);
         window->present();
-        MainQueue::runUntil([&] { return home->grid().get_mapped() && home->grid().get_width() == gridWidth; }, 10);
+        MainQueue::runUntil([&] { return home->grid().get_mapped() && home->grid().get_width() == gridWidth; }, waitCeiling);
         settle();
     }
     ~HomeFixture() {
@@ -122,22 +123,24 @@ struct HomeFixture {
         host->clearChild();
         home.reset();
         window->destroy();
-        MainQueue::runFor(0.05);
+        drainMainLoop();
     }
 
     void setGridWidth(int width, int height = 700) {
         host->setSize(width + 2 * margin, height);
-        MainQueue::runUntil([&] { return home->grid().get_width() == width; }, 5);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return home->grid().get_width() == width; }, waitCeiling));
     }
-    // At least `seconds`, then until every look, pop-out, slide and scroll is
-    // at rest and the main loop has nothing left to run (a busy machine can hold
-    // posted work back behind the frames).
-    void settle(double seconds = 0.45) {
-        MainQueue::runFor(seconds);
+    // Until the page has taken in what changed (two frames drawn, so what the
+    // change started is moving), then until every look, pop-out, slide and
+    // scroll is at rest and the main loop has nothing left to run, and one
+    // more frame lays out the last step.
+    void settle() {
+        GtkWidget* w = GTK_WIDGET(window->gobj());
         auto resting = [&] { return !home->moving() && !g_main_context_pending(nullptr); };
-        MainQueue::runUntil(resting, 5);
-        MainQueue::runFor(0.1);  // the frame that lays out the last step
-        MainQueue::runUntil(resting, 5);
+        EXPECT_TRUE(waitFrames(w));
+        EXPECT_TRUE(MainQueue::runUntil(resting, waitCeiling));
+        EXPECT_TRUE(waitFrames(w, 1));
+        EXPECT_TRUE(MainQueue::runUntil(resting, waitCeiling));
     }
 
     std::vector<Channel> visible() const { return presence->visible(); }
@@ -145,7 +148,7 @@ struct HomeFixture {
     void keep(size_t count) {
         auto v = visible();
         for (size_t i = count; i < v.size(); ++i) presence->hide(v[i].id);
-        settle(0.1);
+        settle();
     }
     // A tile's frame in the page's own (home widget) coordinates.
     qx::QXRect frameInHome(const std::string& id) {
@@ -159,9 +162,8 @@ struct HomeFixture {
 
     // The home screen as it draws now, kept for a person to look at.
     qx::QXPixels render(const std::string& name) {
-        // A widget waiting for its layout draws nothing: let the frame that lays it out run first.
-        MainQueue::runFor(0.05);
-        MainQueue::runUntil([&] { return !g_main_context_pending(nullptr); }, 5);
+        // A widget waiting for its layout draws nothing: let the frames that lay it out run first.
+        EXPECT_TRUE(waitFrames(GTK_WIDGET(window->gobj())));
         auto path = freshFolder("pictures") / (name + ".png");
         auto failure = qx::QXRender::png(path, *home);
         EXPECT_FALSE(failure) << failure.value_or("");

@@ -98,6 +98,14 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
         {"\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},     // a zero-width space is no white space
     };
     for (auto& c : cases) EXPECT_EQ(trimWhiteSpace(c.text), c.want) << c.text;
+    // Spaces and tabs only: line breaks stay.
+    Case spaces[] = {
+        {"  Ne \t", "Ne"},
+        {"\xe3\x80\x80title\xc2\xa0", "title"},
+        {"\nNe\n", "\nNe\n"},
+        {" \xe2\x80\xa8" "a ", "\xe2\x80\xa8" "a"},  // the line separator is no space separator
+    };
+    for (auto& c : spaces) EXPECT_EQ(trimSpaces(c.text), c.want) << c.text;
     EXPECT_TRUE(isWhiteSpace(U'\u2003'));
     EXPECT_FALSE(isWhiteSpace(U'x'));
 }

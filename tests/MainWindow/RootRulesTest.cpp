@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "MainWindow/BarReveal.hpp"
-#include "MainWindow/BarTime.hpp"
+#include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/NavStyle.hpp"
 #include "MainWindow/RootLayout.hpp"
@@ -204,38 +204,38 @@ TEST(ChannelsView, Precedence) {
 }
 
 TEST(BarReveal, HidesThreeSecondsAfterTheLastReveal) {
-    test::BarTime time;
-    BarReveal bar(time.schedule());
+    auto time = std::make_shared<ManualTimeline>(0, 0);
+    BarReveal bar(time);
     std::vector<bool> seen;
     bar.changed.connect([&](bool on) { seen.push_back(on); });
 
     bar.reveal();  // the pointer touched the hot zone
     EXPECT_TRUE(bar.revealed());
-    time.advance(2.9);
+    time->advance(2.9);
     EXPECT_TRUE(bar.revealed());
-    time.advance(0.1);
+    time->advance(0.1);
     EXPECT_FALSE(bar.revealed());
 
     // Each reveal re-arms the countdown.
     bar.reveal();
-    time.advance(2.0);
+    time->advance(2.0);
     bar.reveal();
-    time.advance(2.0);
+    time->advance(2.0);
     EXPECT_TRUE(bar.revealed());
-    time.advance(1.0);
+    time->advance(1.0);
     EXPECT_FALSE(bar.revealed());
 
     // Resting on the pill keeps it however long; leaving starts a fresh 3 s.
     bar.reveal();
-    time.advance(1.0);
+    time->advance(1.0);
     bar.holdWhilePointerIn();
     EXPECT_FALSE(bar.hidePending());
-    time.advance(60);
+    time->advance(60);
     EXPECT_TRUE(bar.revealed());
     bar.reveal();  // the pointer left the row
-    time.advance(2.99);
+    time->advance(2.99);
     EXPECT_TRUE(bar.revealed());
-    time.advance(0.01);
+    time->advance(0.01);
     EXPECT_FALSE(bar.revealed());
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true, false}));
 }

@@ -174,7 +174,7 @@ TEST_F(RequestVerifierTest, RefusalsComeInOrderWithTheirLogLines) {
         cases.push_back({"unreadable signature", h, kBody, ControlError::of(K::badSignature), ": unreadable signature"});
     }
     std::string input = SHA256Digest::of(ControlSignature::signingString("POST", "/control/v1", ts, "n9", kBody)).hexString().substr(0, 8);
-    std::string badLine = ": bad signature from phone-1 (this Mac holds key " + Pairing::keyHashOf(key).substr(0, 8) +
+    std::string badLine = ": bad signature from phone-1 (this computer holds key " + Pairing::keyHashOf(key).substr(0, 8) +
                           "; input " + input + "; body " + std::to_string(kBody.size()) + " B)";
     {
         Headers h = good("n9");
@@ -188,7 +188,7 @@ TEST_F(RequestVerifierTest, RefusalsComeInOrderWithTheirLogLines) {
     {
         Headers h = good("n9");
         cases.push_back({"another body", h, kBody + " ", ControlError::of(K::badSignature),
-                         ": bad signature from phone-1 (this Mac holds key " + Pairing::keyHashOf(key).substr(0, 8) + "; input " +
+                         ": bad signature from phone-1 (this computer holds key " + Pairing::keyHashOf(key).substr(0, 8) + "; input " +
                              SHA256Digest::of(ControlSignature::signingString("POST", "/control/v1", ts, "n9", kBody + " ")).hexString().substr(0, 8) +
                              "; body " + std::to_string(kBody.size() + 1) + " B)"});
     }
@@ -212,7 +212,7 @@ TEST_F(RequestVerifierTest, ClockWindowAndStartEdges) {
     auto early = refusal("POST", "/control/v1", signedHeaders("POST", "/control/v1", kBody, start - 2, "e1"), kBody);
     ASSERT_TRUE(early);
     EXPECT_EQ(*early, ControlError::of(K::staleTimestamp));
-    EXPECT_EQ(lastLine(), "refused POST /control/v1: signed before this Mac's remote started");
+    EXPECT_EQ(lastLine(), "refused POST /control/v1: signed before this computer's remote started");
     EXPECT_EQ(verifier->verify("POST", "/control/v1", signedHeaders("POST", "/control/v1", kBody, start - 1, "e2"), kBody).deviceId,
               "phone-1");
 
@@ -319,7 +319,7 @@ TEST_F(RequestVerifierTest, ADecoyRuleReplacesOnlyTheSignatureComparison) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, ControlError::of(K::badSignature));
     std::string input = SHA256Digest::of(ControlSignature::signingString("POST", "/control/v1", ts, "s1", kBody)).hexString().substr(0, 8);
-    EXPECT_EQ(lastLine(), "refused POST /control/v1: bad signature from phone-1 (this Mac holds key " +
+    EXPECT_EQ(lastLine(), "refused POST /control/v1: bad signature from phone-1 (this computer holds key " +
                               Pairing::keyHashOf(key).substr(0, 8) + "; input " + input + "; body " +
                               std::to_string(kBody.size()) + " B)");
 

@@ -17,6 +17,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/SecretKeychain.hpp"
+#include "support/Keyring.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -65,49 +66,8 @@ public:
     std::vector<std::string> lines;
 };
 
-GVariant* busCall(const char* destination, const char* path, const char* interface, const char* method,
-                  GVariant* parameters, std::string& error) {
-    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!bus) {
-        error = "no session bus";
-        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-        return nullptr;
-    }
-    ErrorSlot e;
-    GVariant* reply = g_dbus_connection_call_sync(bus.get(), destination, path, interface, method, parameters, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &e.error);
-    if (!reply) error = e.message();
-    return reply;
-}
-
-// Why this process must leave the session's keyring alone, or empty when it
-// may use it: only the suite's private session bus (which offers no activatable
-// services) with its throwaway keyring will do, never a user's own session.
-std::string keyringUnusable() {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return "no session bus (scripts/test runs the suite on a private one)";
-    std::string error;
-    GVariant* names = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "ListActivatableNames", nullptr, error);
-    if (!names) return "the session bus does not answer: " + error;
-    GVariantIter* iter = nullptr;
-    const char* name = nullptr;
-    bool privateBus = true;
-    g_variant_get(names, "(as)", &iter);
-    while (g_variant_iter_loop(iter, "&s", &name))
-        if (std::string(name) != "org.freedesktop.DBus") privateBus = false;
-    g_variant_iter_free(iter);
-    g_variant_unref(names);
-    if (!privateBus) return "this is a user's session bus, not the suite's private one: its keyring is left alone";
-    GVariant* owned = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                              g_variant_new("(s)", "org.freedesktop.secrets"), error);
-    gboolean has = FALSE;
-    if (owned) {
-        g_variant_get(owned, "(b)", &has);
-        g_variant_unref(owned);
-    }
-    if (!has) return "no Secret Service on the session bus (scripts/test-session starts gnome-keyring-daemon)";
-    return {};
-}
+using test::busCall;
+using test::keyringUnusable;
 
 SecretService* sharedService() {
     ErrorSlot e;
@@ -410,6 +370,40 @@ TEST(KeychainStandard, TestInstancesKeepSecretsInMemory) {
     EXPECT_NE(dynamic_cast<SecretKeychain*>(Keychain::standardFor(false).get()), nullptr);
     auto memory = Keychain::standardFor(true);
     EXPECT_NE(dynamic_cast<MemoryKeychain*>(memory.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+TEST_F(SecretKeychainTest, LookupAndEraseTellAMissingItemFromOneStoredByAnotherTool) {
+    SecretKeychain store;
+    EXPECT_EQ(store.lookup(service, "tv").status, KeychainLookup::Status::missing);
+    EXPECT_EQ(store.erase(service, "tv"), KeychainRemoval::missing);
+    // secret-tool stores the two attributes without this store's schema name.
+    auto r = test::run({"/bin/sh", "-c", "printf %s 'from-secret-tool' | secret-tool store --label=other service \"$1\" "
+                                         "account tv", "sh", service});
+    ASSERT_EQ(r.status, 0) << r.err;
+    KeychainLookup found = store.lookup(service, "tv");
+    EXPECT_EQ(found.status, KeychainLookup::Status::found);
+    EXPECT_EQ(found.secret, "from-secret-tool");
+    EXPECT_EQ(store.erase(service, "tv"), KeychainRemoval::removed);
+    EXPECT_EQ(store.lookup(service, "tv").status, KeychainLookup::Status::missing);
+}
+
+TEST_F(LockedCollectionTest, ALockedCollectionReadsAsMissingWithoutAPrompt) {
+    SecretKeychain store(path);
+    ASSERT_TRUE(store.set(service, "tv", "kept")) << store.lastError();
+    lock();
+    LogLines log;
+    KeychainLookup found = store.lookup(service, "tv");
+    EXPECT_EQ(found.status, KeychainLookup::Status::missing);
+    EXPECT_TRUE(found.secret.empty());
+    EXPECT_TRUE(log.lines.empty());
+    unlock();
+    EXPECT_EQ(store.lookup(service, "tv").secret, "kept");
 }
 
 }  // namespace

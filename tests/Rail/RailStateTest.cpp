@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Clock.hpp"
+#include "Platform/Timeline.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -11,17 +11,19 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using json = nlohmann::json;
 
 namespace {
 
-// A rail over a real preference file and the given environment, with a note of
-// when `hovering` last changed (the hides run on the real main loop).
+// A rail over a real preference file and the given environment, on a time
+// line the test moves, with a note of when `hovering` last went off.
 struct Rail {
     std::filesystem::path folder = test::freshFolder("rail");
     std::unique_ptr<Defaults> prefs;
+    std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     std::unique_ptr<RailState> state;
     double hiddenAt = -1;
     sigc::connection watch;
@@ -29,62 +31,65 @@ struct Rail {
     explicit Rail(const json& stored = json::object(), EnvMap env = {}) {
         if (!stored.empty()) AtomicFile::write(folder / "rail.json", stored.dump());
         prefs = std::make_unique<Defaults>("rail", folder, Defaults::Mode::File);
-        state = std::make_unique<RailState>(*prefs, std::move(env));
+        state = std::make_unique<RailState>(*prefs, std::move(env), time);
         watch = state->hovering.willSet.connect([this](const bool& on) {
             if (!on && state->hovering.get()) hiddenAt = now();
         });
     }
     ~Rail() {
         watch.disconnect();
-        MainQueue::runFor(0.01);  // let queued deliveries of this rail run out
+        test::drainMainLoop();  // let queued deliveries of this rail run out
     }
-    static double now() { return Clock::system()->monotonic(); }
+    double now() const { return time->monotonic(); }
     RailState* operator->() { return state.get(); }
     bool floating() { return state->collapsed.get() && state->hovering.get(); }
-    // Runs the loop until the rail hides; the moment it did, or -1.
-    double waitForHide(double timeout = 3) {
-        MainQueue::runUntil([&] { return !state->hovering.get(); }, timeout);
+    // Moves time on until the rail hides (at most `limit` seconds); the moment
+    // it did, or -1.
+    double waitForHide(double limit = 30) {
+        double end = now() + limit;
+        while (state->hovering.get() && now() < end) {
+            auto due = time->nextDue();
+            if (!due) break;
+            time->advance(std::min(*due, end - now()));
+        }
         return state->hovering.get() ? -1 : hiddenAt;
     }
 };
-
-constexpr double slack = 0.003;  // timer granularity (milliseconds)
 
 }  // namespace
 
 TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
     Rail rail(json::object(), {{RailState::peekVariable, "0.4"}});
     ASSERT_EQ(rail->mode().get(), "home");
-    double start = Rail::now();
+    double start = rail.now();
     rail->peek(2);  // the variable shortens it to 0.4 s
     EXPECT_TRUE(rail->hovering.get());
-    MainQueue::runFor(0.2);
+    rail.time->advance(0.2);
     rail->notePick();
     EXPECT_TRUE(rail.floating());
     double hidden = rail.waitForHide();
     ASSERT_GT(hidden, 0) << "never hid";
-    EXPECT_GE(hidden - start, 0.4 + RailState::hideMargin - slack);
-    EXPECT_LT(hidden - start, 1.5);
+    EXPECT_NEAR(hidden - start, 0.4 + RailState::hideMargin, 1e-9);
     EXPECT_TRUE(rail->collapsed.get());
 }
 
 TEST(RailState, ABurstOfStepsKeepsItOutUntilOnePeekAfterTheLast) {
     Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailState::peekVariable, "0.3"}});
     rail->peek(2);
-    MainQueue::runFor(0.2);
-    double last = Rail::now();
+    rail.time->advance(0.2);
+    double last = rail.now();
     rail->peek(2);  // replaces the pending hide
     EXPECT_TRUE(rail.floating());
     double hidden = rail.waitForHide();
     ASSERT_GT(hidden, 0);
-    EXPECT_GE(hidden - last, 0.3 + RailState::hideMargin - slack);
+    EXPECT_NEAR(hidden - last, 0.3 + RailState::hideMargin, 1e-9);
     // A pointer exit replaces a peek's hide: the newer deadline wins.
     rail->peek(2);
     rail->hover(false, 0.6);
-    double exited = Rail::now();
+    double exited = rail.now();
     hidden = rail.waitForHide();
     ASSERT_GT(hidden, 0);
-    EXPECT_GE(hidden - exited, 0.6 - slack);
+    EXPECT_NEAR(hidden - exited, 0.6, 1e-9);
 }
 
 TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
@@ -95,7 +100,7 @@ TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
     EXPECT_TRUE(rail->collapsed.get());
     EXPECT_FALSE(rail->hovering.get());
     rail->peek(2);
-    MainQueue::runFor(0.3);  // the peek is over
+    rail.time->advance(0.3);  // the peek is over
     rail->notePick();
     EXPECT_FALSE(rail->hovering.get());
 
@@ -120,22 +125,22 @@ TEST(RailState, NothingHidesItWhileTheRemoteHoldsFocus) {
     EXPECT_TRUE(rail.floating());  // floating stays floating while held
     rail->revealForRemote(0.1);
     rail->hover(false, 0.05);
-    MainQueue::runFor(0.4);  // the peek, the reveal and the pointer's linger are all over
+    rail.time->advance(0.4);  // the peek, the reveal and the pointer's linger are all over
     EXPECT_TRUE(rail->hovering.get());
     EXPECT_TRUE(rail->remoteFocusHeld().get());
 
-    double released = Rail::now();
+    double released = rail.now();
     rail->releaseRemoteFocus();
     double hidden = rail.waitForHide();
     ASSERT_GT(hidden, 0);
-    EXPECT_GE(hidden - released, RailState::remoteReleaseLinger - slack);
+    EXPECT_NEAR(hidden - released, RailState::remoteReleaseLinger, 1e-9);
 
     // The pointer coming back during the linger keeps it.
     rail->holdForRemoteFocus();
     rail->releaseRemoteFocus();
-    MainQueue::runFor(0.2);
+    rail.time->advance(0.2);
     rail->hover(true, 0.5);
-    MainQueue::runFor(0.7);
+    rail.time->advance(0.7);
     EXPECT_TRUE(rail->hovering.get());
 }
 
@@ -221,7 +226,7 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
     rail->revealForRemote(1);
     rail->holdForRemoteFocus();
     rail->hover(false, 0);
-    MainQueue::runFor(0.1);
+    rail.time->advance(0.1);
     EXPECT_TRUE(rail.floating());
     EXPECT_FALSE(rail->remoteFocusHeld().get());
     rail->togglePin();  // acts, but saves nothing
@@ -301,5 +306,5 @@ TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {
     EXPECT_FALSE(rail->collapsed.get());
     rail.state.reset();
     NotificationCenter::shared().post(RailState::remoteWants);  // nobody left to reveal
-    MainQueue::runFor(0.05);
+    EXPECT_TRUE(test::drainMainLoop());
 }

@@ -44,6 +44,8 @@ TEST(RemoteIdentity, CreatedThenLoaded) {
     EXPECT_EQ(a.fingerprint, b.fingerprint);
     EXPECT_TRUE(fs::exists(dir / "remote-identity.lock"));
     EXPECT_EQ(RemoteIdentity::label().rfind("Orlen Remote (", 0), 0u);
+    EXPECT_EQ(RemoteIdentity::labelFor("den"), "Orlen Remote (den)");
+    EXPECT_EQ(RemoteIdentity::labelFor(""), "Orlen Remote (computer)");
 }
 
 TEST(RemoteIdentity, ADamagedFileIsSetAsideAndReplaced) {

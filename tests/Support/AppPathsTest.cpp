@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <unistd.h>
 
 #include "Platform/AtomicFile.hpp"
 #include "Support/AppPaths.hpp"
@@ -87,6 +89,49 @@ TEST(Roots, ADamagedFileIsSetAsideSoTheNextSaveCannotLoseIt) {
         EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
         ASSERT_FALSE(Roots{{"/new"}}.save());
         EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
+    }
+}
+
+// A roots file that is there but cannot be read is kept for the user, never
+// left where the next save would write over it.
+TEST(Roots, AnUnreadableFileIsSetAsideAndTheNextSaveWritesAFreshOne) {
+    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        bool needsUnprivileged;
+    } cases[] = {
+        {"a folder in its place",
+         [](const fs::path& file) {
+             fs::create_directory(file);
+             ASSERT_FALSE(AtomicFile::write(file / "kept", "the user's things"));
+         },
+         false},
+        {"a link that leads to itself", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+         false},
+        {"mode 000",
+         [](const fs::path& file) {
+             ASSERT_FALSE(AtomicFile::write(file, R"({"paths":["\/media\/films"]})"));
+             fs::permissions(file, fs::perms::none);
+         },
+         true},
+    };
+    for (auto& c : cases) {
+        if (c.needsUnprivileged && ::geteuid() == 0) continue;  // root reads any file
+        EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-unreadable").c_str());
+        fs::path file = AppPaths::rootsFile(), refused = AppPaths::support() / "refused-roots.json";
+        c.spoil(file);
+        auto before = fs::symlink_status(file).type();
+        EXPECT_TRUE(Roots::load().paths.empty()) << c.name;
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::not_found) << c.name;
+        EXPECT_EQ(fs::symlink_status(refused).type(), before) << c.name;
+        ASSERT_FALSE(Roots{{"/new"}}.save()) << c.name;
+        EXPECT_EQ(Roots::load(), Roots{{"/new"}}) << c.name;
+        if (before == fs::file_type::directory) EXPECT_EQ(*AtomicFile::read(refused / "kept"), "the user's things");
+        else if (before == fs::file_type::regular) {
+            fs::permissions(refused, fs::perms::owner_read);
+            EXPECT_EQ(*AtomicFile::read(refused), R"({"paths":["\/media\/films"]})");
+        }
     }
 }
 

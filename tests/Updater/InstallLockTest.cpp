@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         QXUpdate::releaseHoldForTesting();
         root_ = (test::freshFolder("shared") / "QXUpdate/locks").string();
-        bundle_ = installTree(test::freshFolder("hold-home"), "Orlen Player.app").string();
+        bundle_ = installTree(test::freshFolder("hold-home"), "Orlen Player").string();
     }
     void TearDown() override { QXUpdate::releaseHoldForTesting(); }
     std::string root_, bundle_;
@@ -31,42 +31,79 @@ struct stat statOf(const std::string& path) {
 
 }  // namespace
 
-TEST(InstallLocation, OnlyApplicationsFoldersAndNeverInsideAnotherBundle) {
+// The two stand-in parents on real folders: <root>/opt for the system's and
+// <home>/.local/opt for the user's, with "/" and the home replaced by a tree
+// of the test's own.
+TEST(InstallLocation, OnlyInstallFoldersDirectlyInsideTheStandInParents) {
     EXPECT_TRUE(QXUpdate::locationSelftest().empty());
-    const std::string home = "/home/someone";
+    const fs::path root = test::freshFolder("location-root");
+    const fs::path home = root / "home/someone";
+    for (auto* at : {"home/someone/.local/opt/Orlen Player", "opt/Orlen Player", "opt/Orlen Player.old",
+                     "opt/.Orlen Player.incoming", "opt/Vendor/Orlen Player", "home/someone/src/orlen/build", "usr",
+                     "opt-old/Orlen Player", "home/someone/.local/opt-backup/Orlen Player",
+                     "home/someone/Downloads/Orlen Player", "opt/Orlen Player/opt/Helper"})
+        layInstallation(root / at);
+    fs::create_directories(root / "opt/Some Other Vendor/bin");
+    writeFile(root / "opt/Only A Program/bin/orlen-player", "", fs::perms(0755));
+    // A link that leads to the system's folder, one that leads into it and a
+    // home entry that is a link to an installation kept elsewhere.
+    fs::create_symlink(root / "opt", home / "Apps");
+    fs::create_symlink(root / "opt", root / "shortcut");
     struct Case {
-        const char* path;
+        std::string path;
         bool inPlace;
     } cases[] = {
-        {"/Applications/Utilities/Some Tool.app", true},
-        {"/applications/Example App.app", true},
-        {"/home/someone/Applications/Orlen Player.app", true},
-        {"~/Applications/Orlen Player.app", true},
-        {"/home/someone/Applications/./Sub/../Orlen Player.app/", true},
-        {"/Applications/Example App.APP", false},
-        {"/Applications/Example App", false},
-        {"/Applications/Example App.app/Contents/Library/LoginItems/Helper.app", false},
-        {"/Applications/Outer.app/bin/Inner.app", false},
-        {"/home/someone/Applications Backup/Orlen Player.app", false},
-        {"/home/someone/Downloads/Orlen Player.app", false},
-        {"/opt/Applications-old/Orlen Player.app", false},
-        {"/home/someone/src/orlen/build", false},
+        {(home / ".local/opt/Orlen Player").string(), true},
+        {"~/.local/opt/Orlen Player", true},
+        {(home / ".local/opt/./Sub/../Orlen Player/").string(), true},
+        {(root / "opt/Orlen Player").string(), true},
+        {(home / "Apps/Orlen Player").string(), true},
+        {(root / "shortcut/Orlen Player").string(), true},
+        {(root / "opt/Moved Away").string(), true},  // gone: judged by its place
+        {(root / "opt/Orlen Player.old").string(), false},
+        {(root / "opt/.Orlen Player.incoming").string(), false},
+        {(root / "opt/Vendor/Orlen Player").string(), false},
+        {(root / "opt/Some Other Vendor").string(), false},
+        {(root / "opt/Only A Program").string(), false},
+        {(root / "opt/Orlen Player/opt/Helper").string(), false},
+        {(home / "src/orlen/build").string(), false},
+        {(root / "usr").string(), false},
+        {(root / "opt-old/Orlen Player").string(), false},
+        {(home / ".local/opt-backup/Orlen Player").string(), false},
+        {(home / "Downloads/Orlen Player").string(), false},
+        {(root / "opt").string(), false},
+        {"relative/Orlen Player", false},
     };
-    for (auto& c : cases) EXPECT_EQ(QXUpdate::installsInPlace(c.path, home), c.inPlace) << c.path;
+    for (auto& c : cases) EXPECT_EQ(QXUpdate::installsInPlace(c.path, home.string(), root.string()), c.inPlace) << c.path;
+    // Without the test's root, its opt folder is just a folder somewhere.
+    EXPECT_FALSE(QXUpdate::installsInPlace((root / "opt/Orlen Player").string(), home.string()));
+    // The real system's folder is judged the same way.
+    EXPECT_FALSE(QXUpdate::installsInPlace("/usr", home.string()));
+    if (fs::is_directory("/opt") && !fs::is_symlink("/opt"))
+        EXPECT_TRUE(QXUpdate::installsInPlace("/opt/No Such Copy Here", home.string()));
 }
 
-TEST(InstallLocation, ApplicationsFolderReachedThroughALinkIsJudgedResolved) {
+TEST(InstallLocation, LinksAreResolvedAndTheParentsAreNotMovedByThem) {
     fs::path top = test::freshFolder("linked-home");
     fs::path home = top / "home";
-    fs::create_directories(home);
-    fs::create_directories(top / "elsewhere/Apps");
-    // The home's Applications entry is a link to a folder that is no Applications folder.
-    fs::create_symlink(top / "elsewhere/Apps", home / "Applications");
-    EXPECT_FALSE(QXUpdate::installsInPlace((home / "Applications/X.app").string(), home.string()));
-    // A link elsewhere that leads into the home's Applications folder counts.
-    fs::create_directories(top / "home2/Applications");
-    fs::create_symlink(top / "home2/Applications", top / "shortcut");
-    EXPECT_TRUE(QXUpdate::installsInPlace((top / "shortcut/X.app").string(), (top / "home2").string()));
+    // The home's .local/opt entry is a link to a folder that is no stand-in:
+    // the copy is judged where it really is.
+    fs::create_directories(home / ".local");
+    installTree(top / "elsewhere", "X");
+    fs::create_symlink(top / "elsewhere/.local/opt", home / ".local/opt");
+    EXPECT_FALSE(QXUpdate::installsInPlace((home / ".local/opt/X").string(), home.string(), top.string()));
+    // A home reached through a link counts as that home.
+    fs::path real = top / "real-home";
+    installTree(real, "Y");
+    fs::create_symlink(real, top / "home-link");
+    EXPECT_TRUE(QXUpdate::installsInPlace((real / ".local/opt/Y").string(), (top / "home-link").string(), top.string()));
+    // A home inside an installation: its copies are nested installations.
+    fs::path outer = top / "opt/Portable";
+    layInstallation(outer);
+    installTree(outer / "home", "Inner");
+    EXPECT_FALSE(QXUpdate::installsInPlace((outer / "home/.local/opt/Inner").string(), (outer / "home").string(),
+                                           top.string()));
+    EXPECT_TRUE(QXUpdate::installsInPlace(outer.string(), home.string(), top.string()));
 }
 
 TEST(InstallLocation, LockPathIsOneFileForEverySpelling) {
@@ -96,10 +133,13 @@ TEST_F(HoldTest, HoldsASharedLockUntilTheProcessEnds) {
 
 TEST_F(HoldTest, OnlyInstallFoldersAndTheirPreviousCopiesAreHeld) {
     fs::path old = fs::path(bundle_ + ".old");
-    fs::create_directories(old);
+    fs::copy(bundle_, old, fs::copy_options::recursive);
     EXPECT_TRUE(QXUpdate::holdInstallationLock(old.string(), root_).has_value());
     QXUpdate::releaseHoldForTesting();
     EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_ + "/bin/orlen-player", root_), std::nullopt);
+    fs::path plain = fs::path(bundle_).parent_path() / "Plain Folder";
+    fs::create_directories(plain / "bin");
+    EXPECT_EQ(QXUpdate::holdInstallationLock(plain.string(), root_), std::nullopt);
     EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::idle);
 }
 

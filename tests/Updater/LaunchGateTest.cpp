@@ -58,9 +58,9 @@ TEST(LaunchGate, SkippedOnlyForToolFlagsAfterTheProgramPath) {
 }
 
 TEST(SwapGate, NothingToWaitForGivesNoWaitAndNoLine) {
-    fs::path bundle = installTree(home(), "Quiet.app");
+    fs::path bundle = installTree(home(), "Quiet");
     std::string gate = QXUpdate::swapGatePath(bundle.string());
-    EXPECT_EQ(gate, (home() / "Applications/.Quiet.app.qxu-gate").string());
+    EXPECT_EQ(gate, (home() / ".local/opt/.Quiet.qxu-gate").string());
     size_t mark = logMark();
     auto expectFree = [&](const char* what) {
         auto w = QXUpdate::waitForSwapGate(bundle.string(), 5);
@@ -83,7 +83,7 @@ TEST(SwapGate, NothingToWaitForGivesNoWaitAndNoLine) {
 }
 
 TEST(SwapGate, WaitsWhileHeldAndReportsTheRelease) {
-    fs::path bundle = installTree(home(), "Held.app");
+    fs::path bundle = installTree(home(), "Held");
     std::string gate = QXUpdate::swapGatePath(bundle.string());
     size_t mark = logMark();
     auto holder = std::make_unique<LockHolder>(gate);
@@ -111,7 +111,7 @@ TEST(SwapGate, WaitsWhileHeldAndReportsTheRelease) {
 }
 
 TEST(SwapGate, GivesUpAtTheLimit) {
-    fs::path bundle = installTree(home(), "Stuck.app");
+    fs::path bundle = installTree(home(), "Stuck");
     std::string gate = QXUpdate::swapGatePath(bundle.string());
     LockHolder holder(gate);
     ASSERT_TRUE(holder.held());
@@ -134,7 +134,7 @@ TEST(SwapGate, GivesUpAtTheLimit) {
 }
 
 TEST(LaunchCheck, DecisionTable) {
-    fs::path bundle = installTree(home(), "Orlen Player.app");
+    fs::path bundle = installTree(home(), "Orlen Player");
     fs::path exe = bundle / "bin/orlen-player";
     struct Case {
         const char* name;
@@ -194,7 +194,7 @@ TEST(LaunchCheck, DecisionTable) {
 }
 
 TEST(LaunchCheck, AGateHeldPastTheLimitStillComparesTheIdentities) {
-    fs::path bundle = installTree(home(), "Slow Swap.app");
+    fs::path bundle = installTree(home(), "Slow Swap");
     LockHolder holder(QXUpdate::swapGatePath(bundle.string()));
     ASSERT_TRUE(holder.held());
     auto r = QXUpdate::launchCheck(bundle.string(), 0.3, true, home().string(), "com.marivone.orlen",
@@ -230,13 +230,13 @@ TEST(LaunchCheck, OutsideAnInstallationNeverWaitsNorRelaunches) {
 }
 
 TEST(LaunchCheck, MovedBundleOpensTheCopyThatTookItsPlace) {
-    fs::path apps = home() / "Applications";
-    fs::path gone = apps / "Moved Away.app";  // the launch path's bundle no longer exists
+    fs::path apps = home() / ".local/opt";
+    fs::path gone = apps / "Moved Away";  // the launch path's bundle no longer exists
     std::pair<std::optional<QXUpdate::ExecutableID>, int> missing{std::nullopt, ENOENT};
-    std::string mappedPath = (fs::path(test::root()) / "Trash/Moved Away.app/bin/orlen-player").string();
+    std::string mappedPath = (fs::path(test::root()) / "Trash/Moved Away/bin/orlen-player").string();
 
     // One installed copy with the identifier: opened by its path.
-    fs::path only = installTree(home(), "Moved Only.app", "com.example.moved");
+    fs::path only = installTree(home(), "Moved Only", "com.example.moved");
     std::vector<RT> started;
     auto r = QXUpdate::launchCheck(gone.string(), 0, true, home().string(), "com.example.moved",
                                    queries(kOld, missing, mappedPath, true, &started));
@@ -245,7 +245,7 @@ TEST(LaunchCheck, MovedBundleOpensTheCopyThatTookItsPlace) {
     EXPECT_EQ(r.reason, "moved");
 
     // Two copies with the identifier: the desktop resolves it.
-    installTree(home(), "Moved Twin.app", "com.example.moved");
+    installTree(home(), "Moved Twin", "com.example.moved");
     size_t mark = logMark();
     r = QXUpdate::launchCheck(gone.string(), 0, true, home().string(), "com.example.moved",
                               queries(kOld, missing, mappedPath, true, &started));
@@ -267,13 +267,13 @@ TEST(LaunchCheck, MovedBundleOpensTheCopyThatTookItsPlace) {
 
 TEST(LaunchCheck, BundleIdentifierComesFromTheFirstSourceThatHasOne) {
     fs::path top = test::freshFolder("ids");
-    fs::path withID = top / "With.app";
+    fs::path withID = top / "With";
     writeFile(withID / BundleIdentity::kRelativePath, BundleIdentity{"id.bundle"}.json());
-    fs::path mapped = top / "Mapped.app";
+    fs::path mapped = top / "Mapped";
     writeFile(mapped / BundleIdentity::kRelativePath, BundleIdentity{"id.mapped"}.json());
     fs::path notApp = top / "mapped-folder";
     writeFile(notApp / BundleIdentity::kRelativePath, BundleIdentity{"id.not-app"}.json());
-    std::string bare = (top / "Bare.app").string();
+    std::string bare = (top / "Bare").string();
     std::string mappedExe = (mapped / "bin/orlen-player").string();
     struct Case {
         std::string bundle;
@@ -281,7 +281,8 @@ TEST(LaunchCheck, BundleIdentifierComesFromTheFirstSourceThatHasOne) {
     } cases[] = {
         {withID.string(), mappedExe, "id.main", "id.compiled", "id.bundle"},
         {bare, mappedExe, "id.main", "id.compiled", "id.mapped"},
-        {bare, (notApp / "bin/orlen-player").string(), "id.main", "id.compiled", "id.main"},
+        // A program that is not <folder>/bin/orlen-player names no install folder.
+        {bare, (notApp / "libexec/orlen-player").string(), "id.main", "id.compiled", "id.main"},
         {bare, std::nullopt, std::nullopt, "id.compiled", "id.compiled"},
         {bare, std::nullopt, "", "", std::nullopt},
         {bare, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -295,20 +296,19 @@ TEST(LaunchCheck, BundleIdentifierComesFromTheFirstSourceThatHasOne) {
 
 TEST(LaunchCheck, InstalledCopyIsTheSingleRealFolderWithTheIdentifier) {
     fs::path top = test::freshFolder("copies");
-    auto make = [&](const std::string& name, const std::string& id) {
-        writeFile(top / name / BundleIdentity::kRelativePath, BundleIdentity{id}.json());
-    };
-    make("A.app", "one");
-    make(".Hidden.app", "two");
-    make("NotApp", "two");
-    make("Real.app", "two");
-    fs::create_symlink(top / "Real.app", top / "Link.app");
-    make("Upper.APP", "two");
-    EXPECT_EQ(QXUpdate::installedCopy(top.string(), "one"), (top / "A.app").string());
-    EXPECT_EQ(QXUpdate::installedCopy(top.string(), "two"), (top / "Real.app").string());
-    EXPECT_EQ(QXUpdate::installedCopy(top.string(), "ONE"), std::nullopt);  // identifiers are case-sensitive
-    make("B.app", "one");
-    EXPECT_EQ(QXUpdate::installedCopy(top.string(), "one"), std::nullopt);
+    auto make = [&](const std::string& name, const std::string& id) { installTree(top, name, id); };
+    fs::path opt = top / ".local/opt";
+    make("A", "one");
+    make(".Hidden", "two");
+    make("Real", "two");
+    make("Real.old", "two");  // the previous copy kept beside it
+    fs::create_symlink(opt / "Real", opt / "Link");
+    writeFile(opt / "Half" / BundleIdentity::kRelativePath, BundleIdentity{"two"}.json());  // no program
+    EXPECT_EQ(QXUpdate::installedCopy(opt.string(), "one"), (opt / "A").string());
+    EXPECT_EQ(QXUpdate::installedCopy(opt.string(), "two"), (opt / "Real").string());
+    EXPECT_EQ(QXUpdate::installedCopy(opt.string(), "ONE"), std::nullopt);  // identifiers are case-sensitive
+    make("B", "one");
+    EXPECT_EQ(QXUpdate::installedCopy(opt.string(), "one"), std::nullopt);
     EXPECT_EQ(QXUpdate::installedCopy((top / "missing").string(), "one"), std::nullopt);
 }
 

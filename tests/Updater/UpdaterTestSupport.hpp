@@ -37,14 +37,18 @@ inline void writeFile(const fs::path& p, const std::string& text, fs::perms mode
     fs::permissions(p, mode);
 }
 
-// An install folder "<home>/Applications/<name>" with an identity file.
-inline fs::path installTree(const fs::path& home, const std::string& name,
-                            const std::string& identifier = "com.marivone.orlen") {
-    fs::path bundle = home / "Applications" / name;
-    fs::create_directories(bundle / "bin");
+// An install folder at `bundle`: a stand-in program and an identity file.
+inline fs::path layInstallation(const fs::path& bundle, const std::string& identifier = "com.marivone.orlen") {
+    writeFile(bundle / qx::BundleIdentity::kExecutable, "#!/bin/sh\n", fs::perms(0755));
     writeFile(bundle / qx::BundleIdentity::kRelativePath,
               qx::BundleIdentity{identifier, "Orlen Player", "1.0", "1"}.json());
     return bundle;
+}
+
+// An install folder "<home>/.local/opt/<name>".
+inline fs::path installTree(const fs::path& home, const std::string& name,
+                            const std::string& identifier = "com.marivone.orlen") {
+    return layInstallation(home / ".local/opt" / name, identifier);
 }
 
 // Lines appended to the updater log since `mark` (a size taken before).

@@ -33,12 +33,12 @@ pid_t launch(const std::vector<std::string>& argv, int closeInChild, const std::
 
 }  // namespace
 
-bool PrivateDisplay::start() {
+bool PrivateDisplay::start(const std::string& screen) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0) return false;
     int fds[2];
     if (pipe(fds) != 0) return false;
     // Xvfb writes the display number it chose to the descriptor it is given.
-    xvfb_ = launch({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten",
+    xvfb_ = launch({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                     "tcp", "-ac"},
                    fds[0], "");
     close(fds[1]);

@@ -1,5 +1,6 @@
 #pragma once
-// An X display of one test program's own: Xvfb (1920x1080, 24 bits) with the
+// An X display of one test program's own: Xvfb (1920x1080, 24 bits, unless a
+// test asks for another size) with the
 // openbox window manager, so windows really change state and pointer or key
 // input meets no other test's windows.
 #include <string>
@@ -19,7 +20,8 @@ public:
     ~PrivateDisplay() { stop(); }
 
     // False when Xvfb or openbox is missing or the server does not come up.
-    bool start();
+    // `screen` is Xvfb's screen 0, width x height x depth.
+    bool start(const std::string& screen = "1920x1080x24");
     void stop();
     // ":N" once started, empty before.
     const std::string& name() const { return name_; }

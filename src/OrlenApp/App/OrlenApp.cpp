@@ -77,7 +77,7 @@ Gtk::Widget* OrlenApp::build(const std::string& sceneID) { return graph_ ? graph
 
 bool OrlenApp::mayPresent() { return policy_ != SwitcherGate::Policy::prohibited; }
 
-void OrlenApp::mainMade(Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard()); }
+void OrlenApp::mainMade(Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard(), notBuilt_); }
 
 void OrlenApp::mainShown(Gtk::Window&) {
     // The remembered full-screen state once the window is on screen.

@@ -91,19 +91,21 @@ std::vector<Channel> ChannelCatalog::make(const HostTable& hosts) {
         c.brandIconURL = std::nullopt;
         return c;
     };
-    const std::string ceiling = "1080p is the browser ceiling on every Mac.";
+    const std::string protectedStreams =
+        "Its protected streams do not play in this build; the channel offers to open the service in the desktop "
+        "browser.";
     std::vector<Channel> list = {
         row("netflix", "Netflix", "video", none, 0xE50914, false, false, S("Netflix"), I(363590051),
             at("netflix", "/browse"),
             "Measured 3840 x 2160 inside Orlen on 2026-09-04 (video element, Stranger Things)."),
         row("disneyplus", "Disney+", "video", none, 0x113CCF, false, false, S("Disney+"), I(1446075923),
-            at("disneyplus", "/"), ceiling),
+            at("disneyplus", "/"), protectedStreams),
         row("hbomax", "HBO Max", "video", none, 0x5822B4, false, false, S("HBO\u00A0Max"), I(1666653815),
-            at("hbomax", "/"), ceiling),
+            at("hbomax", "/"), protectedStreams),
         row("paramountplus", "Paramount+", "video", none, 0x0064FF, true, false, S("Paramount+"), I(530168168),
             at("paramountplus", "/"), "The site ships no keyboard shortcuts; Orlen supplies all of them."),
         row("peacock", "Peacock", "video", none, 0x141414, false, false, S("Peacock"), I(1508186374),
-            at("peacock", "/watch/home"), ceiling),
+            at("peacock", "/watch/home"), protectedStreams),
         row("crunchyroll", "Crunchyroll", "video", none, 0xF47521, false, false, S("Crunchyroll"), I(329913454),
             at("crunchyroll", "/"), "1080p everywhere. Native arrows seek 5 s; Orlen makes them 10 s."),
         row("primevideo", "Prime Video", "video", none, 0x1399FF, false, false, none, I(545519333),

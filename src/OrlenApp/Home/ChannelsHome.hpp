@@ -91,6 +91,8 @@ public:
 
     // What tests and benchmarks look at.
     HomeTileGrid& grid() { return grid_; }
+    // The eased scroll's course (its goal and when it began).
+    const AnimatedValue& scrollMotion() const { return scroll_; }
     HomeTileCell* cell(const std::string& channelID);
     Gtk::Label& hint() { return hint_; }
     Gtk::Button& addButton() { return addButton_; }

@@ -27,7 +27,9 @@ void HomeTileGrid::setCells(const std::vector<HomeTileCell*>& cells, bool slide)
     for (auto* cell : cells)
         if (cell->get_parent() != this) cell->insert_before(*this, popout_);
     cells_ = cells;
-    slideNext_ = slide;
+    // A slide asked for stays asked for until a layout makes it: another
+    // change of the same order before that frame must not cancel it.
+    slideNext_ = slideNext_ || slide;
     queue_resize();
 }
 

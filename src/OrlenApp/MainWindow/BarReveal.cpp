@@ -1,23 +1,10 @@
 #include "MainWindow/BarReveal.hpp"
 
-#include "Platform/MainQueue.hpp"
-
 namespace orlen {
 
-BarReveal::Schedule BarReveal::mainQueue() {
-    return [](double seconds, std::function<void()> fn) -> std::function<void()> {
-        auto timer = MainQueue::after(seconds, std::move(fn));
-        return [timer]() mutable { timer.cancel(); };
-    };
-}
+BarReveal::BarReveal(std::shared_ptr<Timeline> time) : time_(std::move(time)) {}
 
-BarReveal::BarReveal(Schedule schedule) : schedule_(std::move(schedule)) {}
-
-BarReveal::~BarReveal() { cancel(); }
-
-void BarReveal::cancel() {
-    if (auto c = std::exchange(cancelHide_, nullptr)) c();
-}
+BarReveal::~BarReveal() = default;
 
 void BarReveal::set(bool on) {
     if (revealed_ == on) return;
@@ -27,13 +14,9 @@ void BarReveal::set(bool on) {
 
 void BarReveal::reveal() {
     set(true);
-    cancel();
-    cancelHide_ = schedule_(hideAfter, [this] {
-        cancelHide_ = nullptr;
-        set(false);
-    });
+    hide_ = time_->after(hideAfter, [this] { set(false); });
 }
 
-void BarReveal::holdWhilePointerIn() { cancel(); }
+void BarReveal::holdWhilePointerIn() { hide_.cancel(); }
 
 }  // namespace orlen

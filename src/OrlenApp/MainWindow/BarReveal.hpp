@@ -3,8 +3,11 @@
 // and re-arms one hide 3 s later; the pointer resting on the bar's row holds it
 // (no hide pending) until the pointer leaves, which reveals it again.
 #include <functional>
+#include <memory>
 
 #include <sigc++/sigc++.h>
+
+#include "Platform/Timeline.hpp"
 
 namespace orlen {
 
@@ -12,18 +15,13 @@ class BarReveal {
 public:
     static constexpr double hideAfter = 3.0;
 
-    // Runs a function once after a delay; answers a canceller.
-    using Schedule = std::function<std::function<void()>(double seconds, std::function<void()> fn)>;
-    // On the main loop.
-    static Schedule mainQueue();
-
-    explicit BarReveal(Schedule schedule = mainQueue());
+    explicit BarReveal(std::shared_ptr<Timeline> time = Timeline::system());
     ~BarReveal();
     BarReveal(const BarReveal&) = delete;
     BarReveal& operator=(const BarReveal&) = delete;
 
     bool revealed() const { return revealed_; }
-    bool hidePending() const { return bool(cancelHide_); }
+    bool hidePending() const { return hide_.active(); }
 
     // The pointer entered the top hot zone, or left the bar's row.
     void reveal();
@@ -35,10 +33,9 @@ public:
 
 private:
     void set(bool on);
-    void cancel();
 
-    Schedule schedule_;
-    std::function<void()> cancelHide_;
+    std::shared_ptr<Timeline> time_;
+    ScopedTimer hide_;
     bool revealed_ = false;
 };
 

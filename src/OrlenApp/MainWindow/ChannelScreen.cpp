@@ -25,8 +25,8 @@ std::string ChannelScreen::homeHelp(const ShortcutStore& shortcuts) {
 }
 
 ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& facts, ChannelPages& pages,
-                             BarReveal::Schedule schedule)
-    : channel_(std::move(channel)), state_(state), facts_(facts), pages_(pages), reveal_(std::move(schedule)) {
+                             std::shared_ptr<Timeline> time)
+    : channel_(std::move(channel)), state_(state), facts_(facts), pages_(pages), reveal_(std::move(time)) {
     add_css_class("orlen-channel-screen");
     set_hexpand(true);
     set_vexpand(true);

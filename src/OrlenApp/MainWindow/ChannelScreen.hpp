@@ -28,7 +28,7 @@ public:
     static constexpr int pillTop = 14;
 
     ChannelScreen(Channel channel, ChannelState& state, WindowFacts& facts, ChannelPages& pages,
-                  BarReveal::Schedule schedule = BarReveal::mainQueue());
+                  std::shared_ptr<Timeline> time = Timeline::system());
     ~ChannelScreen() override;
 
     const Channel& channel() const { return channel_; }

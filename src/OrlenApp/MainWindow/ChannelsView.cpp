@@ -28,13 +28,13 @@ ChannelsView::Screen ChannelsView::choose(bool hasActive, bool showingComingSoon
 }
 
 ChannelsView::ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
-                           BarReveal::Schedule schedule)
+                           std::shared_ptr<Timeline> time)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       state_(state),
       facts_(facts),
       pages_(pages),
       screens_(screens),
-      schedule_(std::move(schedule)) {
+      time_(std::move(time)) {
     MainWindowStyle::install();
     set_hexpand(true);
     set_vexpand(true);
@@ -114,7 +114,7 @@ void ChannelsView::replace() {
     };
     switch (screen_) {
         case Screen::channel:
-            next = Gtk::make_managed<ChannelScreen>(*state_.active.get(), state_, facts_, pages_, schedule_);
+            next = Gtk::make_managed<ChannelScreen>(*state_.active.get(), state_, facts_, pages_, time_);
             break;
         case Screen::comingSoon:
             take(screens_.comingSoon(state_, palette, facts_));

@@ -46,7 +46,7 @@ public:
     static Screen choose(bool hasActive, bool showingComingSoon, bool showingHistory);
 
     ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
-                 BarReveal::Schedule schedule = BarReveal::mainQueue());
+                 std::shared_ptr<Timeline> time = Timeline::system());
     ~ChannelsView() override;
 
     Screen screen() const { return screen_; }
@@ -68,7 +68,7 @@ private:
     WindowFacts& facts_;
     ChannelPages& pages_;
     ChannelScreens& screens_;
-    BarReveal::Schedule schedule_;
+    std::shared_ptr<Timeline> time_;
     Screen screen_ = Screen::home;
     std::optional<std::string> channelID_;
     bool built_ = false;

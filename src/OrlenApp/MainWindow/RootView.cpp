@@ -63,7 +63,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     overlay_->set_child(*content_);
 
     channels_ = std::make_unique<ChannelsView>(channelState_, facts_, services_.pages, services_.screens,
-                                               options_.barSchedule);
+                                               options_.time);
 
     // Layer 2: the library player overlay.
     if (auto* layer = services_.panes.playerOverlay()) overlay_->add_overlay(*layer);
@@ -350,7 +350,7 @@ void RootView::appear() {
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
         if (!restore) restore = [television = &services_.television] { WindowMemory::restore(*television); };
-        restoreTimer_ = MainQueue::after(restoreDelay, restore);
+        restoreTimer_ = options_.time->after(restoreDelay, restore);
     }
     services_.panes.scheduleVerificationHooks(*this);
 }

@@ -95,7 +95,8 @@ public:
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
         std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
         std::function<void()> startServices;           // the channel pool's adapting when empty
-        BarReveal::Schedule barSchedule = BarReveal::mainQueue();
+        // The bar's hide and the window memory's delay run on it.
+        std::shared_ptr<Timeline> time = Timeline::system();
     };
 
     RootView(ChannelState& channels, RailState& rail, RootServices services);

@@ -49,6 +49,8 @@ public:
     double value(double now) const;
     double target() const { return to_; }
     bool moving(double now) const;
+    // When the last move began, on the motion time line.
+    double started() const { return start_; }
 
 private:
     double from_;

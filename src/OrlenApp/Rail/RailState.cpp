@@ -15,8 +15,8 @@ bool isMode(const std::string& m) { return m == "always" || m == "home" || m == 
 
 RailState::RailState() : RailState(Defaults::standard(), Environment::current()) {}
 
-RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Clock> clock)
-    : defaults_(defaults), environment_(std::move(environment)), clock_(std::move(clock)),
+RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time)
+    : defaults_(defaults), environment_(std::move(environment)), time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
     start();
 }
@@ -109,7 +109,7 @@ void RailState::togglePin() { setMode(mode_.get() == "always" ? "home" : "always
 
 void RailState::replaceHide(double delay, std::function<void()> check) {
     std::weak_ptr<bool> weak = life_;
-    hide_ = MainQueue::after(std::max(delay, 0.0), [weak, check = std::move(check)] {
+    hide_ = time_->after(std::max(delay, 0.0), [weak, check = std::move(check)] {
         if (!weak.expired()) check();
     });
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Clock.hpp"
+#include "Platform/Timeline.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
@@ -37,7 +37,7 @@ public:
     // The application's state: standard preferences and the process environment.
     RailState();
     // A state over the given preferences and environment (tests, tools).
-    RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Clock> clock = Clock::system());
+    RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 
     // The test override "ORLEN_VERIFY_RAIL": while set nothing is saved and most
@@ -86,11 +86,11 @@ private:
     void scheduleHide(double at);
     // Replaces the one pending hide with `check` after `delay` seconds.
     void replaceHide(double delay, std::function<void()> check);
-    double now() const { return clock_->monotonic(); }
+    double now() const { return time_->monotonic(); }
 
     Defaults& defaults_;
     EnvMap environment_;
-    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<Timeline> time_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // held weakly by hooks and timers
     std::optional<std::string> forced_;
     ScopedTimer hide_;

@@ -15,11 +15,12 @@
 namespace orlen {
 namespace fs = std::filesystem;
 
+std::string RemoteIdentity::labelFor(const std::string& host) {
+    return "Orlen Remote (" + (host.empty() ? std::string("computer") : host) + ")";
+}
+
 const std::string& RemoteIdentity::label() {
-    static const std::string name = [] {
-        std::string host = computerName();
-        return "Orlen Remote (" + (host.empty() ? std::string("Mac") : host) + ")";
-    }();
+    static const std::string name = labelFor(computerName());
     return name;
 }
 

@@ -25,7 +25,18 @@ void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
 
 }  // namespace
 
-void WindowMemory::applyFrame(Gtk::Window& window, Defaults& defaults) {
+void WindowMemory::applyFrame(Gtk::Window& window, Defaults& defaults, const Television& television) {
+    // Television mode owns the frame of a window it holds; the frame is named
+    // later, by restore(), once it has let go.
+    if (television.active()) return;
+    nameFrame(window, defaults);
+}
+
+bool WindowMemory::frameNamed(Gtk::Window& window) { return window.get_data(frameNamedKey) != nullptr; }
+
+void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
+    if (frameNamed(window)) return;
+    window.set_data(frameNamedKey, &window);
     const std::string key = std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName;
     if (auto saved = defaults.value(key); saved && saved->is_object()) {
         auto w = saved->value("width", 0), h = saved->value("height", 0);
@@ -124,7 +135,9 @@ void WindowMemory::restore(const Television& television) {
 
 void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
                            bool televisionActive) {
+    // Television mode owns the window's frame and full screen.
     if (televisionActive) return;
+    nameFrame(window, defaults);
     if (verifying(environment)) return;
     if (!observing) {
         observing = true;

@@ -56,15 +56,22 @@ struct WindowMemory {
     static void toggleFullScreen(Television& television);
     static void toggleFullScreen(Gtk::Window& window, Television& television);
 
-    // Gives a new window the frame remembered under the autosave name (before
-    // it is first shown) and keeps it up to date.
-    static void applyFrame(Gtk::Window& window, Defaults& defaults);
+    // Names a new window's frame (before it is first shown), unless
+    // television mode holds the window.
+    static void applyFrame(Gtk::Window& window, Defaults& defaults, const Television& television);
+    // Gives the window the frame remembered under the autosave name and keeps
+    // it up to date; once per window, later calls do nothing.
+    static void nameFrame(Gtk::Window& window, Defaults& defaults);
+    static bool frameNamed(Gtk::Window& window);
+    static constexpr const char* frameNamedKey = "orlen-frame-named";
 
     // The main window's full-screen state at launch: the running application's
     // main window, standard defaults and environment.
     static void restore(const Television& television);
-    // The first time, installs the full-screen observers on every window of
-    // `app`; then puts `window` in full screen when it is asked for.
+    // In order: nothing while television mode holds the window; names the
+    // frame; stops for a test instance; the first time, installs the
+    // full-screen observers on every window of `app`; then puts `window` in
+    // full screen when it is asked for.
     static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
                         bool televisionActive);
 

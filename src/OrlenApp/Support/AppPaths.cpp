@@ -54,12 +54,18 @@ std::vector<std::string> Roots::defaultPaths() {
 Roots Roots::load() {
     auto fallback = [] { return Roots{AppPaths::supportOverride() ? std::vector<std::string>{} : defaultPaths()}; };
     fs::path file = AppPaths::rootsFile();
+    // A file that is there but cannot be used is moved out of the way, so the
+    // next save writes a fresh one beside it instead of over it.
+    auto refuse = [&](const std::string& why) {
+        auto moved = AtomicFile::setAside(file);
+        Log::line("Roots: " + file.string() + " " + why + "; set aside as " +
+                  (moved ? moved->filename().string() : std::string("(could not move it)")) +
+                  "; using the default folders");
+        return fallback();
+    };
     bool missing = false;
     auto bytes = AtomicFile::read(file, &missing);
-    if (!bytes) {
-        if (!missing) Log::line("Roots: cannot read " + file.string() + "; using the default folders");
-        return fallback();
-    }
+    if (!bytes) return missing ? fallback() : refuse("cannot be read");
     auto doc = json::parse(*bytes);
     bool ok = doc && doc->is_object() && doc->contains("paths") && (*doc)["paths"].is_array();
     Roots roots;
@@ -72,13 +78,7 @@ Roots Roots::load() {
             roots.paths.push_back(p.get<std::string>());
         }
     }
-    if (!ok) {
-        auto moved = AtomicFile::setAside(file);
-        Log::line("Roots: " + file.string() + " is damaged; set aside as " +
-                  (moved ? moved->filename().string() : std::string("(could not move it)")) +
-                  "; using the default folders");
-        return fallback();
-    }
+    if (!ok) return refuse("is damaged");
     return roots;
 }
 

@@ -26,8 +26,9 @@ struct Roots {
     std::vector<std::string> paths;
 
     // The stored list; the defaults (or, with a support override, an empty list)
-    // when there is none or it cannot be read. An unreadable file is set aside
-    // as "refused-roots.json" so the next save cannot write away the user's list.
+    // when there is none or it cannot be used. A file that cannot be read or
+    // decoded is set aside as "refused-roots.json" so the next save cannot
+    // write away the user's list.
     static Roots load();
     // Writes "roots.json" atomically; answers the failure, which is also logged.
     std::optional<std::string> save() const;

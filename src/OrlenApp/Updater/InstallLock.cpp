@@ -1,13 +1,16 @@
 // Where updates may be installed, and the shared install lock every running
 // copy holds so the swap helper never replaces an installation in use.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
-#include "Core/Ascii.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/FileStatus.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
+#include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/ProcStart.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -90,44 +93,88 @@ const char* const kAnnounced = "; this copy is announced only by its process";
 
 }  // namespace
 
-bool QXUpdate::installsInPlace(const std::string& bundle, const std::string& home) {
+bool QXUpdate::installsInPlace(const std::string& bundle, const std::string& home, const std::string& root) {
     std::string path = standardized(bundle, home);
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".app") != 0) return false;
     auto slash = path.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string folder = orlen::Ascii::lower(resolvingLinks(parent));
-    if (folder.back() != '/') folder += "/";
-    if (folder.find(".app/") != std::string::npos) return false;
-    std::string homeApps = orlen::Ascii::lower(resolvingLinks(standardized(home, home)));
-    if (homeApps.back() != '/') homeApps += "/";
-    homeApps += "applications/";
-    return folder.rfind("/applications/", 0) == 0 || folder.rfind(homeApps, 0) == 0;
+    if (slash == std::string::npos || slash + 1 >= path.size()) return false;
+    std::string name = path.substr(slash + 1);
+    // Hidden folders (an incoming copy being staged) and previous copies kept
+    // beside the installation are never the installation itself.
+    if (name.front() == '.' || (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0)) return false;
+    std::string parent = resolvingLinks(slash == 0 ? "/" : path.substr(0, slash));
+    auto under = [](const std::string& base, const char* rest) {
+        std::string resolved = resolvingLinks(base);
+        return (resolved == "/" ? "" : resolved) + rest;
+    };
+    const std::string systemApps = under(root.empty() ? "/" : standardized(root, home), "/opt");
+    const std::string userApps = home.empty() ? std::string() : under(standardized(home, home), "/.local/opt");
+    if (parent != systemApps && parent != userApps) return false;
+    // A folder that is there must be an installation; one that is gone (moved
+    // away, or cut off mid-swap) is judged by its place alone.
+    std::string folder = (parent == "/" ? "" : parent) + "/" + name;
+    if (orlen::FileStatus::ofEntry(folder) && !BundleIdentity::isInstallFolder(folder)) return false;
+    // Never inside another installation.
+    for (std::string above = parent; above.size() > 1;) {
+        if (BundleIdentity::isInstallFolder(above)) return false;
+        auto cut = above.rfind('/');
+        if (cut == std::string::npos) break;
+        above.resize(std::max<size_t>(cut, 1));
+    }
+    return true;
 }
 
 std::vector<std::string> QXUpdate::locationSelftest() {
-    const std::string home = "/Users/someone";
-    const char* controls[] = {
-        "/Users/someone/Applications/Example App.app", "/Applications/Example App.app",
-        "/Applications/Utilities/Some Tool.app",       "/Applications/Setapp/Example App.app",
-        "/applications/Example App.app",
-    };
-    const char* decoys[] = {
-        "/Users/someone/Developer/.orlen-tvout-wt/engine/build/Orlen Player.app",
-        "/Users/someone/Developer/.pellimar-wt/launcher/build/Pellimar.app",
-        "/Users/someone/Library/Developer/Xcode/DerivedData/App-abc/Build/Products/Release/Example App.app",
-        "/private/var/folders/_7/x/T/AppTranslocation/1234/d/Example App.app",
-        "/Applications-old/Example App.app",
-        "/Users/someone/Applications Backup/Example App.app",
-        "/Users/someone/Downloads/Example App.app",
-        "/Applications/Example App",
-        "/Applications/Example App.APP",
-        "/Applications/Example App.app/Contents/Library/LoginItems/Helper.app",
+    // The rule is judged on real folders and links laid out under a scratch
+    // folder that stands in for "/"; the lines name the paths as they would be.
+    int error = 0;
+    auto scratch = orlen::FileSystem::makeTemporaryFolder("orlen-location-", &error);
+    if (!scratch) return {"the location self-test could not make its scratch folder (errno " + std::to_string(error) + ")"};
+    const std::string top = scratch->string(), home = "/home/someone";
+    enum class Laid { installation, folder, nothing };
+    struct Row {
+        const char* path;
+        Laid laid;
+        bool inPlace;
+    } rows[] = {
+        {"/home/someone/.local/opt/Example App", Laid::installation, true},
+        {"/opt/Example App", Laid::installation, true},
+        {"/home/someone/Apps/Example App", Laid::nothing, true},  // Apps is a link to /opt
+        {"/opt/Moved Away", Laid::nothing, true},                 // gone: judged by its place
+        {"/opt/Example App/opt/Helper", Laid::installation, false},
+        {"/home/someone/src/orlen/build", Laid::installation, false},
+        {"/usr", Laid::installation, false},
+        {"/opt/Vendor/Example App", Laid::installation, false},
+        {"/opt/Empty Folder", Laid::folder, false},
+        {"/opt/Example App.old", Laid::installation, false},
+        {"/opt/.Example App.incoming", Laid::installation, false},
+        {"/opt-old/Example App", Laid::installation, false},
+        {"/home/someone/.local/opt-backup/Example App", Laid::installation, false},
+        {"/home/someone/Downloads/Example App", Laid::installation, false},
     };
     std::vector<std::string> failures;
-    for (auto* p : controls)
-        if (!installsInPlace(p, home)) failures.push_back(std::string("control: refused to update the installed copy at ") + p);
-    for (auto* p : decoys)
-        if (installsInPlace(p, home)) failures.push_back(std::string("decoy: would swap an update over ") + p);
+    std::error_code ec;
+    for (auto& row : rows) {
+        std::filesystem::path folder = top + row.path;
+        if (row.laid == Laid::nothing) continue;
+        std::filesystem::create_directories(folder / "bin", ec);
+        if (row.laid == Laid::installation) {
+            orlen::AtomicFile::write(folder / BundleIdentity::kExecutable, "", 0755);
+            orlen::AtomicFile::write(folder / BundleIdentity::kRelativePath,
+                                     BundleIdentity{"com.example.app", "Example App", "1.0", "1"}.json());
+        }
+        if (ec || (row.laid == Laid::installation && !BundleIdentity::isInstallFolder(folder.string())))
+            failures.push_back(std::string("the location self-test could not lay out ") + row.path);
+    }
+    std::filesystem::create_symlink(top + "/opt", top + home + "/Apps", ec);
+    if (ec) failures.push_back("the location self-test could not lay out " + home + "/Apps");
+    for (auto& row : rows) {
+        if (!failures.empty()) break;
+        bool inPlace = installsInPlace(top + row.path, top + home, top);
+        if (row.inPlace && !inPlace)
+            failures.push_back(std::string("control: refused to update the installed copy at ") + row.path);
+        if (!row.inPlace && inPlace) failures.push_back(std::string("decoy: would swap an update over ") + row.path);
+    }
+    std::filesystem::remove_all(*scratch, ec);
     return failures;
 }
 
@@ -164,12 +211,8 @@ void QXUpdate::releaseHoldForTesting() {
 
 std::optional<std::string> QXUpdate::holdInstallationLock(const std::string& bundle, const std::string& root) {
     std::string canonical = canonicalBundlePath(bundle);
-    auto ends = [&](const char* s) {
-        std::string suffix = s;
-        return canonical.size() >= suffix.size() &&
-               canonical.compare(canonical.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    if (!ends(".app") && !ends(".app.old")) return std::nullopt;
+    // Only an install folder (a previous copy kept beside one included) is held.
+    if (!BundleIdentity::isInstallFolder(canonical)) return std::nullopt;
     {
         std::lock_guard guard(hold().lock);
         if (hold().state != HoldState::idle) return std::nullopt;

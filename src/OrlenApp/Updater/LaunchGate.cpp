@@ -149,9 +149,8 @@ std::optional<std::string> QXUpdate::resolveBundleID(const std::string& bundle,
     if (auto id = identifierOf(bundle)) return id;
     if (mappedPath && !mappedPath->empty()) {
         // <folder>/bin/orlen-player: drop the program's name and "bin".
-        std::string folder = dirName(dirName(*mappedPath));
-        if (endsWith(folder, ".app"))
-            if (auto id = identifierOf(folder)) return id;
+        if (endsWith(*mappedPath, std::string("/") + BundleIdentity::kExecutable))
+            if (auto id = identifierOf(dirName(dirName(*mappedPath)))) return id;
     }
     if (bundle == mainBundlePath && mainID && !mainID->empty()) return mainID;
     if (compiledID && !compiledID->empty()) return compiledID;
@@ -166,10 +165,10 @@ std::optional<std::string> QXUpdate::installedCopy(const std::string& folder, co
     int count = 0;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
         std::string name = entries->path().filename().string();
-        if (name.empty() || name.front() == '.' || !endsWith(name, ".app")) continue;
+        if (name.empty() || name.front() == '.' || endsWith(name, ".old")) continue;
         std::string path = (folder == "/" ? "" : folder) + "/" + name;
         auto st = orlen::FileStatus::ofEntry(path);
-        if (!st || !st->isFolder()) continue;
+        if (!st || !st->isFolder() || !BundleIdentity::isInstallFolder(path)) continue;
         auto id = identifierOf(path);
         if (!id || *id != bundleID) continue;
         ++count;

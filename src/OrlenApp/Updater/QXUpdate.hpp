@@ -99,8 +99,8 @@ struct QXUpdate {
     // The install folder of the launch path: the folder above bin/ (links in
     // the launch path resolved while they still resolve).
     static std::string mainBundlePath();
-    // The single install folder ("*.app", no leading ".", a real folder) in
-    // `folder` whose identity carries `bundleID`.
+    // The single install folder (no leading ".", no ".old" previous copy, a
+    // real folder) in `folder` whose identity carries `bundleID`.
     static std::optional<std::string> installedCopy(const std::string& folder, const std::string& bundleID);
     static void traceLaunchEvent(const std::string& decision, const std::string& failedQuery,
                                  const std::string& reason);
@@ -162,7 +162,14 @@ struct QXUpdate {
     [[noreturn]] static void runRelaunchOnly();
 
     // ---------------------------------------------- location and install lock
-    static bool installsInPlace(const std::string& bundle, const std::string& home);
+    // Whether `bundle` is an installation the updater may gate and replace: an
+    // install folder (or the place of one that is gone) directly inside
+    // `root`/opt or `home`/.local/opt, its parent's links resolved, never
+    // inside another install folder. Hidden and ".old" names never are. `root`
+    // stands in for "/" (empty: the real one).
+    static bool installsInPlace(const std::string& bundle, const std::string& home, const std::string& root = "");
+    // The rule on a table of places laid out in a scratch folder; the lines of
+    // every wrong answer.
     static std::vector<std::string> locationSelftest();
     static std::string canonicalBundlePath(const std::string& path);
     static std::string installLockPath(const std::string& bundle, const std::string& root);

@@ -31,6 +31,7 @@
 #include "Support/OrlenLiveWork.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
+#include "support/Waits.hpp"
 #include "webharness/FixtureServer.hpp"
 
 namespace orlen {
@@ -156,6 +157,33 @@ std::string cookieOf(WebKitWebView* web) {
     return v && v->is_string() ? v->get<std::string>() : "?";
 }
 
+// Whether the page's network session holds a cookie named `name` for the
+// page's address: a round trip to the network process, which keeps its
+// persistent cookies in their file as it takes them.
+bool sessionHoldsCookie(WebKitWebView* web, const std::string& name) {
+    struct Answer {
+        bool done = false;
+        bool found = false;
+        std::string name;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->name = name;
+    auto* manager = webkit_network_session_get_cookie_manager(webkit_web_view_get_network_session(web));
+    webkit_cookie_manager_get_cookies(
+        manager, webkit_web_view_get_uri(web), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* held = static_cast<std::shared_ptr<Answer>*>(data);
+            GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            for (GList* c = cookies; c; c = c->next)
+                if ((*held)->name == soup_cookie_get_name(static_cast<SoupCookie*>(c->data))) (*held)->found = true;
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            (*held)->done = true;
+            delete held;
+        },
+        new std::shared_ptr<Answer>(answer));
+    return MainQueue::runUntil([&] { return answer->done; }, test::waitCeiling) && answer->found;
+}
+
 TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
     auto& services = objects.standIns.services;
     ChannelPageCoordinator ca(state, services), ch(state, services), cb(state, services);
@@ -193,7 +221,6 @@ TEST_F(PagesTest, NewWindowsStayInThePageAndOtherSchemesAreRefused) {
     ASSERT_TRUE(waitLoaded(web, fa.startURL));
     ASSERT_TRUE(evalJs(web, "location.href = 'mailto:someone@example.com', true"));
     EXPECT_TRUE(waitLog("ORLEN_CHANNEL refused non-web navigation: mailto:someone@example.com"));
-    MainQueue::runFor(0.3);
     EXPECT_EQ(evalJs(web, "location.href"), json(fa.startURL));
 
     // A sign-in host only in the query opens nothing: the address loads in the page.
@@ -256,7 +283,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     post(web, "{action: 'rate', value: NaN}");
     post(web, "{action: 'rate', value: Infinity}");
     EXPECT_TRUE(waitLog("ORLEN_RATE ignored: not a finite rate"));
-    MainQueue::runFor(0.2);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_RATE ignored: not a finite rate") == 2; }, test::waitCeiling));
     EXPECT_EQ(PlaybackRate::shared().value.get(), 1.5) << "a rate that is not finite changes nothing";
     post(web, "{action: 'rate'}");
     EXPECT_TRUE(rateIs(1.0));
@@ -577,7 +604,8 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
         ASSERT_TRUE(evalJs(n.first.get(), "document.cookie = 'n=1; max-age=3600; path=/', true"));
         ASSERT_TRUE(evalJs(d.first.get(), "document.cookie = 'd=1; max-age=3600; path=/', true"));
         std::printf("store netflix=%s\n", sessions.identifier(*ChannelCatalog::channel("netflix", defaults)).c_str());
-        MainQueue::runFor(1.0);
+        EXPECT_TRUE(sessionHoldsCookie(n.first.get(), "n"));
+        EXPECT_TRUE(sessionHoldsCookie(d.first.get(), "d"));
     } else {
         auto n = open("netflix");
         auto m = open("marvel");

@@ -52,14 +52,15 @@ protected:
                               &ry, &child);
         XTestFakeMotionEvent(x11, -1, rx, ry, CurrentTime);
         XSync(x11, False);
-        MainQueue::runFor(0.1);
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
     }
     static void focus(HomeFixture& f) {
         Display* x11 = xdisplay(f);
         XRaiseWindow(x11, xid(f));
         XSetInputFocus(x11, xid(f), RevertToParent, CurrentTime);
         XSync(x11, False);
-        MainQueue::runFor(0.1);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return f.window->is_active(); }, test::waitCeiling));
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
     }
     static void press(HomeFixture& f, KeySym sym) {
         Display* x11 = xdisplay(f);
@@ -68,7 +69,7 @@ protected:
         XTestFakeKeyEvent(x11, code, True, CurrentTime);
         XTestFakeKeyEvent(x11, code, False, CurrentTime);
         XSync(x11, False);
-        MainQueue::runFor(0.1);
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
     }
 };
 
@@ -80,13 +81,13 @@ TEST_F(HomeGridInput, ArrowKeysMoveTheRingIntoViewAndReturnOpens) {
     f.state->cursor = v[0].id;
     focus(f);
     pointAt(f, 2, 2);  // over the page's padding: no tile hovered
-    f.settle(0.2);
+    f.settle();
     press(f, XK_Right);
     EXPECT_EQ(f.state->cursor.get(), v[1].id);
     for (int i = 0; i < 4; ++i) press(f, XK_Down);  // four rows of three down
     const std::string id = v[13].id;
     EXPECT_EQ(f.state->cursor.get(), id);
-    f.settle(0.3);
+    f.settle();
     EXPECT_TRUE(f.home->cell(id)->hasRing());
     // The ring's tile is in view, near the middle.
     auto frame = f.frameInHome(id);

@@ -7,7 +7,8 @@
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
-#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "support/WmDisplay.hpp"
+#include "support/Waits.hpp"
 #include "MainWindow/WindowFacts.hpp"
 #include "QXMenuKit/QXRender.hpp"
 
@@ -37,12 +38,14 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
     window->set_child(*view);
     window->present();
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));
+    auto settle = [&] { EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()))); };
+    settle();
 
     const Channel& a = local.channels[0];
     const Channel& b = local.channels[1];
     state.open(a);
-    MainQueue::runFor(0.1);
+    settle();
     ChannelScreen* screen = view->channelScreen();
     ASSERT_NE(screen, nullptr);
     WebKitWebView* pageA = local.web(a.id);
@@ -50,7 +53,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     EXPECT_EQ(screen->pageHost().page(), GTK_WIDGET(pageA));
     EXPECT_EQ(ChannelWebView::current(), pageA);
     ASSERT_TRUE(test::LocalPages::loaded(pageA));
-    MainQueue::runFor(0.5);
+    settle();
     EXPECT_EQ(local.loads[a.startURL], 1);
     EXPECT_EQ(webkit_web_view_get_title(pageA), std::string("Local channel"));
     // Under the bar.
@@ -61,7 +64,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     EXPECT_FALSE(qx::QXRender::png(folder / "live-channel-page.png", *view));
 
     state.open(b);
-    MainQueue::runFor(0.1);
+    settle();
     WebKitWebView* pageB = local.web(b.id);
     ASSERT_NE(pageB, nullptr);
     EXPECT_NE(pageB, pageA);
@@ -71,9 +74,9 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
 
     // Back to the first: the same page, still loaded, no new request.
     state.home();
-    MainQueue::runFor(0.1);
+    settle();
     state.open(a);
-    MainQueue::runFor(0.1);
+    settle();
     EXPECT_EQ(local.web(a.id), pageA);
     EXPECT_EQ(view->channelScreen()->pageHost().page(), GTK_WIDGET(pageA));
     EXPECT_FALSE(webkit_web_view_is_loading(pageA));
@@ -87,7 +90,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
 
     window->unset_child();
     delete window;
-    MainQueue::runFor(0.1);
+    EXPECT_TRUE(test::drainMainLoop());
 }
 
 }  // namespace

@@ -19,19 +19,20 @@
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
-#include "MainWindow/BarTime.hpp"
-#include "MainWindow/MainWindowGui/WmDisplay.hpp"
+#include "support/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/RootInstance.hpp"
+#include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "Rail/RailState.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -47,7 +48,7 @@ void shot(Gtk::Widget& widget, const std::string& name) {
     const char* folder = std::getenv("ORLEN_TEST_SHOTS");
     fs::path dir = folder ? fs::path(folder) : test::root() / "shots";
     fs::create_directories(dir);
-    MainQueue::runFor(0.4);
+    EXPECT_TRUE(test::waitFrames(widget.gobj(), 3));
     auto failure = qx::QXRender::png(dir / (name + ".png"), widget);
     EXPECT_FALSE(failure) << *failure;
 }
@@ -155,7 +156,7 @@ protected:
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
         state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
-        rail = std::make_unique<RailState>(*defaults, EnvMap{});
+        rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
             ++sidebarsMade;
@@ -172,39 +173,38 @@ protected:
             window->unset_child();
             delete window;
         }
-        MainQueue::runFor(0.05);
+        test::drainMainLoop();
     }
 
     RootView& show(EnvMap env = {}) {
         RootView::Options options;
         options.environment = std::move(env);
         options.defaults = defaults.get();
-        options.restoreWindow = [this] {
-            ++restores;
-            restoredAt = now();
-        };
+        options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.startServices = [this] { ++servicesStarted; };
-        options.barSchedule = time.schedule();
+        options.time = time;
         window = new Gtk::Window();
         window->set_title("OrlenRootTest");
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
         root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
-        root->signal_map().connect([this] { mappedAt = now(); });
         window->set_child(*root);
         window->present();
-        MainQueue::runUntil([this] { return root->get_width() > 0 && root->observer().attached(); }, 5);
-        MainQueue::runFor(0.2);
+        EXPECT_TRUE(MainQueue::runUntil([this] { return root->get_width() > 0 && root->observer().attached(); },
+                                        test::waitCeiling));
+        settle();
         return *root;
     }
-    void settle(double seconds = 0.3) { MainQueue::runFor(seconds); }
+    // The view has taken in what just changed: the window has drawn twice since.
+    void settle() { EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()))); }
     bool fullscreen(bool on) {
         if (on) window->fullscreen();
         else window->unfullscreen();
-        bool ok = MainQueue::runUntil([&] { return window->is_fullscreen() == on && root->facts().fullscreen.get() == on; }, 5);
-        settle(0.5);
+        bool ok = MainQueue::runUntil([&] { return window->is_fullscreen() == on && root->facts().fullscreen.get() == on; },
+                                      test::waitCeiling);
+        settle();
         return ok;
     }
     // The pointer to a point of the window's content.
@@ -215,7 +215,7 @@ protected:
         }
         ASSERT_FALSE(windowID.empty());
         display().xdotool("mousemove --window " + windowID + " " + std::to_string(x) + " " + std::to_string(y));
-        settle(0.15);
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
     }
     // Where `w` lies in the window.
     graphene_rect_t bounds(Gtk::Widget& w) {
@@ -240,14 +240,11 @@ protected:
     RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
     ChannelPresence presence{keys, {}};
     RootInstance<ChannelPresence>::Binding presenceBound{presence};
-    test::BarTime time;
+    // The bar's hide, the window memory's delay and the sidebar's linger.
+    std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(0, 0);
     Gtk::Window* window = nullptr;
     RootView* root = nullptr;
-    static double now() {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
     bool& television = tv.on;
-    double mappedAt = -1, restoredAt = -1;
     std::string windowID;
     int restores = 0, presenceRefreshes = 0, sidebarsMade = 0, servicesStarted = 0;
     SidebarFlags lastSidebar;
@@ -266,10 +263,13 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_EQ(presenceRefreshes, 1);
     EXPECT_EQ(servicesStarted, 1);  // the channel pool starts adapting with the window
     // The window memory is restored once, 0.4 s after the view came on screen.
-    MainQueue::runUntil([&] { return restores > 0; }, 3);
-    settle(0.5);
+    EXPECT_TRUE(r.restoreQueued());
+    time->advance(RootView::restoreDelay - 0.01);
+    EXPECT_EQ(restores, 0);
+    time->advance(0.01);
     EXPECT_EQ(restores, 1);
-    EXPECT_GE(restoredAt - mappedAt, 0.39);
+    time->advance(10);
+    EXPECT_EQ(restores, 1);
     // The library's call for attention opens the sheet over the window.
     panes.makeAttention = [] { return Gtk::make_managed<Gtk::Label>("A library needs you"); };
     attention.request();
@@ -304,8 +304,9 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
-    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
     auto& r = show();
+    time->advance(RootView::restoreDelay);  // the window memory's turn is over
     state->open(channel("youtube"));
     settle();
     ASSERT_TRUE(fullscreen(true));
@@ -335,33 +336,33 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     pointer(900, 300);
     pointer(900, 2);
     EXPECT_TRUE(screen->reveal().revealed());
-    MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 2);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, test::waitCeiling));
     EXPECT_EQ(screen->pillRow().progress(), 1);
     auto pill = bounds(screen->pill());
     EXPECT_EQ(pill.origin.y, ChannelScreen::pillTop);
     EXPECT_NEAR(pill.origin.x + pill.size.width / 2, window->get_width() / 2.0, 1);
-    EXPECT_EQ(time.nextDue().value_or(-1), 3.0);
+    EXPECT_EQ(time->nextDue().value_or(-1), 3.0);
     shot(r, "fullscreen-pill");
 
     // Resting on the pill row (far right of the pill, same band) holds it.
     pointer(1700, 20);
     EXPECT_FALSE(screen->reveal().hidePending());
-    time.advance(10);
+    time->advance(10);
     EXPECT_TRUE(screen->reveal().revealed());
     // Leaving the band hides it 3 s later.
     pointer(900, 500);
-    EXPECT_EQ(time.nextDue().value_or(-1), 3.0);
-    time.advance(2.9);
+    EXPECT_EQ(time->nextDue().value_or(-1), 3.0);
+    time->advance(2.9);
     EXPECT_TRUE(screen->reveal().revealed());
-    time.advance(0.1);
+    time->advance(0.1);
     EXPECT_FALSE(screen->reveal().revealed());
-    MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 2);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, test::waitCeiling));
     EXPECT_EQ(screen->pillRow().progress(), 0);
 
     // The strip at the left edge floats the sidebar, inset 14, rounded.
     pointer(2, 500);
     EXPECT_TRUE(rail->hovering.get());
-    MainQueue::runUntil([&] { return !r.floatingSidebar().animating(); }, 2);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !r.floatingSidebar().animating(); }, test::waitCeiling));
     ASSERT_NE(r.floatingSidebar().child(), nullptr);
     EXPECT_TRUE(lastSidebar.floating);
     EXPECT_TRUE(lastSidebar.rounded);
@@ -374,14 +375,15 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     // Leaving it hides it after the 0.7 s linger.
     pointer(30, 500);
     pointer(1200, 500);
-    settle(0.3);
     EXPECT_TRUE(rail->hovering.get());
-    MainQueue::runUntil([&] { return !rail->hovering.get(); }, 3);
+    time->advance(0.69);
+    EXPECT_TRUE(rail->hovering.get());
+    time->advance(0.01);
     EXPECT_FALSE(rail->hovering.get());
 
     // With reduced motion the pill is there at once.
     appearance->set({.reduceMotion = true});
-    settle(0.1);
+    settle();
     screen->reveal().reveal();
     EXPECT_FALSE(screen->pillRow().animating());
     EXPECT_EQ(screen->pillRow().progress(), 1);
@@ -438,7 +440,8 @@ TEST_F(RootViewTest, AnotherChannelGetsItsOwnPageAndAWarmOneMovesWithoutARebuild
     EXPECT_GT(pool.updates, before);
     EXPECT_TRUE(r.channelsView().channelScreen()->notice(0).get_reveal_child());
     r.channelsView().channelScreen()->reloadButton(0).activate();
-    settle(0.5);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return pool.reloads == 1; }, test::waitCeiling));
+    settle();
     EXPECT_EQ(pool.reloads, 1);
 }
 
@@ -531,19 +534,19 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
     auto* screen = r.channelsView().channelScreen();
     ASSERT_NE(screen, nullptr);
     screen->reveal().reveal();
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 1));
     ASSERT_TRUE(screen->pillRow().animating());
     // The window's content made again mid-spring: nothing of the old view runs on.
     window->unset_child();
-    MainQueue::runFor(0.5);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 5));
     window->set_child(*Gtk::make_managed<Gtk::Label>("again"));
-    MainQueue::runFor(0.2);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
     root = nullptr;
 }
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
     defaults->set(RailState::modeKey, "autohide");
-    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
     auto& r = show();
     (void)r;
     EXPECT_TRUE(rail->collapsed.get());
@@ -597,13 +600,12 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     defaults->set(RailState::modeKey, "always");
-    rail = std::make_unique<RailState>(*defaults, EnvMap{});
+    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
     auto& first = show();
     (void)first;
     television = true;
     NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
-    settle(0.1);
-    EXPECT_TRUE(root->facts().television.get());
+    EXPECT_TRUE(MainQueue::runUntil([&] { return root->facts().television.get(); }, test::waitCeiling));
     EXPECT_TRUE(root->facts().orlenFullscreen());
     // Television mode without full screen keeps the sidebar; the strip joins it.
     state->open(channel("netflix"));
@@ -616,7 +618,7 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     // The window's content made again: the old view is gone, and neither the
     // notifications nor the window's full screen reach it.
     window->unset_child();
-    MainQueue::runFor(0.05);
+    EXPECT_TRUE(test::drainMainLoop());
     int oldReadings = tv.readings;
     pool.scripts.clear();
     WindowFacts facts;
@@ -624,20 +626,20 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     secondTv.on = television;
     auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, secondTv);
     window->set_child(*second);
-    MainQueue::runUntil([&] { return second->attached(); }, 3);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return second->attached(); }, test::waitCeiling));
     EXPECT_EQ(secondTv.readings, 1);
     NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return secondTv.readings == 2; }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return secondTv.readings == 2; }, test::waitCeiling));
     EXPECT_EQ(tv.readings, oldReadings);  // the gone view heard nothing
     window->fullscreen();
-    MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5);
+    MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling);
     EXPECT_TRUE(facts.fullscreen.get());
     // In-place full screen counts as full screen.
     window->unfullscreen();
-    MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, 5);
+    MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, test::waitCeiling);
     secondTv.inPlace = true;
     NotificationCenter::shared().post(WindowFullscreenObserver::inPlaceChanged);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling));
 }
 
 TEST_F(RootViewTest, BarItems) {
@@ -658,12 +660,12 @@ TEST_F(RootViewTest, BarItems) {
     EXPECT_TRUE(screen->browserOffer(0).get_visible());
     EXPECT_TRUE(screen->browserOffer(1).get_visible());
     state->lastEvent = "1.5×";
-    settle(0.5);
-    shot(r, "bar-notice-offer");
-    // Home goes home.
-    screen->homeButton(0).activate();
     settle();
-    EXPECT_FALSE(state->active.get().has_value());
+    shot(r, "bar-notice-offer");
+    // Home goes home (a button's activation clicks it a moment later, as a key press does).
+    screen->homeButton(0).activate();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !state->active.get().has_value(); }, test::waitCeiling));
+    settle();
     EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::home);
 }
 
@@ -681,7 +683,7 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     window.set_child(*Gtk::make_managed<Gtk::Label>("hub"));
     app->add_window(window);
     window.present();
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_mapped(); }, test::waitCeiling));
     Defaults defaults("restore", test::freshFolder("restore"), Defaults::Mode::Memory);
     std::vector<bool> written;
     auto token = defaults.observe(WindowMemory::fullScreenKey, [&](const std::string&, const auto& value) {
@@ -691,20 +693,72 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     WindowMemory::restore(*app, window, defaults, {}, false);
     EXPECT_FALSE(window.is_fullscreen());
     window.fullscreen();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, 5));
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen() && written.size() == 1; }, test::waitCeiling));
     window.unfullscreen();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !window.is_fullscreen(); }, 5));
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !window.is_fullscreen() && written.size() == 2; }, test::waitCeiling));
+    EXPECT_TRUE(test::drainMainLoop());
     EXPECT_EQ(written, (std::vector<bool>{true, false}));
     // A window left in full screen comes back in full screen.
     defaults.set(WindowMemory::fullScreenKey, true);
     written.clear();
     WindowMemory::restore(*app, window, defaults, {}, false);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, test::waitCeiling));
     window.unfullscreen();
-    MainQueue::runUntil([&] { return !window.is_fullscreen(); }, 5);
+    MainQueue::runUntil([&] { return !window.is_fullscreen(); }, test::waitCeiling);
     app->remove_window(window);
+}
+
+// The remembered frame is named only once television mode has let go of the
+// window, and a test instance's restore names it but goes no further.
+TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
+    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    auto app = Gtk::Application::create("com.marivone.orlen.test.framememory", Gio::Application::Flags::NON_UNIQUE);
+    try {
+        app->register_application();
+    } catch (const Glib::Error& e) {
+        GTEST_SKIP() << "no session bus: " << e.what();
+    }
+    Defaults defaults("frame", test::freshFolder("frame"), Defaults::Mode::Memory);
+    defaults.set(std::string(WindowMemory::frameKeyPrefix) + WindowMemory::autosaveName,
+                 nlohmann::json{{"width", 640}, {"height", 480}, {"maximized", false}});
+    defaults.set(WindowMemory::fullScreenKey, true);
+    auto size = [](Gtk::Window& w) {
+        int width = 0, height = 0;
+        w.get_default_size(width, height);
+        return std::pair{width, height};
+    };
+    FakeTelevision tv;
+    tv.on = true;
+
+    // Made while television mode holds it: no saved frame.
+    Gtk::Window held;
+    held.set_child(*Gtk::make_managed<Gtk::Label>("hub"));
+    WindowMemory::applyFrame(held, defaults, tv);
+    EXPECT_FALSE(WindowMemory::frameNamed(held));
+    EXPECT_NE(size(held), std::pair(640, 480));
+    app->add_window(held);
+    held.present();
+    MainQueue::runFor(0.3);
+    WindowMemory::restore(*app, held, defaults, {}, tv.active());
+    MainQueue::runFor(0.3);
+    EXPECT_FALSE(WindowMemory::frameNamed(held));
+    EXPECT_FALSE(held.is_fullscreen());
+
+    // Television mode let go; a test instance's restore names the frame and
+    // stops before full screen.
+    tv.on = false;
+    WindowMemory::restore(*app, held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
+    EXPECT_TRUE(WindowMemory::frameNamed(held));
+    EXPECT_EQ(size(held), std::pair(640, 480));
+    MainQueue::runFor(0.5);
+    EXPECT_FALSE(held.is_fullscreen());
+
+    // Made outside television mode: the frame comes with the window.
+    Gtk::Window fresh;
+    WindowMemory::applyFrame(fresh, defaults, tv);
+    EXPECT_TRUE(WindowMemory::frameNamed(fresh));
+    EXPECT_EQ(size(fresh), std::pair(640, 480));
+    app->remove_window(held);
 }
 
 TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
@@ -722,7 +776,8 @@ TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
     Gtk::Window* hidden = make(true);
     Gtk::Window* hub = make(true);
     for (auto* w : {panel, quick, empty, hub}) w->present();
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return panel->get_mapped() && quick->get_mapped() && hub->get_mapped(); },
+                                    test::waitCeiling));
     EXPECT_EQ(WindowMemory::main({panel, quick, empty, hidden, hub}), hub);
     EXPECT_EQ(WindowMemory::main({panel, quick}), nullptr);
     EXPECT_EQ(WindowMemory::main({quick}), nullptr);
@@ -734,9 +789,9 @@ TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
     tv.inPlace = true;
     WindowMemory::toggleFullScreen(*hub, tv);
     EXPECT_EQ(tv.exits, std::vector<bool>{true});
-    EXPECT_TRUE(MainQueue::runUntil([&] { return hub->is_fullscreen(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return hub->is_fullscreen(); }, test::waitCeiling));
     WindowMemory::toggleFullScreen(*hub, tv);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !hub->is_fullscreen(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !hub->is_fullscreen(); }, test::waitCeiling));
     EXPECT_EQ(tv.exits.size(), 1u);
     for (auto* w : {panel, quick, empty, hidden, hub}) delete w;
 }

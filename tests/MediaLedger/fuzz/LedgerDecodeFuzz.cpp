@@ -1,7 +1,10 @@
 // libFuzzer target: ledger documents and account envelopes from arbitrary bytes.
 // Anything may be refused, but nothing may crash, and whatever is accepted must
 // hold the ledger's invariants: canonical bytes read back to the same bytes, and
-// a ledger's own document always passes its check after merging and compacting.
+// a ledger's own document always passes its check after merging and compacting,
+// and its film queue reads without a refusal. The same bytes, taken as the title
+// line, link and date text of a viewing-activity row, parse without a crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "MediaLedger/Ledger.hpp"
 #include "MediaLedger/LedgerEnvelope.hpp"
 #include "MediaLedger/LedgerError.hpp"
+#include "MediaLedger/NetflixActivity.hpp"
 
 using namespace orlen;
 
@@ -33,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ledger.merge(*doc) != 0) __builtin_trap();
         ledger.document().validate();
         (void)ledger.materialize().canonicalJSON();
+        const QueueState queue = ledger.queue();
+        if (!std::is_sorted(queue.diagnostics.begin(), queue.diagnostics.end())) __builtin_trap();
+        for (const auto& [tv, progress] : queue.progress) {
+            if (!(ledger.showProgress(tv) == progress)) __builtin_trap();
+            std::vector<EpisodeKey> known(progress.ticks.size());
+            std::transform(progress.ticks.begin(), progress.ticks.end(), known.begin(), [](const auto& t) { return t.first; });
+            if (auto furthest = progress.furthestSeen(known); furthest && !progress.isSeen(*furthest)) __builtin_trap();
+            (void)progress.earlierUnseen(known);
+        }
         ledger.compact(3);
         ledger.document().validate();
         Ledger built("fuzz-mac", *doc);
@@ -50,6 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(again == decoded)) __builtin_trap();
         }
     } catch (const LedgerError&) {
+    }
+    {
+        std::string_view parts[3];
+        std::string_view rest = input;
+        for (int i = 0; i < 3; ++i) {
+            std::size_t cut = i < 2 ? rest.find('\n') : std::string_view::npos;
+            parts[i] = rest.substr(0, cut);
+            rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        }
+        if (auto entry = NetflixActivity::parse(parts[0], parts[1], parts[2])) {
+            if (entry->title.empty()) __builtin_trap();
+            if (entry->day && entry->day->size() < 10) __builtin_trap();
+        }
     }
     return 0;
 }

@@ -51,7 +51,7 @@ public:
         setenv("DISPLAY", display_.name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
-        setenv("GTK_A11Y", "none", 1);  // no accessibility bus to wait for
+        setenv("GTK_A11Y", "none", 0);  // no accessibility bus to wait for (unless a test asks for one)
         up_ = gtk_init_check();
         return up_;
     }

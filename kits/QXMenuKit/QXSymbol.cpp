@@ -1,0 +1,131 @@
+#include "QXMenuKit/QXSymbol.hpp"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+
+#include "QXMenuKit/QXPaint.hpp"
+
+namespace qx {
+
+namespace {
+
+#define QX_SVG(body)                                                                                            \
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24' fill='none' "          \
+    "stroke='#000' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>" body "</svg>"
+
+// The symbols the application's menus use, drawn on a 24-unit grid.
+const std::map<std::string, std::string, std::less<>>& table() {
+    static const std::map<std::string, std::string, std::less<>> symbols{
+        {"gearshape", QX_SVG("<circle cx='12' cy='12' r='3'/>"
+                             "<path d='M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1"
+                             "M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1'/><circle cx='12' cy='12' r='6.5'/>")},
+        {"trash", QX_SVG("<path d='M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10.5v6M14 10.5v6'/>")},
+        {"person.crop.circle", QX_SVG("<circle cx='12' cy='12' r='9.5'/><circle cx='12' cy='10' r='3.2'/>"
+                                      "<path d='M6 18.5c1.5-2.6 3.6-3.8 6-3.8s4.5 1.2 6 3.8'/>")},
+        {"rectangle.portrait.and.arrow.right",
+         QX_SVG("<path d='M13 4H6v16h7M10 12h11M17.5 8.5 21 12l-3.5 3.5'/>")},
+        {"captions.bubble", QX_SVG("<path d='M4 5h16v11h-9l-4 3.5V16H4z'/><path d='M8 11.5h3M13 11.5h3'/>")},
+        {"speaker.wave.2", QX_SVG("<path d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/>"
+                                  "<path d='M15.5 9a4 4 0 0 1 0 6M18 6.5a7.5 7.5 0 0 1 0 11'/>")},
+        {"checkmark", QX_SVG("<path d='M5 12.5l4.5 4.5L19 7.5'/>")},
+        {"plus", QX_SVG("<path d='M12 5v14M5 12h14'/>")},
+        {"xmark", QX_SVG("<path d='M6 6l12 12M18 6 6 18'/>")},
+        {"play.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                      "<path d='M7 4.5v15l12.5-7.5z' fill='#000'/></svg>"},
+        {"arrow.clockwise", QX_SVG("<path d='M19 12a7 7 0 1 1-2.1-5'/><path d='M18 3.5v4h-4'/>")},
+        {"star", QX_SVG("<path d='M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8-5.2-2.8-5.2 2.8 1-5.8-4.3-4.1 5.9-.8z'/>")},
+        {"link", QX_SVG("<path d='M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1'/>"
+                        "<path d='M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1'/>")},
+        {"square.and.arrow.up", QX_SVG("<path d='M8.5 9H6v11h12V9h-2.5M12 3v11M8.5 6.5 12 3l3.5 3.5'/>")},
+        {"eye.slash", QX_SVG("<path d='M3 12s3.3-6 9-6 9 6 9 6-3.3 6-9 6-9-6-9-6z'/><circle cx='12' cy='12' r='2.5'/>"
+                             "<path d='M4 4l16 16'/>")},
+        {"list.bullet", QX_SVG("<path d='M9 6h11M9 12h11M9 18h11'/><circle cx='4.5' cy='6' r='.8'/>"
+                               "<circle cx='4.5' cy='12' r='.8'/><circle cx='4.5' cy='18' r='.8'/>")},
+        {"clock", QX_SVG("<circle cx='12' cy='12' r='9'/><path d='M12 7v5l3.5 2'/>")},
+    };
+    return symbols;
+}
+
+
+// Rasterised symbols by name, pixel size and colour.
+std::map<std::string, GdkTexture*>& textures() {
+    static auto* cache = new std::map<std::string, GdkTexture*>();
+    return *cache;
+}
+
+GdkTexture* render(std::string_view name, const std::string& svg, int pixels, QXColor color) {
+    std::string key(name);
+    key += "@" + std::to_string(pixels) + "/" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+           std::to_string(color.b) + "," + std::to_string(color.a);
+    auto& cache = textures();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    GInputStream* in = g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream_at_scale(in, pixels, pixels, TRUE, nullptr, nullptr);
+    g_object_unref(in);
+    if (!pixbuf) return nullptr;
+    // Every pixel becomes the colour; the drawing's coverage is its opacity.
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    g_object_unref(pixbuf);
+    const int w = gdk_pixbuf_get_width(rgba), h = gdk_pixbuf_get_height(rgba);
+    const int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guchar* src = gdk_pixbuf_read_pixels(rgba);
+    GByteArray* out = g_byte_array_sized_new(static_cast<guint>(w * h * 4));
+    g_byte_array_set_size(out, static_cast<guint>(w * h * 4));
+    const guint8 cr = static_cast<guint8>(std::lround(color.r * 255)), cg = static_cast<guint8>(std::lround(color.g * 255)),
+                 cb = static_cast<guint8>(std::lround(color.b * 255));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const guchar* p = src + y * stride + x * 4;
+            guint8* o = out->data + (y * w + x) * 4;
+            o[0] = cr;
+            o[1] = cg;
+            o[2] = cb;
+            o[3] = static_cast<guint8>(std::lround(p[3] * color.a));
+        }
+    g_object_unref(rgba);
+    GBytes* bytes = g_byte_array_free_to_bytes(out);
+    GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(w * 4));
+    g_bytes_unref(bytes);
+    if (cache.size() >= 256) {
+        for (auto& [k, t] : cache) g_object_unref(t);
+        cache.clear();
+    }
+    cache.emplace(key, texture);
+    return texture;
+}
+
+}  // namespace
+
+bool QXSymbol::exists(std::string_view name) { return table().find(name) != table().end(); }
+
+std::vector<std::string> QXSymbol::names() {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : table()) out.push_back(k);
+    return out;
+}
+
+std::string_view QXSymbol::svg(std::string_view name) {
+    auto it = table().find(name);
+    return it == table().end() ? std::string_view() : std::string_view(it->second);
+}
+
+bool QXSymbol::draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color) {
+    auto it = table().find(name);
+    if (it == table().end() || !(size > 0)) return false;
+    const int pixels = static_cast<int>(std::ceil(size * QXPaint::pathRasterScale));
+    GdkTexture* texture = render(name, it->second, pixels, color);
+    if (!texture) return false;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(box.midX() - size / 2),
+                                                static_cast<float>(box.midY() - size / 2), static_cast<float>(size),
+                                                static_cast<float>(size));
+    gtk_snapshot_append_texture(s.gobj(), texture, &bounds);
+    return true;
+}
+
+}  // namespace qx

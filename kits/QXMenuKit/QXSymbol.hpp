@@ -1,0 +1,30 @@
+#pragma once
+// The application's own symbols: one table of small symbolic SVG drawings
+// named as the menus name them ("gearshape", "trash", ...). A symbol is drawn
+// in one colour at any size, from its drawing rasterised once per size and
+// colour and kept.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QXMenuKit/QXColor.hpp"
+#include "QXMenuKit/QXPath.hpp"
+
+namespace Gtk {
+class Snapshot;
+}
+
+namespace qx {
+
+struct QXSymbol {
+    // Whether the table has a symbol of this name.
+    static bool exists(std::string_view name);
+    static std::vector<std::string> names();
+    // The SVG document of a symbol (24 × 24, drawn in black), empty when unknown.
+    static std::string_view svg(std::string_view name);
+    // The symbol framed `size` × `size`, centred in `box`, in `color`. An
+    // unknown name draws nothing and answers false.
+    static bool draw(Gtk::Snapshot& s, std::string_view name, const QXRect& box, double size, QXColor color);
+};
+
+}  // namespace qx

@@ -1,0 +1,60 @@
+#include "ChannelKeys/SiriRemotePairingPolicy.hpp"
+
+#include <algorithm>
+
+#include "Core/Ascii.hpp"
+
+namespace orlen {
+
+namespace {
+bool hexDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+}  // namespace
+
+std::optional<std::string> SiriRemotePairingPolicy::canonicalAddress(std::string_view text) {
+    // ASCII lower-casing is enough: no other character lower-cases to a
+    // hexadecimal digit, so byte lengths decide as character counts would.
+    std::string s = Ascii::lower(text);
+    std::string out;
+    if (s.size() == 12 && hexDigits(s)) {
+        for (std::size_t i = 0; i < 12; i += 2) {
+            if (i) out += ':';
+            out.append(s, i, 2);
+        }
+        return out;
+    }
+    if (s.size() != 17 || (s[2] != ':' && s[2] != '-')) return std::nullopt;
+    const char separator = s[2];
+    // Six pairs, each followed by the one separator but the last.
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::string_view pair(s.data() + 3 * i, 2);
+        if (!hexDigits(pair)) return std::nullopt;
+        if (i < 5 && s[3 * i + 2] != separator) return std::nullopt;
+        if (i) out += ':';
+        out += pair;
+    }
+    return out;
+}
+
+bool SiriRemotePairingPolicy::shouldAutoRelease(bool remoteOnThisMac, bool canPressPane, bool alreadyTried) {
+    return remoteOnThisMac && canPressPane && !alreadyTried;
+}
+
+std::vector<std::string> SiriRemotePairingPolicy::selftest(const Canonicalizer& canonical) {
+    std::vector<std::string> failures;
+    const std::string address = "a4:83:e7:10:20:3f";
+    bool forms = true;
+    for (std::string_view form : {"A4-83-E7-10-20-3F", "a483e710203f", "a4:83:e7:10:20:3f"})
+        forms = forms && canonical(form) == address;
+    if (!forms) failures.push_back("address control: address forms did not canonicalize");
+
+    bool refused = true;
+    for (std::string_view decoy : {"a4:83:e7:10:20", "Siri Remote", "a4/83/e7/10/20/3f", "a4:83::e7:10:20:3f",
+                                   "a4:83-e7:10:20:3f", "a483e710203g"})
+        refused = refused && !canonical(decoy);
+    if (!refused) failures.push_back("address decoy: a non-address canonicalized");
+    return failures;
+}
+
+}  // namespace orlen

@@ -1,0 +1,31 @@
+#pragma once
+// Two rules of giving an Apple TV remote to this computer and back: the one
+// text form of a Bluetooth address (the key of a durable remote, the stored
+// enrollment, the match of a device row in the Bluetooth settings), and when a
+// remote may be released from this computer without asking.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlen {
+
+struct SiriRemotePairingPolicy {
+    // Six groups of two lower-case hexadecimal digits joined by ":", from
+    // twelve bare hexadecimal digits or six pairs all separated by ":" or all
+    // by "-", in any letter case. Nothing is trimmed; anything else gives none.
+    static std::optional<std::string> canonicalAddress(std::string_view text);
+
+    // Only once, only for a remote on this computer, only when the settings
+    // pane can be pressed.
+    static bool shouldAutoRelease(bool remoteOnThisMac, bool canPressPane, bool alreadyTried);
+
+    using Canonicalizer = std::function<std::optional<std::string>(std::string_view)>;
+    // Failure lines (at most one for the accepted forms and one for the
+    // refused ones); empty when the rule holds. A test may hand in another
+    // canonicaliser to see the self-test catch it.
+    static std::vector<std::string> selftest(const Canonicalizer& canonical = canonicalAddress);
+};
+
+}  // namespace orlen

@@ -1,0 +1,139 @@
+#pragma once
+// The application's one binding to libmpv: creation with a video output and
+// options, typed property reads with fixed fall-backs, commands that raise a
+// typed error, a non-blocking event reader, a wake-up handler, the track,
+// chapter and audio-device lists, and the factory of the OpenGL render
+// context. Nothing else in the program calls libmpv's client functions.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "MediaEngine/EngineError.hpp"
+#include "MediaEngine/EngineTypes.hpp"
+#include "MediaEngine/MediaURL.hpp"
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_node;
+
+namespace orlen {
+
+class MPVRenderContext;
+struct CallbackBox;
+
+class MPVEngine : public std::enable_shared_from_this<MPVEngine> {
+public:
+    enum class VideoOutput { none, gpu, render };
+    enum class ObservedFormat { double_, string, flag, int64 };
+    using Options = std::vector<std::pair<std::string, std::string>>;
+
+    // The end-file reason of a file that played to its end.
+    static constexpr std::int32_t endReasonEOF = 0;
+
+    // Creates and initialises an engine (see the steps in the source); throws
+    // EngineError. Options libmpv refuses are listed in rejectedOptions().
+    static std::shared_ptr<MPVEngine> create(VideoOutput output, std::optional<std::uint64_t> viewID,
+                                             std::string_view hwdec, const Options& options);
+    ~MPVEngine();
+    MPVEngine(const MPVEngine&) = delete;
+    MPVEngine& operator=(const MPVEngine&) = delete;
+
+    // The client API version of the libmpv loaded in this process
+    // (major << 16 | minor).
+    static unsigned long clientAPIVersion();
+
+    const std::vector<std::string>& rejectedOptions() const { return rejectedOptions_; }
+
+    // Installs `handler`, called on libmpv's thread when new events are queued.
+    // The new handler is registered before the old one is released.
+    void setWakeupHandler(std::function<void()> handler);
+
+    // Reads; nullopt when libmpv gives no value.
+    std::optional<double> doubleProperty(const std::string& name) const;
+    std::optional<std::string> stringProperty(const std::string& name) const;
+    std::optional<bool> flagProperty(const std::string& name) const;
+    std::optional<std::int64_t> int64Property(const std::string& name) const;
+    std::optional<Node> nodeProperty(const std::string& name) const;
+    // Writes; true when libmpv took the value.
+    bool set(const std::string& name, double value);
+    bool set(const std::string& name, bool value);
+    bool set(const std::string& name, const std::string& value);
+    bool set(const std::string& name, const char* value) { return set(name, std::string(value)); }
+
+    double volume() const;           // 100 when unreadable
+    void setVolume(double value);
+    bool muted() const;              // false when unreadable
+    void setMuted(bool value);
+    double speed() const;            // 1 when unreadable
+    void setSpeed(double value);
+    std::string audioDevice() const;  // "auto" when unreadable
+    void setAudioDevice(const std::string& name);
+    std::vector<AudioDevice> audioDevices() const;
+    std::optional<double> timePosition() const;
+    std::optional<double> duration() const;
+    std::optional<std::string> videoFormat() const;
+    std::optional<std::string> audioCodec() const;
+    std::optional<std::string> ffmpegVersion() const;
+    std::optional<std::string> hwdecCurrent() const;
+    std::optional<std::string> hwdecCandidates() const;
+    std::string version() const;     // "unknown" when unreadable
+    std::vector<Track> tracks() const;
+    std::vector<Chapter> chapters() const;
+    void pause(bool paused);
+
+    // Asks libmpv to report changes of `name` as property-change events.
+    void observe(const std::string& name, ObservedFormat format);
+
+    // One event from the queue without waiting; nullopt when it is empty.
+    std::optional<Event> nextEvent();
+    // Waits up to `timeout` s for one event: false for shutdown or end-file.
+    bool pumpEvents(double timeout);
+    // Blocks until file-loaded (true), shutdown or the deadline (false).
+    bool waitForFileLoaded(double timeout);
+    std::optional<std::int32_t> lastEndReason() const { return lastEndReason_; }
+
+    // Decodes one libmpv event; an end-file event with data updates
+    // `lastEndReason`. Exposed for the decoder's own tests.
+    static std::optional<Event> decode(const mpv_event& event, std::optional<std::int32_t>& lastEndReason);
+
+    // A libmpv node as a value tree: null texts, lists and keys and other
+    // formats give absent and are left out of their list or map.
+    static std::optional<Node> nodeFrom(const mpv_node& node);
+
+    // Runs one command; throws EngineError::commandFailed with the words
+    // joined by spaces.
+    void command(const std::vector<std::string>& words);
+    // Sets "start" to `startAt` ("%.3f", 0 when negative or not finite), then
+    // "loadfile" with the file's path or the URL's absolute text.
+    void load(const MediaURL& url, double startAt);
+    void loadURL(const MediaURL& url, double startAt) { load(url, startAt); }
+    void seekTo(double seconds);
+    void seekBy(double seconds);
+    void stop();
+    bool screenshotToFile(const std::string& path);
+
+    // A render context drawing this engine's frames through OpenGL; throws
+    // EngineError::initFailed. It keeps the engine alive.
+    using GetProcAddress = void* (*)(void* context, const char* name);
+    std::shared_ptr<MPVRenderContext> makeOpenGLRenderContext(GetProcAddress getProcAddress);
+
+private:
+    MPVEngine() = default;
+    mpv_handle* ctx_ = nullptr;
+    std::vector<std::string> rejectedOptions_;
+    std::shared_ptr<CallbackBox> wakeupBox_;
+    std::optional<std::int32_t> lastEndReason_;
+};
+
+// Seconds as command words: the shortest decimal that reads back to the same
+// double, always with a fraction or exponent (10 gives "10.0").
+std::string secondsWord(double seconds);
+// "%.3f" of `seconds` (754.25 gives "754.250").
+std::string startWord(double seconds);
+
+}  // namespace orlen

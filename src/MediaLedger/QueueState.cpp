@@ -1,0 +1,200 @@
+// The film queue and episode progress read from the queue preferences'
+// register winners, and the questions the viewing screens ask of a show.
+#include "MediaLedger/QueueState.hpp"
+
+#include <algorithm>
+
+#include "MediaLedger/Ledger.hpp"
+#include "MediaLedger/QueueKey.hpp"
+#include "MediaLedger/WinnerSlots.hpp"
+
+namespace orlen {
+namespace {
+
+std::vector<EpisodeKey> regularSorted(const std::vector<EpisodeKey>& episodes) {
+    std::vector<EpisodeKey> out;
+    out.reserve(episodes.size());
+    for (const auto& e : episodes)
+        if (e.season >= 1) out.push_back(e);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+QueueState Ledger::queue(LedgerRules rules) const {
+    WinnerSlots slots(*this, rules, WinnerSlots::shows | WinnerSlots::preferences);
+    QueueState state;
+    state.rule = rules.episodeTicks;
+
+    struct FilmParts {
+        std::optional<FilmSeed> seed;
+        const LedgerOp* in = nullptr;
+        bool watched = false;
+    };
+    std::map<std::int64_t, FilmParts> films;
+    auto wrongType = [&](const std::string& key) { state.diagnostics.push_back("wrong value type for " + key); };
+
+    // Visited in the order the ops are held, which walks memory forwards.
+    std::vector<std::uint32_t> prefSlots = slots.prefs;
+    std::sort(prefSlots.begin(), prefSlots.end());
+    for (std::uint32_t slot : prefSlots) {
+        const LedgerOp& op = held_[slot].op;
+        const std::string& key = *op.key;
+        if (!key.starts_with(QueueKey::kPrefix)) continue;
+        auto parsed = QueueKey::parse(key);
+        if (!parsed) {
+            state.diagnostics.push_back("unreadable queue key " + key);
+            continue;
+        }
+        const bool* flag = op.value ? op.value->asBool() : nullptr;
+        switch (parsed->kind) {
+        case QueueKey::Parsed::Kind::filmSeed:
+            if (!op.value || !op.value->asString()) {
+                wrongType(key);
+            } else if (auto seed = FilmSeed::readable(op.value)) {
+                films[parsed->id].seed = std::move(seed);
+            } else {
+                state.diagnostics.push_back("unreadable film seed for " + key);
+            }
+            break;
+        case QueueKey::Parsed::Kind::filmIn:
+            if (!flag) wrongType(key);
+            else films[parsed->id].in = &op;
+            break;
+        case QueueKey::Parsed::Kind::filmWatched:
+            if (!flag) wrongType(key);
+            else films[parsed->id].watched = *flag;
+            break;
+        case QueueKey::Parsed::Kind::episode:
+            if (!flag) {
+                wrongType(key);
+                break;
+            }
+            EpisodeProgress& show = state.progress[parsed->id];
+            show.tmdbTVID = parsed->id;
+            show.rule = rules.episodeTicks;
+            show.ticks.try_emplace(parsed->episode, EpisodeProgress::Tick{*flag, op});  // one winner per key
+            break;
+        }
+    }
+
+    for (auto& [id, parts] : films) {
+        if (!parts.in) continue;  // a seed or watched flag alone is no queue entry
+        if (!parts.seed) {
+            state.diagnostics.push_back("film " + std::to_string(id) + " is in the queue with no readable seed");
+            continue;
+        }
+        state.films.emplace_hint(state.films.end(), id,
+                                 QueueFilm{id, std::move(*parts.seed), *parts.in->value->asBool(), parts.watched,
+                                           parts.in->at});
+    }
+
+    for (const auto& [show, slot] : slots.seenEpisode) {
+        if (show < 1) continue;
+        const LedgerOp& op = held_[slot].op;
+        EpisodeProgress& progress = state.progress[show];
+        progress.tmdbTVID = show;
+        progress.rule = rules.episodeTicks;
+        progress.watermark = EpisodeProgress::Watermark{EpisodeKey{op.s.value_or(0), op.e.value_or(0)}, op};
+    }
+
+    std::sort(state.diagnostics.begin(), state.diagnostics.end());
+    return state;
+}
+
+EpisodeProgress Ledger::showProgress(std::int64_t tmdbTVID) const {
+    EpisodeProgress progress;
+    progress.tmdbTVID = tmdbTVID;
+    if (tmdbTVID < 1) return progress;  // no key of such a show reads, no watermark counts
+    // `order_` is ledger order, so the last op seen of a register is its winner.
+    const std::string prefix = "q.ep." + std::to_string(tmdbTVID) + ".";
+    std::map<EpisodeKey, const LedgerOp*> ticks;
+    const LedgerOp* watermark = nullptr;
+    for (std::uint32_t slot : order_) {
+        const LedgerOp& op = held_[slot].op;
+        if (op.op == LedgerOpKind::seen) {
+            if (op.show == tmdbTVID && (op.s || op.e)) watermark = &op;
+        } else if (op.op == LedgerOpKind::pref && op.key && op.key->starts_with(prefix)) {
+            auto parsed = QueueKey::parse(*op.key);
+            if (parsed) ticks[parsed->episode] = &op;
+        }
+    }
+    for (const auto& [episode, op] : ticks)
+        if (const bool* seen = op->value ? op->value->asBool() : nullptr)
+            progress.ticks.emplace_hint(progress.ticks.end(), episode, EpisodeProgress::Tick{*seen, *op});
+    if (watermark)
+        progress.watermark = EpisodeProgress::Watermark{EpisodeKey{watermark->s.value_or(0), watermark->e.value_or(0)}, *watermark};
+    return progress;
+}
+
+std::vector<QueueFilm> QueueState::queuedFilms() const {
+    std::vector<QueueFilm> out;
+    for (const auto& [id, film] : films)
+        if (film.inQueue) out.push_back(film);
+    // `films` is by id, so a stable sort by time leaves equal times by id.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QueueFilm& a, const QueueFilm& b) { return a.changedAt < b.changedAt; });
+    return out;
+}
+
+EpisodeProgress QueueState::progressFor(std::int64_t tmdbTVID) const {
+    if (auto it = progress.find(tmdbTVID); it != progress.end()) return it->second;
+    EpisodeProgress empty;
+    empty.tmdbTVID = tmdbTVID;
+    empty.rule = rule;
+    return empty;
+}
+
+bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
+    const bool covered = watermark && k.season >= 1 && k <= watermark->through;
+    if (rule == EpisodeTickRule::collapsed) {
+        if (ticks.empty()) return covered;
+        const Tick* latest = nullptr;
+        const EpisodeKey* latestKey = nullptr;
+        for (const auto& [key, tick] : ticks)
+            if (!latest || LedgerOp::ordered(latest->op, tick.op)) {
+                latest = &tick;
+                latestKey = &key;
+            }
+        return latest->seen ? k <= *latestKey : k < *latestKey;
+    }
+    auto tick = ticks.find(k);
+    if (tick == ticks.end()) return covered;
+    if (!covered) return tick->second.seen;
+    // Both speak of k: the later op decides.
+    return LedgerOp::ordered(tick->second.op, watermark->op) || tick->second.seen;
+}
+
+std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<EpisodeKey>& episodes) const {
+    std::vector<EpisodeKey> candidates = regularSorted(episodes);
+    for (const auto& [key, tick] : ticks)
+        if (key.season >= 1) candidates.push_back(key);
+    if (watermark && watermark->through.season >= 1) candidates.push_back(watermark->through);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        if (isSeen(*it)) return *it;
+    return std::nullopt;
+}
+
+std::optional<EpisodeKey> EpisodeProgress::next(const std::vector<EpisodeKey>& episodes) const {
+    std::vector<EpisodeKey> sorted = regularSorted(episodes);
+    auto furthest = furthestSeen(episodes);
+    if (!furthest) return sorted.empty() ? std::nullopt : std::optional(sorted.front());
+    auto after = std::upper_bound(sorted.begin(), sorted.end(), *furthest);
+    return after == sorted.end() ? std::nullopt : std::optional(*after);
+}
+
+std::vector<EpisodeKey> EpisodeProgress::earlierUnseen(const std::vector<EpisodeKey>& episodes) const {
+    auto furthest = furthestSeen(episodes);
+    if (!furthest) return {};
+    std::vector<EpisodeKey> out;
+    for (const auto& e : regularSorted(episodes)) {
+        if (!(e < *furthest)) break;
+        if (!isSeen(e)) out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace orlen

@@ -1,0 +1,146 @@
+#pragma once
+// A small blocking client of the MusicBrainz web service (JSON, version 2):
+// recordings by search text or by identifier; and the Cover Art Archive's
+// front-cover addresses of a release or release group.
+//
+// One client spaces its own requests 2.0 s apart, and all clients of the
+// process together at least 1.0 s apart (the service's limit is one request
+// a second). A request is tried up to 4 times, 2, 4 and 8 s apart, after a
+// 429, a 503, a time-out or a transport error. One client is used by one
+// thread at a time.
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Json.hpp"
+#include "MediaMetadata/Recording.hpp"
+#include "MediaMetadata/ServiceBase.hpp"
+
+namespace orlen {
+
+class HttpClient;
+
+// The least spacing of requests shared by several clients.
+class RequestPacer {
+public:
+    explicit RequestPacer(double floor) : floor_(floor) {}
+    // The pacer of every MusicBrainz client of the process (1.0 s).
+    static RequestPacer& musicBrainz();
+    // Waits (through `sleep`) until `floor` seconds after the last request it
+    // let through, then lets this one through.
+    void pass(const std::function<double()>& now, const std::function<void(double)>& sleep);
+
+private:
+    std::mutex lock_;
+    double floor_;
+    double last_ = -std::numeric_limits<double>::infinity();
+};
+
+class MusicBrainz {
+public:
+    static constexpr const char* baseSetting = "orlen.musicbrainz.base";
+    static constexpr const char* baseVariable = "ORLEN_MUSICBRAINZ_BASE";
+    static constexpr const char* defaultBase = "https://musicbrainz.org";
+    static constexpr const char* contactSetting = "orlen.metadata.contact";
+    static constexpr double minInterval = 2.0;
+
+    class Err : public std::exception {
+    public:
+        enum class Kind { network, decode, notFound };
+        static Err network(std::string text) { return Err(Kind::network, std::move(text)); }
+        static Err decode(std::string text) { return Err(Kind::decode, std::move(text)); }
+        static Err notFound(std::string text) { return Err(Kind::notFound, std::move(text)); }
+        Kind kind() const { return kind_; }
+        const std::string& text() const { return text_; }
+        const std::string& description() const { return description_; }
+        const char* what() const noexcept override { return description_.c_str(); }
+        bool operator==(const Err& o) const { return kind_ == o.kind_ && text_ == o.text_; }
+
+    private:
+        Err(Kind kind, std::string text);
+        Kind kind_;
+        std::string text_;
+        std::string description_;
+    };
+
+    // What tests and callers may replace; everything absent takes the default.
+    struct Options {
+        std::optional<ServiceBase> base;          // the configured one
+        std::shared_ptr<HttpClient> session;      // a client's own
+        std::function<double()> now;              // the system clock (seconds)
+        std::function<void(double)> sleep;        // sleeps the calling thread
+        RequestPacer* pacer = nullptr;            // RequestPacer::musicBrainz()
+        double requestWait = 25.0;                // one attempt's limit
+    };
+
+    // User-Agent: appName "/" version " ( " contact " )".
+    MusicBrainz(std::string appName, std::string version, std::string contact, Options options);
+    MusicBrainz(std::string appName, std::string version, std::string contact)
+        : MusicBrainz(std::move(appName), std::move(version), std::move(contact), Options{}) {}
+    ~MusicBrainz();
+    MusicBrainz(const MusicBrainz&) = delete;
+    MusicBrainz& operator=(const MusicBrainz&) = delete;
+
+    const std::string& userAgent() const { return userAgent_; }
+
+    // A ready query in the service's syntax; an empty result list throws
+    // notFound with the query as passed.
+    std::vector<Recording> rawSearch(const std::string& query, int limit);
+    // recording:"<title>" [AND artist:"<artist>"], phrases escaped.
+    std::vector<Recording> searchRecording(const std::string& title, const std::optional<std::string>& artist,
+                                           int limit);
+    // The first result only, when its score reaches `minScore` and (with an
+    // artist) one artist text contains the other, case ignored.
+    std::optional<Recording> bestMatch(const std::string& title, const std::optional<std::string>& artist,
+                                       int minScore);
+    // A recording by its identifier (a UUID; sent in lower case).
+    Recording recording(const std::string& mbid);
+
+    // One recording object of a reply with its score; none without a text
+    // "title" and "id".
+    static std::optional<Recording> recording(const json::Value& object, std::int64_t score);
+    // File-name text (without extension) to search text.
+    static std::string queryFromFilename(std::string_view name);
+    // At least 3 characters, 2 of them letters, once trimmed.
+    static bool queryHasSignal(std::string_view query);
+    // `text` as a quoted phrase of the query syntax: `\` and `"` escaped.
+    static std::string phrase(std::string_view text);
+    static bool isUUID(std::string_view text);
+
+    // "orlen.metadata.contact", or the project's page when it is unset or empty.
+    static std::string configuredContact();
+
+private:
+    std::string get(const std::string& url);
+    void throttle();
+
+    std::string userAgent_;
+    ServiceBase base_;
+    std::shared_ptr<HttpClient> session_;
+    std::function<double()> now_;
+    std::function<void(double)> sleep_;
+    RequestPacer* pacer_;
+    double requestWait_;
+    double lastCall_ = -std::numeric_limits<double>::infinity();
+};
+
+struct CoverArtArchive {
+    static constexpr const char* baseSetting = "orlen.coverart.base";
+    static constexpr const char* baseVariable = "ORLEN_COVERART_BASE";
+    static constexpr const char* defaultBase = "https://coverartarchive.org";
+
+    // The release's "front-500" address, then the release group's; an
+    // identifier that is absent, empty or not a UUID forms none.
+    static std::vector<std::string> frontURLs(const std::optional<std::string>& releaseMBID,
+                                              const std::optional<std::string>& releaseGroupMBID,
+                                              const ServiceBase& base);
+    static std::vector<std::string> frontURLs(const std::optional<std::string>& releaseMBID,
+                                              const std::optional<std::string>& releaseGroupMBID);
+};
+
+}  // namespace orlen

@@ -1,0 +1,36 @@
+#pragma once
+// The base address of an outside service: a scheme, a host and an optional
+// port, nothing more. It comes from an environment variable, else a setting,
+// else the service's public default; plain http is accepted only for a
+// loopback host (keys and queries ride in the address), and a value that does
+// not read is logged and the default holds.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlen {
+
+class Defaults;
+
+struct ServiceBase {
+    std::string scheme;  // "http" or "https"
+    std::string host;    // without brackets for an IPv6 address
+    int port = 0;        // 0: the scheme's own
+
+    // "https://api.example.org", "http://127.0.0.5:8080", "http://[::1]:9".
+    std::string origin() const;
+    // localhost, 127.0.0.0/8 or ::1.
+    bool isLoopback() const;
+
+    // nullopt, with the reason in `why`, for anything but scheme://host[:port]
+    // with an optional final "/", and for plain http to a host not on loopback.
+    static std::optional<ServiceBase> parse(std::string_view text, std::string* why = nullptr);
+
+    // The value of `envName`, else of the setting `settingKey`, else `fallback`.
+    static ServiceBase configured(Defaults& settings, const char* settingKey, const char* envName,
+                                  std::string_view fallback);
+    // The same on the standard settings.
+    static ServiceBase configured(const char* settingKey, const char* envName, std::string_view fallback);
+};
+
+}  // namespace orlen

@@ -1,0 +1,122 @@
+#include "MediaMetadata/TMDB.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "MediaMetadata/ProviderRetry.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+namespace {
+
+std::string describe(TMDB::Err::Kind kind, const std::string& text, int status) {
+    switch (kind) {
+        case TMDB::Err::Kind::network: return "network: " + text;
+        case TMDB::Err::Kind::http: return "TMDB returned HTTP " + std::to_string(status);
+        case TMDB::Err::Kind::decode: return "could not read TMDB's answer: " + text;
+        case TMDB::Err::Kind::noKey: return "no TMDB API key: set TMDB_API_KEY, or store one beside the app";
+    }
+    return {};
+}
+
+// A path below the API root: unreserved characters and "/", not starting with "/".
+bool isPlainPath(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    for (char c : path) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                  c == '_' || c == '~' || c == '/';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TMDB::Err::Err(Kind kind, std::string text, int status)
+    : kind_(kind), text_(std::move(text)), status_(status), description_(describe(kind_, text_, status_)) {}
+
+TMDB::Endpoints TMDB::Endpoints::configured() {
+    return {ServiceBase::configured(apiBaseSetting, apiBaseVariable, defaultApiBase),
+            ServiceBase::configured(imageBaseSetting, imageBaseVariable, defaultImageBase)};
+}
+
+TMDB::TMDB(std::optional<std::string> apiKey, std::shared_ptr<HttpClient> session, std::optional<Endpoints> endpoints)
+    : session_(session ? std::move(session) : std::make_shared<HttpClient>()),
+      endpoints_(endpoints ? std::move(*endpoints) : Endpoints::configured()),
+      pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
+      now_([clock = Clock::system()] { return clock->wall(); }) {
+    if (apiKey && !apiKey->empty()) {
+        apiKey_ = std::move(*apiKey);
+    } else if (auto found = installedLadder()) {
+        apiKey_ = std::move(found->second);
+    } else {
+        throw Err::noKey();
+    }
+}
+
+TMDB::~TMDB() = default;
+
+std::optional<ProviderKeyState> TMDB::lastState() const {
+    std::lock_guard g(stateLock_);
+    return lastState_;
+}
+
+void TMDB::record(ProviderKeyState state) {
+    std::lock_guard g(stateLock_);
+    lastState_ = state;
+}
+
+TMDB::Attempt TMDB::fetchOnce(const std::string& url) {
+    HttpClient::Request request;
+    request.url = url;
+    request.totalLimit = requestWait_;
+    request.maxBody = HttpClient::jsonBodyCap;
+    HttpClient::Response response = session_->get(request);
+    return {std::move(response.body), std::move(response.error), response.status, std::move(response.retryAfter)};
+}
+
+std::string TMDB::get(std::string_view path, const Query& query) {
+    if (!isPlainPath(path)) throw Err::network("could not build query URL");
+    Query items;
+    items.reserve(query.size() + 1);
+    items.emplace_back("api_key", apiKey_);
+    items.insert(items.end(), query.begin(), query.end());
+    const std::string url = endpoints_.apiRoot() + std::string(path) + "?" + HttpClient::query(items);
+    const std::string key = ProviderCooldown::key(endpoints_.api.host, apiKey_);
+
+    int attempts = 0;
+    Attempt last;
+    std::optional<double> retryAfter;
+    while (true) {
+        if (auto hold = cooldown_->hold(key, now_())) {
+            record(ProviderRetry::state(hold->status, std::nullopt, false));
+            throw Err::http(hold->status);
+        }
+        last = fetchOnce(url);
+        retryAfter = ProviderRetry::retryAfter(last.retryAfter ? std::optional<std::string_view>(*last.retryAfter)
+                                                               : std::nullopt,
+                                               now_());
+        ++attempts;
+        if (last.status == 200) {
+            record(ProviderKeyState::works);
+            if (last.body.empty()) throw Err::network("empty response");
+            return std::move(last.body);
+        }
+        auto wait = ProviderRetry::nextWait(attempts, last.status, retryAfter);
+        if (!wait) break;
+        pause_(*wait);
+    }
+    record(ProviderRetry::state(last.status, retryAfter, false));
+    if (auto seconds = ProviderRetry::cooldown(last.status, retryAfter))
+        cooldown_->hold(key, *seconds, last.status, now_());
+    Err failure = last.error ? Err::network(*last.error) : Err::http(last.status);
+    // The path only: the address carries the key.
+    Log::line("ORLEN_TMDB gave up on " + std::string(path) + " after " + std::to_string(attempts) +
+              (attempts == 1 ? " attempt: " : " attempts: ") + failure.description());
+    throw failure;
+}
+
+}  // namespace orlen

@@ -1,0 +1,215 @@
+#pragma once
+// The client of version 3 of the TMDB web API: where its key comes from, how
+// the settings store, remove, show and test that key, and `get`, the one
+// request on which the film and television calls stand.
+//
+// Every call blocks; callers run it on their own background threads. Clients
+// are short-lived (one per job); what outlives them is the process's key cache
+// and the cooldown table.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "MediaMetadata/Film.hpp"
+#include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/ProviderKeyState.hpp"
+#include "MediaMetadata/ServiceBase.hpp"
+#include "MediaMetadata/TMDBTelevisionTypes.hpp"
+
+namespace orlen {
+
+class HttpClient;
+
+class TMDB {
+public:
+    using Query = std::vector<std::pair<std::string, std::string>>;
+
+    static constexpr const char* apiBaseSetting = "orlen.tmdb.apiBase";
+    static constexpr const char* imageBaseSetting = "orlen.tmdb.imageBase";
+    static constexpr const char* apiBaseVariable = "ORLEN_TMDB_API_BASE";
+    static constexpr const char* imageBaseVariable = "ORLEN_TMDB_IMAGE_BASE";
+    static constexpr const char* defaultApiBase = "https://api.themoviedb.org";
+    static constexpr const char* defaultImageBase = "https://image.tmdb.org";
+    static constexpr const char* keychainService = "com.marivone.orlen";
+    static constexpr const char* keychainAccount = "tmdb-api-key";
+    static constexpr const char* keyVariable = "TMDB_API_KEY";
+
+    // The API and image servers (scheme, host, optional port).
+    struct Endpoints {
+        ServiceBase api;
+        ServiceBase image;
+        // The settings, overridden by the environment.
+        static Endpoints configured();
+        // "<api origin>/3/".
+        std::string apiRoot() const { return api.origin() + "/3/"; }
+    };
+
+    enum class KeySource { environment, keychain, file };
+    static std::string_view rawValue(KeySource source);
+    static std::optional<KeySource> keySource(std::string_view raw);
+    static std::string humanDescription(KeySource source);
+    static bool isRemovableByApp(KeySource source) { return source == KeySource::keychain; }
+
+    enum class KeyCheck { works, rejected, unreachable };
+
+    class Err : public std::exception {
+    public:
+        enum class Kind { network, http, decode, noKey };
+        static Err network(std::string text) { return Err(Kind::network, std::move(text), 0); }
+        static Err http(int status) { return Err(Kind::http, {}, status); }
+        static Err decode(std::string text) { return Err(Kind::decode, std::move(text), 0); }
+        static Err noKey() { return Err(Kind::noKey, {}, 0); }
+
+        Kind kind() const { return kind_; }
+        const std::string& text() const { return text_; }
+        int status() const { return status_; }
+        // "network: ...", "TMDB returned HTTP 503", "could not read TMDB's answer: ...".
+        const std::string& description() const { return description_; }
+        const char* what() const noexcept override { return description_.c_str(); }
+        bool operator==(const Err& o) const { return kind_ == o.kind_ && text_ == o.text_ && status_ == o.status_; }
+
+    private:
+        Err(Kind kind, std::string text, int status);
+        Kind kind_;
+        std::string text_;
+        int status_;
+        std::string description_;
+    };
+
+    static constexpr const char* attribution =
+        "This product uses the TMDB API but is not endorsed or certified by TMDB.";
+
+    // The key: `apiKey` when given and not empty, else TMDB_API_KEY, else the
+    // keyring (2 s at most), else the key file; throws Err::noKey without one.
+    // Without a session the client makes its own; without endpoints it reads
+    // the configured ones.
+    explicit TMDB(std::optional<std::string> apiKey = std::nullopt, std::shared_ptr<HttpClient> session = nullptr,
+                  std::optional<Endpoints> endpoints = std::nullopt);
+    ~TMDB();
+    TMDB(const TMDB&) = delete;
+    TMDB& operator=(const TMDB&) = delete;
+
+    // One logical request: the body of a 200 answer. `path` is relative to
+    // the API root ("search/movie"); `query` follows "api_key" in its order.
+    // Throws Err.
+    std::string get(std::string_view path, const Query& query);
+
+    // The state the last finished `get` recorded; none before one finished.
+    std::optional<ProviderKeyState> lastState() const;
+
+    // Set before the client is shared between threads.
+    void setPause(std::function<void(double)> pause) { pause_ = std::move(pause); }
+    void setNow(std::function<double()> now) { now_ = std::move(now); }
+    void setRequestWait(double seconds) { requestWait_ = seconds; }
+    void setCooldown(ProviderCooldown& table) { cooldown_ = &table; }
+    double requestWait() const { return requestWait_; }
+    const Endpoints& endpoints() const { return endpoints_; }
+
+    // ---- Films ----
+    // "search/movie" with "query", "include_adult"="false" and "year" when
+    // given: the first `limit` rows in the reply's order (0 still asks).
+    std::vector<Film> search(const std::string& title, const std::optional<std::string>& year, std::size_t limit);
+    // The one film the title (and year) names with confidence, or none.
+    std::optional<Film> bestMatch(const std::string& title, const std::optional<std::string>& year,
+                                  std::int64_t minVotes);
+    // Repeated identical searches of this client are answered from memory
+    // from now on (failures are never kept). A client with its memo on is
+    // used by one thread at a time.
+    void memoizeSearches();
+    // A film's poster on this client's image server.
+    std::optional<std::string> posterURL(const Film& film, std::string_view width) const {
+        return film.posterURL(width, endpoints_.image);
+    }
+
+    struct ParsedName {
+        std::string title;
+        std::optional<std::string> year;
+        bool operator==(const ParsedName&) const = default;
+    };
+    // A title and a four-digit year from a video file name; never fails.
+    static ParsedName parseFilename(std::string_view name);
+    // The clean-up of a title: release tags and what follows them, bracketed
+    // parts and doubled white space go.
+    static std::string tidy(std::string_view text);
+    // The comparison form of a title: case and diacritics folded, punctuation
+    // dropped, white space single and trimmed.
+    static std::string comparisonForm(std::string_view title);
+
+    // ---- Television ----
+    using Series = TMDBSeries;
+    using Episode = TMDBEpisode;
+    // "search/tv": the first `limit` shows of the reply's first page.
+    std::vector<Series> searchTV(const std::string& title, std::size_t limit);
+    // "tv/<id>", with status, season count and the next and last episodes.
+    Series tv(std::int64_t id);
+    // "tv/<id>/season/<n>"; a 404 reaches the caller as Err::http(404).
+    std::vector<Episode> season(std::int64_t tvID, std::int64_t number);
+    // The region's flatrate then free provider ids, duplicates kept; the
+    // region is matched case-sensitively.
+    std::vector<std::int64_t> streamingProviderIDs(std::int64_t tvID, const std::string& region);
+    // "imdb_id" unchanged; none when missing, null or empty.
+    std::optional<std::string> imdbID(std::int64_t tvID);
+    std::optional<std::string> posterURL(const Series& series, std::string_view width) const {
+        return series.posterURL(width, endpoints_.image);
+    }
+
+    // ---- Keys, with no client ----
+    struct InstalledKey {
+        KeySource source;
+        std::string masked;
+    };
+    // Where the installed key is (environment, keyring, file) and its masked
+    // form: eight U+2022 bullets and the key's last four characters (the
+    // bullets alone for a shorter key).
+    static std::optional<InstalledKey> installedKey();
+    static bool isConfigured();
+    static std::string masked(std::string_view key);
+    // Tests the installed key (12 s); `missing` without one, sending nothing.
+    static ProviderKeyState installedKeyState();
+    static KeyCheck validateInstalled();
+    // One request to "configuration": 404 is `invalid`, silence past the
+    // time-out plus 2 s is `offline`. Never retries or touches cooldowns.
+    static ProviderKeyState keyState(const std::string& key, HttpClient& session, double timeout,
+                                     std::optional<Endpoints> endpoints = std::nullopt);
+    static KeyCheck validate(const std::string& key, double timeout);
+    static bool storeKeyInKeychain(const std::string& key);
+    // True when the item went or there was none.
+    static bool removeKeyFromKeychain();
+    static void dropKeyCache();
+    // The keyring's key through the process's cache; a keyring that does not
+    // answer within `timeout` gives none and caches nothing.
+    static std::optional<std::string> keyFromKeychain(double timeout);
+    // "$XDG_DATA_HOME/Orlen/tmdb-key.txt", trimmed.
+    static std::optional<std::string> keyFromDisk();
+
+private:
+    struct Attempt {
+        std::string body;
+        std::optional<std::string> error;
+        int status = 0;
+        std::optional<std::string> retryAfter;
+    };
+    Attempt fetchOnce(const std::string& url);
+    void record(ProviderKeyState state);
+    static std::optional<std::pair<KeySource, std::string>> installedLadder();
+
+    std::string apiKey_;
+    std::shared_ptr<HttpClient> session_;
+    Endpoints endpoints_;
+    std::function<void(double)> pause_;
+    std::function<double()> now_;
+    double requestWait_ = 25.0;
+    ProviderCooldown* cooldown_ = &ProviderCooldown::shared();
+    mutable std::mutex stateLock_;
+    std::optional<ProviderKeyState> lastState_;
+    std::optional<std::unordered_map<std::string, std::vector<Film>>> searchMemo_;
+};
+
+}  // namespace orlen

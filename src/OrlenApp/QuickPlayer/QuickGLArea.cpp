@@ -1,0 +1,131 @@
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+
+#include <epoxy/gl.h>
+#include <gtk/gtk.h>
+
+namespace orlen {
+
+namespace {
+
+// A GdkGLContext as the session's context (one reference held).
+class GdkSessionContext final : public QuickGLContext {
+public:
+    explicit GdkSessionContext(GdkGLContext* context) : context_(context) {}
+    ~GdkSessionContext() override { g_object_unref(context_); }
+    GdkSessionContext(const GdkSessionContext&) = delete;
+    GdkSessionContext& operator=(const GdkSessionContext&) = delete;
+
+    void makeCurrent() override { gdk_gl_context_make_current(context_); }
+    void clearCurrent() override { gdk_gl_context_clear_current(); }
+    std::function<void()> saveCurrent() override {
+        GdkGLContext* current = gdk_gl_context_get_current();
+        if (current) g_object_ref(current);
+        return [current] {
+            if (current) {
+                gdk_gl_context_make_current(current);
+                g_object_unref(current);
+            } else {
+                gdk_gl_context_clear_current();
+            }
+        };
+    }
+    void* native() const override { return context_; }
+
+private:
+    GdkGLContext* context_;
+};
+
+}  // namespace
+
+std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
+    if (!display) return nullptr;
+    GError* error = nullptr;
+    GdkGLContext* context = gdk_display_create_gl_context(display, &error);
+    if (!context) {
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    if (!gdk_gl_context_realize(context, &error)) {
+        if (error) g_error_free(error);
+        g_object_unref(context);
+        return nullptr;
+    }
+    gdk_gl_context_make_current(context);
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    bool software = QuickGLSession::isSoftwareRenderer(renderer ? renderer : "");
+    gdk_gl_context_clear_current();
+    auto session = QuickGLSession::make(std::make_unique<GdkSessionContext>(context), software, std::move(options));
+    return session;
+}
+
+QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {
+    context_ = static_cast<GdkGLContext*>(session_->nativeContext());
+    if (context_) g_object_ref(context_);
+    set_has_depth_buffer(false);
+    set_has_stencil_buffer(false);
+    set_auto_render(false);
+    // GTK's way to reuse a context: the area draws with the session's.
+    g_signal_connect(gobj(), "create-context", G_CALLBACK(+[](GtkGLArea*, gpointer self) -> GdkGLContext* {
+                         auto* area = static_cast<QuickGLArea*>(self);
+                         return area->context_ ? GDK_GL_CONTEXT(g_object_ref(area->context_)) : nullptr;
+                     }),
+                     this);
+    signal_render().connect(
+        [this](const Glib::RefPtr<Gdk::GLContext>&) {
+            session_->canDraw();
+            session_->draw([this] {
+                if (!onDrawn) return;
+                GLint viewport[4] = {0, 0, 0, 0};
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                onDrawn(viewport[2], viewport[3]);
+            });
+            return true;
+        },
+        false);
+    session_->onDrawWanted = [this] { queue_render(); };
+    signal_map().connect([this] {
+        watchToplevel();
+        updateVisibility();
+    });
+    signal_unmap().connect([this] { updateVisibility(); });
+}
+
+QuickGLArea::~QuickGLArea() {
+    session_->onDrawWanted = nullptr;
+    if (watchedSurface_ && stateHandler_) g_signal_handler_disconnect(watchedSurface_, stateHandler_);
+    if (watchedSurface_) g_object_remove_weak_pointer(G_OBJECT(watchedSurface_), &watchedSurface_);
+    if (context_) g_object_unref(context_);
+}
+
+bool QuickGLArea::failed() const { return gtk_gl_area_get_error(GTK_GL_AREA(const_cast<GtkGLArea*>(gobj()))) != nullptr; }
+
+bool QuickGLArea::countsAsVisible() const {
+    if (!get_mapped()) return false;
+    auto* root = gtk_widget_get_native(GTK_WIDGET(const_cast<GtkGLArea*>(gobj())));
+    if (!root) return false;
+    GdkSurface* surface = gtk_native_get_surface(root);
+    if (surface && GDK_IS_TOPLEVEL(surface)) {
+        if (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) return false;
+    }
+    return true;
+}
+
+void QuickGLArea::updateVisibility() { session_->setVisible(countsAsVisible()); }
+
+void QuickGLArea::watchToplevel() {
+    auto* root = gtk_widget_get_native(GTK_WIDGET(gobj()));
+    GdkSurface* surface = root ? gtk_native_get_surface(root) : nullptr;
+    if (!surface || surface == watchedSurface_) return;
+    if (watchedSurface_ && stateHandler_) {
+        g_signal_handler_disconnect(watchedSurface_, stateHandler_);
+        g_object_remove_weak_pointer(G_OBJECT(watchedSurface_), &watchedSurface_);
+    }
+    watchedSurface_ = surface;
+    g_object_add_weak_pointer(G_OBJECT(surface), &watchedSurface_);
+    stateHandler_ = g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                         static_cast<QuickGLArea*>(self)->updateVisibility();
+                                     }),
+                                     this);
+}
+
+}  // namespace orlen

@@ -1,0 +1,381 @@
+#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <epoxy/gl.h>
+
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+namespace {
+
+std::atomic<bool> softwareRenderer{false};
+
+class RenderContextSource final : public QuickFrameSource {
+public:
+    explicit RenderContextSource(std::shared_ptr<MPVRenderContext> context) : context_(std::move(context)) {}
+    bool needsFrame() override { return context_->needsFrame(); }
+    std::int32_t render(int fbo, int width, int height) override { return context_->render(fbo, width, height); }
+    void reportSwap() override { context_->reportSwap(); }
+    void setUpdateHandler(std::function<void()> handler) override { context_->setUpdateHandler(std::move(handler)); }
+    void free() override { context_->free(); }
+
+private:
+    std::shared_ptr<MPVRenderContext> context_;
+};
+
+double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+std::unique_ptr<QuickFrameSource> frameSourceOf(std::shared_ptr<MPVRenderContext> context) {
+    return std::make_unique<RenderContextSource>(std::move(context));
+}
+
+double QuickGLSession::graceFor(const std::optional<std::string>& backstopOff) {
+    return backstopOff && *backstopOff == "1" ? 30.0 : 0.05;
+}
+
+double QuickGLSession::onScreenGrace() {
+    static const double grace = graceFor(Environment::value("ORLEN_VERIFY_BACKSTOP_OFF"));
+    return grace;
+}
+
+bool QuickGLSession::lastWasSoftware() { return softwareRenderer.load(); }
+
+bool QuickGLSession::isSoftwareRenderer(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (renderer.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<QuickGLSession> QuickGLSession::make(std::unique_ptr<QuickGLContext> context, bool software,
+                                                     Options options) {
+    if (!context) return nullptr;
+    softwareRenderer = software;
+    return std::shared_ptr<QuickGLSession>(new QuickGLSession(std::move(context), std::move(options)));
+}
+
+QuickGLSession::QuickGLSession(std::unique_ptr<QuickGLContext> context, Options options)
+    : context_(std::move(context)), options_(std::move(options)) {
+    if (!options_.clock) options_.clock = Clock::system();
+}
+
+QuickGLSession::~QuickGLSession() {
+    bool attached;
+    {
+        std::lock_guard guard(lock_);
+        attached = renderer_ != nullptr || offscreenFBO_ != 0;
+    }
+    // A host that never detached: the context is still ours to make current.
+    if (attached) detach();
+}
+
+void QuickGLSession::post(std::function<void(QuickGLSession&)> job, double delay) {
+    std::weak_ptr<QuickGLSession> weak = weak_from_this();
+    auto run = [weak, job = std::move(job)] {
+        if (auto self = weak.lock()) job(*self);
+    };
+    if (delay > 0) {
+        MainQueue::after(delay, std::move(run));
+    } else {
+        MainQueue::post(std::move(run));
+    }
+}
+
+void QuickGLSession::attach(const std::function<std::unique_ptr<QuickFrameSource>()>& make) {
+    std::lock_guard contextGuard(contextLock_);
+    context_->makeCurrent();
+    bool closed;
+    {
+        std::lock_guard guard(lock_);
+        closed = closed_;
+    }
+    if (!closed) {
+        std::shared_ptr<QuickFrameSource> renderer;
+        try {
+            renderer = make();
+        } catch (...) {
+            context_->clearCurrent();
+            throw;
+        }
+        if (renderer) {
+            {
+                std::lock_guard guard(lock_);
+                renderer_ = renderer;
+                redraw_ = true;
+            }
+            std::weak_ptr<QuickGLSession> weak = weak_from_this();
+            renderer->setUpdateHandler([weak] {
+                MainQueue::post([weak] {
+                    if (auto self = weak.lock()) self->service();
+                });
+            });
+        }
+    }
+    context_->clearCurrent();
+}
+
+void QuickGLSession::setVisible(bool visible) {
+    {
+        std::lock_guard guard(lock_);
+        visible_ = visible;
+        if (visible) redraw_ = true;
+    }
+    if (visible) {
+        if (onDrawWanted) onDrawWanted();
+    } else {
+        post([](QuickGLSession& s) { s.service(); });
+    }
+}
+
+void QuickGLSession::noteAnnouncement() {
+    std::lock_guard guard(lock_);
+    owed_ = true;
+    unshown_ = true;
+    ++owedGeneration_;
+    ++counters_.announcements;
+}
+
+void QuickGLSession::service() {
+    std::lock_guard contextGuard(contextLock_);
+    bool visible, gaveUp;
+    std::shared_ptr<QuickFrameSource> renderer;
+    {
+        std::lock_guard guard(lock_);
+        visible = visible_;
+        gaveUp = gaveUp_;
+        renderer = renderer_;
+    }
+    if (!renderer || gaveUp) return;
+    auto restore = context_->saveCurrent();
+    context_->makeCurrent();
+    if (renderer->needsFrame()) noteAnnouncement();
+    bool schedule = false, owed;
+    std::int64_t generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        owed = owed_;
+        if (visible && owed && owedGeneration_ != scheduledBackstop_) {
+            scheduledBackstop_ = owedGeneration_;
+            generation = owedGeneration_;
+            schedule = true;
+        }
+    }
+    if (owed) {
+        if (visible) {
+            if (schedule) post([generation](QuickGLSession& s) { s.backstopCheck(generation); }, options_.onScreenGrace);
+            if (onDrawWanted) onDrawWanted();
+        } else {
+            drawOwedHidden(renderer);
+        }
+    }
+    restore();
+}
+
+void QuickGLSession::backstopCheck(std::int64_t generation) {
+    std::lock_guard contextGuard(contextLock_);
+    bool noted;
+    std::shared_ptr<QuickFrameSource> renderer;
+    bool gaveUp;
+    {
+        std::lock_guard guard(lock_);
+        if (!owed_ || owedGeneration_ != generation) return;
+        noted = notedBackstop_;
+        notedBackstop_ = true;
+        renderer = renderer_;
+        gaveUp = gaveUp_;
+    }
+    if (!renderer || gaveUp) return;
+    if (!noted && options_.timingMark) {
+        auto ms = static_cast<long long>(std::llround(options_.onScreenGrace * 1000));
+        options_.timingMark("a visible window did not draw a frame within " + std::to_string(ms) + " ms; drawn hidden");
+    }
+    {
+        std::lock_guard guard(lock_);
+        ++counters_.backstopDraws;
+    }
+    auto restore = context_->saveCurrent();
+    context_->makeCurrent();
+    drawOwedHidden(renderer);
+    restore();
+}
+
+void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& renderer) {
+    if (offscreenFBO_ == 0) {
+        glGenRenderbuffers(1, &offscreenRB_);
+        glBindRenderbuffer(GL_RENDERBUFFER, offscreenRB_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, hiddenWidth, hiddenHeight);
+        glGenFramebuffers(1, &offscreenFBO_);
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreenFBO_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offscreenRB_);
+    }
+    std::int32_t result = renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight);
+    glFlush();
+    if (result >= 0) renderer->reportSwap();
+    Accounting accounting = account(result);
+    {
+        std::lock_guard guard(lock_);
+        ++counters_.hiddenDraws;
+        if (result >= 0) {
+            owed_ = false;
+            unshown_ = true;
+        } else if (!accounting.persistent) {
+            scheduledBackstop_ = -1;
+        }
+    }
+    if (result < 0 && !accounting.persistent) post([](QuickGLSession& s) { s.service(); }, 0.02);
+    report(result, accounting);
+}
+
+QuickGLSession::Accounting QuickGLSession::account(std::int32_t result) {
+    std::lock_guard guard(lock_);
+    Accounting out;
+    if (result < 0) {
+        double now = options_.clock->monotonic();
+        if (!failingSince_) failingSince_ = now;
+        out.firstError = !reportedError_;
+        reportedError_ = true;
+        if (now - *failingSince_ >= 1.0 && !gaveUp_) {
+            gaveUp_ = true;
+            out.persistent = true;
+        }
+    } else {
+        failingSince_.reset();
+    }
+    return out;
+}
+
+void QuickGLSession::report(std::int32_t result, Accounting accounting) {
+    if (!accounting.firstError && !accounting.persistent) return;
+    bool persistent = accounting.persistent;
+    post([result, persistent](QuickGLSession& s) {
+        if (s.onRenderError) s.onRenderError(result, persistent);
+    });
+}
+
+bool QuickGLSession::canDraw() {
+    std::lock_guard contextGuard(contextLock_);
+    bool answer, gaveUp;
+    std::shared_ptr<QuickFrameSource> renderer;
+    {
+        std::lock_guard guard(lock_);
+        answer = redraw_;
+        redraw_ = false;
+        renderer = renderer_;
+        gaveUp = gaveUp_;
+    }
+    if (renderer && !gaveUp) {
+        context_->makeCurrent();
+        if (renderer->needsFrame()) noteAnnouncement();
+        std::lock_guard guard(lock_);
+        if (unshown_) {
+            frameDue_ = true;
+            answer = true;
+        }
+    }
+    return answer;
+}
+
+void QuickGLSession::draw(const std::function<void()>& finish) {
+    std::lock_guard contextGuard(contextLock_);
+    context_->makeCurrent();
+    bool gaveUp;
+    std::shared_ptr<QuickFrameSource> renderer;
+    {
+        std::lock_guard guard(lock_);
+        gaveUp = gaveUp_;
+        renderer = renderer_;
+    }
+    if (!renderer || gaveUp) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (finish) finish();
+        return;
+    }
+    GLint framebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::int32_t result = renderer->render(framebuffer, viewport[2], viewport[3]);
+    // libmpv leaves framebuffer 0 bound; the view reads its own afterwards.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    if (finish) finish();
+    Accounting accounting = account(result);
+    bool swap = false, first = false;
+    {
+        std::lock_guard guard(lock_);
+        if (result < 0) {
+            if (!gaveUp_) redraw_ = true;
+        } else {
+            swap = true;
+            if (frameDue_ && !drewFirstFrame_) {
+                drewFirstFrame_ = true;
+                first = true;
+            }
+            owed_ = unshown_ = frameDue_ = false;
+        }
+    }
+    if (swap) renderer->reportSwap();
+    report(result, accounting);
+    if (first) {
+        post([](QuickGLSession& s) {
+            if (s.onFirstFrameDrawn) s.onFirstFrameDrawn();
+        });
+    }
+}
+
+void QuickGLSession::detach() {
+    std::lock_guard contextGuard(contextLock_);
+    context_->makeCurrent();
+    std::shared_ptr<QuickFrameSource> renderer;
+    bool owed, gaveUp;
+    {
+        std::lock_guard guard(lock_);
+        renderer = std::move(renderer_);
+        renderer_.reset();
+        closed_ = true;
+        owed = owed_;
+        gaveUp = gaveUp_;
+    }
+    if (renderer && !gaveUp) {
+        auto drawHidden = [&] { drawOwedHidden(renderer); };
+        bool due = renderer->needsFrame();
+        if (owed || due) drawHidden();
+        double start = uptime(), last = start;
+        while (uptime() - start < 0.15) {
+            if (renderer->needsFrame()) {
+                drawHidden();
+                last = uptime();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (uptime() - last >= 0.02) break;
+            }
+        }
+    }
+    if (renderer) renderer->free();
+    if (offscreenFBO_) glDeleteFramebuffers(1, &offscreenFBO_);
+    if (offscreenRB_) glDeleteRenderbuffers(1, &offscreenRB_);
+    offscreenFBO_ = offscreenRB_ = 0;
+    context_->clearCurrent();
+}
+
+bool QuickGLSession::hasGivenUp() const {
+    std::lock_guard guard(lock_);
+    return gaveUp_;
+}
+
+QuickGLSession::Counters QuickGLSession::counters() const {
+    std::lock_guard guard(lock_);
+    Counters out = counters_;
+    out.owed = owed_;
+    return out;
+}
+
+}  // namespace orlen

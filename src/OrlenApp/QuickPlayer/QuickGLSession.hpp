@@ -1,0 +1,155 @@
+#pragma once
+// The OpenGL surface both player views draw video into. It owns one GL
+// context (used only on the main loop), the mpv render context bound to it and
+// the frame bookkeeping. libmpv's render API wants every announced frame
+// rendered and its swap reported, or playback stalls: on screen the view
+// renders announced frames when GTK draws it; while the view is hidden, or when
+// a visible window draws nothing within the grace (a compositor that stopped
+// its frame callbacks), the session renders the frame into a small hidden
+// framebuffer instead (the backstop). It tells its host of the first frame on
+// screen and of render failures, and drains the engine's last frames before
+// the render context is freed.
+//
+// Threads: the render context's update handler runs on libmpv's threads and
+// only posts service() to the main loop; everything else runs on the main
+// loop. Two locks as in every GL user here: the context lock first (every GL
+// call and render), `lock_` (the fields) inside it and never across a GL call.
+// Deferred calls hold the session weakly and do nothing once it is gone.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "MediaEngine/MPVRenderContext.hpp"
+#include "Platform/Clock.hpp"
+
+namespace orlen {
+
+// The one GL context of a session, as the session uses it.
+class QuickGLContext {
+public:
+    virtual ~QuickGLContext() = default;
+    virtual void makeCurrent() = 0;
+    // Leaves no context current on this thread.
+    virtual void clearCurrent() = 0;
+    // Remembers the thread's current context; the answer puts it back.
+    virtual std::function<void()> saveCurrent() = 0;
+    // The toolkit's own object for the context (GdkGLContext*), if any.
+    virtual void* native() const { return nullptr; }
+};
+
+// What the session renders with: libmpv's render context, or a stand-in.
+class QuickFrameSource {
+public:
+    virtual ~QuickFrameSource() = default;
+    virtual bool needsFrame() = 0;
+    virtual std::int32_t render(int fbo, int width, int height) = 0;
+    virtual void reportSwap() = 0;
+    virtual void setUpdateHandler(std::function<void()> handler) = 0;
+    virtual void free() = 0;
+};
+
+// libmpv's render context as a frame source.
+std::unique_ptr<QuickFrameSource> frameSourceOf(std::shared_ptr<MPVRenderContext> context);
+
+// The lookup handed to the engine when a render context is made.
+inline constexpr MPVRenderContext::GetProcAddress quickGLProcAddress = &MPVRenderContext::openGLProcAddress;
+
+class QuickGLSession : public std::enable_shared_from_this<QuickGLSession> {
+public:
+    struct Options {
+        // Seconds a visible window may take to draw an announced frame.
+        double onScreenGrace = QuickGLSession::onScreenGrace();
+        std::shared_ptr<Clock> clock = Clock::system();
+        // The Quick Player's timing log (QuickTiming::mark).
+        std::function<void(const std::string&)> timingMark;
+    };
+
+    // 30 s when ORLEN_VERIFY_BACKSTOP_OFF is "1", else 0.05 s; read once.
+    static double onScreenGrace();
+    static double graceFor(const std::optional<std::string>& backstopOff);
+    // Whether the newest session's renderer is a software one.
+    static bool lastWasSoftware();
+    // Whether a GL_RENDERER text names a software renderer.
+    static bool isSoftwareRenderer(const std::string& renderer);
+
+    // `software`: what the context's GL_RENDERER says (see lastWasSoftware).
+    static std::shared_ptr<QuickGLSession> make(std::unique_ptr<QuickGLContext> context, bool software,
+                                                Options options);
+    ~QuickGLSession();
+
+    // Makes the render context with the session's context current; rethrows
+    // what `make` throws. Does nothing after detach().
+    void attach(const std::function<std::unique_ptr<QuickFrameSource>()>& make);
+    void setVisible(bool visible);
+    // Handles a frame announcement (main loop).
+    void service();
+    // The view's side: whether it should draw for a new frame (marks the frame
+    // due), and its draw into the bound framebuffer at the viewport's size.
+    // `finish` runs after the render.
+    bool canDraw();
+    void draw(const std::function<void()>& finish = {});
+    // Ends rendering, drains the last frames (at most 0.15 s) and frees the
+    // render context.
+    void detach();
+    bool hasGivenUp() const;
+    void* nativeContext() const { return context_->native(); }
+
+    // Asks the view to draw (GTK: queue_render). Called on the main loop while
+    // the view is visible and owes a frame.
+    std::function<void()> onDrawWanted;
+    std::function<void()> onFirstFrameDrawn;
+    std::function<void(std::int32_t code, bool persistent)> onRenderError;
+
+    // Bookkeeping as tests look at it.
+    struct Counters {
+        int hiddenDraws = 0;
+        int announcements = 0;
+        int backstopDraws = 0;
+        bool owed = false;  // a frame announced and not yet drawn
+    };
+    Counters counters() const;
+
+    static constexpr int hiddenWidth = 64;
+    static constexpr int hiddenHeight = 36;
+
+private:
+    QuickGLSession(std::unique_ptr<QuickGLContext> context, Options options);
+    // Renders the owed frame into the 64x36 hidden target (context current).
+    void drawOwedHidden(const std::shared_ptr<QuickFrameSource>& renderer);
+    void backstopCheck(std::int64_t generation);
+    struct Accounting {
+        bool firstError = false;
+        bool persistent = false;
+    };
+    Accounting account(std::int32_t result);
+    void report(std::int32_t result, Accounting accounting);
+    void noteAnnouncement();
+    void post(std::function<void(QuickGLSession&)> job, double delay = 0);
+
+    std::unique_ptr<QuickGLContext> context_;
+    Options options_;
+    std::recursive_mutex contextLock_;
+    mutable std::mutex lock_;
+    std::shared_ptr<QuickFrameSource> renderer_;
+    bool closed_ = false;
+    bool redraw_ = true;
+    bool visible_ = false;
+    bool owed_ = false;
+    std::int64_t owedGeneration_ = 0;
+    std::int64_t scheduledBackstop_ = -1;
+    bool notedBackstop_ = false;
+    bool unshown_ = false;
+    bool frameDue_ = false;
+    bool drewFirstFrame_ = false;
+    unsigned offscreenFBO_ = 0;
+    unsigned offscreenRB_ = 0;
+    std::optional<double> failingSince_;
+    bool reportedError_ = false;
+    bool gaveUp_ = false;
+    Counters counters_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,234 @@
+#include "Platform/HttpClient.hpp"
+
+#include <cmath>
+#include <mutex>
+
+#include <csignal>
+#include <ctime>
+
+#include <pthread.h>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace orlen {
+
+namespace {
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long milliseconds(double seconds) {
+    if (!(seconds > 0)) return 1;
+    return static_cast<long>(std::ceil(seconds * 1000.0));
+}
+
+// A peer that hangs up while a TLS record is being written raises SIGPIPE at
+// the writing thread (libcurl guards against it only by changing the whole
+// process's handler, which it is told not to do). While a request runs the
+// signal is blocked on this thread, and one it raised is taken back before the
+// old mask returns, so the write fails instead of ending the process.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~SigpipeBlock() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
+            timespec none{0, 0};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+};
+
+struct Sink {
+    std::string* body;
+    std::size_t cap;
+    bool tooLarge = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* context) {
+    auto* sink = static_cast<Sink*>(context);
+    size_t n = size * count;
+    if (sink->body->size() + n > sink->cap) {
+        sink->tooLarge = true;
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    sink->body->append(data, n);
+    return n;
+}
+
+CURLcode addExtraCA(CURL*, void* sslContext, void* path) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1) return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+std::string describe(CURLcode code, std::size_t cap) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return "timed out";
+        case CURLE_COULDNT_CONNECT: return "could not connect to the server";
+        case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be resolved";
+        case CURLE_PEER_FAILED_VERIFICATION: return "the server's certificate is not trusted";
+        case CURLE_SSL_CONNECT_ERROR: return "the secure connection could not be made";
+        case CURLE_SSL_CACERT_BADFILE: return "the extra certificate authority file could not be read";
+        case CURLE_UNSUPPORTED_PROTOCOL: return "the address, or a redirect, uses a scheme other than http or https";
+        case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
+        case CURLE_FILESIZE_EXCEEDED:
+        case CURLE_WRITE_ERROR: return "the answer is larger than " + std::to_string(cap) + " bytes";
+        case CURLE_URL_MALFORMAT: return "the address is not valid";
+        case CURLE_GOT_NOTHING: return "the server closed the connection without an answer";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR: return "the connection was lost";
+        case CURLE_PARTIAL_FILE: return "the answer was cut short";
+        default: return curl_easy_strerror(code);
+    }
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+    std::unique_ptr<CURL, EasyCleanup> curl;
+};
+
+HttpClient::HttpClient(Options options) : options_(std::move(options)) { globalInit(); }
+
+HttpClient::~HttpClient() = default;
+
+std::unique_ptr<HttpClient::Handle> HttpClient::take() {
+    {
+        std::lock_guard g(poolLock_);
+        if (!pool_.empty()) {
+            auto h = std::move(pool_.back());
+            pool_.pop_back();
+            return h;
+        }
+    }
+    auto h = std::make_unique<Handle>();
+    h->curl.reset(curl_easy_init());
+    return h;
+}
+
+void HttpClient::give(std::unique_ptr<Handle> handle) {
+    std::lock_guard g(poolLock_);
+    pool_.push_back(std::move(handle));
+}
+
+HttpClient::Response HttpClient::get(const Request& request) {
+    Response out;
+    auto handle = take();
+    CURL* c = handle->curl.get();
+    if (!c) {
+        out.error = "the HTTP library could not start a request";
+        return out;
+    }
+    curl_easy_reset(c);
+    Sink sink{&out.body, request.maxBody};
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    for (auto& [name, value] : request.headers) {
+        std::string line = name + ": " + value;
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    }
+    const std::string caFile = options_.extraCAFile ? options_.extraCAFile->string() : std::string();
+
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, milliseconds(request.totalLimit));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     milliseconds(std::min(options_.connectTimeout, std::max(request.totalLimit, 0.001))));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(options_.idleTimeout))));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (!options_.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    if (!caFile.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCA);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, caFile.c_str());
+    }
+
+    CURLcode code;
+    {
+        SigpipeBlock quiet;
+        code = curl_easy_perform(c);
+    }
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        out.status = static_cast<int>(status);
+        curl_header* header = nullptr;
+        if (curl_easy_header(c, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
+            out.retryAfter = header->value;
+    } else {
+        out.body.clear();
+        out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        out.error = describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
+    }
+    // The handle goes back without the request's pointers.
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, nullptr);
+    give(std::move(handle));
+    return out;
+}
+
+std::string HttpClient::percentEncode(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char ch : text) {
+        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                          ch == '-' || ch == '.' || ch == '_' || ch == '~';
+        if (unreserved) {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += digits[ch >> 4];
+            out += digits[ch & 15];
+        }
+    }
+    return out;
+}
+
+std::string HttpClient::query(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string out;
+    for (auto& [name, value] : items) {
+        if (!out.empty()) out += '&';
+        out += percentEncode(name);
+        out += '=';
+        out += percentEncode(value);
+    }
+    return out;
+}
+
+}  // namespace orlen

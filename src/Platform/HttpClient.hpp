@@ -1,0 +1,84 @@
+#pragma once
+// The one blocking HTTP client of the outside-service clients (libcurl).
+//
+// Every attempt has a total limit (the request's), 20 s to connect and 20 s of
+// silence at most; redirects are followed to http and https addresses only, at
+// most 5; a reply body larger than the request's cap ends the attempt as a
+// transport error; TLS is always verified, against the system's authorities
+// plus an optional extra CA file.
+//
+// Error texts are fixed words chosen here: they never carry the address, so a
+// key that rides in a query cannot leak through them.
+//
+// One client may serve several threads: each call takes a handle of its own
+// from the client's pool, and a handle keeps its connections for the next call.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orlen {
+
+class HttpClient {
+public:
+    static constexpr std::size_t jsonBodyCap = 16u << 20;
+    static constexpr std::size_t imageBodyCap = 20u << 20;
+
+    struct Options {
+        double connectTimeout = 20;
+        // Seconds without a byte before the attempt ends.
+        double idleTimeout = 20;
+        // Authorities trusted beside the system's (PEM).
+        std::optional<std::filesystem::path> extraCAFile;
+        std::string userAgent;
+    };
+
+    struct Request {
+        std::string url;
+        std::vector<std::pair<std::string, std::string>> headers;
+        // The whole attempt, connecting and redirects included.
+        double totalLimit = 25;
+        std::size_t maxBody = jsonBodyCap;
+    };
+
+    struct Response {
+        // 0 when no complete HTTP answer arrived (see `error`).
+        int status = 0;
+        std::string body;
+        // The transport failure in words; none after a complete answer.
+        std::optional<std::string> error;
+        bool timedOut = false;
+        std::optional<std::string> retryAfter;
+    };
+
+    HttpClient() : HttpClient(Options{}) {}
+    explicit HttpClient(Options options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    Response get(const Request& request);
+
+    const Options& options() const { return options_; }
+
+    // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).
+    static std::string percentEncode(std::string_view text);
+    // "name=value&..." with both sides percent-encoded, in the given order.
+    static std::string query(const std::vector<std::pair<std::string, std::string>>& items);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> take();
+    void give(std::unique_ptr<Handle> handle);
+
+    Options options_;
+    std::mutex poolLock_;
+    std::vector<std::unique_ptr<Handle>> pool_;
+};
+
+}  // namespace orlen

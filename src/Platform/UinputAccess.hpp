@@ -1,0 +1,18 @@
+#pragma once
+// Whether this process may make a virtual input device: /dev/uinput opens for
+// writing; and, when it does not, whether the user was already given the
+// device's group but this login session does not carry it yet (the group
+// counts only after logging out and back in).
+#include <filesystem>
+
+namespace orlen {
+
+struct UinputAccess {
+    bool writable = false;
+    bool groupPending = false;
+    bool operator==(const UinputAccess&) const = default;
+
+    static UinputAccess probe(const std::filesystem::path& device = "/dev/uinput");
+};
+
+}  // namespace orlen

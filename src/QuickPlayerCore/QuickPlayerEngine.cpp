@@ -1,0 +1,84 @@
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orlen::QuickPlayerEngine {
+
+namespace {
+std::string volumeWord(double volume) {
+    if (!std::isfinite(volume)) return "100";
+    double clamped = std::clamp(volume, 0.0, 1000.0);
+    return std::to_string(static_cast<long>(std::trunc(clamped)));
+}
+}  // namespace
+
+MPVEngine::Options baseOptions(double volume, unsigned long apiVersion) {
+    MPVEngine::Options options{
+        {"keep-open", "yes"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"osc", "no"},
+        {"osd-level", "0"},
+        {"sub-auto", "fuzzy"},
+        {"audio-file-auto", "fuzzy"},
+        {"volume", volumeWord(volume)},
+        {"target-prim", "bt.709"},
+        {"ytdl", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-console", "no"},
+    };
+    // Before 2.3 the console is "load-osd-console"; left on, libmpv waits for
+    // its script before it opens a file.
+    if (apiVersion < apiWithLoadIndex) options.emplace_back("load-osd-console", "no");
+    options.insert(options.end(), {
+                                      {"load-select", "no"},
+                                      {"load-positioning", "no"},
+                                      {"load-commands", "no"},
+                                      {"load-context-menu", "no"},
+                                      {"load-auto-profiles", "no"},
+                                  });
+    return options;
+}
+
+std::shared_ptr<MPVEngine> make(const MPVEngine::Options& options) {
+    return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, "auto-safe", options);
+}
+
+void prepare(MPVEngine& engine, bool muted) {
+    if (muted) engine.setMuted(true);
+    for (const char* name : observedDoubles) engine.observe(name, MPVEngine::ObservedFormat::double_);
+    for (const char* name : observedFlags) engine.observe(name, MPVEngine::ObservedFormat::flag);
+    for (const char* name : observedInts) engine.observe(name, MPVEngine::ObservedFormat::int64);
+}
+
+std::vector<std::string> loadArguments(const MediaURL& url, std::size_t index, std::optional<double> start,
+                                       unsigned long apiVersion) {
+    std::vector<std::string> words{"loadfile", url.loadText(), index == 0 ? "replace" : "append"};
+    if (!start) return words;
+    double at = std::isfinite(*start) && *start >= 0 ? *start : 0;
+    // From 2.3 the third word is the playlist index; -1 leaves it at no
+    // particular place so that the next word is read as per-file options.
+    if (apiVersion >= apiWithLoadIndex) words.push_back("-1");
+    words.push_back("start=" + startWord(at));
+    return words;
+}
+
+std::vector<std::string> load(const CommandRunner& run, const std::vector<LoadItem>& items, unsigned long apiVersion) {
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        try {
+            run(loadArguments(items[i].url, i, items[i].start, apiVersion));
+        } catch (const EngineError& error) {
+            failures.push_back("loadfile failed for " + items[i].url.lastPathComponent() + ": " + error.text());
+        }
+    }
+    return failures;
+}
+
+std::vector<std::string> load(MPVEngine& engine, const std::vector<LoadItem>& items) {
+    return load([&engine](const std::vector<std::string>& words) { engine.command(words); }, items,
+                MPVEngine::clientAPIVersion());
+}
+
+}  // namespace orlen::QuickPlayerEngine

@@ -1,0 +1,25 @@
+#pragma once
+// What the metadata tests share: clients pointed at a loopback fake.
+#include <memory>
+#include <string>
+
+#include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/TMDB.hpp"
+#include "support/FakeService.hpp"
+
+namespace orlen::test {
+
+inline TMDB::Endpoints endpointsOf(const FakeService& fake) {
+    auto base = *ServiceBase::parse(fake.origin());
+    return {base, base};
+}
+
+// A TMDB client of the fake that never waits: its own cooldown table and no pauses.
+inline std::unique_ptr<TMDB> tmdbOf(const FakeService& fake, ProviderCooldown& table) {
+    auto client = std::make_unique<TMDB>("test-key", nullptr, endpointsOf(fake));
+    client->setCooldown(table);
+    client->setPause([](double) {});
+    return client;
+}
+
+}  // namespace orlen::test

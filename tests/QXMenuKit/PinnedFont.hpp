@@ -1,0 +1,19 @@
+#pragma once
+// Pins the kit tests' text to one font (tests/QXMenuKit/fonts.conf) before
+// anything asks fontconfig; a namespace-scope constant of a test file calls it.
+#include <cstdlib>
+
+#include "support/TestEnv.hpp"
+
+namespace qx::test {
+
+inline bool pinFont() {
+    static const bool pinned = [] {
+        const auto conf = orlen::test::sourceDir() / "tests" / "QXMenuKit" / "fonts.conf";
+        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        return true;
+    }();
+    return pinned;
+}
+
+}  // namespace qx::test

@@ -1,0 +1,276 @@
+// The session without GTK: its context is a surfaceless EGL one, its frames
+// come from the real libmpv or from a stand-in that fails on demand; the main
+// loop is GLib's default context.
+#include <atomic>
+#include <chrono>
+
+#include <glib.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "MediaEngine/SurfacelessGL.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "Platform/MainQueue.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+
+namespace orlen {
+namespace {
+
+constexpr double ceiling = 30;
+
+class EGLSessionContext final : public QuickGLContext {
+public:
+    explicit EGLSessionContext(test::SurfacelessGL& gl) : gl_(gl) {}
+    void makeCurrent() override { gl_.makeCurrent(); }
+    void clearCurrent() override { eglMakeCurrent(gl_.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    std::function<void()> saveCurrent() override {
+        EGLContext current = eglGetCurrentContext();
+        EGLDisplay display = eglGetCurrentDisplay();
+        return [current, display] {
+            if (current != EGL_NO_CONTEXT) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, current);
+        };
+    }
+    int makes = 0;
+
+private:
+    test::SurfacelessGL& gl_;
+};
+
+// Frames on demand: announces when told, renders with the result asked for.
+class StandInSource final : public QuickFrameSource {
+public:
+    bool due = false;
+    bool alwaysDue = false;
+    std::int32_t result = 0;
+    int renders = 0;
+    // What outlives the source (the session drops it at detach).
+    struct Tally {
+        int renders = 0;
+        bool freed = false;
+    };
+    std::shared_ptr<Tally> tally = std::make_shared<Tally>();
+    std::function<void()> update;
+
+    bool needsFrame() override {
+        bool answer = due || alwaysDue;
+        due = false;
+        return answer;
+    }
+    bool updateOnRender = false;  // libmpv announcing while it is drawn
+    std::int32_t render(int, int, int) override {
+        ++renders;
+        ++tally->renders;
+        if (updateOnRender && update) update();
+        return result;
+    }
+    void reportSwap() override {}
+    void setUpdateHandler(std::function<void()> handler) override { update = std::move(handler); }
+    void free() override { tally->freed = true; }
+    void announce() {
+        due = true;
+        if (update) update();
+    }
+};
+
+struct Fixture {
+    test::SurfacelessGL gl{64, 36};
+    std::vector<std::string> marks;
+    std::vector<std::pair<std::int32_t, bool>> errors;
+    int firstFrames = 0;
+
+    std::shared_ptr<QuickGLSession> session(double grace = 0.05, std::shared_ptr<Clock> clock = Clock::system()) {
+        QuickGLSession::Options options;
+        options.onScreenGrace = grace;
+        options.clock = std::move(clock);
+        options.timingMark = [this](const std::string& line) { marks.push_back(line); };
+        auto s = QuickGLSession::make(std::make_unique<EGLSessionContext>(gl), false, options);
+        s->onRenderError = [this](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
+        s->onFirstFrameDrawn = [this] { ++firstFrames; };
+        return s;
+    }
+    // Attaches a stand-in that the test keeps a pointer to.
+    StandInSource* attachStandIn(QuickGLSession& s) {
+        StandInSource* raw = nullptr;
+        s.attach([&] {
+            auto source = std::make_unique<StandInSource>();
+            raw = source.get();
+            return source;
+        });
+        return raw;
+    }
+};
+
+bool runUntil(const std::function<bool()>& done) { return MainQueue::runUntil(done, ceiling); }
+
+// Runs the main loop until a timer started now has fired after `seconds`:
+// whatever was due before it has run.
+void runPast(double seconds) {
+    bool fired = false;
+    MainQueue::after(seconds, [&] { fired = true; });
+    runUntil([&] { return fired; });
+}
+
+TEST(QuickGLSession, GraceFromTheEnvironment) {
+    EXPECT_EQ(QuickGLSession::graceFor(std::nullopt), 0.05);
+    EXPECT_EQ(QuickGLSession::graceFor("0"), 0.05);
+    EXPECT_EQ(QuickGLSession::graceFor("1"), 30.0);
+    EXPECT_TRUE(QuickGLSession::isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(QuickGLSession::isSoftwareRenderer("Software Rasterizer (swrast)"));
+    EXPECT_FALSE(QuickGLSession::isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23)"));
+}
+
+TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
+    Fixture f;
+    auto session = f.session();
+    session->onDrawWanted = [] {};  // the view never draws
+    auto options = QuickPlayerEngine::baseOptions(100);
+    options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
+    auto engine = QuickPlayerEngine::make(options);
+    session->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+    session->setVisible(true);
+    engine->load(MediaURL::file(test::engineMedia("long.mp4")), 0);
+    ASSERT_TRUE(runUntil([&] { return engine->timePosition().value_or(0) > 1; }));
+    double startPosition = *engine->timePosition();
+    auto startWall = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return engine->timePosition().value_or(0) > startPosition + 3; }));
+    double played = *engine->timePosition() - startPosition;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
+    EXPECT_NEAR(played / wall, 1.0, 0.1) << played << " s played in " << wall << " s";
+    engine->pause(true);
+    // Every announced frame is drawn hidden once its check has run (a frame
+    // announced before the previous one's check fired stands for both).
+    ASSERT_TRUE(runUntil([&] { return !session->counters().owed; }));
+    auto counts = session->counters();
+    EXPECT_GT(counts.announcements, 30);
+    EXPECT_GE(counts.hiddenDraws, counts.announcements * 9 / 10);
+    EXPECT_LE(counts.hiddenDraws, counts.announcements);
+    EXPECT_EQ(counts.backstopDraws, counts.hiddenDraws);
+    EXPECT_EQ(f.marks, (std::vector<std::string>{"a visible window did not draw a frame within 50 ms; drawn hidden"}));
+    EXPECT_EQ(f.firstFrames, 0);
+    session->detach();
+}
+
+TEST(QuickGLSession, TheLineNamesTheGraceAndANewerFrameVoidsTheOlderCheck) {
+    Fixture f;
+    auto session = f.session(0.08);
+    auto* source = f.attachStandIn(*session);
+    session->setVisible(true);
+    source->announce();
+    ASSERT_TRUE(runUntil([&] { return session->counters().announcements == 1; }));  // a check for generation 1
+    source->announce();  // generation 2 before the first check fires
+    runPast(0.3);
+    auto counts = session->counters();
+    EXPECT_EQ(counts.announcements, 2);
+    EXPECT_EQ(counts.backstopDraws, 1);
+    EXPECT_EQ(f.marks, (std::vector<std::string>{"a visible window did not draw a frame within 80 ms; drawn hidden"}));
+    session->detach();
+}
+
+TEST(QuickGLSession, FailuresAreReportedOnceThenGivenUpAfterASecond) {
+    Fixture f;
+    auto session = f.session();
+    auto* source = f.attachStandIn(*session);
+    source->result = -1;
+    source->announce();  // hidden: drawn at once, fails, retried every 20 ms
+    ASSERT_TRUE(runUntil([&] { return session->hasGivenUp(); }));
+    runPast(0.1);
+    EXPECT_EQ(f.errors, (std::vector<std::pair<std::int32_t, bool>>{{-1, false}, {-1, true}}));
+    EXPECT_GT(source->renders, 10);  // about one a 20 ms for a second
+    int renders = source->renders;
+    source->announce();
+    runPast(0.1);
+    EXPECT_EQ(source->renders, renders);  // given up: no more rendering
+    // The view's draw clears to black.
+    f.gl.makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, f.gl.framebuffer());
+    glViewport(0, 0, 64, 36);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    session->draw();
+    auto pixels = f.gl.readPixels();
+    EXPECT_EQ((std::vector<std::uint8_t>{pixels[0], pixels[1], pixels[2]}), (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(source->renders, renders);
+    session->detach();
+}
+
+TEST(QuickGLSession, ASecondRunOfFailuresIsNotReported) {
+    Fixture f;
+    auto clock = std::make_shared<ManualClock>();
+    auto session = f.session(0.05, clock);
+    auto* source = f.attachStandIn(*session);
+    source->result = -1;
+    source->announce();
+    runUntil([&] { return !f.errors.empty(); });
+    source->result = 0;  // the retry succeeds
+    ASSERT_TRUE(runUntil([&] { return session->counters().hiddenDraws >= 2 && source->result == 0 && source->renders >= 2; }));
+    runPast(0.05);
+    source->result = -1;
+    source->announce();
+    runPast(0.1);
+    clock->advance(0.5);  // the second run is young: no give-up
+    runPast(0.05);
+    EXPECT_EQ(f.errors, (std::vector<std::pair<std::int32_t, bool>>{{-1, false}}));
+    EXPECT_FALSE(session->hasGivenUp());
+    clock->advance(0.6);  // 1.1 s since the second run began
+    ASSERT_TRUE(runUntil([&] { return session->hasGivenUp(); }));
+    runPast(0.05);
+    EXPECT_EQ(f.errors, (std::vector<std::pair<std::int32_t, bool>>{{-1, false}, {-1, true}}));
+    session->detach();
+}
+
+TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
+    Fixture f;
+    auto session = f.session(30);  // no backstop within the test
+    auto* source = f.attachStandIn(*session);
+    session->setVisible(true);
+    source->announce();
+    runPast(0.05);
+    EXPECT_EQ(session->counters().hiddenDraws, 0);
+    session->setVisible(false);
+    g_main_context_iteration(nullptr, FALSE);  // one turn of the main loop
+    EXPECT_EQ(session->counters().hiddenDraws, 1);
+    session->detach();
+}
+
+TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
+    Fixture f;
+    auto session = f.session();
+    auto* source = f.attachStandIn(*session);
+    source->alwaysDue = true;  // an engine with frames in flight for ever
+    source->updateOnRender = true;  // and announcing during the detach
+    auto tally = source->tally;
+    session->detach();  // the drain stops at its bound
+    EXPECT_TRUE(tally->freed);
+    EXPECT_GT(tally->renders, 1);
+    bool made = false;
+    session->attach([&] {
+        made = true;
+        return std::make_unique<StandInSource>();
+    });
+    EXPECT_FALSE(made);
+    int renders = tally->renders;
+    session.reset();  // the services posted during the detach find no session
+    runPast(0.05);
+    EXPECT_EQ(tally->renders, renders);
+}
+
+TEST(QuickGLSession, PostsPendingWhenTheSessionGoesTouchNothing) {
+    Fixture f;
+    StandInSource* source;
+    {
+        auto session = f.session();
+        source = f.attachStandIn(*session);
+        session->setVisible(true);
+        source->announce();  // a service posted, a backstop to be scheduled
+        session->setVisible(false);
+        session->detach();
+        source = nullptr;
+    }
+    runPast(0.1);
+    EXPECT_TRUE(f.errors.empty());
+}
+
+}  // namespace
+}  // namespace orlen
