@@ -1,0 +1,503 @@
+#include "MediaServe/MeshNode.hpp"
+
+#include <array>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "I18n/Utf8.hpp"
+#include "MediaServe/MeshAdvertisement.hpp"
+#include "MediaServe/MeshHttp.hpp"
+#include "MediaServe/MeshIndex.hpp"
+#include "MediaServe/MeshWire.hpp"
+#include "MediaServe/PeerFilter.hpp"
+#include "Platform/ComputerName.hpp"
+#include "Platform/NetworkInterfaces.hpp"
+#include "Platform/ServedFile.hpp"
+
+namespace orlen {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr std::size_t sendPiece = 4 << 20;  // bytes per sendfile call
+constexpr unsigned serverThreads = 4;
+
+bool isUnder(const std::string& real, const std::vector<std::string>& realRoots) {
+    for (const auto& r : realRoots)
+        if (MeshIndex::isAtOrBelow(real, r)) return true;
+    return false;
+}
+
+std::string realFolder(const std::filesystem::path& p) {
+    std::error_code ec;
+    auto real = std::filesystem::canonical(p, ec);
+    return ec ? std::string() : real.string();
+}
+
+}  // namespace
+
+struct MeshNode::Core {
+    std::vector<std::thread> threads;
+
+    std::shared_ptr<MeshRoutes> routes;
+    std::shared_ptr<MeshStreamClock> streams;
+    Limits limits;
+    std::filesystem::path artworkFolder;
+
+    // What a run serves: written by start() under acceptorLock, and copied
+    // into each connection as it is accepted (a new start never changes what
+    // an accepted connection sees).
+    struct Run {
+        std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
+        std::shared_ptr<const std::vector<std::string>> realRoots = std::make_shared<std::vector<std::string>>();
+        std::shared_ptr<const std::vector<std::string>> realArtwork = std::make_shared<std::vector<std::string>>();
+        // The listing in an in-memory file, sent with sendfile like a stream.
+        std::shared_ptr<const ServedFile> listingFile;
+    };
+    Run run;
+
+    std::mutex acceptorLock;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::uint64_t generation = 0;  // of `acceptor`, under acceptorLock
+    std::atomic<std::uint16_t> port{0};
+
+    std::mutex countLock;
+    std::size_t open = 0;
+    std::unordered_map<std::string, std::size_t> perAddress;
+
+    std::mutex prefixLock;
+    std::vector<NetworkInterfaces::Prefix> prefixes;
+    std::chrono::steady_clock::time_point prefixesRead{};
+
+    // Declared last, so destroyed first: the handlers still queued (and the
+    // connections they hold) go while the counts above still exist.
+    // One event loop per server thread: the listener runs on the first, and
+    // each accepted connection lives on one loop in turn, so connections never
+    // contend for a shared scheduler.
+    std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::atomic<unsigned> nextLoop{0};
+    asio::io_context& io = *loops[0];
+
+    static std::vector<std::unique_ptr<asio::io_context>> makeLoops() {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+        return out;
+    }
+
+    asio::io_context& loopForNext() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
+
+    ~Core() {
+        work.clear();
+        for (auto& l : loops) l->stop();
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+        // The loops go (with the connections their queues hold) before the
+        // counts above.
+        loops.clear();
+    }
+
+    void ensureThreads() {
+        if (!threads.empty()) return;
+        for (auto& l : loops) {
+            work.push_back(asio::make_work_guard(*l));
+            threads.emplace_back([loop = l.get()] { loop->run(); });
+        }
+    }
+
+    bool acceptsPeer(const asio::ip::address& address) {
+        PeerFilter::Address a;
+        if (address.is_v4()) {
+            a = PeerFilter::v4(address.to_v4().to_bytes());
+        } else {
+            a = PeerFilter::v6(address.to_v6().to_bytes());
+        }
+        if (PeerFilter::isPrivateOrLocal(a)) return true;
+        std::lock_guard lock(prefixLock);
+        auto now = std::chrono::steady_clock::now();
+        if (now - prefixesRead > std::chrono::seconds(2)) {
+            prefixes = NetworkInterfaces::onLink();
+            prefixesRead = now;
+        }
+        return PeerFilter::isOnLink(a, prefixes);
+    }
+
+    // Counts a connection in; false when a limit is reached.
+    bool admit(const std::string& address) {
+        std::lock_guard lock(countLock);
+        if (open >= limits.connections) return false;
+        auto& n = perAddress[address];
+        if (n >= limits.perAddress) {
+            if (n == 0) perAddress.erase(address);
+            return false;
+        }
+        ++n;
+        ++open;
+        return true;
+    }
+
+    void release(const std::string& address) {
+        std::lock_guard lock(countLock);
+        --open;
+        auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    }
+
+    void acceptNext(tcp::acceptor* a);
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(MeshNode::Core* core, MeshNode::Core::Run run, tcp::socket socket, std::string address)
+        : core_(core),
+          run_(std::move(run)),
+          socket_(std::move(socket)),
+          strand_(asio::make_strand(socket_.get_executor())),
+          deadline_(socket_.get_executor()),
+          address_(std::move(address)),
+          buffer_(MeshHttp::maxHead, '\0') {}
+
+    ~Connection() { core_->release(address_); }
+
+    void start() {
+        auto self = shared_from_this();
+        deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(core_->limits.headSeconds)));
+        deadline_.async_wait(asio::bind_executor(strand_, [self](error_code ec) {
+            if (!ec && !self->answered_) self->close();
+        }));
+        asio::dispatch(strand_, [self] { self->read(); });
+    }
+
+private:
+    void read() {
+        auto self = shared_from_this();
+        socket_.async_read_some(asio::buffer(buffer_.data() + have_, buffer_.size() - have_),
+                                asio::bind_executor(strand_, [self](error_code ec, std::size_t n) {
+                                    self->have_ += n;
+                                    std::string_view got(self->buffer_.data(), self->have_);
+                                    if (auto length = MeshHttp::headLength(got)) {
+                                        self->handle(got.substr(0, *length));
+                                    } else if (!ec && self->have_ < self->buffer_.size()) {
+                                        self->read();
+                                    } else if (self->have_ > 0 && !self->answered_) {
+                                        // The peer ended or the head filled 8,192 bytes.
+                                        self->handle(got);
+                                    } else {
+                                        self->close();
+                                    }
+                                }));
+    }
+
+    void handle(std::string_view head) {
+        answered_ = true;
+        deadline_.cancel();
+        if (head.empty() || !unicode::isValidUTF8(head)) return close();
+        auto request = MeshHttp::parse(head);
+        if (!request) return sendText(400, "bad request");
+        const std::string& target = request->target;
+        if (auto route = core_->routes->find(MeshHttp::shortPath(target))) {
+            auto reply = (*route)();
+            return send(200, reply.contentType, std::move(reply.body));
+        }
+        if (target == "/library") return sendListing();
+        if (target.starts_with("/art/")) return artwork(target.substr(5));
+        if (target.starts_with("/stream/")) return stream(target.substr(8), request->rangeLine);
+        sendText(404, "no such route");
+    }
+
+    void artwork(const std::string& id) {
+        auto it = run_.index->byID.find(id);
+        if (it == run_.index->byID.end() || !it->second.artworkPath) return sendText(404, "no artwork");
+        auto file = ServedFile::open(*it->second.artworkPath);
+        if (!file || !isUnder(file->realPath(), *run_.realArtwork)) return sendText(404, "no artwork");
+        auto bytes = file->readAll();
+        if (!bytes || bytes->empty()) return sendText(404, "no artwork");
+        send(200, "image/jpeg", std::move(*bytes));
+    }
+
+    void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
+        auto it = run_.index->byID.find(id);
+        if (it == run_.index->byID.end()) return sendText(404, "not in this library");
+        auto file = ServedFile::open(it->second.path);
+        if (!file || !isUnder(file->realPath(), *run_.realRoots)) return sendText(404, "not in this library");
+        core_->streams->stamp();
+        std::int64_t size = file->size();
+        std::string type(MeshWire::contentType(it->second.path));
+        auto range = MeshHttp::range(rangeLine, size);
+        if (range.kind == MeshHttp::Range::Kind::unsatisfiable) return sendText(416, "range not satisfiable");
+        std::string head;
+        if (range.kind == MeshHttp::Range::Kind::partial) {
+            head = MeshHttp::head(206, type, static_cast<std::uint64_t>(range.last - range.first + 1),
+                                  {"Content-Range: bytes " + std::to_string(range.first) + "-" +
+                                       std::to_string(range.last) + "/" + std::to_string(size),
+                                   "Accept-Ranges: bytes"});
+            offset_ = range.first;
+            remaining_ = range.last - range.first + 1;
+        } else {
+            head = MeshHttp::head(200, type, static_cast<std::uint64_t>(size));
+            offset_ = 0;
+            remaining_ = size;
+        }
+        file_ = std::make_shared<const ServedFile>(std::move(*file));
+        out_ = std::move(head);
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->sendBody();
+                          }));
+    }
+
+    // The file's bytes in pieces: sendfile until the socket would block, then
+    // wait until it can take more.
+    void sendBody() {
+        error_code ec;
+        socket_.native_non_blocking(true, ec);
+        // Up to 16 pieces in one turn, then let other connections run.
+        for (int turn = 0; turn < 16; ++turn) {
+            if (remaining_ <= 0) return close();
+            std::int64_t n = file_->sendTo(socket_.native_handle(), offset_,
+                                           static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
+            if (n > 0) {
+                offset_ += n;
+                remaining_ -= n;
+                continue;
+            }
+            auto self = shared_from_this();
+            if (n == -EAGAIN || n == -EWOULDBLOCK) {
+                socket_.async_wait(tcp::socket::wait_write, asio::bind_executor(strand_, [self](error_code ec) {
+                                       if (ec) return self->close();
+                                       self->sendBody();
+                                   }));
+                return;
+            }
+            // The file shrank or the peer went: the body stays short.
+            return close();
+        }
+        if (remaining_ <= 0) return close();
+        auto self = shared_from_this();
+        asio::post(strand_, [self] { self->sendBody(); });
+    }
+
+    // The listing encoded once per run, sent from its in-memory file (or, when
+    // none could be made, from the index itself).
+    void sendListing() {
+        const std::string& listing = run_.index->listing;
+        out_ = MeshHttp::head(200, "application/json", listing.size());
+        auto self = shared_from_this();
+        if (run_.listingFile) {
+            file_ = run_.listingFile;
+            offset_ = 0;
+            remaining_ = file_->size();
+            asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
+                                  if (ec) return self->close();
+                                  self->sendBody();
+                              }));
+            return;
+        }
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
+        asio::async_write(socket_, buffers,
+                          asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
+    }
+
+    void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
+
+    void send(int status, std::string_view contentType, std::string body) {
+        out_ = MeshHttp::head(status, contentType, body.size()) + body;
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(out_),
+                          asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
+    }
+
+    void close() {
+        error_code ignored;
+        deadline_.cancel();
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    MeshNode::Core* core_;
+    MeshNode::Core::Run run_;
+    tcp::socket socket_;
+    asio::strand<asio::any_io_executor> strand_;
+    asio::steady_timer deadline_;
+    std::string address_;
+    std::string buffer_;
+    std::size_t have_ = 0;
+    bool answered_ = false;
+    std::string out_;
+    std::shared_ptr<const ServedFile> file_;
+    std::int64_t offset_ = 0;
+    std::int64_t remaining_ = 0;
+};
+
+}  // namespace
+
+void MeshNode::Core::acceptNext(tcp::acceptor* a) {
+    // Called under acceptorLock with a == acceptor.
+    a->async_accept(loopForNext(), [core = this, a, generation = generation](error_code ec, tcp::socket socket) {
+        MeshNode::Core::Run run;
+        {
+            std::lock_guard lock(core->acceptorLock);
+            if (core->generation != generation) return;  // stopped or replaced
+            run = core->run;
+        }
+        if (ec == asio::error::operation_aborted) return;
+        if (!ec) {
+            error_code peerError;
+            auto peer = socket.remote_endpoint(peerError);
+            asio::ip::address address = peer.address();
+            if (address.is_v6() && address.to_v6().is_v4_mapped())
+                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+            std::string key = address.to_string();
+            if (peerError || !core->acceptsPeer(address) || !core->admit(key)) {
+                error_code ignored;
+                socket.close(ignored);
+            } else {
+                std::make_shared<Connection>(core, std::move(run), std::move(socket), key)->start();
+            }
+            std::lock_guard lock(core->acceptorLock);
+            if (core->generation == generation) core->acceptNext(a);
+            return;
+        }
+        // Out of descriptors or the like: try again shortly rather than spin.
+        auto timer = std::make_shared<asio::steady_timer>(core->io, std::chrono::milliseconds(50));
+        timer->async_wait([core, a, timer, generation](error_code) {
+            std::lock_guard lock(core->acceptorLock);
+            if (core->generation == generation) core->acceptNext(a);
+        });
+    });
+}
+
+std::optional<std::string> MeshNode::Found::base() const {
+    if (host.empty() || port == 0) return std::nullopt;
+    return "http://" + host + ":" + std::to_string(port);
+}
+
+MeshNode::MeshNode(LibraryStore& store, std::string displayName, std::filesystem::path artworkFolder,
+                   std::shared_ptr<MeshRoutes> routes, std::shared_ptr<MeshStreamClock> streams, Limits limits)
+    : store_(&store), displayName_(std::move(displayName)), core_(std::make_unique<Core>()) {
+    core_->routes = std::move(routes);
+    core_->streams = std::move(streams);
+    core_->limits = limits;
+    core_->artworkFolder = std::move(artworkFolder);
+}
+
+MeshNode::~MeshNode() {
+    stop();
+    core_.reset();
+}
+
+LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly, bool advertise) {
+    // Every row: those outside the served roots must not count toward the 5,000.
+    auto items = store_->listEnriched(std::numeric_limits<int>::max());
+    if (!items) return std::unexpected(items.error());
+    Core::Run run;
+    run.index = std::make_shared<MeshIndex>(MeshIndex::build(*items, servedRoots));
+    auto real = std::make_shared<std::vector<std::string>>();
+    for (const auto& r : servedRoots)
+        if (auto f = realFolder(r); !f.empty()) real->push_back(f);
+    run.realRoots = real;
+    auto art = std::make_shared<std::vector<std::string>>();
+    if (auto f = realFolder(core_->artworkFolder); !f.empty()) art->push_back(f);
+    run.realArtwork = art;
+    if (auto held = ServedFile::holding(run.index->listing)) run.listingFile = std::make_shared<const ServedFile>(std::move(*held));
+
+    stop();
+    {
+        std::lock_guard lock(core_->acceptorLock);
+        core_->run = std::move(run);
+    }
+    core_->port = 0;
+    auto acceptor = std::make_unique<tcp::acceptor>(core_->io);
+    auto bindOn = [&](const tcp::endpoint& endpoint, bool dualStack) {
+        error_code ec;
+        acceptor = std::make_unique<tcp::acceptor>(core_->io);
+        acceptor->open(endpoint.protocol(), ec);
+        if (!ec && dualStack) acceptor->set_option(asio::ip::v6_only(false), ec);
+        if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) acceptor->bind(endpoint, ec);
+        if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        return !ec;
+    };
+    bool bound = loopbackOnly ? bindOn(tcp::endpoint(asio::ip::address_v4::loopback(), port), false)
+                              : (bindOn(tcp::endpoint(tcp::v6(), port), true) ||
+                                 bindOn(tcp::endpoint(tcp::v4(), port), false));
+    if (!bound) return {};  // a busy port: port() stays 0
+    error_code ec;
+    std::uint16_t boundPort = acceptor->local_endpoint(ec).port();
+    if (ec) return {};
+    core_->ensureThreads();
+    {
+        std::lock_guard lock(core_->acceptorLock);
+        core_->acceptor = std::move(acceptor);
+        ++core_->generation;
+        // One accept waiting per server thread, so connections are taken in
+        // parallel.
+        for (unsigned i = 0; i < serverThreads; ++i) core_->acceptNext(core_->acceptor.get());
+    }
+    core_->port = boundPort;
+    if (advertise && !loopbackOnly) advertisement_ = MeshAdvertisement::publish(displayName_, boundPort, txtRecord);
+    return {};
+}
+
+void MeshNode::stop() {
+    advertisement_.reset();
+    std::unique_ptr<tcp::acceptor> old;
+    {
+        std::lock_guard lock(core_->acceptorLock);
+        old = std::move(core_->acceptor);
+        ++core_->generation;
+    }
+    if (!old) return;
+    if (core_->threads.empty()) {
+        error_code ignored;
+        old->close(ignored);
+        return;
+    }
+    // Closed on a server thread, where its pending accept completes; stop()
+    // returns once nothing listens any more.
+    std::promise<void> closed;
+    asio::post(core_->io, [&old, &closed] {
+        error_code ignored;
+        old->close(ignored);
+        closed.set_value();
+    });
+    closed.get_future().wait();
+}
+
+std::uint16_t MeshNode::port() const { return core_->port; }
+
+std::string MeshNode::registeredName() const {
+    if (advertisement_) return advertisement_->registeredName();
+    return displayName_;
+}
+
+void MeshNode::discoverResolved(double timeout, std::function<void(std::vector<Found>)> done) {
+    MeshAdvertisement::discoverResolved(timeout, std::move(done));
+}
+
+void MeshNode::discoverResolvedHere(double timeout, std::function<void(std::vector<Found>)> done) const {
+    if (advertisement_) return advertisement_->discover(timeout, std::move(done));
+    MeshAdvertisement::discoverResolved(timeout, std::move(done));
+}
+
+bool MeshNode::advertised() const { return advertisement_ && advertisement_->established(); }
+
+std::string MeshNode::defaultDisplayName() {
+    std::string name = computerName();
+    return name.empty() ? std::string("library") : name;
+}
+
+}  // namespace orlen

@@ -1,0 +1,105 @@
+#pragma once
+// The household library server: a small HTTP/1.1 server (Boost.Asio) through
+// which this machine offers its indexed library to the household's other
+// machines and to its own player. Routes: "/library" (the listing), "/art/"
+// plus an item id, "/stream/" plus an item id (byte ranges), and the exact
+// paths added to the shared MeshRoutes. Every reply closes its connection.
+//
+// Connections: a request head must arrive within 10 s and 8,192 bytes; at
+// most 256 connections at once and 32 from one address, the rest closed at
+// accept; peers outside loopback, link-local, private (RFC 1918, fc00::/7) and
+// this machine's on-link networks are closed at accept. Files are sent with
+// sendfile in bounded pieces, and only regular files whose real path lies
+// under a served root's (artwork: the artwork folder's) real path.
+//
+// Threads: a few server threads run the listener, every connection and the
+// added routes; start() and stop() are called from one owner thread.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaServe/MeshRoutes.hpp"
+
+namespace orlen {
+
+class MeshAdvertisement;
+
+// How much the server takes from its peers.
+struct MeshLimits {
+    std::size_t connections = 256;
+    std::size_t perAddress = 32;
+    double headSeconds = 10;  // for the request head to arrive
+};
+
+class MeshNode {
+public:
+    static constexpr std::string_view serviceType = "_mediamesh._tcp";
+    using Limits = MeshLimits;
+
+    struct Found {
+        std::string name;
+        std::string host;  // IPv4 dotted, or IPv6 in brackets (a link-local one with "%25" and its zone)
+        std::uint16_t port = 0;
+        bool own = false;  // this machine's own advertisement
+        std::map<std::string, std::string> txt;  // the TXT entries, as read
+        bool operator==(const Found&) const = default;
+        // "http://host:port"
+        std::optional<std::string> base() const;
+    };
+
+    MeshNode(LibraryStore& store, std::string displayName, std::filesystem::path artworkFolder,
+             std::shared_ptr<MeshRoutes> routes, std::shared_ptr<MeshStreamClock> streams, Limits limits = {});
+    ~MeshNode();
+    MeshNode(const MeshNode&) = delete;
+    MeshNode& operator=(const MeshNode&) = delete;
+
+    // Set before start(); effective at the next start.
+    std::map<std::string, std::string> txtRecord;
+    std::vector<std::string> servedRoots;
+
+    // Indexes the store (its error ends start), then listens on `port` (0: any
+    // free port; all interfaces, or 127.0.0.1 alone with loopbackOnly) and,
+    // when asked and not loopback-only, advertises the service. A port that
+    // cannot be bound leaves port() at 0 at once, without an error.
+    LibraryStore::Result<void> start(std::uint16_t port, bool loopbackOnly, bool advertise);
+    // Closes the listener and withdraws the advertisement; connections already
+    // accepted finish on their own. port() keeps its last value.
+    void stop();
+
+    std::uint16_t port() const;
+    const std::string& displayName() const { return displayName_; }
+    // The name the advertisement holds (Avahi's alternative after a name
+    // collision); the display name while nothing is advertised.
+    std::string registeredName() const;
+    // Whether the advertisement is established on the network.
+    bool advertised() const;
+
+    // The computer's name, or "library" when the system gives none.
+    static std::string defaultDisplayName();
+
+    // Browses for the service for `timeout` seconds, resolving each instance
+    // to an address and port (IPv4 first); calls `done` once, after the time
+    // out, on a thread of its own, with each name once, sorted by code point.
+    static void discoverResolved(double timeout, std::function<void(std::vector<Found>)> done);
+    // The same browse through this server's advertisement when it has one,
+    // so that its own service carries `own` (whatever name a collision gave
+    // it); otherwise as discoverResolved.
+    void discoverResolvedHere(double timeout, std::function<void(std::vector<Found>)> done) const;
+
+    struct Core;
+
+private:
+    LibraryStore* store_;
+    std::string displayName_;
+    std::unique_ptr<Core> core_;
+    std::unique_ptr<MeshAdvertisement> advertisement_;
+};
+
+}  // namespace orlen

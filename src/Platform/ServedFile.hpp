@@ -1,0 +1,43 @@
+#pragma once
+// A file opened to be sent to a peer: opened without following a final link,
+// never blocking on a FIFO or device, with its real path as the system
+// resolves it, and sent to a socket in bounded pieces (sendfile).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/FileDescriptor.hpp"
+
+namespace orlen {
+
+class ServedFile {
+public:
+    // The regular file at `path` (a link at its end is refused); nullopt when
+    // it cannot be opened or is no regular file.
+    static std::optional<ServedFile> open(const std::filesystem::path& path);
+    // An anonymous in-memory file holding `bytes` (memfd), for a reply built
+    // once and sent many times without a copy; its real path is empty.
+    static std::optional<ServedFile> holding(std::string_view bytes);
+
+    std::int64_t size() const { return size_; }
+    // The path of the opened file with every link resolved.
+    const std::string& realPath() const { return realPath_; }
+
+    // Sends up to `count` bytes from `offset` to the socket `socket` (which may
+    // be non-blocking); the bytes sent, 0 at the end of the file, or -errno.
+    std::int64_t sendTo(int socket, std::int64_t offset, std::size_t count) const;
+    // Reads the whole file (for small files such as artwork); nullopt on error.
+    std::optional<std::string> readAll() const;
+
+private:
+    ServedFile(FileDescriptor fd, std::int64_t size, std::string realPath)
+        : fd_(std::move(fd)), size_(size), realPath_(std::move(realPath)) {}
+    FileDescriptor fd_;
+    std::int64_t size_ = 0;
+    std::string realPath_;
+};
+
+}  // namespace orlen
