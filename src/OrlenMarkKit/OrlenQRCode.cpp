@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #include <gtkmm/snapshot.h>
 #include <qrencode.h>
 
@@ -56,6 +57,7 @@ Glib::RefPtr<Gdk::Texture> render(const OrlenQRModules& m, int scale) {
     GBytes* bytes = g_bytes_new(rgb.data(), rgb.size());
     GdkTexture* texture = gdk_memory_texture_new(side, side, GDK_MEMORY_R8G8B8, bytes, static_cast<gsize>(side) * 3);
     g_bytes_unref(bytes);
+    Gtk::init_gtkmm_internals();  // so the texture wraps as a Gdk::Texture before any window exists
     return Glib::wrap(texture);
 }
 

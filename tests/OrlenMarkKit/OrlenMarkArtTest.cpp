@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
 #include "OrlenMarkKit/OrlenMarkArt.hpp"
@@ -228,6 +229,8 @@ TEST(OrlenMarkArt, LettersTakeTheLetterColoursOnlyInTheLockup) {
 }
 
 TEST(OrlenMarkArt, ViewPaintsItsAllocationAndReadsAsOrlen) {
+    ASSERT_TRUE(gtk_init_check());
+    Gtk::init_gtkmm_internals();
     Gtk::Window window;
     window.set_default_size(240, 120);
     OrlenMarkArtView view(art(OrlenMarkArt::Variant::icon));

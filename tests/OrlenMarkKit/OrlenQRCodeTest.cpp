@@ -5,6 +5,7 @@
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <zbar.h>
 
@@ -213,6 +214,8 @@ TEST(OrlenQRCode, BadgeSizeIsBounded) {
     EXPECT_EQ(render(kPairing, -1, 300, 300, "qr-fraction-negative").rgba, none.rgba);
     EXPECT_EQ(render(kPairing, NAN, 300, 300, "qr-fraction-nan").rgba, none.rgba);
 
+    ASSERT_TRUE(gtk_init_check());
+    Gtk::init_gtkmm_internals();
     OrlenQRCode view(kPairing, 0.6);
     EXPECT_EQ(view.markFraction(), 0.3);
     view.setMarkFraction(0.24);
@@ -220,6 +223,8 @@ TEST(OrlenQRCode, BadgeSizeIsBounded) {
 }
 
 TEST(OrlenQRCode, ViewDrawsACentredSquareOfItsShorterSide) {
+    ASSERT_TRUE(gtk_init_check());
+    Gtk::init_gtkmm_internals();
     Gtk::Window window;
     window.set_default_size(360, 200);
     OrlenQRCode view(kPairing, 0.24);
