@@ -83,7 +83,7 @@ QXCalendarView::QXCalendarView(QXCalendarInput input, bool showsClear, Callbacks
 void QXCalendarView::update(QXCalendarInput input) {
     model_.update(std::move(input));
     updateAccessible();
-    queue_draw();
+    queue_resize();
 }
 
 void QXCalendarView::updateAccessible() {
@@ -106,7 +106,7 @@ bool QXCalendarView::press(unsigned keyval) {
     }
     auto result = model_.key(*key);
     updateAccessible();
-    queue_draw();
+    queue_resize();
     if (result.cancel && callbacks_.onCancel) callbacks_.onCancel();
     if (result.pick && callbacks_.onPick) callbacks_.onPick(*result.pick);
     return true;
@@ -148,11 +148,8 @@ void QXCalendarView::measure_vfunc(Gtk::Orientation orientation, int, int& minim
         minimum = fixedWidth_ ? static_cast<int>(fixedWidthValue) : static_cast<int>(2 * pad + 7 * 10 + 6 * gap);
         natural = static_cast<int>(fixedWidthValue);
     } else {
-        // Six rows at most: the height does not jump from month to month.
-        double h = layout(fixedWidthValue).height;
-        const auto rows = model_.days().size() / 7;
-        h += static_cast<double>(6 - rows) * (cellHeight + gap);
-        minimum = natural = static_cast<int>(std::ceil(h));
+        // As many rows as the month needs: the footer follows the grid.
+        minimum = natural = static_cast<int>(std::ceil(layout(fixedWidthValue).height));
     }
 }
 
@@ -195,7 +192,7 @@ void QXCalendarView::activate(const Hit& hit) {
     case Target::none: return;
     }
     updateAccessible();
-    queue_draw();
+    queue_resize();
 }
 
 void QXCalendarView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

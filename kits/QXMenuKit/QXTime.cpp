@@ -106,19 +106,29 @@ std::string describe(QXInstant at, const QXCalendar& calendar) {
     return formatDate(at, calendar, "en_US") + " " + format(w.hour * 60 + w.minute);
 }
 
+namespace {
+
+// combine() for a day whose start and date are already known.
+std::optional<QXInstant> combineOn(QXInstant start, const orlen::unicode::WallTime& d, int minutes,
+                                   const QXCalendar& calendar, bool preferLater) {
+    if (minutes < 0 || minutes > 1439) return std::nullopt;
+    auto found = calendar.exact(d.year, d.month, d.day, minutes / 60, minutes % 60, 0,
+                                preferLater ? orlen::unicode::RepeatedTime::last : orlen::unicode::RepeatedTime::first);
+    // The search runs forward from just before the day's start, and the
+    // answer must read back as the same day and time.
+    if (!found || *found < start - std::chrono::seconds{1}) return std::nullopt;
+    auto w = calendar.wall(*found);
+    if (w.year != d.year || w.month != d.month || w.day != d.day || w.hour * 60 + w.minute != minutes)
+        return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
 std::optional<QXInstant> combine(QXInstant day, int minutes, const QXCalendar& calendar, bool preferLater) {
     if (minutes < 0 || minutes > 1439) return std::nullopt;
     QXInstant start = calendar.startOfDay(day);
-    auto d = calendar.wall(start);
-    auto found = calendar.exact(d.year, d.month, d.day, minutes / 60, minutes % 60, 0,
-                                preferLater ? orlen::unicode::RepeatedTime::last : orlen::unicode::RepeatedTime::first);
-    // The search runs forward from just before the day's start, so a match
-    // before it (a repeated midnight's first pass on a day that starts later)
-    // does not count, and the answer must read back as the same day and time.
-    if (!found || *found < start - std::chrono::seconds{1}) return std::nullopt;
-    auto w = calendar.wall(*found);
-    if (!calendar.sameDay(*found, start) || w.hour * 60 + w.minute != minutes) return std::nullopt;
-    return found;
+    return combineOn(start, calendar.wall(start), minutes, calendar, preferLater);
 }
 
 QXInstant keepTime(std::optional<QXInstant> source, QXInstant onDay, const QXCalendar& calendar) {
@@ -139,11 +149,13 @@ std::vector<Slot> slots(QXInstant day, const QXCalendar& calendar, int step, int
     int bound = std::max(lo, 0);
     int last = std::min(hi, 1439);
     std::vector<std::pair<QXInstant, int>> pairs;
+    const QXInstant start = calendar.startOfDay(day);
+    const auto date = calendar.wall(start);
     for (int m = (bound + step - 1) / step * step; m <= last; m += step) {
-        auto first = combine(day, m, calendar, false);
+        auto first = combineOn(start, date, m, calendar, false);
         if (!first) continue;
         pairs.emplace_back(*first, m);
-        auto later = combine(day, m, calendar, true);
+        auto later = combineOn(start, date, m, calendar, true);
         if (later && *later != *first) pairs.emplace_back(*later, m);
     }
     if (within)
@@ -152,10 +164,15 @@ std::vector<Slot> slots(QXInstant day, const QXCalendar& calendar, int step, int
     std::map<int, int> count;
     for (const auto& p : pairs) ++count[p.second];
     out.reserve(pairs.size());
+    // A day has few offsets: name each once (a formatter is costly to make).
+    std::map<int, std::string> names;
     for (const auto& [at, m] : pairs) {
         std::string label = format(m);
         if (count[m] > 1) {
-            std::string zone = calendar.abbreviation(at);
+            int offset = calendar.offsetSeconds(at);
+            auto name = names.find(offset);
+            if (name == names.end()) name = names.emplace(offset, calendar.abbreviation(at)).first;
+            const std::string& zone = name->second;
             if (!zone.empty()) label += " " + zone;
         }
         out.push_back(Slot{at, m, std::move(label)});

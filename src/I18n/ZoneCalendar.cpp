@@ -215,6 +215,10 @@ int ZoneCalendar::daysInMonth(Instant at) const {
     return static_cast<int>(static_cast<unsigned>(year_month_day_last{ym / std::chrono::last}.day()));
 }
 
+int ZoneCalendar::offsetSeconds(Instant at) const {
+    return static_cast<int>(shared_->offsetAt(floorMillis(at)) / 1000);
+}
+
 std::string ZoneCalendar::abbreviation(Instant at) const {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale("en_US");

@@ -57,6 +57,8 @@ public:
     std::optional<Instant> monthStart(Instant at) const;
     int daysInMonth(Instant at) const;
 
+    // The zone's offset from UTC at that instant, in seconds.
+    int offsetSeconds(Instant at) const;
     // The zone's short name at that instant in US English ("PDT", "GMT-3").
     std::string abbreviation(Instant at) const;
     // The best pattern for a skeleton in `locale` ("MMMdyyyy" in en_US gives
