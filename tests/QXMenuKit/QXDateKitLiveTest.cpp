@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDateField.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
+#include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
@@ -224,7 +225,54 @@ TEST(QXDateFieldLive, FaceAndSpokenValue) {
     EXPECT_EQ(f.other->spokenValue(), "None");
     f.scene->clickOn(*f.field);
     ASSERT_TRUE(f.waitShown());
+    EXPECT_TRUE(f.field->face().open);
     savePicture(*QXPopoverPanel::current(), "date-time-popup.png");
+    // A click on the open field's face closes it and leaves it closed.
+    f.scene->clickOn(*f.field);
+    orlen::test::drainMainLoop();
+    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(f.field->isOpen());
+    EXPECT_EQ(f.value, at(c, 2025, 3, 4, 9, 30));
+    // Assistive steps: a day at a time; nothing while disabled.
+    f.field->adjust(+1);
+    EXPECT_EQ(f.value, at(c, 2025, 3, 5, 9, 30));
+    f.field->set_sensitive(false);
+    f.field->adjust(+1);
+    EXPECT_EQ(f.value, at(c, 2025, 3, 5, 9, 30));
+    EXPECT_TRUE(f.field->face().disabled);
+}
+
+TEST(QXTimeListStill, PlaceholderInMutedAndTheSelectionsRowLit) {
+    auto c = la();
+    const QXResolved r = QXResolved::resolve(QXMenuStyle::fleet(), ColorScheme::light, false);
+    QXTimeListInput in{at(c, 2025, 3, 4, 0, 30) + std::chrono::seconds{20}, at(c, 2025, 3, 4), c, 30, 0, 120,
+                       std::nullopt};
+    auto path = qx::test::picturePath("time-list-still.png");
+    double height = 0;
+    ASSERT_FALSE(QXRender::png(path, 200, 320, 2, [&](Gtk::Snapshot& s) {
+        QXPaint::roundedFill(s, {0, 0, 200, 320}, 0, r.t.panel);
+        height = QXTimeListView::paintStill(s, 200, in, std::nullopt, r, 1);
+    }));
+    qx::test::keepPicture(path);
+    auto px = QXPixels::readPng(path);
+    ASSERT_TRUE(px);
+    EXPECT_GT(height, 5 * 40);  // the box and five rows: 12am ... 2am
+    auto near = [](QXPixels::Pixel p, QXColor c, int tol) {
+        return std::abs(p.r - int(c.r * 255 + 0.5)) <= tol && std::abs(p.g - int(c.g * 255 + 0.5)) <= tol &&
+               std::abs(p.b - int(c.b * 255 + 0.5)) <= tol;
+    };
+    // The 12:30am row (the second) is lit, the first is not.
+    const double listTop = height - 5 * 40;
+    const QXColor soft = r.t.accentSoft, g = r.t.panel;
+    const QXColor lit{soft.r * soft.a + g.r * (1 - soft.a), soft.g * soft.a + g.g * (1 - soft.a),
+                      soft.b * soft.a + g.b * (1 - soft.a), 1};
+    EXPECT_TRUE(near(px->at(2 * 140, int(2 * (listTop + 40 + 20))), lit, 6));
+    EXPECT_TRUE(near(px->at(2 * 140, int(2 * (listTop + 20))), r.t.panel, 2));
+    // The placeholder is drawn in `muted`: some pixel of it is close to it.
+    bool muted = false;
+    for (int x = 2 * 12; x < 2 * 80 && !muted; ++x)
+        for (int y = 2 * 10; y < 2 * 26 && !muted; ++y) muted = near(px->at(x, y), r.t.muted, 12);
+    EXPECT_TRUE(muted);
 }
 
 TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
