@@ -284,6 +284,9 @@ TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
         FieldScene f(start, QXDateComponents::dateTime);
         f.openAndStage();
         EXPECT_EQ(f.value, start);  // staged, not written
+        // The calendar shows the staged day; the times are that day's.
+        EXPECT_EQ(f.field->popup()->calendarView()->model().input().selection, staged);
+        EXPECT_TRUE(c.sameDay(f.field->popup()->timeList()->slots().front().date, staged));
         f.scene->keys("Escape");
         EXPECT_FALSE(f.field->isOpen());
         EXPECT_EQ(f.value, start);
@@ -332,6 +335,27 @@ TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
         EXPECT_EQ(f.value, start);
         EXPECT_FALSE(f.field->stage()->day);
     }
+}
+
+TEST(QXDateFieldLive, AnEmptyTimeFieldListsTodaysTimes) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    auto c = la();
+    FieldScene f(std::nullopt, QXDateComponents::time);
+    EXPECT_EQ(f.field->face().text, "Pick a time");
+    f.scene->clickOn(*f.field);
+    ASSERT_TRUE(f.waitShown());
+    // The manual clock's present: 2023-11-14 22:13:20 UTC, the 14th in Los Angeles.
+    const QXInstant today = QXDatePopup::instantOf(f.clock->wall());
+    ASSERT_FALSE(f.field->popup()->timeList()->slots().empty());
+    EXPECT_TRUE(c.sameDay(f.field->popup()->timeList()->slots().front().date, today));
+    EXPECT_EQ(c.wall(today).day, 14);
+    // The list holds the keyboard first; the box takes it when clicked.
+    EXPECT_FALSE(f.field->popup()->timeList()->typeField().has_focus());
+    f.scene->clickOn(f.field->popup()->timeList()->typeField());
+    f.scene->type("noon");
+    f.scene->keys("Return");
+    EXPECT_EQ(f.value, at(c, 2023, 11, 14, 12));
+    EXPECT_EQ(f.field->face().text, "12pm");
 }
 
 TEST(QXDateFieldLive, WrittenValuesAreClampedAndDateModeKeepsTheTime) {
