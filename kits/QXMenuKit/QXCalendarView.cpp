@@ -31,6 +31,24 @@ void QXHoverButtonStyle::drawBack(Gtk::Snapshot& s, const QXRect& frame, bool ho
     if (enabled && (hover || pressed)) QXPaint::roundedFill(s, frame, radius, r.t.hover);
 }
 
+// What assistive technology sees of a day: a button named by the spoken date,
+// selected, disabled when it cannot be picked, with the hint "Today" on
+// today. It draws nothing and takes no pointer: the view does both.
+class QXCalendarView::DayElement : public Gtk::Widget {
+public:
+    DayElement() : Glib::ObjectBase("QXCalendarDay") {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+        set_can_target(false);
+        set_focusable(false);
+    }
+    void describe(const std::string& spoken, const QXDayCell& cell) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(),
+                                       GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, cell.today ? "Today" : "", -1);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, cell.selected,
+                                    GTK_ACCESSIBLE_STATE_DISABLED, !cell.pickable, -1);
+    }
+};
+
 QXCalendarView::QXCalendarView(QXCalendarInput input, bool showsClear, Callbacks callbacks, bool fixedWidth,
                                QXCalendarModel::Clock clock)
     : Glib::ObjectBase("QXCalendarView"),
@@ -78,6 +96,50 @@ QXCalendarView::QXCalendarView(QXCalendarInput input, bool showsClear, Callbacks
         updateAccessible();
     });
     QXEnvironment::redrawOnChange(*this);
+    signal_destroy().connect([this] { releaseDays(); });
+    updateAccessible();
+}
+
+QXCalendarView::~QXCalendarView() { releaseDays(); }
+
+void QXCalendarView::releaseDays() {
+    for (auto* e : dayElements_) {
+        e->unparent();
+        delete e;
+    }
+    dayElements_.clear();
+}
+
+void QXCalendarView::syncDayElements() {
+    const auto days = model_.days();
+    std::size_t n = 0;
+    for (const auto& d : days) n += d.has_value();
+    while (dayElements_.size() < n) {
+        auto* e = new DayElement();
+        e->set_parent(*this);
+        dayElements_.push_back(e);
+    }
+    while (dayElements_.size() > n) {
+        dayElements_.back()->unparent();
+        delete dayElements_.back();
+        dayElements_.pop_back();
+    }
+    std::size_t i = 0;
+    for (const auto& d : days)
+        if (d) dayElements_[i++]->describe(spoken(*d, model_.input().calendar), model_.cell(*d, false));
+}
+
+void QXCalendarView::size_allocate_vfunc(int width, int, int) {
+    const Layout l = layout(width);
+    const auto days = model_.days();
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < days.size() && i < dayElements_.size(); ++k) {
+        if (!days[k]) continue;
+        const QXRect& r = l.cells[k];
+        dayElements_[i++]->size_allocate(Gtk::Allocation(static_cast<int>(r.x), static_cast<int>(r.y),
+                                                         static_cast<int>(r.width), static_cast<int>(r.height)),
+                                         -1);
+    }
 }
 
 void QXCalendarView::update(QXCalendarInput input) {
@@ -87,6 +149,7 @@ void QXCalendarView::update(QXCalendarInput input) {
 }
 
 void QXCalendarView::updateAccessible() {
+    syncDayElements();
     std::string description = monthTitle(model_.shownMonth(), model_.input().calendar);
     if (auto f = model_.focusedDay()) description = spoken(*f, model_.input().calendar);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(),

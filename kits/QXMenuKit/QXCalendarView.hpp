@@ -41,6 +41,7 @@ public:
     };
     QXCalendarView(QXCalendarInput input, bool showsClear, Callbacks callbacks, bool fixedWidth,
                    QXCalendarModel::Clock clock = nullptr);
+    ~QXCalendarView() override;
 
     static std::string monthTitle(QXInstant at, const QXCalendar& calendar) {
         return QXCalendarModel::monthTitle(at, calendar);
@@ -72,8 +73,10 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    class DayElement;
     enum class Target { none, previous, next, today, clear, cell };
     struct Hit {
         Target target = Target::none;
@@ -83,8 +86,12 @@ private:
     Hit hitAt(double x, double y) const;
     void activate(const Hit& hit);
     void updateAccessible();
+    void syncDayElements();
+    void releaseDays();
 
     QXCalendarModel model_;
+    // One accessible element per day of the shown month (drawn by the view).
+    std::vector<DayElement*> dayElements_;
     bool showsClear_;
     Callbacks callbacks_;
     bool fixedWidth_;

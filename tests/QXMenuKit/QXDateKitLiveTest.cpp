@@ -109,6 +109,16 @@ TEST(QXCalendarLive, ArrowsReturnAndTodayWithXdotool) {
     Scene s(*view);
     ASSERT_TRUE(view->has_focus());
     savePicture(*view, "calendar-january.png");
+    // Each day is an element for assistive technology, named by its spoken date.
+    GtkWidget* day = gtk_widget_get_first_child(GTK_WIDGET(view->gobj()));
+    ASSERT_TRUE(day);
+    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(day), GTK_ACCESSIBLE_ROLE_BUTTON));
+    EXPECT_EQ(gtk_test_accessible_check_property(GTK_ACCESSIBLE(day), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                 "Thursday, January 1, 2026"),
+              nullptr);
+    EXPECT_EQ(gtk_test_accessible_check_state(GTK_ACCESSIBLE(day), GTK_ACCESSIBLE_STATE_DISABLED, TRUE), nullptr);
+    GtkWidget* last = gtk_widget_get_last_child(GTK_WIDGET(view->gobj()));
+    EXPECT_EQ(gtk_test_accessible_check_state(GTK_ACCESSIBLE(last), GTK_ACCESSIBLE_STATE_SELECTED, TRUE), nullptr);
     s.keys("Right");
     EXPECT_EQ(view->model().focusedDay(), at(c, 2026, 2, 1));
     EXPECT_EQ(view->model().shownMonth(), at(c, 2026, 2, 1));
