@@ -124,9 +124,20 @@ void QXCalendarView::syncDayElements() {
         delete dayElements_.back();
         dayElements_.pop_back();
     }
+    // The names change only with the month (a formatter per day is costly).
+    const QXInstant month = model_.shownMonth();
+    if (spokenMonth_ != month || spokenNames_.size() != n) {
+        spokenNames_.clear();
+        for (const auto& d : days)
+            if (d) spokenNames_.push_back(spoken(*d, model_.input().calendar));
+        spokenMonth_ = month;
+    }
     std::size_t i = 0;
     for (const auto& d : days)
-        if (d) dayElements_[i++]->describe(spoken(*d, model_.input().calendar), model_.cell(*d, false));
+        if (d) {
+            dayElements_[i]->describe(spokenNames_[i], model_.cell(*d, false));
+            ++i;
+        }
 }
 
 void QXCalendarView::size_allocate_vfunc(int width, int, int) {

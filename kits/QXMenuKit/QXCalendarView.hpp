@@ -92,6 +92,8 @@ private:
     QXCalendarModel model_;
     // One accessible element per day of the shown month (drawn by the view).
     std::vector<DayElement*> dayElements_;
+    std::optional<QXInstant> spokenMonth_;
+    std::vector<std::string> spokenNames_;
     bool showsClear_;
     Callbacks callbacks_;
     bool fixedWidth_;
