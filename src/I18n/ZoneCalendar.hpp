@@ -1,0 +1,78 @@
+#pragma once
+// A Gregorian calendar bound to one named time zone, a first weekday and a
+// locale (the locale only decides the weekday letters and the default first
+// weekday). Nothing here reads the host's zone or locale: the caller names
+// them. Copies share the immutable zone; every operation is const and may run
+// on any thread.
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlen::unicode {
+
+using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// Wall-clock reading of an instant in the calendar's zone.
+struct WallTime {
+    int year = 0, month = 0, day = 0;  // month 1...12
+    int hour = 0, minute = 0, second = 0;
+    long nanosecond = 0;
+    int weekday = 1;  // 1 Sunday ... 7 Saturday
+};
+
+enum class RepeatedTime { first, last };
+
+class ZoneCalendar {
+public:
+    // nullopt when ICU does not know the zone id. `firstWeekday` 1 (Sunday)
+    // ... 7; absent: the locale's own.
+    static std::optional<ZoneCalendar> make(std::string_view zoneId, std::string_view localeId = "en_US",
+                                            std::optional<int> firstWeekday = std::nullopt);
+
+    const std::string& zoneId() const;
+    const std::string& localeId() const;
+    int firstWeekday() const;
+
+    WallTime wall(Instant at) const;
+    // The first instant of the day that holds `at` (the first instant after a
+    // skipped midnight; the first of a repeated one).
+    Instant startOfDay(Instant at) const;
+    bool sameDay(Instant a, Instant b) const;
+    bool sameMonth(Instant a, Instant b) const;
+    // The instant whose wall clock reads that date and time, strictly: a
+    // skipped time gives nullopt, a repeated one its first or last
+    // occurrence. Out-of-range fields give nullopt.
+    std::optional<Instant> exact(int year, int month, int day, int hour, int minute, int second,
+                                 RepeatedTime repeated) const;
+    // Fields normalised as a lenient calendar does (minute 75 is the next hour
+    // and so on); a skipped wall time is moved forward by the gap.
+    std::optional<Instant> lenient(int year, int month, int day, int hour, int minute, int second) const;
+    // Start of the day `days` calendar days after the day of `at`, keeping
+    // the wall time when it exists there (else the lenient reading).
+    std::optional<Instant> addDays(Instant at, int days) const;
+    std::optional<Instant> addMonths(Instant at, int months) const;
+    std::optional<Instant> monthStart(Instant at) const;
+    int daysInMonth(Instant at) const;
+
+    // The zone's offset from UTC at that instant, in seconds.
+    int offsetSeconds(Instant at) const;
+    // The zone's short name at that instant in US English ("PDT", "GMT-3").
+    std::string abbreviation(Instant at) const;
+    // The best pattern for a skeleton in `locale` ("MMMdyyyy" in en_US gives
+    // "Mar 4, 2025"), in this calendar and zone.
+    std::string formatSkeleton(Instant at, std::string_view skeleton, std::string_view locale) const;
+    // The full date style with no time ("Tuesday, March 4, 2025" in en_US).
+    std::string formatFullDate(Instant at, std::string_view locale) const;
+    // Narrow stand-alone weekday names of the calendar's locale, Sunday first.
+    std::array<std::string, 7> narrowWeekdays() const;
+
+private:
+    struct Shared;
+    explicit ZoneCalendar(std::shared_ptr<const Shared> shared);
+    std::shared_ptr<const Shared> shared_;
+};
+
+}  // namespace orlen::unicode

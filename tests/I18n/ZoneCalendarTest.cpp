@@ -1,0 +1,61 @@
+// A Gregorian calendar bound to a named zone: wall readings, strict and lenient
+// local times, day and month steps, names. Every case names its zone.
+#include <gtest/gtest.h>
+
+#include "I18n/ZoneCalendar.hpp"
+
+using namespace orlen::unicode;
+using namespace std::chrono;
+
+TEST(ZoneCalendar, StrictAndLenientLocalTimes) {
+    auto la = *ZoneCalendar::make("America/Los_Angeles");
+    // 2:30 on the spring day does not exist: strict gives nothing, lenient
+    // moves it forward by the gap.
+    EXPECT_FALSE(la.exact(2025, 3, 9, 2, 30, 0, RepeatedTime::first));
+    auto moved = la.lenient(2025, 3, 9, 2, 30, 0);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, sys_days{2025y / March / 9} + 10h + 30min);  // 3:30 PDT
+    // 1:30 on the fall day twice, an hour apart.
+    auto first = la.exact(2025, 11, 2, 1, 30, 0, RepeatedTime::first);
+    auto last = la.exact(2025, 11, 2, 1, 30, 0, RepeatedTime::last);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(*last - *first, 1h);
+    EXPECT_EQ(la.abbreviation(*first), "PDT");
+    EXPECT_EQ(la.abbreviation(*last), "PST");
+    EXPECT_EQ(la.offsetSeconds(*last), -8 * 3600);
+    // Lenient fields roll over as a calendar's do.
+    EXPECT_EQ(la.lenient(2025, 13, 1, 0, 0, 0), la.exact(2026, 1, 1, 0, 0, 0, RepeatedTime::first));
+    EXPECT_FALSE(la.exact(2025, 2, 29, 0, 0, 0, RepeatedTime::first));
+}
+
+TEST(ZoneCalendar, WallReadingsDaysAndMonths) {
+    auto tokyo = *ZoneCalendar::make("Asia/Tokyo");
+    Instant at = sys_days{2025y / March / 4} + 23h + 30min + 15s + 500ms;
+    WallTime w = tokyo.wall(at);
+    EXPECT_EQ((std::array{w.year, w.month, w.day, w.hour, w.minute, w.second}),
+              (std::array{2025, 3, 5, 8, 30, 15}));
+    EXPECT_EQ(w.nanosecond, 500'000'000);
+    EXPECT_EQ(w.weekday, 4);  // Wednesday
+    EXPECT_EQ(tokyo.startOfDay(at), sys_days{2025y / March / 4} + 15h);
+    // A month step keeps the time and clamps the day to the shorter month.
+    auto jan31 = *tokyo.exact(2025, 1, 31, 9, 0, 0, RepeatedTime::first);
+    EXPECT_EQ(tokyo.addMonths(jan31, 1), tokyo.exact(2025, 2, 28, 9, 0, 0, RepeatedTime::first));
+    EXPECT_EQ(tokyo.addDays(jan31, 1), tokyo.exact(2025, 2, 1, 9, 0, 0, RepeatedTime::first));
+    EXPECT_EQ(tokyo.daysInMonth(*tokyo.exact(2024, 2, 10, 0, 0, 0, RepeatedTime::first)), 29);
+    // Santiago skips its midnight on 2025-09-07: the day starts at 1:00.
+    auto santiago = *ZoneCalendar::make("America/Santiago");
+    auto noon = *santiago.exact(2025, 9, 7, 12, 0, 0, RepeatedTime::first);
+    EXPECT_EQ(santiago.wall(santiago.startOfDay(noon)).hour, 1);
+    EXPECT_TRUE(santiago.sameDay(santiago.startOfDay(noon), noon));
+}
+
+TEST(ZoneCalendar, NamesInUSEnglishLettersInTheCalendarsLocale) {
+    auto berlin = *ZoneCalendar::make("Europe/Berlin", "de_DE");
+    Instant at = sys_days{2025y / March / 4} + 12h;
+    EXPECT_EQ(berlin.formatSkeleton(at, "MMMdyyyy", "en_US"), "Mar 4, 2025");
+    EXPECT_EQ(berlin.formatFullDate(at, "en_US"), "Tuesday, March 4, 2025");
+    EXPECT_EQ(berlin.narrowWeekdays()[1], "M");
+    EXPECT_EQ(berlin.narrowWeekdays()[3], "M");  // Mittwoch
+    EXPECT_EQ(berlin.firstWeekday(), 2);
+    EXPECT_FALSE(ZoneCalendar::make("Nowhere/Else"));
+}
