@@ -77,12 +77,12 @@ MeshHttp::Range MeshHttp::range(const std::optional<std::string>& line, std::int
     if (!line) return whole;
     std::size_t eq = line->find('=');
     if (eq == std::string::npos) return whole;
-    std::string_view spec = Ascii::trim(std::string_view(*line).substr(eq + 1), " \t");
-    std::size_t dash = spec.find('-');
+    std::string_view bounds = Ascii::trim(std::string_view(*line).substr(eq + 1), " \t");
+    std::size_t dash = bounds.find('-');
     if (dash == std::string_view::npos) return whole;
-    std::string_view startText = spec.substr(0, dash);
+    std::string_view startText = bounds.substr(0, dash);
     auto startNumber = number(startText);
-    auto endNumber = number(spec.substr(dash + 1));
+    auto endNumber = number(bounds.substr(dash + 1));
     std::int64_t first = startNumber.value_or(0);
     std::int64_t last = endNumber.value_or(size - 1);
     if (startText.empty() && endNumber && *endNumber >= 0) {

@@ -738,9 +738,9 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     EXPECT_NE(size(held), std::pair(640, 480));
     app->add_window(held);
     held.present();
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return held.get_mapped(); }, test::waitCeiling));
     WindowMemory::restore(*app, held, defaults, {}, tv.active());
-    MainQueue::runFor(0.3);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));  // time to go full screen if it were to
     EXPECT_FALSE(WindowMemory::frameNamed(held));
     EXPECT_FALSE(held.is_fullscreen());
 
@@ -750,7 +750,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     WindowMemory::restore(*app, held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
     EXPECT_TRUE(WindowMemory::frameNamed(held));
     EXPECT_EQ(size(held), std::pair(640, 480));
-    MainQueue::runFor(0.5);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));
     EXPECT_FALSE(held.is_fullscreen());
 
     // Made outside television mode: the frame comes with the window.
