@@ -192,8 +192,11 @@ protected:
         root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
         window->set_child(*root);
         window->present();
-        EXPECT_TRUE(MainQueue::runUntil([this] { return root->get_width() > 0 && root->observer().attached(); },
-                                        test::waitCeiling));
+        // The window manager has taken the window on when it gives it the focus; a full-screen
+        // request before that can go unheard.
+        EXPECT_TRUE(MainQueue::runUntil(
+            [this] { return root->get_width() > 0 && root->observer().attached() && window->is_active(); },
+            test::waitCeiling));
         settle();
         return *root;
     }
