@@ -95,8 +95,11 @@ void expectOneRelaunch(const Installation& inst, const Swap& c) {
     auto r = copy.get();
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
-    ASSERT_TRUE(waitFor([&] { return fs::exists(record); })) << c.name << "\n" << slurp(inst.log);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The relaunched program has written its whole line.
+    ASSERT_TRUE(waitFor([&] {
+        std::string line = fs::exists(record) ? slurp(record) : "";
+        return !line.empty() && line.back() == '\n';
+    })) << c.name << "\n" << slurp(inst.log);
     EXPECT_EQ(slurp(record), "start relaunched=1 " + c.recorded + " args=" + doc.string() + " orlen://watch/1\n")
         << c.name;
     std::string log = slurp(inst.log);
