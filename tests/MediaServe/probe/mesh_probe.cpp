@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         if (!node.start(0, loopback, true)) return 1;
         std::printf("port %u\n", node.port());
         std::fflush(stdout);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!loopback && !node.advertised() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tool's wait for the daemon, not a test's
         std::printf("registered %s\n", node.advertised() ? node.registeredName().c_str() : "-");

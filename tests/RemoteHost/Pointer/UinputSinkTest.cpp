@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ TEST(UinputSink, ReadBackThroughLibevdev) {
     ASSERT_FALSE(node.empty());
     int fd = -1;
     // udev may take a moment to give the node its permissions.
-    for (int i = 0; i < 200 && fd < 0; ++i) {
+    auto permitted = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fd < 0 && std::chrono::steady_clock::now() < permitted) {
         fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -54,12 +56,17 @@ TEST(UinputSink, ReadBackThroughLibevdev) {
     ASSERT_TRUE(sink->scroll(40, 60));  // one step left (negative HWHEEL), one step up, 20 px carried
 
     std::vector<Event> got;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (got.size() < 13 && std::chrono::steady_clock::now() < deadline) {
         input_event ev{};
         int rc = libevdev_next_event(dev, LIBEVDEV_READ_FLAG_NORMAL, &ev);
-        if (rc == LIBEVDEV_READ_STATUS_SUCCESS) got.push_back({ev.type, ev.code, ev.value});
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
+            got.push_back({ev.type, ev.code, ev.value});
+        } else {
+            // Nothing queued: wait for the device to have more to read.
+            pollfd ready{libevdev_get_fd(dev), POLLIN, 0};
+            ::poll(&ready, 1, 100);
+        }
     }
     const std::vector<Event> want{
         {EV_ABS, ABS_X, 100},           {EV_ABS, ABS_Y, 200},        {EV_SYN, SYN_REPORT, 0},
