@@ -22,7 +22,9 @@ public:
 
     bool moveTo(Point p) override {
         bool ok = XTestFakeMotionEvent(display_.get(), -1, int(p.x), int(p.y), CurrentTime);
-        XFlush(display_.get());
+        // A round trip: once this returns the server has moved the pointer, so
+        // every other client (and the next step of the move) reads the new place.
+        XSync(display_.get(), False);
         return ok;
     }
 
