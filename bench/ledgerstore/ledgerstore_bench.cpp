@@ -102,7 +102,7 @@ void recording(const fs::path& folder, std::size_t count, const char* name) {
     // written, flushed and read back.
     const fs::path file = support / "floor.json";
     const double floor = medianMs(15, [&] {
-        std::string bytes = store.ledger->ledger().document().canonicalJSON();
+        std::string bytes = store.ledger->ledger().canonicalJSON();
         AtomicFile::write(file, bytes);
         if (AtomicFile::read(file) != bytes) std::fprintf(stderr, "floor read back differently\n");
     });

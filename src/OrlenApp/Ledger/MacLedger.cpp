@@ -220,7 +220,7 @@ bool MacLedger::save() {
     if (blocked_) return false;
     std::string bytes;
     try {
-        bytes = ledger_.document().canonicalJSON();
+        bytes = ledger_.canonicalJSON();
     } catch (const std::exception&) {
         blocked_ = "could not encode the ledger";
         return false;
@@ -247,18 +247,20 @@ bool MacLedger::mint(const Maker& maker) {
         lastLine_ = "not recorded: sync is blocked (" + *blocked_ + ")";
         return false;
     }
-    Ledger copy = ledger_;
+    // The change goes into the open ledger and is taken back when it cannot
+    // be made whole or saved (a savepoint instead of a copy of every operation).
+    const Ledger::Savepoint before = ledger_.savepoint();
     const std::int64_t at = std::max(now(), maxAtSeen_ + 1);
     maxAtSeen_ = at;
     try {
-        maker(copy, at);
+        maker(ledger_, at);
     } catch (const std::exception& e) {
+        ledger_.rollback(before);
         lastLine_ = std::string("could not record: ") + e.what();
         return false;
     }
-    Ledger previous = std::exchange(ledger_, std::move(copy));
     if (!save()) {
-        ledger_ = std::move(previous);
+        ledger_.rollback(before);
         // A refused save says so: the change is not kept.
         lastLine_ = "not recorded: " + blocked_.value_or("could not save ledger.json");
         return false;

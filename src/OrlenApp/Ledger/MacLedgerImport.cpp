@@ -53,7 +53,7 @@ MacLedger::MigrationResult MacLedger::migrateIfNeeded(const fs::path& showsFile,
     std::string shows;
     std::optional<std::string> watchDays;
     LedgerDocument document;
-    Ledger copy = ledger_;
+    const Ledger::Savepoint before = ledger_.savepoint();
     std::int64_t added = 0;
     try {
         shows = readOrDefer(showsFile);
@@ -79,8 +79,9 @@ MacLedger::MigrationResult MacLedger::migrateIfNeeded(const fs::path& showsFile,
     try {
         document = Migration::fromLegacy(shows, watchDays ? std::optional<std::string_view>(*watchDays) : std::nullopt,
                                          deviceId_);
-        added = static_cast<std::int64_t>(copy.merge(document));
+        added = static_cast<std::int64_t>(ledger_.merge(document));
     } catch (const std::exception& e) {
+        ledger_.rollback(before);
         // Data that never converts would be retried (and backed up again) on
         // every start: mark the import done and keep the file and its backup.
         const std::string reason = e.what();
@@ -92,9 +93,8 @@ MacLedger::MigrationResult MacLedger::migrateIfNeeded(const fs::path& showsFile,
         return {Kind::unreadable, 0, reason};
     }
 
-    Ledger previous = std::exchange(ledger_, std::move(copy));
     if (!save()) {
-        ledger_ = std::move(previous);
+        ledger_.rollback(before);
         return {Kind::blocked, 0, blocked_.value_or("could not save ledger.json")};
     }
     raiseMaxAt(document);

@@ -123,12 +123,21 @@ std::int64_t MacLedger::mergeFromAccount(const LedgerDocument& document, const s
     ensureOwner();
     if (!owner_ || *owner_ != owner) throw SyncError::accountChanged();
     if (blocked_) throw LedgerStoreError(LedgerStoreError::blocked, *blocked_);
-    Ledger copy = ledger_;
-    const auto added = static_cast<std::int64_t>(copy.merge(document));
-    if (added == 0) return 0;
-    Ledger previous = std::exchange(ledger_, std::move(copy));
+    const Ledger::Savepoint before = ledger_.savepoint();
+    std::int64_t added = 0;
+    try {
+        added = static_cast<std::int64_t>(ledger_.merge(document));
+    } catch (...) {
+        ledger_.rollback(before);
+        throw;
+    }
+    if (added == 0) {
+        // Nothing new: not even a raised mark stays unsaved.
+        ledger_.rollback(before);
+        return 0;
+    }
     if (!save()) {
-        ledger_ = std::move(previous);
+        ledger_.rollback(before);
         throw LedgerStoreError(LedgerStoreError::saveFailed, blocked_.value_or("could not save ledger.json"));
     }
     raiseMaxAt(document);
