@@ -17,6 +17,9 @@ struct AtomicFile {
         // with exactly `mode`, and must read back byte for byte (for files
         // whose loss cannot be repaired, such as a key).
         bool readBack = false;
+        // Never takes the place of an existing file: the rename fails with
+        // EEXIST instead (for backups that must not overwrite each other).
+        bool noReplace = false;
     };
 
     // The step that failed.
