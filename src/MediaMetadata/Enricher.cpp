@@ -73,6 +73,18 @@ Enricher::Enricher(LibraryStore& store, std::filesystem::path artworkDir, TMDB* 
 
 Enricher::~Enricher() = default;
 
+std::unique_ptr<TMDB> Enricher::installedTMDB() {
+    try {
+        return std::make_unique<TMDB>();
+    } catch (const TMDB::Err&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<MusicBrainz> Enricher::libraryMusicBrainz() {
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", MusicBrainz::configuredContact());
+}
+
 void Enricher::log(const std::string& line) const {
     if (options_.log)
         options_.log(line);

@@ -120,6 +120,12 @@ public:
 
     bool filmMatchingAvailable() const { return tmdb_ != nullptr; }
 
+    // The clients callers hand an enricher: TMDB with the installed key (null
+    // when none is installed), and MusicBrainz as "OrlenMediaLibrary" 0.1 with
+    // the contact setting.
+    static std::unique_ptr<TMDB> installedTMDB();
+    static std::unique_ptr<MusicBrainz> libraryMusicBrainz();
+
     // Files up to `limit` rows that need a match (only among `only` when
     // given; an empty set gives none). `progress` gets each row's file name
     // before it is resolved. Nothing escapes.

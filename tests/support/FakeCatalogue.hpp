@@ -10,6 +10,7 @@
 // whose folded title holds the folded query as whole words (and, for films,
 // the asked year); "tv/<id>/season/<n>" answers a listed season and 404
 // otherwise. Users link orlen_i18n.
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -65,6 +66,8 @@ public:
     }
 
     FakeService fake;
+    // Seconds every catalogue answer waits before it is sent.
+    std::atomic<double> delay{0};
 
 private:
     static bool holds(const std::string& title, const std::string& query) {
@@ -87,7 +90,12 @@ private:
             row["poster_path"] = f.value("poster", json::Value());
             results.push_back(row);
         }
-        return FakeReply::json(json::Value{{"page", 1}, {"results", results}}.dump());
+        return delayed(FakeReply::json(json::Value{{"page", 1}, {"results", results}}.dump()));
+    }
+
+    FakeReply delayed(FakeReply reply) const {
+        reply.delay = delay.load();
+        return reply;
     }
 
     FakeReply searchShows(const FakeRequest& r) {
@@ -102,7 +110,7 @@ private:
             row["poster_path"] = s.value("poster", json::Value());
             results.push_back(row);
         }
-        return FakeReply::json(json::Value{{"page", 1}, {"results", results}}.dump());
+        return delayed(FakeReply::json(json::Value{{"page", 1}, {"results", results}}.dump()));
     }
 
     void routeSeason(std::int64_t id, int number, const json::Value& episodes) {
@@ -110,7 +118,8 @@ private:
         for (const auto& e : episodes)
             list.push_back({{"season_number", number}, {"episode_number", e.at("number")}, {"name", e.value("name", "")}});
         std::string body = json::Value{{"season_number", number}, {"episodes", list}}.dump();
-        fake.route("/3/tv/" + std::to_string(id) + "/season/" + std::to_string(number), FakeReply::json(body));
+        fake.route("/3/tv/" + std::to_string(id) + "/season/" + std::to_string(number),
+                   [this, body](const FakeRequest&, std::size_t) { return delayed(FakeReply::json(body)); });
     }
 
     mutable std::mutex lock_;
