@@ -68,6 +68,11 @@ public:
     FakeService fake;
     // Seconds every catalogue answer waits before it is sent.
     std::atomic<double> delay{0};
+    // Searches for these queries answer text that is no JSON.
+    void breakQuery(const std::string& query) {
+        std::lock_guard guard(lock_);
+        broken_.insert(query);
+    }
 
 private:
     static bool holds(const std::string& title, const std::string& query) {
@@ -78,6 +83,7 @@ private:
     FakeReply searchFilms(const FakeRequest& r) {
         std::lock_guard guard(lock_);
         const std::string query = r.param("query").value_or("");
+        if (broken_.contains(query)) return FakeReply::json("not json");
         const auto year = r.param("year");
         json::Value results = json::Value::array();
         for (const auto& f : films_) {
@@ -101,6 +107,7 @@ private:
     FakeReply searchShows(const FakeRequest& r) {
         std::lock_guard guard(lock_);
         const std::string query = r.param("query").value_or("");
+        if (broken_.contains(query)) return FakeReply::json("not json");
         json::Value results = json::Value::array();
         for (const auto& s : shows_) {
             if (!holds(s.at("name").get<std::string>(), query)) continue;
@@ -125,6 +132,7 @@ private:
     mutable std::mutex lock_;
     std::vector<json::Value> films_;
     std::vector<json::Value> shows_;
+    std::set<std::string> broken_;
 };
 
 }  // namespace orlen::test
