@@ -215,7 +215,9 @@ EpisodeResolver::Outcome EpisodeResolver::resolve(const SeriesInfo& info, std::s
     } else {
         const std::string name = split(info.series).first;
         if (tooShort(words(name))) return none;
-        pick = bestShow(info.series, tmdb.searchTV(name, 8));
+        auto found = cache.searches.find(name);
+        if (found == cache.searches.end()) found = cache.searches.emplace(name, tmdb.searchTV(name, 8)).first;
+        pick = bestShow(info.series, found->second);
         cache.shows.emplace(key, pick);
     }
     if (!pick) return none;

@@ -43,10 +43,13 @@ struct EpisodeResolver {
     };
 
     // What one run has learnt: picks (a missing pick too) by show key, and
-    // season lists (an empty one for a season TMDB lacks) by season key.
+    // season lists (an empty one for a season TMDB lacks) by season key; and
+    // the TV search answers by searched name, since names with and without a
+    // year (two show keys) search the same text.
     struct Cache {
         std::unordered_map<std::string, std::optional<Pick>> shows;
         std::unordered_map<std::string, std::vector<TMDB::Episode>> seasons;
+        std::unordered_map<std::string, std::vector<TMDB::Series>> searches;
     };
 
     // Throws the TMDB::Err of a failed TV search or season listing (a 404

@@ -144,6 +144,9 @@ TEST_F(ResolveTest, WeakMarkerNeedsVotesEpisodeAndContext) {
     EXPECT_FALSE(unnamed.episodeName);
     EXPECT_EQ(unnamed.title(), "Glass House S1 E2");
 
+    // The same name with its year is another show key, but the same search.
+    EXPECT_TRUE(resolve("/TV/Glass.House.2011.S01E01.mkv", {"Glass House 2011", 1, 1, std::nullopt, true}).show);
+
     // One search per show and one listing per season, whatever came of them.
     EXPECT_EQ(catalogue.asked("/3/search/tv"), (std::vector<std::string>{"Red Canyon", "Glass House"}));
     EXPECT_EQ(catalogue.count("/3/tv/"), 1u);
