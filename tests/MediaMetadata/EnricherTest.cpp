@@ -70,6 +70,19 @@ private:
     RecordingIdentification answer_;
 };
 
+// A model that reads one title in every name.
+class OneTitleProposer : public TitleProposer {
+public:
+    explicit OneTitleProposer(TitleCandidate title) : title_(std::move(title)) {}
+    ModelAnswer<std::vector<TitleCandidate>> propose(const std::string&, std::stop_token) override {
+        return ModelAnswer<std::vector<TitleCandidate>>::answer({title_});
+    }
+    ModelAnswer<bool> isRelease(const std::string&, std::stop_token) override { return ModelAnswer<bool>::answer(true); }
+
+private:
+    TitleCandidate title_;
+};
+
 class EnricherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,12 +121,13 @@ protected:
         mirror.route("/cover.jpg", image(Images::get().jpeg));
     }
 
-    std::unique_ptr<Enricher> enricher(bool withTmdb = true, std::shared_ptr<RecordingIdentifier> identifier = nullptr) {
+    std::unique_ptr<Enricher> enricher(bool withTmdb = true, std::shared_ptr<RecordingIdentifier> identifier = nullptr,
+                                       std::shared_ptr<TitleProposer> proposer = nullptr) {
         Enricher::Options o;
         o.coverArtBase = *ServiceBase::parse(coverFake.origin());
         o.contact = "https://example.org/orlen";
         o.log = [this](std::string_view line) { logged.emplace_back(line); };
-        return std::make_unique<Enricher>(*store, art, withTmdb ? tmdb.get() : nullptr, *brainz, nullptr,
+        return std::make_unique<Enricher>(*store, art, withTmdb ? tmdb.get() : nullptr, *brainz, std::move(proposer),
                                           std::move(identifier), o);
     }
 
@@ -232,6 +246,25 @@ TEST_F(EnricherTest, FilmsAreFiledWithPostersOrRefusedWithTheirNote) {
 
     // Filed and refused rows are not looked up again.
     EXPECT_EQ(enricher()->run(Enricher::defaultLimit), Enricher::Summary{});
+}
+
+TEST_F(EnricherTest, AFilmFoundThroughTheModelSaysSo) {
+    add("/Movies/Heat.Special.Edition.1995.mkv");
+    add("/Movies/Nosferatu.Restored.Print.1922.mkv");
+    auto model = std::make_shared<OneTitleProposer>(TitleCandidate{"Heat", "1995"});
+    auto summary = enricher(true, nullptr, model)->run(Enricher::defaultLimit);
+    EXPECT_EQ(summary.matchedByModel, 1);
+    auto heat = row("/Movies/Heat.Special.Edition.1995.mkv");
+    EXPECT_EQ(heat["matched_title"], "Heat");
+    EXPECT_EQ(heat["match_note"], "Found by searching \u201CHeat\u201D, cleaned from the file name on this computer.");
+
+    // Without a poster the no-poster note follows the model's sentence.
+    model = std::make_shared<OneTitleProposer>(TitleCandidate{"Nosferatu", "1922"});
+    sql("UPDATE items SET match_failed_at=NULL, match_note=NULL WHERE path='/Movies/Nosferatu.Restored.Print.1922.mkv';");
+    enricher(true, nullptr, model)->run(Enricher::defaultLimit);
+    EXPECT_EQ(row("/Movies/Nosferatu.Restored.Print.1922.mkv")["match_note"],
+              std::string("Found by searching \u201CNosferatu\u201D, cleaned from the file name on this computer. ") +
+                  Enricher::Note::noPoster);
 }
 
 TEST_F(EnricherTest, EpisodesShareOneSearchPerShowAndOneListingPerSeason) {
