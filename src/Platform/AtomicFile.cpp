@@ -59,7 +59,7 @@ std::string AtomicFile::Failure::text() const {
 std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std::string_view bytes, Options options) {
     fs::path folder = path.parent_path();
     std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (!folder.empty() && options.createFolders) fs::create_directories(folder, ec);
     auto failure = [](Step step, int error, const fs::path& temp) {
         return Failure{step, error, Mismatch::none, 0, temp.filename().string()};
     };
