@@ -84,6 +84,12 @@ LibraryStore::Result<std::unique_ptr<LibraryStore>> LibraryStore::open(const std
     sqlite::Connection db(raw);
     if (rc != SQLITE_OK) return std::unexpected(Err::open(path.string()));
 
+    // Write-ahead logging with normal syncing: a commit appends to the log
+    // without waiting for the disk, the log is synced at checkpoints. A crash
+    // of the application loses nothing, a power cut at most the last commits,
+    // and the file is never left damaged.
+    if (auto failed = sqlite::exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
+        return std::unexpected(sqlErr(*failed));
     if (auto failed = sqlite::exec(db.get(), createTable)) return std::unexpected(sqlErr(*failed));
 
     std::set<std::string> columns;
