@@ -88,15 +88,19 @@ int main(int argc, char** argv) {
         }
         grid.push_back(ms(start, Steady::now()));
 
+        // The peer makes the same 34 textures and, like the grid, keeps them
+        // until the round ends.
+        std::vector<GdkTexture*> kept;
         start = Steady::now();
         for (auto& c : catalogue) {
             GdkPixbuf* p = gdk_pixbuf_new_from_file((folder / "cache" / (c.id + ".png")).c_str(), nullptr);
             GdkTexture* t = gdk_texture_new_for_pixbuf(p);
             sink += gdk_texture_get_width(t) > 0;
-            g_object_unref(t);
+            kept.push_back(t);
             g_object_unref(p);
         }
         bare.push_back(ms(start, Steady::now()));
+        for (auto* t : kept) g_object_unref(t);
     }
     if (sink == 0) return 2;
     double gridMs = median(grid), bareMs = median(bare);

@@ -245,10 +245,14 @@ void ChannelIconStore::onMain(std::function<void()> job) {
 }
 
 Glib::RefPtr<Gdk::Texture> ChannelIconStore::fromFile(const fs::path& file, std::optional<IconColor>* color) {
-    bool missing = false;
-    auto bytes = AtomicFile::read(file, &missing);
-    if (!bytes) return {};
-    PixbufRef image(decode(*bytes));
+    // The size from the header first: a picture over 4096 pixels a side is
+    // never decoded. (A whole-file load skips the incremental loader's
+    // clearing of every new picture, a third of the time of a cached icon.)
+    int w = 0, h = 0;
+    if (!gdk_pixbuf_get_file_info(file.c_str(), &w, &h) || w <= 0 || h <= 0 || w > maxDecodedSide ||
+        h > maxDecodedSide)
+        return {};
+    PixbufRef image(gdk_pixbuf_new_from_file(file.c_str(), nullptr));
     if (!image) return {};
     if (color) *color = edgeColor(image.p);
     return Glib::wrap(gdk_texture_new_for_pixbuf(image.p));
