@@ -216,7 +216,12 @@ ChannelIconStore::ChannelIconStore(Setup setup)
     }
 }
 
-ChannelIconStore::~ChannelIconStore() { life_.reset(); }
+ChannelIconStore::~ChannelIconStore() {
+    // The queue (the last member) finishes what it holds without asking the
+    // network and is joined first; what it posts to the main loop after that
+    // finds the store gone.
+    stopping_ = true;
+}
 
 ChannelIconStore& ChannelIconStore::shared() { return RootInstance<ChannelIconStore>::get("the channel icon store"); }
 
@@ -228,7 +233,7 @@ bool ChannelIconStore::allowed(const std::string& url) const {
 }
 
 HttpClient::Response ChannelIconStore::fetch(const std::string& url, bool page, std::size_t cap) {
-    if (!allowed(url)) return {};
+    if (stopping_ || !allowed(url)) return {};
     HttpClient::Request request{url, {}, requestLimit, cap};
     if (page) request.headers.emplace_back("User-Agent", userAgent);
     auto answer = http_.get(request);

@@ -13,6 +13,7 @@
 // "orlen.channel-icons"; results are written to the cache whole (atomic
 // replace) and published on the main loop. One search per channel is under
 // way at a time.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,8 @@ private:
     std::map<std::string, Glib::RefPtr<Gdk::Texture>> backgrounds_;
     std::map<std::string, IconColor> grounds_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Set when the store goes: searches still queued then ask nothing more.
+    std::atomic<bool> stopping_{false};
     HttpClient http_;
     SerialQueue queue_{"orlen.channel-icons"};  // after the client: joined before it goes
 };
