@@ -11,6 +11,7 @@
 #include "Channels/ChannelArtPage.hpp"
 #include "Channels/ChannelIconStore.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/FakeService.hpp"
 #include "support/TestEnv.hpp"
@@ -191,6 +192,29 @@ TEST_F(IconStore, ALocalWebAppsIconAsksNoNetwork) {
     EXPECT_EQ(sizeOf(store.icon(udio)), std::make_pair(512, 512));
     EXPECT_EQ(lookup.count() + pages.count(), 0u);
     EXPECT_TRUE(fs::exists(folder / "channel-icons" / "udio.png"));
+}
+
+TEST_F(IconStore, AFailedLookupTakesTheInstalledWebAppsIcon) {
+    // The web app the catalogue finds by its desktop entry's Name=, its Icon=
+    // through the icon theme at 512 px.
+    fs::path apps = Environment::dataHome() / "applications";
+    fs::path entry = apps / "orlen-test-netflix.desktop";
+    ASSERT_FALSE(AtomicFile::write(folder / "webapp.png", picture(640, 640)));
+    ASSERT_FALSE(AtomicFile::write(entry, "[Desktop Entry]\nType=Application\nName=Netflix\nExec=true\nIcon=" +
+                                              (folder / "webapp.png").string() + "\n"));
+    lookup.route("/lookup", FakeReply::json(R"({"results":[]})"));
+    auto s = setup();
+    s.localIcon = nullptr;  // the store's own
+    {
+        ChannelIconStore store(s);
+        Channel netflix = channel("netflix");
+        EXPECT_FALSE(store.icon(netflix));
+        ASSERT_TRUE(arrives(store, "netflix"));
+        EXPECT_EQ(sizeOf(store.icon(netflix)), std::make_pair(512, 512));
+    }
+    fs::remove(entry);
+    EXPECT_EQ(lookup.count(), 1u);
+    EXPECT_EQ(pages.count(), 0u);
 }
 
 TEST_F(IconStore, AHubsBrandIconIsAskedOncePerProcess) {
