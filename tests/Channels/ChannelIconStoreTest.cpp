@@ -292,14 +292,17 @@ TEST_F(IconStore, RedirectsToOtherSchemesAndOversizedPicturesAreRefused) {
 
 TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     Defaults prefs("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
-    std::vector<Channel> catalogue = {channel("netflix")};
+    FakeService brands;
+    Channel marvel = channel("marvel");
+    marvel.brandIconURL = brands.origin() + "/icon.png";
+    std::vector<Channel> catalogue = {channel("netflix"), marvel};
     auto quiet = ChannelIconStore::standardSetup(prefs, {{"ORLEN_VERIFY_HEADLESS", "1"}}, catalogue);
     EXPECT_FALSE(quiet.network);
     auto told = ChannelIconStore::standardSetup(
         prefs, {{"ORLEN_VERIFY_HEADLESS", "1"}, {ChannelIconStore::lookupVariable, lookup.origin() + "/"}}, catalogue);
     EXPECT_TRUE(told.network);
     EXPECT_EQ(told.lookupBase, lookup.origin());
-    EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin()}));
+    EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin(), brands.origin()}));
     prefs.set(ChannelIconStore::lookupSetting, "");
     auto off = ChannelIconStore::standardSetup(prefs, {}, catalogue);
     EXPECT_TRUE(off.network);

@@ -174,8 +174,12 @@ ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults
         } else {
             std::set<std::string> origins;
             if (auto o = originOf(s.lookupBase); !o.empty()) origins.insert(o);
-            for (auto& c : catalogue)
+            for (auto& c : catalogue) {
                 if (auto o = originOf(c.startURL); !o.empty()) origins.insert(o);
+                // A hub's brand icon lies on its service's own site.
+                if (c.brandIconURL)
+                    if (auto o = originOf(*c.brandIconURL); !o.empty()) origins.insert(o);
+            }
             s.origins = std::move(origins);
         }
     }
