@@ -86,7 +86,12 @@ int main(int argc, char** argv) {
         if (film.contains("expect")) {
             row.labelled = true;
             row.title = film["expect"]["title"].get<std::string>();
-            if (film["expect"].contains("year")) row.year = film["expect"]["year"].get<std::string>();
+            // A reading can only find the year the name holds: labels carry a
+            // film's year either way.
+            if (film["expect"].contains("year")) {
+                std::string year = film["expect"]["year"].get<std::string>();
+                if (row.name.find(year) != std::string::npos) row.year = year;
+            }
         }
         rows.push_back(std::move(row));
     }

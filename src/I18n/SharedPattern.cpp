@@ -6,21 +6,13 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <unicode/uregex.h>
-#include <unicode/utext.h>
-
+#include "I18n/IcuRegex.hpp"
 #include "I18n/Utf8.hpp"
 
 namespace orlen::unicode {
 
 namespace {
-struct RegexCloser {
-    void operator()(URegularExpression* r) const { uregex_close(r); }
-};
-struct UTextCloser {
-    void operator()(UText* t) const { utext_close(t); }
-};
-using RegexPtr = std::unique_ptr<URegularExpression, RegexCloser>;
+using icu::RegexPtr;
 
 std::atomic<std::uint64_t> nextId{1};
 
@@ -36,29 +28,8 @@ struct SharedPattern::Compiled {
 };
 
 SharedPattern::SharedPattern(std::string_view pattern, Options options) : id_(nextId.fetch_add(1)) {
-    if (!isValidUTF8(pattern)) {
-        error_ = "the pattern is not UTF-8";
-        return;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> text(
-        utext_openUTF8(nullptr, pattern.data(), static_cast<int64_t>(pattern.size()), &status));
-    if (U_FAILURE(status)) {
-        error_ = u_errorName(status);
-        return;
-    }
-    UParseError where{};
-    RegexPtr regex(uregex_openUText(text.get(), options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &where, &status));
-    if (U_FAILURE(status) || !regex) {
-        error_ = std::string(u_errorName(status)) + " at offset " + std::to_string(where.offset);
-        return;
-    }
-    uregex_setTimeLimit(regex.get(), std::max<std::int32_t>(1, options.timeLimit), &status);
-    if (U_FAILURE(status)) {
-        error_ = u_errorName(status);
-        return;
-    }
-    compiled_ = new Compiled{std::move(regex), {}};
+    RegexPtr regex = icu::compile(pattern, options.caseInsensitive, options.timeLimit, error_);
+    if (regex) compiled_ = new Compiled{std::move(regex), {}};
 }
 
 SharedPattern::~SharedPattern() { delete compiled_; }
@@ -87,29 +58,26 @@ std::optional<SharedPattern::Match> SharedPattern::run(std::string_view utf8, bo
     }
     URegularExpression* regex = slot.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> text(
-        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
-    if (U_FAILURE(status)) return answer(Outcome::failed);
-    uregex_setUText(regex, text.get(), &status);
-    UBool found = U_FAILURE(status) ? false : whole ? uregex_matches64(regex, -1, &status) : uregex_find64(regex, -1, &status);
     std::optional<Match> match;
-    if (U_SUCCESS(status) && found) {
-        int32_t count = uregex_groupCount(regex, &status);
-        match.emplace();
-        for (int32_t g = 0; U_SUCCESS(status) && g <= count; ++g) {
-            int64_t b = uregex_start64(regex, g, &status);
-            int64_t e = uregex_end64(regex, g, &status);
-            if (U_FAILURE(status) || b < 0 || e < b) {
-                match->groups.emplace_back(std::nullopt);
-            } else {
-                match->groups.emplace_back(Span{static_cast<std::size_t>(b), static_cast<std::size_t>(e)});
+    {
+        icu::BoundText bound(regex, utf8, status);
+        UBool found = U_FAILURE(status) ? false
+                      : whole           ? uregex_matches64(regex, -1, &status)
+                                        : uregex_find64(regex, -1, &status);
+        if (U_SUCCESS(status) && found) {
+            int32_t count = uregex_groupCount(regex, &status);
+            match.emplace();
+            for (int32_t g = 0; U_SUCCESS(status) && g <= count; ++g) {
+                int64_t b = uregex_start64(regex, g, &status);
+                int64_t e = uregex_end64(regex, g, &status);
+                if (U_FAILURE(status) || b < 0 || e < b) {
+                    match->groups.emplace_back(std::nullopt);
+                } else {
+                    match->groups.emplace_back(Span{static_cast<std::size_t>(b), static_cast<std::size_t>(e)});
+                }
             }
         }
     }
-    // The matcher must not keep the text past this call.
-    UErrorCode reset = U_ZERO_ERROR;
-    static const UChar none[] = {0};
-    uregex_setText(regex, none, 0, &reset);
     if (status == U_REGEX_TIME_OUT) return answer(Outcome::timedOut);
     if (U_FAILURE(status)) return answer(Outcome::failed);
     if (!match) return answer(Outcome::noMatch);

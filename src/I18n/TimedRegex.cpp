@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
-#include <unicode/uregex.h>
-#include <unicode/utext.h>
-
+#include "I18n/IcuRegex.hpp"
 #include "I18n/Utf8.hpp"
 
 namespace orlen::unicode {
 
-namespace {
-struct RegexCloser {
-    void operator()(URegularExpression* r) const { uregex_close(r); }
-};
-struct UTextCloser {
-    void operator()(UText* t) const { utext_close(t); }
-};
-}  // namespace
-
 struct TimedRegex::Compiled {
-    std::unique_ptr<URegularExpression, RegexCloser> regex;
+    icu::RegexPtr regex;
 };
 
 TimedRegex::TimedRegex(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
@@ -28,23 +17,13 @@ TimedRegex& TimedRegex::operator=(TimedRegex&&) noexcept = default;
 TimedRegex::~TimedRegex() = default;
 
 std::optional<TimedRegex> TimedRegex::compile(std::string_view pattern, Options options, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<TimedRegex> {
+    std::string why;
+    auto compiled = std::make_unique<Compiled>();
+    compiled->regex = icu::compile(pattern, options.caseInsensitive, options.timeLimit, why);
+    if (!compiled->regex) {
         if (error) *error = std::move(why);
         return std::nullopt;
-    };
-    if (!isValidUTF8(pattern)) return fail("the pattern is not UTF-8");
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> text(
-        utext_openUTF8(nullptr, pattern.data(), static_cast<int64_t>(pattern.size()), &status));
-    if (U_FAILURE(status)) return fail(u_errorName(status));
-    UParseError where{};
-    auto compiled = std::make_unique<Compiled>();
-    compiled->regex.reset(
-        uregex_openUText(text.get(), options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &where, &status));
-    if (U_FAILURE(status) || !compiled->regex)
-        return fail(std::string(u_errorName(status)) + " at offset " + std::to_string(where.offset));
-    uregex_setTimeLimit(compiled->regex.get(), std::max<std::int32_t>(1, options.timeLimit), &status);
-    if (U_FAILURE(status)) return fail(u_errorName(status));
+    }
     return TimedRegex(std::move(compiled));
 }
 
@@ -55,15 +34,11 @@ TimedRegex::Outcome TimedRegex::run(std::string_view utf8, bool whole) {
     if (!compiled_ || !isValidUTF8(utf8)) return Outcome::failed;
     URegularExpression* regex = compiled_->regex.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> text(
-        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
-    if (U_FAILURE(status)) return Outcome::failed;
-    uregex_setUText(regex, text.get(), &status);
-    UBool found = U_FAILURE(status) ? false : whole ? uregex_matches(regex, -1, &status) : uregex_find(regex, -1, &status);
-    // The expression must not keep the text past this call.
-    UErrorCode reset = U_ZERO_ERROR;
-    static const UChar none[] = {0};
-    uregex_setText(regex, none, 0, &reset);
+    UBool found = false;
+    {
+        icu::BoundText bound(regex, utf8, status);
+        if (U_SUCCESS(status)) found = whole ? uregex_matches(regex, -1, &status) : uregex_find(regex, -1, &status);
+    }
     if (status == U_REGEX_TIME_OUT) return Outcome::timedOut;
     if (U_FAILURE(status)) return Outcome::failed;
     return found ? Outcome::match : Outcome::noMatch;
@@ -83,11 +58,9 @@ std::optional<TimedRegex::Span> TimedRegex::find(std::string_view utf8, std::siz
     }
     URegularExpression* regex = compiled_->regex.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> text(
-        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
     std::optional<Span> found;
-    if (U_SUCCESS(status)) {
-        uregex_setUText(regex, text.get(), &status);
+    {
+        icu::BoundText bound(regex, utf8, status);
         // Native indexes of UTF-8 text are byte offsets.
         if (U_SUCCESS(status) && uregex_find64(regex, static_cast<int64_t>(from), &status) && U_SUCCESS(status)) {
             int64_t begin = uregex_start64(regex, 0, &status);
@@ -95,9 +68,6 @@ std::optional<TimedRegex::Span> TimedRegex::find(std::string_view utf8, std::siz
             if (U_SUCCESS(status)) found = Span{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
         }
     }
-    UErrorCode reset = U_ZERO_ERROR;
-    static const UChar none[] = {0};
-    uregex_setText(regex, none, 0, &reset);
     if (status == U_REGEX_TIME_OUT) {
         report(Outcome::timedOut);
         return std::nullopt;

@@ -91,7 +91,44 @@ std::uint32_t Ledger::hold(LedgerOp op) {
     bool inserted;
     index_.findOrInsert(h.idHash, slot, [&](std::uint32_t other) { return held_[other].id() == h.id(); }, inserted);
     raise(clock_, dev(h), h.counter);
+    noteOwnWatch(h);
     return slot;
+}
+
+void Ledger::noteOwnWatch(const Held& h) {
+    const LedgerOp& op = h.op;
+    if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) return;
+    if (dev(h) != deviceKey_) return;
+    auto& days = ownWatch_[watchKey(*op.channel, *op.key)];
+    auto [it, fresh] = days.try_emplace(*op.day, *op.seconds);
+    if (!fresh) it->second = std::max(it->second, *op.seconds);
+}
+
+void Ledger::reindex() {
+    index_.clear();
+    index_.reserve(held_.size());
+    ownWatch_.clear();
+    for (std::uint32_t i = 0; i < held_.size(); ++i) {
+        bool inserted;
+        index_.findOrInsert(held_[i].idHash, i, [](std::uint32_t) { return false; }, inserted);
+        noteOwnWatch(held_[i]);
+    }
+}
+
+void Ledger::rollback(const Savepoint& point) {
+    if (point.held >= held_.size() && point.devices >= devices_.size()) {
+        clock_ = point.clock;
+        compactedThrough_ = point.compactedThrough;
+        return;
+    }
+    const auto kept = static_cast<std::uint32_t>(point.held);
+    std::erase_if(order_, [kept](std::uint32_t slot) { return slot >= kept; });
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(point.held), held_.end());
+    for (std::size_t i = point.devices; i < devices_.size(); ++i) deviceIndex_.erase(devices_[i]);
+    devices_.resize(point.devices);
+    clock_ = point.clock;
+    compactedThrough_ = point.compactedThrough;
+    reindex();
 }
 
 void Ledger::sortNewcomers(std::vector<std::uint32_t> slots) {
@@ -130,6 +167,13 @@ bool Ledger::contains(std::string_view id) const { return find(id) != SlotTable:
 
 LedgerDocument Ledger::document() const {
     return LedgerDocument(ops(), {clock_.begin(), clock_.end()}, {compactedThrough_.begin(), compactedThrough_.end()});
+}
+
+std::string Ledger::canonicalJSON() const {
+    LedgerDocument frame({}, {clock_.begin(), clock_.end()}, {compactedThrough_.begin(), compactedThrough_.end()});
+    return frame.canonicalJSONWith(order_.size(), [this](const std::function<void(const LedgerOp&)>& emit) {
+        for (auto slot : order_) emit(held_[slot].op);
+    });
 }
 
 bool Ledger::apply(const LedgerOp& op) {
@@ -208,17 +252,10 @@ Ledger::DeviceTotals Ledger::deviceTotals() const {
 }
 
 std::int64_t Ledger::ownTotal(std::string_view key, std::string_view day) const {
-    std::int64_t total = 0;
-    for (const auto& h : held_) {
-        const LedgerOp& op = h.op;
-        if (op.op != LedgerOpKind::watch || !op.channel || !op.key || !op.day || !op.seconds) continue;
-        if (*op.day != day || dev(h) != deviceKey_) continue;
-        if (op.channel->size() + 1 + op.key->size() != key.size() || !key.starts_with(*op.channel) ||
-            key[op.channel->size()] != '|' || !key.ends_with(*op.key))
-            continue;
-        total = std::max(total, *op.seconds);
-    }
-    return total;
+    auto days = ownWatch_.find(key);
+    if (days == ownWatch_.end()) return 0;
+    auto total = days->second.find(day);
+    return total == days->second.end() ? 0 : std::max<std::int64_t>(0, total->second);
 }
 
 LedgerOp Ledger::noteWatch(std::string_view channel, std::string_view title, std::string_view day,

@@ -75,8 +75,25 @@ public:
     std::size_t opCount() const { return held_.size(); }
     bool contains(std::string_view id) const;
     LedgerDocument document() const;
+    // document().canonicalJSON() without copying the operations.
+    std::string canonicalJSON() const;
 
     // True when added, false when its id was held already. Throws LedgerError.
+    // What a ledger was at some moment, to go back to it after changes that
+    // must not stay (a recording whose save failed). Cheap to take: it keeps
+    // counts and the clocks, not the operations; going back costs one pass.
+    struct Savepoint {
+        std::size_t held = 0;
+        std::size_t devices = 0;
+        Counters clock;
+        Counters compactedThrough;
+    };
+    Savepoint savepoint() const { return {held_.size(), devices_.size(), clock_, compactedThrough_}; }
+    // Drops every operation added since `point` and restores its clocks. Only
+    // additions may come between (apply, merge, the minting calls): not a
+    // compaction.
+    void rollback(const Savepoint& point);
+
     bool apply(const LedgerOp& op);
     // The number of operations added. Throws LedgerError (nothing merged then).
     std::size_t merge(const LedgerDocument& document);
@@ -141,6 +158,8 @@ private:
     void raise(Counters& counters, std::string_view device, std::int64_t value);
     void sortNewcomers(std::vector<std::uint32_t> slots);
     std::int64_t ownTotal(std::string_view watchKey, std::string_view day) const;
+    void noteOwnWatch(const Held& h);
+    void reindex();
 
     std::string deviceID_;
     std::string deviceKey_;  // NFC form of deviceID_
@@ -151,6 +170,9 @@ private:
     std::vector<std::uint32_t> order_;  // slots in ledger order
     Counters clock_;
     Counters compactedThrough_;
+    // This device's largest watch total per watch key and day, so a new total
+    // does not scan every operation.
+    TextMap<TextMap<std::int64_t>> ownWatch_;
 };
 
 }  // namespace orlen

@@ -197,6 +197,26 @@ void LedgerDocument::write(JsonTextWriter& w, bool sortOps) const {
     w.raw("]}");
 }
 
+std::string LedgerDocument::canonicalJSONWith(std::size_t count, const OpSource& each) const {
+    std::string out;
+    out.reserve(64 + count * 160);
+    JsonTextWriter w(out);
+    w.raw("{\"clock\":");
+    writeCounterMap(w, clock);
+    w.raw(",\"compactedThrough\":");
+    writeCounterMap(w, compactedThrough);
+    w.raw(",\"format\":");
+    w.string(format);
+    w.raw(",\"ops\":[");
+    bool first = true;
+    each([&](const LedgerOp& op) {
+        w.separator(first);
+        op.write(w);
+    });
+    w.raw("]}");
+    return out;
+}
+
 std::string LedgerDocument::canonicalJSON() const {
     std::string out;
     out.reserve(64 + ops.size() * 160);

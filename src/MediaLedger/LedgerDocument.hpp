@@ -2,6 +2,7 @@
 // The ledger's file and transport form: format tag, operations, clock and
 // compaction marks; its check, its reading and its canonical bytes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ struct LedgerDocument {
     // document itself is not changed). Throws JsonEncodingError.
     std::string canonicalJSON() const;
     std::string encode() const { return canonicalJSON(); }
+    // The canonical bytes of this document's format and clocks with the
+    // operations `each` hands to its callback instead of `ops`, which must come
+    // in ledger order (a ledger writes itself without copying its operations).
+    using OpSource = std::function<void(const std::function<void(const LedgerOp&)>&)>;
+    std::string canonicalJSONWith(std::size_t count, const OpSource& each) const;
     // The structured form with the operations in the document's own order.
     void write(JsonTextWriter& writer, bool sortOps) const;
 

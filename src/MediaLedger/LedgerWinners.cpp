@@ -264,12 +264,7 @@ std::size_t Ledger::compact(std::int64_t keepingSince, LedgerRules rules) {
         if (!drop[slot]) order.push_back(renumber[slot]);
     held_ = std::move(kept);
     order_ = std::move(order);
-    index_.clear();
-    index_.reserve(held_.size());
-    for (std::uint32_t i = 0; i < held_.size(); ++i) {
-        bool inserted;
-        index_.findOrInsert(held_[i].idHash, i, [](std::uint32_t) { return false; }, inserted);
-    }
+    reindex();
     return dropped;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystem.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ std::string AtomicFile::Failure::text() const {
 std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std::string_view bytes, Options options) {
     fs::path folder = path.parent_path();
     std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (!folder.empty() && options.createFolders) fs::create_directories(folder, ec);
     auto failure = [](Step step, int error, const fs::path& temp) {
         return Failure{step, error, Mismatch::none, 0, temp.filename().string()};
     };
@@ -90,8 +91,10 @@ std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std
     }
     if (::fsync(fd.get()) != 0) return abandon(Step::flush, errno);
     fd.reset();
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int error = errno;
+    int renamed = options.noReplace ? FileSystem::renameNoReplace(temp, path)
+                                    : (::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno);
+    if (renamed != 0) {
+        int error = renamed;
         ::unlink(temp.c_str());
         return failure(Step::replace, error, temp);
     }

@@ -17,6 +17,12 @@ struct AtomicFile {
         // with exactly `mode`, and must read back byte for byte (for files
         // whose loss cannot be repaired, such as a key).
         bool readBack = false;
+        // Never takes the place of an existing file: the rename fails with
+        // EEXIST instead (for backups that must not overwrite each other).
+        bool noReplace = false;
+        // Missing parent folders are made first; when false, a missing folder
+        // fails the write.
+        bool createFolders = true;
     };
 
     // The step that failed.
@@ -35,7 +41,7 @@ struct AtomicFile {
 
     // Writes `bytes` to a temporary file beside `path` (created exclusively,
     // never following a link, with the mode asked), fsyncs it, renames it over
-    // `path` and fsyncs the folder. Creates missing parent folders. On failure
+    // `path` and fsyncs the folder. Creates missing parent folders (unless told not to). On failure
     // before the rename, leaves any earlier file untouched.
     static std::optional<Failure> replace(const std::filesystem::path& path, std::string_view bytes, Options options);
 

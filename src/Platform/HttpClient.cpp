@@ -135,7 +135,11 @@ void HttpClient::give(std::unique_ptr<Handle> handle) {
     pool_.push_back(std::move(handle));
 }
 
-HttpClient::Response HttpClient::get(const Request& request) {
+HttpClient::Response HttpClient::get(const Request& request) { return perform(request, nullptr); }
+
+HttpClient::Response HttpClient::put(const Request& request, std::string_view body) { return perform(request, &body); }
+
+HttpClient::Response HttpClient::perform(const Request& request, const std::string_view* putBody) {
     Response out;
     auto handle = take();
     CURL* c = handle->curl.get();
@@ -150,10 +154,18 @@ HttpClient::Response HttpClient::get(const Request& request) {
         std::string line = name + ": " + value;
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
     }
+    // A body goes at once, without waiting for "100 Continue".
+    if (putBody) headers.reset(curl_slist_append(headers.release(), "Expect:"));
     const std::string caFile = options_.extraCAFile ? options_.extraCAFile->string() : std::string();
 
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    if (putBody) {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, putBody->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(putBody->size()));
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -200,8 +212,19 @@ HttpClient::Response HttpClient::get(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
     give(std::move(handle));
     return out;
+}
+
+bool HttpClient::isValidURL(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) return false;
+    std::string name(scheme);
+    curl_free(scheme);
+    return name == "http" || name == "https";
 }
 
 std::string HttpClient::percentEncode(std::string_view text) {

@@ -65,9 +65,13 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     Response get(const Request& request);
+    // A PUT of `body` (the caller names its Content-Type among the headers).
+    Response put(const Request& request, std::string_view body);
 
     const Options& options() const { return options_; }
 
+    // Whether `url` is an absolute http or https address the client can send to.
+    static bool isValidURL(const std::string& url);
     // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).
     static std::string percentEncode(std::string_view text);
     // "name=value&..." with both sides percent-encoded, in the given order.
@@ -75,6 +79,7 @@ public:
 
 private:
     struct Handle;
+    Response perform(const Request& request, const std::string_view* putBody);
     std::unique_ptr<Handle> take();
     void give(std::unique_ptr<Handle> handle);
 

@@ -92,7 +92,9 @@ TEST(Dispatch, RowsWithTheirArgumentsRunAsTools) {
         std::vector<std::string> args;
         std::string flag;
     } cases[] = {
-        {{"--meta-eval", "set.json", "report.txt"}, "--meta-eval"},
+        {{"--meta-eval", (test::freshFolder("metaeval") / "set.json").string(),
+          (test::freshFolder("metaeval") / "report.txt").string()},
+         "--meta-eval"},
         {{"--snapshot-wizard", "/tmp/none.png"}, "--snapshot-wizard"},
         {{"--selftest-focus-guard"}, "--selftest-focus-guard"},
         {{"--selftest-menu-kit"}, "--selftest-menu-kit"},

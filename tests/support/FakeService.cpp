@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <stdexcept>
 
@@ -336,6 +337,20 @@ void FakeService::serve(int fd) {
             }
             if (next == std::string::npos) break;
             pos = next + 2;
+        }
+        if (auto length = request.header("content-length")) {
+            std::size_t want = std::strtoull(length->c_str(), nullptr, 10);
+            while (buffer.size() < want) {
+                long n = readSome(chunk, sizeof chunk);
+                if (n <= 0) {
+                    open = false;
+                    break;
+                }
+                buffer.append(chunk, static_cast<std::size_t>(n));
+            }
+            if (!open) break;
+            request.body = buffer.substr(0, want);
+            buffer.erase(0, want);
         }
         bool closeAfter = lower(request.header("connection").value_or("")) == "close";
         FakeReply reply = answer(request);

@@ -41,6 +41,7 @@ struct FakeRequest {
     std::string path;
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     std::map<std::string, std::string> headers;              // names in lower case
+    std::string body;                                         // as long as Content-Length says
     double at = 0;                                            // steady clock, seconds
 
     // The first value of a query item.

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MetaEvaluation.hpp"
+#include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AppActivation.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -28,6 +32,22 @@ std::function<std::optional<int>(const Args&, size_t)> pending(const char* reaso
     return [reason](const Args& args, size_t at) -> std::optional<int> {
         return CliDispatch::notMeasured(args[at], reason);
     };
+}
+
+// The title-matching evaluation: the set's report written to the report path.
+int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
+    auto tmdb = Enricher::installedTMDB();
+    std::shared_ptr<TitleProposer> proposer;
+    if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
+    auto result = MetaEvaluation::run(setPath, tmdb.get(), proposer);
+    AtomicFile::Options options;
+    options.createFolders = false;
+    if (auto failure = AtomicFile::replace(reportPath, result.report, options)) {
+        std::cerr << "NOT MEASURED: could not write the report: " << failure->text() << "\n";
+        std::cerr.flush();
+        return 3;
+    }
+    return result.code;
 }
 
 }  // namespace
@@ -64,7 +84,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
-        {{"--meta-eval"}, Arg::requiredPair, pending("title matching is not part of this build")},
+        {{"--meta-eval"}, Arg::requiredPair,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             return metaEvaluation(args[at + 1], args[at + 2]);
+         }},
         {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
         {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
         {{"--selftest-stream-logins"}, Arg::none, pending("sign-in sync is not part of this build")},

@@ -1,0 +1,167 @@
+// Two computers signed in to one account, each with its own support folder,
+// syncing through the real transport and app-sync client against a loopback
+// account service that keeps one versioned document as the real one does.
+#include <mutex>
+
+#include "Core/Base64.hpp"
+#include "LedgerFixture.hpp"
+#include "MediaLedger/LedgerEnvelope.hpp"
+#include "OrlenApp/Ledger/AccountLedgerTransport.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/WindowTracker.hpp"
+#include "support/FakeService.hpp"
+
+namespace orlen::ledgertest {
+namespace {
+
+using test::FakeReply;
+using test::FakeRequest;
+using test::FakeService;
+
+constexpr const char* kPath = "/api/appsync/orlen-player";
+constexpr double kCeiling = 30;
+
+// The account's "orlen-player" document: 409 when "if_version" is stale, and
+// as many extra 409s as the test asks for.
+struct AccountDocument {
+    std::mutex lock;
+    bool exists = false;
+    std::string payload;
+    std::int64_t version = 0;
+    int conflictsToGive = 0;
+    int writes = 0;
+    nlohmann::json lastMeta;
+
+    FakeReply answer(const FakeRequest& request) {
+        std::lock_guard g(lock);
+        if (request.header("authorization") != "Bearer sync-ana") return FakeReply::withStatus(401);
+        if (request.method == "GET") {
+            nlohmann::json reply = {{"exists", exists}, {"version", version}};
+            if (exists) reply["payload_json"] = Base64::encode(asBytes(payload));
+            return FakeReply::json(reply.dump());
+        }
+        ++writes;
+        auto body = nlohmann::json::parse(request.body);
+        if (conflictsToGive > 0) {
+            --conflictsToGive;
+            return FakeReply::withStatus(409);
+        }
+        if (body["if_version"] != version) return FakeReply::withStatus(409);
+        payload = textOf(*Base64::decode(body["payload_json"].get<std::string>()));
+        lastMeta = nlohmann::json::parse(body["tombstones_json"].get<std::string>());
+        exists = true;
+        ++version;
+        return FakeReply::json(nlohmann::json{{"version", version}}.dump());
+    }
+    LedgerEnvelope envelope() {
+        std::lock_guard g(lock);
+        return std::get<LedgerEnvelope>(LedgerEnvelope::decode(payload));
+    }
+};
+
+// One computer: its own folder, account session, notification center, clock
+// and transport.
+struct Computer {
+    fs::path support;
+    NotificationCenter center;
+    AccountSession account;
+    std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(1'800'000'000.0);
+    HttpClient http;
+    AccountLedgerTransport transport;
+    RecordingMarks marks;
+    MacLedger store;
+
+    explicit Computer(const std::string& hub, const std::string& name)
+        : support(test::freshFolder(name)),
+          account(center, hub),
+          transport({account, http, Timeline::system(), [](int) { return 0.01; }}),
+          store(MacLedger::Options{support, (account.signIn({"token", "ana@example.com", "sync-ana"}), account), center,
+                                   time, transport, marks}) {}
+
+    // Pushes now and waits for the answer.
+    bool push() {
+        std::optional<bool> result;
+        store.flush([&](bool ok) { result = ok; });
+        MainQueue::runUntil([&] { return result.has_value(); }, kCeiling);
+        return result.value_or(false);
+    }
+    bool waitForLine(const std::string& prefix) {
+        return MainQueue::runUntil([&] { return store.lastLine().starts_with(prefix); }, kCeiling);
+    }
+};
+
+class AccountSyncTest : public ::testing::Test {
+protected:
+    FakeService service;
+    AccountDocument document;
+
+    void SetUp() override {
+        service.route(kPath, [this](const FakeRequest& r, std::size_t) { return document.answer(r); });
+    }
+};
+
+TEST_F(AccountSyncTest, AFollowOnOneComputerReachesTheOtherOnItsNextActivation) {
+    Computer a(service.origin(), "mac-a"), b(service.origin(), "mac-b");
+    b.store.startSyncing();
+    ASSERT_TRUE(b.waitForLine("launch: merged 0 ops from the account")) << b.store.lastLine();
+
+    ASSERT_TRUE(a.store.follow(1399, {"Game of Thrones", "hbo", std::nullopt, "search"}));
+    ASSERT_TRUE(a.push()) << a.store.lastLine();
+    EXPECT_EQ(a.store.lastLine(), "pushed 1 ops to the account");
+    EXPECT_EQ(document.lastMeta, (nlohmann::json{{"format", "orlenenv1"}, {"ops", 1}, {"device", a.store.deviceId()}}));
+    EXPECT_FALSE(document.envelope().signins);
+
+    b.time->advance(MacLedger::foregroundPullSpacing);
+    b.center.post(WindowTracker::didBecomeActive);
+    ASSERT_TRUE(b.waitForLine("foreground: merged 1 ops from the account")) << b.store.lastLine();
+    ASSERT_EQ(b.store.ledger().materialize().followedShows().size(), 1u);
+    EXPECT_EQ(b.store.ledger().materialize().followedShows()[0].tmdbID, 1399);
+    // B adds its own and pushes the union; A pulls it back.
+    ASSERT_TRUE(b.store.unfollow(1399));
+    ASSERT_TRUE(b.push()) << b.store.lastLine();
+    EXPECT_EQ(document.envelope().ledger->ops.size(), 2u);
+}
+
+TEST_F(AccountSyncTest, ConflictsAreTriedTwiceMoreThenReported) {
+    Computer a(service.origin(), "mac-a");
+    ASSERT_TRUE(a.store.follow(1, {"One", "hbo", std::nullopt, "search"}));
+    document.conflictsToGive = 2;
+    ASSERT_TRUE(a.push()) << a.store.lastLine();
+    EXPECT_EQ(document.writes, 3);
+
+    ASSERT_TRUE(a.store.follow(2, {"Two", "hbo", std::nullopt, "search"}));
+    document.conflictsToGive = 3;
+    EXPECT_FALSE(a.push());
+    EXPECT_EQ(document.writes, 6);
+    EXPECT_EQ(a.store.lastLine(),
+              "push failed: Another device wrote to the account at the same moment; tried again and still lost the race.");
+}
+
+TEST_F(AccountSyncTest, ALegacyBareSignInsDocumentIsKeptAsTheSignInsHalf) {
+    const std::string legacy = std::string(LedgerEnvelope::kSealedMagic) + std::string("\x01\x02sealed", 8);
+    document.exists = true;
+    document.payload = legacy;
+    document.version = 4;
+    Computer a(service.origin(), "mac-a");
+    ASSERT_TRUE(a.store.seen(7, 1, 1, std::nullopt));
+    ASSERT_TRUE(a.push()) << a.store.lastLine();
+    auto envelope = document.envelope();
+    EXPECT_EQ(envelope.signins, Base64::encode(asBytes(legacy)));
+    ASSERT_TRUE(envelope.ledger);
+    EXPECT_EQ(envelope.ledger->ops.size(), 1u);
+
+    // A pull of a document whose ledger this computer holds merges nothing.
+    a.store.pull("account");
+    ASSERT_TRUE(a.waitForLine("account: merged 0 ops from the account")) << a.store.lastLine();
+}
+
+TEST_F(AccountSyncTest, AWrongSyncTokenIsTheServicesAnswerInTheLine) {
+    Computer a(service.origin(), "mac-a");
+    a.account.signIn({"token", "ana@example.com", "sync-stale"});
+    a.store.pull("account");
+    ASSERT_TRUE(a.waitForLine("account pull failed: ")) << a.store.lastLine();
+    EXPECT_EQ(a.store.lastLine(), "account pull failed: The account service answered 401.");
+}
+
+}  // namespace
+}  // namespace orlen::ledgertest

@@ -1,0 +1,80 @@
+#pragma once
+// A ledger store on a support folder of its own, with a signed-out account, a
+// manual time line, a transport whose calls the test answers, and sign-in
+// marks that remember what they were asked.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrlenAccount/AccountSession.hpp"
+#include "OrlenAccount/SignInBinding.hpp"
+#include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Timeline.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen::ledgertest {
+
+namespace fs = std::filesystem;
+
+// Runs what the main loop has ready now.
+inline void drain() {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+struct ScriptedTransport : LedgerTransport {
+    struct Call {
+        bool push = false;
+        std::string owner;
+        Completion completion;
+    };
+    std::vector<Call> calls;
+    void pullLedger(MacLedger&, const std::string& owner, Completion completion) override {
+        calls.push_back({false, owner, std::move(completion)});
+    }
+    void pushLedger(MacLedger&, const std::string& owner, Completion completion) override {
+        calls.push_back({true, owner, std::move(completion)});
+    }
+};
+
+struct RecordingMarks : SignInMarks {
+    std::vector<std::string> adopted;
+    int adoptFileMarks(const std::string& firstAccount) override {
+        adopted.push_back(firstAccount);
+        return 1;
+    }
+};
+
+class LedgerFixture : public ::testing::Test {
+protected:
+    static constexpr double kStart = 1'800'000'000.0;
+
+    fs::path support = test::freshFolder("ledger-support");
+    NotificationCenter center;
+    AccountSession account{center, "https://127.0.0.1:9"};
+    std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(kStart);
+    ScriptedTransport transport;
+    RecordingMarks marks;
+
+    std::unique_ptr<MacLedger> make(bool fixtures = false) {
+        return std::make_unique<MacLedger>(
+            MacLedger::Options{support, account, center, time, transport, marks, fixtures});
+    }
+    void signIn(const std::string& email, const std::string& sync = "sync-1") {
+        account.signIn({"token", email, sync});
+    }
+    static std::string keyOf(const std::string& email) { return *SignInBinding::accountOf(email); }
+    fs::path accountFile(const std::string& email) const {
+        return support / ("ledger-account-" + keyOf(email) + ".json");
+    }
+    std::string read(const fs::path& file) const { return AtomicFile::read(file).value_or("<none>"); }
+    void write(const fs::path& file, const std::string& bytes) const { ASSERT_FALSE(AtomicFile::write(file, bytes)); }
+};
+
+}  // namespace orlen::ledgertest
