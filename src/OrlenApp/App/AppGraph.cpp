@@ -1,5 +1,7 @@
 #include "App/AppGraph.hpp"
 
+#include <gtkmm/window.h>
+
 #include "App/NotBuilt.hpp"
 #include "App/TilePictures.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
@@ -7,8 +9,6 @@
 #include "Home/ChannelTile.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
-#include <gtkmm/window.h>
-
 #include "Platform/Defaults.hpp"
 
 namespace orlen {

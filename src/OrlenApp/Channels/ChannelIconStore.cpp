@@ -187,7 +187,11 @@ ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults
 }
 
 ChannelIconStore::ChannelIconStore(Setup setup)
-    : setup_(std::move(setup)), http_(HttpClient::Options{.extraCAFile = setup_.extraCAFile}) {
+    : setup_(std::move(setup)), http_([this] {
+          HttpClient::Options options;
+          options.extraCAFile = setup_.extraCAFile;
+          return options;
+      }()) {
     std::error_code ec;
     fs::create_directories(setup_.cache, ec);  // a failure shows as failed writes later
     if (!setup_.localIcon) {
