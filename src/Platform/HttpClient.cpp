@@ -198,6 +198,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const std::stri
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         out.status = static_cast<int>(status);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) out.url = effective;
         curl_header* header = nullptr;
         if (curl_easy_header(c, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
             out.retryAfter = header->value;

@@ -54,6 +54,8 @@ public:
         std::optional<std::string> error;
         bool timedOut = false;
         std::optional<std::string> retryAfter;
+        // The address that answered, after redirects (empty without an answer).
+        std::string url;
     };
 
     HttpClient() : HttpClient(Options{}) {}

@@ -1,27 +1,48 @@
 #include "App/AppGraph.hpp"
 
+#include <gtkmm/window.h>
+
 #include "App/NotBuilt.hpp"
+#include "App/TilePictures.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Home/ChannelTile.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace orlen {
 
+namespace {
+// Every channel tile under `widget` draws again with the pictures there are now.
+void refreshTiles(Gtk::Widget& widget) {
+    if (auto* tile = dynamic_cast<ChannelTile*>(&widget)) tile->refreshPictures();
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) refreshTiles(*child);
+}
+}  // namespace
+
 AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
     : notBuilt_(notBuilt),
       defaults_(defaults),
       environment_(environment),
       objects_(defaults, environment, ChannelObjects::standardPlaces()),
+      iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
       rail_(defaults, environment),
       upNextBound_(notBuilt),
       history_(RecentlyWatched::Setup::standard()),
-      pageServices_{notBuilt, history_, notBuilt, notBuilt},
+      signInReader_(objects_.presence,
+                    [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
+      pageServices_{notBuilt, history_, signInReader_, notBuilt},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt) {
+    // The tiles draw what the icon store has and draw again as pictures arrive.
+    ChannelTile::setPictureSource([this](const Channel& c) { return tilePictures(iconStore_, c); });
+    picturesArrived_ = iconStore_.changed.connect([] {
+        for (auto* window : Gtk::Window::list_toplevels()) refreshTiles(*window);
+    });
     // New key bindings reach every live page, shown or warmed.
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
     if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
@@ -29,7 +50,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
                                                     ChannelWebView::probeShown);
 }
 
-AppGraph::~AppGraph() { bindingsToPages_.disconnect(); }
+AppGraph::~AppGraph() {
+    bindingsToPages_.disconnect();
+    picturesArrived_.disconnect();
+    ChannelTile::setPictureSource(nullptr);
+}
 
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     if (sceneID != Scenes::mainID) {

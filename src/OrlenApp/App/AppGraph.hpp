@@ -10,8 +10,10 @@
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelAddSite.hpp"
+#include "Channels/ChannelIconStore.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindow/OrlenMenu.hpp"
@@ -53,11 +55,15 @@ private:
     EnvMap environment_;
 
     ChannelObjects objects_;
+    ChannelIconStore iconStore_;
+    RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
+    sigc::connection picturesArrived_;
     ChannelState channels_;
     RailState rail_;
     RootInstance<UpNextStore>::Binding upNextBound_;
     RecentlyWatched history_;
     RootInstance<RecentlyWatched>::Binding historyBound_{history_};
+    ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;
     RootInstance<ChannelViewPool>::Binding poolBound_{pool_};

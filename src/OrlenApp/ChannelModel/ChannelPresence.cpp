@@ -1,10 +1,16 @@
 #include "ChannelModel/ChannelPresence.hpp"
 
 #include <algorithm>
+#include <ctime>
 
+#include "ChannelKeys/SignInFreshness.hpp"
+#include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/CustomChannels.hpp"
+#include "Platform/AppendFile.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/RootInstance.hpp"
+#include "Support/AppPaths.hpp"
 
 namespace orlen {
 using nlohmann::json;
@@ -56,12 +62,21 @@ std::map<std::string, bool> boolMap(const Defaults& d, const std::string& key) {
 json sortedArray(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
 }  // namespace
 
-ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment)
+ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live)
     : showHubsForVerify([&] {
           auto it = environment.find("ORLEN_VERIFY_SHOWHUBS");
           return it != environment.end() && it->second == "1";
       }()),
       defaults_(defaults),
+      live_(std::move(live)),
+      verifyInstance_(std::any_of(environment.begin(), environment.end(),
+                                  [](auto& e) { return e.first.rfind("ORLEN_VERIFY_", 0) == 0; })),
+      provenance_(defaults,
+                  [&defaults](const std::string& id) {
+                      auto c = ChannelCatalog::channel(id, defaults);
+                      return c ? c->storeChannelID() : id;
+                  },
+                  live_.clock ? live_.clock : Clock::system()),
       knownStale_(std::make_shared<std::atomic<bool>>(false)),
       shownStale_(std::make_shared<std::atomic<bool>>(false)) {
     customToken_ = defaults_.observe(CustomChannels::key, [flag = knownStale_](auto&, auto&) { *flag = true; });
@@ -231,6 +246,119 @@ void ChannelPresence::refresh() {
             next.erase(c.id);
     }
     if (next != signedIn.get()) signedIn = next;
+}
+
+void ChannelPresence::apply(const std::string& id, bool in) {
+    if (signedIn->count(id) == static_cast<size_t>(in)) return;
+    auto next = signedIn.get();
+    if (in)
+        next.insert(id);
+    else
+        next.erase(id);
+    signedIn = next;
+}
+
+std::string ChannelPresence::hostBase(const std::string& host) {
+    // An address is its own base: "0.1" of 10.0.0.1 is no domain.
+    if (host.find(':') != std::string::npos) return host;
+    if (!host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+        return host;
+    std::vector<std::string> labels;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t dot = host.find('.', start);
+        if (dot == std::string::npos) dot = host.size();
+        if (dot > start) labels.push_back(host.substr(start, dot - start));
+        start = dot + 1;
+    }
+    if (labels.size() < 2) return host;
+    return labels[labels.size() - 2] + "." + labels.back();
+}
+
+namespace {
+// `inner` is `outer` or lies inside it, label by label.
+bool inside(std::string_view inner, std::string_view outer) {
+    return inner == outer || (inner.size() > outer.size() && inner.ends_with(outer) &&
+                              inner[inner.size() - outer.size() - 1] == '.');
+}
+}  // namespace
+
+bool ChannelPresence::decide(const std::vector<StoreCookie>& cookies, const std::string& host,
+                             const std::vector<std::string>& names) {
+    const std::string base = hostBase(host);
+    const bool address = base == host;  // an IP address or a one-label host: nothing lies around it
+    bool hit = false;
+    for (auto& c : cookies) {
+        std::string_view d = c.domain;
+        if (!d.empty() && d.front() == '.') d.remove_prefix(1);
+        // Relevant: the host lies in the cookie's domain, or the domain in the
+        // host's base ("notnetflix.com" is not netflix.com's).
+        bool relevant = host.empty() || (!d.empty() && ((!address && inside(host, d)) || inside(d, base)));
+        if (!relevant) continue;
+        if (std::find(names.begin(), names.end(), c.name) != names.end()) return true;
+        if (!hit && c.value.size() > 15 && SignInFreshness::matchesGeneric(c.name)) hit = true;
+    }
+    return hit;
+}
+
+std::string ChannelPresence::eventLine(double at, const std::string& id, const PoolNote& pool) {
+    std::time_t t = static_cast<std::time_t>(at);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(stamp) + " SIGNIN_LOST " + id + " warmLevel=" + pool.warmLevel + " resident=" + pool.summary +
+           "\n";
+}
+
+void ChannelPresence::readLive(const Channel& channel, CookieJar& jar, std::function<PoolNote()> pool) {
+    if (boolMap(defaults_, overrideKey).count(channel.id)) return;  // the user's mark wins; never read
+    if (noLogin(channel.id)) return;
+    std::string host;
+    if (auto url = UrlParts::parse(channel.startURL); url && url->host) host = *url->host;
+    std::vector<std::string> names;
+    if (auto it = SignInFreshness::authCookies().find(channel.id); it != SignInFreshness::authCookies().end())
+        names = it->second;
+    std::weak_ptr<int> life = life_;
+    jar.readAll([this, life, channel, host, names, pool = std::move(pool)](std::vector<StoreCookie> cookies) {
+        if (life.expired()) return;
+        liveAnswer(channel, host, names, cookies, pool);
+    });
+}
+
+void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host,
+                                 const std::vector<std::string>& names, const std::vector<StoreCookie>& cookies,
+                                 const std::function<PoolNote()>& pool) {
+    const std::string& id = channel.id;
+    bool hit = decide(cookies, host, names);
+    std::string listed;
+    for (auto& c : cookies) {
+        if (!listed.empty()) listed += ' ';
+        listed += c.domain + "|" + c.name;  // never the values
+    }
+    Log::line("ORLEN_PRESENCE " + id + " hit=" + (hit ? "1" : "0") + " cookies=" + listed);
+    if (verifyInstance_) {
+        apply(id, hit);
+        return;
+    }
+    auto remembered = boolMap(defaults_, rememberedKey);
+    if (hit || !cookies.empty()) {
+        auto was = remembered.find(id);
+        if (was != remembered.end() && was->second && !hit) {
+            double now = (live_.clock ? live_.clock : Clock::system())->wall();
+            std::string line = eventLine(now, id, pool ? pool() : PoolNote{});
+            Log::line("ORLEN_SIGNIN_LOST " + line.substr(0, line.size() - 1));
+            auto file = live_.eventLog.empty() ? AppPaths::support() / eventLogName : live_.eventLog;
+            AppendFile::append(file, line, {.mode = 0644});  // a failure leaves the state to change regardless
+        }
+        remembered[id] = hit;
+        json stored = json::object();
+        for (auto& [k, v] : remembered) stored[k] = v;
+        defaults_.set(rememberedKey, stored);
+        if (!hit) provenance_.noteSignedOut({id});
+    }
+    auto now = remembered.find(id);
+    apply(id, now != remembered.end() && now->second);
 }
 
 bool ChannelPresence::isSignedIn(const Channel& channel) const {

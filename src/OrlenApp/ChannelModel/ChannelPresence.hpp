@@ -4,6 +4,8 @@
 // their parent (nested), the hidden-by-default channels shown by hand, and the
 // channels that read as signed in. Every choice is saved at once.
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,15 +14,44 @@
 
 #include "ChannelKeys/HomeOrder.hpp"
 #include "ChannelModel/Channel.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Published.hpp"
+#include "SignInSync/SignInProvenance.hpp"
 
 namespace orlen {
 
+// One cookie of a channel's website data store.
+struct StoreCookie {
+    std::string domain;  // as stored, possibly with a leading "."
+    std::string name;
+    std::string value;
+};
+
+// The cookies of one website data store, read without blocking; the answer
+// comes on the main loop (an empty list when the store cannot be read).
+class CookieJar {
+public:
+    virtual ~CookieJar() = default;
+    virtual void readAll(std::function<void(std::vector<StoreCookie>)> done) = 0;
+};
+
+// What a lost sign-in's event line tells of the view pool at that moment.
+struct PoolNote {
+    std::string warmLevel;  // "light", "balanced" or "media"
+    std::string summary;
+};
+
 class ChannelPresence : public Observable {
 public:
-    ChannelPresence(Defaults& defaults, const EnvMap& environment);
+    // Where live readings record lost sign-ins and what time they read.
+    struct LiveSetup {
+        std::filesystem::path eventLog;  // empty: <support>/signin-events.log
+        std::shared_ptr<Clock> clock;    // null: the system's
+    };
+
+    ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live = {});
     ~ChannelPresence() override;
 
     // The one instance (standard preferences, process environment), made on
@@ -67,6 +98,28 @@ public:
     bool isSignedIn(const Channel& channel) const;
     bool noLogin(const std::string& id) const;
 
+    // Reads the channel's store after a finished page load and updates the
+    // remembered reading and `signedIn`: marked channels, channels that need
+    // no sign-in and channels with a parent are never read. A remembered
+    // sign-in that the store no longer holds is logged ("ORLEN_SIGNIN_LOST"),
+    // appended to the event log and reported to the provenance record; an
+    // empty store changes nothing. In a verification instance only `signedIn`
+    // changes. `pool` is asked when an event line is written.
+    void readLive(const Channel& channel, CookieJar& jar, std::function<PoolNote()> pool = {});
+    // Whether the cookies hold a sign-in for `host`: a cookie on the host's
+    // domain (label by label; every cookie when the host is empty) named as
+    // one of `names`, or a generically named one with a value of 16 characters
+    // or more.
+    static bool decide(const std::vector<StoreCookie>& cookies, const std::string& host,
+                       const std::vector<std::string>& names);
+    // The last two labels of a host, or the whole host when it has fewer or is
+    // an IP address.
+    static std::string hostBase(const std::string& host);
+    // The lost sign-in line of the event log (with its line feed).
+    static std::string eventLine(double at, const std::string& id, const PoolNote& pool);
+    static constexpr const char* eventLogName = "signin-events.log";
+    const SignInProvenance& provenance() const { return provenance_; }
+
     // The known channels: built-ins, then the user's sites.
     const std::vector<Channel>& channels() const;
 
@@ -81,7 +134,15 @@ private:
     const std::vector<long>& orderedPositions() const;
     HomeOrder::Split currentSplit() const;
 
+    void apply(const std::string& id, bool in);
+    void liveAnswer(const Channel& channel, const std::string& host, const std::vector<std::string>& names,
+                    const std::vector<StoreCookie>& cookies, const std::function<PoolNote()>& pool);
+
     Defaults& defaults_;
+    LiveSetup live_;
+    bool verifyInstance_;
+    SignInProvenance provenance_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     mutable std::shared_ptr<const Known> known_;
     mutable std::optional<std::set<std::string>> shown_;
     mutable std::optional<std::vector<long>> ordered_;  // cleared when order, nested or the channels change
