@@ -130,8 +130,11 @@ MainTask<bool> PagePointer::click(WebKitWebView* web, double x, double y) {
     co_await reset;
     const PointerSink::Point device{std::lround(at->x * at->scale), std::lround(at->y * at->scale)};
     if (!sink->moveTo(device) || !sink->button(PointerSink::Button::left, true)) co_return false;
-    co_await MainTask<>::sleep(0.08);
-    co_return sink->button(PointerSink::Button::left, false);
+    // The button comes up 0.08 s later; the press does not wait for it.
+    MainQueue::after(0.08, [source = env_.sink] {
+        if (PointerSink* s = source()) s->button(PointerSink::Button::left, false);
+    });
+    co_return true;
 }
 
 MainTask<bool> PagePointer::hover(WebKitWebView* web, double x, double y) {
