@@ -1,0 +1,134 @@
+#include "RemoteHost/RemoteControl.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
+#include "Core/Ascii.hpp"
+#include "Core/Uuid.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/ComputerName.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
+#include "RemoteHost/RemoteIdentity.hpp"
+
+namespace orlen {
+
+RemoteControl::RemoteControl(Environment environment)
+    : env_(std::move(environment)), log_(env_.logFolder) {}
+
+RemoteControl::~RemoteControl() {
+    if (server_) server_->stop();
+    RemoteActivity::disconnect();
+}
+
+std::uint16_t RemoteControl::askedPort(std::optional<std::int64_t> preference) {
+    const std::int64_t p = preference.value_or(0);
+    if (p < 1025) return 0;
+    return std::uint16_t(std::min<std::int64_t>(p, 65535));
+}
+
+bool RemoteControl::storesPort(std::uint16_t bound, std::optional<std::int64_t> preference, bool testInstance) {
+    if (bound == 0 || testInstance) return false;
+    const std::int64_t p = preference.value_or(0);
+    const std::int64_t c = std::clamp<std::int64_t>(p, 0, 65535);
+    return p < 1 || bound == c;
+}
+
+std::string RemoteControl::macName() {
+    std::string name = computerName();
+    return name.empty() ? "Computer" : name;
+}
+
+std::string RemoteControl::installationId(const std::filesystem::path& support) {
+    const std::filesystem::path file = support / macIdFile;
+    if (auto text = AtomicFile::read(file)) {
+        // Blanks around a short id do not make it long enough.
+        std::string id = std::string(Ascii::trim(*text, Ascii::whiteSpace));
+        if (id.size() >= 8) return id;
+    }
+    std::string fresh = Ascii::lower(Uuid::random().text());
+    std::error_code ec;
+    std::filesystem::create_directories(support, ec);
+    AtomicFile::write(file, fresh, 0600);
+    return fresh;
+}
+
+std::string RemoteControl::installationId() const { return installationId(env_.support); }
+
+std::map<std::string, std::string> RemoteControl::txtRecord() const {
+    if (port.get() == 0) return {};
+    return {{"control", std::to_string(port.get())}, {"tls", fingerprint.get() ? "1" : "0"}};
+}
+
+std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
+                                                     std::string& fingerprintText) {
+    try {
+        std::filesystem::create_directories(env_.support);
+        store_ = std::make_shared<JSONPairingStore>(env_.support / JSONPairingStore::fileName, true);
+        RemoteIdentity::Loaded loaded = RemoteIdentity::load(env_.support);
+        note = loaded.note;
+        fingerprintText = loaded.fingerprint;
+        auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(loaded.identity));
+        pairing_ = std::make_shared<PairingService>(store_, macName(),
+                                                    [tls] { return tls->certFingerprint(); }, 60.0);
+        // Account codes come with the account client; until then none is accepted.
+        pairing_->setAccountCodes([] { return std::vector<std::string>{}; });
+        const std::optional<std::int64_t> preference =
+            env_.defaults ? env_.defaults->integer(portKey) : std::nullopt;
+        ControlServer::Handler handler = env_.handler ? env_.handler : ControlServer::Handler(
+            [](const ControlRequest&, ControlServer::Reply reply) { reply(ControlState{}); });
+        auto make = [&](std::uint16_t wanted) {
+            return std::make_unique<ControlServer>(store_, pairing_, tls,
+                                                   ControlServer::Options(wanted, env_.loopbackOnly), nullptr, handler);
+        };
+        server = make(askedPort(preference));
+        try {
+            server->start();
+        } catch (const std::exception&) {
+            // A preferred port held elsewhere: any port will do this time.
+            server = make(0);
+            server->start();
+        }
+        port = server->port();
+        fingerprint = tls->certFingerprint();
+        if (env_.defaults && storesPort(port.get(), preference, OrlenEnvPolicy::isEphemeralInstance(env_.env)))
+            env_.defaults->set(portKey, std::int64_t(port.get()));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        server.reset();
+        return "The remote could not start: " + std::string(e.what());
+    }
+}
+
+void RemoteControl::start(ChannelState* channels) {
+    if (server_) return;
+    if (!life_.begin()) return;
+    failure = std::nullopt;
+    channels_ = channels;
+    activity_.connect(log_);
+    std::unique_ptr<ControlServer> server;
+    std::string note, fingerprintText;
+    if (auto failed = startSteps(server, note, fingerprintText)) {
+        life_.finish(*failed, std::chrono::system_clock::now());
+        failure = *failed;
+        return;
+    }
+    server_ = std::move(server);
+    char line[512];
+    std::snprintf(line, sizeof line, "RemoteControl: control port %d, identity fingerprint %s (%s)", int(port.get()),
+                  fingerprintText.c_str(), note.c_str());
+    Log::line(line);
+    std::optional<std::string> sentence;
+    if (note.find("pair again") != std::string::npos) sentence = "The remote's identity was reset: " + note + ".";
+    life_.finish(sentence, std::chrono::system_clock::now());
+    failure = life_.phase.kind == ServiceLifecycle::Phase::Kind::failed ? std::optional<std::string>(life_.phase.sentence)
+                                                                         : std::nullopt;
+}
+
+}  // namespace orlen

@@ -1,0 +1,90 @@
+#pragma once
+// The application's one owner of the phone remote: starts the control server
+// with this computer's TLS identity and the pairing store, points the control
+// log at the remote log and the activity list, and publishes the listening
+// port, the certificate fingerprint and the last start failure. Main loop.
+//
+// Command execution hands each accepted command to `Environment::handler`;
+// until it is given, a command is answered with an empty state.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ControlNetwork/ControlServer.hpp"
+#include "Platform/Published.hpp"
+#include "RemoteHost/RemoteActivity.hpp"
+#include "RemoteHost/RemoteLog.hpp"
+#include "ServiceState/ServiceLifecycle.hpp"
+
+namespace orlen {
+
+class ChannelState;
+class Defaults;
+class JSONPairingStore;
+class PairingService;
+
+class RemoteControl : public Observable {
+public:
+    static constexpr const char* portKey = "orlen.remote.port";
+    static constexpr const char* macIdFile = "remote-mac-id";
+
+    struct Environment {
+        std::filesystem::path support;         // the support folder
+        Defaults* defaults = nullptr;          // "orlen.remote.port"
+        std::map<std::string, std::string> env;  // the process environment
+        std::filesystem::path logFolder = RemoteLog::defaultFolder();
+        // Carries out one command; empty: the answer is an empty state.
+        ControlServer::Handler handler;
+        // Listen on 127.0.0.1 only (a test instance).
+        bool loopbackOnly = false;
+    };
+
+    explicit RemoteControl(Environment environment);
+    ~RemoteControl() override;
+
+    Published<std::uint16_t> port{this, 0};
+    Published<std::optional<std::string>> fingerprint{this, std::nullopt};
+    Published<std::optional<std::string>> failure{this, std::nullopt};
+
+    // Starts the server once (again after a failed start). `channels` is kept
+    // for command execution.
+    void start(ChannelState* channels);
+    const ServiceLifecycle& life() const { return life_; }
+    RemoteActivity& activity() { return activity_; }
+    RemoteLog& log() { return log_; }
+    bool running() const { return server_ != nullptr; }
+
+    // The home-mesh advertisement's values: {"control": port, "tls": "1"/"0"};
+    // empty before the server listens.
+    std::map<std::string, std::string> txtRecord() const;
+    // The stable id of this installation ("remote-mac-id").
+    std::string installationId() const;
+    static std::string installationId(const std::filesystem::path& support);
+    // This computer's name, else "Computer".
+    static std::string macName();
+
+    // The port to ask for, from the stored preference: 0 (any) below 1025.
+    static std::uint16_t askedPort(std::optional<std::int64_t> preference);
+    // Whether the bound port is written back.
+    static bool storesPort(std::uint16_t bound, std::optional<std::int64_t> preference, bool testInstance);
+
+private:
+    std::optional<std::string> startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
+                                          std::string& fingerprintText);
+
+    Environment env_;
+    RemoteLog log_;
+    RemoteActivity activity_;
+    ServiceLifecycle life_;
+    ChannelState* channels_ = nullptr;
+    std::shared_ptr<JSONPairingStore> store_;
+    std::shared_ptr<PairingService> pairing_;
+    std::unique_ptr<ControlServer> server_;
+};
+
+}  // namespace orlen
