@@ -12,6 +12,9 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "ControlNetwork/ControlClient.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/MainQueue.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 
 namespace orlen {
@@ -123,6 +126,66 @@ TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
     bad.start(nullptr);
     EXPECT_TRUE(bad.running());
     EXPECT_FALSE(bad.failure.get());
+}
+
+TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
+    Defaults defaults("link", root, Defaults::Mode::Memory);
+    const fs::path linkFile = root / "link.txt";
+    RemoteControl::Environment e = envFor("link", defaults, true);
+    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
+    RemoteControl host(e);
+    host.start(nullptr);
+    ASSERT_TRUE(host.running());
+    auto text = AtomicFile::read(linkFile);
+    ASSERT_TRUE(text);
+    EXPECT_EQ((fs::status(linkFile).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    auto link = PairingLink::fromURL(*text);
+    ASSERT_TRUE(link) << *text;
+    EXPECT_EQ(link->controlURL(), "https://127.0.0.1:" + std::to_string(host.port.get()));
+    EXPECT_EQ(link->fingerprint(), *host.fingerprint.get());
+
+    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint());
+    phone.pair(link->code());
+    EXPECT_TRUE(phone.isPaired());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, 5));
+    EXPECT_EQ(host.paired.get()[0].deviceId, "0F1E2D3C-phone");
+
+    // The control log reaches the file and the list from the start on.
+    host.log().flush();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !host.activity().recent.get().empty(); }, 5));
+    bool relayLine = false;
+    for (const auto& l : host.activity().recent.get())
+        relayLine = relayLine || l.ends_with("relay: not started (a test copy of the app; the real one owns the rooms)");
+    EXPECT_TRUE(relayLine);
+
+    host.forget("0F1E2D3C-phone");
+    EXPECT_TRUE(host.paired.get().empty());
+    host.endPairing();
+    EXPECT_FALSE(host.pairLink());
+}
+
+TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
+    Defaults defaults("nolink", root, Defaults::Mode::Memory);
+    double clock = 1'800'000'000;
+    RemoteControl::Environment e = envFor("nolink", defaults);
+    e.loopbackOnly = false;
+    e.lanAddress = [] { return std::optional<std::string>("192.168.1.20"); };
+    e.now = [&] { return clock; };
+    RemoteControl host(e);
+    EXPECT_FALSE(host.pairLink());  // not listening
+    host.start(nullptr);
+    ASSERT_TRUE(host.running());
+    host.beginPairing();
+    ASSERT_TRUE(host.code.get());
+    clock = host.code.get()->issuedAt + 30;
+    auto link = host.pairLink();
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->url().starts_with("orlen://pair?u=https://192.168.1.20:" + std::to_string(host.port.get())));
+    clock = host.code.get()->issuedAt + 60;
+    EXPECT_FALSE(host.pairLink());
+    clock = host.code.get()->issuedAt - 1;
+    EXPECT_FALSE(host.pairLink());
 }
 
 TEST_F(RemoteControlStart, InstallationId) {

@@ -14,7 +14,9 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/Defaults.hpp"
+#include "MediaControl/ControlLog.hpp"
 #include "Platform/Log.hpp"
+#include "RemoteHost/LanAddress.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 
 namespace orlen {
@@ -23,6 +25,7 @@ RemoteControl::RemoteControl(Environment environment)
     : env_(std::move(environment)), log_(env_.logFolder) {}
 
 RemoteControl::~RemoteControl() {
+    *alive_ = false;
     if (server_) server_->stop();
     RemoteActivity::disconnect();
 }
@@ -120,6 +123,8 @@ void RemoteControl::start(ChannelState* channels) {
         return;
     }
     server_ = std::move(server);
+    refreshPaired();
+    startRelay();
     char line[512];
     std::snprintf(line, sizeof line, "RemoteControl: control port %d, identity fingerprint %s (%s)", int(port.get()),
                   fingerprintText.c_str(), note.c_str());
@@ -129,6 +134,95 @@ void RemoteControl::start(ChannelState* channels) {
     life_.finish(sentence, std::chrono::system_clock::now());
     failure = life_.phase.kind == ServiceLifecycle::Phase::Kind::failed ? std::optional<std::string>(life_.phase.sentence)
                                                                          : std::nullopt;
+}
+
+}  // namespace orlen
+
+namespace orlen {
+
+double RemoteControl::now() const {
+    if (env_.now) return env_.now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void RemoteControl::refreshPaired() { paired = store_ ? store_->all() : std::vector<Pairing>{}; }
+
+void RemoteControl::beginPairing() {
+    if (!pairing_) return;
+    code = pairing_->beginPairing();
+    codeTimer_ = MainQueue::every(1.0, [this, alive = alive_] {
+        if (!*alive) return false;
+        bool keep = true;
+        if (code.get()) {
+            const double age = now() - code.get()->issuedAt;
+            if (age < 0 || age >= code.get()->lifetime) {
+                code = std::nullopt;
+                keep = false;
+            }
+        }
+        refreshPaired();
+        return keep;
+    });
+}
+
+void RemoteControl::endPairing() {
+    if (pairing_) pairing_->endPairing();
+    code = std::nullopt;
+    codeTimer_.cancel();
+}
+
+std::optional<PairingLink> RemoteControl::pairLink() const {
+    if (port.get() == 0 || !code.get()) return std::nullopt;
+    const double age = now() - code.get()->issuedAt;
+    if (age < 0 || age >= code.get()->lifetime) return std::nullopt;
+    if (!fingerprint.get()) return std::nullopt;
+    std::optional<std::string> address =
+        env_.loopbackOnly ? std::optional<std::string>("127.0.0.1")
+                          : (env_.lanAddress ? env_.lanAddress() : LanAddress::current());
+    if (!address) return std::nullopt;
+    auto link = PairingLink::make(macName(), "https://" + *address + ":" + std::to_string(port.get()),
+                                  code.get()->digits);
+    if (!link) return std::nullopt;
+    return link->withFingerprint(*fingerprint.get());
+}
+
+void RemoteControl::forget(const std::string& deviceId) {
+    if (store_) {
+        try {
+            store_->remove(deviceId);
+        } catch (const std::exception& e) {
+            ControlLog::note("forget: could not remove " + deviceId.substr(0, 8) + ": " + e.what());
+        }
+    }
+    refreshPaired();
+}
+
+void RemoteControl::startRelay() {
+    const bool testInstance = OrlenEnvPolicy::isEphemeralInstance(env_.env);
+    auto relay = env_.env.find("ORLEN_VERIFY_RELAY");
+    if (testInstance && (relay == env_.env.end() || relay->second != "1")) return;
+    if (testInstance) {
+        auto file = env_.env.find("ORLEN_VERIFY_PAIRING_LINK_FILE");
+        if (file != env_.env.end() && !file->second.empty()) {
+            const std::filesystem::path path = file->second;
+            mintLinkFile(path);
+            linkTimer_ = MainQueue::every(50.0, [this, alive = alive_, path] {
+                if (!*alive) return false;
+                if (paired.get().size() <= 7) mintLinkFile(path);
+                return true;
+            });
+        }
+        ControlLog::note("relay: not started (a test copy of the app; the real one owns the rooms)");
+    }
+}
+
+void RemoteControl::mintLinkFile(const std::filesystem::path& file) {
+    beginPairing();
+    auto link = pairLink();
+    if (!link) return;
+    // Made 0600 before the link is in it.
+    AtomicFile::write(file, link->url(), 0600);
 }
 
 }  // namespace orlen

@@ -16,6 +16,10 @@
 #include <string>
 
 #include "ControlNetwork/ControlServer.hpp"
+#include "MediaControl/PairingCode.hpp"
+#include "MediaControl/PairingLink.hpp"
+#include "MediaControl/PairingStore.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Platform/Published.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
 #include "RemoteHost/RemoteLog.hpp"
@@ -40,8 +44,13 @@ public:
         std::filesystem::path logFolder = RemoteLog::defaultFolder();
         // Carries out one command; empty: the answer is an empty state.
         ControlServer::Handler handler;
-        // Listen on 127.0.0.1 only (a test instance).
+        // Listen on 127.0.0.1 only (a test instance); the pairing link then
+        // names 127.0.0.1.
         bool loopbackOnly = false;
+        // This computer's address on the local network; LanAddress by default.
+        std::function<std::optional<std::string>()> lanAddress;
+        // Seconds since 1970 (the pairing code's age).
+        std::function<double()> now;
     };
 
     explicit RemoteControl(Environment environment);
@@ -50,6 +59,8 @@ public:
     Published<std::uint16_t> port{this, 0};
     Published<std::optional<std::string>> fingerprint{this, std::nullopt};
     Published<std::optional<std::string>> failure{this, std::nullopt};
+    Published<std::optional<PairingCode>> code{this, std::nullopt};
+    Published<std::vector<Pairing>> paired{this, {}};
 
     // Starts the server once (again after a failed start). `channels` is kept
     // for command execution.
@@ -68,12 +79,27 @@ public:
     // This computer's name, else "Computer".
     static std::string macName();
 
+    // Shows a fresh six-digit code and opens pairing; a tick every second
+    // drops the code once it expires and lists phones that finished pairing.
+    void beginPairing();
+    void endPairing();
+    // The "orlen://pair" link of the code on show: none without a listening
+    // port, a live code, an address or a certificate fingerprint (a plain
+    // link would hand the code to anyone listening).
+    std::optional<PairingLink> pairLink() const;
+    // Forgets a phone; a removal that fails is logged.
+    void forget(const std::string& deviceId);
+
     // The port to ask for, from the stored preference: 0 (any) below 1025.
     static std::uint16_t askedPort(std::optional<std::int64_t> preference);
     // Whether the bound port is written back.
     static bool storesPort(std::uint16_t bound, std::optional<std::int64_t> preference, bool testInstance);
 
 private:
+    void startRelay();
+    void mintLinkFile(const std::filesystem::path& file);
+    void refreshPaired();
+    double now() const;
     std::optional<std::string> startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
                                           std::string& fingerprintText);
 
@@ -85,6 +111,9 @@ private:
     std::shared_ptr<JSONPairingStore> store_;
     std::shared_ptr<PairingService> pairing_;
     std::unique_ptr<ControlServer> server_;
+    ScopedTimer codeTimer_;
+    ScopedTimer linkTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen
