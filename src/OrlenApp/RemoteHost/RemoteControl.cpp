@@ -18,11 +18,37 @@
 #include "Platform/Log.hpp"
 #include "RemoteHost/LanAddress.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
+#include "RemoteHost/RemoteNav.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
 
 RemoteControl::RemoteControl(Environment environment)
-    : env_(std::move(environment)), log_(env_.logFolder) {}
+    : env_(std::move(environment)), log_(env_.logFolder) {
+    auto note = [](const std::string& line) { ControlLog::note(line); };
+    pagePointer_ = std::make_unique<PagePointer>(env_.pagePointer ? *env_.pagePointer : PagePointer::system(note));
+    RemoteNav::Hooks navHooks;
+    navHooks.log = note;
+    navHooks.seekSteps = env_.commands.seekSteps ? env_.commands.seekSteps
+                                                 : std::function<std::vector<int>()>([] { return ShortcutStore::shared().seek(); });
+    nav_ = std::make_unique<RemoteNav>(*pagePointer_, navHooks);
+    RemoteCommands::Hooks hooks = env_.commands;
+    const std::filesystem::path support = env_.support;
+    if (!hooks.installationId) hooks.installationId = [support] { return installationId(support); };
+    hooks.noteMovement = [this, alive = alive_](const ControlRequest::Command& c) {
+        if (!*alive) return;
+        auto log = [](const std::string& line) { ControlLog::note(line); };
+        if (auto* p = c.as<ControlRequest::Command::Pointer>()) activity_.noteMovement("pointer", p->dx, p->dy, log);
+        if (auto* p = c.as<ControlRequest::Command::Scroll>()) activity_.noteMovement("scroll", p->dx, p->dy, log);
+    };
+    commands_ = std::make_unique<RemoteCommands>(*nav_, hooks);
+}
+
+void RemoteControl::performLocal(ControlRequest::Command command) {
+    MainQueue::post([this, alive = alive_, command = std::move(command)] {
+        if (*alive) commands_->handle(ControlRequest::fresh(command)).start();
+    });
+}
 
 RemoteControl::~RemoteControl() {
     *alive_ = false;
@@ -84,8 +110,11 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
         pairing_->setAccountCodes([] { return std::vector<std::string>{}; });
         const std::optional<std::int64_t> preference =
             env_.defaults ? env_.defaults->integer(portKey) : std::nullopt;
-        ControlServer::Handler handler = env_.handler ? env_.handler : ControlServer::Handler(
-            [](const ControlRequest&, ControlServer::Reply reply) { reply(ControlState{}); });
+        ControlServer::Handler handler = [this, alive = alive_](const ControlRequest& request,
+                                                               ControlServer::Reply reply) {
+            if (!*alive) return reply(ControlState{});
+            commands_->handle(request).start(reply);
+        };
         auto make = [&](std::uint16_t wanted) {
             return std::make_unique<ControlServer>(store_, pairing_, tls,
                                                    ControlServer::Options(wanted, env_.loopbackOnly), nullptr, handler);
@@ -114,6 +143,7 @@ void RemoteControl::start(ChannelState* channels) {
     if (!life_.begin()) return;
     failure = std::nullopt;
     channels_ = channels;
+    commands_->hooks().channels = channels;
     activity_.connect(log_);
     std::unique_ptr<ControlServer> server;
     std::string note, fingerprintText;

@@ -4,8 +4,8 @@
 // log at the remote log and the activity list, and publishes the listening
 // port, the certificate fingerprint and the last start failure. Main loop.
 //
-// Command execution hands each accepted command to `Environment::handler`;
-// until it is given, a command is answered with an empty state.
+// Every accepted command is carried out on the main loop by its command
+// executor (RemoteCommands) and answered with the state and a note.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +21,9 @@
 #include "MediaControl/PairingStore.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Published.hpp"
+#include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
+#include "RemoteHost/RemoteCommands.hpp"
 #include "RemoteHost/RemoteLog.hpp"
 #include "ServiceState/ServiceLifecycle.hpp"
 
@@ -31,6 +33,7 @@ class ChannelState;
 class Defaults;
 class JSONPairingStore;
 class PairingService;
+class RemoteNav;
 
 class RemoteControl : public Observable {
 public:
@@ -42,8 +45,13 @@ public:
         Defaults* defaults = nullptr;          // "orlen.remote.port"
         std::map<std::string, std::string> env;  // the process environment
         std::filesystem::path logFolder = RemoteLog::defaultFolder();
-        // Carries out one command; empty: the answer is an empty state.
-        ControlServer::Handler handler;
+        // What command execution reaches (the channel state is the one
+        // `start` is given; the installation id and the movement lines are
+        // the host's own).
+        RemoteCommands::Hooks commands;
+        // The pointer the in-page clicks and hovers go through; the
+        // system's by default.
+        std::optional<PagePointer::Environment> pagePointer;
         // Listen on 127.0.0.1 only (a test instance); the pairing link then
         // names 127.0.0.1.
         bool loopbackOnly = false;
@@ -68,6 +76,11 @@ public:
     const ServiceLifecycle& life() const { return life_; }
     RemoteActivity& activity() { return activity_; }
     RemoteLog& log() { return log_; }
+    RemoteCommands& commands() { return *commands_; }
+    RemoteNav& nav() { return *nav_; }
+    // A command from this computer (the Apple TV remote): carried out as a
+    // phone's would be, without a signature check; its answer is dropped.
+    void performLocal(ControlRequest::Command command);
     bool running() const { return server_ != nullptr; }
 
     // The home-mesh advertisement's values: {"control": port, "tls": "1"/"0"};
@@ -110,6 +123,9 @@ private:
     ChannelState* channels_ = nullptr;
     std::shared_ptr<JSONPairingStore> store_;
     std::shared_ptr<PairingService> pairing_;
+    std::unique_ptr<PagePointer> pagePointer_;
+    std::unique_ptr<RemoteNav> nav_;
+    std::unique_ptr<RemoteCommands> commands_;
     std::unique_ptr<ControlServer> server_;
     ScopedTimer codeTimer_;
     ScopedTimer linkTimer_;
