@@ -195,5 +195,24 @@ TEST_F(Commands, StateReadsTheProbe) {
     EXPECT_EQ(lines, std::vector<std::string>{"the page did not answer window.__orlenProbe() within 1.0 s"});
 }
 
+TEST_F(Commands, SeekAndTextReachThePage) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";
+    server = std::make_unique<webharness::FixtureServer>(std::vector<std::filesystem::path>{ORLEN_NAV_PAGES});
+    page = std::make_unique<webharness::WebHarness>(webharness::HarnessOptions{.installScript = false});
+    ASSERT_TRUE(page->load(server->urlA("/buttons.html")));
+    channels.open(ChannelCatalog::builtin()[0]);
+    // No seek function in the page: the arrow key with the step's modifier.
+    page->eval("window.keys = []; window.__orlenKey = function (k, m) { window.keys.push([k, m]); return 'key'; };"
+               " window.__orlenProbe = function () { return '{\"video\":true}'; }; 1");
+    EXPECT_EQ(note(C::Seek{-25}), std::nullopt);
+    EXPECT_EQ(page->eval("JSON.stringify(window.keys)"), R"([["ArrowLeft",{"metaKey":true}]])");
+    // Typed text replaces the focused field's value, quotes and all.
+    page->eval("var i = document.createElement('input'); i.id = 'field'; i.value = 'old'; document.body.appendChild(i);"
+               " window.inputs = 0; i.addEventListener('input', function () { window.inputs++; }); i.focus(); 1");
+    EXPECT_EQ(note(C::Text{"a \"quoted\" </script> line\nnext"}), std::nullopt);
+    EXPECT_EQ(page->eval("document.getElementById('field').value"), "a \"quoted\" </script> linenext");
+    EXPECT_EQ(page->eval("window.inputs"), 1);
+}
+
 }  // namespace
 }  // namespace orlen
