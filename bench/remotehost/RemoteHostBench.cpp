@@ -95,15 +95,30 @@ int main(int argc, char** argv) {
         return true;
     });
 
-    // A 60 Hz tick on the main loop while a phone streams pointer moves at 60 Hz for 10 s.
+    // A 60 Hz tick on the main loop for 10 s with nothing else to do (the
+    // peer), then while a phone streams pointer moves at 60 Hz for 10 s.
+    auto lateness = [](const std::vector<double>& gaps) {
+        std::vector<double> late;
+        for (std::size_t i = 1; i < gaps.size(); ++i) late.push_back(std::max(0.0, gaps[i] - 1000.0 / 60));
+        return late;
+    };
     std::vector<double> gaps;
     auto last = Clock::now();
-    ScopedTimer tick = MainQueue::every(1.0 / 60, [&] {
-        auto now = Clock::now();
-        gaps.push_back(bench::elapsedMs(last, now));
-        last = now;
-        return true;
-    });
+    auto ticking = [&] {
+        gaps.clear();
+        last = Clock::now();
+        return MainQueue::every(1.0 / 60, [&] {
+            auto now = Clock::now();
+            gaps.push_back(bench::elapsedMs(last, now));
+            last = now;
+            return true;
+        });
+    };
+    ScopedTimer tick = ticking();
+    MainQueue::runFor(10);
+    tick.cancel();
+    const std::vector<double> idle = lateness(gaps);
+    tick = ticking();
     std::atomic<bool> stop{false};
     auto stream = std::async(std::launch::async, [&] {
         auto next = Clock::now();
@@ -117,19 +132,15 @@ int main(int argc, char** argv) {
     stop = true;
     MainQueue::runUntil([&] { return stream.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
     tick.cancel();
-    double worst = 0;
-    std::vector<double> late;
-    for (std::size_t i = 1; i < gaps.size(); ++i) {
-        late.push_back(std::max(0.0, gaps[i] - 1000.0 / 60));
-        worst = std::max(worst, late.back());
-    }
+    const std::vector<double> late = lateness(gaps);
 
     std::printf("pointer_answer_ms %.3f ms (p99 in the handler, limit 2; end to end over TLS p99 %.2f ms)\n",
                 bench::percentile(handler, 0.99), bench::percentile(pointerTls, 0.99));
     std::printf("state_ms %.1f ms (median with an answering page, limit 320; pointer over TLS median %.2f ms)\n",
                 bench::median(state), bench::median(pointerTls));
     std::printf("main_loop_stall_ms %.1f ms (worst lateness of a 60 Hz tick in a 10 s 60 Hz pointer stream, limit 16;"
-                " p99 %.1f ms)\n",
-                worst, bench::percentile(late, 0.99));
+                " p99 %.1f ms; with no stream: worst %.1f ms, p99 %.1f ms)\n",
+                bench::percentile(late, 1.0), bench::percentile(late, 0.99), bench::percentile(idle, 1.0),
+                bench::percentile(idle, 0.99));
     return 0;
 }
