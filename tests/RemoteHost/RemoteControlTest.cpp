@@ -159,6 +159,19 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
         relayLine = relayLine || l.ends_with("relay: not started (a test copy of the app; the real one owns the rooms)");
     EXPECT_TRUE(relayLine);
 
+    // A removal that cannot be written is logged, and the phone stays listed.
+    const fs::path pairings = root / "link" / "remote-pairings.json";
+    fs::rename(pairings, root / "pairings.moved");
+    fs::create_directories(pairings / "blocked");
+    host.forget("0F1E2D3C-phone");
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        for (const auto& l : host.activity().recent.get())
+            if (l.find("  forget: could not remove 0F1E2D3C: ") != std::string::npos) return true;
+        return false;
+    }, 5));
+    EXPECT_EQ(host.paired.get().size(), 1u);
+    fs::remove_all(pairings);
+    fs::rename(root / "pairings.moved", pairings);
     host.forget("0F1E2D3C-phone");
     EXPECT_TRUE(host.paired.get().empty());
     host.endPairing();
