@@ -177,7 +177,13 @@ std::optional<PairingLink> PairingLink::fromURL(std::string_view url) {
     } else {
         name = controlParts->host;
     }
-    return make(std::move(*name), std::move(*control), std::move(*code));
+    auto link = make(std::move(*name), std::move(*control), std::move(*code));
+    if (auto item = firstItem(query, "f"); link && item && item->value) {
+        auto fingerprint = percentDecoded(*item->value);
+        if (!fingerprint) return std::nullopt;
+        link = link->withFingerprint(std::move(*fingerprint));
+    }
+    return link;
 }
 
 std::optional<PairingLink> PairingLink::fromString(std::string_view text) {
@@ -196,7 +202,8 @@ std::optional<PairingLink> PairingLink::fromString(std::string_view text) {
 
 std::string PairingLink::url() const {
     return std::string(scheme) + "://" + std::string(host) + "?u=" + percentEncoded(controlURL_) +
-           "&c=" + percentEncoded(code_) + "&n=" + percentEncoded(macName_);
+           "&c=" + percentEncoded(code_) + "&n=" + percentEncoded(macName_) +
+           (fingerprint_.empty() ? std::string() : "&f=" + percentEncoded(fingerprint_));
 }
 
 }  // namespace orlen

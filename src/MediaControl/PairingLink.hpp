@@ -2,7 +2,11 @@
 // The pairing link a phone scans or opens: where the control server listens,
 // the six-digit code on screen and this machine's name.
 //
-//   orlen://pair?u=<control URL>&c=<six digits>&n=<name>
+//   orlen://pair?u=<control URL>&c=<six digits>&n=<name>[&f=<fingerprint>]
+//
+// "f", when present, is the SHA-256 fingerprint of the control server's
+// certificate, so a phone can pin it before its first request (readers that
+// do not know it ignore it).
 //
 // each value percent-encoded as a query value (everything but letters, digits,
 // "-", ".", "_", "~", ":", "/" and "@" is written as %XX, UTF-8 bytes).
@@ -37,6 +41,14 @@ public:
     const std::string& macName() const { return macName_; }
     const std::string& controlURL() const { return controlURL_; }
     const std::string& code() const { return code_; }
+    // The certificate fingerprint the link carries; empty when none.
+    const std::string& fingerprint() const { return fingerprint_; }
+    // The same link carrying `fingerprint`.
+    PairingLink withFingerprint(std::string fingerprint) const {
+        PairingLink l = *this;
+        l.fingerprint_ = std::move(fingerprint);
+        return l;
+    }
 
     bool operator==(const PairingLink&) const = default;
 
@@ -47,6 +59,7 @@ private:
     std::string macName_;
     std::string controlURL_;
     std::string code_;
+    std::string fingerprint_;
 };
 
 }  // namespace orlen

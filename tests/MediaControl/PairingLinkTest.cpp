@@ -51,6 +51,17 @@ TEST(PairingLink, ReadsBackWhatItWrites) {
     }
 }
 
+TEST(PairingLink, CarriesTheCertificateFingerprint) {
+    const std::string f(64, 'a');
+    auto link = PairingLink::make("TV", "https://192.168.1.20:7001", "042517")->withFingerprint(f);
+    EXPECT_EQ(link.url(), "orlen://pair?u=https://192.168.1.20:7001&c=042517&n=TV&f=" + f);
+    auto read = PairingLink::fromURL(link.url());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fingerprint(), f);
+    EXPECT_EQ(*read, link);
+    EXPECT_TRUE(PairingLink::fromURL("orlen://pair?u=https://h:1&c=000000&n=&f=%zz") == std::nullopt);
+}
+
 TEST(PairingLink, ReadingRules) {
     struct Case {
         const char* what;

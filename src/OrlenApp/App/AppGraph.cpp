@@ -8,7 +8,9 @@
 #include "Channels/ChannelWebView.hpp"
 #include "Home/ChannelTile.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
+#include "Support/AppPaths.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace orlen {
@@ -48,6 +50,17 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
         addSite_ = std::make_unique<ChannelAddSite>(site->second, channels_, objects_.presence, defaults_, objects_.blocker,
                                                     ChannelWebView::probeShown);
+    RemoteControl::Environment remote;
+    remote.support = AppPaths::support();
+    remote.defaults = &defaults_;
+    remote.env = environment_;
+    // A test copy listens on loopback only, and its pairing link names it.
+    remote.loopbackOnly = OrlenEnvPolicy::isEphemeralInstance(environment_);
+    remote.commands.rail = &remoteRail_;
+    remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
+    remote.commands.visible = [this] { return objects_.presence.visible(); };
+    remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
+    remote_ = std::make_unique<RemoteControl>(std::move(remote));
 }
 
 AppGraph::~AppGraph() {

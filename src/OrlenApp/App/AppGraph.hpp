@@ -23,6 +23,7 @@
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -44,6 +45,8 @@ public:
     ChannelViewPool& pool() { return pool_; }
     RemoteRailBridge& remoteRail() { return remoteRail_; }
     OrlenMenu& menu() { return menu_; }
+    // The phone remote's host; start-up calls `remote().start(&channels())`.
+    RemoteControl& remote() { return *remote_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -75,6 +78,7 @@ private:
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
     std::unique_ptr<ChannelAddSite> addSite_;
+    std::unique_ptr<RemoteControl> remote_;
 };
 
 }  // namespace orlen

@@ -89,6 +89,7 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     graph_ = std::make_unique<AppGraph>(notBuilt_, Defaults::standard(), environment_);
+    graph_->remote().start(&graph_->channels());
     installActions();
     // Test hooks for the quit path.
     if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {

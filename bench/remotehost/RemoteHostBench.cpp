@@ -1,0 +1,146 @@
+// The remote host over TLS on loopback in one process: a test copy of the host
+// with a channel page that answers its probe, a phone client on a thread of
+// its own.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <gtkmm/init.h>
+
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ControlNetwork/ControlClient.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "RemoteHost/RemoteControl.hpp"
+#include "support/BenchStats.hpp"
+#include "webharness/FixtureServer.hpp"
+#include "webharness/WebHarness.hpp"
+
+using namespace orlen;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+template <class F>
+auto whileLooping(F fn) {
+    auto future = std::async(std::launch::async, std::move(fn));
+    MainQueue::runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 120);
+    return future.get();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "orlen-bench-remotehost";
+    webharness::FixtureServer fixtures({webharness::fixturesDir()});
+    fixtures.addRoute("/probe.html", "text/html",
+                      "<!doctype html><title>p</title><script>window.__orlenProbe = function () {"
+                      " return JSON.stringify({title: 'Episode 3', video: true, t: 12.5, paused: false}); };</script>");
+    webharness::WebHarness page(webharness::HarnessOptions{.installScript = false});
+    Gtk::init_gtkmm_internals();
+    if (!page.load(fixtures.urlA("/probe.html"), 60)) return 1;
+
+    Defaults defaults("bench", root, Defaults::Mode::Memory);
+    ChannelState channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults);
+    RemoteControl::Environment env;
+    env.support = root / "support";
+    env.defaults = &defaults;
+    env.logFolder = root / "logs";
+    env.loopbackOnly = true;
+    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"},
+               {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.commands.page = [&page] { return page.view(); };
+    env.commands.visible = [] {
+        const auto& all = ChannelCatalog::builtin();
+        return std::vector<Channel>(all.begin(), all.begin() + 6);
+    };
+    RemoteControl host(env);
+    host.start(&channels);
+    channels.open(ChannelCatalog::builtin()[0]);
+    auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));
+    if (!host.running() || !link) return 1;
+    ControlClient phone(link->controlURL(), "5E6F7A8B-bench", "Bench", std::nullopt, link->fingerprint());
+    whileLooping([&] { return phone.pair(link->code()).paired; });
+
+    // The pointer command in the handler.
+    std::vector<double> handler;
+    for (int i = 0; i < 2000; ++i) {
+        auto t0 = Clock::now();
+        bool done = false;
+        host.commands().handle(ControlRequest::fresh(ControlRequest::Command::Pointer{0, 0})).start([&](ControlState) {
+            done = true;
+        });
+        if (!done) MainQueue::runUntil([&] { return done; }, 5);
+        handler.push_back(bench::elapsedMs(t0, Clock::now()));
+    }
+
+    // The same end to end (a signed round trip that touches no page: the
+    // server's own floor), and the state with an answering page.
+    std::vector<double> pointerTls, state;
+    whileLooping([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto t0 = Clock::now();
+            phone.send(ControlRequest::Command::Pointer{0, 0});
+            pointerTls.push_back(bench::elapsedMs(t0, Clock::now()));
+        }
+        for (int i = 0; i < 30; ++i) {
+            auto t0 = Clock::now();
+            phone.state();
+            state.push_back(bench::elapsedMs(t0, Clock::now()));
+        }
+        return true;
+    });
+
+    // A 60 Hz tick on the main loop for 10 s with nothing else to do (the
+    // peer), then while a phone streams pointer moves at 60 Hz for 10 s.
+    auto lateness = [](const std::vector<double>& gaps) {
+        std::vector<double> late;
+        for (std::size_t i = 1; i < gaps.size(); ++i) late.push_back(std::max(0.0, gaps[i] - 1000.0 / 60));
+        return late;
+    };
+    std::vector<double> gaps;
+    auto last = Clock::now();
+    auto ticking = [&] {
+        gaps.clear();
+        last = Clock::now();
+        return MainQueue::every(1.0 / 60, [&] {
+            auto now = Clock::now();
+            gaps.push_back(bench::elapsedMs(last, now));
+            last = now;
+            return true;
+        });
+    };
+    ScopedTimer tick = ticking();
+    MainQueue::runFor(10);
+    tick.cancel();
+    const std::vector<double> idle = lateness(gaps);
+    tick = ticking();
+    std::atomic<bool> stop{false};
+    auto stream = std::async(std::launch::async, [&] {
+        auto next = Clock::now();
+        while (!stop) {
+            phone.send(ControlRequest::Command::Pointer{1, 0});
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    MainQueue::runFor(10);
+    stop = true;
+    MainQueue::runUntil([&] { return stream.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10);
+    tick.cancel();
+    const std::vector<double> late = lateness(gaps);
+
+    std::printf("pointer_answer_ms %.3f ms (p99 in the handler, limit 2; end to end over TLS p99 %.2f ms)\n",
+                bench::percentile(handler, 0.99), bench::percentile(pointerTls, 0.99));
+    std::printf("state_ms %.1f ms (median with an answering page, limit 320; pointer over TLS median %.2f ms)\n",
+                bench::median(state), bench::median(pointerTls));
+    std::printf("main_loop_stall_ms %.1f ms (worst lateness of a 60 Hz tick in a 10 s 60 Hz pointer stream, limit 16;"
+                " p99 %.1f ms; with no stream: worst %.1f ms, p99 %.1f ms)\n",
+                bench::percentile(late, 1.0), bench::percentile(late, 0.99), bench::percentile(idle, 1.0),
+                bench::percentile(idle, 0.99));
+    return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Carrying out the phone's commands inside the running application, and the
+// state every answer carries. Each command (a phone's request or a local
+// press) opens or walks channels, the home grid, the sidebar and channel
+// pages, plays, pauses and seeks, types text, moves the pointer, and answers
+// one short note for the phone with the current state. Commands never fail:
+// every refusal or missing piece is a note. Main loop.
+//
+// Neighbours that are not part of this build yet (television mode, the Apple
+// TV remote's wizard, room devices, the account client) are hooks, empty
+// until they exist.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChannelModel/Channel.hpp"
+#include "MediaControl/ControlRequest.hpp"
+#include "MediaControl/ControlState.hpp"
+#include "Platform/MainTask.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orlen {
+
+class ChannelState;
+class PointerControl;
+class RemoteActivity;
+class RemoteNav;
+class RemoteRailBridge;
+
+class RemoteCommands {
+public:
+    struct Hooks {
+        ChannelState* channels = nullptr;
+        RemoteRailBridge* rail = nullptr;
+        PointerControl* pointer = nullptr;
+        // The home grid's key hook ("Up", "Return"...); false when it did nothing.
+        std::function<bool(const std::string&)> gridKey;
+        // The channel page on screen; ChannelWebView::current by default.
+        std::function<WebKitWebView*()> page;
+        // The user's seek steps in seconds; the shortcut store's by default.
+        std::function<std::vector<int>()> seekSteps;
+        // The channels on Home in their order; the presence's by default.
+        std::function<std::vector<Channel>()> visible;
+        // A channel by id among the built-in ones (hidden included), then the
+        // user's sites; the catalogue's by default.
+        std::function<std::optional<Channel>(const std::string&)> findChannel;
+        // This installation's id for the answers.
+        std::function<std::string()> installationId;
+        // Television mode: whether it is on, and turning it on and off.
+        std::function<bool()> televisionActive;
+        std::function<void()> televisionEnter;
+        std::function<void(const std::string& reason)> televisionExit;
+        // In-place full screen of the main window, and leaving it.
+        std::function<bool()> fullscreenInPlace;
+        std::function<void()> leaveFullscreenInPlace;
+        // Counts a command on the diagnostics hub's usage counters.
+        std::function<void()> countCommand;
+        // Movement summaries of the trackpad.
+        std::function<void(const ControlRequest::Command&)> noteMovement;
+        // The control log; ControlLog::note by default.
+        std::function<void(const std::string&)> log;
+        double settleSeconds = 0.25;
+        double scriptTimeout = 1.0;
+        double selectorWaitSeconds = 1.2;
+    };
+
+    RemoteCommands(RemoteNav& nav, Hooks hooks);
+
+    Hooks& hooks() { return hooks_; }
+    const std::string& lastCommand() const { return lastCommand_; }
+
+    MainTask<ControlState> handle(ControlRequest request);
+    MainTask<ControlState> state();
+    // The script's string answer in the channel page on screen; none on Home,
+    // without a page, after `timeout` (logged) or for an answer that is no text.
+    MainTask<std::optional<std::string>> js(std::string script, double timeout);
+    // After a play/pause or a seek: why it may not have landed, or none.
+    MainTask<std::optional<std::string>> videoNote(std::string action);
+
+    // The seek step nearest |by| (the earlier on a tie), signed as `by`, with
+    // the arrow key and modifier the page's fallback presses.
+    struct SeekPlan {
+        std::int64_t amount = 0;
+        std::string key;
+        std::string modifiers;
+        bool operator==(const SeekPlan&) const = default;
+    };
+    static SeekPlan seekPlan(std::int64_t by, const std::vector<int>& steps);
+    static std::string seekScript(const SeekPlan& plan);
+
+private:
+    MainTask<std::optional<std::string>> act(const ControlRequest::Command& command);
+    MainTask<std::optional<std::string>> nav(std::string verb);
+    MainTask<std::optional<std::string>> selectorWait();
+    ControlState lightState() const;
+    std::optional<Channel> activeChannel() const;
+    void log(const std::string& line) const;
+    void goHome();
+
+    RemoteNav& nav_;
+    Hooks hooks_;
+    std::string lastCommand_;
+    std::string lastNav_;
+};
+
+}  // namespace orlen

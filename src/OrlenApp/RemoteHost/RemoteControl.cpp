@@ -1,0 +1,258 @@
+#include "RemoteHost/RemoteControl.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
+#include "Core/Ascii.hpp"
+#include "Core/Uuid.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/ComputerName.hpp"
+#include "Platform/Defaults.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/Log.hpp"
+#include "RemoteHost/LanAddress.hpp"
+#include "RemoteHost/RemoteIdentity.hpp"
+#include "RemoteHost/RemoteNav.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+
+namespace orlen {
+
+RemoteControl::RemoteControl(Environment environment)
+    : env_(std::move(environment)), log_(env_.logFolder) {
+    auto note = [](const std::string& line) { ControlLog::note(line); };
+    pagePointer_ = std::make_unique<PagePointer>(env_.pagePointer ? *env_.pagePointer : PagePointer::system(note));
+    RemoteNav::Hooks navHooks;
+    navHooks.log = note;
+    navHooks.seekSteps = env_.commands.seekSteps ? env_.commands.seekSteps
+                                                 : std::function<std::vector<int>()>([] { return ShortcutStore::shared().seek(); });
+    nav_ = std::make_unique<RemoteNav>(*pagePointer_, navHooks);
+    RemoteCommands::Hooks hooks = env_.commands;
+    const std::filesystem::path support = env_.support;
+    if (!hooks.installationId) hooks.installationId = [support] { return installationId(support); };
+    hooks.noteMovement = [this, alive = alive_](const ControlRequest::Command& c) {
+        if (!*alive) return;
+        auto log = [](const std::string& line) { ControlLog::note(line); };
+        if (auto* p = c.as<ControlRequest::Command::Pointer>()) activity_.noteMovement("pointer", p->dx, p->dy, log);
+        if (auto* p = c.as<ControlRequest::Command::Scroll>()) activity_.noteMovement("scroll", p->dx, p->dy, log);
+    };
+    commands_ = std::make_unique<RemoteCommands>(*nav_, hooks);
+}
+
+void RemoteControl::performLocal(ControlRequest::Command command) {
+    MainQueue::post([this, alive = alive_, command = std::move(command)] {
+        if (*alive) commands_->handle(ControlRequest::fresh(command)).start();
+    });
+}
+
+RemoteControl::~RemoteControl() {
+    *alive_ = false;
+    if (server_) server_->stop();
+    RemoteActivity::disconnect();
+}
+
+std::uint16_t RemoteControl::askedPort(std::optional<std::int64_t> preference) {
+    const std::int64_t p = preference.value_or(0);
+    if (p < 1025) return 0;
+    return std::uint16_t(std::min<std::int64_t>(p, 65535));
+}
+
+bool RemoteControl::storesPort(std::uint16_t bound, std::optional<std::int64_t> preference, bool testInstance) {
+    if (bound == 0 || testInstance) return false;
+    const std::int64_t p = preference.value_or(0);
+    const std::int64_t c = std::clamp<std::int64_t>(p, 0, 65535);
+    return p < 1 || bound == c;
+}
+
+std::string RemoteControl::macName() {
+    std::string name = computerName();
+    return name.empty() ? "Computer" : name;
+}
+
+std::string RemoteControl::installationId(const std::filesystem::path& support) {
+    const std::filesystem::path file = support / macIdFile;
+    if (auto text = AtomicFile::read(file)) {
+        // Blanks around a short id do not make it long enough.
+        std::string id = std::string(Ascii::trim(*text, Ascii::whiteSpace));
+        if (id.size() >= 8) return id;
+    }
+    std::string fresh = Ascii::lower(Uuid::random().text());
+    std::error_code ec;
+    std::filesystem::create_directories(support, ec);
+    AtomicFile::write(file, fresh, 0600);
+    return fresh;
+}
+
+std::string RemoteControl::installationId() const { return installationId(env_.support); }
+
+std::map<std::string, std::string> RemoteControl::txtRecord() const {
+    if (port.get() == 0) return {};
+    return {{"control", std::to_string(port.get())}, {"tls", fingerprint.get() ? "1" : "0"}};
+}
+
+std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
+                                                     std::string& fingerprintText) {
+    try {
+        std::filesystem::create_directories(env_.support);
+        store_ = std::make_shared<JSONPairingStore>(env_.support / JSONPairingStore::fileName, true);
+        RemoteIdentity::Loaded loaded = RemoteIdentity::load(env_.support);
+        note = loaded.note;
+        fingerprintText = loaded.fingerprint;
+        auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(loaded.identity));
+        pairing_ = std::make_shared<PairingService>(store_, macName(),
+                                                    [tls] { return tls->certFingerprint(); }, 60.0);
+        // Account codes come with the account client; until then none is accepted.
+        pairing_->setAccountCodes([] { return std::vector<std::string>{}; });
+        const std::optional<std::int64_t> preference =
+            env_.defaults ? env_.defaults->integer(portKey) : std::nullopt;
+        ControlServer::Handler handler = [this, alive = alive_](const ControlRequest& request,
+                                                               ControlServer::Reply reply) {
+            if (!*alive) return reply(ControlState{});
+            commands_->handle(request).start(reply);
+        };
+        auto make = [&](std::uint16_t wanted) {
+            return std::make_unique<ControlServer>(store_, pairing_, tls,
+                                                   ControlServer::Options(wanted, env_.loopbackOnly), nullptr, handler);
+        };
+        server = make(askedPort(preference));
+        try {
+            server->start();
+        } catch (const std::exception&) {
+            // A preferred port held elsewhere: any port will do this time.
+            server = make(0);
+            server->start();
+        }
+        port = server->port();
+        fingerprint = tls->certFingerprint();
+        if (env_.defaults && storesPort(port.get(), preference, OrlenEnvPolicy::isEphemeralInstance(env_.env)))
+            env_.defaults->set(portKey, std::int64_t(port.get()));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        server.reset();
+        return "The remote could not start: " + std::string(e.what());
+    }
+}
+
+void RemoteControl::start(ChannelState* channels) {
+    if (server_) return;
+    if (!life_.begin()) return;
+    failure = std::nullopt;
+    channels_ = channels;
+    commands_->hooks().channels = channels;
+    activity_.connect(log_);
+    std::unique_ptr<ControlServer> server;
+    std::string note, fingerprintText;
+    if (auto failed = startSteps(server, note, fingerprintText)) {
+        life_.finish(*failed, std::chrono::system_clock::now());
+        failure = *failed;
+        return;
+    }
+    server_ = std::move(server);
+    refreshPaired();
+    startRelay();
+    char line[512];
+    std::snprintf(line, sizeof line, "RemoteControl: control port %d, identity fingerprint %s (%s)", int(port.get()),
+                  fingerprintText.c_str(), note.c_str());
+    Log::line(line);
+    std::optional<std::string> sentence;
+    if (note.find("pair again") != std::string::npos) sentence = "The remote's identity was reset: " + note + ".";
+    life_.finish(sentence, std::chrono::system_clock::now());
+    failure = life_.phase.kind == ServiceLifecycle::Phase::Kind::failed ? std::optional<std::string>(life_.phase.sentence)
+                                                                         : std::nullopt;
+}
+
+}  // namespace orlen
+
+namespace orlen {
+
+double RemoteControl::now() const {
+    if (env_.now) return env_.now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void RemoteControl::refreshPaired() { paired = store_ ? store_->all() : std::vector<Pairing>{}; }
+
+void RemoteControl::beginPairing() {
+    if (!pairing_) return;
+    code = pairing_->beginPairing();
+    codeTimer_ = MainQueue::every(1.0, [this, alive = alive_] {
+        if (!*alive) return false;
+        bool keep = true;
+        if (code.get()) {
+            const double age = now() - code.get()->issuedAt;
+            if (age < 0 || age >= code.get()->lifetime) {
+                code = std::nullopt;
+                keep = false;
+            }
+        }
+        refreshPaired();
+        return keep;
+    });
+}
+
+void RemoteControl::endPairing() {
+    if (pairing_) pairing_->endPairing();
+    code = std::nullopt;
+    codeTimer_.cancel();
+}
+
+std::optional<PairingLink> RemoteControl::pairLink() const {
+    if (port.get() == 0 || !code.get()) return std::nullopt;
+    const double age = now() - code.get()->issuedAt;
+    if (age < 0 || age >= code.get()->lifetime) return std::nullopt;
+    if (!fingerprint.get()) return std::nullopt;
+    std::optional<std::string> address =
+        env_.loopbackOnly ? std::optional<std::string>("127.0.0.1")
+                          : (env_.lanAddress ? env_.lanAddress() : LanAddress::current());
+    if (!address) return std::nullopt;
+    auto link = PairingLink::make(macName(), "https://" + *address + ":" + std::to_string(port.get()),
+                                  code.get()->digits);
+    if (!link) return std::nullopt;
+    return link->withFingerprint(*fingerprint.get());
+}
+
+void RemoteControl::forget(const std::string& deviceId) {
+    if (store_) {
+        try {
+            store_->remove(deviceId);
+        } catch (const std::exception& e) {
+            ControlLog::note("forget: could not remove " + deviceId.substr(0, 8) + ": " + e.what());
+        }
+    }
+    refreshPaired();
+}
+
+void RemoteControl::startRelay() {
+    const bool testInstance = OrlenEnvPolicy::isEphemeralInstance(env_.env);
+    auto relay = env_.env.find("ORLEN_VERIFY_RELAY");
+    if (testInstance && (relay == env_.env.end() || relay->second != "1")) return;
+    if (testInstance) {
+        auto file = env_.env.find("ORLEN_VERIFY_PAIRING_LINK_FILE");
+        if (file != env_.env.end() && !file->second.empty()) {
+            const std::filesystem::path path = file->second;
+            mintLinkFile(path);
+            linkTimer_ = MainQueue::every(50.0, [this, alive = alive_, path] {
+                if (!*alive) return false;
+                if (paired.get().size() <= 7) mintLinkFile(path);
+                return true;
+            });
+        }
+        ControlLog::note("relay: not started (a test copy of the app; the real one owns the rooms)");
+    }
+}
+
+void RemoteControl::mintLinkFile(const std::filesystem::path& file) {
+    beginPairing();
+    auto link = pairLink();
+    if (!link) return;
+    // Made 0600 before the link is in it.
+    AtomicFile::write(file, link->url(), 0600);
+}
+
+}  // namespace orlen

@@ -1,0 +1,135 @@
+#pragma once
+// The application's one owner of the phone remote: starts the control server
+// with this computer's TLS identity and the pairing store, points the control
+// log at the remote log and the activity list, and publishes the listening
+// port, the certificate fingerprint and the last start failure. Main loop.
+//
+// Every accepted command is carried out on the main loop by its command
+// executor (RemoteCommands) and answered with the state and a note.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ControlNetwork/ControlServer.hpp"
+#include "MediaControl/PairingCode.hpp"
+#include "MediaControl/PairingLink.hpp"
+#include "MediaControl/PairingStore.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/Published.hpp"
+#include "RemoteHost/PagePointer.hpp"
+#include "RemoteHost/RemoteActivity.hpp"
+#include "RemoteHost/RemoteCommands.hpp"
+#include "RemoteHost/RemoteLog.hpp"
+#include "ServiceState/ServiceLifecycle.hpp"
+
+namespace orlen {
+
+class ChannelState;
+class Defaults;
+class JSONPairingStore;
+class PairingService;
+class RemoteNav;
+
+class RemoteControl : public Observable {
+public:
+    static constexpr const char* portKey = "orlen.remote.port";
+    static constexpr const char* macIdFile = "remote-mac-id";
+
+    struct Environment {
+        std::filesystem::path support;         // the support folder
+        Defaults* defaults = nullptr;          // "orlen.remote.port"
+        std::map<std::string, std::string> env;  // the process environment
+        std::filesystem::path logFolder = RemoteLog::defaultFolder();
+        // What command execution reaches (the channel state is the one
+        // `start` is given; the installation id and the movement lines are
+        // the host's own).
+        RemoteCommands::Hooks commands;
+        // The pointer the in-page clicks and hovers go through; the
+        // system's by default.
+        std::optional<PagePointer::Environment> pagePointer;
+        // Listen on 127.0.0.1 only (a test instance); the pairing link then
+        // names 127.0.0.1.
+        bool loopbackOnly = false;
+        // This computer's address on the local network; LanAddress by default.
+        std::function<std::optional<std::string>()> lanAddress;
+        // Seconds since 1970 (the pairing code's age).
+        std::function<double()> now;
+    };
+
+    explicit RemoteControl(Environment environment);
+    ~RemoteControl() override;
+
+    Published<std::uint16_t> port{this, 0};
+    Published<std::optional<std::string>> fingerprint{this, std::nullopt};
+    Published<std::optional<std::string>> failure{this, std::nullopt};
+    Published<std::optional<PairingCode>> code{this, std::nullopt};
+    Published<std::vector<Pairing>> paired{this, {}};
+
+    // Starts the server once (again after a failed start). `channels` is kept
+    // for command execution.
+    void start(ChannelState* channels);
+    const ServiceLifecycle& life() const { return life_; }
+    RemoteActivity& activity() { return activity_; }
+    RemoteLog& log() { return log_; }
+    RemoteCommands& commands() { return *commands_; }
+    RemoteNav& nav() { return *nav_; }
+    // A command from this computer (the Apple TV remote): carried out as a
+    // phone's would be, without a signature check; its answer is dropped.
+    void performLocal(ControlRequest::Command command);
+    bool running() const { return server_ != nullptr; }
+
+    // The home-mesh advertisement's values: {"control": port, "tls": "1"/"0"};
+    // empty before the server listens.
+    std::map<std::string, std::string> txtRecord() const;
+    // The stable id of this installation ("remote-mac-id").
+    std::string installationId() const;
+    static std::string installationId(const std::filesystem::path& support);
+    // This computer's name, else "Computer".
+    static std::string macName();
+
+    // Shows a fresh six-digit code and opens pairing; a tick every second
+    // drops the code once it expires and lists phones that finished pairing.
+    void beginPairing();
+    void endPairing();
+    // The "orlen://pair" link of the code on show: none without a listening
+    // port, a live code, an address or a certificate fingerprint (a plain
+    // link would hand the code to anyone listening).
+    std::optional<PairingLink> pairLink() const;
+    // Forgets a phone; a removal that fails is logged.
+    void forget(const std::string& deviceId);
+
+    // The port to ask for, from the stored preference: 0 (any) below 1025.
+    static std::uint16_t askedPort(std::optional<std::int64_t> preference);
+    // Whether the bound port is written back.
+    static bool storesPort(std::uint16_t bound, std::optional<std::int64_t> preference, bool testInstance);
+
+private:
+    void startRelay();
+    void mintLinkFile(const std::filesystem::path& file);
+    void refreshPaired();
+    double now() const;
+    std::optional<std::string> startSteps(std::unique_ptr<ControlServer>& server, std::string& note,
+                                          std::string& fingerprintText);
+
+    Environment env_;
+    RemoteLog log_;
+    RemoteActivity activity_;
+    ServiceLifecycle life_;
+    ChannelState* channels_ = nullptr;
+    std::shared_ptr<JSONPairingStore> store_;
+    std::shared_ptr<PairingService> pairing_;
+    std::unique_ptr<PagePointer> pagePointer_;
+    std::unique_ptr<RemoteNav> nav_;
+    std::unique_ptr<RemoteCommands> commands_;
+    std::unique_ptr<ControlServer> server_;
+    ScopedTimer codeTimer_;
+    ScopedTimer linkTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen

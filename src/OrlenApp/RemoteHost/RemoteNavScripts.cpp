@@ -1,0 +1,65 @@
+#include "RemoteHost/RemoteNavScripts.hpp"
+
+#include <cmath>
+#include <charconv>
+#include <map>
+#include <mutex>
+
+#include <gio/gio.h>
+
+extern "C" GResource* orlen_remote_nav_get_resource(void);
+extern "C" void orlen_remote_nav_register_resource(void);
+
+namespace orlen::RemoteNavScripts {
+
+namespace {
+std::string replaced(std::string text, const std::string& mark, const std::string& value) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+        text.replace(at, mark.size(), value);
+    return text;
+}
+
+std::string number(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+}  // namespace
+
+const std::string& text(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> loaded;
+    std::lock_guard lock(mutex);
+    static const bool registered = (orlen_remote_nav_register_resource(), true);
+    (void)registered;
+    auto found = loaded.find(name);
+    if (found != loaded.end()) return found->second;
+    std::string body;
+    const std::string path = "/com/marivone/orlen/remote-nav/" + name;
+    if (GBytes* bytes = g_resource_lookup_data(orlen_remote_nav_get_resource(), path.c_str(),
+                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        body.assign(data, size);
+        g_bytes_unref(bytes);
+    }
+    return loaded.emplace(name, std::move(body)).first->second;
+}
+
+std::string focusFor(long long id) { return replaced(text(focus), "ORLEN_ID", std::to_string(id)); }
+
+std::string boxesFor(long long id, bool withHitTest) {
+    return replaced(replaced(text(boxes), "ORLEN_ID", std::to_string(id)), "ORLEN_HIT_TEST",
+                    withHitTest ? "true" : "false");
+}
+
+std::string withPoint(const std::string& name, double x, double y) {
+    return replaced(replaced(text(name), "ORLEN_X", number(x)), "ORLEN_Y", number(y));
+}
+
+std::string seek(long long seconds, bool rightward) {
+    return "window.__orlenAct ? window.__orlenAct('seek', " + std::to_string(seconds) +
+           ") : (window.__orlenKey && window.__orlenKey('" + (rightward ? "ArrowRight" : "ArrowLeft") + "', {}))";
+}
+
+}  // namespace orlen::RemoteNavScripts

@@ -1,0 +1,218 @@
+// Carrying out the phone's commands on a real GLib loop with the real channel
+// state, a fake sidebar and, for the page paths, a fixture page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Rail/RailState.hpp"
+#include "Rail/RemoteRailBridge.hpp"
+#include "RemoteHost/PagePointer.hpp"
+#include "RemoteHost/RemoteCommands.hpp"
+#include "RemoteHost/RemoteNav.hpp"
+#include "support/WmDisplay.hpp"
+#include "webharness/FixtureServer.hpp"
+#include "webharness/WebHarness.hpp"
+
+namespace orlen {
+namespace {
+
+template <class T>
+std::optional<T> finish(MainTask<T> task, double timeout = 15) {
+    auto out = std::make_shared<std::optional<T>>();
+    std::move(task).start([out](T v) { *out = std::move(v); });
+    MainQueue::runUntil([&] { return out->has_value(); }, timeout);
+    return *out;
+}
+
+struct FakeSidebar : RemoteRailSidebar {
+    bool focused = false;
+    bool takes = true;
+    int entered = 0;
+    bool isFocused() override { return focused; }
+    bool enter() override {
+        if (!takes) return false;
+        ++entered;
+        focused = true;
+        return true;
+    }
+    void exit() override { focused = false; }
+    bool key(const std::string&) override { return true; }
+    std::optional<std::string> focusedTitle() override { return std::string("Netflix"); }
+};
+
+class Commands : public ::testing::Test {
+protected:
+    Commands()
+        : defaults("commands", std::filesystem::temp_directory_path(), Defaults::Mode::Memory),
+          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, EnvMap{}), bridge(rail),
+          pointer(PagePointer::Environment{}), nav(pointer, RemoteNav::Hooks{}) {
+        bridge.attach(sidebar);
+        RemoteCommands::Hooks h;
+        h.channels = &channels;
+        h.rail = &bridge;
+        h.page = [this]() -> WebKitWebView* {
+            ++pageAsked;
+            return page ? page->view() : nullptr;
+        };
+        h.seekSteps = [] { return std::vector<int>{10, 30, 120, 900}; };
+        h.visible = [] {
+            const auto& all = ChannelCatalog::builtin();
+            return std::vector<Channel>(all.begin(), all.begin() + 3);
+        };
+        h.installationId = [] { return std::string("install-1"); };
+        h.log = [this](const std::string& l) { lines.push_back(l); };
+        h.settleSeconds = 0;
+        commands = std::make_unique<RemoteCommands>(nav, h);
+    }
+    ControlState run(ControlRequest::Command c) {
+        return finish(commands->handle(ControlRequest::fresh(std::move(c)))).value_or(ControlState{});
+    }
+    std::optional<std::string> note(ControlRequest::Command c) { return run(std::move(c)).note; }
+
+    Defaults defaults;
+    ChannelState channels;
+    RailState rail;
+    RemoteRailBridge bridge;
+    FakeSidebar sidebar;
+    PagePointer pointer;
+    RemoteNav nav;
+    std::unique_ptr<RemoteCommands> commands;
+    std::unique_ptr<webharness::FixtureServer> server;
+    std::unique_ptr<webharness::WebHarness> page;
+    std::vector<std::string> lines;
+    int pageAsked = 0;
+};
+
+using C = ControlRequest::Command;
+
+TEST(SeekPlan, SnapsToTheNearestStep) {
+    struct Case {
+        std::int64_t by;
+        std::vector<int> steps;
+        RemoteCommands::SeekPlan want;
+    };
+    const std::vector<Case> cases = {
+        {-25, {10, 30, 120, 900}, {-30, "ArrowLeft", "{metaKey:true}"}},
+        {200, {10, 30, 120, 900}, {120, "ArrowRight", "{altKey:true}"}},
+        {0, {10, 30, 120, 900}, {10, "ArrowRight", "{}"}},
+        {20, {10, 30}, {10, "ArrowRight", "{}"}},
+        {2000, {10, 30, 120, 900, 1800}, {1800, "ArrowRight", "{ctrlKey:true}"}},
+        {-7, {}, {-7, "ArrowLeft", "{}"}},
+        {std::numeric_limits<std::int64_t>::min(), {10, 30}, {-30, "ArrowLeft", "{metaKey:true}"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RemoteCommands::seekPlan(c.by, c.steps), c.want) << c.by;
+    EXPECT_EQ(RemoteCommands::seekScript({-30, "ArrowLeft", "{metaKey:true}"}),
+              "window.__orlenAct ? window.__orlenAct('seek', -30) : window.__orlenKey('ArrowLeft', {metaKey:true})");
+}
+
+TEST_F(Commands, ChannelsSurfacesAndHome) {
+    const Channel& hidden = ChannelCatalog::builtin().back();
+    EXPECT_EQ(note(C::OpenChannel{hidden.id}), std::nullopt);
+    ASSERT_TRUE(channels.active.get());
+    EXPECT_EQ(channels.active.get()->id, hidden.id);
+    EXPECT_EQ(note(C::OpenChannel{"x"}), "no channel called x on this computer");
+    EXPECT_EQ(note(C::OpenSurface{"elsewhere"}), "showing Home");
+    pageAsked = 0;
+    EXPECT_FALSE(channels.active.get());
+    ControlState home = run(C::State{});
+    EXPECT_EQ(home.surface, "home");
+    EXPECT_EQ(home.mac, "install-1");
+    EXPECT_EQ(home.bigScreenOn, false);
+    EXPECT_EQ(home.channels->size(), 3u);
+    EXPECT_EQ(pageAsked, 0);  // no script runs on Home
+    EXPECT_EQ(note(C::SiriRemote{"pair", ""}), "the Apple TV Remote set-up is not part of this build yet");
+    EXPECT_EQ(note(C::Device{"sonos", "play", std::nullopt}), "room devices are not part of this build yet");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("did device: room devices are not part of this build yet (")) << lines.back();
+}
+
+TEST_F(Commands, HomeGridAndTheSidebar) {
+    const auto first = ChannelCatalog::builtin()[0];
+    channels.home();
+    // No cursor: the first tile takes it; left from there enters the sidebar.
+    EXPECT_EQ(note(C::Nav{"down"}), "on " + first.name);
+    EXPECT_EQ(note(C::Nav{"left"}), "Netflix");
+    EXPECT_EQ(sidebar.entered, 1);
+    EXPECT_EQ(note(C::Nav{"right"}), "back to the channels");
+    // The selector never takes the focus: Home answers after the wait.
+    sidebar.takes = false;
+    sidebar.focused = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(note(C::Nav{"home"}), "Orlen Home, channel selector open");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1150));
+    EXPECT_EQ(note(C::Nav{"left"}), "nothing that way on Home");
+}
+
+TEST_F(Commands, PointerCommandsAnswerAtOnceWithoutScripts) {
+    channels.open(ChannelCatalog::builtin()[0]);
+    const int before = pageAsked;
+    ControlState s = run(C::Pointer{0, 0});
+    EXPECT_EQ(pageAsked, before);
+    EXPECT_EQ(s.channel, ChannelCatalog::builtin()[0].id);
+    EXPECT_FALSE(s.title);
+    EXPECT_EQ(s.mac, "install-1");
+}
+
+[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
+
+TEST_F(Commands, StateReadsTheProbe) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";
+    server = std::make_unique<webharness::FixtureServer>(std::vector<std::filesystem::path>{ORLEN_NAV_PAGES});
+    page = std::make_unique<webharness::WebHarness>(webharness::HarnessOptions{.installScript = false});
+    ASSERT_TRUE(page->load(server->urlA("/buttons.html")));
+    const Channel ch = ChannelCatalog::builtin()[0];
+    channels.open(ch);
+    auto probe = [&](const std::string& answer) {
+        page->eval("window.__orlenProbe = function () { return " + answer + "; }; 1");
+        return finish(commands->state()).value_or(ControlState{});
+    };
+    ControlState s = probe(R"('{"title":"Episode 3","video":true,"t":"12","paused":false}')");
+    EXPECT_EQ(s.title, "Episode 3");
+    EXPECT_FALSE(s.t);  // "t" as text
+    EXPECT_EQ(s.paused, false);
+    s = probe(R"('{"title":"","video":true,"t":42.5}')");
+    EXPECT_EQ(s.title, ch.name);
+    EXPECT_EQ(s.t, 42.5);
+    auto landed = finish(commands->videoNote("play/pause"));
+    ASSERT_TRUE(landed);
+    EXPECT_FALSE(*landed);
+    probe(R"('{"video":false}')");
+    EXPECT_EQ(*finish(commands->videoNote("play/pause")),
+              "no video on this page, so play/pause had nothing to press; use the D-pad to pick something first");
+    // A probe that never answers: the answer comes after 1 s with the name.
+    page->eval(R"(window.__orlenProbe = function () { var t = Date.now(); while (Date.now() - t < 1600) {}
+                   return '{"title":"late"}'; }; 1)");
+    lines.clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    s = finish(commands->state()).value_or(ControlState{});
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(950));
+    EXPECT_EQ(s.title, ch.name);
+    EXPECT_EQ(lines, std::vector<std::string>{"the page did not answer window.__orlenProbe() within 1.0 s"});
+}
+
+TEST_F(Commands, SeekAndTextReachThePage) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";
+    server = std::make_unique<webharness::FixtureServer>(std::vector<std::filesystem::path>{ORLEN_NAV_PAGES});
+    page = std::make_unique<webharness::WebHarness>(webharness::HarnessOptions{.installScript = false});
+    ASSERT_TRUE(page->load(server->urlA("/buttons.html")));
+    channels.open(ChannelCatalog::builtin()[0]);
+    // No seek function in the page: the arrow key with the step's modifier.
+    page->eval("window.keys = []; window.__orlenKey = function (k, m) { window.keys.push([k, m]); return 'key'; };"
+               " window.__orlenProbe = function () { return '{\"video\":true}'; }; 1");
+    EXPECT_EQ(note(C::Seek{-25}), std::nullopt);
+    EXPECT_EQ(page->eval("JSON.stringify(window.keys)"), R"([["ArrowLeft",{"metaKey":true}]])");
+    // Typed text replaces the focused field's value, quotes and all.
+    page->eval("var i = document.createElement('input'); i.id = 'field'; i.value = 'old'; document.body.appendChild(i);"
+               " window.inputs = 0; i.addEventListener('input', function () { window.inputs++; }); i.focus(); 1");
+    EXPECT_EQ(note(C::Text{"a \"quoted\" </script> line\nnext"}), std::nullopt);
+    EXPECT_EQ(page->eval("document.getElementById('field').value"), "a \"quoted\" </script> linenext");
+    EXPECT_EQ(page->eval("window.inputs"), 1);
+}
+
+}  // namespace
+}  // namespace orlen

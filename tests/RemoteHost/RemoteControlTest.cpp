@@ -1,0 +1,220 @@
+// Starting the remote host: the port it asks for and stores, a preferred port
+// held elsewhere, a damaged identity, a bad pairing file, and the
+// installation id.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Core/Ascii.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
+#include "ControlNetwork/ControlClient.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/MainQueue.hpp"
+#include "RemoteHost/RemoteControl.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RemoteControlPorts, AskedAndStored) {
+    struct Case {
+        std::optional<std::int64_t> preference;
+        std::uint16_t asked;
+        std::uint16_t bound;
+        bool test;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 0, 50123, false, true},  // no preference: the chosen port is kept
+        {0, 0, 50123, false, true},
+        {80, 0, 50123, false, false},     // 1..1024 asks for any port and is never rewritten
+        {1024, 0, 50123, false, false},
+        {1025, 1025, 1025, false, true},
+        {8443, 8443, 50999, false, false},  // the preferred port was busy: left as it was
+        {70000, 65535, 65535, false, true},
+        {std::nullopt, 0, 50123, true, false},  // a test instance never stores
+        {std::nullopt, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RemoteControl::askedPort(c.preference), c.asked) << c.preference.value_or(-1);
+        EXPECT_EQ(RemoteControl::storesPort(c.bound, c.preference, c.test), c.stored) << c.preference.value_or(-1);
+    }
+}
+
+class RemoteControlStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orlen-remote-control-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    RemoteControl::Environment envFor(const std::string& name, Defaults& defaults, bool testInstance = false) {
+        RemoteControl::Environment e;
+        e.support = root / name;
+        e.defaults = &defaults;
+        if (testInstance) e.env = {{"ORLEN_VERIFY_HEADLESS", "1"}};
+        e.logFolder = root / (name + "-logs");
+        e.loopbackOnly = true;
+        return e;
+    }
+    fs::path root;
+};
+
+TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
+    Defaults first("first", root, Defaults::Mode::Memory);
+    RemoteControl a(envFor("a", first));
+    a.start(nullptr);
+    ASSERT_TRUE(a.running()) << a.failure.get().value_or("");
+    EXPECT_NE(a.port.get(), 0);
+    EXPECT_EQ(first.integer(RemoteControl::portKey), a.port.get());
+    EXPECT_EQ(a.fingerprint.get()->size(), 64u);
+    EXPECT_EQ(a.txtRecord(), (std::map<std::string, std::string>{{"control", std::to_string(a.port.get())},
+                                                                 {"tls", "1"}}));
+    a.start(nullptr);  // running: nothing happens
+    EXPECT_EQ(a.life().attempts, 1);
+
+    // A second copy preferring the port the first one holds gets another one,
+    // with no failure, and leaves its preference alone.
+    Defaults second("second", root, Defaults::Mode::Memory);
+    second.set(RemoteControl::portKey, std::int64_t(a.port.get()));
+    RemoteControl b(envFor("b", second));
+    b.start(nullptr);
+    ASSERT_TRUE(b.running());
+    EXPECT_NE(b.port.get(), a.port.get());
+    EXPECT_FALSE(b.failure.get());
+    EXPECT_EQ(second.integer(RemoteControl::portKey), a.port.get());
+
+    // A test instance never stores.
+    Defaults third("third", root, Defaults::Mode::Memory);
+    RemoteControl c(envFor("c", third, true));
+    c.start(nullptr);
+    ASSERT_TRUE(c.running());
+    EXPECT_FALSE(third.integer(RemoteControl::portKey));
+}
+
+TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
+    Defaults defaults("d", root, Defaults::Mode::Memory);
+    fs::create_directories(root / "reset");
+    std::ofstream(root / "reset" / "remote-identity.json") << "{}";
+    RemoteControl reset(envFor("reset", defaults));
+    reset.start(nullptr);
+    EXPECT_TRUE(reset.running());
+    ASSERT_TRUE(reset.failure.get());
+    EXPECT_TRUE(reset.failure.get()->starts_with("The remote's identity was reset: ")) << *reset.failure.get();
+    EXPECT_TRUE(reset.failure.get()->ends_with("pair again.")) << *reset.failure.get();
+
+    fs::create_directories(root / "bad");
+    std::ofstream(root / "bad" / "remote-pairings.json") << "not json";
+    RemoteControl bad(envFor("bad", defaults));
+    bad.start(nullptr);
+    EXPECT_FALSE(bad.running());
+    ASSERT_TRUE(bad.failure.get());
+    EXPECT_TRUE(bad.failure.get()->starts_with("The remote could not start: ")) << *bad.failure.get();
+    EXPECT_EQ(bad.port.get(), 0);
+    EXPECT_TRUE(bad.txtRecord().empty());
+    // The file is left for the user; a later start tries every step again.
+    EXPECT_EQ(*AtomicFile::read(root / "bad" / "remote-pairings.json"), "not json");
+    fs::remove(root / "bad" / "remote-pairings.json");
+    bad.start(nullptr);
+    EXPECT_TRUE(bad.running());
+    EXPECT_FALSE(bad.failure.get());
+}
+
+TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
+    Defaults defaults("link", root, Defaults::Mode::Memory);
+    const fs::path linkFile = root / "link.txt";
+    RemoteControl::Environment e = envFor("link", defaults, true);
+    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
+    RemoteControl host(e);
+    host.start(nullptr);
+    ASSERT_TRUE(host.running());
+    auto text = AtomicFile::read(linkFile);
+    ASSERT_TRUE(text);
+    EXPECT_EQ((fs::status(linkFile).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    auto link = PairingLink::fromURL(*text);
+    ASSERT_TRUE(link) << *text;
+    EXPECT_EQ(link->controlURL(), "https://127.0.0.1:" + std::to_string(host.port.get()));
+    EXPECT_EQ(link->fingerprint(), *host.fingerprint.get());
+
+    ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint());
+    phone.pair(link->code());
+    EXPECT_TRUE(phone.isPaired());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, 5));
+    EXPECT_EQ(host.paired.get()[0].deviceId, "0F1E2D3C-phone");
+
+    // The control log reaches the file and the list from the start on.
+    host.log().flush();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !host.activity().recent.get().empty(); }, 5));
+    bool relayLine = false;
+    for (const auto& l : host.activity().recent.get())
+        relayLine = relayLine || l.ends_with("relay: not started (a test copy of the app; the real one owns the rooms)");
+    EXPECT_TRUE(relayLine);
+
+    // A removal that cannot be written is logged, and the phone stays listed.
+    const fs::path pairings = root / "link" / "remote-pairings.json";
+    fs::rename(pairings, root / "pairings.moved");
+    fs::create_directories(pairings / "blocked");
+    host.forget("0F1E2D3C-phone");
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        for (const auto& l : host.activity().recent.get())
+            if (l.find("  forget: could not remove 0F1E2D3C: ") != std::string::npos) return true;
+        return false;
+    }, 5));
+    EXPECT_EQ(host.paired.get().size(), 1u);
+    fs::remove_all(pairings);
+    fs::rename(root / "pairings.moved", pairings);
+    host.forget("0F1E2D3C-phone");
+    EXPECT_TRUE(host.paired.get().empty());
+    host.endPairing();
+    EXPECT_FALSE(host.pairLink());
+}
+
+TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
+    Defaults defaults("nolink", root, Defaults::Mode::Memory);
+    double clock = 1'800'000'000;
+    RemoteControl::Environment e = envFor("nolink", defaults);
+    e.loopbackOnly = false;
+    e.lanAddress = [] { return std::optional<std::string>("192.168.1.20"); };
+    e.now = [&] { return clock; };
+    RemoteControl host(e);
+    EXPECT_FALSE(host.pairLink());  // not listening
+    host.start(nullptr);
+    ASSERT_TRUE(host.running());
+    host.beginPairing();
+    ASSERT_TRUE(host.code.get());
+    clock = host.code.get()->issuedAt + 30;
+    auto link = host.pairLink();
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->url().starts_with("orlen://pair?u=https://192.168.1.20:" + std::to_string(host.port.get())));
+    clock = host.code.get()->issuedAt + 60;
+    EXPECT_FALSE(host.pairLink());
+    clock = host.code.get()->issuedAt - 1;
+    EXPECT_FALSE(host.pairLink());
+}
+
+TEST_F(RemoteControlStart, InstallationId) {
+    const fs::path dir = root / "id";
+    fs::create_directories(dir);
+    std::ofstream(dir / RemoteControl::macIdFile) << "  abcdefgh-1234\n";
+    EXPECT_EQ(RemoteControl::installationId(dir), "abcdefgh-1234");
+    // Blanks do not make a short id long enough: a new one replaces it.
+    std::ofstream(dir / RemoteControl::macIdFile, std::ios::trunc) << "  abc   \n";
+    const std::string fresh = RemoteControl::installationId(dir);
+    EXPECT_EQ(fresh.size(), 36u);
+    EXPECT_EQ(fresh, Ascii::lower(fresh));
+    EXPECT_EQ(RemoteControl::installationId(dir), fresh);
+    EXPECT_EQ((fs::status(dir / RemoteControl::macIdFile).permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace orlen

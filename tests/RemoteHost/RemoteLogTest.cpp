@@ -1,0 +1,152 @@
+// The remote log file, the activity list and its movement summaries, and the
+// choice of this computer's address on the local network.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/MainQueue.hpp"
+#include "RemoteHost/LanAddress.hpp"
+#include "RemoteHost/RemoteActivity.hpp"
+#include "RemoteHost/RemoteLog.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Local time is UTC while it lives; the zone before is put back.
+class UtcZone {
+public:
+    UtcZone() {
+        if (const char* tz = std::getenv("TZ")) old_ = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (old_) setenv("TZ", old_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+class RemoteLogFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orlen-remote-log-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+std::chrono::system_clock::time_point march1() {
+    // 2026-03-01 21:41:07 UTC
+    return std::chrono::system_clock::from_time_t(1772401267);
+}
+
+TEST_F(RemoteLogFiles, FirstLineMakesTheFolderAndOneStampedEntry) {
+    UtcZone utc;
+    RemoteLog log(root / "Orlen Player" / "Logs", march1);
+    log.write("accepted pair from 127.0.0.1");
+    // A phone's channel id with a line break stays one line.
+    log.write("did openChannel x\ny");
+    log.flush();
+    EXPECT_EQ(slurp(log.file()),
+              "2026-03-01 21:41:07 accepted pair from 127.0.0.1\n2026-03-01 21:41:07 did openChannel x\\ny\n");
+}
+
+TEST_F(RemoteLogFiles, RotatesOnlyPastAMillionBytes) {
+    RemoteLog log(root);
+    fs::create_directories(root);
+    std::ofstream(log.previous()) << "older";
+    std::ofstream(log.file()) << std::string(RemoteLog::rotateAbove, 'a');
+    log.write("kept");
+    log.flush();
+    EXPECT_EQ(fs::file_size(log.file()), RemoteLog::rotateAbove + RemoteLog::entry("kept", {}).size());
+    EXPECT_EQ(slurp(log.previous()), "older");
+
+    std::ofstream(log.file(), std::ios::trunc) << std::string(RemoteLog::rotateAbove + 1, 'b');
+    log.write("fresh");
+    log.flush();
+    EXPECT_EQ(fs::file_size(log.previous()), RemoteLog::rotateAbove + 1);
+    EXPECT_TRUE(slurp(log.file()).ends_with(" fresh\n"));
+    EXPECT_EQ(slurp(log.file()).size(), RemoteLog::entry("fresh", {}).size());
+}
+
+TEST_F(RemoteLogFiles, ControlLinesReachTheFileAndTheActivityList) {
+    RemoteLog log(root);
+    RemoteActivity activity;
+    activity.connect(log);
+    ControlLog::note("did seek 2 ms");
+    RemoteActivity::disconnect();
+    ControlLog::note("after the host stopped");
+    log.flush();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return activity.recent.get().size() == 1; }, 5));
+    EXPECT_TRUE(activity.recent.get()[0].ends_with("  did seek 2 ms"));
+    EXPECT_TRUE(slurp(log.file()).ends_with(" did seek 2 ms\n"));
+    EXPECT_EQ(slurp(log.file()).find("after"), std::string::npos);
+}
+
+TEST(RemoteActivityList, KeepsTheNewestFortyStamped) {
+    UtcZone utc;
+    RemoteActivity activity(march1);
+    for (int i = 1; i <= 41; ++i) activity.note("line " + std::to_string(i));
+    const auto& lines = activity.recent.get();
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines.front(), "9:41:07 PM  line 2");
+    EXPECT_EQ(lines.back(), "9:41:07 PM  line 41");
+    EXPECT_EQ(RemoteActivity::stamp(std::chrono::system_clock::from_time_t(1772323200)), "12:00:00 AM");
+}
+
+TEST(RemoteActivityList, MovementSummariesAtMostOncePerSecond) {
+    double now = 100;
+    RemoteActivity activity({}, [&] { return now; });
+    std::vector<std::string> lines;
+    auto log = [&](const std::string& l) { lines.push_back(l); };
+    activity.noteMovement("pointer", 3, 4, log);
+    now += 0.3;
+    activity.noteMovement("pointer", 1, 1, log);
+    activity.noteMovement("click", 0, 0, log);
+    now += 0.3;
+    activity.noteMovement("scroll", 0, -40, log);
+    ASSERT_EQ(lines, std::vector<std::string>{"remote pointer: 1 delta(s), 3,4 in the last second"});
+    now += 0.5;  // a second after the first line
+    activity.noteMovement("pointer", 2, 0, log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "remote pointer: 3 delta(s), 3,-39 in the last second");
+}
+
+TEST(LanAddressChoice, PrefersWiredAndWirelessUsableIPv4) {
+    using C = LanAddress::Candidate;
+    struct Case {
+        std::vector<C> list;
+        std::optional<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt},
+        {{{"lo", true, {127, 0, 0, 1}}, {"eth0", true, {169, 254, 3, 4}}, {"x", false, {192, 168, 1, 2}}},
+         std::nullopt},
+        {{{"docker0", true, {172, 17, 0, 1}}, {"wlp2s0", true, {192, 168, 1, 20}}}, "192.168.1.20"},
+        {{{"docker0", true, {172, 17, 0, 1}}, {"tun0", true, {10, 8, 0, 2}}}, "172.17.0.1"},
+        {{{"enp3s0", true, {10, 0, 0, 5}}, {"eth1", true, {10, 0, 0, 6}}}, "10.0.0.5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LanAddress::choose(c.list), c.want);
+}
+
+}  // namespace
+}  // namespace orlen
