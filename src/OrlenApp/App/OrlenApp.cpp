@@ -123,7 +123,7 @@ void OrlenApp::finishLaunchingOnce() {
 void OrlenApp::armLifeLimit() {
     if (!OrlenEnvPolicy::isEphemeralInstance(environment_) || lifeLimit_.active()) return;
     double life = OrlenEnvPolicy::maxLifeSeconds(environment_, 240);
-    lifeLimit_ = MainQueue::after(life, [this, life] {
+    lifeLimit_ = MainQueue::afterCommon(life, [this, life] {
         Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
         terminate();
     });
