@@ -72,8 +72,9 @@ void installWindowLook(GdkDisplay* display) {
 }
 
 // A card's own window, for a card shown over no window.
-Gtk::Window* ownWindow(Gtk::Widget& frame, bool modal) {
+Gtk::Window* ownWindow(Gtk::Widget& frame, bool modal, const std::string& title) {
     auto* window = new Gtk::Window();
+    window->set_title(title);
     installWindowLook(window->get_display() ? window->get_display()->gobj() : nullptr);
     window->add_css_class("qx-dialog-window");
     window->set_decorated(false);
@@ -277,7 +278,7 @@ QXDialogResult QXDialog::runModal(const QXDialogContent& content, const QXMenuSt
             false);
         orlen::AppActivation::activate(G_OBJECT(parent->gobj()));
     } else {
-        own = ownWindow(*frame, true);
+        own = ownWindow(*frame, true, content.title);
         closing = own->signal_close_request().connect(
             [&session] {
                 if (!session.ended) {
@@ -385,7 +386,7 @@ void QXDialogHost::show(const QXDialogContent& content, const QXMenuStyle& style
             },
             false);
     } else {
-        own_ = ownWindow(*frame_, false);
+        own_ = ownWindow(*frame_, false, content.title);
         own_->present();
     }
 }

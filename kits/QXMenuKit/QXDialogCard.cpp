@@ -395,6 +395,7 @@ private:
 QXDialogCard::QXDialogCard(QXDialogContent content, OnResult onResult)
     : Glib::ObjectBase("QXDialogCard"), content_(std::move(content)), keys_(content_.keys()), onResult_(std::move(onResult)) {
     g_weak_ref_init(&lastFocus_, nullptr);
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT_DIALOG, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, content_.title.c_str(), -1);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_MODAL, TRUE, -1);
     set_overflow(Gtk::Overflow::VISIBLE);
@@ -572,8 +573,12 @@ bool QXDialogCard::press(unsigned keyval) {
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
         case GDK_KEY_ISO_Enter: {
-            // Return inside the field is the field's own (its activation).
-            if (field_ && field_->entry().has_focus()) return false;
+            // Return inside the field follows the field's rule.
+            if (field_ && field_->entry().has_focus()) {
+                answer(keys_.fieldReturn == QXDialogKeys::Button::confirm ? QXDialogResult::confirmed(text())
+                                                                            : QXDialogResult::canceled());
+                return true;
+            }
             click(keys_.returnKey == QXDialogKeys::Button::cancel ? Slot::cancel : Slot::confirm);
             return true;
         }

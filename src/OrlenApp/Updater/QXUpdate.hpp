@@ -186,6 +186,16 @@ struct QXUpdate {
     // Test support: drops a hold (closing its descriptor) and returns to idle.
     static void releaseHoldForTesting();
 
+    // ------------------------------------------------------ dialog hooks
+    // How the updater asks the user, set by the application at launch (its
+    // menu kit's cards); empty until then, when the updater shows a plain
+    // alert instead. Called on the main loop.
+    using PresentNotice = std::function<void(const std::string& title, const std::string& message)>;
+    using PresentConfirm = std::function<bool(const std::string& title, const std::string& message,
+                                              const std::string& verb, const std::string& cancel)>;
+    static PresentNotice presentNotice;
+    static PresentConfirm presentConfirm;
+
     // --------------------------------------------------------------- log
     static const std::string& logPath();
     static void trace(const std::string& text);
