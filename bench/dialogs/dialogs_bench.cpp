@@ -77,13 +77,16 @@ Sample measure(Gtk::Window& window, Gtk::Button& focus, Subject subject, double 
             spin([&] { return f.count > 0; });
         }
         s.firstFrameMs = orlen::bench::elapsedMs(start, Clock::now());
-        // Waiting: nothing to do for the process.
+        // Waiting: the process has nothing to do until the answer, which a
+        // timer of the session's own kind gives.
         const double cpu0 = cpuSeconds();
         const auto wall0 = Clock::now();
-        MainQueue::runFor(waitSeconds);
-        s.waitCpuPercent = 100 * (cpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - wall0).count();
-        atAnswer = frames.count;
-        subject.answer();
+        MainQueue::afterCommon(waitSeconds, [&, cpu0, wall0] {
+            s.waitCpuPercent =
+                100 * (cpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - wall0).count();
+            atAnswer = frames.count;
+            subject.answer();
+        });
     });
     start = Clock::now();
     subject.run();

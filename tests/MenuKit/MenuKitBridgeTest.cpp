@@ -12,11 +12,13 @@
 #include <gtkmm/text.h>
 #include <gtkmm/window.h>
 
+#include "../QXMenuKit/Pictures.hpp"
 #include "../QXMenuKit/PinnedFont.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "MenuKit/OPicker.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXRender.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -216,6 +218,10 @@ TEST(MenuKitBridgeLive, UpdaterHooks) {
         labels = {card.content().cancelLabel(), card.content().confirm};
         EXPECT_EQ(card.get_root(), static_cast<Gtk::Root*>(&s.window));
         EXPECT_EQ(card.focusedSlot(), qx::QXDialogCard::Slot::confirm);
+        orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+        const auto png = qx::test::picturePath("bridge-update-confirm.png");
+        EXPECT_FALSE(qx::QXRender::png(png, s.window, 1));
+        qx::test::keepPicture(png);
         card.press(GDK_KEY_Return);
     });
     const bool install = qx::QXUpdate::presentConfirm("A new version is available",
