@@ -125,6 +125,17 @@ TEST(OPicker, Width) {
     const double measured = OPickerWidth::measure("Every weekday");
     EXPECT_GT(measured, 50);
     EXPECT_DOUBLE_EQ(OPickerWidth::width({"Daily", "Every weekday"}, 0), std::ceil(measured) + 57);
+
+    ASSERT_TRUE(WmDisplay::shared().up());
+    int value = 1;
+    OPicker<int>::Binding binding{[&] { return std::optional<int>(value); }, [&](const int& v) { value = v; }};
+    OPicker<int> shown("Repeat", binding, {{"Daily", 1}, {"Every weekday", 2}}, false, 0);
+    OPicker<int> hidden("Repeat", binding, {{"Daily", 1}}, true, 0);
+    EXPECT_TRUE(shown.labelShown());
+    EXPECT_FALSE(hidden.labelShown());
+    EXPECT_EQ(hidden.get_first_child(), &hidden.picker());
+    EXPECT_EQ(shown.picker().face().text, "Daily");
+    EXPECT_EQ(qx::QXEnvironment::of(shown.picker()).style.brand, std::optional<std::string>("Orlen Player"));
 }
 
 // ---------------------------------------------------------------- live

@@ -241,11 +241,11 @@ TEST(QXContextMenuLive, ReplacedRunsNothingAndASchemeWins) {
     s.show({QXMenuSection({s.watched("One")})});
     const auto first = QXContextMenu::token();
     Scene::drill()->pick(Scene::drill()->level().front().actions.front());
-    // A second menu before the first one's close: the first is replaced.
+    EXPECT_EQ(s.ran, std::vector<std::string>{"One"});  // ran at its own close, once
+    s.ran.clear();
+    // A menu shown over another replaces it; the replaced one runs nothing.
     s.show({QXMenuSection({s.watched("Two")})}, std::nullopt, ColorScheme::dark);
     EXPECT_GT(QXContextMenu::token(), first);
-    EXPECT_EQ(s.ran, std::vector<std::string>{"One"});  // the first ran at its own close
-    s.ran.clear();
     s.show({QXMenuSection({s.watched("Three")})}, std::nullopt, ColorScheme::dark);
     EXPECT_EQ(QXEnvironment::of(*Scene::drill()).colorScheme(), ColorScheme::dark);
     s.show({QXMenuSection({s.watched("Four")})});
