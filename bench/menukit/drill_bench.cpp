@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     spin([&] { return peer.get_width() > 0; });
     MainQueue::runFor(0.3);
 
-    std::vector<double> kit, stock;
+    std::vector<double> kit, stock, work;
     for (int i = 0; i < rounds + 2; ++i) {
         qx::QXContextMenu::show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
         spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
@@ -115,8 +115,15 @@ int main(int argc, char** argv) {
         auto* frame = dynamic_cast<qx::QXPopupFrame*>(popover->get_child());
         auto* drill = dynamic_cast<qx::QXDrillList*>(&frame->content());
         const int before = drill->refits();
+        double workMs = 0;
         const double kitMs = toPresentedFrame(
-            GTK_WIDGET(popover->gobj()), [&] { drill->list()->press(GDK_KEY_Down), drill->list()->press(GDK_KEY_Return); },
+            GTK_WIDGET(popover->gobj()),
+            [&] {
+                const auto t = Clock::now();
+                drill->list()->press(GDK_KEY_Down);
+                drill->list()->press(GDK_KEY_Return);
+                workMs = orlen::bench::elapsedMs(t, Clock::now());
+            },
             [&] { return drill->refits() > before; });
         qx::QXPopupPresenter::shared().close(qx::QXPopupClose::dismissed);
         MainQueue::runFor(0.1);
@@ -136,10 +143,12 @@ int main(int argc, char** argv) {
         MainQueue::runFor(0.1);
         if (i < 2) continue;  // warm-up
         kit.push_back(kitMs);
+        work.push_back(workMs);
         stock.push_back(stockMs);
     }
     std::printf("context_menu_drill_30_frame_median %.1f ms\n", orlen::bench::median(kit));
     std::printf("context_menu_drill_30_frame_p95 %.1f ms\n", orlen::bench::percentile(kit, 0.95));
+    std::printf("context_menu_drill_30_work_median %.1f ms\n", orlen::bench::median(work));
     std::printf("popover_menu_drill_30_frame_median %.1f ms\n", orlen::bench::median(stock));
     std::printf("popover_menu_drill_30_frame_p95 %.1f ms\n", orlen::bench::percentile(stock, 0.95));
     return 0;

@@ -277,6 +277,9 @@ void QXDrillList::submitFilter() {
 }
 
 void QXDrillList::refitSoon() {
+    // The new content measures at once, so the panel takes its size in the
+    // same frame; the posted refit settles anything laid out later.
+    if (get_mapped()) presenter_->refit();
     orlen::MainQueue::post([this, alive = alive_] {
         if (!*alive) return;
         ++refits_;
