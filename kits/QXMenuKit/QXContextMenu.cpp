@@ -5,6 +5,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/scrolledwindow.h>
@@ -176,11 +177,13 @@ void QXDrillList::size_allocate_vfunc(int width, int height, int) {
 
 void QXDrillList::rebuild(bool focusList) {
     building_ = true;
-    while (Gtk::Widget* child = body_->get_first_child()) body_->remove(*child);
+    // The title line and the field are made afresh; the scroller and its
+    // list stay and take the new level's rows.
+    if (titleRow_) body_->remove(*titleRow_);
+    if (filter_) body_->remove(*filter_);
     titleRow_ = nullptr;
     back_ = nullptr;
     filter_ = nullptr;
-    list_ = nullptr;
 
     if (auto text = titleLine()) {
         titleRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -198,7 +201,7 @@ void QXDrillList::rebuild(bool focusList) {
             titleRow_->append(*back_);
         }
         titleRow_->append(*Gtk::make_managed<TitleText>(*text));
-        body_->append(*titleRow_);
+        body_->prepend(*titleRow_);
     }
     if (rowCount(level()) >= filterFrom) {
         filter_ = Gtk::make_managed<Gtk::Text>();
@@ -214,7 +217,18 @@ void QXDrillList::rebuild(bool focusList) {
         g_signal_connect(filter_->gobj(), "activate",
                          G_CALLBACK(+[](GtkText*, gpointer self) { static_cast<QXDrillList*>(self)->submitFilter(); }),
                          this);
-        body_->append(*filter_);
+        if (titleRow_)
+            body_->insert_child_after(*filter_, *titleRow_);
+        else
+            body_->insert_child_at_start(*filter_);
+    }
+    building_ = false;
+    if (list_) {
+        list_->setSections(shown(level(), query_));
+        list_->setHighlighted(std::nullopt);
+        if (auto adjustment = scroller_->get_vadjustment()) adjustment->set_value(0);
+        if (focusList) list_->grab_focus();
+        return;
     }
     scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -222,7 +236,6 @@ void QXDrillList::rebuild(bool focusList) {
     scroller_->set_max_content_height(static_cast<int>(listCap));
     scroller_->set_has_frame(false);
     body_->append(*scroller_);
-    building_ = false;
 
     // The list itself, for the level as the filter shows it.
     list_ = Gtk::make_managed<QXActionList>(
@@ -277,9 +290,6 @@ void QXDrillList::submitFilter() {
 }
 
 void QXDrillList::refitSoon() {
-    // The new content measures at once, so the panel takes its size in the
-    // same frame; the posted refit settles anything laid out later.
-    if (get_mapped()) presenter_->refit();
     orlen::MainQueue::post([this, alive = alive_] {
         if (!*alive) return;
         ++refits_;
