@@ -288,6 +288,16 @@ QXActionList::QXActionList(std::vector<QXMenuSection> sections, bool sheet, OnRu
 
 QXActionList::~QXActionList() { releaseRows(); }
 
+void QXActionList::setSections(std::vector<QXMenuSection> sections) {
+    releaseRows();
+    sections_ = std::move(sections);
+    measured_.reset();
+    rebuildRows();
+    if (highlighted_ && !chosen(sections_, highlighted_)) highlighted_.reset();
+    queue_resize();
+    queue_draw();
+}
+
 void QXActionList::releaseRows() {
     for (Row* r : rows_) r->unparent();
     rows_.clear();

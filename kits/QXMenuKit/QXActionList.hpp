@@ -48,6 +48,9 @@ public:
     ~QXActionList() override;
 
     const std::vector<QXMenuSection>& sections() const { return sections_; }
+    // Shows other rows in place (a filter changed); the keyboard stays where
+    // it is, the highlight is dropped when its row is gone.
+    void setSections(std::vector<QXMenuSection> sections);
     const std::optional<std::string>& highlighted() const { return highlighted_; }
     void setHighlighted(std::optional<std::string> id);
 

@@ -94,6 +94,57 @@ bool QXScreen::pointerInside(Gtk::Widget& widget) {
            out.y < gtk_widget_get_height(widget.gobj());
 }
 
+std::optional<QXRect> QXScreen::workAreaUnderPointer(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_X11
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Window root = DefaultRootWindow(x), rootOut = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(x, root, &rootOut, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    GListModel* monitors = gdk_display_get_monitors(display);
+    const guint n = g_list_model_get_n_items(monitors);
+    for (guint i = 0; i < n; ++i) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+        GdkRectangle geometry{};
+        gdk_monitor_get_geometry(monitor, &geometry);
+        const int scale = gdk_monitor_get_scale_factor(monitor);
+        const double px = static_cast<double>(rx) / scale, py = static_cast<double>(ry) / scale;
+        std::optional<QXRect> found;
+        if (px >= geometry.x && py >= geometry.y && px < geometry.x + geometry.width && py < geometry.y + geometry.height) {
+            GdkRectangle area = geometry;
+            if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &area);
+            if (area.width <= 0 || area.height <= 0) area = geometry;
+            found = QXRect{static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
+                           static_cast<double>(area.height)};
+        }
+        g_object_unref(monitor);
+        if (found) return found;
+    }
+    return std::nullopt;
+#else
+    (void)display;
+    return std::nullopt;
+#endif
+}
+
+bool QXScreen::moveWindow(Gtk::Widget& window, QXPoint origin) {
+#ifdef GDK_WINDOWING_X11
+    GtkNative* native = gtk_widget_get_native(window.gobj());
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
+    Display* x = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    const int scale = gdk_surface_get_scale_factor(surface);
+    XMoveWindow(x, gdk_x11_surface_get_xid(surface), static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale));
+    XFlush(x);
+    return true;
+#else
+    (void)window;
+    (void)origin;
+    return false;
+#endif
+}
+
 bool QXPlatform::dismissingPressReachesAnchor(GdkDisplay* display) {
     // Measured with real clicks on X11 (GTK 4.8, see the action menu's
     // tests): the press that ends an autohide popover's grab is used up by

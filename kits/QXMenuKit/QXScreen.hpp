@@ -10,6 +10,7 @@
 namespace Gtk {
 class Widget;
 }
+typedef struct _GdkDisplay GdkDisplay;
 
 namespace qx {
 
@@ -22,6 +23,11 @@ struct QXScreen {
     static std::optional<QXRect> windowBounds(Gtk::Widget& widget);
     // Whether the pointer lies within `widget`'s bounds now.
     static bool pointerInside(Gtk::Widget& widget);
+    // The work area of the monitor under the pointer on `display` (X11 only).
+    static std::optional<QXRect> workAreaUnderPointer(GdkDisplay* display);
+    // Moves a mapped top-level window's frame to a screen point (X11 only;
+    // elsewhere the compositor places windows). Answers whether it could.
+    static bool moveWindow(Gtk::Widget& window, QXPoint origin);
 };
 
 }  // namespace qx

@@ -1,7 +1,10 @@
 #include "Platform/MainQueue.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <glib.h>
+#include <vector>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +15,9 @@ struct MainQueue::Timer::State final : MainQueue::Timer::Source {
     mutable std::mutex lock;
     GSource* source = nullptr;  // owned reference while active
     bool repeating = false;
+    bool common = false;        // fires during modal sessions too
+    bool held = false;          // fell due during a modal session
+    guint intervalMs = 0;
     std::function<bool()> fn;
 
     void destroy() {
@@ -26,10 +32,16 @@ struct MainQueue::Timer::State final : MainQueue::Timer::Source {
             g_source_unref(s);
         }
     }
-    void cancel() override { destroy(); }
+    void cancel() override {
+        {
+            std::lock_guard g(lock);
+            held = false;
+        }
+        destroy();
+    }
     bool active() const override {
         std::lock_guard g(lock);
-        return source != nullptr;
+        return source != nullptr || held;
     }
 };
 
@@ -60,9 +72,68 @@ struct TimerBox {
     std::shared_ptr<MainQueue::Timer::State> state;
 };
 
+// Modal sessions and the standard timers that fell due during them.
+int modalSessions = 0;
+struct Held {
+    gint64 due;
+    std::uint64_t order;
+    std::shared_ptr<MainQueue::Timer::State> state;
+};
+std::vector<Held> heldTimers;
+std::uint64_t heldOrder = 0;
+
+gboolean fireTimer(gpointer data);
+void freeBox(gpointer data);
+
+void attachTimer(const std::shared_ptr<MainQueue::Timer::State>& state) {
+    GSource* s = g_timeout_source_new(state->intervalMs);
+    g_source_set_callback(s, fireTimer, new TimerBox{state}, freeBox);
+    {
+        std::lock_guard g(state->lock);
+        state->source = s;  // the creation reference, dropped when the timer ends
+    }
+    g_source_attach(s, nullptr);
+}
+
+// Fires what was held, in due order, unless a session has begun again.
+void releaseHeld() {
+    if (modalSessions > 0 || heldTimers.empty()) return;
+    std::vector<Held> due;
+    due.swap(heldTimers);
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Held& a, const Held& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (size_t i = 0; i < due.size(); ++i) {
+        if (modalSessions > 0) {
+            // A timer opened a session: the rest wait for its end.
+            heldTimers.insert(heldTimers.end(), due.begin() + static_cast<long>(i), due.end());
+            return;
+        }
+        auto state = due[i].state;
+        {
+            std::lock_guard g(state->lock);
+            if (!state->held) continue;  // cancelled meanwhile
+            state->held = false;
+        }
+        auto fn = state->fn;
+        const bool again = (fn ? fn() : false) && state->repeating;
+        if (again) attachTimer(state);
+    }
+}
+
 gboolean fireTimer(gpointer data) {
     auto* box = static_cast<TimerBox*>(data);
     auto state = box->state;
+    if (!state->common && modalSessions > 0) {
+        // Held until the outermost session ends; the source goes.
+        std::lock_guard g(state->lock);
+        if (state->source) {
+            g_source_unref(state->source);
+            state->source = nullptr;
+        }
+        state->held = true;
+        heldTimers.push_back({g_get_monotonic_time(), heldOrder++, state});
+        return G_SOURCE_REMOVE;
+    }
     // Keep the callable alive while it runs: it may cancel its own timer.
     auto fn = state->fn;
     bool again = fn ? fn() : false;
@@ -101,30 +172,49 @@ void MainQueue::post(std::function<void()> fn) {
     }
 }
 
-MainQueue::Timer MainQueue::start(double seconds, bool repeating, std::function<bool()> fn) {
+MainQueue::Timer MainQueue::start(double seconds, bool repeating, bool common, std::function<bool()> fn) {
     Timer t;
     auto state = std::make_shared<Timer::State>();
     state->repeating = repeating;
+    state->common = common;
     state->fn = std::move(fn);
-    guint ms = seconds <= 0 ? (repeating ? 1 : 0) : static_cast<guint>(seconds * 1000.0 + 0.5);
-    GSource* s = g_timeout_source_new(ms);
-    g_source_set_callback(s, fireTimer, new TimerBox{state}, freeBox);
-    state->source = s;  // the creation reference, dropped when the timer ends
-    g_source_attach(s, nullptr);
+    state->intervalMs = seconds <= 0 ? (repeating ? 1 : 0) : static_cast<guint>(seconds * 1000.0 + 0.5);
+    attachTimer(state);
     t.state_ = state;
     return t;
 }
 
 MainQueue::Timer MainQueue::after(double seconds, std::function<void()> fn) {
-    return start(seconds, false, [fn = std::move(fn)] {
+    return start(seconds, false, false, [fn = std::move(fn)] {
         fn();
         return false;
     });
 }
 
 MainQueue::Timer MainQueue::every(double seconds, std::function<bool()> fn) {
-    return start(seconds, true, std::move(fn));
+    return start(seconds, true, false, std::move(fn));
 }
+
+MainQueue::Timer MainQueue::afterCommon(double seconds, std::function<void()> fn) {
+    return start(seconds, false, true, [fn = std::move(fn)] {
+        fn();
+        return false;
+    });
+}
+
+MainQueue::Timer MainQueue::everyCommon(double seconds, std::function<bool()> fn) {
+    return start(seconds, true, true, std::move(fn));
+}
+
+void MainQueue::beginModalSession() { ++modalSessions; }
+
+void MainQueue::endModalSession() {
+    if (modalSessions > 0) --modalSessions;
+    // After the session's own teardown, back in the loop that ran it.
+    if (modalSessions == 0 && !heldTimers.empty()) post(releaseHeld);
+}
+
+int MainQueue::modalDepth() { return modalSessions; }
 
 bool MainQueue::isMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 

@@ -32,12 +32,33 @@ public:
         std::shared_ptr<Source> state_;
     };
 
-    // Runs `fn` on the main loop, in posting order.
+    // Runs `fn` on the main loop, in posting order (also during modal sessions).
     static void post(std::function<void()> fn);
-    // Runs `fn` once after `seconds`.
+    // Runs `fn` once after `seconds`. A standard timer that falls due while a
+    // modal session runs is held and fires, in due order, once the outermost
+    // session has ended.
     static Timer after(double seconds, std::function<void()> fn);
-    // Runs `fn` every `seconds` until it answers false or the timer is cancelled.
+    // Runs `fn` every `seconds` until it answers false or the timer is
+    // cancelled; held during modal sessions like `after`.
     static Timer every(double seconds, std::function<bool()> fn);
+    // The common forms: they fire during modal sessions too (life limits,
+    // quit and probe timers, a modal dialog's own timers).
+    static Timer afterCommon(double seconds, std::function<void()> fn);
+    static Timer everyCommon(double seconds, std::function<bool()> fn);
+
+    // Modal sessions (a dialog's nested main loop): counted, so standard
+    // timers know to wait. Main loop only.
+    static void beginModalSession();
+    static void endModalSession();
+    static int modalDepth();
+    // Begins a session for its lifetime.
+    class ModalSession {
+    public:
+        ModalSession() { beginModalSession(); }
+        ~ModalSession() { endModalSession(); }
+        ModalSession(const ModalSession&) = delete;
+        ModalSession& operator=(const ModalSession&) = delete;
+    };
 
     // True on the process's main thread.
     static bool isMainThread();
@@ -49,7 +70,7 @@ public:
     static void runFor(double seconds);
 
 private:
-    static Timer start(double seconds, bool repeating, std::function<bool()> fn);
+    static Timer start(double seconds, bool repeating, bool common, std::function<bool()> fn);
 };
 
 // Cancels its timer when it goes out of scope (a timer slot owned by an object).

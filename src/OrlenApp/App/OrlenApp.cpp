@@ -13,6 +13,8 @@
 #include "Platform/Process.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/FeedbackKey.hpp"
+#include "MenuKit/MenuKitBridge.hpp"
+#include "QXMenuKit/QXDialog.hpp"
 #include "Shell/ModalRun.hpp"
 #include "Shell/TerminationSignal.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -33,9 +35,12 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
 }
 
 LaunchServices OrlenApp::bindLaunchServices() {
-    // No subsystem behind the launch services is built yet: each one is bound
-    // to the not-built stand-in until its own subsystem takes its place here.
-    return notBuilt_.launchServices();
+    // Most subsystems behind the launch services are not built yet: each one
+    // is bound to the not-built stand-in until its own subsystem takes its
+    // place here. The updater's dialogs are the menu kit's cards.
+    LaunchServices services = notBuilt_.launchServices();
+    services.updater = &updaterDialogs_;
+    return services;
 }
 
 OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)
@@ -124,7 +129,7 @@ void OrlenApp::finishLaunchingOnce() {
 void OrlenApp::armLifeLimit() {
     if (!OrlenEnvPolicy::isEphemeralInstance(environment_) || lifeLimit_.active()) return;
     double life = OrlenEnvPolicy::maxLifeSeconds(environment_, 240);
-    lifeLimit_ = MainQueue::after(life, [this, life] {
+    lifeLimit_ = MainQueue::afterCommon(life, [this, life] {
         Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
         terminate();
     });
@@ -202,22 +207,29 @@ void OrlenApp::startSwitcherGate() { gate_.start(); }
 void OrlenApp::installTerminationSignal() {
     TerminationSignal::Target target;
     target.modalTitle = [this]() -> std::optional<std::string> {
+        if (auto title = qx::QXDialog::currentTitle()) return title;
         if (auto title = ModalRun::currentTitle()) return title;
         for (auto* w : app_->get_windows())
             if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
         return std::nullopt;
     };
     target.abortModal = [this] {
+        // The kit's cards first, then the toolkit dialogs' runs.
+        const bool cards = qx::QXDialog::running() > 0;
+        qx::QXDialog::cancelAll();
         if (ModalRun::current()) {
             ModalRun::abort();
             return;
         }
+        if (cards) return;
         for (auto* w : app_->get_windows())
             if (w->get_modal() && w->get_visible()) w->close();
     };
     target.terminate = [this] { terminate(); };
     target.runModalAlert = [this](const std::string& message, const std::string& informative) {
-        Alert::run(message, informative, scenes_->find(Scenes::mainID));
+        // The application's notices are the menu kit's cards.
+        qx::QXDialog::runModal(MenuKitBridge::noticeContent(message, informative), MenuKitBridge::style(),
+                               MenuKitBridge::parentFor(scenes_->find(Scenes::mainID)));
     };
     TerminationSignal::install(std::move(target));
 }

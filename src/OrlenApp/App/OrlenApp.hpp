@@ -14,6 +14,7 @@
 #include <gtkmm.h>
 
 #include "App/NotBuilt.hpp"
+#include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "Platform/MainQueue.hpp"
@@ -97,6 +98,7 @@ private:
     EnvMap environment_;
     LifeCycle life_;
     NotBuilt notBuilt_;
+    UpdaterDialogs updaterDialogs_{notBuilt_};
     LaunchServices services_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

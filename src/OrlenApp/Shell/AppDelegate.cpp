@@ -86,7 +86,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     mark(std::string("did finish launching (") + (hubAsleep_ ? "quick: opened by a file, hub asleep" : "hub") + ")");
     // 6: a benchmark run quits by itself.
     if (auto after = benchQuitAfter(environment_)) {
-        benchQuit_ = MainQueue::after(*after, [this] {
+        benchQuit_ = MainQueue::afterCommon(*after, [this] {
             mark("bench quit");
             control_.terminate();
         });

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/AppActivation.hpp"
+#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
@@ -37,7 +38,11 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
         },
         false);
     AppActivation::activate(G_OBJECT(window.gobj()));
-    g_main_loop_run(frame.loop);
+    {
+        // Standard timers wait for the end of the session.
+        MainQueue::ModalSession session;
+        g_main_loop_run(frame.loop);
+    }
     closing.disconnect();
     window.set_visible(false);
     std::erase(frames(), &frame);

@@ -60,7 +60,7 @@ void probeIfAsked(const TerminationSignal::Target& target) {
     if (!TerminationSignal::probing()) return;
     // The timer lives for the process; the probe runs once.
     static MainQueue::Timer probe;
-    probe = MainQueue::after(TerminationSignal::probeDelaySeconds, [target] {
+    probe = MainQueue::afterCommon(TerminationSignal::probeDelaySeconds, [target] {
         Log::line("ORLEN_QUIT: probe dialog open");
         TerminationSignal::probeNote("probe dialog open");
         if (target.runModalAlert)

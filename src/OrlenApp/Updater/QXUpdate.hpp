@@ -20,6 +20,17 @@
 
 namespace qx {
 
+// How the updater asks the user: the application hands one to the updater's
+// service when it makes it (its menu kit's cards). Called on the main loop.
+class QXUpdatePrompts {
+public:
+    virtual ~QXUpdatePrompts() = default;
+    virtual void notice(const std::string& title, const std::string& message) = 0;
+    // True when the user took `verb`.
+    virtual bool confirm(const std::string& title, const std::string& message, const std::string& verb,
+                         const std::string& cancel) = 0;
+};
+
 struct QXUpdate {
     // ---------------------------------------------------------------- gate
     enum class LaunchDecision { launch, relaunch };

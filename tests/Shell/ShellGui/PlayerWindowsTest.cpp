@@ -299,7 +299,8 @@ TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
     env["ORLEN_VERIFY_MODALQUIT"] = "1";
     launch();
     ASSERT_TRUE(waitForLog("ORLEN_QUIT: probe dialog open", 20)) << log();
-    ASSERT_EQ(windows("TEST: modal quit probe", 5).size(), 1u) << log();
+    // The probe's notice is a kit card over the main window.
+    ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
     kill(pid, SIGTERM);
     auto status = finish(5);
     ASSERT_TRUE(status) << log();

@@ -1,0 +1,14 @@
+#include "MenuKit/OActionMenu.hpp"
+
+#include "MenuKit/MenuKitBridge.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+
+namespace orlen {
+
+OActionMenu::OActionMenu(std::string accessibilityLabel, std::vector<qx::QXMenuSection> sections, Gtk::Widget& label,
+                         qx::QXActionMenuOptions options)
+    : Glib::ObjectBase("OActionMenu"), qx::QXActionMenu(std::move(accessibilityLabel), std::move(sections), label, std::move(options)) {
+    qx::QXEnvironment::setStyle(*this, MenuKitBridge::style());
+}
+
+}  // namespace orlen
