@@ -1,87 +1,34 @@
-#include "MediaServe/MeshClient.hpp"
-
 #include <algorithm>
 
-#include "ChannelKeys/UrlParts.hpp"
-#include "Core/Ascii.hpp"
-#include "I18n/Normalization.hpp"
+#include "MediaServe/MeshClient.hpp"
+#include "Platform/HttpClient.hpp"
 
 namespace orlen {
 
-std::string MeshClient::Err::text() const {
-    return (which == Case::unreachable ? "peer unreachable: " : "peer returned an unreadable library: ") + peer;
-}
-
 namespace {
 
-bool pathAllowed(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-}
+constexpr std::size_t rangeSlack = 64 * 1024;
 
-// Four decimal parts of at most three digits, each up to 255, the first 127.
-bool isLoopbackIPv4(std::string_view host) {
-    int parts = 0;
-    std::size_t i = 0;
-    while (true) {
-        std::size_t start = i;
-        int value = 0;
-        while (i < host.size() && host[i] >= '0' && host[i] <= '9' && i - start < 3) value = value * 10 + (host[i++] - '0');
-        if (i == start || value > 255) return false;
-        if (parts == 0 && value != 127) return false;
-        ++parts;
-        if (i == host.size()) return parts == 4;
-        if (host[i] != '.' || parts == 4) return false;
-        ++i;
-    }
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-std::optional<std::string> artworkURL(const PeerLibrary& library, bool loopbackBase, const std::string& artwork) {
-    if (artwork.empty()) return std::nullopt;
-    bool file = startsWith(artwork, "file://");
-    if (file || startsWith(artwork, "http://") || startsWith(artwork, "https://")) {
-        // A picture on the local disk is only taken from this computer's own
-        // libraries: another household computer must not make this one open
-        // a path of its choosing.
-        if (file && !loopbackBase) return std::nullopt;
-        if (!UrlParts::parse(artwork)) return std::nullopt;
-        return artwork;
-    }
-    std::string_view relative = artwork;
-    if (startsWith(relative, "/")) relative.remove_prefix(1);
-    return MeshClient::appendingPath(library.base, relative);
+// Connecting and each silence are limited to the time-out, the whole attempt
+// to the time-out plus 2 s; a late answer is never waited for.
+HttpClient::Response fetch(std::string url, std::vector<std::pair<std::string, std::string>> headers, double timeout,
+                           std::size_t maxBody) {
+    HttpClient::Options options;
+    options.connectTimeout = timeout;
+    options.idleTimeout = timeout;
+    HttpClient client(options);
+    HttpClient::Request request;
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.totalLimit = timeout + 2;
+    request.maxBody = maxBody;
+    return client.get(request);
 }
 
 }  // namespace
 
-std::string MeshClient::appendingPath(std::string_view base, std::string_view relative) {
-    std::size_t cut = base.find_first_of("?#");
-    std::string_view head = base.substr(0, cut);
-    std::string_view tail = cut == std::string_view::npos ? std::string_view() : base.substr(cut);
-    std::string out(head);
-    // "http://host:port" has an empty path: the first component starts it.
-    if (out.empty() || out.back() != '/') out += '/';
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (unsigned char c : relative) {
-        if (pathAllowed(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    out += tail;
-    return out;
-}
-
-bool MeshClient::isLoopbackBase(std::string_view base) {
-    auto parts = UrlParts::parse(base);
-    if (!parts || !parts->host) return false;
-    std::string host = Ascii::lower(*parts->host);
-    return host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1" || isLoopbackIPv4(host);
+std::string MeshClient::Err::text() const {
+    return (which == Case::unreachable ? "peer unreachable: " : "peer returned an unreadable library: ") + peer;
 }
 
 MeshClient::Result<PeerLibrary> MeshClient::library(std::string_view body, std::string_view base,
@@ -91,34 +38,25 @@ MeshClient::Result<PeerLibrary> MeshClient::library(std::string_view body, std::
     return PeerLibrary{std::string(peer), std::string(base), std::move(*entries)};
 }
 
-std::vector<UnifiedItem> MeshClient::unified(const std::vector<PeerLibrary>& libraries) {
-    struct Keyed {
-        std::string title, peer;
-        UnifiedItem item;
-    };
-    std::vector<Keyed> keyed;
-    std::size_t total = 0;
-    for (const auto& library : libraries) total += library.entries.size();
-    keyed.reserve(total);
-    for (const auto& library : libraries) {
-        bool loopback = isLoopbackBase(library.base);
-        std::string peerKey = unicode::nfc(library.peer);
-        std::string stream = appendingPath(library.base, "stream");
-        for (const auto& entry : library.entries) {
-            UnifiedItem item{library.peer, entry, appendingPath(stream, entry.id), std::nullopt};
-            if (entry.artwork) item.artworkURL = artworkURL(library, loopback, *entry.artwork);
-            keyed.push_back({unicode::nfc(entry.title), peerKey, std::move(item)});
-        }
-    }
-    // Code-point order of UTF-8 is its byte order.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.title != b.title) return a.title < b.title;
-        return a.peer < b.peer;
-    });
-    std::vector<UnifiedItem> out;
-    out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(std::move(k.item));
-    return out;
+MeshClient::Result<PeerLibrary> MeshClient::fetchLibrary(std::string_view base, std::string_view peer,
+                                                         double timeout) {
+    auto reply = fetch(appendingPath(base, "library"), {}, timeout, listingCap);
+    if (reply.tooLarge) return std::unexpected(Err::badPayload(std::string(peer)));
+    if (reply.error || reply.status == 0) return std::unexpected(Err::unreachable(std::string(peer)));
+    return library(reply.body, base, peer);
+}
+
+MeshClient::Result<MeshClient::RangeReply> MeshClient::fetchRange(const UnifiedItem& item, std::int64_t first,
+                                                                  std::int64_t last, double timeout) {
+    // The range asked, with room for a short error page; a server that sends
+    // a whole file instead of its range does not fill the memory.
+    std::size_t cap = listingCap;
+    if (first >= 0 && last >= first && static_cast<std::uint64_t>(last - first) < cap)
+        cap = std::max<std::size_t>(static_cast<std::size_t>(last - first) + 1, rangeSlack);
+    auto reply = fetch(item.streamURL, {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last)}},
+                       timeout, cap);
+    if (reply.error) return std::unexpected(Err::unreachable(item.peer));
+    return RangeReply{reply.status, std::move(reply.body)};
 }
 
 }  // namespace orlen

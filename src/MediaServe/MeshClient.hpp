@@ -15,7 +15,8 @@
 
 namespace orlen {
 
-struct MeshClient {
+// The pure half (unified, the address rules) is MeshItems, beside the values.
+struct MeshClient : MeshItems {
     struct Err {
         enum class Case { unreachable, badPayload };
         Case which = Case::unreachable;
@@ -45,24 +46,11 @@ struct MeshClient {
     // The listing step of fetchLibrary: a JSON array of entries read strictly.
     static Result<PeerLibrary> library(std::string_view body, std::string_view base, std::string_view peer);
 
-    // Every entry of every library as an item, sorted stably by title, then
-    // peer (code points of the NFC forms). Artwork: "http://" and "https://"
-    // texts stand alone, "file://" only from a library on this computer (a
-    // loopback base), other texts are paths below the base.
-    static std::vector<UnifiedItem> unified(const std::vector<PeerLibrary>& libraries);
-
     // GET the item's stream with "Range: bytes=first-last"; the status and the
     // bytes. An answer longer than the range asked (at least 64 KiB, at most
     // listingCap) is unreachable, as is no answer within `timeout` + 2 s.
     static Result<RangeReply> fetchRange(const UnifiedItem& item, std::int64_t first, std::int64_t last,
                                          double timeout);
-
-    // `base` with the path `relative` appended below its path (one "/" between
-    // them; characters outside a path percent-encoded), query kept.
-    static std::string appendingPath(std::string_view base, std::string_view relative);
-    // Whether the address names this computer by a loopback literal
-    // (127.0.0.0/8, ::1) or "localhost".
-    static bool isLoopbackBase(std::string_view base);
 };
 
 }  // namespace orlen
