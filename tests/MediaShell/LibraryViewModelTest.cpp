@@ -72,7 +72,7 @@ TEST(LibraryViewModel, RowsPutReachableFirstThenNamesInCodePointOrder) {
     EXPECT_EQ(model.libraries().size(), 2u);
 }
 
-class Household : public ::testing::Test {
+class HouseholdPane : public ::testing::Test {
 protected:
     void SetUp() override {
         model.update({library("Kitchen Mac", {entry("k1", "Am\xc3\xa9lie"), entry("k2", "Heat"), entry("k3", "Blue", "audio"),
@@ -83,7 +83,7 @@ protected:
     LibraryViewModel model;
 };
 
-TEST_F(Household, ModeAndSearchDecideWhatIsVisibleAndCounted) {
+TEST_F(HouseholdPane, ModeAndSearchDecideWhatIsVisibleAndCounted) {
     const std::string many(10000, ' ');
     struct Case {
         Mode mode;
@@ -119,7 +119,7 @@ TEST_F(Household, ModeAndSearchDecideWhatIsVisibleAndCounted) {
     }
 }
 
-TEST_F(Household, TitlesThatNeedAttention) {
+TEST_F(HouseholdPane, TitlesThatNeedAttention) {
     struct Case {
         std::string title;
         bool needs;
@@ -139,7 +139,7 @@ TEST_F(Household, TitlesThatNeedAttention) {
     EXPECT_TRUE(model.needsAttention().empty());
 }
 
-TEST_F(Household, KeepWatchingListsReachableVideosInProgressNewestFirst) {
+TEST_F(HouseholdPane, KeepWatchingListsReachableVideosInProgressNewestFirst) {
     model.setWatchState({
         {ProgressPolicy::key("Den", "d1"), record("Den", "d1", 600, 3000, "video", 36000)},          // 10:00
         {ProgressPolicy::key("Kitchen Mac", "k2"), record("Kitchen Mac", "k2", 900, 3000, "video", 39600)},  // 11:00
@@ -159,7 +159,7 @@ TEST_F(Household, KeepWatchingListsReachableVideosInProgressNewestFirst) {
     EXPECT_TRUE(model.keepWatching().empty());
 }
 
-TEST_F(Household, ProgressAndResumePoints) {
+TEST_F(HouseholdPane, ProgressAndResumePoints) {
     model.setWatchState({
         {ProgressPolicy::key("Den", "d1"), record("Den", "d1", 14.9, 3000)},
         {ProgressPolicy::key("Den", "d2"), record("Den", "d2", 3000, 3000)},
