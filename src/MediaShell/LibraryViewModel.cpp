@@ -36,18 +36,18 @@ bool holdsEvery(const std::string& text, const std::vector<std::string>& words) 
     return true;
 }
 
-// The items of the records that are videos in progress, newest first; a
-// record whose item is not listed now is skipped.
+// The positions of the records' items that are videos in progress, newest
+// first; a record whose item is not listed now is skipped.
 template <class Lookup>
-std::vector<UnifiedItem> inProgressVideos(const LibraryViewModel::WatchState& state, Lookup&& itemFor) {
+std::vector<std::uint32_t> inProgressVideos(const LibraryViewModel::WatchState& state, Lookup&& positionOf) {
     std::vector<const PlaybackProgress*> records;
     for (const auto& [key, record] : state)
         if (record.inProgress() && record.kind == "video") records.push_back(&record);
     std::stable_sort(records.begin(), records.end(),
                      [](const PlaybackProgress* a, const PlaybackProgress* b) { return a->updatedAt > b->updatedAt; });
-    std::vector<UnifiedItem> out;
+    std::vector<std::uint32_t> out;
     for (const auto* record : records)
-        if (const UnifiedItem* item = itemFor(record->key)) out.push_back(*item);
+        if (auto at = positionOf(record->key)) out.push_back(*at);
     return out;
 }
 
@@ -124,24 +124,28 @@ void LibraryViewModel::update(std::vector<PeerLibrary> reachable, std::vector<st
         text += found->second.second;
         searchText_.push_back(std::move(text));
         peerKey_.push_back(found->second.first);
-        firstByKey_.emplace(ProgressPolicy::key(item.peer, item.entry.id), i);
+        firstByKey_.emplace(ProgressPolicy::key(item.peer, item.entry.id), static_cast<std::uint32_t>(i));
     }
     visible_.reset();
     keepWatching_.reset();
 }
 
-const std::vector<UnifiedItem>& LibraryViewModel::visibleItems() const {
+const ItemList& LibraryViewModel::visibleItems() const {
     if (visible_ && visible_->mode == mode_ && visible_->search == search_) return visible_->items;
     VisibleMemo memo;
     memo.mode = mode_;
     memo.search = search_;
     auto words = searchWords(search_);
+    std::vector<std::uint32_t> positions;
+    std::map<std::string_view, std::int64_t> counts;
     for (std::size_t i = 0; i < unified_.size(); ++i) {
         if (!kept(mode_, unified_[i].entry.kind)) continue;
         if (!words.empty() && !holdsEvery(searchText_[i], words)) continue;
-        memo.items.push_back(unified_[i]);
-        ++memo.counts[peerKey_[i]];
+        positions.push_back(static_cast<std::uint32_t>(i));
+        ++counts[peerKey_[i]];
     }
+    for (auto& [name, n] : counts) memo.counts.emplace(std::string(name), n);
+    memo.items = ItemList(&unified_, std::move(positions));
     visible_ = std::move(memo);
     return visible_->items;
 }
@@ -161,23 +165,26 @@ double LibraryViewModel::resumePoint(const UnifiedItem& item) const {
     return ProgressPolicy::resumePoint(progress(item));
 }
 
-const std::vector<UnifiedItem>& LibraryViewModel::keepWatching() const {
+const ItemList& LibraryViewModel::keepWatching() const {
     if (!keepWatching_) {
-        keepWatching_ = inProgressVideos(watchState_, [&](const std::string& key) -> const UnifiedItem* {
+        auto positions = inProgressVideos(watchState_, [&](const std::string& key) -> std::optional<std::uint32_t> {
             auto it = firstByKey_.find(key);
-            return it == firstByKey_.end() ? nullptr : &unified_[it->second];
+            if (it == firstByKey_.end()) return std::nullopt;
+            return it->second;
         });
+        keepWatching_ = ItemList(&unified_, std::move(positions));
     }
     return *keepWatching_;
 }
 
-const std::vector<UnifiedItem>& LibraryViewModel::needsAttention() const {
-    visibleItems();
+const ItemList& LibraryViewModel::needsAttention() const {
+    const auto& visible = visibleItems();
     if (!visible_->attention) {
-        std::vector<UnifiedItem> out;
-        for (const auto& item : visible_->items)
-            if (titleNeedsAttention(item.entry.title)) out.push_back(item);
-        visible_->attention = std::move(out);
+        std::vector<std::uint32_t> positions;
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            if (titleNeedsAttention(visible[i].entry.title))
+                positions.push_back(static_cast<std::uint32_t>(&visible[i] - unified_.data()));
+        visible_->attention = ItemList(&unified_, std::move(positions));
     }
     return *visible_->attention;
 }
@@ -220,12 +227,18 @@ std::vector<UnifiedItem> LibraryViewModel::matching(const std::vector<UnifiedIte
 std::vector<UnifiedItem> LibraryViewModel::keepWatching(const std::vector<PeerLibrary>& libraries,
                                                         const WatchState& state) {
     auto items = MeshClient::unified(libraries);
-    std::map<std::string, const UnifiedItem*> index;
-    for (const auto& item : items) index.emplace(ProgressPolicy::key(item.peer, item.entry.id), &item);
-    return inProgressVideos(state, [&](const std::string& key) -> const UnifiedItem* {
+    std::map<std::string, std::uint32_t> index;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        index.emplace(ProgressPolicy::key(items[i].peer, items[i].entry.id), static_cast<std::uint32_t>(i));
+    auto positions = inProgressVideos(state, [&](const std::string& key) -> std::optional<std::uint32_t> {
         auto it = index.find(key);
-        return it == index.end() ? nullptr : it->second;
+        if (it == index.end()) return std::nullopt;
+        return it->second;
     });
+    std::vector<UnifiedItem> out;
+    out.reserve(positions.size());
+    for (auto at : positions) out.push_back(items[at]);
+    return out;
 }
 
 bool LibraryViewModel::titleNeedsAttention(std::string_view title) {

@@ -9,10 +9,13 @@
 // search, watch state, cloud names): a redraw that asks for the items, the
 // counts of every library and the summary filters once. Titles and library
 // names are folded for search once per update. The results equal the plain
-// rules of the static functions below. Main thread only; references returned
-// by the reads stay valid until the next write.
+// rules of the static functions below. Main thread only; the lists returned
+// by the reads hand out the items without copies and stay valid until the next
+// write.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,6 +27,52 @@
 #include "MediaServe/PeerLibrary.hpp"
 
 namespace orlen {
+
+// Items of the model's unified list, by position: what a read hands out
+// without copying the items. Valid until the model's next update.
+class ItemList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = UnifiedItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const UnifiedItem*;
+        using reference = const UnifiedItem&;
+        iterator() = default;
+        iterator(const std::vector<UnifiedItem>* items, const std::uint32_t* at) : items_(items), at_(at) {}
+        reference operator*() const { return (*items_)[*at_]; }
+        pointer operator->() const { return &(*items_)[*at_]; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const std::vector<UnifiedItem>* items_ = nullptr;
+        const std::uint32_t* at_ = nullptr;
+    };
+
+    ItemList() = default;
+    ItemList(const std::vector<UnifiedItem>* items, std::vector<std::uint32_t> positions)
+        : items_(items), positions_(std::move(positions)) {}
+    std::size_t size() const { return positions_.size(); }
+    bool empty() const { return positions_.empty(); }
+    const UnifiedItem& operator[](std::size_t i) const { return (*items_)[positions_[i]]; }
+    iterator begin() const { return {items_, positions_.data()}; }
+    iterator end() const { return {items_, positions_.data() + positions_.size()}; }
+    std::vector<UnifiedItem> copy() const { return {begin(), end()}; }
+
+private:
+    const std::vector<UnifiedItem>* items_ = nullptr;
+    std::vector<std::uint32_t> positions_;
+};
 
 class LibraryViewModel {
 public:
@@ -43,6 +92,9 @@ public:
 
     // The names of the cloud libraries (the application gives {"Dropbox"}).
     explicit LibraryViewModel(std::set<std::string> cloudPeerNames = {});
+    // Its remembered reads point into its own item list.
+    LibraryViewModel(const LibraryViewModel&) = delete;
+    LibraryViewModel& operator=(const LibraryViewModel&) = delete;
 
     // The reachable libraries in composition order and the names of the absent
     // ones; rows sorted reachable first, then by name (code points of NFC).
@@ -60,16 +112,16 @@ public:
     void setCloudPeerNames(std::set<std::string> names);
 
     // The unified items of the current mode that match the search.
-    const std::vector<UnifiedItem>& visibleItems() const;
+    const ItemList& visibleItems() const;
     // The visible items whose library is `peer` (canonically equal names match).
     std::int64_t counts(std::string_view peer) const;
     const PlaybackProgress* progress(const UnifiedItem& item) const;
     double resumePoint(const UnifiedItem& item) const;
     // In-progress videos of reachable libraries, most recently updated first,
     // whatever the mode and search.
-    const std::vector<UnifiedItem>& keepWatching() const;
+    const ItemList& keepWatching() const;
     // Visible items whose titles look unusable.
-    const std::vector<UnifiedItem>& needsAttention() const;
+    const ItemList& needsAttention() const;
     // "<n> items · <r> of <k> libraries online"
     std::string summary() const;
     std::vector<PeerStatus> familyPeers() const;
@@ -100,9 +152,9 @@ private:
     struct VisibleMemo {
         Mode mode = Mode::all;
         std::string search;
-        std::vector<UnifiedItem> items;
+        ItemList items;
         std::map<std::string, std::int64_t> counts;  // by NFC library name
-        std::optional<std::vector<UnifiedItem>> attention;
+        std::optional<ItemList> attention;
     };
 
     std::vector<PeerLibrary> libraries_;
@@ -117,10 +169,10 @@ private:
     std::vector<UnifiedItem> unified_;
     std::vector<std::string> searchText_;
     std::vector<std::string> peerKey_;  // NFC library name of each item
-    std::map<std::string, std::size_t> firstByKey_;
+    std::map<std::string, std::uint32_t> firstByKey_;
 
     mutable std::optional<VisibleMemo> visible_;
-    mutable std::optional<std::vector<UnifiedItem>> keepWatching_;
+    mutable std::optional<ItemList> keepWatching_;
 };
 
 }  // namespace orlen

@@ -30,7 +30,8 @@ PlaybackProgress record(const std::string& peer, const std::string& id, double p
     return {ProgressPolicy::key(peer, id), peer, id, "t", std::move(kind), position, duration, updatedAt, finished};
 }
 
-std::vector<std::string> ids(const std::vector<UnifiedItem>& items) {
+template <class Items>
+std::vector<std::string> ids(const Items& items) {
     std::vector<std::string> out;
     for (auto& i : items) out.push_back(i.peer + "/" + i.entry.id);
     return out;
@@ -258,14 +259,14 @@ TEST(LibraryViewModel, RememberedReadsEqualThePlainRules) {
             }
         }
         auto plain = LibraryViewModel::visibleItems(model.libraries(), model.mode(), model.search());
-        ASSERT_TRUE(sameItems(model.visibleItems(), plain)) << "round " << round;
-        ASSERT_TRUE(sameItems(model.visibleItems(), plain)) << "a second read, round " << round;
-        ASSERT_TRUE(sameItems(model.keepWatching(), LibraryViewModel::keepWatching(model.libraries(), model.watchState())))
+        ASSERT_TRUE(sameItems(model.visibleItems().copy(), plain)) << "round " << round;
+        ASSERT_TRUE(sameItems(model.visibleItems().copy(), plain)) << "a second read, round " << round;
+        ASSERT_TRUE(sameItems(model.keepWatching().copy(), LibraryViewModel::keepWatching(model.libraries(), model.watchState())))
             << "round " << round;
         std::vector<UnifiedItem> attention;
         for (auto& item : plain)
             if (LibraryViewModel::titleNeedsAttention(item.entry.title)) attention.push_back(item);
-        ASSERT_TRUE(sameItems(model.needsAttention(), attention)) << "round " << round;
+        ASSERT_TRUE(sameItems(model.needsAttention().copy(), attention)) << "round " << round;
         EXPECT_EQ(model.summary(), LibraryViewModel::summary(plain.size(), model.peerStatus()));
         for (auto& peer : peers) {
             std::int64_t n = 0;
