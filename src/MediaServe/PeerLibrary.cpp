@@ -1,10 +1,13 @@
 #include "MediaServe/PeerLibrary.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "Core/Ascii.hpp"
 #include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 
@@ -81,32 +84,46 @@ bool MeshItems::isLoopbackBase(std::string_view base) {
 }
 
 std::vector<UnifiedItem> MeshItems::unified(const std::vector<PeerLibrary>& libraries) {
+    // Sort keys first, items made once in their final order. A text that is
+    // ASCII is its own NFC form and is compared in place.
+    std::deque<std::string> composed;
+    auto keyOf = [&](const std::string& text) -> std::string_view {
+        if (unicode::isASCII(text)) return text;
+        return composed.emplace_back(unicode::nfc(text));
+    };
     struct Keyed {
-        std::string title, peer;
-        UnifiedItem item;
+        std::string_view title, peer;
+        std::uint32_t library, entry;
     };
     std::vector<Keyed> keyed;
     std::size_t total = 0;
     for (const auto& library : libraries) total += library.entries.size();
     keyed.reserve(total);
-    for (const auto& library : libraries) {
-        bool loopback = isLoopbackBase(library.base);
-        std::string peerKey = unicode::nfc(library.peer);
-        std::string stream = appendingPath(library.base, "stream");
-        for (const auto& entry : library.entries) {
-            UnifiedItem item{library.peer, entry, appendingPath(stream, entry.id), std::nullopt};
-            if (entry.artwork) item.artworkURL = artworkURL(library, loopback, *entry.artwork);
-            keyed.push_back({unicode::nfc(entry.title), peerKey, std::move(item)});
-        }
+    for (std::size_t l = 0; l < libraries.size(); ++l) {
+        std::string_view peer = keyOf(libraries[l].peer);
+        const auto& entries = libraries[l].entries;
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            keyed.push_back({keyOf(entries[e].title), peer, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(e)});
     }
     // Code-point order of UTF-8 is its byte order.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.title != b.title) return a.title < b.title;
         return a.peer < b.peer;
     });
+    std::vector<std::string> streams;
+    std::vector<char> loopback;
+    for (const auto& library : libraries) {
+        streams.push_back(appendingPath(library.base, "stream"));
+        loopback.push_back(isLoopbackBase(library.base));
+    }
     std::vector<UnifiedItem> out;
     out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(std::move(k.item));
+    for (const auto& k : keyed) {
+        const auto& library = libraries[k.library];
+        const auto& entry = library.entries[k.entry];
+        auto& item = out.emplace_back(UnifiedItem{library.peer, entry, appendingPath(streams[k.library], entry.id), std::nullopt});
+        if (entry.artwork) item.artworkURL = artworkURL(library, loopback[k.library] != 0, *entry.artwork);
+    }
     return out;
 }
 
