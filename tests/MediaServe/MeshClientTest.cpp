@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "MediaServe/LANStreamGate.hpp"
 #include "MediaServe/MeshClient.hpp"
 #include "support/FakeService.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
@@ -195,6 +198,39 @@ TEST(MeshClientFetch, AListingPastTheCapIsRefusedWithBoundedMemory) {
     // The body stops at the cap and is never parsed: reading the whole
     // listing into a JSON document would take several times its size.
     EXPECT_LT(peakKilobytes() - before, 160 * 1024);
+}
+
+// `text` compressed by the gzip tool.
+std::string gzipped(const std::string& text) {
+    auto folder = test::freshFolder("gzip");
+    std::ofstream(folder / "body", std::ios::binary) << text;
+    auto made = test::run({"/bin/gzip", "-9", (folder / "body").string()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    std::ifstream in(folder / "body.gz", std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    return out;
+}
+
+TEST(MeshClientFetch, TheCapCountsTheListingAsDecompressed) {
+    const std::string item = R"({"id":"x","title":"Heat","kind":"video","size":1},)";
+    std::string small = "[" + item + item + R"({"id":"y","title":"Up","kind":"audio","size":2}])";
+    std::string huge = "[";
+    while (huge.size() < (std::size_t{65} << 20)) huge += item;
+    huge += R"({"id":"y","title":"Up","kind":"audio","size":2}])";
+    FakeService fake;
+    fake.route("/small/library", FakeReply{200, {{"Content-Encoding", "gzip"}}, gzipped(small)});
+    auto bomb = gzipped(huge);
+    huge.clear();
+    huge.shrink_to_fit();
+    ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+    fake.route("/bomb/library", FakeReply{200, {{"Content-Encoding", "gzip"}}, std::move(bomb)});
+    auto read = MeshClient::fetchLibrary(fake.origin() + "/small", "Den", 4);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->entries.size(), 3u);
+    auto refused = MeshClient::fetchLibrary(fake.origin() + "/bomb", "Den", 10);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), MeshClient::Err::badPayload("Den"));
 }
 
 TEST(MeshClientFetch, RangeSendsTheHeaderAndHandsBackStatusAndBytes) {
