@@ -24,6 +24,11 @@ bool isWordCharacter(char32_t c) {
     return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
 }
 
+bool isDecimalDigit(char32_t c) {
+    if (c < 0x80) return c >= U'0' && c <= U'9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 bool extendsCharacter(char32_t c) {
     if (c < 0x300) return false;
     const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);

@@ -18,6 +18,8 @@ bool isLineBreak(char32_t c);
 // A word character as regular expressions' \w and \b read it: alphabetic,
 // marks, decimal digits, connector punctuation, ZWNJ and ZWJ.
 bool isWordCharacter(char32_t c);
+// A decimal digit as regular expressions' \d reads it (general category Nd).
+bool isDecimalDigit(char32_t c);
 // A code point that continues the user-perceived character before it
 // (Grapheme_Cluster_Break Extend, ZWJ or SpacingMark).
 bool extendsCharacter(char32_t c);

@@ -15,4 +15,10 @@ std::string foldDiacriticsAndCase(std::string_view text);
 // decimal digit, empty pieces dropped.
 std::vector<std::string> foldedWords(std::string_view text);
 
+// Text folded for searching: full case folding, full-width and half-width
+// forms read as their ordinary forms ("Ａ" as "A", "ｱ" as "ア"), and the
+// non-spacing marks of the canonical decomposition dropped; the result is in
+// NFC. No locale. Ill-formed UTF-8 is replaced by U+FFFD first.
+std::string foldForSearch(std::string_view text);
+
 }  // namespace orlen::unicode

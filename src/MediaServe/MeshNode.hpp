@@ -26,6 +26,7 @@
 
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshRoutes.hpp"
+#include "MediaServe/MeshWire.hpp"
 
 namespace orlen {
 
@@ -42,6 +43,8 @@ class MeshNode {
 public:
     static constexpr std::string_view serviceType = "_mediamesh._tcp";
     using Limits = MeshLimits;
+    // One item of the "/library" listing.
+    using Entry = MeshEntry;
 
     struct Found {
         std::string name;

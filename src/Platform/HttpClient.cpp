@@ -206,6 +206,7 @@ HttpClient::Response HttpClient::perform(const Request& request, const std::stri
     } else {
         out.body.clear();
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        out.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
         out.error = describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
     }
     // The handle goes back without the request's pointers.

@@ -53,6 +53,8 @@ public:
         // The transport failure in words; none after a complete answer.
         std::optional<std::string> error;
         bool timedOut = false;
+        // The body went past the request's cap (a transport error).
+        bool tooLarge = false;
         std::optional<std::string> retryAfter;
         // The address that answered, after redirects (empty without an answer).
         std::string url;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "I18n/CaseMapping.hpp"
+#include "I18n/Folding.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/Normalization.hpp"
 #include "I18n/Utf8.hpp"
@@ -108,4 +109,20 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
     for (auto& c : spaces) EXPECT_EQ(trimSpaces(c.text), c.want) << c.text;
     EXPECT_TRUE(isWhiteSpace(U'\u2003'));
     EXPECT_FALSE(isWhiteSpace(U'x'));
+}
+
+TEST(Folding, SearchFoldDropsCaseMarksAndWidth) {
+    struct Case {
+        std::string_view text, want;
+    } cases[] = {
+        {"AM\xc3\x89LIE", "amelie"},                                  // precomposed capital with acute
+        {"Ame\xcc\x81lie", "amelie"},                                 // decomposed accent
+        {"\xef\xbc\xa1\xef\xbd\x8d\xef\xbd\x85", "ame"},        // full-width "Ame"
+        {"\xef\xbd\xb1", "\xe3\x82\xa2"},                          // half-width katakana A
+        {"Stra\xc3\x9f" "e", "strasse"},                              // full case folding
+        {"\xea\xb0\x81", "\xea\xb0\x81"},                          // a Hangul syllable stays whole
+        {"a\x01" "b", "a\x01" "b"},
+        {"\xff", "\xef\xbf\xbd"},
+    };
+    for (auto& c : cases) EXPECT_EQ(foldForSearch(c.text), c.want) << c.text;
 }
