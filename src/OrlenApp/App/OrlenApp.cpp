@@ -33,9 +33,12 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
 }
 
 LaunchServices OrlenApp::bindLaunchServices() {
-    // No subsystem behind the launch services is built yet: each one is bound
-    // to the not-built stand-in until its own subsystem takes its place here.
-    return notBuilt_.launchServices();
+    // Each launch service not built yet is bound to the not-built stand-in
+    // until its own subsystem takes its place here.
+    LaunchServices services = notBuilt_.launchServices();
+    services.timing = &quickPlayer_;
+    services.quickPlayer = &quickPlayer_;
+    return services;
 }
 
 OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)

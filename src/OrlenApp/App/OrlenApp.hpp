@@ -22,6 +22,7 @@
 #include "Shell/AppDelegate.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/LaunchServices.hpp"
+#include "App/QuickPlayerServices.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -97,6 +98,7 @@ private:
     EnvMap environment_;
     LifeCycle life_;
     NotBuilt notBuilt_;
+    QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     LaunchServices services_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
