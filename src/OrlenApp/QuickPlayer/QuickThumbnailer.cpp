@@ -78,7 +78,10 @@ private:
         AVStream* st = format_->streams[stream_];
         decoder_ = avcodec_alloc_context3(codec);
         if (!decoder_ || avcodec_parameters_to_context(decoder_, st->codecpar) < 0) return fail();
+        // Frame threads would hold each picture back until as many frames
+        // were read as there are threads; one picture wants the first frame.
         decoder_->thread_count = 0;
+        decoder_->thread_type = FF_THREAD_SLICE;
         decoder_->skip_frame = AVDISCARD_NONREF;
         if (avcodec_open2(decoder_, codec, nullptr) < 0) return fail();
         for (unsigned i = 0; i < format_->nb_streams; ++i)
