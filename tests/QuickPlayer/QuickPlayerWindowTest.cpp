@@ -6,8 +6,11 @@
 #include <gtkmm/application.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
+#include <set>
 
+#include "MediaEngine/EngineTestSupport.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "Platform/Defaults.hpp"
 #include "Shell/WindowMemory.hpp"
@@ -261,6 +264,77 @@ TEST_F(QuickPlayerWindowInput, ClicksReachAControlWithinFourPixelsAndThePictureE
     clickAt(drawn.x + 10, midY);
     EXPECT_EQ(buttonClicks, 3);
     EXPECT_EQ(picturePresses, 3);
+}
+
+// The window as a user sees it: the film fills it under the overlay's
+// control. The shot is kept as quick-player-window.png in the test folder
+// (and in ORLEN_KEEP_SHOTS when set).
+TEST(QuickPlayerWindowShot, TheFilmFillsTheWindowUnderTheOverlay) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    auto session = QuickGLArea::makeSession(gdk_display_get_default(), {});
+    ASSERT_TRUE(session);
+    int firstFrames = 0;
+    session->onFirstFrameDrawn = [&] { ++firstFrames; };
+    auto folder = test::freshFolder("quick-window-shot");
+    Defaults defaults("test", folder, Defaults::Mode::Memory);
+    ShortcutStore store(defaults);
+    auto* window = new QuickPlayerWindow(store);
+    auto* video = Gtk::make_managed<QuickVideoView>(session);
+    auto* host = Gtk::make_managed<QuickOverlayHost>();
+    auto* button = Gtk::make_managed<Gtk::Button>("Play");
+    button->set_halign(Gtk::Align::CENTER);
+    button->set_valign(Gtk::Align::END);
+    button->set_vexpand(true);
+    button->set_margin_bottom(24);
+    host->append(*button);
+    auto* container = Gtk::make_managed<QuickContainerView>(*video, *host);
+    window->set_child(*container);
+    window->set_default_size(640, 360);
+
+    auto options = QuickPlayerEngine::baseOptions(100);
+    options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
+    auto engine = QuickPlayerEngine::make(options);
+    session->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+    QuickPlayerEngine::prepare(*engine, true);
+    QuickPlayerEngine::load(*engine, {{MediaURL::file(test::engineMedia("long.mp4")), 5.0}});
+    window->present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return firstFrames == 1; }, test::engineWaitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engine->timePosition().value_or(0) > 6; }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+
+    // The screen where the window is, as the X server shows it.
+    Display* x11 = gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj())));
+    Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(x11, xid, DefaultRootWindow(x11), 0, 0, &rx, &ry, &child);
+    int w = container->get_width(), h = container->get_height();
+    auto png = (test::root() / "quick-player-window.png").string();
+    auto grabbed = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size",
+                              std::to_string(w) + "x" + std::to_string(h), "-i",
+                              test::WmDisplay::shared().name() + "+" + std::to_string(rx) + "," + std::to_string(ry),
+                              "-frames:v", "1", png});
+    ASSERT_EQ(grabbed.status, 0) << grabbed.err;
+    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS"))
+        std::filesystem::copy_file(png, std::string(keep) + "/quick-player-window.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
+    ASSERT_TRUE(texture);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(gdk_texture_get_width(texture)) *
+                                     gdk_texture_get_height(texture) * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(gdk_texture_get_width(texture)) * 4);
+    g_object_unref(texture);
+    // The test pattern's colours across the window, not a black box.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4 * 101)
+        colours.insert((pixels[i] >> 5) | ((pixels[i + 1] >> 5) << 3) | ((pixels[i + 2] >> 5) << 6));
+    EXPECT_GE(colours.size(), 6u) << "see " << png;
+
+    engine->pause(true);
+    session->detach();
+    engine.reset();
+    window->destroy();
+    test::drainMainLoop();
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ bool QuickPlayerWindow::keyPressed(unsigned keyval, unsigned state) {
     return QuickPlayerKeys::route(*actions, *chord, QuickPlayerKeys::bindings(shortcuts_));
 }
 
-QuickOverlayHost::QuickOverlayHost() : Glib::ObjectBase("OrlenQuickOverlayHost") {
+QuickOverlayHost::QuickOverlayHost()
+    : Glib::ObjectBase("OrlenQuickOverlayHost"), Gtk::Box(Gtk::Orientation::VERTICAL) {
     set_hexpand(true);
     set_vexpand(true);
     set_can_target(false);
