@@ -12,6 +12,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 #include "Platform/Defaults.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -264,6 +265,25 @@ TEST_F(QuickPlayerWindowInput, ClicksReachAControlWithinFourPixelsAndThePictureE
     clickAt(drawn.x + 10, midY);
     EXPECT_EQ(buttonClicks, 3);
     EXPECT_EQ(picturePresses, 3);
+}
+
+TEST_F(QuickPlayerWindowInput, FloatOnTopSetsAndClearsTheAboveState) {
+    ASSERT_TRUE(QuickX11Window::available(*window));
+    EXPECT_FALSE(QuickX11Window::isAbove(*window));
+    ASSERT_TRUE(QuickX11Window::setAbove(*window, true));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return QuickX11Window::isAbove(*window);
+        },
+        test::waitCeiling));
+    ASSERT_TRUE(QuickX11Window::setAbove(*window, false));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return !QuickX11Window::isAbove(*window);
+        },
+        test::waitCeiling));
 }
 
 // The window as a user sees it: the film fills it under the overlay's

@@ -1,0 +1,66 @@
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
+
+#include <gtk/gtk.h>
+
+// X11 after the toolkit's C++ headers: its macros clash with theirs.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+
+namespace orlen::QuickX11Window {
+
+namespace {
+
+GdkSurface* x11Surface(Gtk::Window& window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return nullptr;
+    return surface;
+}
+
+}  // namespace
+
+bool available(Gtk::Window& window) { return x11Surface(window) != nullptr; }
+
+bool setAbove(Gtk::Window& window, bool above) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    ::Window xid = gdk_x11_surface_get_xid(surface);
+    // The EWMH request: _NET_WM_STATE, action 1 (add) or 0 (remove), the state.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = above ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    return true;
+}
+
+bool isAbove(Gtk::Window& window) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    ::Window xid = gdk_x11_surface_get_xid(surface);
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom aboveAtom = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, xid, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == aboveAtom;
+        XFree(data);
+    }
+    return found;
+}
+
+}  // namespace orlen::QuickX11Window
