@@ -286,6 +286,44 @@ TEST_F(QuickPlayerWindowInput, FloatOnTopSetsAndClearsTheAboveState) {
         test::waitCeiling));
 }
 
+TEST_F(QuickPlayerWindowInput, APlayerIsPlacedOnTheMonitorUnderThePointer) {
+    auto monitors = QuickX11Window::monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].geometry, (QuickFrame{0, 0, 1920, 1080}));
+    XTestFakeMotionEvent(x11(), -1, 1500, 700, CurrentTime);
+    XSync(x11(), False);
+    auto at = QuickX11Window::pointer();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, 1500);
+    auto frame = QuickPlacement::initialFrame(monitors, at, std::nullopt);
+    // Where the window's outer frame is: the window manager's frame around
+    // it (openbox reparents and decorates), else the window itself.
+    auto inScreen = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window outer = xid();
+        while (XQueryTree(x11(), outer, &root, &parent, &children, &count) && parent && parent != root) {
+            if (children) XFree(children);
+            children = nullptr;
+            outer = parent;
+        }
+        if (children) XFree(children);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(x11(), outer, DefaultRootWindow(x11()), 0, 0, &rx, &ry, &child);
+        return std::make_pair(rx, ry);
+    };
+    auto cascaded = QuickPlacement::initialFrame(monitors, at, frame);
+    ASSERT_TRUE(QuickX11Window::moveTo(*window, cascaded.x, cascaded.y));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return inScreen() == std::make_pair(int(cascaded.x), int(cascaded.y));
+        },
+        test::waitCeiling))
+        << inScreen().first << "," << inScreen().second;
+}
+
 // The window as a user sees it: the film fills it under the overlay's
 // control. The shot is kept as quick-player-window.png in the test folder
 // (and in ORLEN_KEEP_SHOTS when set).

@@ -63,4 +63,43 @@ bool isAbove(Gtk::Window& window) {
     return found;
 }
 
+std::vector<QuickPlacement::Monitor> monitors() {
+    std::vector<QuickPlacement::Monitor> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return out;
+    GListModel* list = gdk_display_get_monitors(display);
+    GdkMonitor* primary = gdk_x11_display_get_primary_monitor(display);
+    for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
+        auto* monitor = GDK_MONITOR(g_list_model_get_item(list, i));
+        GdkRectangle g{}, w{};
+        gdk_monitor_get_geometry(monitor, &g);
+        gdk_x11_monitor_get_workarea(monitor, &w);
+        out.push_back({{double(g.x), double(g.y), double(g.width), double(g.height)},
+                       {double(w.x), double(w.y), double(w.width), double(w.height)},
+                       monitor == primary});
+        g_object_unref(monitor);
+    }
+    return out;
+}
+
+std::optional<QuickPlacement::Point> pointer() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+    Display* x11 = gdk_x11_display_get_xdisplay(display);
+    ::Window root = DefaultRootWindow(x11), rootReturn = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(x11, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    return QuickPlacement::Point{double(rx), double(ry)};
+}
+
+bool moveTo(Gtk::Window& window, double x, double y) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    XMoveWindow(display, gdk_x11_surface_get_xid(surface), static_cast<int>(x), static_cast<int>(y));
+    XFlush(display);
+    return true;
+}
+
 }  // namespace orlen::QuickX11Window

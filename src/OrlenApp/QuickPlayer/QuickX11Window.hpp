@@ -2,8 +2,15 @@
 // What the Quick Player asks of an X11 window manager that GTK 4 no longer
 // offers: keeping a window above the others (Float on Top, through the
 // window manager's _NET_WM_STATE_ABOVE). On Wayland the compositor decides
-// and these calls answer false: the menu item is hidden there.
+// and these calls answer false or nothing: the menu item is hidden there, and
+// the compositor places new windows. Also what placing a new player needs:
+// the monitors with their work areas, the pointer, and a move.
+#include <optional>
+#include <vector>
+
 #include <gtkmm/window.h>
+
+#include "OrlenApp/QuickPlayer/QuickPlacement.hpp"
 
 namespace orlen::QuickX11Window {
 
@@ -14,5 +21,13 @@ bool available(Gtk::Window& window);
 bool setAbove(Gtk::Window& window, bool above);
 // Whether the window manager has it above others now.
 bool isAbove(Gtk::Window& window);
+
+// The default display's monitors with their work areas (X11 only; empty
+// elsewhere), and the pointer on the screen.
+std::vector<QuickPlacement::Monitor> monitors();
+std::optional<QuickPlacement::Point> pointer();
+// Moves a mapped window's top-left corner to (x, y) of the screen; false
+// without an X11 window.
+bool moveTo(Gtk::Window& window, double x, double y);
 
 }  // namespace orlen::QuickX11Window
