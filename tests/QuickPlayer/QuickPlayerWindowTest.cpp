@@ -324,6 +324,27 @@ TEST_F(QuickPlayerWindowInput, APlayerIsPlacedOnTheMonitorUnderThePointer) {
         << inScreen().first << "," << inScreen().second;
 }
 
+TEST_F(QuickPlayerWindowInput, TheResizeAspectOutlivesTheToolkitsOwnHints) {
+    auto ratio = [&] {
+        XSync(x11(), False);
+        auto a = QuickX11Window::aspect(*window);
+        return a ? a->width / a->height : 0.0;
+    };
+    EXPECT_EQ(ratio(), 0.0);
+    QuickX11Window::keepAspect(*window, QuickSize{1152, 648});
+    EXPECT_NEAR(ratio(), 16.0 / 9, 1e-3);
+    // A new layout has GTK write the window's hints afresh.
+    window->set_size_request(400, 300);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window->get_width() >= 480 && std::abs(ratio() - 16.0 / 9) < 1e-3; },
+                                    test::waitCeiling));
+    // Each time the toolkit writes its hints the aspect comes back as soon as
+    // the change is seen.
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return std::abs(ratio() - 16.0 / 9) < 1e-3; }, test::waitCeiling));
+    QuickX11Window::keepAspect(*window, std::nullopt);
+    EXPECT_EQ(ratio(), 0.0);
+}
+
 // The window as a user sees it: the film fills it under the overlay's
 // control. The shot is kept as quick-player-window.png in the test folder
 // (and in ORLEN_KEEP_SHOTS when set).

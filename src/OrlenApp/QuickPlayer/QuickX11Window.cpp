@@ -1,10 +1,14 @@
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 
+#include <cmath>
+#include <memory>
+
 #include <gtk/gtk.h>
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 
 namespace orlen::QuickX11Window {
@@ -100,6 +104,89 @@ bool moveTo(Gtk::Window& window, double x, double y) {
     XMoveWindow(display, gdk_x11_surface_get_xid(surface), static_cast<int>(x), static_cast<int>(y));
     XFlush(display);
     return true;
+}
+
+namespace {
+
+constexpr const char* aspectKey = "orlen-quick-aspect";
+
+// What a window keeps while an aspect is asked for: it watches the window's
+// WM_NORMAL_HINTS and writes the aspect again whenever they lose it.
+struct KeptAspect {
+    QuickSize aspect;
+    ::Window xid = 0;
+    GdkDisplay* display = nullptr;
+    gulong handler = 0;
+    ~KeptAspect() {
+        if (display && handler) g_signal_handler_disconnect(display, handler);
+    }
+};
+
+std::optional<std::pair<int, int>> hintRatio(Display* display, ::Window xid) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, xid, &hints, &supplied) || !(hints.flags & PAspect) || hints.min_aspect.y == 0)
+        return std::nullopt;
+    return std::make_pair(hints.min_aspect.x, hints.min_aspect.y);
+}
+
+std::pair<int, int> wholeRatio(QuickSize aspect) {
+    return {static_cast<int>(std::lround(aspect.width * 100)), static_cast<int>(std::lround(aspect.height * 100))};
+}
+
+void writeAspect(Display* display, ::Window xid, std::optional<QuickSize> aspect) {
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(display, xid, &hints, &supplied);
+    if (aspect) {
+        auto [w, h] = wholeRatio(*aspect);
+        hints.flags |= PAspect;
+        hints.min_aspect.x = hints.max_aspect.x = w;
+        hints.min_aspect.y = hints.max_aspect.y = h;
+    } else {
+        hints.flags &= ~PAspect;
+    }
+    XSetWMNormalHints(display, xid, &hints);
+    XFlush(display);
+}
+
+}  // namespace
+
+void keepAspect(Gtk::Window& window, std::optional<QuickSize> aspect) {
+    window.set_data(aspectKey, nullptr);
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return;
+    GdkDisplay* gdkDisplay = gdk_surface_get_display(surface);
+    Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+    ::Window xid = gdk_x11_surface_get_xid(surface);
+    if (!aspect || aspect->width <= 0 || aspect->height <= 0) {
+        writeAspect(display, xid, std::nullopt);
+        return;
+    }
+    auto* kept = new KeptAspect{*aspect, xid, gdkDisplay, 0};
+    kept->handler = g_signal_connect(
+        gdkDisplay, "xevent", G_CALLBACK(+[](GdkX11Display* d, gpointer event, gpointer data) -> gboolean {
+            auto* x = static_cast<XEvent*>(event);
+            auto* k = static_cast<KeptAspect*>(data);
+            if (x->type != PropertyNotify || x->xproperty.window != k->xid) return FALSE;
+            Display* dpy = gdk_x11_display_get_xdisplay(GDK_DISPLAY(d));
+            if (x->xproperty.atom != XA_WM_NORMAL_HINTS) return FALSE;
+            // The toolkit wrote the hints afresh: put the aspect back.
+            if (hintRatio(dpy, k->xid) != wholeRatio(k->aspect)) writeAspect(dpy, k->xid, k->aspect);
+            return FALSE;
+        }),
+        kept);
+    window.set_data(aspectKey, kept, [](void* data) { delete static_cast<KeptAspect*>(data); });
+    writeAspect(display, xid, *aspect);
+}
+
+std::optional<QuickSize> aspect(Gtk::Window& window) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return std::nullopt;
+    auto ratio = hintRatio(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+                           gdk_x11_surface_get_xid(surface));
+    if (!ratio) return std::nullopt;
+    return QuickSize{double(ratio->first), double(ratio->second)};
 }
 
 }  // namespace orlen::QuickX11Window

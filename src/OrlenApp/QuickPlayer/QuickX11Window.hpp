@@ -30,4 +30,11 @@ std::optional<QuickPlacement::Point> pointer();
 // without an X11 window.
 bool moveTo(Gtk::Window& window, double x, double y);
 
+// The aspect the window manager keeps when the user resizes the window
+// (WM_NORMAL_HINTS' aspect, width over height), or none. GTK writes the hints
+// afresh whenever it lays the window out, so `keepAspect` writes the aspect
+// again after each layout of the window's surface until it is given none.
+void keepAspect(Gtk::Window& window, std::optional<QuickSize> aspect);
+std::optional<QuickSize> aspect(Gtk::Window& window);
+
 }  // namespace orlen::QuickX11Window
