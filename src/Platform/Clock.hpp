@@ -20,6 +20,10 @@ public:
     // Nanoseconds on the raw monotonic clock (CLOCK_MONOTONIC_RAW: never
     // slewed, and like the uptime clock it does not count suspend).
     static std::uint64_t rawMonotonicNanoseconds();
+    // The wall time (seconds since 1970) the machine booted at: the wall clock
+    // less the boot clock (CLOCK_BOOTTIME), which counts suspend like the
+    // kernel's process start times do.
+    static double bootWall();
 };
 
 // A clock that moves only when told to.

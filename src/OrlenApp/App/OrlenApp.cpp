@@ -6,6 +6,7 @@
 #include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
@@ -40,6 +41,8 @@ LaunchServices OrlenApp::bindLaunchServices() {
     // place here. The updater's dialogs are the menu kit's cards.
     LaunchServices services = notBuilt_.launchServices();
     services.updater = &updaterDialogs_;
+    services.timing = &quickPlayer_;
+    services.quickPlayer = &quickPlayer_;
     return services;
 }
 
@@ -90,6 +93,9 @@ void OrlenApp::mainShown(Gtk::Window&) {
 }
 
 void OrlenApp::onStartup() {
+    // GTK has set every locale category from the user's; the players' engine
+    // needs numbers formatted the C way.
+    QuickPlayerLocale::keepNumericC();
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.

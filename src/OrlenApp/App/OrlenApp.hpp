@@ -23,6 +23,7 @@
 #include "Shell/AppDelegate.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/LaunchServices.hpp"
+#include "App/QuickPlayerServices.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -99,6 +100,7 @@ private:
     LifeCycle life_;
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
+    QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     LaunchServices services_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

@@ -122,6 +122,16 @@ void QuickGLSession::attach(const std::function<std::unique_ptr<QuickFrameSource
     context_->clearCurrent();
 }
 
+void QuickGLSession::requestRedraw() {
+    bool visible;
+    {
+        std::lock_guard guard(lock_);
+        redraw_ = true;
+        visible = visible_;
+    }
+    if (visible && onDrawWanted) onDrawWanted();
+}
+
 void QuickGLSession::setVisible(bool visible) {
     {
         std::lock_guard guard(lock_);

@@ -84,6 +84,8 @@ public:
     // what `make` throws. Does nothing after detach().
     void attach(const std::function<std::unique_ptr<QuickFrameSource>()>& make);
     void setVisible(bool visible);
+    // The view changed size or scale: the next draw renders the frame again.
+    void requestRedraw();
     // Handles a frame announcement (main loop).
     void service();
     // The view's side: whether it should draw for a new frame (marks the frame

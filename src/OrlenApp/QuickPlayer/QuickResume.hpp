@@ -1,0 +1,29 @@
+#pragma once
+// The one resume store every Quick Player window of the process uses:
+// "quick-resume.json" in the support folder. The composition root makes it and
+// binds it as `shared()`; the quit sequence saves and flushes it.
+#include <filesystem>
+
+#include "QuickPlayerCore/QuickResumeStore.hpp"
+
+namespace orlen {
+
+class QuickResume {
+public:
+    static constexpr const char* fileName = "quick-resume.json";
+
+    // The store of `support`/quick-resume.json.
+    explicit QuickResume(const std::filesystem::path& support, std::shared_ptr<Clock> clock = Clock::system());
+    QuickResume(const QuickResume&) = delete;
+    QuickResume& operator=(const QuickResume&) = delete;
+
+    QuickResumeStore& store() { return store_; }
+
+    // The process's, bound by the composition root (main thread).
+    static QuickResume& shared();
+
+private:
+    QuickResumeStore store_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,270 @@
+// The engine lane: ordering and delivery on the main thread, the teardown's
+// order and what it drops, the news made from engine events (an engine of the
+// test's own answering the binding's calls), and a real libmpv engine's news
+// for a generated clip.
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
+#include "Platform/MainQueue.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+// The calls the lane makes of an engine, answered from a scripted queue.
+struct FakeEngine {
+    std::mutex lock;
+    std::deque<Event> events;
+    std::vector<Track> trackList;
+    std::vector<Chapter> chapterList;
+    std::map<std::string, std::string> strings;
+    std::map<std::string, std::int64_t> ints;
+    std::vector<int> log;  // what run() work did, in order
+    std::thread::id thread;
+    bool paused = false;
+    std::function<void()> wakeup;
+    std::shared_ptr<std::atomic<bool>> destroyed = std::make_shared<std::atomic<bool>>(false);
+
+    ~FakeEngine() { *destroyed = true; }
+
+    std::optional<Event> nextEvent() {
+        std::lock_guard guard(lock);
+        if (events.empty()) return std::nullopt;
+        Event e = events.front();
+        events.pop_front();
+        return e;
+    }
+    void push(Event e) {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(e));
+    }
+    std::vector<Track> tracks() const { return trackList; }
+    std::vector<Chapter> chapters() const { return chapterList; }
+    std::optional<std::string> stringProperty(const std::string& name) const {
+        auto it = strings.find(name);
+        return it == strings.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::optional<std::int64_t> int64Property(const std::string& name) const {
+        auto it = ints.find(name);
+        return it == ints.end() ? std::nullopt : std::optional(it->second);
+    }
+    void pause(bool p) { paused = p; }
+    void setWakeupHandler(std::function<void()> handler) { wakeup = std::move(handler); }
+};
+
+using Lane = BasicQuickEngineLane<FakeEngine>;
+using Kind = QuickEngineNews::Kind;
+
+Track track(std::int64_t id, const char* type) {
+    Track t;
+    t.id = id;
+    t.type = type;
+    return t;
+}
+
+TEST(QuickEngineLane, RunsAndReadsInOrderOnOneThreadAndDeliversOnTheMainThread) {
+    auto engine = std::make_shared<FakeEngine>();
+    Lane lane(engine, nullptr);
+    std::vector<int> delivered;
+    std::set<std::thread::id> laneThreads;
+    bool offMain = false;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 2 == 0) {
+            lane.run([i, &laneThreads](FakeEngine& e) {
+                laneThreads.insert(std::this_thread::get_id());
+                e.log.push_back(i);
+            });
+        } else {
+            lane.read(
+                [i, &laneThreads](FakeEngine& e) {
+                    laneThreads.insert(std::this_thread::get_id());
+                    e.log.push_back(i);
+                    return static_cast<int>(e.log.size());
+                },
+                [&, i](int size) {
+                    offMain = offMain || !MainQueue::isMainThread();
+                    EXPECT_EQ(size, i + 1);
+                    delivered.push_back(i);
+                });
+        }
+    }
+    ASSERT_TRUE(MainQueue::runUntil([&] { return delivered.size() == 500; }, 30));
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(laneThreads.size(), 1u);
+    EXPECT_FALSE(laneThreads.count(std::this_thread::get_id()));
+    for (std::size_t i = 0; i < delivered.size(); ++i) EXPECT_EQ(delivered[i], static_cast<int>(2 * i + 1));
+    std::vector<int> expected(1000);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(engine->log, expected);
+}
+
+TEST(QuickEngineLane, TeardownSignalsThenCallsBackAndDropsLaterWork) {
+    auto engine = std::make_shared<FakeEngine>();
+    auto destroyed = engine->destroyed;
+    bool paused = false;
+    std::weak_ptr<FakeEngine> weak = engine;
+    Lane lane(std::exchange(engine, nullptr), nullptr);
+    lane.run([&](FakeEngine& e) { e.push(Event::of(Event::Kind::fileLoaded)); });
+
+    // The keep-alive sees the engine gone before it is released itself.
+    struct KeepAlive {
+        std::shared_ptr<std::atomic<bool>> engineGone;
+        bool* sawEngineGone;
+        ~KeepAlive() { *sawEngineGone = engineGone->load(); }
+    };
+    bool keptPastEngine = false;
+    auto keep = std::make_shared<KeepAlive>(KeepAlive{destroyed, &keptPastEngine});
+    std::weak_ptr<KeepAlive> keepWeak = keep;
+
+    int thenCalls = 0;
+    bool signalledBeforeThen = false;
+    QuickTeardown handed;
+    lane.run([&](FakeEngine& e) { paused = !e.paused; });
+    auto teardown = lane.destroy(std::move(keep), [&](QuickTeardown t) {
+        ++thenCalls;
+        handed = t;
+        signalledBeforeThen = t->try_acquire();
+        if (signalledBeforeThen) t->release();
+    });
+    bool readDelivered = false, ranAfter = false, drained = false;
+    lane.read([](FakeEngine&) { return 1; }, [&](int) { readDelivered = true; });
+    lane.run([&](FakeEngine&) { ranAfter = true; });
+    lane.drain([&](std::vector<QuickEngineNews>) { drained = true; });
+
+    ASSERT_TRUE(MainQueue::runUntil([&] { return thenCalls == 1 && keepWeak.expired(); }, 30));
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(*destroyed);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(signalledBeforeThen);
+    EXPECT_EQ(handed, teardown);
+    EXPECT_TRUE(keptPastEngine);
+    // Whatever was queued after the teardown is never called nor delivered:
+    // a second teardown, queued after all of it, answers after it would have.
+    bool barrier = false;
+    lane.destroy(nullptr, [&](QuickTeardown) { barrier = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return barrier; }, 30));
+    EXPECT_FALSE(readDelivered);
+    EXPECT_FALSE(ranAfter);
+    EXPECT_FALSE(drained);
+}
+
+TEST(QuickEngineLane, EngineEventsBecomeNewsInOrderUntilShutdown) {
+    auto engine = std::make_shared<FakeEngine>();
+    engine->trackList = {track(1, "video"), track(1, "audio"), track(2, "audio"), track(1, "sub")};
+    engine->chapterList = {{std::string("One"), 0.0}, {std::nullopt, 30.0}};
+    engine->strings = {{"path", "/films/a.mp4"}, {"current-vo", "libmpv"}};
+    engine->ints = {{"dwidth", 1280}, {"dheight", 720}};
+    for (Event e : {Event::of(Event::Kind::fileLoaded), Event::of(Event::Kind::videoReconfig),
+                    Event::of(Event::Kind::audioReconfig), Event::other(42), Event::of(Event::Kind::seek),
+                    Event::of(Event::Kind::playbackRestart), Event::propertyChange("track-list/count", std::int64_t{4}),
+                    Event::propertyChange("chapter-list/count", std::int64_t{2}),
+                    Event::propertyChange("pause", true), Event::propertyChange("duration", std::nullopt),
+                    Event::endFile(-1), Event::of(Event::Kind::shutdown), Event::of(Event::Kind::fileLoaded),
+                    Event::endFile(0)})
+        engine->push(e);
+
+    auto dir = test::freshFolder("lane-trace");
+    QuickTiming::Options options;
+    options.log = dir / "quickplayer.log";
+    options.processStart = Clock::system()->wall();
+    auto timing = std::make_shared<QuickTiming>(options);
+    Lane lane(engine, timing);
+    std::vector<QuickEngineNews> news;
+    std::vector<std::size_t> batchSizes;
+    auto consumer = [&](std::vector<QuickEngineNews> batch) {
+        batchSizes.push_back(batch.size());
+        for (auto& n : batch) news.push_back(n);
+    };
+    // The engine's wake-up only queues a drain.
+    lane.run([&](FakeEngine& e) { e.setWakeupHandler(lane.wakeupHandler(consumer)); });
+    lane.run([](FakeEngine& e) { e.wakeup(); });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !news.empty() && news.back().kind == Kind::shutdown; }, 30));
+    lane.drain(consumer);  // a later pass reports nothing after the shutdown
+    int marker = 0;
+    lane.run([&](FakeEngine&) { MainQueue::post([&] { marker = 1; }); });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return marker == 1; }, 30));
+
+    std::vector<Kind> kinds;
+    for (auto& n : news) kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::fileLoaded, Kind::videoReconfig, Kind::playbackRestart, Kind::tracks,
+                                        Kind::chapters, Kind::property, Kind::property, Kind::endFile,
+                                        Kind::shutdown}));
+    EXPECT_EQ(batchSizes, std::vector<std::size_t>(news.size(), 1));
+    EXPECT_EQ(news[0].path, "/films/a.mp4");
+    EXPECT_EQ(news[0].tracks.size(), 4u);
+    EXPECT_EQ(news[1].width, 1280);
+    EXPECT_EQ(news[1].height, 720);
+    EXPECT_EQ(news[1].videoOutput, "libmpv");
+    EXPECT_EQ(news[1].hwdec, "?");
+    EXPECT_EQ(news[3].tracks, engine->trackList);  // the whole list, not the count
+    EXPECT_EQ(news[4].chapters, engine->chapterList);
+    EXPECT_EQ(news[5].name, "pause");
+    EXPECT_EQ(news[5].value, std::optional<Scalar>(true));
+    EXPECT_FALSE(news[6].value.has_value());
+    EXPECT_EQ(news[7].reason, -1);
+
+    // Every event was traced while tracing was on, then none.
+    timing->setTracing(false);
+    engine->push(Event::of(Event::Kind::seek));
+    std::ifstream in(options.log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("engine event file-loaded (lane)"), std::string::npos);
+    EXPECT_NE(text.find("engine event event 42 (lane)"), std::string::npos);
+    EXPECT_NE(text.find("engine event property track-list/count (lane)"), std::string::npos);
+    EXPECT_NE(text.find("engine event end-file(-1) (lane)"), std::string::npos);
+    EXPECT_EQ(text.find("end-file(0)"), std::string::npos);
+}
+
+TEST(QuickEngineLane, ARealEngineReportsTheClipLoadingInOrder) {
+    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", test::quietOptions());
+    engine->observe("track-list/count", MPVEngine::ObservedFormat::int64);
+    QuickEngineLane lane(engine, nullptr);
+    std::weak_ptr<MPVEngine> weak = engine;
+    engine.reset();
+    std::vector<QuickEngineNews> news;
+    auto consumer = [&](std::vector<QuickEngineNews> batch) {
+        for (auto& n : batch) news.push_back(n);
+    };
+    lane.run([&](MPVEngine& e) {
+        e.setWakeupHandler(lane.wakeupHandler(consumer));
+        e.load(MediaURL::file(test::engineMedia("short.mp4")), 0);
+    });
+    auto index = [&](Kind kind) {
+        for (std::size_t i = 0; i < news.size(); ++i)
+            if (news[i].kind == kind) return static_cast<long>(i);
+        return -1L;
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return index(Kind::playbackRestart) >= 0; }, test::engineWaitCeiling));
+    ASSERT_GE(index(Kind::fileLoaded), 0);
+    EXPECT_LT(index(Kind::fileLoaded), index(Kind::videoReconfig));
+    EXPECT_LT(index(Kind::videoReconfig), index(Kind::playbackRestart));
+    auto loaded = news[static_cast<std::size_t>(index(Kind::fileLoaded))];
+    EXPECT_EQ(loaded.path, test::engineMedia("short.mp4").string());
+    EXPECT_EQ(news[static_cast<std::size_t>(index(Kind::videoReconfig))].width, 160);
+    // The observed count arrives as the whole list: a video and an audio track.
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            for (auto& n : news)
+                if (n.kind == Kind::tracks && n.tracks.size() == 2) return true;
+            return false;
+        },
+        test::engineWaitCeiling));
+
+    bool gone = false;
+    lane.destroy(nullptr, [&](QuickTeardown) { gone = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return gone; }, test::engineWaitCeiling));
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace orlen

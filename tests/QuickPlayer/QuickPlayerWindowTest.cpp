@@ -1,0 +1,420 @@
+// The player window under real input on this program's own X display: key
+// chords, keys typed through XTEST reaching the controller before the
+// application's accelerators, the store's rebinding taking effect at the next
+// press, and clicks that reach a control only within 4 px of it.
+#include <gtest/gtest.h>
+#include <gtkmm/application.h>
+#include <gtkmm/button.h>
+#include <gtkmm/gestureclick.h>
+#include <set>
+
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
+#include "Platform/Defaults.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "support/Waits.hpp"
+#include "support/WmDisplay.hpp"
+
+// X11 after the toolkit's C++ headers: its macros clash with theirs.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+
+namespace orlen {
+namespace {
+
+const bool displayUp = test::WmDisplay::forThisProgram();
+using Kind = QuickKeyMap::Action::Kind;
+using QuickKeyMap::Chord;
+
+TEST(QuickPlayerKeys, ChordsOfKeyPresses) {
+    struct Case {
+        unsigned keyval, state;
+        std::optional<Chord> chord;
+    } cases[] = {
+        {GDK_KEY_F1, 0, std::nullopt},
+        {GDK_KEY_Tab, 0, std::nullopt},
+        {GDK_KEY_Home, 0, std::nullopt},
+        {0xE001 | 0x01000000, 0, std::nullopt},  // a private-use character
+        {GDK_KEY_A, GDK_SHIFT_MASK, Chord("a", false, false, false, true)},
+        {GDK_KEY_Left, GDK_CONTROL_MASK, Chord("Left", true)},
+        {GDK_KEY_KP_Left, 0, Chord("Left")},
+        {GDK_KEY_KP_Up, GDK_ALT_MASK, Chord("Up", false, true)},
+        {GDK_KEY_Return, 0, Chord("Return")},
+        {GDK_KEY_KP_Enter, 0, Chord("Return")},
+        {GDK_KEY_ISO_Enter, 0, Chord("Return")},
+        {GDK_KEY_BackSpace, 0, Chord("Backspace")},
+        {GDK_KEY_Delete, 0, Chord("Backspace")},
+        {GDK_KEY_Escape, 0, Chord("Escape")},
+        {GDK_KEY_space, GDK_SUPER_MASK, Chord("Space", false, false, true)},
+        {GDK_KEY_period, 0, Chord(".")},
+        {GDK_KEY_Eacute, 0, Chord("\xC3\xA9")},
+        {GDK_KEY_z, GDK_BUTTON1_MASK, Chord("z")},  // other state bits do not count
+    };
+    for (auto& c : cases) EXPECT_EQ(QuickPlayerKeys::chord(c.keyval, c.state), c.chord) << std::hex << c.keyval;
+}
+
+// The controller as the views see it: it records what it is asked.
+class Recorder final : public QuickPlayerActions {
+public:
+    std::shared_ptr<QuickPlayerModel> shared = std::make_shared<QuickPlayerModel>();
+    std::vector<QuickKeyMap::Action> performed;
+    int shows = 0;
+    void perform(const QuickKeyMap::Action& action) override { performed.push_back(action); }
+    void showControls() override { ++shows; }
+    void hide(double) override {}
+    void pointerLeft() override {}
+    void scrolled(double, double) override {}
+    QuickPlayerModel& model() override { return *shared; }
+};
+
+class QuickPlayerWindowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WmDisplay::shared().up());
+        // One application for the program: its name is exported once.
+        static Glib::RefPtr<Gtk::Application> shared = [] {
+            auto made = Gtk::Application::create("com.marivone.orlen.quicktest", Gio::Application::Flags::NON_UNIQUE);
+            made->register_application();
+            return made;
+        }();
+        app = shared;
+        prefsFolder = test::freshFolder("quick-window-prefs");
+        defaults = std::make_unique<Defaults>("test", prefsFolder, Defaults::Mode::Memory);
+        store = std::make_unique<ShortcutStore>(*defaults);
+        recorder = std::make_shared<Recorder>();
+        window = new QuickPlayerWindow(*store);
+        window->controller = recorder;
+        video = Gtk::make_managed<QuickVideoView>(nullptr);
+        video->controller = recorder;
+        host = Gtk::make_managed<QuickOverlayHost>();
+        host->setModel(recorder->shared);
+        button = Gtk::make_managed<Gtk::Button>("Play");
+        button->set_halign(Gtk::Align::START);
+        button->set_valign(Gtk::Align::START);
+        button->set_margin_start(100);
+        button->set_margin_top(100);
+        button->set_size_request(80, 40);
+        button->signal_clicked().connect([this] { ++buttonClicks; });
+        host->append(*button);
+        container = Gtk::make_managed<QuickContainerView>(*video, *host);
+        container->controller = recorder;
+        auto pictureClick = Gtk::GestureClick::create();
+        pictureClick->signal_pressed().connect([this](int, double, double) { ++picturePresses; });
+        video->add_controller(pictureClick);
+        window->set_child(*container);
+        window->set_default_size(480, 270);
+        app->add_window(*window);
+        window->present();
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+        focus();
+    }
+    void TearDown() override {
+        if (window) window->destroy();
+        test::drainMainLoop();
+        for (auto& accel : app->list_action_descriptions()) app->unset_accels_for_action(accel);
+    }
+
+    Display* x11() { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj()))); }
+    Window xid() { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj()))); }
+    void focus() {
+        XRaiseWindow(x11(), xid());
+        XSetInputFocus(x11(), xid(), RevertToParent, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window->is_active(); }, test::waitCeiling));
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    void press(KeySym sym, std::vector<KeySym> modifiers = {}) {
+        for (auto m : modifiers) XTestFakeKeyEvent(x11(), XKeysymToKeycode(x11(), m), True, CurrentTime);
+        KeyCode code = XKeysymToKeycode(x11(), sym);
+        ASSERT_NE(code, 0);
+        XTestFakeKeyEvent(x11(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x11(), code, False, CurrentTime);
+        for (auto m : modifiers) XTestFakeKeyEvent(x11(), XKeysymToKeycode(x11(), m), False, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    // Clicks at (x, y) of the host, arriving there as a pointer does, in
+    // more than one motion (the toolkit picks a motion's target before the
+    // motion is handled, so the overlay's choice counts from the next one).
+    void clickAt(double x, double y) {
+        double wx = 0, wy = 0;
+        host->translate_coordinates(*window, x, y, wx, wy);
+        double tx = 0, ty = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(x11(), xid(), DefaultRootWindow(x11()), static_cast<int>(wx + tx),
+                              static_cast<int>(wy + ty), &rx, &ry, &child);
+        XTestFakeMotionEvent(x11(), -1, rx, ry + 1, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        XTestFakeMotionEvent(x11(), -1, rx, ry, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        XTestFakeButtonEvent(x11(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(x11(), 1, False, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        // Away from the control again, far enough that the next click is
+        // not a double click.
+        XTestFakeMotionEvent(x11(), -1, rx + 150, ry + 80, CurrentTime);
+        XSync(x11(), False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    std::vector<Kind> kinds() const {
+        std::vector<Kind> out;
+        for (auto& a : recorder->performed) out.push_back(a.kind);
+        return out;
+    }
+
+    Glib::RefPtr<Gtk::Application> app;
+    std::filesystem::path prefsFolder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<ShortcutStore> store;
+    std::shared_ptr<Recorder> recorder;
+    QuickPlayerWindow* window = nullptr;
+    QuickVideoView* video = nullptr;
+    QuickOverlayHost* host = nullptr;
+    QuickContainerView* container = nullptr;
+    Gtk::Button* button = nullptr;
+    int buttonClicks = 0;
+    int picturePresses = 0;
+};
+
+TEST_F(QuickPlayerWindowInput, KeysReachThePlayerBeforeTheApplicationsAccelerators) {
+    EXPECT_TRUE(window->get_data(WindowMemory::quickPlayerKey));
+    int appSpeed = 0;
+    auto action = app->add_action("faster", [&] { ++appSpeed; });
+    struct Remove {
+        Glib::RefPtr<Gtk::Application> app;
+        ~Remove() { app->remove_action("faster"); }
+    } remove{app};
+    app->set_accels_for_action("app.faster", {"<Control>Up"});
+
+    press(XK_Up, {XK_Control_L});
+    ASSERT_EQ(recorder->performed.size(), 1u);
+    EXPECT_EQ(recorder->performed[0], QuickKeyMap::Action::speed(0.25));
+    EXPECT_EQ(appSpeed, 0);
+
+    press(XK_Left, {XK_Control_L});
+    press(XK_space);
+    press(XK_F1);
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::speed, Kind::seek, Kind::playPause}));
+    EXPECT_EQ(recorder->performed[1].amount, -30);
+
+    // Escape leaves full screen only in full screen.
+    press(XK_Escape);
+    EXPECT_EQ(recorder->performed.size(), 3u);
+    recorder->shared->fullscreen = true;
+    press(XK_Escape);
+    EXPECT_EQ(kinds().back(), Kind::exitFullscreen);
+
+    // A rebinding in the store applies at the next press.
+    store->set(ShortcutAction::playPause, KeyCombo{"k"}, ShortcutStore::noAlternate());
+    recorder->performed.clear();
+    press(XK_k);
+    press(XK_space);
+    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::playPause});
+
+    // With the controller gone, keys go on to the application.
+    std::weak_ptr<Recorder> weak = recorder;
+    window->controller.reset();
+    press(XK_Up, {XK_Control_L});
+    EXPECT_EQ(appSpeed, 1);
+}
+
+TEST_F(QuickPlayerWindowInput, ClicksReachAControlWithinFourPixelsAndThePictureElsewhere) {
+    // The control's drawn frame: its widget less 5 px on every side, so the
+    // widget itself reaches past the 4 px the host allows.
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(button->gobj()), GTK_WIDGET(host->gobj()), &bounds));
+    QuickRect drawn{bounds.origin.x + 5, bounds.origin.y + 5, bounds.size.width - 10, bounds.size.height - 10};
+    recorder->shared->interactive = {drawn};
+    double midY = drawn.y + drawn.height / 2;
+
+    clickAt(drawn.x + 20, midY);
+    EXPECT_EQ(buttonClicks, 1);
+    clickAt(drawn.x - 4, midY);
+    EXPECT_EQ(buttonClicks, 2);
+    EXPECT_EQ(picturePresses, 0);
+    clickAt(drawn.x - 5, midY);
+    EXPECT_EQ(buttonClicks, 2);
+    EXPECT_EQ(picturePresses, 1);
+
+    // Controls hidden: the picture, even over the control.
+    recorder->shared->controlsVisible = false;
+    test::drainMainLoop();
+    clickAt(drawn.x + 10, midY);
+    EXPECT_EQ(buttonClicks, 2);
+    EXPECT_EQ(picturePresses, 2);
+    // A resume note brings the control back.
+    recorder->shared->resumeNote = std::string("Resumed at 30:00");
+    test::drainMainLoop();
+    clickAt(drawn.x + 10, midY);
+    EXPECT_EQ(buttonClicks, 3);
+
+    // No model: the picture.
+    host->setModel(nullptr);
+    clickAt(drawn.x + 10, midY);
+    EXPECT_EQ(buttonClicks, 3);
+    EXPECT_EQ(picturePresses, 3);
+}
+
+TEST_F(QuickPlayerWindowInput, FloatOnTopSetsAndClearsTheAboveState) {
+    ASSERT_TRUE(QuickX11Window::available(*window));
+    EXPECT_FALSE(QuickX11Window::isAbove(*window));
+    ASSERT_TRUE(QuickX11Window::setAbove(*window, true));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return QuickX11Window::isAbove(*window);
+        },
+        test::waitCeiling));
+    ASSERT_TRUE(QuickX11Window::setAbove(*window, false));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return !QuickX11Window::isAbove(*window);
+        },
+        test::waitCeiling));
+}
+
+TEST_F(QuickPlayerWindowInput, APlayerIsPlacedOnTheMonitorUnderThePointer) {
+    auto monitors = QuickX11Window::monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].geometry, (QuickFrame{0, 0, 1920, 1080}));
+    XTestFakeMotionEvent(x11(), -1, 1500, 700, CurrentTime);
+    XSync(x11(), False);
+    auto at = QuickX11Window::pointer();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, 1500);
+    auto frame = QuickPlacement::initialFrame(monitors, at, std::nullopt);
+    // Where the window's outer frame is: the window manager's frame around
+    // it (openbox reparents and decorates), else the window itself.
+    auto inScreen = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window outer = xid();
+        while (XQueryTree(x11(), outer, &root, &parent, &children, &count) && parent && parent != root) {
+            if (children) XFree(children);
+            children = nullptr;
+            outer = parent;
+        }
+        if (children) XFree(children);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(x11(), outer, DefaultRootWindow(x11()), 0, 0, &rx, &ry, &child);
+        return std::make_pair(rx, ry);
+    };
+    auto cascaded = QuickPlacement::initialFrame(monitors, at, frame);
+    ASSERT_TRUE(QuickX11Window::moveTo(*window, cascaded.x, cascaded.y));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            XSync(x11(), False);
+            return inScreen() == std::make_pair(int(cascaded.x), int(cascaded.y));
+        },
+        test::waitCeiling))
+        << inScreen().first << "," << inScreen().second;
+}
+
+TEST_F(QuickPlayerWindowInput, TheResizeAspectOutlivesTheToolkitsOwnHints) {
+    auto ratio = [&] {
+        XSync(x11(), False);
+        auto a = QuickX11Window::aspect(*window);
+        return a ? a->width / a->height : 0.0;
+    };
+    EXPECT_EQ(ratio(), 0.0);
+    QuickX11Window::keepAspect(*window, QuickSize{1152, 648});
+    EXPECT_NEAR(ratio(), 16.0 / 9, 1e-3);
+    // A new layout has GTK write the window's hints afresh.
+    window->set_size_request(400, 300);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window->get_width() >= 480 && std::abs(ratio() - 16.0 / 9) < 1e-3; },
+                                    test::waitCeiling));
+    // Each time the toolkit writes its hints the aspect comes back as soon as
+    // the change is seen.
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return std::abs(ratio() - 16.0 / 9) < 1e-3; }, test::waitCeiling));
+    QuickX11Window::keepAspect(*window, std::nullopt);
+    EXPECT_EQ(ratio(), 0.0);
+}
+
+// The window as a user sees it: the film fills it under the overlay's
+// control. The shot is kept as quick-player-window.png in the test folder
+// (and in ORLEN_KEEP_SHOTS when set).
+TEST(QuickPlayerWindowShot, TheFilmFillsTheWindowUnderTheOverlay) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    auto session = QuickGLArea::makeSession(gdk_display_get_default(), {});
+    ASSERT_TRUE(session);
+    int firstFrames = 0;
+    session->onFirstFrameDrawn = [&] { ++firstFrames; };
+    auto folder = test::freshFolder("quick-window-shot");
+    Defaults defaults("test", folder, Defaults::Mode::Memory);
+    ShortcutStore store(defaults);
+    auto* window = new QuickPlayerWindow(store);
+    auto* video = Gtk::make_managed<QuickVideoView>(session);
+    auto* host = Gtk::make_managed<QuickOverlayHost>();
+    auto* button = Gtk::make_managed<Gtk::Button>("Play");
+    button->set_halign(Gtk::Align::CENTER);
+    button->set_valign(Gtk::Align::END);
+    button->set_vexpand(true);
+    button->set_margin_bottom(24);
+    host->append(*button);
+    auto* container = Gtk::make_managed<QuickContainerView>(*video, *host);
+    window->set_child(*container);
+    window->set_default_size(640, 360);
+
+    auto options = QuickPlayerEngine::baseOptions(100);
+    options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
+    auto engine = QuickPlayerEngine::make(options);
+    session->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+    QuickPlayerEngine::prepare(*engine, true);
+    QuickPlayerEngine::load(*engine, {{MediaURL::file(test::engineMedia("long.mp4")), 5.0}});
+    window->present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return firstFrames == 1; }, test::engineWaitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engine->timePosition().value_or(0) > 6; }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+
+    // The screen where the window is, as the X server shows it.
+    Display* x11 = gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj())));
+    Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(x11, xid, DefaultRootWindow(x11), 0, 0, &rx, &ry, &child);
+    int w = container->get_width(), h = container->get_height();
+    auto png = (test::root() / "quick-player-window.png").string();
+    auto grabbed = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size",
+                              std::to_string(w) + "x" + std::to_string(h), "-i",
+                              test::WmDisplay::shared().name() + "+" + std::to_string(rx) + "," + std::to_string(ry),
+                              "-frames:v", "1", png});
+    ASSERT_EQ(grabbed.status, 0) << grabbed.err;
+    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS"))
+        std::filesystem::copy_file(png, std::string(keep) + "/quick-player-window.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
+    ASSERT_TRUE(texture);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(gdk_texture_get_width(texture)) *
+                                     gdk_texture_get_height(texture) * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(gdk_texture_get_width(texture)) * 4);
+    g_object_unref(texture);
+    // The test pattern's colours across the window, not a black box.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4 * 101)
+        colours.insert((pixels[i] >> 5) | ((pixels[i + 1] >> 5) << 3) | ((pixels[i + 2] >> 5) << 6));
+    EXPECT_GE(colours.size(), 6u) << "see " << png;
+
+    engine->pause(true);
+    session->detach();
+    engine.reset();
+    window->destroy();
+    test::drainMainLoop();
+}
+
+}  // namespace
+}  // namespace orlen
