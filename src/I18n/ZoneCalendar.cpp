@@ -263,6 +263,36 @@ std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) 
     return utf8(out);
 }
 
+std::string ZoneCalendar::formatShortTime(Instant at, std::string_view localeId) const {
+    icu::Locale locale(std::string(localeId).c_str());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    if (!format) return {};
+    auto cal = shared_->gregorian(locale);
+    if (!cal) return {};
+    format->adoptCalendar(cal.release());
+    icu::UnicodeString out;
+    format->format(static_cast<UDate>(floorMillis(at)), out);
+    return utf8(out);
+}
+
+ZoneCalendar ZoneCalendar::host(std::string_view localeId) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    std::string id;
+    if (zone) {
+        icu::UnicodeString got;
+        zone->getID(got);
+        got.toUTF8String(id);
+    }
+    if (auto made = make(id, localeId)) return *made;
+    return *make("UTC", localeId);
+}
+
+std::string ZoneCalendar::icuLocale(std::string_view posixName) {
+    std::string name(posixName.substr(0, posixName.find_first_of(".@")));
+    if (name.empty() || name == "C" || name == "POSIX") return "en_US_POSIX";
+    return name;
+}
+
 std::array<std::string, 7> ZoneCalendar::narrowWeekdays() const {
     std::array<std::string, 7> out{"S", "M", "T", "W", "T", "F", "S"};
     UErrorCode status = U_ZERO_ERROR;
