@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,14 +30,13 @@
 #include "Rail/RailFocus.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
-#include "support/AppObjects.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -47,8 +47,8 @@ double percentile(std::vector<double> v, double p) {
 
 struct Painted {
     int count = 0;
-    Clock::time_point at;
-    std::vector<Clock::time_point> all;
+    Steady::time_point at;
+    std::vector<Steady::time_point> all;
     bool recording = false;
 };
 
@@ -57,7 +57,7 @@ void watchPaints(Gtk::Window& window, Painted& painted) {
                      G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                          auto* p = static_cast<Painted*>(data);
                          ++p->count;
-                         p->at = Clock::now();
+                         p->at = Steady::now();
                          if (p->recording) p->all.push_back(p->at);
                      }),
                      &painted);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         int before = painted.count;
         painted.all.clear();
         painted.recording = true;
-        auto start = Clock::now();
+        auto start = Steady::now();
         home->setDragging(from);
         home->moveDrop(onto).perform(from);
         auto landed = [&] {
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
         MainQueue::runUntil([&] { return painted.count > before && landed(); }, 2);
         drop.push_back(ms(start, painted.at));
         // The spring: frames painted while the tiles glide.
-        auto springStart = Clock::now();
+        auto springStart = Steady::now();
         MainQueue::runUntil([&] { return !home->moving(); }, 3);
-        auto springEnd = Clock::now();
+        auto springEnd = Steady::now();
         painted.recording = false;
         const double seconds = ms(springStart, springEnd) / 1000;
         if (seconds > 0.1) fps.push_back(static_cast<double>(painted.all.size()) / (seconds + 1.0 / 60));
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
             std::rotate(rank.begin(), rank.begin() + 1, rank.end());
             std::swap(rank[from], rank[onto]);
             int before = painted.count;
-            auto start = Clock::now();
+            auto start = Steady::now();
             box.invalidate_sort();
             MainQueue::runUntil([&] { return painted.count > before; }, 2);
             flow.push_back(ms(start, painted.at));
@@ -178,7 +178,6 @@ int main(int argc, char** argv) {
     // 200 history entries built and painted.
     std::vector<double> history, list;
     {
-        test::PageStandIns standIns;
         const double now = 1'733'000'000;
         nlohmann::json items = nlohmann::json::array();
         for (int k = 0; k < 200; ++k)
@@ -192,13 +191,12 @@ int main(int argc, char** argv) {
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = &prefs;
-        setup.upNext = &standIns;
         RecentlyWatched recent(setup);
         BrandSquares icons;
         for (int r = 0; r < rounds; ++r) {
             MainQueue::runFor(0.1);
             int before = painted.count;
-            auto start = Clock::now();
+            auto start = Steady::now();
             auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, &prefs},
                                                              Palette::light());
             window.set_child(*view);
@@ -209,7 +207,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds; ++r) {
             MainQueue::runFor(0.1);
             int before = painted.count;
-            auto start = Clock::now();
+            auto start = Steady::now();
             auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
             auto* box = Gtk::make_managed<Gtk::ListBox>();
             for (int k = 0; k < 200; ++k) {

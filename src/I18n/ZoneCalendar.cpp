@@ -264,15 +264,39 @@ std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) 
 }
 
 std::string ZoneCalendar::formatShortTime(Instant at, std::string_view localeId) const {
-    icu::Locale locale(std::string(localeId).c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    return formats(localeId).shortTime(at);
+}
+
+struct ZoneCalendar::Formats::Parts {
+    std::unique_ptr<icu::DateFormat> fullDate;
+    std::unique_ptr<icu::DateFormat> shortTime;
+};
+
+ZoneCalendar::Formats::Formats(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+ZoneCalendar::Formats::~Formats() = default;
+ZoneCalendar::Formats::Formats(Formats&&) noexcept = default;
+
+namespace {
+std::string formatWith(const std::unique_ptr<icu::DateFormat>& format, Instant at) {
     if (!format) return {};
-    auto cal = shared_->gregorian(locale);
-    if (!cal) return {};
-    format->adoptCalendar(cal.release());
     icu::UnicodeString out;
     format->format(static_cast<UDate>(floorMillis(at)), out);
     return utf8(out);
+}
+}  // namespace
+
+std::string ZoneCalendar::Formats::fullDate(Instant at) const { return formatWith(parts_->fullDate, at); }
+std::string ZoneCalendar::Formats::shortTime(Instant at) const { return formatWith(parts_->shortTime, at); }
+
+ZoneCalendar::Formats ZoneCalendar::formats(std::string_view localeId) const {
+    icu::Locale locale(std::string(localeId).c_str());
+    auto parts = std::make_unique<Formats::Parts>();
+    parts->fullDate.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    parts->shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    for (auto* format : {parts->fullDate.get(), parts->shortTime.get()})
+        if (format)
+            if (auto cal = shared_->gregorian(locale)) format->adoptCalendar(cal.release());
+    return Formats(std::move(parts));
 }
 
 ZoneCalendar ZoneCalendar::host(std::string_view localeId) {

@@ -74,6 +74,22 @@ public:
     std::string formatFullDate(Instant at, std::string_view locale) const;
     // The short time style with no date ("9:41\u202fPM" in en_US).
     std::string formatShortTime(Instant at, std::string_view locale) const;
+    // The full-date and short-time styles of one locale in this calendar,
+    // made once for many instants (a list of dates). Not for several threads at once.
+    class Formats {
+    public:
+        ~Formats();
+        Formats(Formats&&) noexcept;
+        std::string fullDate(Instant at) const;
+        std::string shortTime(Instant at) const;
+
+    private:
+        friend class ZoneCalendar;
+        struct Parts;
+        explicit Formats(std::unique_ptr<Parts> parts);
+        std::unique_ptr<Parts> parts_;
+    };
+    Formats formats(std::string_view locale) const;
     // Narrow stand-alone weekday names of the calendar's locale, Sunday first.
     std::array<std::string, 7> narrowWeekdays() const;
 

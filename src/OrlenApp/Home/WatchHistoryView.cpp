@@ -3,15 +3,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
+
+#include <gtk/gtk.h>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "Core/Ascii.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaShell/TextStyle.hpp"
@@ -112,8 +117,7 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
     set_child(page_);
 
     css_ = Gtk::CssProvider::create();
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css_,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     restyle();
     recentChanged_ = recent_.changed.connect([this] { rebuild(); });
     rebuild();
@@ -123,7 +127,6 @@ WatchHistoryView::~WatchHistoryView() {
     *alive_ = false;
     recentChanged_.disconnect();
     closeMenu();
-    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), css_);
 }
 
 void WatchHistoryView::setPalette(const Palette& palette) {
@@ -133,14 +136,49 @@ void WatchHistoryView::setPalette(const Palette& palette) {
     rebuild();
 }
 
+namespace {
+
+// A row is a plain button: no frame, padding or background of the desktop's
+// theme; its face draws its own rounded background.
+void plainButton(Gtk::Widget& widget) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto p = Gtk::CssProvider::create();
+        p->load_from_data(
+            "button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
+        return p;
+    }();
+    widget.add_css_class("orlen-history-row");
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The row's content on a rounded rectangle of the palette's surface colour.
+class RowFace : public Gtk::Box {
+public:
+    RowFace(RGB fill) : Glib::ObjectBase("OrlenHistoryRowFace"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), fill_(fill) {}
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        GskRoundedRect shape;
+        gsk_rounded_rect_init_from_rect(&shape, &box, 10);
+        GdkRGBA color{static_cast<float>(fill_.r), static_cast<float>(fill_.g), static_cast<float>(fill_.b), 1};
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+        gtk_snapshot_append_color(snapshot->gobj(), &color, &box);
+        gtk_snapshot_pop(snapshot->gobj());
+        Gtk::Box::snapshot_vfunc(snapshot);
+    }
+
+private:
+    RGB fill_;
+};
+
+}  // namespace
+
 void WatchHistoryView::restyle() {
     const Palette& p = palette_;
-    char css[768];
-    std::snprintf(css, sizeof css,
-                  "scrolledwindow.orlen-history { background-color: %s; }\n"
-                  "button.orlen-history-row { all: unset; background-color: %s; border-radius: 10px; }\n"
-                  "button.orlen-history-row:focus-visible { box-shadow: inset 0 0 0 2px %s; }\n",
-                  p.background.cssHex().c_str(), p.surface.cssHex().c_str(), p.accent.cssHex().c_str());
+    char css[160];
+    std::snprintf(css, sizeof css, "scrolledwindow.orlen-history { background-color: %s; }",
+                  p.background.cssHex().c_str());
     css_->load_from_data(css);
     setText(title_, 26, Pango::Weight::BOLD, p.textPrimary);
     setText(explanation_, TextStyles::size(TextStyle::callout), Pango::Weight::NORMAL, p.textSecondary);
@@ -158,10 +196,15 @@ void WatchHistoryView::rebuild() {
     const auto& history = recent_.history.get();
     clear_.set_visible(!history.empty());
     empty_.set_visible(history.empty());
+    // One calendar, one set of formats and one reading of the catalogue for the whole list.
     const auto calendar = unicode::ZoneCalendar::host(locale_);
+    const auto formats = calendar.formats(locale_);
+    std::map<std::string, Channel> known;
+    for (const auto& c : ChannelCatalog::builtin()) known.emplace(c.id, c);
+    for (auto& c : CustomChannels::all(defaults_)) known.emplace(c.id, std::move(c));
     auto groups = days(history, [&](double at) { return seconds(calendar.startOfDay(instant(at))); });
     for (const auto& group : groups) {
-        auto* title = Gtk::make_managed<Gtk::Label>(calendar.formatFullDate(instant(group.day), locale_));
+        auto* title = Gtk::make_managed<Gtk::Label>(formats.fullDate(instant(group.day)));
         title->set_xalign(0);
         title->set_margin_top(6);
         setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
@@ -169,22 +212,26 @@ void WatchHistoryView::rebuild() {
         items_.push_back(title);
         dayLabels_.push_back(title);
         for (const auto& item : group.items) {
-            auto* row = makeRow(item);
+            auto it = known.find(item.channelID);
+            auto* row = makeRow(item, it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
+                                formats.shortTime(instant(item.at)));
             page_.append(*row);
             items_.push_back(row);
         }
     }
 }
 
-Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item) {
-    auto channel = ChannelCatalog::channel(item.channelID, defaults_);
+Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::optional<Channel>& channel,
+                                      const std::string& time) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    button->add_css_class("orlen-history-row");
+    plainButton(*button);
+    auto* face = Gtk::make_managed<RowFace>(palette_.surface);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     box->set_margin_start(12);
     box->set_margin_end(12);
     box->set_margin_top(8);
     box->set_margin_bottom(8);
+    face->append(*box);
     box->append(*Gtk::make_managed<ChannelIconView>(icons_, channel, 28, 6, palette_.surface));
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_hexpand(true);
@@ -193,16 +240,17 @@ Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item) {
     title->set_ellipsize(Pango::EllipsizeMode::END);
     title->set_single_line_mode(true);
     setText(*title, 14, Pango::Weight::MEDIUM, palette_.textPrimary);
-    const auto calendar = unicode::ZoneCalendar::host(locale_);
     const std::string name = channel ? channel->name : item.channelID;
-    auto* detail = Gtk::make_managed<Gtk::Label>(name + " \u00B7 " + calendar.formatShortTime(instant(item.at), locale_));
+    auto* detail = Gtk::make_managed<Gtk::Label>(name + " \u00B7 " + time);
     detail->set_xalign(0);
-    detail->set_wrap(true);
+    // No line limit; only a detail long enough to need it wraps (a wrapping label
+    // is measured width by width, which costs a long list dearly).
+    detail->set_wrap(detail->get_text().size() > 60);
     setText(*detail, 11.5, Pango::Weight::NORMAL, palette_.textSecondary);
     lines->append(*title);
     lines->append(*detail);
     box->append(*lines);
-    button->set_child(*box);
+    button->set_child(*face);
     button->signal_clicked().connect([this, item] { open(item); });
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);

@@ -84,7 +84,7 @@ public:
 
 private:
     void restyle();
-    Gtk::Widget* makeRow(const RecentItem& item);
+    Gtk::Widget* makeRow(const RecentItem& item, const std::optional<Channel>& channel, const std::string& time);
     void closeMenu();
 
     ChannelState& state_;
@@ -106,10 +106,10 @@ private:
     std::vector<Gtk::Label*> dayLabels_;
     std::vector<std::pair<std::string, Gtk::Button*>> rows_;
     std::vector<std::pair<std::string, Gtk::Label*>> details_;
-    Glib::RefPtr<Gtk::CssProvider> css_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     sigc::connection recentChanged_;
     sigc::connection iconsChanged_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
