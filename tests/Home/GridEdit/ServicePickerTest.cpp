@@ -74,7 +74,11 @@ TEST_F(ServicePickerTest, AHubSignedInThroughItsParentIsConnected) {
     EXPECT_TRUE(picker->connectedLabel("peacock-nbcsports"));
     EXPECT_FALSE(picker->openButton("peacock-nbcsports"));
     EXPECT_FALSE(picker->addButton("peacock-nbcsports"));
-    test::keepPicture(*picker, "service-picker-connected");
+    auto label = test::keepPicture(*picker->connectedLabel("peacock-nbcsports"), "service-picker-connected");
+    int green = 0;
+    for (int x = 0; x < label.width; ++x)
+        for (int y = 0; y < label.height; ++y) green += test::near(label.at(x, y), ServicePicker::connectedColor, 10);
+    EXPECT_GT(green, 30);  // the symbol and the word in the connected colour
 
     // Only the three kinds are listed, in table order.
     Channel other{.id = "elsewhere", .name = "Elsewhere", .category = "other"};
