@@ -62,6 +62,10 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
     });
 
     signal_map().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root()); window && !keysOn_) {
+            window->add_controller(menuKeys_);
+            keysOn_ = window;
+        }
         presence_.refresh();
         appearanceConnection_.disconnect();
         appearanceConnection_ =
@@ -70,6 +74,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
         scheduleScrollHook();
     });
     signal_unmap().connect([this] {
+        releaseKeys();
         appearanceConnection_.disconnect();
         hookFirst_.cancel();
         hookSecond_.cancel();
@@ -78,6 +83,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
 
 ChannelsHome::~ChannelsHome() {
     *alive_ = false;
+    releaseKeys();
     closeMenu();
     for (auto& c : connections_) c.disconnect();
     appearanceConnection_.disconnect();
@@ -134,8 +140,11 @@ void ChannelsHome::build() {
         return qx::QXRect{x, y, static_cast<double>(get_width()), static_cast<double>(get_height())};
     };
     grid_.signal_realize().connect([this] { afterLayout(); });
-    // The Menu key (and Shift-F10) opens the menu of the cursor's tile.
+    // The Menu key (and Shift-F10) opens the menu of the cursor's tile. Tiles
+    // never take the focus, so the key is watched on the window while home shows.
     auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    menuKeys_ = keys;
     keys->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType mods) {
             const bool shift = (mods & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
@@ -144,7 +153,6 @@ void ChannelsHome::build() {
             return cursor && openMenu(*cursor);
         },
         false);
-    add_controller(keys);
     css_ = Gtk::CssProvider::create();
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     addButton_.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -368,6 +376,11 @@ bool ChannelsHome::openMenu(const std::string& channelID, std::optional<std::pai
     menu_->set_pointing_to(point);
     menu_->popup();
     return true;
+}
+
+void ChannelsHome::releaseKeys() {
+    if (keysOn_) keysOn_->remove_controller(menuKeys_);
+    keysOn_ = nullptr;
 }
 
 void ChannelsHome::closeMenu() {

@@ -18,6 +18,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/window.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
@@ -136,6 +138,7 @@ private:
     void scheduleScrollHook();
     void wire(HomeTileCell& cell);
     void closeMenu();
+    void releaseKeys();
     bool scrollFrame(double now);
 
     ChannelState& state_;
@@ -156,6 +159,8 @@ private:
     std::optional<std::string> dropOver_;
     TileMenu tileMenu_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
+    Glib::RefPtr<Gtk::EventControllerKey> menuKeys_;
+    Gtk::Window* keysOn_ = nullptr;  // the window the Menu key is watched on
     GridFocus::Id lastCursor_;
     std::optional<std::string> pendingScroll_;  // an identity to scroll to once laid out
     bool pendingAnimated_ = true;

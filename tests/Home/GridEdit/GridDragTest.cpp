@@ -11,6 +11,8 @@
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
 using namespace orlen;
@@ -233,6 +235,26 @@ TEST_F(GridDrag, AHubOverItsParentShowsTheRingAndNestsAfterIt) {
     ASSERT_NE(p + 1, order.end());
     EXPECT_EQ(*(p + 1), "hulu");
     EXPECT_FALSE(f.home->dragging());
+}
+
+}  // namespace
+
+namespace {
+
+// The Menu key typed on the display opens the menu of the cursor's tile.
+TEST_F(GridDrag, TheMenuKeyOpensTheCursorsTileMenu) {
+    HomeFixture f;
+    ASSERT_TRUE(xdisplay(f));
+    focus(f);
+    auto v = f.visible();
+    f.state->cursor = v[1].id;
+    Display* x11 = xdisplay(f);
+    KeyCode menu = XKeysymToKeycode(x11, XK_Menu);
+    ASSERT_NE(menu, 0);
+    XTestFakeKeyEvent(x11, menu, True, CurrentTime);
+    XTestFakeKeyEvent(x11, menu, False, CurrentTime);
+    XSync(x11, False);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return f.home->menu() && f.home->menu()->get_mapped(); }, test::waitCeiling));
 }
 
 }  // namespace

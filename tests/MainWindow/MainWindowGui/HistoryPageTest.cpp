@@ -83,7 +83,12 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
             return uri && uri == recorded && !webkit_web_view_is_loading(page);
         },
         test::waitCeiling));
-    EXPECT_EQ(webkit_web_view_get_title(page), std::string("Episode 7"));
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] {
+            const char* title = webkit_web_view_get_title(page);
+            return title && std::string(title) == "Episode 7";
+        },
+        test::waitCeiling));
     EXPECT_FALSE(state.pendingURL.get());
 
     window->unset_child();
