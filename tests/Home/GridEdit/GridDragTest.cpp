@@ -10,10 +10,7 @@
 #include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/x11/gdkx.h>
+#include "HomeGridX11.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
@@ -44,24 +41,8 @@ protected:
     }
     static void TearDownTestSuite() { HomeFixture::pointerReaches = false; }
 
-    static Display* xdisplay(HomeFixture& f) {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(f.window->gobj()));
-        return GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
-    }
-    static Window xid(HomeFixture& f) {
-        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(f.window->gobj())));
-    }
-    // Where (x, y) of the home widget lies on the root window.
-    static PointerSink::Point onRoot(HomeFixture& f, double x, double y) {
-        Display* x11 = xdisplay(f);
-        double wx = 0, wy = 0;
-        f.home->translate_coordinates(*f.window, x, y, wx, wy);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(x11, xid(f), DefaultRootWindow(x11), static_cast<int>(wx), static_cast<int>(wy), &rx,
-                              &ry, &child);
-        return {rx, ry};
-    }
+    static Display* xdisplay(HomeFixture& f) { return test::xdisplay(f); }
+    static PointerSink::Point onRoot(HomeFixture& f, double x, double y) { return test::onRoot(f, x, y); }
     static void focus(HomeFixture& f) {
         EXPECT_TRUE(MainQueue::runUntil([&] { return f.window->is_active(); }, test::waitCeiling));
     }
@@ -248,12 +229,7 @@ TEST_F(GridDrag, TheMenuKeyOpensTheCursorsTileMenu) {
     focus(f);
     auto v = f.visible();
     f.state->cursor = v[1].id;
-    Display* x11 = xdisplay(f);
-    KeyCode menu = XKeysymToKeycode(x11, XK_Menu);
-    ASSERT_NE(menu, 0);
-    XTestFakeKeyEvent(x11, menu, True, CurrentTime);
-    XTestFakeKeyEvent(x11, menu, False, CurrentTime);
-    XSync(x11, False);
+    test::press(f, XK_Menu);
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.home->menu() && f.home->menu()->get_mapped(); }, test::waitCeiling));
 }
 

@@ -9,13 +9,9 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/CustomChannels.hpp"
-#include "Channels/ChannelViewPool.hpp"
-#include "Channels/ChannelWebView.hpp"
-#include "Channels/ProtectedVideo.hpp"
 #include "Home/TileMenu.hpp"
 #include "HomeGridSupport.hpp"
-#include "MainWindow/PoolPages.hpp"
-#include "support/AppObjects.hpp"
+#include "MainWindow/MainWindowGui/LocalPages.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
@@ -121,32 +117,19 @@ TEST_F(TileMenuTest, MarksChangeOnlyTheirOwnEntryAndKeepOddOnes) {
 }
 
 TEST_F(TileMenuTest, BlockingStoresAnExplicitChoiceAndDropsOnlyThatPooledPage) {
-    HomeFixture f;
     // The application's pool with two real pages in it.
-    test::PageStandIns standIns;
-    ChannelWebView::setSharedState(f.state.get());
-    ChannelViewPool::Setup setup;
-    setup.defaults = f.prefs.get();
-    setup.lookup = [&](const std::string& id) { return ChannelCatalog::channel(id, *f.prefs); };
-    setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 6}; };
-    setup.appActive = [] { return true; };
-    setup.build = [](const Channel&, ChannelPageCoordinator&) {
-        return GObjectRef<WebKitWebView>::adopt(
-            WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
-    };
-    setup.load = [](WebKitWebView*, const std::string&) {};
-    setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-    ChannelViewPool pool(standIns.services, std::move(setup));
-    ProtectedVideo reading;
-    PoolPages pages(pool, reading);
-    TileMenu menu(*f.presence, *f.prefs, &pages);
+    auto root = test::freshFolder("menu-pages");
+    test::LocalPages local(root, 1);
+    ChannelState state({}, *local.defaults);
+    ChannelPresence presence(*local.defaults, EnvMap{});
+    TileMenu menu(presence, *local.defaults, local.pages.get());
 
     Channel site = CustomChannels::add("Mine", *CustomChannels::normalize("example.com"), 0x2C2C2E, std::nullopt,
-                                       *f.prefs);
+                                       *local.defaults);
     ASSERT_TRUE(site.blocksAdsByDefault);
-    pool.entry(site, *f.state);
-    pool.entry(builtin("netflix"), *f.state);
-    ASSERT_EQ(pool.entries.size(), 2u);
+    local.pool->entry(site, state);
+    local.pool->entry(local.channels[0], state);
+    ASSERT_EQ(local.pool->entries.size(), 2u);
     auto items = menu.items(site, false);
     auto toggle = std::find_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::toggle; });
     ASSERT_NE(toggle, items.end());
@@ -154,16 +137,15 @@ TEST_F(TileMenuTest, BlockingStoresAnExplicitChoiceAndDropsOnlyThatPooledPage) {
     // Through the action the menu's switch activates.
     auto actions = menu.actions(site, false);
     actions->activate_action("blocking");
-    EXPECT_EQ(f.prefs->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, false}}));
-    EXPECT_EQ(pool.entries.count(site.id), 0u);
-    EXPECT_EQ(pool.entries.count("netflix"), 1u);
+    EXPECT_EQ(local.defaults->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, false}}));
+    EXPECT_EQ(local.pool->entries.count(site.id), 0u);
+    EXPECT_EQ(local.pool->entries.count(local.channels[0].id), 1u);
     // Back on: the entry stays explicit, even at the default.
     menu.run("blocking", site, false, true);
-    EXPECT_EQ(f.prefs->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, true}}));
+    EXPECT_EQ(local.defaults->value(ChannelBlocking::key).value(), nlohmann::json({{site.id, true}}));
     // A channel without a pooled page only stores its choice.
     menu.run("blocking", builtin("hulu"), false, true);
-    EXPECT_EQ(pool.entries.size(), 1u);
-    ChannelWebView::setSharedState(nullptr);
+    EXPECT_EQ(local.pool->entries.size(), 1u);
 }
 
 TEST_F(TileMenuTest, TheWebAppStartsWithoutTakingTheWindow) {
