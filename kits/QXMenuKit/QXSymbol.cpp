@@ -48,6 +48,10 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"list.bullet", QX_SVG("<path d='M9 6h11M9 12h11M9 18h11'/><circle cx='4.5' cy='6' r='.8'/>"
                                "<circle cx='4.5' cy='12' r='.8'/><circle cx='4.5' cy='18' r='.8'/>")},
         {"clock", QX_SVG("<circle cx='12' cy='12' r='9'/><path d='M12 7v5l3.5 2'/>")},
+        {"checkmark.circle.fill",
+         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+         "<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19zm4.6 6.1-1.4-1.3"
+         "-4.6 5.3-2.1-2-1.3 1.4 3.6 3.4z'/></svg>"},
     };
     return symbols;
 }

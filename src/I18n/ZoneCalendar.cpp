@@ -263,6 +263,60 @@ std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) 
     return utf8(out);
 }
 
+std::string ZoneCalendar::formatShortTime(Instant at, std::string_view localeId) const {
+    return formats(localeId).shortTime(at);
+}
+
+struct ZoneCalendar::Formats::Parts {
+    std::unique_ptr<icu::DateFormat> fullDate;
+    std::unique_ptr<icu::DateFormat> shortTime;
+};
+
+ZoneCalendar::Formats::Formats(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+ZoneCalendar::Formats::~Formats() = default;
+ZoneCalendar::Formats::Formats(Formats&&) noexcept = default;
+
+namespace {
+std::string formatWith(const std::unique_ptr<icu::DateFormat>& format, Instant at) {
+    if (!format) return {};
+    icu::UnicodeString out;
+    format->format(static_cast<UDate>(floorMillis(at)), out);
+    return utf8(out);
+}
+}  // namespace
+
+std::string ZoneCalendar::Formats::fullDate(Instant at) const { return formatWith(parts_->fullDate, at); }
+std::string ZoneCalendar::Formats::shortTime(Instant at) const { return formatWith(parts_->shortTime, at); }
+
+ZoneCalendar::Formats ZoneCalendar::formats(std::string_view localeId) const {
+    icu::Locale locale(std::string(localeId).c_str());
+    auto parts = std::make_unique<Formats::Parts>();
+    parts->fullDate.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    parts->shortTime.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    for (auto* format : {parts->fullDate.get(), parts->shortTime.get()})
+        if (format)
+            if (auto cal = shared_->gregorian(locale)) format->adoptCalendar(cal.release());
+    return Formats(std::move(parts));
+}
+
+ZoneCalendar ZoneCalendar::host(std::string_view localeId) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    std::string id;
+    if (zone) {
+        icu::UnicodeString got;
+        zone->getID(got);
+        got.toUTF8String(id);
+    }
+    if (auto made = make(id, localeId)) return *made;
+    return *make("UTC", localeId);
+}
+
+std::string ZoneCalendar::icuLocale(std::string_view posixName) {
+    std::string name(posixName.substr(0, posixName.find_first_of(".@")));
+    if (name.empty() || name == "C" || name == "POSIX") return "en_US_POSIX";
+    return name;
+}
+
 std::array<std::string, 7> ZoneCalendar::narrowWeekdays() const {
     std::array<std::string, 7> out{"S", "M", "T", "W", "T", "F", "S"};
     UErrorCode status = U_ZERO_ERROR;

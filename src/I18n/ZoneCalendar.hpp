@@ -31,6 +31,12 @@ public:
     // ... 7; absent: the locale's own.
     static std::optional<ZoneCalendar> make(std::string_view zoneId, std::string_view localeId = "en_US",
                                             std::optional<int> firstWeekday = std::nullopt);
+    // The host's current time zone (TZ, else the system's), read again on
+    // every call; UTC when ICU cannot tell it.
+    static ZoneCalendar host(std::string_view localeId);
+    // An ICU locale id for a POSIX locale name ("en_US.UTF-8" gives "en_US",
+    // "de_DE@euro" gives "de_DE"); "C", "POSIX" and empty give "en_US_POSIX".
+    static std::string icuLocale(std::string_view posixName);
 
     const std::string& zoneId() const;
     const std::string& localeId() const;
@@ -66,6 +72,24 @@ public:
     std::string formatSkeleton(Instant at, std::string_view skeleton, std::string_view locale) const;
     // The full date style with no time ("Tuesday, March 4, 2025" in en_US).
     std::string formatFullDate(Instant at, std::string_view locale) const;
+    // The short time style with no date ("9:41\u202fPM" in en_US).
+    std::string formatShortTime(Instant at, std::string_view locale) const;
+    // The full-date and short-time styles of one locale in this calendar,
+    // made once for many instants (a list of dates). Not for several threads at once.
+    class Formats {
+    public:
+        ~Formats();
+        Formats(Formats&&) noexcept;
+        std::string fullDate(Instant at) const;
+        std::string shortTime(Instant at) const;
+
+    private:
+        friend class ZoneCalendar;
+        struct Parts;
+        explicit Formats(std::unique_ptr<Parts> parts);
+        std::unique_ptr<Parts> parts_;
+    };
+    Formats formats(std::string_view locale) const;
     // Narrow stand-alone weekday names of the calendar's locale, Sunday first.
     std::array<std::string, 7> narrowWeekdays() const;
 

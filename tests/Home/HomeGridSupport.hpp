@@ -61,6 +61,30 @@ private:
     int width_ = 996, height_ = 700;
 };
 
+// An environment variable set for one test and put back after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A button's click, as a press and release on it would make it.
+inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
 inline void initToolkit() {
     static bool ready = [] {
         bool ok = gtk_init_check();
@@ -177,6 +201,22 @@ struct HomeFixture {
         return pixels.value_or(qx::QXPixels{});
     }
 };
+
+// Any widget as it draws now, kept (under ORLEN_TEST_PICTURES) for a person to look at.
+inline qx::QXPixels keepPicture(Gtk::Widget& widget, const std::string& name) {
+    // What changed last is laid out and drawn first.
+    if (GtkNative* native = gtk_widget_get_native(widget.gobj())) EXPECT_TRUE(waitFrames(GTK_WIDGET(native)));
+    auto path = freshFolder("pictures") / (name + ".png");
+    auto failure = qx::QXRender::png(path, widget);
+    EXPECT_FALSE(failure) << failure.value_or("");
+    if (failure) return {};
+    if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
+        std::filesystem::create_directories(keep);
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    return qx::QXPixels::readPng(path).value_or(qx::QXPixels{});
+}
 
 inline bool near(const qx::QXPixels::Pixel& p, const RGB& c, int tolerance = 6) {
     return std::abs(p.r - static_cast<int>(std::lround(c.r * 255))) <= tolerance &&

@@ -59,3 +59,19 @@ TEST(ZoneCalendar, NamesInUSEnglishLettersInTheCalendarsLocale) {
     EXPECT_EQ(berlin.firstWeekday(), 2);
     EXPECT_FALSE(ZoneCalendar::make("Nowhere/Else"));
 }
+
+TEST(ZoneCalendar, ShortTimesAndTheLocaleOfAPosixName) {
+    auto berlin = *ZoneCalendar::make("Europe/Berlin");
+    Instant at = sys_days{2025y / March / 4} + 20h + 41min;  // 21:41 in Berlin
+    EXPECT_EQ(berlin.formatShortTime(at, "en_US"), "9:41\u202FPM");
+    EXPECT_EQ(berlin.formatShortTime(at, "de_DE"), "21:41");
+    auto formats = berlin.formats("en_US");
+    EXPECT_EQ(formats.fullDate(at), "Tuesday, March 4, 2025");
+    EXPECT_EQ(formats.shortTime(at), "9:41\u202FPM");
+    struct Case {
+        const char* posix;
+        const char* icu;
+    } cases[] = {{"en_US.UTF-8", "en_US"}, {"de_DE@euro", "de_DE"}, {"fr_CA", "fr_CA"},
+                 {"C", "en_US_POSIX"}, {"POSIX", "en_US_POSIX"}, {"", "en_US_POSIX"}, {"C.UTF-8", "en_US_POSIX"}};
+    for (const auto& c : cases) EXPECT_EQ(ZoneCalendar::icuLocale(c.posix), c.icu) << c.posix;
+}

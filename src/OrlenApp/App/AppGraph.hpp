@@ -72,7 +72,7 @@ private:
     RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
     sigc::connection bindingsToPages_;
     PoolPages pages_;
-    HomeGridScreens screens_;
+    HomeGridScreens screens_{HomeGridScreens::Parts{&pages_, &history_}};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     ChannelOpenSpans openSpans_;

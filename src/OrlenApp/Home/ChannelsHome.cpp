@@ -4,13 +4,18 @@
 #include <cstdio>
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
-#include <pangomm/attrlist.h>
+#include <gdk/gdkkeysyms.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "MediaShell/TextStyle.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
@@ -19,20 +24,8 @@ namespace orlen {
 
 namespace {
 
-// Text at an absolute size (the app's points), weight and colour.
 void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
-    Pango::AttrList attrs;
-    auto family = Pango::Attribute::create_attr_family("Sans");
-    attrs.insert(family);
-    auto sz = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
-    attrs.insert(sz);
-    auto w = Pango::Attribute::create_attr_weight(weight);
-    attrs.insert(w);
-    auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(color.r * 65535),
-                                                       static_cast<guint16>(color.g * 65535),
-                                                       static_cast<guint16>(color.b * 65535));
-    attrs.insert(fg);
-    label.set_attributes(attrs);
+    TextStyles::apply(label, size, weight, color);
 }
 
 }  // namespace
@@ -51,6 +44,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
       options_(std::move(options)),
       verifyStyle_(lookup(options_.environment, "ORLEN_VERIFY_HOME_STYLE")),
       verifyScrollTo_(lookup(options_.environment, "ORLEN_VERIFY_SCROLLTO")),
+      tileMenu_(presence_, defaults_, shared.pages),
       scrollDriver_(*this, [this](double now) { return scrollFrame(now); }) {
     build();
     sync();
@@ -68,6 +62,10 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
     });
 
     signal_map().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root()); window && !keysOn_) {
+            window->add_controller(menuKeys_);
+            keysOn_ = window;
+        }
         presence_.refresh();
         appearanceConnection_.disconnect();
         appearanceConnection_ =
@@ -76,6 +74,7 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
         scheduleScrollHook();
     });
     signal_unmap().connect([this] {
+        releaseKeys();
         appearanceConnection_.disconnect();
         hookFirst_.cancel();
         hookSecond_.cancel();
@@ -84,6 +83,8 @@ ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options
 
 ChannelsHome::~ChannelsHome() {
     *alive_ = false;
+    releaseKeys();
+    closeMenu();
     for (auto& c : connections_) c.disconnect();
     appearanceConnection_.disconnect();
     grid_.setCells({}, false);
@@ -139,6 +140,19 @@ void ChannelsHome::build() {
         return qx::QXRect{x, y, static_cast<double>(get_width()), static_cast<double>(get_height())};
     };
     grid_.signal_realize().connect([this] { afterLayout(); });
+    // The Menu key (and Shift-F10) opens the menu of the cursor's tile. Tiles
+    // never take the focus, so the key is watched on the window while home shows.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    menuKeys_ = keys;
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType mods) {
+            const bool shift = (mods & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            if (key != GDK_KEY_Menu && !(key == GDK_KEY_F10 && shift)) return false;
+            auto cursor = state_.cursor.get();
+            return cursor && openMenu(*cursor);
+        },
+        false);
     css_ = Gtk::CssProvider::create();
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     addButton_.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -159,10 +173,10 @@ void ChannelsHome::restyle() {
                   p.textPrimary.cssHex().c_str());
     css_->load_from_data(css);
     styleLabel(title_, 26, Pango::Weight::BOLD, p.textPrimary);
-    styleLabel(hint_, 12, Pango::Weight::NORMAL, p.textSecondary);
+    styleLabel(hint_, TextStyles::size(TextStyle::callout), Pango::Weight::NORMAL, p.textSecondary);
     if (auto* content = dynamic_cast<Gtk::Box*>(addButton_.get_child()))
         if (auto* label = dynamic_cast<Gtk::Label*>(content->get_last_child()))
-            styleLabel(*label, 13, Pango::Weight::MEDIUM, p.textPrimary);
+            styleLabel(*label, TextStyles::size(TextStyle::body), Pango::Weight::MEDIUM, p.textPrimary);
     refreshLooks();
 }
 
@@ -239,15 +253,7 @@ void ChannelsHome::sync() {
             cell->update(channel, signedIn);
         } else {
             cell = std::make_unique<HomeTileCell>(channel, signedIn);
-            cell->set_name(tileIdentity(channel.id));
-            const std::string id = channel.id;
-            cell->signal_clicked().connect([this, id] {
-                if (auto* c = this->cell(id)) state_.open(c->channel());
-            });
-            auto motion = Gtk::EventControllerMotion::create();
-            motion->signal_enter().connect([this, id](double, double) { pointerEntered(id); });
-            motion->signal_leave().connect([this, id] { pointerLeft(id); });
-            cell->add_controller(motion);
+            wire(*cell);
         }
         ordered.push_back(cell.get());
         ids.push_back(channel.id);
@@ -266,14 +272,140 @@ void ChannelsHome::sync() {
     refreshLooks();
 }
 
+void ChannelsHome::wire(HomeTileCell& cell) {
+    const std::string id = cell.id();
+    cell.set_name(tileIdentity(id));
+    cell.signal_clicked().connect([this, id] {
+        if (auto* c = this->cell(id)) state_.open(c->channel());
+    });
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this, id](double, double) { pointerEntered(id); });
+    motion->signal_leave().connect([this, id] { pointerLeft(id); });
+    cell.add_controller(motion);
+
+    // The secondary click opens the tile's menu.
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this, id](int, double x, double y) { openMenu(id, std::make_pair(x, y)); });
+    cell.add_controller(secondary);
+
+    // The tile drags its channel id as text, with a card of the tile as the picture.
+    auto source = Gtk::DragSource::create();
+    source->set_actions(Gdk::DragAction::MOVE);
+    auto grabbed = std::make_shared<std::pair<double, double>>(0, 0);  // where the pointer took the tile
+    source->signal_prepare().connect(
+        [id, grabbed](double x, double y) {
+            *grabbed = {x, y};
+            Glib::Value<Glib::ustring> value;
+            value.init(Glib::Value<Glib::ustring>::value_type());
+            value.set(id);
+            return Gdk::ContentProvider::create(value);
+        },
+        false);
+    source->signal_drag_begin().connect([this, id, grabbed, src = source.get()](const Glib::RefPtr<Gdk::Drag>&) {
+        auto* c = this->cell(id);
+        if (!c) return;
+        const double width = dragPreviewWidth, height = width * 3 / 5;
+        auto snapshot = Gtk::Snapshot::create();
+        ChannelTile::paint(*snapshot, c->channel(), ChannelTile::Face{c->tile().signedIn(), 0, 1},
+                           qx::QXRect{0, 0, width, height});
+        graphene_size_t size = GRAPHENE_SIZE_INIT(static_cast<float>(width), static_cast<float>(height));
+        GdkPaintable* picture = gtk_snapshot_to_paintable(snapshot->gobj(), &size);
+        const auto [x, y] = *grabbed;
+        const double scale = c->get_width() > 0 ? width / c->get_width() : 1;
+        if (picture)
+            src->set_icon(Glib::wrap(picture), static_cast<int>(x * scale), static_cast<int>(y * scale));
+        setDragging(id);
+    });
+    // However the drag ends (moved, dropped elsewhere or on itself, cancelled),
+    // the tile and the grid's look come back.
+    source->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>&, bool) { dragEnded(); });
+    source->signal_drag_cancel().connect(
+        [this](const Glib::RefPtr<Gdk::Drag>&, Gdk::DragCancelReason) {
+            dragEnded();
+            return false;
+        },
+        false);
+    cell.add_controller(source);
+    MoveDrop::install(cell, moveDrop(id));
+}
+
+MoveDrop ChannelsHome::moveDrop(const std::string& channelID) {
+    MoveDrop drop;
+    drop.target = channelID;
+    drop.onMove = [this, alive = alive_](const std::string& from, const std::string& to) {
+        if (!*alive) return;
+        presence_.move(from, to);
+        dragging_.reset();
+        dropOver_.reset();
+        refreshLooks();
+    };
+    drop.onHover = [this, alive = alive_](const std::optional<std::string>& id) {
+        if (!*alive || dropOver_ == id) return;
+        dropOver_ = id;
+        refreshLooks();
+    };
+    return drop;
+}
+
+void ChannelsHome::dragEnded() {
+    if (!dragging_ && !dropOver_) return;
+    dragging_.reset();
+    dropOver_.reset();
+    refreshLooks();
+}
+
+bool ChannelsHome::openMenu(const std::string& channelID, std::optional<std::pair<double, double>> at) {
+    HomeTileCell* c = cell(channelID);
+    auto frame = grid_.frameOf(channelID);
+    if (!c || !frame || !grid_.get_root()) return false;  // a popup needs a window to open from
+    closeMenu();
+    const Channel channel = c->channel();
+    const bool signedIn = c->tile().signedIn();
+    auto items = tileMenu_.items(channel, signedIn);
+    menu_ = std::make_unique<Gtk::PopoverMenu>(TileMenu::model(items, palette_));
+    menu_->insert_action_group(TileMenu::group, tileMenu_.actions(channel, signedIn));
+    menu_->set_has_arrow(false);
+    menu_->set_position(Gtk::PositionType::BOTTOM);
+    menu_->set_halign(Gtk::Align::START);
+    menu_->set_parent(grid_);
+    grid_.setPopover(menu_.get());
+    const double x = frame->x + (at ? at->first : frame->width / 2);
+    const double y = frame->y + (at ? at->second : frame->height / 2);
+    Gdk::Rectangle point(static_cast<int>(x), static_cast<int>(y), 1, 1);
+    menu_->set_pointing_to(point);
+    menu_->popup();
+    return true;
+}
+
+void ChannelsHome::releaseKeys() {
+    if (keysOn_) keysOn_->remove_controller(menuKeys_);
+    keysOn_ = nullptr;
+}
+
+void ChannelsHome::closeMenu() {
+    if (!menu_) return;
+    grid_.setPopover(nullptr);
+    menu_->popdown();
+    menu_->unparent();
+    // Freed on the next turn: an item's activation may still be on its way out of it.
+    MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menu_.release())] {});
+}
+
 void ChannelsHome::refreshLooks() {
     const double now = motionNow();
     const GridFocus::Id cursor = focusCursor();
     const GridFocus::Style style = selectionStyle();
     const bool reduce = reduceMotion();
+    std::optional<std::string> draggedParent;
+    if (dragging_ && dropOver_)
+        for (const auto& c : presence_.channels())
+            if (c.id == *dragging_) draggedParent = c.parentID;
     for (auto* cell : grid_.cells()) {
         cell->focusLook.apply(GridFocus::look(cell->id(), cursor, hovered_, dragging_, style), reduce, now);
         cell->setRing(cursor && *cursor == cell->id() ? std::optional<RGB>(palette_.signedIn) : std::nullopt);
+        cell->setDragged(dragging_ == cell->id());
+        cell->setDropMark(MoveDrop::mark(cell->id(), dragging_, dropOver_, draggedParent), palette_);
     }
     std::optional<HomePopoutLayer::Target> target;
     if (auto pop = GridFocus::popout(cursor, hovered_, dragging_, style)) {

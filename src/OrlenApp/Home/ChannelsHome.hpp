@@ -5,7 +5,9 @@
 // channels the user keeps on home. The grid draws the shared cursor with its
 // ring and focus look, scrolls to it, follows the pointer, pops out the
 // focused tile in the enlarge style, and publishes its column count so Up and
-// Down move by whole rows. It never handles keys itself.
+// Down move by whole rows. Tiles are reordered by dragging one onto another and
+// carry a context menu (secondary click, or the Menu key on the cursor's tile);
+// the grid's other keys come through the application's key hook.
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,12 +18,17 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/window.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "ChannelKeys/GridFocus.hpp"
 #include "Home/HomeTileCell.hpp"
 #include "Home/HomeTileGrid.hpp"
+#include "Home/MoveDrop.hpp"
+#include "Home/TileMenu.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Motion/Motion.hpp"
 #include "Platform/Defaults.hpp"
@@ -43,6 +50,7 @@ public:
         RailFocus* railFocus = nullptr;        // RailFocus::shared() when null
         ShortcutStore* shortcuts = nullptr;    // ShortcutStore::shared() when null
         Defaults* defaults = nullptr;          // Defaults::standard() when null
+        LivePages* pages = nullptr;            // the pages a tile menu's blocking switch drops; none drops nothing
     };
     struct Options {
         EnvMap environment = Environment::current();
@@ -60,6 +68,8 @@ public:
     void setHasRail(bool hasRail);
     void setTelevision(bool television);
     void setPalette(const Palette& palette);
+    const Palette& palette() const { return palette_; }
+    ChannelPresence& presence() { return presence_; }
     bool hasRail() const { return hasRail_; }
     bool television() const { return television_; }
 
@@ -71,8 +81,24 @@ public:
     bool showPicker() const { return showPicker_; }
     void pickerDismissed() { showPicker_ = false; }
 
-    // A tile drag in progress (tile reordering); every look is plain meanwhile.
+    // A tile drag in progress (tile reordering); every look is plain meanwhile,
+    // and the dragged tile is drawn faded.
     void setDragging(std::optional<std::string> id);
+    const GridFocus::Id& dragging() const { return dragging_; }
+    // The tile a drag is over: it shows the insertion line or the nest ring.
+    const std::optional<std::string>& dropOver() const { return dropOver_; }
+    // The drop area of a tile, as its drop target uses it.
+    MoveDrop moveDrop(const std::string& channelID);
+    // A drag ended without a move (cancelled, dropped elsewhere or on itself).
+    void dragEnded();
+    // The size of the tile a drag carries.
+    static constexpr double dragPreviewWidth = 220;
+
+    // The context menu of a tile, built now, pointing at `x`, `y` in the tile
+    // (its middle when none); false when no tile shows the channel.
+    bool openMenu(const std::string& channelID, std::optional<std::pair<double, double>> at = std::nullopt);
+    Gtk::PopoverMenu* menu() { return menu_.get(); }
+    TileMenu& tileMenu() { return tileMenu_; }
 
     // "tile-" + the channel id: the identity each tile carries and every scroll aims at.
     static std::string tileIdentity(const std::string& channelID) { return "tile-" + channelID; }
@@ -110,6 +136,9 @@ private:
     void cursorMaybeMoved();
     void afterLayout();
     void scheduleScrollHook();
+    void wire(HomeTileCell& cell);
+    void closeMenu();
+    void releaseKeys();
     bool scrollFrame(double now);
 
     ChannelState& state_;
@@ -127,6 +156,11 @@ private:
     bool showPicker_ = false;
     GridFocus::Id hovered_;
     GridFocus::Id dragging_;
+    std::optional<std::string> dropOver_;
+    TileMenu tileMenu_;
+    std::unique_ptr<Gtk::PopoverMenu> menu_;
+    Glib::RefPtr<Gtk::EventControllerKey> menuKeys_;
+    Gtk::Window* keysOn_ = nullptr;  // the window the Menu key is watched on
     GridFocus::Id lastCursor_;
     std::optional<std::string> pendingScroll_;  // an identity to scroll to once laid out
     bool pendingAnimated_ = true;

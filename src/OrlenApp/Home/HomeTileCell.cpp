@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include "Home/DropLine.hpp"
+
 namespace orlen {
 
 namespace {
@@ -53,6 +55,19 @@ void HomeTileCell::setRing(std::optional<RGB> color) {
     queue_draw();
 }
 
+void HomeTileCell::setDragged(bool dragged) {
+    if (dragged == dragged_) return;
+    dragged_ = dragged;
+    set_opacity(opacity(motionNow()));
+}
+
+void HomeTileCell::setDropMark(MoveDrop::Mark mark, const Palette& palette) {
+    if (mark == mark_ && palette == markPalette_) return;
+    mark_ = mark;
+    markPalette_ = palette;
+    queue_draw();
+}
+
 void HomeTileCell::paintRing(Gtk::Snapshot& s, const qx::QXRect& frame, const RGB& color) {
     // A border node: it lies wholly inside the rounded edge and, unlike a cairo
     // drawing, stays in place when the tile is drawn scaled.
@@ -69,7 +84,12 @@ void HomeTileCell::paintRing(Gtk::Snapshot& s, const qx::QXRect& frame, const RG
 
 void HomeTileCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Button::snapshot_vfunc(snapshot);
-    if (ring_) paintRing(*snapshot, ChannelTile::fit(get_width(), get_height()), *ring_);
+    const qx::QXRect frame = ChannelTile::fit(get_width(), get_height());
+    if (ring_) paintRing(*snapshot, frame, *ring_);
+    if (mark_ == MoveDrop::Mark::ring)
+        paintRing(*snapshot, frame, markPalette_.signedIn);
+    else if (mark_ == MoveDrop::Mark::line)
+        DropLine{markPalette_, true}.paint(*snapshot, DropLine::beforeTile(frame));
 }
 
 }  // namespace orlen

@@ -11,6 +11,8 @@
 
 #include "Home/ChannelTile.hpp"
 #include "Home/GridFocusLook.hpp"
+#include "Home/MoveDrop.hpp"
+#include "MediaShell/Palette.hpp"
 #include "MediaShell/RGB.hpp"
 
 namespace orlen {
@@ -19,6 +21,7 @@ class HomeTileCell : public Gtk::Button {
 public:
     static MotionCurve reorderSpring() { return MotionCurve::spring(0.3, 0.85); }
     static constexpr double ringWidth = 3;
+    static constexpr double draggedOpacity = 0.35;
 
     HomeTileCell(const Channel& channel, bool signedIn);
 
@@ -31,6 +34,15 @@ public:
     // The cursor's ring in `color`, or none.
     void setRing(std::optional<RGB> color);
     bool hasRing() const { return ring_.has_value(); }
+
+    // Drawn faded while it is the tile being dragged.
+    void setDragged(bool dragged);
+    bool dragged() const { return dragged_; }
+    // Its opacity at `now`: the focus look's, faded while dragged.
+    double opacity(double now) const { return focusLook.opacity(now) * (dragged_ ? draggedOpacity : 1); }
+    // What marks a drag over it (the nest ring or the line before it), in `palette`.
+    void setDropMark(MoveDrop::Mark mark, const Palette& palette);
+    MoveDrop::Mark dropMark() const { return mark_; }
 
     GridFocusLook focusLook;
     // Where the tile is drawn relative to its place in the grid while it slides.
@@ -50,6 +62,9 @@ protected:
 private:
     ChannelTile tile_;
     std::optional<RGB> ring_;
+    bool dragged_ = false;
+    MoveDrop::Mark mark_ = MoveDrop::Mark::none;
+    Palette markPalette_ = Palette::light();
 };
 
 }  // namespace orlen

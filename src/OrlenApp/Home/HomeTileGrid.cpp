@@ -60,7 +60,7 @@ void HomeTileGrid::animate() {
 bool HomeTileGrid::frame(double now) {
     bool moving = false;
     for (auto* cell : cells_) {
-        cell->set_opacity(cell->focusLook.opacity(now));
+        cell->set_opacity(cell->opacity(now));
         moving = moving || cell->moving(now);
     }
     queue_allocate();
@@ -110,7 +110,7 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
             if (cell->slideY.value(now) != 0) cell->slideY.set(0);
         }
         cell->place = std::make_pair(f.x, f.y);
-        cell->set_opacity(cell->focusLook.opacity(now));
+        cell->set_opacity(cell->opacity(now));
         double scale = cell->focusLook.scale(now);
         GskTransform* t = nullptr;
         graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(f.x + cell->slideX.value(now) + f.width / 2),
@@ -124,6 +124,7 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
     }
     slideNext_ = false;
     popout_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    if (popover_ && popover_->get_visible()) popover_->present();
 }
 
 void HomeTileGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

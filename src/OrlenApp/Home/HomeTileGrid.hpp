@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
 #include "Home/HomeGridLayout.hpp"
@@ -43,6 +44,9 @@ public:
     HomePopoutLayer& popout() { return popout_; }
     bool popoutMoving(double now) const { return popout_.moving(now); }
 
+    // A popover over the grid (a tile's menu), kept placed as the grid lays out.
+    void setPopover(Gtk::Popover* popover) { popover_ = popover; }
+
     // Starts the frame ticks after a look or slide changed.
     void animate();
 
@@ -64,6 +68,7 @@ private:
     int width_ = -1;
     bool slideNext_ = false;
     HomePopoutLayer popout_;
+    Gtk::Popover* popover_ = nullptr;
     MotionDriver driver_;
 };
 

@@ -57,4 +57,6 @@ std::optional<std::string> PoolPages::currentURL() {
 
 bool PoolPages::protectedVideoUnavailable(const std::string& id) { return reading_.unavailable.get().count(id) > 0; }
 
+void PoolPages::drop(const std::string& channelID) { pool_.entries.erase(channelID); }
+
 }  // namespace orlen

@@ -1,12 +1,13 @@
 #pragma once
 // The channel screen's pages from a view pool: the pooled page of a channel
 // (kept by the pool between visits), the page on screen for Reload and
-// scripts, and the protected-video reading.
+// scripts, the protected-video reading, and dropping a channel's page.
 #include <set>
 #include <string>
 
 #include <sigc++/sigc++.h>
 
+#include "Home/TileMenu.hpp"
 #include "MainWindow/ChannelPages.hpp"
 
 namespace orlen {
@@ -14,7 +15,7 @@ namespace orlen {
 class ChannelViewPool;
 class ProtectedVideo;
 
-class PoolPages : public ChannelPages {
+class PoolPages : public ChannelPages, public LivePages {
 public:
     PoolPages(ChannelViewPool& pool, ProtectedVideo& reading);
     ~PoolPages() override;
@@ -26,6 +27,9 @@ public:
     void evaluateInCurrent(const std::string& script) override;
     std::optional<std::string> currentURL() override;
     bool protectedVideoUnavailable(const std::string& channelID) override;
+    // A changed setting (ad blocking) drops the channel's pooled page: the next
+    // opening builds it afresh.
+    void drop(const std::string& channelID) override;
 
 private:
     ChannelViewPool& pool_;

@@ -10,10 +10,7 @@
 #include "HomeGridSupport.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/x11/gdkx.h>
+#include "HomeGridX11.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
@@ -33,25 +30,13 @@ protected:
         HomeGridKeyMonitor::attach(*f.window, *f.state, *f.presence, HomeGridKeys::hook(*f.state, *f.presence));
     }
 
-    static Display* xdisplay(HomeFixture& f) {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(f.window->gobj()));
-        if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
-        return gdk_x11_display_get_xdisplay(display);
-    }
-    static Window xid(HomeFixture& f) {
-        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(f.window->gobj())));
-    }
+    static Display* xdisplay(HomeFixture& f) { return test::xdisplay(f); }
+    static Window xid(HomeFixture& f) { return test::xid(f); }
     // Moves the pointer to (x, y) of the home widget.
     static void pointAt(HomeFixture& f, double x, double y) {
-        Display* x11 = xdisplay(f);
-        double wx = 0, wy = 0;
-        f.home->translate_coordinates(*f.window, x, y, wx, wy);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(x11, xid(f), DefaultRootWindow(x11), static_cast<int>(wx), static_cast<int>(wy), &rx,
-                              &ry, &child);
-        XTestFakeMotionEvent(x11, -1, rx, ry, CurrentTime);
-        XSync(x11, False);
+        auto at = test::onRoot(f, x, y);
+        XTestFakeMotionEvent(xdisplay(f), -1, static_cast<int>(at.x), static_cast<int>(at.y), CurrentTime);
+        XSync(xdisplay(f), False);
         EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
     }
     static void focus(HomeFixture& f) {
@@ -62,15 +47,7 @@ protected:
         EXPECT_TRUE(MainQueue::runUntil([&] { return f.window->is_active(); }, test::waitCeiling));
         EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
     }
-    static void press(HomeFixture& f, KeySym sym) {
-        Display* x11 = xdisplay(f);
-        KeyCode code = XKeysymToKeycode(x11, sym);
-        ASSERT_NE(code, 0);
-        XTestFakeKeyEvent(x11, code, True, CurrentTime);
-        XTestFakeKeyEvent(x11, code, False, CurrentTime);
-        XSync(x11, False);
-        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(f.window->gobj())));
-    }
+    static void press(HomeFixture& f, KeySym sym) { test::press(f, sym); }
 };
 
 TEST_F(HomeGridInput, ArrowKeysMoveTheRingIntoViewAndReturnOpens) {

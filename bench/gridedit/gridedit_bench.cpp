@@ -1,0 +1,236 @@
+// Grid editing in a 1180 × 760 window with 60 tiles: the time from a drop (the
+// drop handler a tile's drop target calls) to the end of the first frame
+// painted in the new order, beside a Gtk::FlowBox of 60 children re-sorted to
+// its painted frame; the frames per second while the moved tiles spring to
+// their places; and the time from making the watch history with 200 entries
+// to its first painted frame, beside a Gtk::ListBox of 200 two-label rows.
+// Prints "<figure> <value> <unit>".
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "Home/ChannelsHome.hpp"
+#include "Home/WatchHistoryView.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
+#include "Rail/RailFocus.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "Watching/RecentlyWatched.hpp"
+
+using namespace orlen;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+struct Painted {
+    int count = 0;
+    Steady::time_point at;
+    std::vector<Steady::time_point> all;
+    bool recording = false;
+};
+
+void watchPaints(Gtk::Window& window, Painted& painted) {
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* p = static_cast<Painted*>(data);
+                         ++p->count;
+                         p->at = Steady::now();
+                         if (p->recording) p->all.push_back(p->at);
+                     }),
+                     &painted);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int drops = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "bench_gridedit: no display\n");
+        return 2;
+    }
+    Gtk::init_gtkmm_internals();
+    auto folder = std::filesystem::temp_directory_path() / ("orlen-bench-gridedit-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    Defaults prefs("bench", folder, Defaults::Mode::Memory);
+    {
+        ChannelPresence count(prefs, {});
+        for (size_t i = count.visible().size(); i < 60; ++i) {
+            std::string name = "site" + std::to_string(i);
+            CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"),
+                                static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF, std::nullopt, prefs);
+        }
+    }
+    ChannelPresence presence(prefs, {});
+    if (presence.visible().size() != 60) {
+        std::fprintf(stderr, "bench_gridedit: expected 60 tiles, got %zu\n", presence.visible().size());
+        return 2;
+    }
+    ChannelState state({}, prefs);
+    RailFocus rail;
+    ShortcutStore shortcuts(prefs);
+    FakeAppearance appearance;
+
+    Gtk::Window window;
+    window.set_default_size(1180, 760);
+    qx::QXEnvironment::setAppearance(window, appearance);
+    window.present();
+    MainQueue::runUntil([&] { return window.get_mapped(); }, 10);
+    Painted painted;
+    watchPaints(window, painted);
+
+    // Drops among 60 tiles: the dragged tile lands before the target, to the painted frame.
+    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
+                                               Palette::light(), ChannelsHome::Options{EnvMap{}});
+    window.set_child(*home);
+    MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 5);
+    MainQueue::runFor(0.5);
+    std::vector<double> drop, fps;
+    for (int i = 0; i < drops; ++i) {
+        auto order = presence.visible();
+        const std::string from = order[static_cast<size_t>((i * 7 + 11) % 60)].id;
+        const std::string onto = order[static_cast<size_t>((i * 13) % 60)].id;
+        if (from == onto) continue;
+        int before = painted.count;
+        painted.all.clear();
+        painted.recording = true;
+        auto start = Steady::now();
+        home->setDragging(from);
+        home->moveDrop(onto).perform(from);
+        auto landed = [&] {
+            const auto& cells = home->grid().cells();
+            for (size_t k = 0; k + 1 < cells.size(); ++k)
+                if (cells[k]->id() == from) return cells[k + 1]->id() == onto;
+            return false;
+        };
+        MainQueue::runUntil([&] { return painted.count > before && landed(); }, 2);
+        drop.push_back(ms(start, painted.at));
+        // The spring: frames painted while the tiles glide.
+        auto springStart = Steady::now();
+        MainQueue::runUntil([&] { return !home->moving(); }, 3);
+        auto springEnd = Steady::now();
+        painted.recording = false;
+        const double seconds = ms(springStart, springEnd) / 1000;
+        if (seconds > 0.1) fps.push_back(static_cast<double>(painted.all.size()) / (seconds + 1.0 / 60));
+        MainQueue::runFor(0.05);
+    }
+    window.unset_child();
+    home.reset();
+
+    // The peer: a FlowBox of 60 children re-sorted to a new order.
+    std::vector<double> flow;
+    {
+        Gtk::FlowBox box;
+        box.set_max_children_per_line(3);
+        std::vector<int> rank(60);
+        for (int k = 0; k < 60; ++k) {
+            rank[k] = k;
+            auto* child = Gtk::make_managed<Gtk::Label>("Tile " + std::to_string(k));
+            child->set_size_request(300, 180);
+            box.append(*child);
+            g_object_set_data(G_OBJECT(box.get_child_at_index(k)->gobj()), "k", GINT_TO_POINTER(k));
+        }
+        box.set_sort_func([&](Gtk::FlowBoxChild* a, Gtk::FlowBoxChild* b) {
+            return rank[GPOINTER_TO_INT(g_object_get_data(G_OBJECT(a->gobj()), "k"))] -
+                   rank[GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b->gobj()), "k"))];
+        });
+        Gtk::ScrolledWindow scroller;
+        scroller.set_child(box);
+        window.set_child(scroller);
+        MainQueue::runFor(0.5);
+        for (int i = 0; i < drops; ++i) {
+            const int from = (i * 7 + 11) % 60, onto = (i * 13) % 60;
+            std::rotate(rank.begin(), rank.begin() + 1, rank.end());
+            std::swap(rank[from], rank[onto]);
+            int before = painted.count;
+            auto start = Steady::now();
+            box.invalidate_sort();
+            MainQueue::runUntil([&] { return painted.count > before; }, 2);
+            flow.push_back(ms(start, painted.at));
+            MainQueue::runFor(0.05);
+        }
+        window.unset_child();
+    }
+
+    // 200 history entries built and painted.
+    std::vector<double> history, list;
+    {
+        const double now = 1'733'000'000;
+        nlohmann::json items = nlohmann::json::array();
+        for (int k = 0; k < 200; ++k)
+            items.push_back(RecentItem{k % 3 ? "netflix" : "youtube", "Episode " + std::to_string(k),
+                                       "https://example.com/watch/" + std::to_string(k), now - k * 5400.0}
+                                .toJson());
+        auto file = folder / "recent.json";
+        FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs(items.dump().c_str(), out);
+        std::fclose(out);
+        RecentlyWatched::Setup setup;
+        setup.file = file;
+        setup.defaults = &prefs;
+        RecentlyWatched recent(setup);
+        BrandSquares icons;
+        for (int r = 0; r < rounds; ++r) {
+            MainQueue::runFor(0.1);
+            int before = painted.count;
+            auto start = Steady::now();
+            auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, &prefs},
+                                                             Palette::light());
+            window.set_child(*view);
+            MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 5);
+            history.push_back(ms(start, painted.at));
+            window.unset_child();
+        }
+        for (int r = 0; r < rounds; ++r) {
+            MainQueue::runFor(0.1);
+            int before = painted.count;
+            auto start = Steady::now();
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            auto* box = Gtk::make_managed<Gtk::ListBox>();
+            for (int k = 0; k < 200; ++k) {
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+                row->append(*Gtk::make_managed<Gtk::Label>("Episode " + std::to_string(k)));
+                row->append(*Gtk::make_managed<Gtk::Label>("Netflix \u00B7 9:41 PM"));
+                box->append(*row);
+            }
+            scroller->set_child(*box);
+            window.set_child(*scroller);
+            MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 5);
+            list.push_back(ms(start, painted.at));
+            window.unset_child();
+        }
+    }
+    std::filesystem::remove_all(folder);
+
+    std::printf("drop_to_painted_order_60_median %.2f ms\n", percentile(drop, 0.5));
+    std::printf("drop_to_painted_order_60_p95 %.2f ms\n", percentile(drop, 0.95));
+    std::printf("flowbox_resort_to_painted_60_median %.2f ms\n", percentile(flow, 0.5));
+    std::printf("flowbox_resort_to_painted_60_p95 %.2f ms\n", percentile(flow, 0.95));
+    std::printf("spring_fps_median %.1f fps\n", percentile(fps, 0.5));
+    std::printf("history_200_build_paint_median %.2f ms\n", percentile(history, 0.5));
+    std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));
+    return 0;
+}

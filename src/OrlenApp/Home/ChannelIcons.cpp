@@ -1,0 +1,60 @@
+#include "Home/ChannelIcons.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/snapshot.h>
+
+#include <gtk/gtk.h>
+
+namespace orlen {
+
+ChannelIconView::ChannelIconView(ChannelIcons& icons, std::optional<Channel> channel, double size, double radius,
+                                 RGB plain)
+    : Glib::ObjectBase("OrlenChannelIconView"),
+      icons_(icons),
+      channel_(std::move(channel)),
+      size_(size),
+      radius_(radius),
+      plain_(plain) {
+    set_halign(Gtk::Align::CENTER);
+    set_valign(Gtk::Align::CENTER);
+    changed_ = icons_.changed.connect([this] { queue_draw(); });
+}
+
+ChannelIconView::~ChannelIconView() { changed_.disconnect(); }
+
+bool ChannelIconView::showsIcon() const { return channel_ && icons_.icon(*channel_); }
+
+RGB ChannelIconView::squareColor() const { return channel_ ? RGB(channel_->brandHex) : plain_; }
+
+void ChannelIconView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                                    int& natural_baseline) const {
+    minimum = natural = static_cast<int>(std::ceil(size_));
+    minimum_baseline = natural_baseline = -1;
+}
+
+void ChannelIconView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size_), static_cast<float>(size_));
+    GskRoundedRect clip;
+    gsk_rounded_rect_init_from_rect(&clip, &box, static_cast<float>(radius_));
+    gtk_snapshot_push_rounded_clip(s, &clip);
+    Glib::RefPtr<Gdk::Texture> picture = channel_ ? icons_.icon(*channel_) : Glib::RefPtr<Gdk::Texture>();
+    if (picture && picture->get_width() > 0 && picture->get_height() > 0) {
+        // Fitted inside the square, its proportions kept.
+        const double w = picture->get_width(), h = picture->get_height();
+        const double scale = std::min(size_ / w, size_ / h);
+        graphene_rect_t at = GRAPHENE_RECT_INIT(static_cast<float>((size_ - w * scale) / 2),
+                                                static_cast<float>((size_ - h * scale) / 2),
+                                                static_cast<float>(w * scale), static_cast<float>(h * scale));
+        gtk_snapshot_append_texture(s, picture->gobj(), &at);
+    } else {
+        const RGB c = squareColor();
+        GdkRGBA fill{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
+        gtk_snapshot_append_color(s, &fill, &box);
+    }
+    gtk_snapshot_pop(s);
+}
+
+}  // namespace orlen

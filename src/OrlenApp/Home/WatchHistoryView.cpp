@@ -1,0 +1,321 @@
+#include "Home/WatchHistoryView.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/stylecontext.h>
+
+#include <gtk/gtk.h>
+
+#include "ChannelKeys/UrlParts.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "Core/Ascii.hpp"
+#include "I18n/ZoneCalendar.hpp"
+#include "MediaShell/TextStyle.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Watching/RecentlyWatched.hpp"
+
+namespace orlen {
+
+namespace {
+
+unicode::Instant instant(double seconds) {
+    return unicode::Instant(std::chrono::nanoseconds(std::llround(seconds * 1e9)));
+}
+
+double seconds(unicode::Instant at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+// The app's face at an absolute size.
+void setText(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
+    TextStyles::apply(label, size, weight, color);
+}
+
+}  // namespace
+
+std::vector<WatchHistoryView::Day> WatchHistoryView::days(const std::vector<RecentItem>& history,
+                                                          const std::function<double(double)>& startOfDay) {
+    std::vector<Day> out;
+    for (const auto& item : history) {
+        const double day = startOfDay(item.at);
+        auto it = std::find_if(out.begin(), out.end(), [&](const Day& d) { return d.day == day; });
+        if (it != out.end())
+            it->items.push_back(item);
+        else
+            out.push_back(Day{day, {item}});
+    }
+    return out;
+}
+
+std::optional<std::string> WatchHistoryView::openable(const std::string& url) {
+    auto parts = UrlParts::parse(url);
+    if (!parts || !parts->scheme || !parts->hasAuthority || !parts->host || parts->host->empty()) return std::nullopt;
+    const std::string scheme = Ascii::lower(*parts->scheme);
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    return url;
+}
+
+std::string WatchHistoryView::locale(const EnvMap& environment) {
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        auto value = lookup(environment, name);
+        if (value && !value->empty()) return unicode::ZoneCalendar::icuLocale(*value);
+    }
+    return unicode::ZoneCalendar::icuLocale("");
+}
+
+WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette)
+    : WatchHistoryView(shared, palette, Options{}) {}
+
+WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette, Options options)
+    : Glib::ObjectBase("OrlenWatchHistoryView"),
+      state_(shared.state),
+      recent_(shared.recent),
+      icons_(shared.icons),
+      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      palette_(palette),
+      locale_(locale(options.environment)) {
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    add_css_class("orlen-history");
+    page_.set_margin(28);
+
+    title_.set_text("Watch history");
+    title_.set_xalign(0);
+    title_.set_valign(Gtk::Align::BASELINE);
+    spacer_.set_hexpand(true);
+    back_.set_label("Back to channels");
+    back_.set_valign(Gtk::Align::BASELINE);
+    back_.signal_clicked().connect([this] { state_.home(); });
+    clear_.set_label("Clear history");
+    clear_.set_valign(Gtk::Align::BASELINE);
+    clear_.add_css_class("destructive-action");
+    clear_.signal_clicked().connect([this] { recent_.clear(); });
+    header_.append(title_);
+    header_.append(spacer_);
+    header_.append(back_);
+    header_.append(clear_);
+
+    explanation_.set_text(
+        "Everything a channel has played in Orlen, newest first. Click to pick it back up; right-click to forget one.");
+    explanation_.set_xalign(0);
+    explanation_.set_wrap(true);
+    empty_.set_text("Nothing yet. Play something in a channel and it lands here.");
+    empty_.set_xalign(0);
+    empty_.set_margin_top(20);
+
+    page_.append(header_);
+    page_.append(explanation_);
+    page_.append(empty_);
+    set_child(page_);
+
+    css_ = Gtk::CssProvider::create();
+    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    restyle();
+    recentChanged_ = recent_.changed.connect([this] { rebuild(); });
+    rebuild();
+}
+
+WatchHistoryView::~WatchHistoryView() {
+    *alive_ = false;
+    recentChanged_.disconnect();
+    closeMenu();
+}
+
+void WatchHistoryView::setPalette(const Palette& palette) {
+    if (palette == palette_) return;
+    palette_ = palette;
+    restyle();
+    rebuild();
+}
+
+namespace {
+
+// A row is a plain button: no frame, padding or background of the desktop's
+// theme; its face draws its own rounded background.
+void plainButton(Gtk::Widget& widget) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto p = Gtk::CssProvider::create();
+        p->load_from_data(
+            "button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
+        return p;
+    }();
+    widget.add_css_class("orlen-history-row");
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The row's content on a rounded rectangle of the palette's surface colour.
+class RowFace : public Gtk::Box {
+public:
+    RowFace(RGB fill) : Glib::ObjectBase("OrlenHistoryRowFace"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), fill_(fill) {}
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        GskRoundedRect shape;
+        gsk_rounded_rect_init_from_rect(&shape, &box, 10);
+        GdkRGBA color{static_cast<float>(fill_.r), static_cast<float>(fill_.g), static_cast<float>(fill_.b), 1};
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+        gtk_snapshot_append_color(snapshot->gobj(), &color, &box);
+        gtk_snapshot_pop(snapshot->gobj());
+        Gtk::Box::snapshot_vfunc(snapshot);
+    }
+
+private:
+    RGB fill_;
+};
+
+}  // namespace
+
+void WatchHistoryView::restyle() {
+    const Palette& p = palette_;
+    char css[160];
+    std::snprintf(css, sizeof css, "scrolledwindow.orlen-history { background-color: %s; }",
+                  p.background.cssHex().c_str());
+    css_->load_from_data(css);
+    setText(title_, 26, Pango::Weight::BOLD, p.textPrimary);
+    setText(explanation_, TextStyles::size(TextStyle::callout), Pango::Weight::NORMAL, p.textSecondary);
+    setText(empty_, TextStyles::size(TextStyle::body), Pango::Weight::NORMAL, p.textSecondary);
+}
+
+void WatchHistoryView::rebuild() {
+    closeMenu();
+    for (auto* w : items_) page_.remove(*w);
+    items_.clear();
+    dayLabels_.clear();
+    rows_.clear();
+    details_.clear();
+
+    const auto& history = recent_.history.get();
+    clear_.set_visible(!history.empty());
+    empty_.set_visible(history.empty());
+    // One calendar, one set of formats and one reading of the catalogue for the whole list.
+    const auto calendar = unicode::ZoneCalendar::host(locale_);
+    const auto formats = calendar.formats(locale_);
+    std::map<std::string, Channel> known;
+    for (const auto& c : ChannelCatalog::builtin()) known.emplace(c.id, c);
+    for (auto& c : CustomChannels::all(defaults_)) known.emplace(c.id, std::move(c));
+    auto groups = days(history, [&](double at) { return seconds(calendar.startOfDay(instant(at))); });
+    for (const auto& group : groups) {
+        auto* title = Gtk::make_managed<Gtk::Label>(formats.fullDate(instant(group.day)));
+        title->set_xalign(0);
+        title->set_margin_top(6);
+        setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
+        page_.append(*title);
+        items_.push_back(title);
+        dayLabels_.push_back(title);
+        for (const auto& item : group.items) {
+            auto it = known.find(item.channelID);
+            auto* row = makeRow(item, it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
+                                formats.shortTime(instant(item.at)));
+            page_.append(*row);
+            items_.push_back(row);
+        }
+    }
+}
+
+Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::optional<Channel>& channel,
+                                      const std::string& time) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    plainButton(*button);
+    auto* face = Gtk::make_managed<RowFace>(palette_.surface);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    box->set_margin_start(12);
+    box->set_margin_end(12);
+    box->set_margin_top(8);
+    box->set_margin_bottom(8);
+    face->append(*box);
+    box->append(*Gtk::make_managed<ChannelIconView>(icons_, channel, 28, 6, palette_.surface));
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    lines->set_hexpand(true);
+    auto* title = Gtk::make_managed<Gtk::Label>(item.title);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_single_line_mode(true);
+    setText(*title, 14, Pango::Weight::MEDIUM, palette_.textPrimary);
+    const std::string name = channel ? channel->name : item.channelID;
+    auto* detail = Gtk::make_managed<Gtk::Label>(name + " \u00B7 " + time);
+    detail->set_xalign(0);
+    // No line limit; only a detail long enough to need it wraps (a wrapping label
+    // is measured width by width, which costs a long list dearly).
+    detail->set_wrap(detail->get_text().size() > 60);
+    setText(*detail, 11.5, Pango::Weight::NORMAL, palette_.textSecondary);
+    lines->append(*title);
+    lines->append(*detail);
+    box->append(*lines);
+    button->set_child(*face);
+    button->signal_clicked().connect([this, item] { open(item); });
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this, item](int, double, double) { openMenu(item); });
+    button->add_controller(secondary);
+    rows_.emplace_back(item.id(), button);
+    details_.emplace_back(item.id(), detail);
+    return button;
+}
+
+void WatchHistoryView::open(const RecentItem& item) {
+    auto channel = ChannelCatalog::channel(item.channelID, defaults_);
+    if (!channel) return;
+    auto address = openable(item.url);
+    if (!address) return;
+    // The address first: the page shown for the channel loads it once.
+    state_.pendingURL = *address;
+    state_.open(*channel);
+}
+
+void WatchHistoryView::forget(const RecentItem& item) { recent_.remove(item.id()); }
+
+void WatchHistoryView::openMenu(const RecentItem& item) {
+    Gtk::Button* anchor = row(item.id());
+    if (!anchor || !anchor->get_root()) return;  // a popup needs a window to open from
+    closeMenu();
+    auto model = Gio::Menu::create();
+    model->append("Forget this one", "history.forget");
+    auto actions = Gio::SimpleActionGroup::create();
+    // After the menu has closed: forgetting rebuilds the rows the menu points at.
+    actions->add_action("forget", [this, item, alive = alive_] {
+        MainQueue::post([this, item, alive] {
+            if (*alive) forget(item);
+        });
+    });
+    menu_ = std::make_unique<Gtk::PopoverMenu>(model);
+    menu_->insert_action_group("history", actions);
+    menu_->set_has_arrow(false);
+    menu_->set_parent(*anchor);
+    menu_->popup();
+}
+
+void WatchHistoryView::closeMenu() {
+    if (!menu_) return;
+    menu_->popdown();
+    menu_->unparent();
+    MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menu_.release())] {});
+}
+
+std::vector<std::string> WatchHistoryView::dayTitles() const {
+    std::vector<std::string> out;
+    for (auto* l : dayLabels_) out.push_back(l->get_text());
+    return out;
+}
+
+Gtk::Button* WatchHistoryView::row(const std::string& id) const {
+    for (const auto& [key, button] : rows_)
+        if (key == id) return button;
+    return nullptr;
+}
+
+std::string WatchHistoryView::detail(const std::string& id) const {
+    for (const auto& [key, label] : details_)
+        if (key == id) return label->get_text();
+    return {};
+}
+
+}  // namespace orlen

@@ -1,0 +1,116 @@
+#pragma once
+// The full-window list of everything the channels have played: the whole
+// Recently watched history, newest first, grouped by calendar day in the
+// user's zone and locale. A click reopens the entry's channel at the recorded
+// page; a secondary click offers to forget that one entry; the header clears
+// the history or goes back to the home grid. It keeps no state of its own:
+// it redraws from the history, the channel state and the icons.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "Home/ChannelIcons.hpp"
+#include "MediaShell/Palette.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+#include "Watching/RecentItem.hpp"
+
+namespace orlen {
+
+class ChannelState;
+class RecentlyWatched;
+
+class WatchHistoryView : public Gtk::ScrolledWindow {
+public:
+    struct Shared {
+        ChannelState& state;
+        RecentlyWatched& recent;
+        ChannelIcons& icons;
+        Defaults* defaults = nullptr;  // the catalogue's user sites; Defaults::standard() when null
+    };
+    struct Options {
+        // The locale dates and times are written in: LC_ALL, LC_TIME or LANG.
+        EnvMap environment = Environment::current();
+    };
+
+    // Entries of one calendar day, in history order.
+    struct Day {
+        double day = 0;  // the first instant of the day, seconds since 1970
+        std::vector<RecentItem> items;
+    };
+    // Groups in order of first appearance; an entry joins its day's group
+    // wherever it lies in the history.
+    static std::vector<Day> days(const std::vector<RecentItem>& history, const std::function<double(double)>& startOfDay);
+    // The address a click may open: an absolute http or https address with a host.
+    static std::optional<std::string> openable(const std::string& url);
+    // The ICU locale of an environment.
+    static std::string locale(const EnvMap& environment);
+
+    WatchHistoryView(const Shared& shared, const Palette& palette);
+    WatchHistoryView(const Shared& shared, const Palette& palette, Options options);
+    ~WatchHistoryView() override;
+
+    void setPalette(const Palette& palette);
+
+    // A row's click: the entry's channel opens at its recorded page; an
+    // unknown channel or an address that is not a web address does nothing.
+    void open(const RecentItem& item);
+    // The secondary click's item.
+    void forget(const RecentItem& item);
+    // The menu of a row, as a secondary click opens it.
+    void openMenu(const RecentItem& item);
+    Gtk::PopoverMenu* menu() { return menu_.get(); }
+
+    // What tests look at.
+    Gtk::Button& backButton() { return back_; }
+    Gtk::Button& clearButton() { return clear_; }
+    Gtk::Label& emptyLabel() { return empty_; }
+    std::vector<std::string> dayTitles() const;
+    // The row of an entry (by its id), none when not shown.
+    Gtk::Button* row(const std::string& id) const;
+    // The detail line of that row ("Netflix · 9:41 PM").
+    std::string detail(const std::string& id) const;
+    // Rebuilds now (it also does so on every change of the history or icons).
+    void rebuild();
+
+private:
+    void restyle();
+    Gtk::Widget* makeRow(const RecentItem& item, const std::optional<Channel>& channel, const std::string& time);
+    void closeMenu();
+
+    ChannelState& state_;
+    RecentlyWatched& recent_;
+    ChannelIcons& icons_;
+    Defaults& defaults_;
+    Palette palette_;
+    std::string locale_;
+
+    Gtk::Box page_{Gtk::Orientation::VERTICAL, 18};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label title_;
+    Gtk::Box spacer_;
+    Gtk::Button back_;
+    Gtk::Button clear_;
+    Gtk::Label explanation_;
+    Gtk::Label empty_;
+    std::vector<Gtk::Widget*> items_;  // day titles and rows, managed by the page
+    std::vector<Gtk::Label*> dayLabels_;
+    std::vector<std::pair<std::string, Gtk::Button*>> rows_;
+    std::vector<std::pair<std::string, Gtk::Label*>> details_;
+    std::unique_ptr<Gtk::PopoverMenu> menu_;
+    sigc::connection recentChanged_;
+    sigc::connection iconsChanged_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen
