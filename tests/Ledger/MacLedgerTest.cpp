@@ -112,7 +112,7 @@ TEST_F(StoreTest, TheAccountLessLedgerGoesToTheFirstAccountOnly) {
     ASSERT_TRUE(store->ensureOwner());
     EXPECT_EQ(changed, 1);
     const std::string ana = keyOf("ana@example.com");
-    EXPECT_EQ(store->lastLine(), "this Mac's watch history now belongs to the signed-in Marivone account");
+    EXPECT_EQ(store->lastLine(), "this computer's watch history now belongs to the signed-in Marivone account");
     EXPECT_FALSE(fs::exists(support / "ledger.json"));
     EXPECT_EQ(store->ledger().opCount(), 1u);
     EXPECT_EQ(store->ledger().deviceID(), base + "-" + ana.substr(0, 6));

@@ -175,7 +175,7 @@ void MacLedger::openLog() {
             setPending(std::nullopt, false);
             setPending(owner_, true);
         }
-        lastLine_ = "this Mac's watch history now belongs to the signed-in Marivone account";
+        lastLine_ = "this computer's watch history now belongs to the signed-in Marivone account";
         load();
         break;
     }
