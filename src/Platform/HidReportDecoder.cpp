@@ -201,6 +201,8 @@ HidReportDecoder::Parsed HidReportDecoder::parse(std::span<const std::uint8_t> d
         }
         // type 3 (reserved) is skipped like the standard says
     }
+    // A report of no bits carries nothing (and without ids would take no bytes of a read).
+    std::erase_if(out.reports_, [](const auto& entry) { return entry.second.bits == 0; });
     if (out.reports_.empty()) return fail("no input report");
     if (out.usesIds_ && out.reports_.contains(0)) return fail("fields both before and after the first report id");
     for (const auto& [id, report] : out.reports_) {

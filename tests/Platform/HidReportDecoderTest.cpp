@@ -135,6 +135,7 @@ TEST(HidReportDecoder, HostileDescriptorsAreRefusedWithAReason) {
         {"end without collection", {0xC0}, "end of a collection that was never opened"},
         {"item cut short", {0x75, 0x08, 0x96, 0x01}, "item 0x96 cut short at byte 2"},
         {"no input report", {0x05, 0x01}, "no input report"},
+        {"input of zero bits", {0x75, 0x00, 0x95, 0x04, 0x81, 0x02}, "no input report"},
         {"usage range too wide", {0x1B, 0, 0, 0x0C, 0, 0x2B, 0xFF, 0xFF, 0x0C, 0, 0x75, 8, 0x95, 1, 0x81, 0}, "usage range wider than 4096"},
     };
     for (const auto& c : cases) {
