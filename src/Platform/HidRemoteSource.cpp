@@ -122,6 +122,8 @@ std::optional<HidNode> HidRemoteIds::read(const HidPaths& paths, const std::stri
     return node;
 }
 
+std::string HidRemoteIds::errorName(int error) { return errnoText(error); }
+
 std::vector<std::string> HidRemoteIds::list(const HidPaths& paths) {
     std::vector<std::string> out;
     std::error_code ec;

@@ -55,6 +55,8 @@ struct HidRemoteIds {
     // The node's description, or none with `why` set when it cannot be read
     // or is not a remote (`why` is then empty).
     static std::optional<HidNode> read(const HidPaths& paths, const std::string& name, std::string* why);
+    // The symbolic name of an errno value ("EACCES"), or its number.
+    static std::string errorName(int error);
     // The hidraw node names present under `paths.sysClass`.
     static std::vector<std::string> list(const HidPaths& paths);
 };
