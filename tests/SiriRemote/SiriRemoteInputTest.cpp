@@ -385,3 +385,31 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
     send({1, 0x43, 0, 0, 0});
     EXPECT_EQ(countPrefix("siri remote: page 0x0C usage 0x43"), 1) << "a new session logs raw lines again";
 }
+
+TEST_F(SiriRemoteInputTest, EnrolledPresenceComparesKeyAndModel) {
+    tree.add("hidraw1", "0005:0000004C:00000315", address, orlen::test::remoteDescriptor(), 1);
+    input = make();
+    EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::unknown) << "off";
+    input->start();
+    pump();
+    EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::present) << "no enrollment: any remote";
+    input.reset();
+    defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({address, "76", "614"}));
+    input = make();
+    input->start();
+    pump();
+    ASSERT_EQ(input->remotes->size(), 1u);
+    EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::absent) << "same key, another product";
+    access->grant = false;
+    EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::unknown) << "access read afresh";
+}
+
+TEST(NotBuiltAccessWizard, SaysSoOnce) {
+    std::vector<std::string> lines;
+    NotBuiltAccessWizard wizard([&](const std::string& l) { lines.push_back(l); });
+    wizard.configure(true);
+    wizard.present(true);
+    wizard.present(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("siri remote: ", 0), 0u);
+}
