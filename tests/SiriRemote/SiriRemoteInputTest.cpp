@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/AppendFile.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/HidFixture.hpp"
 
@@ -54,7 +56,11 @@ protected:
             [this](HidRemoteSource::Listener& l) {
                 return std::make_unique<HidRemoteSource>(tree.paths, HidDeviceWatch::folder(tree.paths), timeline, l);
             },
-            nav, wizard, [this](const std::string& line) { lines.push_back(line); },
+            nav, wizard,
+            [this](const std::string& line) {
+                lines.push_back(line);
+                AppendFile::append(prefs / "remote.log", line + "\n");
+            },
             [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
     }
     // Runs what the main loop has ready: node reads and the tasks they post.
@@ -113,6 +119,9 @@ TEST_F(SiriRemoteInputTest, ATapIsOneNavCommandAndOnePressLine) {
     const std::string tail = " key " + address + " interface " + std::to_string((241ull << 8) | 1) + " t 1000.000";
     EXPECT_EQ(count("siri remote: page 0x0C usage 0x43 = 1" + tail), 1);
     EXPECT_EQ(count("siri remote: page 0x0C usage 0x43 = 0" + tail), 1);
+    std::string logged;
+    for (const auto& l : lines) logged += l + "\n";
+    EXPECT_EQ(AtomicFile::read(prefs / "remote.log"), logged);
 }
 
 TEST_F(SiriRemoteInputTest, HeldButtonsRepeatOrTurnIntoHome) {
