@@ -310,7 +310,7 @@ TEST_F(SiriRemoteInputTest, ReturnedRemoteIsIgnored) {
     input->markReturned(true);
     const auto mode = std::find(lines.begin(), lines.end(), "siri remote: mode suspended");
     const auto given = std::find(lines.begin(), lines.end(),
-                                 "siri remote: given back to the Apple TV; ignoring it on this Mac");
+                                 "siri remote: given back to the Apple TV; ignoring it on this computer");
     ASSERT_NE(mode, lines.end());
     EXPECT_LT(mode, given);
     EXPECT_EQ(input->boundRemoteName(), std::nullopt);
@@ -355,7 +355,7 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
     EXPECT_EQ(count("siri remote capture: stopped, 2 line(s), pages [0x0001, 0x000D]"), 1);
     EXPECT_EQ(countPrefix("siri remote: page 0x0D"), 0);
     EXPECT_EQ(input->captureVerdict(),
-              "The clickpad's touch surface is reaching this Mac (2 reports). Orlen can be taught to read swipes from it.");
+              "The clickpad's touch surface is reaching this computer (2 reports). Orlen can be taught to read swipes from it.");
     input->stopCapture();
     EXPECT_EQ(countPrefix("siri remote capture: stopped"), 1) << "stop while idle: no line";
 
@@ -386,7 +386,7 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
     EXPECT_EQ((cap - 1)->rfind("siri remote capture: page 0x000C", 0), 0u);
     EXPECT_EQ(*(cap + 1), "siri remote capture: stopped, 4000 line(s), pages [0x000C]");
     EXPECT_EQ(input->captureVerdict(),
-              "4000 reports arrived, all of them button presses. No touch report reached this Mac during the recording.");
+              "4000 reports arrived, all of them button presses. No touch report reached this computer during the recording.");
 
     input->stop();
     input->start();

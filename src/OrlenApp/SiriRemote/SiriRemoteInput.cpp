@@ -386,7 +386,7 @@ void SiriRemoteInput::markReturned(bool returned) {
     deps_.defaults.set(returnedKey, returned);
     setMode(desiredMode());
     note(std::string("siri remote: ") +
-         (returned ? "given back to the Apple TV; ignoring it on this Mac" : "in use on this Mac"));
+         (returned ? "given back to the Apple TV; ignoring it on this computer" : "in use on this computer"));
 }
 
 // ---- derived values -----------------------------------------------------------
@@ -446,10 +446,10 @@ std::optional<std::string> SiriRemoteInput::captureVerdict() const {
     const bool touch = std::any_of(capturedPages->begin(), capturedPages->end(),
                                    [](std::int64_t p) { return p == 0x0D || p >= 0xFF00; });
     if (touch)
-        return text("The clickpad's touch surface is reaching this Mac (%d reports). Orlen can be taught to read "
+        return text("The clickpad's touch surface is reaching this computer (%d reports). Orlen can be taught to read "
                     "swipes from it.",
                     capturedRaw.get());
-    return text("%d reports arrived, all of them button presses. No touch report reached this Mac during the "
+    return text("%d reports arrived, all of them button presses. No touch report reached this computer during the "
                 "recording.",
                 capturedRaw.get());
 }
