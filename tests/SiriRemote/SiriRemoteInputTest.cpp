@@ -422,3 +422,17 @@ TEST(NotBuiltAccessWizard, SaysSoOnce) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("siri remote: ", 0), 0u);
 }
+
+TEST_F(SiriRemoteInputTest, ListensThroughTheSystemsUdevWithNoRemote) {
+    input = std::make_unique<SiriRemoteInput>(SiriRemoteInput::Dependencies{
+        defaults, timeline, access, SiriRemoteInput::systemSources(timeline), nav, wizard,
+        [this](const std::string& line) { lines.push_back(line); },
+        [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
+    input->start();
+    pump();
+    EXPECT_TRUE(input->listening());
+    EXPECT_EQ(input->openError.get(), std::nullopt);
+    EXPECT_EQ(lines.front(), "siri remote: listening (session 1)");
+    EXPECT_EQ(countPrefix("siri remote: interface attached"), 0) << "no Apple TV remote on a build machine";
+    input->stop();
+}

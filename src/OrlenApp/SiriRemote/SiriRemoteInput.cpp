@@ -81,6 +81,13 @@ SiriRemoteInput::SiriRemoteInput(Dependencies deps)
     enabled.set(deps_.defaults.boolOr(enabledKey, false));
 }
 
+std::function<std::unique_ptr<HidRemoteSource>(HidRemoteSource::Listener&)> SiriRemoteInput::systemSources(
+    std::shared_ptr<Clock> clock) {
+    return [clock](HidRemoteSource::Listener& listener) {
+        return std::make_unique<HidRemoteSource>(HidPaths{}, HidDeviceWatch::udev(), clock, listener);
+    };
+}
+
 SiriRemoteInput::~SiriRemoteInput() {
     *alive_ = false;
     alive_.reset();

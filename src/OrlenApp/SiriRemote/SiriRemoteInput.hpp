@@ -88,6 +88,11 @@ public:
     static constexpr double accessWaitSeconds = 300;
 
     explicit SiriRemoteInput(Dependencies deps);
+
+    // The running system's nodes: /sys/class/hidraw and /dev, followed through
+    // libudev, with instants from `clock`.
+    static std::function<std::unique_ptr<HidRemoteSource>(HidRemoteSource::Listener&)> systemSources(
+        std::shared_ptr<Clock> clock);
     ~SiriRemoteInput() override;
 
     Published<bool> access{this, false};
