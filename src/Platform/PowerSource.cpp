@@ -48,9 +48,37 @@ struct PowerSource::Impl : std::enable_shared_from_this<Impl> {
     std::map<std::string, Device> devices;
     std::optional<Reading> last;
     std::vector<guint> subscriptions;
+    guint watch = 0;
 
     ~Impl() {
+        if (watch) g_bus_unwatch_name(watch);
         for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(connection.get(), id);
+    }
+
+    // UPower came or went (a restart included): what it said before is void.
+    void forget() {
+        onBattery.reset();
+        order.clear();
+        devices.clear();
+    }
+
+    void watchService() {
+        auto* box = new std::weak_ptr<Impl>(weak_from_this());
+        watch = g_bus_watch_name_on_connection(
+            connection.get(), kUPower, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) {
+                    self->forget();
+                    self->loadAll();
+                }
+            },
+            [](GDBusConnection*, const gchar*, gpointer data) {
+                if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) {
+                    self->forget();
+                    self->announce();
+                }
+            },
+            box, [](gpointer data) { delete static_cast<std::weak_ptr<Impl>*>(data); });
     }
 
     std::optional<Reading> reading() const {
@@ -179,9 +207,9 @@ PowerSource::PowerSource(std::string busAddress, std::function<void()> changed) 
     impl_->changed = std::move(changed);
     impl_->connection = bus::connect(busAddress, impl_->error);
     if (!impl_->connection) return;
-    // Subscribed before the first questions, so no change between the two is lost.
+    // Subscribed before UPower is first asked (when its name is seen), so no change between the two is lost.
     impl_->subscribe();
-    impl_->loadAll();
+    impl_->watchService();
 }
 
 PowerSource::~PowerSource() = default;

@@ -86,6 +86,12 @@ public:
         if (!up) throw std::runtime_error(std::string("dbusmock did not take ") + service);
     }
 
+    // Ends the mocks started so far.
+    void stop() {
+        for (auto& p : mocks_) end(p.get());
+        mocks_.clear();
+    }
+
     // A blocking call on the mock; fails the test on an error.
     VariantPtr call(const char* service, const char* path, const char* interface, const char* method, GVariant* params) {
         GError* raw = nullptr;
@@ -169,11 +175,16 @@ TEST(PowerSource, ABatteryThatReportsNonsenseIsPassedOver) {
     }
 }
 
-TEST(PowerSource, NoUPowerGivesNoReading) {
+TEST(PowerSource, FollowsUPowerComingAndGoing) {
     MockBus mock;
     PowerSource power(mock.address());
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !power.error().empty(); }, kWait));
-    EXPECT_EQ(power.reading(), std::nullopt);
+    EXPECT_EQ(power.reading(), std::nullopt) << "no UPower, no reading";
+
+    mock.start("upower", kUPower, R"({"OnBattery": true})");
+    mock.addBattery("BAT0", 55);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return power.reading() == Reading{55, true}; }, kWait)) << power.error();
+    mock.stop();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !power.reading(); }, kWait)) << "what a gone UPower said is void";
 }
 
 TEST(SystemSleep, SuspendWaitsForLogindAndReportsARefusal) {
