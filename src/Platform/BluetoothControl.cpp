@@ -6,6 +6,7 @@
 #include <map>
 
 #include "I18n/Graphemes.hpp"
+#include "Platform/SystemBus.hpp"
 
 namespace orlen {
 
@@ -18,27 +19,9 @@ constexpr const char* kAgentManager = "org.bluez.AgentManager1";
 constexpr int kPairTimeoutMs = 60000;
 constexpr int kCallTimeoutMs = 25000;
 
-struct Unref {
-    void operator()(gpointer p) const {
-        if (p) g_object_unref(p);
-    }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, Unref>;
-
-struct VariantUnref {
-    void operator()(GVariant* v) const {
-        if (v) g_variant_unref(v);
-    }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ErrorFree {
-    void operator()(GError* e) const {
-        if (e) g_error_free(e);
-    }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using bus::ErrorPtr;
+using bus::GPtr;
+using bus::VariantPtr;
 
 // The D-Bus name of an error: BlueZ's own ("org.bluez.Error.Failed"), or the
 // bus's for one that never reached it.
@@ -239,31 +222,15 @@ struct BluetoothControl::Impl : std::enable_shared_from_this<Impl> {
 };
 
 BluetoothControl::BluetoothControl(std::string busAddress) : impl_(std::make_shared<Impl>()) {
+    // A connection of our own, so the pairing agent answers only our calls.
+    impl_->connection = bus::connect(busAddress, impl_->error);
+    if (!impl_->connection) return;
     GError* raw = nullptr;
-    if (busAddress.empty()) {
-        gchar* system = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw);
-        if (system) {
-            busAddress = system;
-            g_free(system);
-        }
-    }
-    if (!busAddress.empty()) {
-        // A connection of our own, so the pairing agent answers only our calls.
-        impl_->connection.reset(g_dbus_connection_new_for_address_sync(
-            busAddress.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &raw));
-    }
-    if (impl_->connection) {
-        g_dbus_connection_set_exit_on_close(impl_->connection.get(), FALSE);
-        impl_->manager.reset(g_dbus_object_manager_client_new_sync(
-            impl_->connection.get(), G_DBUS_OBJECT_MANAGER_CLIENT_FLAGS_DO_NOT_AUTO_START, kBluez, "/", nullptr,
-            nullptr, nullptr, nullptr, &raw));
-    }
+    impl_->manager.reset(g_dbus_object_manager_client_new_sync(
+        impl_->connection.get(), G_DBUS_OBJECT_MANAGER_CLIENT_FLAGS_DO_NOT_AUTO_START, kBluez, "/", nullptr, nullptr,
+        nullptr, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) impl_->error = error->message;
-    else if (busAddress.empty()) impl_->error = "no system bus";
 }
 
 BluetoothControl::~BluetoothControl() {
