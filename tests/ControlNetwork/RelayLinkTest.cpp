@@ -10,7 +10,7 @@
 #include "ControlNetwork/RelayClient.hpp"
 #include "ControlNetwork/RelayLink.hpp"
 #include "Core/Hex.hpp"
-#include "FakeRelay.hpp"
+#include "support/FakeRelay.hpp"
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/RelayFrames.hpp"

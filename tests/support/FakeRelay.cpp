@@ -1,4 +1,4 @@
-#include "FakeRelay.hpp"
+#include "support/FakeRelay.hpp"
 
 #include <atomic>
 #include <condition_variable>
