@@ -1,6 +1,6 @@
 #pragma once
 // Byte helpers of the control protocol: secure random bytes, base64url,
-// SHA-256 and HMAC-SHA256 with a constant-time check.
+// SHA-256, HKDF-SHA256 and HMAC-SHA256 with a constant-time check.
 //
 // Conventions: request and reply bodies are byte strings (std::string /
 // std::string_view); key material, nonces and digests are Bytes.
@@ -43,6 +43,9 @@ struct ControlBytes {
 
     // Lower-case hexadecimal, two digits per byte, no separators.
     static std::string hex(ByteView data);
+
+    // HKDF with SHA-256 (RFC 5869): `length` bytes of output key material.
+    static Bytes hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t length = 32);
 
     static std::array<std::uint8_t, 32> hmacSha256(ByteView key, ByteView data);
     // Whether `code` is exactly HMAC-SHA256(key, data), compared in constant

@@ -135,11 +135,17 @@ void HttpClient::give(std::unique_ptr<Handle> handle) {
     pool_.push_back(std::move(handle));
 }
 
-HttpClient::Response HttpClient::get(const Request& request) { return perform(request, nullptr); }
+HttpClient::Response HttpClient::get(const Request& request) { return perform(request, "GET", nullptr); }
 
-HttpClient::Response HttpClient::put(const Request& request, std::string_view body) { return perform(request, &body); }
+HttpClient::Response HttpClient::put(const Request& request, std::string_view body) {
+    return perform(request, "PUT", &body);
+}
 
-HttpClient::Response HttpClient::perform(const Request& request, const std::string_view* putBody) {
+HttpClient::Response HttpClient::post(const Request& request, std::string_view body) {
+    return perform(request, "POST", &body);
+}
+
+HttpClient::Response HttpClient::perform(const Request& request, const char* method, const std::string_view* putBody) {
     Response out;
     auto handle = take();
     CURL* c = handle->curl.get();
@@ -160,7 +166,7 @@ HttpClient::Response HttpClient::perform(const Request& request, const std::stri
 
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     if (putBody) {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, putBody->data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(putBody->size()));
     } else {
@@ -207,6 +213,7 @@ HttpClient::Response HttpClient::perform(const Request& request, const std::stri
         out.body.clear();
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         out.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+        out.notHTTP = code == CURLE_WEIRD_SERVER_REPLY;
         out.error = describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
     }
     // The handle goes back without the request's pointers.

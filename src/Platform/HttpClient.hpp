@@ -55,6 +55,8 @@ public:
         bool timedOut = false;
         // The body went past the request's cap (a transport error).
         bool tooLarge = false;
+        // The server answered with something that is not HTTP.
+        bool notHTTP = false;
         std::optional<std::string> retryAfter;
         // The address that answered, after redirects (empty without an answer).
         std::string url;
@@ -69,6 +71,8 @@ public:
     Response get(const Request& request);
     // A PUT of `body` (the caller names its Content-Type among the headers).
     Response put(const Request& request, std::string_view body);
+    // A POST of `body`, likewise.
+    Response post(const Request& request, std::string_view body);
 
     const Options& options() const { return options_; }
 
@@ -81,7 +85,7 @@ public:
 
 private:
     struct Handle;
-    Response perform(const Request& request, const std::string_view* putBody);
+    Response perform(const Request& request, const char* method, const std::string_view* body);
     std::unique_ptr<Handle> take();
     void give(std::unique_ptr<Handle> handle);
 

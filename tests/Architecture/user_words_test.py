@@ -18,8 +18,9 @@ import unittest
 TOP = None
 
 WORD = re.compile(r"\bMac(?:s|'s)?\b")
-# Phrases that may say "Mac": the user agent the channel pages are given.
-ALLOWED = ["Intel Mac OS X"]
+# Phrases that may say "Mac": the user agent the channel pages are given, and
+# the relay's proof header, which the relay service reads by that name.
+ALLOWED = ["Intel Mac OS X", "X-Orlen-Mac-Proof"]
 CODE = {".cpp", ".hpp", ".h", ".c", ".js"}
 DATA = {".json", ".xml", ".in"}
 

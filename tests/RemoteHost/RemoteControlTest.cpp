@@ -15,6 +15,16 @@
 #include "ControlNetwork/ControlClient.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/MainQueue.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
+#include "ControlNetwork/RelayClient.hpp"
+#include "Core/Hex.hpp"
+#include "MediaControl/ControlError.hpp"
+#include "MediaControl/RelayKeys.hpp"
+#include "MediaControl/RequestSigner.hpp"
+#include "support/FakeRelay.hpp"
+#include <chrono>
+#include <future>
+#include <thread>
 #include "RemoteHost/RemoteControl.hpp"
 
 namespace orlen {
@@ -156,7 +166,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return !host.activity().recent.get().empty(); }, 5));
     bool relayLine = false;
     for (const auto& l : host.activity().recent.get())
-        relayLine = relayLine || l.ends_with("relay: not started (a test copy of the app; the real one owns the rooms)");
+        relayLine = relayLine || l.ends_with("relay: not started (no relay address is configured)");
     EXPECT_TRUE(relayLine);
 
     // A removal that cannot be written is logged, and the phone stays listed.
@@ -199,6 +209,73 @@ TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
     EXPECT_FALSE(host.pairLink());
     clock = host.code.get()->issuedAt - 1;
     EXPECT_FALSE(host.pairLink());
+}
+
+TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
+    auto ca = test::TestCA::make(root / "relay-ca");
+    test::FakeRelay relay(ca, 10);
+    Defaults defaults("relay", root, Defaults::Mode::Memory);
+    defaults.set(RemoteControl::relayBaseKey, relay.origin());
+    defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
+    RemoteControl::Environment e = envFor("relay", defaults, true);
+    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.relayTimeScale = 0.01;
+    const Bytes keyA = *Hex::decode("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes keyB = *Hex::decode("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
+    const std::string phoneA = "0F1E2D3C-phone-a", phoneB = "9A8B7C6D-phone-b";
+    fs::create_directories(e.support);
+    {
+        JSONPairingStore store(e.support / JSONPairingStore::fileName, true);
+        store.save({phoneA, "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
+        store.save({phoneB, "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
+    }
+    RemoteControl host(e);
+    host.start(nullptr);
+    ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
+    EXPECT_EQ(host.relayLinkCount(), 2u);
+    const std::string roomA = RelayKeys::room(keyA), roomB = RelayKeys::room(keyB);
+    ASSERT_TRUE(relay.waitFor([&] { return relay.connected(roomA) && relay.connected(roomB); }));
+    // Reconciling again makes no new link; it publishes what connected.
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        host.reconcileRelay();
+        return host.relayConnected.get() == std::set<std::string>{phoneA, phoneB};
+    }, 20));
+    EXPECT_EQ(relay.upgrades(), 2u);
+
+    // A request through the relay reaches the real server's verifier: signed
+    // with another key it is refused there; naming the other phone it is
+    // refused by the link before any dispatch.
+    auto exchange = [&](const std::string& device, const Bytes& signingKey) {
+        auto result = std::async(std::launch::async, [&, device] {
+            RelayClient phone(relay.origin(), keyA, 30, ca.certificate());
+            RequestSigner signer(device, signingKey, [] {
+                return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            });
+            return phone.exchange("GET", "/control/v1/state", signer.headers("GET", "/control/v1/state", ""), "");
+        });
+        EXPECT_TRUE(MainQueue::runUntil([&] {
+            return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }, 30));
+        return result.get();
+    };
+    auto forged = exchange(phoneA, keyB);
+    EXPECT_EQ(forged.status, 401);
+    EXPECT_EQ(forged.body, ControlError::of(ControlError::Kind::badSignature).replyBody());
+    auto other = exchange(phoneB, keyA);
+    EXPECT_EQ(other.status, 401);
+    EXPECT_EQ(other.body, "{\"error\":\"unknown_device\"}");
+
+    // Forgetting a phone closes exactly its link.
+    host.forget(phoneB);
+    EXPECT_EQ(host.relayLinkCount(), 1u);
+    ASSERT_TRUE(relay.waitFor([&] { return !relay.connected(roomB); }));
+    EXPECT_TRUE(relay.connected(roomA));
+    host.log().flush();
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        for (const auto& l : host.activity().recent.get())
+            if (l.ends_with("relay: link for 9A8B7C6D closed (device forgotten)")) return true;
+        return false;
+    }, 5));
 }
 
 TEST_F(RemoteControlStart, InstallationId) {

@@ -52,6 +52,11 @@ void RemoteControl::performLocal(ControlRequest::Command command) {
 
 RemoteControl::~RemoteControl() {
     *alive_ = false;
+    for (auto& [id, link] : relayLinks_) link->stop();
+    {
+        std::lock_guard guard(relayServer_->lock);
+        relayServer_->server = nullptr;
+    }
     if (server_) server_->stop();
     RemoteActivity::disconnect();
 }
@@ -226,13 +231,21 @@ void RemoteControl::forget(const std::string& deviceId) {
         }
     }
     refreshPaired();
+    reconcileRelay();
+}
+
+bool RemoteControl::relayAllowedHere(const std::map<std::string, std::string>& env) {
+    if (!OrlenEnvPolicy::isEphemeralInstance(env)) return true;
+    auto relay = env.find("ORLEN_VERIFY_RELAY");
+    return relay != env.end() && relay->second == "1";
 }
 
 void RemoteControl::startRelay() {
-    const bool testInstance = OrlenEnvPolicy::isEphemeralInstance(env_.env);
-    auto relay = env_.env.find("ORLEN_VERIFY_RELAY");
-    if (testInstance && (relay == env_.env.end() || relay->second != "1")) return;
-    if (testInstance) {
+    if (!relayAllowedHere(env_.env)) {
+        ControlLog::note("relay: not started (a test copy of the app; the real one owns the rooms)");
+        return;
+    }
+    if (OrlenEnvPolicy::isEphemeralInstance(env_.env)) {
         auto file = env_.env.find("ORLEN_VERIFY_PAIRING_LINK_FILE");
         if (file != env_.env.end() && !file->second.empty()) {
             const std::filesystem::path path = file->second;
@@ -243,8 +256,79 @@ void RemoteControl::startRelay() {
                 return true;
             });
         }
-        ControlLog::note("relay: not started (a test copy of the app; the real one owns the rooms)");
     }
+    relayBase_ = env_.defaults ? env_.defaults->string(relayBaseKey).value_or("") : "";
+    if (relayBase_.empty()) {
+        ControlLog::note("relay: not started (no relay address is configured)");
+        return;
+    }
+    std::optional<std::filesystem::path> caFile;
+    if (env_.defaults)
+        if (auto ca = env_.defaults->string(relayCAFileKey); ca && !ca->empty()) caFile = *ca;
+    try {
+        relayIO_ = std::make_unique<RelayIO>(caFile);
+    } catch (const std::exception& e) {
+        ControlLog::note(std::string("relay: not started (the relay certificate authority could not be read: ") +
+                         e.what() + ")");
+        return;
+    }
+    {
+        std::lock_guard guard(relayServer_->lock);
+        relayServer_->server = server_.get();
+    }
+    reconcileRelay();
+    relayTimer_ = MainQueue::every(20.0, [this, alive = alive_] {
+        if (!*alive) return false;
+        reconcileRelay();
+        return true;
+    });
+}
+
+void RemoteControl::reconcileRelay() {
+    if (!store_ || !server_ || !relayIO_ || !relayAllowedHere(env_.env)) return;
+    std::set<std::string> wanted;
+    for (const auto& pairing : store_->all()) wanted.insert(pairing.deviceId);
+    for (auto it = relayLinks_.begin(); it != relayLinks_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->stop();
+        ControlLog::note("relay: link for " + it->first.substr(0, 8) + " closed (device forgotten)");
+        it = relayLinks_.erase(it);
+    }
+    for (const auto& id : wanted) {
+        if (relayLinks_.count(id)) continue;
+        auto key = store_->key(id);
+        if (!key) continue;
+        auto dispatch = [server = std::weak_ptr<RelayServer>(relayServer_)](
+                            const std::string& method, const std::string& path, const RelayLink::Headers& headers,
+                            const std::string& body, std::function<void(RelayLink::Answer)> done) {
+            auto holder = server.lock();
+            if (holder) {
+                std::lock_guard guard(holder->lock);
+                if (holder->server) {
+                    holder->server->relayDispatch(method, path, headers, body, [done](ControlServer::Answer a) {
+                        done({a.status, std::move(a.body)});
+                    });
+                    return;
+                }
+            }
+            done({503, "{\"error\":\"not_ready\"}"});
+        };
+        auto link = RelayLink::make(*relayIO_, relayBase_, id, *key, std::move(dispatch),
+                                    RelayLink::Timing{env_.relayTimeScale, {}});
+        relayLinks_[id] = link;
+        link->start();
+    }
+    std::set<std::string> connected;
+    for (const auto& [id, link] : relayLinks_)
+        if (link->isConnected()) connected.insert(id);
+    if (connected != relayConnected.get()) relayConnected = connected;
+}
+
+void RemoteControl::reconnectRelay() {
+    for (auto& [id, link] : relayLinks_) link->reconnectNow();
 }
 
 void RemoteControl::mintLinkFile(const std::filesystem::path& file) {

@@ -12,10 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/RelayLink.hpp"
 #include "MediaControl/PairingCode.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/PairingStore.hpp"
@@ -39,6 +42,10 @@ class RemoteControl : public Observable {
 public:
     static constexpr const char* portKey = "orlen.remote.port";
     static constexpr const char* macIdFile = "remote-mac-id";
+    // The relay's "https://host[:port]"; no relay without it.
+    static constexpr const char* relayBaseKey = "orlen.remote.relayBase";
+    // One certificate authority (PEM) trusted for the relay beside the system's.
+    static constexpr const char* relayCAFileKey = "orlen.remote.relayCAFile";
 
     struct Environment {
         std::filesystem::path support;         // the support folder
@@ -59,6 +66,8 @@ public:
         std::function<std::optional<std::string>()> lanAddress;
         // Seconds since 1970 (the pairing code's age).
         std::function<double()> now;
+        // The relay links' timers (keep-alive, back-off), scaled for tests.
+        double relayTimeScale = 1.0;
     };
 
     explicit RemoteControl(Environment environment);
@@ -69,6 +78,8 @@ public:
     Published<std::optional<std::string>> failure{this, std::nullopt};
     Published<std::optional<PairingCode>> code{this, std::nullopt};
     Published<std::vector<Pairing>> paired{this, {}};
+    // Phones whose relay link was connected at the last reconcile.
+    Published<std::set<std::string>> relayConnected{this, {}};
 
     // Starts the server once (again after a failed start). `channels` is kept
     // for command execution.
@@ -103,6 +114,15 @@ public:
     // Forgets a phone; a removal that fails is logged.
     void forget(const std::string& deviceId);
 
+    // One relay link for every paired phone with key material, none for
+    // forgotten phones; refreshes relayConnected. Every 20 s once started.
+    void reconcileRelay();
+    // Every link reconnects at once (waking from sleep, a new network).
+    void reconnectRelay();
+    std::size_t relayLinkCount() const { return relayLinks_.size(); }
+    // Outside a test copy always; in one only with ORLEN_VERIFY_RELAY=1.
+    static bool relayAllowedHere(const std::map<std::string, std::string>& env);
+
     // The port to ask for, from the stored preference: 0 (any) below 1025.
     static std::uint16_t askedPort(std::optional<std::int64_t> preference);
     // Whether the bound port is written back.
@@ -130,6 +150,18 @@ private:
     ScopedTimer codeTimer_;
     ScopedTimer linkTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // The server as the relay links' dispatch sees it from their thread:
+    // cleared before the server goes, so a late request gets "not_ready".
+    struct RelayServer {
+        std::mutex lock;
+        ControlServer* server = nullptr;
+    };
+    std::shared_ptr<RelayServer> relayServer_ = std::make_shared<RelayServer>();
+    std::string relayBase_;
+    std::unique_ptr<RelayIO> relayIO_;
+    std::map<std::string, std::shared_ptr<RelayLink>> relayLinks_;
+    ScopedTimer relayTimer_;
 };
 
 }  // namespace orlen
