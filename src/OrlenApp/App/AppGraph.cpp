@@ -3,10 +3,22 @@
 #include "App/NotBuilt.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
-#include "Home/HomeGridKeys.hpp"
+#include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace orlen {
+
+namespace {
+AppActions::Owners actionOwners(NotBuilt& notBuilt) {
+    AppActions::Owners owners;
+    owners.currentPage = [] { return ChannelWebView::current(); };
+    owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
+    // The jump palette, television mode and the household mesh are not part
+    // of this build: their actions say so.
+    owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
+    return owners;
+}
+}  // namespace
 
 AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
     : notBuilt_(notBuilt),
@@ -21,7 +33,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(notBuilt) {
+      menu_(notBuilt),
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
+    // The household's cloud libraries go by this name.
+    shell_.model.cloudPeerNames = {"Dropbox"};
     // New key bindings reach every live page, shown or warmed.
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
     if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
@@ -41,8 +56,11 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     // Keys and remote presses reach the home grid through one handler.
     root->signal_map().connect([this, root] {
         if (auto* window = dynamic_cast<Gtk::Window*>(root->get_root()))
-            HomeGridKeyMonitor::attach(*window, channels_, objects_.presence,
-                                       HomeGridKeys::hook(channels_, objects_.presence));
+            HomeGridKeyMonitor::attach(*window, channels_, objects_.presence, [this](const std::string& key) {
+                // The handler the start-up work handed the shortcut store.
+                auto& hook = objects_.shortcuts.gridKey;
+                return hook && hook(key);
+            });
     });
     return root;
 }

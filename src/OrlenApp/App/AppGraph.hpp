@@ -9,6 +9,7 @@
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "Commands/AppActions.hpp"
 #include "Channels/ChannelAddSite.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
@@ -17,6 +18,7 @@
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
+#include "MediaShell/ShellState.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
@@ -42,6 +44,10 @@ public:
     ChannelViewPool& pool() { return pool_; }
     RemoteRailBridge& remoteRail() { return remoteRail_; }
     OrlenMenu& menu() { return menu_; }
+    ShellState& shell() { return shell_; }
+    ChannelObjects& objects() { return objects_; }
+    // The app-wide shortcut actions over these states.
+    AppActions& actions() { return actions_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -55,6 +61,7 @@ private:
     ChannelObjects objects_;
     ChannelState channels_;
     RailState rail_;
+    ShellState shell_;
     RootInstance<UpNextStore>::Binding upNextBound_;
     RecentlyWatched history_;
     RootInstance<RecentlyWatched>::Binding historyBound_{history_};
@@ -68,6 +75,7 @@ private:
     RemoteRailBridge remoteRail_{rail_};
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
+    AppActions actions_;
     std::unique_ptr<ChannelAddSite> addSite_;
 };
 

@@ -81,6 +81,20 @@ public:
     // The display text of the last chord the key monitor saw.
     std::string lastSeen;
 
+    // The application's handlers, handed over (and replaced) each time the
+    // main window's content appears; empty until then, and the calls below
+    // then do nothing. `perform` carries out an app-wide action, `gridKey`
+    // moves the home grid's cursor ("Left", "Right", "Up", "Down", "Return",
+    // "Escape"; true when it used the key) and `libraryPlayPause` pauses or
+    // resumes library playback.
+    std::function<void(ShortcutAction)> perform;
+    std::function<bool(const std::string& key)> gridKey;
+    std::function<void()> libraryPlayPause;
+    // `perform(action)` when a handler is there.
+    void run(ShortcutAction action) const {
+        if (perform) perform(action);
+    }
+
 private:
     void loadOverrides();
     void loadSeek();
