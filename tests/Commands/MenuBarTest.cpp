@@ -140,7 +140,8 @@ TEST_F(MenuBarTest, TitlesAndStatesFollowTheirObjects) {
         settle();
         EXPECT_EQ(group->get_action_enabled(MenuBar::normalSpeedAction), c.normalEnabled) << c.rate;
         EXPECT_TRUE(item("Play", c.label)) << c.label;
-        EXPECT_FALSE(item("Play", c.label)->action) << "the rate is a label";
+        EXPECT_EQ(item("Play", c.label)->action, std::string("app.") + MenuBar::labelAction);
+        EXPECT_FALSE(group->get_action_enabled(MenuBar::labelAction)) << "the rate is a label";
     }
 
     rail.collapsed = true;

@@ -35,6 +35,9 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     normalSpeed_ = Gio::SimpleAction::create(normalSpeedAction);
     normalSpeed_->signal_activate().connect([this](const Glib::VariantBase&) { sources_.relay.tile("speedReset"); });
     actions_->add_action(normalSpeed_);
+    label_ = Gio::SimpleAction::create(labelAction);
+    label_->set_enabled(false);
+    actions_->add_action(label_);
     fullscreenOnLaunch_ = Gio::SimpleAction::create_bool(fullscreenOnLaunchAction, fullscreenOnLaunch());
     fullscreenOnLaunch_->signal_activate().connect([this](const Glib::VariantBase&) {
         sources_.defaults.set(WindowMemory::fullscreenOnLaunchKey, !fullscreenOnLaunch());
@@ -111,7 +114,8 @@ MenuBar::~MenuBar() {
     for (auto& c : connections_) c.disconnect();
     idle_.disconnect();
     fullscreenToken_.reset();
-    for (const char* name : {commandAction, normalSpeedAction, fullscreenOnLaunchAction}) actions_->remove_action(name);
+    for (const char* name : {commandAction, normalSpeedAction, fullscreenOnLaunchAction, labelAction})
+        actions_->remove_action(name);
 }
 
 bool MenuBar::fullscreenOnLaunch() const {
@@ -261,6 +265,8 @@ Glib::RefPtr<Gio::MenuItem> MenuBar::makeItem(const Item& item) {
     } else if (!item.command.empty()) {
         made->set_action_and_target(std::string("app.") + commandAction,
                                     Glib::Variant<Glib::ustring>::create(item.command));
+    } else {
+        made->set_action(std::string("app.") + labelAction);
     }
     if (item.accel) made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
     return made;

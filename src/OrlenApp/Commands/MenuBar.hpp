@@ -101,6 +101,8 @@ public:
     static constexpr const char* fullscreenOnLaunchAction = "fullscreen-on-launch";
     static constexpr const char* normalSpeedAction = "menu-normal-speed";
     static constexpr const char* commandAction = "menu";
+    // Never enabled: the rows that only tell something ("Playing at 1x").
+    static constexpr const char* labelAction = "menu-label";
 
 private:
     void scheduleRebuild();
@@ -115,7 +117,7 @@ private:
     Sources sources_;
     Owners owners_;
     Glib::RefPtr<Gio::Menu> top_;
-    Glib::RefPtr<Gio::SimpleAction> command_, normalSpeed_, fullscreenOnLaunch_;
+    Glib::RefPtr<Gio::SimpleAction> command_, normalSpeed_, fullscreenOnLaunch_, label_;
     // Every list the bar holds (the top bar "", each menu, section and
     // submenu) with the items it shows now.
     std::map<std::string, std::pair<Glib::RefPtr<Gio::Menu>, std::vector<Item>>> lists_;
