@@ -8,6 +8,7 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Home/HomeGridKeyMonitor.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeLimit.hpp"
@@ -52,7 +53,17 @@ void OrlenApp::installCommands() {
     // The remote control host's start takes the channel state: its slot is
     // filled here once the host is part of this build.
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
-    startup_->set(StartupWork::Step::shortcutHooks, [&g] { g.actions().install(g.objects().shortcuts); });
+    startup_->set(StartupWork::Step::shortcutHooks, [&g] {
+        auto& store = g.objects().shortcuts;
+        g.actions().install(store);
+        // On the home grid with no cursor yet, the first arrow brings the
+        // cursor in (keys and the remote's directions alike).
+        store.gridKey = [&g](const std::string& key) {
+            return HomeGridKeyMonitor::press(key, g.channels(), g.objects().presence,
+                                             [&g](const std::string& k) { return g.actions().gridKey(k); });
+        };
+    });
+    startup_->set(StartupWork::Step::keyMonitor, [&g] { g.objects().shortcuts.installMonitor(); });
     startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };
     appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
 }

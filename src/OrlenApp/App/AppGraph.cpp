@@ -2,7 +2,6 @@
 
 #include "App/NotBuilt.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Home/HomeGridKeyMonitor.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 
@@ -53,15 +52,6 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
-    // Keys and remote presses reach the home grid through one handler.
-    root->signal_map().connect([this, root] {
-        if (auto* window = dynamic_cast<Gtk::Window*>(root->get_root()))
-            HomeGridKeyMonitor::attach(*window, channels_, objects_.presence, [this](const std::string& key) {
-                // The handler the start-up work handed the shortcut store.
-                auto& hook = objects_.shortcuts.gridKey;
-                return hook && hook(key);
-            });
-    });
     return root;
 }
 

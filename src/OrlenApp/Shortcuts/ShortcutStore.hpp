@@ -5,6 +5,7 @@
 // fresh ones for live pages. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "Shortcuts/KeyCombo.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
 #include "Platform/Published.hpp"
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
@@ -95,6 +98,33 @@ public:
         if (perform) perform(action);
     }
 
+    // The application-wide key monitor: one capture-phase key controller on
+    // every toplevel window of the process, later ones included, handing each
+    // press to `handle`; a press it takes goes no further. Installed once.
+    void installMonitor();
+    bool monitorInstalled() const { return monitorInstalled_; }
+    // One key press: a GDK key value, its modifier state and the window that
+    // has the key focus (none: no key window).
+    struct Press {
+        unsigned keyval = 0;
+        unsigned modifiers = 0;
+        GtkWindow* window = nullptr;
+    };
+    // Decides who gets a press, in order: no chord passes; typing in a text
+    // field passes; the home grid's keys (Ctrl, Alt and Super up); Ctrl+comma
+    // as the menus' accelerator; the Settings search; a Quick Player window
+    // passes the rest; the library player's keys; the channel page on screen;
+    // the app actions (alternate before primary, the first declared wins,
+    // taken even with no `perform`). True when the press was taken.
+    bool handle(const Press& press);
+    // The key path's steps owned elsewhere (empty: the step is skipped). The
+    // Settings search gets Ctrl+F while the Settings window has the focus.
+    std::function<bool(GtkWindow* keyWindow)> settingsSearch;
+    std::function<bool(const KeyCombo& chord)> libraryKeys;
+    std::function<bool(const KeyCombo& chord)> tileKeys;
+    // The app actions a chord may start from the key monitor, in match order.
+    static const std::vector<ShortcutAction>& matchedActions();
+
 private:
     void loadOverrides();
     void loadSeek();
@@ -102,6 +132,8 @@ private:
     Defaults& defaults_;
     Published<Overrides> overrides_{this};
     Published<std::vector<int>> seek_{this, builtInSeek()};
+    bool monitorInstalled_ = false;
+    std::shared_ptr<bool> monitorLife_ = std::make_shared<bool>(true);  // held weakly by the controllers
 };
 
 }  // namespace orlen
