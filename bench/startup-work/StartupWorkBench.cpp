@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include "App/AppGraph.hpp"
 #include "App/NotBuilt.hpp"
@@ -35,7 +36,7 @@ int main() {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
-    Gio::init();
+    Gtk::init_gtkmm_internals();
     Log::setSink([](std::string_view, void*) {}, nullptr);
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
@@ -51,6 +52,7 @@ int main() {
     work.notBuilt = [&](const std::string& owner) { notBuilt.tell(owner); };
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
     work.set(StartupWork::Step::shortcutHooks, [&] { graph.actions().install(graph.objects().shortcuts); });
+    work.set(StartupWork::Step::keyMonitor, [&] { graph.objects().shortcuts.installMonitor(); });
     work.armLifeLimit = [&] { LifeLimit::arm(env, [] {}); };
 
     // The main window: the menu bar over the hub's root view.
@@ -68,23 +70,25 @@ int main() {
         work.run();
         workMs = elapsedMs(t0, Clock_::now());
     });
-    bool painted = false;
-    Clock_::time_point paintedAt;
+    struct FirstPaint {
+        bool painted = false;
+        Clock_::time_point at;
+    } first;
     auto shown = Clock_::now();
     window.present();
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     if (clock)
         g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) {
-                             auto* flag = static_cast<std::pair<bool*, Clock_::time_point*>*>(p);
-                             if (!*flag->first) {
-                                 *flag->first = true;
-                                 *flag->second = Clock_::now();
+                             auto* f = static_cast<FirstPaint*>(p);
+                             if (!f->painted) {
+                                 f->painted = true;
+                                 f->at = Clock_::now();
                              }
                          }),
-                         new std::pair<bool*, Clock_::time_point*>(&painted, &paintedAt));
-    MainQueue::runUntil([&] { return painted; }, 60);
+                         &first);
+    MainQueue::runUntil([&] { return first.painted; }, 60);
     std::printf("appear-action %.2f ms (limit 30 ms)\n", workMs);
-    std::printf("main-window-first-frame %.2f ms (same run)\n", painted ? elapsedMs(shown, paintedAt) : -1.0);
+    std::printf("main-window-first-frame %.2f ms (same run)\n", first.painted ? elapsedMs(shown, first.at) : -1.0);
 
     // A binding change, then the rebuild that shows it.
     std::vector<double> rebuilds;
