@@ -8,6 +8,7 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Commands/TileKeys.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
@@ -63,7 +64,13 @@ void OrlenApp::installCommands() {
                                              [&g](const std::string& k) { return g.actions().gridKey(k); });
         };
     });
-    startup_->set(StartupWork::Step::keyMonitor, [&g] { g.objects().shortcuts.installMonitor(); });
+    startup_->set(StartupWork::Step::keyMonitor, [&g] {
+        auto& store = g.objects().shortcuts;
+        // The channel page on screen hears the playback and navigation keys
+        // the focus elsewhere would miss.
+        store.tileKeys = TileKeys::hook(store, g.pool(), g.channels());
+        store.installMonitor();
+    });
     startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };
     appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
 }

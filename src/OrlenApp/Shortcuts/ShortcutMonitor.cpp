@@ -53,6 +53,53 @@ bool activateAccel(GtkWindow* window, const char* accel) {
 }
 }  // namespace
 
+std::optional<std::string> ShortcutStore::jsKeyName(const std::string& key) {
+    if (key == "Space") return " ";
+    if (key == "Left" || key == "Right" || key == "Up" || key == "Down") return "Arrow" + key;
+    if (key == "Return") return "Enter";
+    if (key == "Escape") return "Escape";
+    if (g_utf8_validate(key.c_str(), static_cast<gssize>(key.size()), nullptr) &&
+        g_utf8_strlen(key.c_str(), static_cast<gssize>(key.size())) == 1)
+        return key;
+    return std::nullopt;
+}
+
+std::optional<std::string> ShortcutStore::tileCall(const KeyCombo& chord) const {
+    using A = ShortcutAction;
+    const std::string& k = chord.key;
+    bool bare = !chord.command && !chord.option && !chord.control && !chord.shift;
+    bool nav = bare && (k == "Left" || k == "Right" || k == "Up" || k == "Down" || k == "Space" || k == "Return" ||
+                        k == "Escape");
+    bool playback = false;
+    for (A a : {A::seekBack, A::seekForward, A::playPause, A::fullscreen, A::speedUp, A::speedDown}) {
+        auto alt = alternate(a);
+        if (primary(a) == chord || (alt && *alt == chord)) {
+            playback = true;
+            break;
+        }
+    }
+    if (!nav && !playback) return std::nullopt;
+    auto name = jsKeyName(k);
+    if (!name) return std::nullopt;
+    std::string quoted;
+    try {
+        quoted = nlohmann::json(*name).dump();
+    } catch (const std::exception&) {
+        quoted = "\"\"";
+    }
+    // The page script's map: Ctrl arrives as ctrlKey, Alt as altKey, Super as
+    // metaKey.
+    std::string mods;
+    auto add = [&](bool on, const char* property) {
+        if (on) mods += (mods.empty() ? "" : ",") + std::string(property);
+    };
+    add(chord.command, "ctrlKey:true");
+    add(chord.option, "altKey:true");
+    add(chord.control, "metaKey:true");
+    add(chord.shift, "shiftKey:true");
+    return "window.__orlenKey(" + quoted + ", {" + mods + "})";
+}
+
 const std::vector<ShortcutAction>& ShortcutStore::matchedActions() {
     using A = ShortcutAction;
     static const std::vector<A> list = {A::toggleSidebar, A::channels,        A::library,        A::backToChannels,

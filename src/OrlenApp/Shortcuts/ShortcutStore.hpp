@@ -122,6 +122,14 @@ public:
     std::function<bool(GtkWindow* keyWindow)> settingsSearch;
     std::function<bool(const KeyCombo& chord)> libraryKeys;
     std::function<bool(const KeyCombo& chord)> tileKeys;
+    // The page's name of a key ("Space" -> " ", arrows -> "ArrowLeft"...,
+    // "Return" -> "Enter", "Escape", one character as itself); none otherwise.
+    static std::optional<std::string> jsKeyName(const std::string& key);
+    // The call that hands a chord to the channel page on screen
+    // ("window.__orlenKey(\"ArrowUp\", {ctrlKey:true})"): for a navigation key
+    // with no modifier, or a playback chord (primary or alternate of the six
+    // playback actions); none for other chords or keys without a page name.
+    std::optional<std::string> tileCall(const KeyCombo& chord) const;
     // The app actions a chord may start from the key monitor, in match order.
     static const std::vector<ShortcutAction>& matchedActions();
 
