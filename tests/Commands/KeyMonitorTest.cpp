@@ -6,9 +6,11 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm.h>
 
 #include "CommandsFixture.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Shortcuts/ShortcutRecorder.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/Waits.hpp"
@@ -66,8 +68,8 @@ TEST_F(KeyMonitorTest, EachMenuChordPressedPerformsOnce) {
     }
     gtk_window_destroy(GTK_WINDOW(window));
     test::drainMainLoop();
-    gdk_display_close(display);
-    privateDisplay().stop();
+    // The display stays up until the program ends: the toolkit may still
+    // hold its connection, and a server that goes away ends the process.
 }
 
 TEST_F(KeyMonitorTest, BuiltPressesFollowTheOrder) {
@@ -124,6 +126,36 @@ TEST_F(KeyMonitorTest, BuiltPressesFollowTheOrder) {
     EXPECT_TRUE(performed.empty());
     gtk_window_destroy(GTK_WINDOW(window));
     gtk_window_destroy(GTK_WINDOW(quick));
+}
+
+TEST_F(KeyMonitorTest, AShownRecorderHearsEveryChordFirst) {
+    auto& store = objects.shortcuts;
+    using P = ShortcutStore::Press;
+    const unsigned ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK;
+    std::vector<std::optional<KeyCombo>> got;
+    auto* window = new Gtk::Window();
+    auto* recorder = Gtk::make_managed<ShortcutRecorder>(store, [&](std::optional<KeyCombo> c) { got.push_back(c); });
+    window->set_child(*recorder);
+    window->present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return recorder->get_mapped(); }, test::waitCeiling));
+
+    // Ctrl+K goes to the recorder, not to the jump palette.
+    EXPECT_TRUE(store.handle(P{GDK_KEY_k, ctrl, window->gobj()}));
+    EXPECT_TRUE(store.handle(P{GDK_KEY_J, ctrl | shift, window->gobj()}));
+    EXPECT_TRUE(store.handle(P{GDK_KEY_Escape, shift, window->gobj()}));
+    EXPECT_FALSE(store.handle(P{GDK_KEY_Tab, 0, window->gobj()})) << "Tab keeps its ordinary effect";
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], (KeyCombo{.key = "k", .command = true}));
+    EXPECT_EQ(got[1], (KeyCombo{.key = "j", .command = true, .shift = true}));
+    EXPECT_EQ(got[2], std::nullopt);
+    EXPECT_TRUE(performed.empty());
+
+    // Gone: the closure is never called again and the chord is the app's.
+    delete window;
+    test::drainMainLoop();
+    EXPECT_TRUE(store.handle(P{GDK_KEY_k, ctrl, nullptr}));
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(performed, std::vector<ShortcutAction>{ShortcutAction::jump});
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ const std::vector<ShortcutAction>& ShortcutStore::matchedActions() {
 
 bool ShortcutStore::handle(const Press& press) {
     auto chord = KeyCombo::fromEvent(press.keyval, press.modifiers);
+    // A shown recorder hears every press first, app chords included.
+    if (auto catcher = recorder_.lock(); catcher && (*catcher)(chord)) return true;
     if (!chord) return false;
     lastSeen = chord->display();
     if (typing(press.window)) return false;

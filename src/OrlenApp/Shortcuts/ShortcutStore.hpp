@@ -122,6 +122,11 @@ public:
     std::function<bool(GtkWindow* keyWindow)> settingsSearch;
     std::function<bool(const KeyCombo& chord)> libraryKeys;
     std::function<bool(const KeyCombo& chord)> tileKeys;
+    // The shown shortcut recorder, which the monitor offers every press
+    // first (held weakly: a recorder that is gone hears nothing).
+    void recorder(std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> catcher) {
+        recorder_ = std::move(catcher);
+    }
     // The page's name of a key ("Space" -> " ", arrows -> "ArrowLeft"...,
     // "Return" -> "Enter", "Escape", one character as itself); none otherwise.
     static std::optional<std::string> jsKeyName(const std::string& key);
@@ -141,6 +146,7 @@ private:
     Published<Overrides> overrides_{this};
     Published<std::vector<int>> seek_{this, builtInSeek()};
     bool monitorInstalled_ = false;
+    std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> recorder_;
     std::shared_ptr<bool> monitorLife_ = std::make_shared<bool>(true);  // held weakly by the controllers
 };
 
