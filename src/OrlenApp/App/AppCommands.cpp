@@ -5,6 +5,7 @@
 
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
+#include "Commands/LibraryKeys.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
@@ -13,6 +14,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeLimit.hpp"
+#include "Shell/WindowMemory.hpp"
 #include "Shell/VerificationHooks.hpp"
 
 namespace orlen {
@@ -64,11 +66,18 @@ void OrlenApp::installCommands() {
                                              [&g](const std::string& k) { return g.actions().gridKey(k); });
         };
     });
-    startup_->set(StartupWork::Step::keyMonitor, [&g] {
+    startup_->set(StartupWork::Step::keyMonitor, [this, &g] {
         auto& store = g.objects().shortcuts;
         // The channel page on screen hears the playback and navigation keys
         // the focus elsewhere would miss.
         store.tileKeys = TileKeys::hook(store, g.pool(), g.channels());
+        // The library player surface is not part of this build: its host view
+        // (the `player` slot) is filled here once it is.
+        LibraryKeys::Setup library;
+        library.toggleFullScreen = [this] { WindowMemory::toggleFullScreen(notBuilt_); };
+        store.libraryKeys = [&store, library](const KeyCombo& chord) {
+            return LibraryKeys::handle(store, chord, library);
+        };
         store.installMonitor();
     });
     startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };

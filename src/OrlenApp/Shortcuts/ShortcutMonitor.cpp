@@ -1,4 +1,7 @@
 // The shortcut store's key monitor: who gets a key press.
+#include <algorithm>
+#include <cmath>
+
 #include <gtk/gtk.h>
 
 #include "Shortcuts/ShortcutStore.hpp"
@@ -52,6 +55,41 @@ bool activateAccel(GtkWindow* window, const char* accel) {
     return done;
 }
 }  // namespace
+
+double ShortcutStore::nextSpeed(double speed, double delta) {
+    double v = std::round((speed + delta) * 100) / 100;  // std::round takes halves away from zero
+    return std::clamp(v, 0.5, 2.0);
+}
+
+ShortcutStore::LibraryKey ShortcutStore::libraryKey(const KeyCombo& chord, bool video) const {
+    using A = ShortcutAction;
+    using K = LibraryKey::Kind;
+    auto has = [&](A a, const KeyCombo& c) {
+        auto list = combos(a);
+        return std::find(list.begin(), list.end(), c) != list.end();
+    };
+    auto bareKey = [&](A a) {
+        for (const auto& c : combos(a))
+            if (c.key == chord.key && !c.command && !c.option && !c.control && !c.shift) return true;
+        return false;
+    };
+    bool back = bareKey(A::seekBack) || chord.key == "z";
+    bool forward = bareKey(A::seekForward) || chord.key == "x";
+    if ((back || forward) && !chord.shift) {
+        int held = chord.command + chord.option + chord.control;
+        if (held > 1) return {};
+        size_t index = chord.command ? 1 : chord.option ? 2 : chord.control ? 3 : 0;
+        double length = seek().at(index);
+        return {K::seek, forward ? length : -length};
+    }
+    if (has(A::speedUp, chord)) return {K::speed, 0.25};
+    if (has(A::speedDown, chord)) return {K::speed, -0.25};
+    if (has(A::playPause, chord)) return {K::playPause, 0};
+    if (!video || chord.command || chord.option || chord.control || chord.shift) return {};
+    if (chord.key == "Up" || chord.key == "Down") return {K::volume, chord.key == "Up" ? 5.0 : -5.0};
+    if (has(A::fullscreen, chord)) return {K::fullscreen, 0};
+    return {};
+}
 
 std::optional<std::string> ShortcutStore::jsKeyName(const std::string& key) {
     if (key == "Space") return " ";

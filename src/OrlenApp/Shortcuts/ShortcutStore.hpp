@@ -127,6 +127,20 @@ public:
     void recorder(std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> catcher) {
         recorder_ = std::move(catcher);
     }
+    // The library player's share of a chord (the engine work is its caller's).
+    struct LibraryKey {
+        enum class Kind { none, seek, speed, playPause, volume, fullscreen };
+        Kind kind = Kind::none;
+        double amount = 0;  // seek: signed seconds; speed: +-0.25; volume: +-5
+        bool operator==(const LibraryKey&) const = default;
+    };
+    // For an item of kind video or not: skips ("z" and "x" too; no modifier
+    // short, Ctrl medium, Alt long, Super longest; two of them: none), speed,
+    // play or pause, then for videos without modifiers volume (Up, Down) and
+    // full screen.
+    LibraryKey libraryKey(const KeyCombo& chord, bool video) const;
+    // `speed` + `delta` to the hundredth (halves away from zero), within 0.5-2.
+    static double nextSpeed(double speed, double delta);
     // The page's name of a key ("Space" -> " ", arrows -> "ArrowLeft"...,
     // "Return" -> "Enter", "Escape", one character as itself); none otherwise.
     static std::optional<std::string> jsKeyName(const std::string& key);
