@@ -4,7 +4,9 @@
 
 #include "Commands/LibraryKeys.hpp"
 #include "CommandsFixture.hpp"
+#include "MediaEngine/EngineTestSupport.hpp"
 #include "MediaEngine/MPVEngine.hpp"
+#include "MediaEngine/MediaURL.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -81,6 +83,30 @@ TEST_F(LibraryKeysTest, TakesKeysOnlyWithAnItemAndActsOnTheEngine) {
     player.hasItem = false;
     EXPECT_FALSE(LibraryKeys::handle(store, KeyCombo{.key = "Space"}, setup));
     EXPECT_FALSE(LibraryKeys::handle(store, KeyCombo{.key = "Space"}, LibraryKeys::Setup{}));
+}
+
+TEST_F(LibraryKeysTest, SkipsMoveAPlayingFile) {
+    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", test::quietOptions());
+    test::EventWaiter events(*engine);
+    engine->pause(true);
+    engine->load(MediaURL::file(test::engineMedia("long.mp4")), 30);
+    ASSERT_TRUE(events.waitFor(Event::Kind::fileLoaded));
+    LibraryKeys::Setup setup{[&] { return std::optional(LibraryKeys::Player{true, true, engine.get()}); }, {}, {}};
+    struct Step {
+        KeyCombo chord;
+        double at;
+    } steps[] = {
+        {{.key = "Left"}, 20},                       // back 10
+        {{.key = "Right", .command = true}, 50},     // ahead 30
+        {{.key = "z"}, 40},                          // back 10
+        {{.key = "Left", .option = true}, 0},        // back 120, held at the start
+    };
+    for (auto& s : steps) {
+        ASSERT_TRUE(LibraryKeys::handle(objects.shortcuts, s.chord, setup)) << s.chord.display();
+        ASSERT_TRUE(events.waitFor(Event::Kind::playbackRestart)) << s.chord.display();
+        EXPECT_NEAR(engine->timePosition().value_or(-1), s.at, 1.5) << s.chord.display();
+    }
+    EXPECT_FALSE(LibraryKeys::handle(objects.shortcuts, KeyCombo{.key = "Right", .command = true, .option = true}, setup));
 }
 
 }  // namespace
