@@ -78,7 +78,7 @@ TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
     files = loadedObjects(windowed);
     for (const char* heavy : {"liborlen-app.so", "libgtk-4", "libwebkitgtk-6.0", "libjavascriptcoregtk-6.0"})
         EXPECT_TRUE(anyOf(files, heavy)) << heavy << " not loaded by a windowed launch";
-    EXPECT_NE(windowed.err.find("life limit"), std::string::npos) << "the application did not run";
+    EXPECT_NE(windowed.err.find("max life reached"), std::string::npos) << "the application did not run";
 }
 
 TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {
@@ -120,7 +120,7 @@ TEST(Dispatch, MissingArgumentsCaseAndUnknownFlagsLaunchNormally) {
         auto r = player(args);
         EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
         EXPECT_EQ(r.err.find("NOT MEASURED"), std::string::npos) << args[0] << ": " << r.err;
-        EXPECT_NE(r.err.find("life limit"), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("max life reached"), std::string::npos) << args[0] << ": " << r.err;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "Support/AppPaths.hpp"
+#include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 
 namespace orlen {
@@ -20,6 +21,16 @@ namespace {
 void refreshTiles(Gtk::Widget& widget) {
     if (auto* tile = dynamic_cast<ChannelTile*>(&widget)) tile->refreshPictures();
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) refreshTiles(*child);
+}
+
+AppActions::Owners actionOwners(NotBuilt& notBuilt) {
+    AppActions::Owners owners;
+    owners.currentPage = [] { return ChannelWebView::current(); };
+    owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
+    // The jump palette, television mode and the household mesh are not part
+    // of this build: their actions say so.
+    owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
+    return owners;
 }
 }  // namespace
 
@@ -39,7 +50,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(notBuilt) {
+      menu_(notBuilt),
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
+    // The household's cloud libraries go by this name.
+    shell_.model.cloudPeerNames = {"Dropbox"};
     // The tiles draw what the icon store has and draw again as pictures arrive.
     ChannelTile::setPictureSource([this](const Channel& c) { return tilePictures(iconStore_, c); });
     picturesArrived_ = iconStore_.changed.connect([] {
@@ -76,12 +90,6 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
-    // Keys and remote presses reach the home grid through one handler.
-    root->signal_map().connect([this, root] {
-        if (auto* window = dynamic_cast<Gtk::Window*>(root->get_root()))
-            HomeGridKeyMonitor::attach(*window, channels_, objects_.presence,
-                                       HomeGridKeys::hook(channels_, objects_.presence));
-    });
     return root;
 }
 

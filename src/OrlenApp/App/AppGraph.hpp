@@ -9,6 +9,7 @@
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "Commands/AppActions.hpp"
 #include "Channels/ChannelAddSite.hpp"
 #include "Channels/ChannelIconStore.hpp"
 #include "Channels/ChannelObjects.hpp"
@@ -19,6 +20,7 @@
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
+#include "MediaShell/ShellState.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
@@ -47,6 +49,10 @@ public:
     OrlenMenu& menu() { return menu_; }
     // The phone remote's host; start-up calls `remote().start(&channels())`.
     RemoteControl& remote() { return *remote_; }
+    ShellState& shell() { return shell_; }
+    ChannelObjects& objects() { return objects_; }
+    // The app-wide shortcut actions over these states.
+    AppActions& actions() { return actions_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -63,6 +69,7 @@ private:
     sigc::connection picturesArrived_;
     ChannelState channels_;
     RailState rail_;
+    ShellState shell_;
     RootInstance<UpNextStore>::Binding upNextBound_;
     RecentlyWatched history_;
     RootInstance<RecentlyWatched>::Binding historyBound_{history_};
@@ -77,6 +84,7 @@ private:
     RemoteRailBridge remoteRail_{rail_};
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
+    AppActions actions_;
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
 };

@@ -5,6 +5,9 @@
 
 #include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
+#include "Commands/MenuBar.hpp"
+#include "Commands/StartupWork.hpp"
+#include "Shell/VerificationHooks.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -17,6 +20,7 @@
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "Shell/ModalRun.hpp"
+#include "Shell/LifeLimit.hpp"
 #include "Shell/TerminationSignal.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "Shell/WindowMemory.hpp"
@@ -76,8 +80,12 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
 OrlenApp::~OrlenApp() {
     // The windows go first, while everything their handlers reach still
     // exists; then the application's objects.
+    appeared_.disconnect();
     windowObservers_.clear();
     scenes_.reset();
+    menuBar_.reset();
+    startup_.reset();
+    hooks_.reset();
     graph_.reset();
 }
 
@@ -85,7 +93,11 @@ Gtk::Widget* OrlenApp::build(const std::string& sceneID) { return graph_ ? graph
 
 bool OrlenApp::mayPresent() { return policy_ != SwitcherGate::Policy::prohibited; }
 
-void OrlenApp::mainMade(Gtk::Window& window) { WindowMemory::applyFrame(window, Defaults::standard(), notBuilt_); }
+void OrlenApp::mainMade(Gtk::Window& window) {
+    WindowMemory::applyFrame(window, Defaults::standard(), notBuilt_);
+    if (auto* appWindow = dynamic_cast<Gtk::ApplicationWindow*>(&window); appWindow && menuBar_)
+        menuBar_->attach(*appWindow);
+}
 
 void OrlenApp::mainShown(Gtk::Window&) {
     // The remembered full-screen state once the window is on screen.
@@ -100,8 +112,8 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     graph_ = std::make_unique<AppGraph>(notBuilt_, Defaults::standard(), environment_);
-    graph_->remote().start(&graph_->channels());
     installActions();
+    installCommands();
     // Test hooks for the quit path.
     if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
         std::filesystem::path path = *mark;
@@ -133,12 +145,9 @@ void OrlenApp::finishLaunchingOnce() {
 }
 
 void OrlenApp::armLifeLimit() {
-    if (!OrlenEnvPolicy::isEphemeralInstance(environment_) || lifeLimit_.active()) return;
-    double life = OrlenEnvPolicy::maxLifeSeconds(environment_, 240);
-    lifeLimit_ = MainQueue::afterCommon(life, [this, life] {
-        Log::line("Orlen: test instance reached its life limit of " + std::to_string(static_cast<int>(life)) + " s");
-        terminate();
-    });
+    // The start-up work arms it when the hub's content appears; a test
+    // instance whose hub never shows arms it now.
+    if (delegate_->headless() || delegate_->hubAsleep()) LifeLimit::arm(environment_, [this] { terminate(); });
 }
 
 void OrlenApp::onActivate() {
@@ -194,7 +203,6 @@ void OrlenApp::terminate() {
 void OrlenApp::finishTerminate() {
     if (terminating_) return;
     terminating_ = true;
-    lifeLimit_.cancel();
     life_.willTerminate.emit();
     NotificationCenter::shared().post(AppNotifications::willTerminate);
     app_->quit();

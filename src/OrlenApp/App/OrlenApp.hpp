@@ -30,6 +30,9 @@
 namespace orlen {
 
 class AppGraph;
+class MenuBar;
+class StartupWork;
+class VerificationHooks;
 
 class OrlenApp : public AppControl, public SceneContent, public SceneHost, public DockPolicyGate::Host {
 public:
@@ -50,6 +53,11 @@ public:
     LifeCycle& lifeCycle() { return life_; }
     // The application's objects, from start-up on.
     AppGraph* graph() { return graph_.get(); }
+    // The menu bar, the verification hooks and the main window's start-up
+    // work, from start-up on.
+    MenuBar* menuBar() { return menuBar_.get(); }
+    VerificationHooks* hooks() { return hooks_.get(); }
+    StartupWork* startupWork() { return startup_.get(); }
 
     // Opens a window by its scene identifier ("main", "clamshell-wizard",
     // "siri-remote-wizard", "settings").
@@ -89,6 +97,7 @@ private:
     void onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring& hint);
     void finishLaunchingOnce();
     void armLifeLimit();
+    void installCommands();
     void finishTerminate();
     void installActions();
     void watchWindow(Gtk::Window* window);
@@ -113,7 +122,10 @@ private:
     bool terminating_ = false;   // a quit is allowed and under way
     bool replyPending_ = false;  // should-terminate answered "later"
     std::vector<std::function<void()>> windowObservers_;
-    ScopedTimer lifeLimit_;
+    std::unique_ptr<VerificationHooks> hooks_;
+    std::unique_ptr<StartupWork> startup_;
+    std::unique_ptr<MenuBar> menuBar_;
+    sigc::connection appeared_;
     NotificationCenter::Token quitMark_;
 };
 

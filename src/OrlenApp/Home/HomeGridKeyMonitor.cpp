@@ -1,8 +1,7 @@
 #include "Home/HomeGridKeyMonitor.hpp"
 
-#include <gtkmm/editable.h>
-#include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/textview.h>
+#include <gdk/gdkkeysyms.h>
+
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -34,25 +33,6 @@ bool HomeGridKeyMonitor::press(const std::string& key, ChannelState& state, Chan
         return true;
     }
     return gridKey && gridKey(key);
-}
-
-void HomeGridKeyMonitor::attach(Gtk::Window& window, ChannelState& state, ChannelPresence& presence,
-                                std::function<bool(const std::string&)> gridKey) {
-    if (g_object_get_data(G_OBJECT(window.gobj()), "orlen-grid-keys")) return;
-    g_object_set_data(G_OBJECT(window.gobj()), "orlen-grid-keys", GINT_TO_POINTER(1));
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [&window, &state, &presence, gridKey = std::move(gridKey)](guint keyval, guint, Gdk::ModifierType modifiers) {
-            auto name = keyName(keyval, modifiers);
-            if (!name) return false;
-            // Typing belongs to the field that has the focus.
-            Gtk::Widget* focus = window.get_focus();
-            if (focus && (dynamic_cast<Gtk::Editable*>(focus) || dynamic_cast<Gtk::TextView*>(focus))) return false;
-            return press(*name, state, presence, gridKey);
-        },
-        false);
-    window.add_controller(keys);
 }
 
 }  // namespace orlen

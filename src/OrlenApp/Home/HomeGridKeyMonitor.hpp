@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include <gtkmm/window.h>
+#include <gdkmm/enums.h>
 
 namespace orlen {
 
@@ -22,11 +22,6 @@ struct HomeGridKeyMonitor {
     // Answers whether the press was taken.
     static bool press(const std::string& key, ChannelState& state, ChannelPresence& presence,
                       const std::function<bool(const std::string&)>& gridKey);
-
-    // A capture-phase key controller on `window` (once per window) that gives
-    // presses to `gridKey`.
-    static void attach(Gtk::Window& window, ChannelState& state, ChannelPresence& presence,
-                       std::function<bool(const std::string&)> gridKey);
 };
 
 }  // namespace orlen

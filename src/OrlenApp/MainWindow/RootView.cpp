@@ -1,6 +1,5 @@
 #include "MainWindow/RootView.hpp"
 
-#include "Channels/ChannelViewPool.hpp"
 #include "Platform/AppActivation.hpp"
 
 #include "ChannelModel/ChannelPresence.hpp"
@@ -344,10 +343,6 @@ void RootView::appear() {
     };
     if (options_.refreshPresence) options_.refreshPresence();
     else ChannelPresence::shared().refresh();
-    // The long-lived work that follows the hub's window: the channel pool
-    // reconsiders its warm pages every 60 s and on every activation.
-    if (options_.startServices) options_.startServices();
-    else ChannelViewPool::shared().beginAdapting();
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
         if (!restore) restore = [television = &services_.television] { WindowMemory::restore(*television); };

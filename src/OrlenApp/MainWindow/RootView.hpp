@@ -94,7 +94,6 @@ public:
         Defaults* defaults = nullptr;                  // standard when null
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
         std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
-        std::function<void()> startServices;           // the channel pool's adapting when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();
     };

@@ -78,6 +78,8 @@ Gtk::Widget* Scenes::buildContent(const Scene& scene) {
 
 std::unique_ptr<Gtk::Window> Scenes::make(const Scene& scene) {
     auto window = std::make_unique<Gtk::ApplicationWindow>();
+    // The application's menu bar shows in the main window alone (it turns it on).
+    window->set_show_menubar(false);
     window->set_title(scene.title);
     window->set_default_size(scene.width, scene.height);
     // The content carries the minimum size, so the window cannot be made smaller.

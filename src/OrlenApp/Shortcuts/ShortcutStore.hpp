@@ -5,6 +5,7 @@
 // fresh ones for live pages. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "Shortcuts/KeyCombo.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
 #include "Platform/Published.hpp"
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
@@ -81,6 +84,74 @@ public:
     // The display text of the last chord the key monitor saw.
     std::string lastSeen;
 
+    // The application's handlers, handed over (and replaced) each time the
+    // main window's content appears; empty until then, and the calls below
+    // then do nothing. `perform` carries out an app-wide action, `gridKey`
+    // moves the home grid's cursor ("Left", "Right", "Up", "Down", "Return",
+    // "Escape"; true when it used the key) and `libraryPlayPause` pauses or
+    // resumes library playback.
+    std::function<void(ShortcutAction)> perform;
+    std::function<bool(const std::string& key)> gridKey;
+    std::function<void()> libraryPlayPause;
+    // `perform(action)` when a handler is there.
+    void run(ShortcutAction action) const {
+        if (perform) perform(action);
+    }
+
+    // The application-wide key monitor: one capture-phase key controller on
+    // every toplevel window of the process, later ones included, handing each
+    // press to `handle`; a press it takes goes no further. Installed once.
+    void installMonitor();
+    bool monitorInstalled() const { return monitorInstalled_; }
+    // One key press: a GDK key value, its modifier state and the window that
+    // has the key focus (none: no key window).
+    struct Press {
+        unsigned keyval = 0;
+        unsigned modifiers = 0;
+        GtkWindow* window = nullptr;
+    };
+    // Decides who gets a press, in order: no chord passes; typing in a text
+    // field passes; the home grid's keys (Ctrl, Alt and Super up); Ctrl+comma
+    // as the menus' accelerator; the Settings search; a Quick Player window
+    // passes the rest; the library player's keys; the channel page on screen;
+    // the app actions (alternate before primary, the first declared wins,
+    // taken even with no `perform`). True when the press was taken.
+    bool handle(const Press& press);
+    // The key path's steps owned elsewhere (empty: the step is skipped). The
+    // Settings search gets Ctrl+F while the Settings window has the focus.
+    std::function<bool(GtkWindow* keyWindow)> settingsSearch;
+    std::function<bool(const KeyCombo& chord)> libraryKeys;
+    std::function<bool(const KeyCombo& chord)> tileKeys;
+    // The shown shortcut recorder, which the monitor offers every press
+    // first (held weakly: a recorder that is gone hears nothing).
+    void recorder(std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> catcher) {
+        recorder_ = std::move(catcher);
+    }
+    // The library player's share of a chord (the engine work is its caller's).
+    struct LibraryKey {
+        enum class Kind { none, seek, speed, playPause, volume, fullscreen };
+        Kind kind = Kind::none;
+        double amount = 0;  // seek: signed seconds; speed: +-0.25; volume: +-5
+        bool operator==(const LibraryKey&) const = default;
+    };
+    // For an item of kind video or not: skips ("z" and "x" too; no modifier
+    // short, Ctrl medium, Alt long, Super longest; two of them: none), speed,
+    // play or pause, then for videos without modifiers volume (Up, Down) and
+    // full screen.
+    LibraryKey libraryKey(const KeyCombo& chord, bool video) const;
+    // `speed` + `delta` to the hundredth (halves away from zero), within 0.5-2.
+    static double nextSpeed(double speed, double delta);
+    // The page's name of a key ("Space" -> " ", arrows -> "ArrowLeft"...,
+    // "Return" -> "Enter", "Escape", one character as itself); none otherwise.
+    static std::optional<std::string> jsKeyName(const std::string& key);
+    // The call that hands a chord to the channel page on screen
+    // ("window.__orlenKey(\"ArrowUp\", {ctrlKey:true})"): for a navigation key
+    // with no modifier, or a playback chord (primary or alternate of the six
+    // playback actions); none for other chords or keys without a page name.
+    std::optional<std::string> tileCall(const KeyCombo& chord) const;
+    // The app actions a chord may start from the key monitor, in match order.
+    static const std::vector<ShortcutAction>& matchedActions();
+
 private:
     void loadOverrides();
     void loadSeek();
@@ -88,6 +159,9 @@ private:
     Defaults& defaults_;
     Published<Overrides> overrides_{this};
     Published<std::vector<int>> seek_{this, builtInSeek()};
+    bool monitorInstalled_ = false;
+    std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> recorder_;
+    std::shared_ptr<bool> monitorLife_ = std::make_shared<bool>(true);  // held weakly by the controllers
 };
 
 }  // namespace orlen

@@ -25,9 +25,13 @@ protected:
     }
 
     // The application's key monitor as far as the grid needs it, as the main
-    // window installs it.
+    // window's start-up work installs it (the first arrow brings the cursor in).
     static void monitorKeys(HomeFixture& f) {
-        HomeGridKeyMonitor::attach(*f.window, *f.state, *f.presence, HomeGridKeys::hook(*f.state, *f.presence));
+        auto& store = *f.shortcuts;
+        store.gridKey = [&f](const std::string& key) {
+            return HomeGridKeyMonitor::press(key, *f.state, *f.presence, HomeGridKeys::hook(*f.state, *f.presence));
+        };
+        store.installMonitor();
     }
 
     static Display* xdisplay(HomeFixture& f) { return test::xdisplay(f); }

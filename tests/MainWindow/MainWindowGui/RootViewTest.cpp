@@ -182,7 +182,6 @@ protected:
         options.defaults = defaults.get();
         options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
-        options.startServices = [this] { ++servicesStarted; };
         options.time = time;
         window = new Gtk::Window();
         window->set_title("OrlenRootTest");
@@ -249,7 +248,7 @@ protected:
     RootView* root = nullptr;
     bool& television = tv.on;
     std::string windowID;
-    int restores = 0, presenceRefreshes = 0, sidebarsMade = 0, servicesStarted = 0;
+    int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
     SidebarFlags lastSidebar;
 };
 
@@ -264,7 +263,6 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_TRUE(r.facts().hasRail.get());
     EXPECT_EQ(r.appearances(), 1);
     EXPECT_EQ(presenceRefreshes, 1);
-    EXPECT_EQ(servicesStarted, 1);  // the channel pool starts adapting with the window
     // The window memory is restored once, 0.4 s after the view came on screen.
     EXPECT_TRUE(r.restoreQueued());
     time->advance(RootView::restoreDelay - 0.01);

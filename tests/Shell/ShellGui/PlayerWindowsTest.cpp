@@ -586,5 +586,105 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     for (auto* t : {&t1, &t2}) t->cancel();
 }
 
+// The life limit of a test instance whose quit never completes: the polite
+// quit comes after the limit, the watchdog ends the process 20 s later.
+TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
+    env["ORLEN_MAXLIFE"] = "1";
+    env["ORLEN_VERIFY_QUITHANG"] = "1";
+    launch();
+    auto status = finish(90);
+    double took = since(started);
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0) << log();
+    EXPECT_GT(took, 20.5);
+    EXPECT_LT(took, 60.0);
+    auto text = log();
+    auto at = [&](const std::string& s) { return text.find(s); };
+    EXPECT_NE(at("ORLEN_VERIFY: this instance ends itself in 1 s"), std::string::npos) << text;
+    EXPECT_LT(at("ORLEN_VERIFY: this instance ends itself in 1 s"),
+              at("ORLEN_VERIFY: max life reached, quitting so no test window is left behind"))
+        << text;
+    EXPECT_LT(at("ORLEN_VERIFY: max life reached"),
+              at("ORLEN_VERIFY: watchdog at 21 s; the polite quit never ran, exiting cleanly"))
+        << text;
+    EXPECT_NE(at("ORLEN_VERIFY: watchdog at 21 s"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(marker)) << "the watchdog ran the ordinary quit's observers";
+}
+
+// The start-up work's reports from the real program: the warm plans at once,
+// nothing for a value that is not "1", and nothing at all while the settings
+// render is asked for.
+TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
+    // The reports go to /tmp by name: each run checks the file's change.
+    const fs::path report = "/tmp/orlen-warmplan.txt";
+    struct Row {
+        const char* warmplan;
+        const char* settingsRender;
+        bool written;
+    } rows[] = {{"1", nullptr, true}, {"true", nullptr, false}, {"1", "general", false}};
+    for (auto& row : rows) {
+        SetUp();
+        fs::remove(report);
+        env["ORLEN_VERIFY_WARMPLAN"] = row.warmplan;
+        if (row.settingsRender) env["ORLEN_VERIFY_SETTINGS_RENDER"] = row.settingsRender;
+        launch();
+        ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
+        // The appear action has run once the life limit is armed (or, for
+        // the settings render, once the window is up and the loop went round).
+        if (!row.settingsRender) ASSERT_TRUE(waitForLog("ORLEN_VERIFY: this instance ends itself in 60 s", 15)) << log();
+        kill(pid, SIGTERM);
+        ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
+        EXPECT_EQ(fs::exists(report), row.written) << row.warmplan << " " << (row.settingsRender ? "render" : "");
+        if (row.written) {
+            EXPECT_EQ(slurp(report),
+                      "active=disneyplus wanted=marvel,netflix,pixar,hulu,hbomax -> netflix,hbomax\n"
+                      "active=netflix present=disneyplus wanted=marvel,netflix,pixar -> \n"
+                      "active=netflix wanted=marvel,pixar -> marvel\n"
+                      "state=done\n");
+            EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        if (row.settingsRender) EXPECT_EQ(log().find("ends itself in"), std::string::npos) << log();
+        fs::remove(report);
+    }
+}
+
+// "Always Open in Full Screen" switched in one process is on in the next, and
+// that launch opens the main window in full screen.
+TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
+    // A user's own copy (its preferences are written), on this test's folders.
+    env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
+    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
+    env["ORLEN_SUPPORT_DIR"] = std::nullopt;
+    env["ORLEN_MAXLIFE"] = std::nullopt;
+    auto describe = [&] {
+        return test::run({"/usr/bin/gdbus", "call", "--session", "--dest", "com.marivone.orlen", "--object-path",
+                          "/com/marivone/orlen", "--method", "org.gtk.Actions.Describe", "fullscreen-on-launch"},
+                         {}, 10);
+    };
+    launch();
+    auto main = windows("Orlen", 15);
+    ASSERT_EQ(main.size(), 1u) << log();
+    EXPECT_NE(describe().out.find("[<false>]"), std::string::npos) << describe().out << describe().err;
+    auto r = test::run({"/usr/bin/gdbus", "call", "--session", "--dest", "com.marivone.orlen", "--object-path",
+                        "/com/marivone/orlen", "--method", "org.gtk.Actions.Activate", "fullscreen-on-launch", "[]",
+                        "{}"},
+                       {}, 10);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(describe().out.find("[<true>]"), std::string::npos) << describe().out;
+    kill(pid, SIGTERM);
+    ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
+
+    launch();
+    main = windows("Orlen", 15);
+    ASSERT_EQ(main.size(), 1u) << log();
+    EXPECT_NE(describe().out.find("[<true>]"), std::string::npos) << describe().out << log();
+    std::pair<int, int> got;
+    for (auto begun = Clock::now(); since(begun) < 15; std::this_thread::sleep_for(std::chrono::milliseconds(30)))
+        if ((got = size(main[0])) == std::make_pair(1920, 1080)) break;
+    EXPECT_EQ(got, std::make_pair(1920, 1080)) << "the launch did not open in full screen";
+    kill(pid, SIGTERM);
+    ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
+}
+
 }  // namespace
 }  // namespace orlen

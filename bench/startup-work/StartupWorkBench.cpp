@@ -1,0 +1,121 @@
+// The start-up work as the application runs it when the main window's content
+// appears (the application's objects, the real pool, the shortcut handlers,
+// the hook frame), timed on the main thread, beside the first frame of that
+// main window in the same run; then the menu bar's rebuild after a binding
+// change, and the rebuilds 100 watch ticks cause.
+#include "support/BenchStats.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "App/AppGraph.hpp"
+#include "App/NotBuilt.hpp"
+#include "Channels/WatchProbe.hpp"
+#include "Commands/MenuBar.hpp"
+#include "Commands/StartupHooks.hpp"
+#include "Commands/StartupWork.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/LifeLimit.hpp"
+#include "Shell/VerificationHooks.hpp"
+
+using namespace orlen;
+using Clock_ = std::chrono::steady_clock;
+using orlen::bench::elapsedMs;
+using orlen::bench::median;
+using orlen::bench::percentile;
+
+int main() {
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    Log::setSink([](std::string_view, void*) {}, nullptr);
+    NotBuilt notBuilt;
+    EnvMap env;  // a user's launch: no hook, no life limit
+    AppGraph graph(notBuilt, Defaults::standard(), env);
+    auto actions = Gio::SimpleActionGroup::create();
+    MenuBar bar(actions,
+                MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
+                                 graph.objects().rate, Defaults::standard(), graph.menu(), notBuilt},
+                MenuBar::Owners{});
+    VerificationHooks hooks(env);
+    StartupHooks::install(hooks, graph.pool(), {});
+    StartupWork work(env, hooks);
+    work.notBuilt = [&](const std::string& owner) { notBuilt.tell(owner); };
+    work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
+    work.set(StartupWork::Step::shortcutHooks, [&] { graph.actions().install(graph.objects().shortcuts); });
+    work.set(StartupWork::Step::keyMonitor, [&] { graph.objects().shortcuts.installMonitor(); });
+    work.armLifeLimit = [&] { LifeLimit::arm(env, [] {}); };
+
+    // The main window: the menu bar over the hub's root view.
+    Gtk::Window window;
+    window.set_default_size(1180, 760);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->append(*Gtk::make_managed<Gtk::PopoverMenuBar>(bar.model()));
+    Gtk::Widget* root = graph.build(Scenes::mainID);
+    root->set_expand(true);
+    column->append(*root);
+    window.set_child(*column);
+    double workMs = -1;
+    root->signal_map().connect([&] {
+        auto t0 = Clock_::now();
+        work.run();
+        workMs = elapsedMs(t0, Clock_::now());
+    });
+    struct FirstPaint {
+        bool painted = false;
+        Clock_::time_point at;
+    } first;
+    auto shown = Clock_::now();
+    window.present();
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    if (clock)
+        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) {
+                             auto* f = static_cast<FirstPaint*>(p);
+                             if (!f->painted) {
+                                 f->painted = true;
+                                 f->at = Clock_::now();
+                             }
+                         }),
+                         &first);
+    MainQueue::runUntil([&] { return first.painted; }, 60);
+    std::printf("appear-action %.2f ms (limit 30 ms)\n", workMs);
+    std::printf("main-window-first-frame %.2f ms (same run)\n", first.painted ? elapsedMs(shown, first.at) : -1.0);
+
+    // A binding change, then the rebuild that shows it.
+    std::vector<double> rebuilds;
+    auto& store = graph.objects().shortcuts;
+    for (int i = 0; i < 200; ++i) {
+        store.set(ShortcutAction::nextChannel, KeyCombo{.key = i % 2 ? "n" : "m", .command = true});
+        auto t0 = Clock_::now();
+        bar.rebuild();
+        rebuilds.push_back(elapsedMs(t0, Clock_::now()));
+    }
+    store.reset(ShortcutAction::nextChannel);
+    std::printf("menu-rebuild-median %.3f ms (limit 2 ms; a frame 16.7 ms)\n", median(rebuilds));
+    std::printf("menu-rebuild-p95 %.3f ms (limit 2 ms)\n", percentile(rebuilds, 0.95));
+
+    // Watch ticks, each with the page's unchanged rate.
+    MainQueue::runFor(0.2);
+    int before = bar.rebuilds();
+    for (int i = 0; i < 100; ++i) {
+        NotificationCenter::shared().post(WatchProbe::tickName,
+                                          {{"channelID", "netflix"}, {"storeChannelID", "netflix"}, {"title", "x"},
+                                           {"url", "https://www.netflix.com/watch/1"}, {"currentTime", i * 5.0},
+                                           {"seconds", 5.0}});
+        graph.objects().rate.value = graph.objects().rate.value.get();
+        MainQueue::runFor(0.005);
+    }
+    MainQueue::runFor(0.2);
+    std::printf("rebuilds-per-100-watch-ticks %d count (limit 0)\n", bar.rebuilds() - before);
+    Log::setSink(nullptr, nullptr);
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The shell's observable model of the household library and its playback: the
+// source the library shows, whether library playback runs, the search text, and
+// the libraries of the household with their reachability. One instance lives in
+// the application's state objects; the sidebar, the menus and the app-wide
+// actions read and write it. Main thread only.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Published.hpp"
+
+namespace orlen {
+
+class ShellState : public Observable {
+public:
+    // One library source of the household as the views list it.
+    struct PeerStatus {
+        std::string name;
+        bool reachable = false;
+        int itemCount = 0;
+        bool operator==(const PeerStatus&) const = default;
+    };
+
+    // The household's libraries as far as the shell needs them: every known
+    // source in the view's order, and the names listed as cloud libraries
+    // rather than household computers.
+    struct Model {
+        std::vector<PeerStatus> peerStatus;
+        std::set<std::string> cloudPeerNames;
+        // The household computers' libraries, in `peerStatus` order.
+        std::vector<PeerStatus> familyPeers() const;
+        // The cloud libraries, in `peerStatus` order.
+        std::vector<PeerStatus> cloudPeers() const;
+    };
+
+    // The source whose items alone the library shows; none shows everyone's.
+    Published<std::optional<std::string>> selectedPeer{this};
+    // Library playback runs (false while paused).
+    Published<bool> isPlaying{this, false};
+    Published<std::string> search{this};
+    // Changed only by the household's sweep, never announced by itself.
+    Model model;
+};
+
+}  // namespace orlen

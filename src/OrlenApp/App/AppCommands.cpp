@@ -1,0 +1,87 @@
+// The composition root's share of the commands: the menu bar over the
+// application's states, the verification hooks with the members this build
+// has, and the main window's start-up work with the owner of each step.
+#include <giomm/appinfo.h>
+
+#include "App/AppGraph.hpp"
+#include "App/OrlenApp.hpp"
+#include "Commands/LibraryKeys.hpp"
+#include "Commands/MenuBar.hpp"
+#include "Commands/StartupHooks.hpp"
+#include "Commands/StartupWork.hpp"
+#include "Commands/TileKeys.hpp"
+#include "Home/HomeGridKeyMonitor.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
+#include "Shell/LifeLimit.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "Shell/VerificationHooks.hpp"
+
+namespace orlen {
+
+void OrlenApp::installCommands() {
+    AppGraph& g = *graph_;
+
+    MenuBar::Owners owners;
+    owners.quit = [this] { terminate(); };
+    owners.settings = [this] { scenes_->open(Scenes::settingsID); };
+    owners.showHub = [this] { scenes_->open(Scenes::mainID); };
+    owners.wakeHub = [this] {
+        if (!scenes_->find(Scenes::mainID)) scenes_->open(Scenes::mainID);
+    };
+    owners.openURL = [](const std::string& url) {
+        try {
+            Gio::AppInfo::launch_default_for_uri(url);
+        } catch (const Glib::Error& e) {
+            Log::line("Orlen: could not open " + url + ": " + e.what());
+        }
+    };
+    // The updater, the Help targets, the feedback composer, the household
+    // mesh, the jump palette and television mode are not part of this build:
+    // their items stay out of the menus until their owners fill these slots.
+    menuBar_ = std::make_unique<MenuBar>(
+        app_,
+        MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,
+                         Defaults::standard(), g.menu(), notBuilt_},
+        std::move(owners));
+    app_->set_menubar(menuBar_->model());
+
+    hooks_ = std::make_unique<VerificationHooks>(environment_);
+    // The playback automation (the Netflix history and the watch-link probe)
+    // is not part of this build: hooks 6 and 7 report that they are not.
+    StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
+
+    startup_ = std::make_unique<StartupWork>(environment_, *hooks_);
+    startup_->notBuilt = [this](const std::string& owner) { notBuilt_.tell(owner); };
+    // The phone remote's host starts when the hub first appears.
+    startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
+    startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
+    startup_->set(StartupWork::Step::shortcutHooks, [&g] {
+        auto& store = g.objects().shortcuts;
+        g.actions().install(store);
+        // On the home grid with no cursor yet, the first arrow brings the
+        // cursor in (keys and the remote's directions alike).
+        store.gridKey = [&g](const std::string& key) {
+            return HomeGridKeyMonitor::press(key, g.channels(), g.objects().presence,
+                                             [&g](const std::string& k) { return g.actions().gridKey(k); });
+        };
+    });
+    startup_->set(StartupWork::Step::keyMonitor, [this, &g] {
+        auto& store = g.objects().shortcuts;
+        // The channel page on screen hears the playback and navigation keys
+        // the focus elsewhere would miss.
+        store.tileKeys = TileKeys::hook(store, g.pool(), g.channels());
+        // The library player surface is not part of this build: its host view
+        // (the `player` slot) is filled here once it is.
+        LibraryKeys::Setup library;
+        library.toggleFullScreen = [this] { WindowMemory::toggleFullScreen(notBuilt_); };
+        store.libraryKeys = [&store, library](const KeyCombo& chord) {
+            return LibraryKeys::handle(store, chord, library);
+        };
+        store.installMonitor();
+    });
+    startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };
+    appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
+}
+
+}  // namespace orlen

@@ -1,0 +1,101 @@
+#include "Commands/StartupHooks.hpp"
+
+#include <algorithm>
+
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Platform/Log.hpp"
+#include "Shell/VerificationHooks.hpp"
+
+namespace orlen {
+
+namespace {
+std::string joined(const std::vector<std::string>& ids) {
+    std::string out;
+    for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
+    return out;
+}
+}  // namespace
+
+std::string StartupHooks::warmPlanReport(const Plan& plan) {
+    struct Line {
+        std::vector<std::string> wanted;
+        std::optional<std::string> active;
+        std::vector<std::string> present;
+        const char* text;
+    };
+    const Line lines[] = {
+        {{"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {},
+         "active=disneyplus wanted=marvel,netflix,pixar,hulu,hbomax -> "},
+        {{"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"},
+         "active=netflix present=disneyplus wanted=marvel,netflix,pixar -> "},
+        {{"marvel", "pixar"}, "netflix", {}, "active=netflix wanted=marvel,pixar -> "},
+    };
+    std::string report;
+    for (const auto& l : lines) report += l.text + joined(plan(l.wanted, l.active, l.present)) + "\n";
+    return report + "state=done\n";
+}
+
+std::string StartupHooks::keyList(const ChannelViewPool& pool) {
+    std::vector<std::string> keys;
+    for (const auto& [id, entry] : pool.entries) keys.push_back(id);
+    std::sort(keys.begin(), keys.end());
+    std::string out = "[";
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", \"" : "\"") + keys[i] + "\"";
+    return out + "]";
+}
+
+std::string StartupHooks::jarReport(ChannelViewPool& pool, ChannelState* state,
+                                    const std::function<std::optional<Channel>(const std::string&)>& channel) {
+    auto youtube = channel("youtube"), music = channel("youtubemusic"), netflix = channel("netflix");
+    if (!state || !youtube || !music || !netflix) {
+        auto ok = [](const std::optional<Channel>& c) { return c ? "ok" : "missing"; };
+        return std::string("NOT MEASURED: sharedState=") + (state ? "set" : "nil") + " youtube=" + ok(youtube) +
+               " youtubemusic=" + ok(music) + " netflix=" + ok(netflix) + "\nstate=done\n";
+    }
+    std::string report = "jars: youtube=" + youtube->storeChannelID() + " youtubemusic=" + music->storeChannelID() +
+                         " netflix=" + netflix->storeChannelID() + "\n";
+    pool.entry(*youtube, *state);
+    pool.entry(*netflix, *state);
+    report += "after opening youtube + netflix: " + keyList(pool) + "\n";
+    pool.entry(*music, *state);
+    report += "after opening youtubemusic:      " + keyList(pool) + "\n";
+    report += std::string("youtube released = ") + (pool.entries.contains("youtube") ? "false" : "true") +
+              " (expected true)\n";
+    report += std::string("netflix kept     = ") + (pool.entries.contains("netflix") ? "true" : "false") +
+              " (expected true, it is a different sign-in)\n";
+    return report + "state=done\n";
+}
+
+std::string StartupHooks::historyReport(const History& r) {
+    return std::string("ok=") + (r.ok ? "true" : "false") + "\nnote=" + r.note + "\n" + r.payload.value_or("");
+}
+
+std::string StartupHooks::historyLogLine(const History& r) {
+    return std::string("ORLEN_PROBE_NETFLIX_HISTORY: ok=") + (r.ok ? "true" : "false") + " note=" + r.note;
+}
+
+void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {
+    hooks.setMember(warmPlan, [&hooks] { hooks.writeReport("warmplan", warmPlanReport(&ChannelViewPool::plan)); });
+    hooks.setMember(jar, [&hooks, &pool] {
+        hooks.writeReport("jar", jarReport(pool, ChannelWebView::sharedState(),
+                                           [](const std::string& id) { return ChannelCatalog::channel(id); }));
+    });
+    if (automation.fetchHistory) {
+        hooks.setMember(netflixHistory, [&hooks, fetch = automation.fetchHistory] {
+            auto path = hooks.reportPath("netflix-history", ".json");
+            fetch([path](History result) {
+                VerificationHooks::writeReportAt(path, historyReport(result));
+                Log::line(historyLogLine(result));
+            });
+        });
+    }
+    if (automation.runWatchLinks) {
+        hooks.setMember(watchLinks, [&hooks, run = automation.runWatchLinks] {
+            run(hooks.value("ORLEN_PROBE_WATCHLINKS").value_or(""));
+        });
+    }
+}
+
+}  // namespace orlen

@@ -1,0 +1,41 @@
+#include "Commands/TileKeys.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "ChannelKeys/TileKeyDelivery.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelWebView.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+
+namespace orlen {
+
+WebKitWebView* TileKeys::shownPage(WebKitWebView* current, ChannelViewPool& pool, const ChannelState& state) {
+    if (!current || !state.showingChannels.get() || !state.active.get()) return nullptr;
+    auto it = pool.entries.find(state.active.get()->id);
+    if (it == pool.entries.end() || it->second.web.get() != current) return nullptr;
+    return gtk_widget_get_mapped(GTK_WIDGET(current)) ? current : nullptr;
+}
+
+bool TileKeys::hasFocus(WebKitWebView* page) {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(page));
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    return focus && (focus == GTK_WIDGET(page) || gtk_widget_is_ancestor(focus, GTK_WIDGET(page)));
+}
+
+bool TileKeys::deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown) {
+    auto call = store.tileCall(chord);
+    if (!TileKeyDelivery::shouldDeliver(call.has_value(), shown != nullptr, shown && hasFocus(shown))) return false;
+    ChannelWebView::evaluate(shown, *call, [](const ChannelWebView::ScriptAnswer&) {});
+    return true;
+}
+
+std::function<bool(const KeyCombo&)> TileKeys::hook(const ShortcutStore& store, ChannelViewPool& pool,
+                                                    ChannelState& state) {
+    return [&store, &pool, &state](const KeyCombo& chord) {
+        return deliver(store, chord, shownPage(ChannelWebView::current(), pool, state));
+    };
+}
+
+}  // namespace orlen

@@ -1,0 +1,32 @@
+#pragma once
+// The key monitor's delivery into the channel page on screen: a playback or
+// navigation chord goes to the page through "window.__orlenKey(...)" while the
+// page is on screen (its channel open and shown, its view mapped) and the
+// focus is elsewhere. A page kept warm behind the home screen hears nothing.
+#include <functional>
+
+#include "Shortcuts/KeyCombo.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orlen {
+
+class ChannelState;
+class ChannelViewPool;
+class ShortcutStore;
+
+struct TileKeys {
+    // The page shown now, or none: the page last handed to the screen, when
+    // it is the live page of the open channel, the channels surface shows and
+    // its view is mapped.
+    static WebKitWebView* shownPage(WebKitWebView* current, ChannelViewPool& pool, const ChannelState& state);
+    // The focus of the page's window is the page or lies inside it.
+    static bool hasFocus(WebKitWebView* page);
+    // Delivers `chord`; true when it went into the page.
+    static bool deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown);
+    // The store's `tileKeys` step over the application's pages.
+    static std::function<bool(const KeyCombo&)> hook(const ShortcutStore& store, ChannelViewPool& pool,
+                                                     ChannelState& state);
+};
+
+}  // namespace orlen

@@ -1,0 +1,51 @@
+#pragma once
+// A test instance ends itself: after its life limit ("ORLEN_MAXLIFE", then
+// "ORLEN_VERIFY_MAXLIFE", else 240 s) it quits through the ordinary quit path,
+// and a watchdog thread of its own ends the process with status 0 twenty
+// seconds later should that quit never finish. Not a test instance, or a
+// limit of 0 or less: nothing at all.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
+
+namespace orlen {
+
+struct LifeLimit {
+    static constexpr double defaultSeconds = 240;
+    static constexpr double watchdogMargin = 20;
+
+    // "ORLEN_VERIFY: this instance ends itself in %.0f s" and the two later lines.
+    static std::string armedLine(double limit);
+    static std::string reachedLine();
+    static std::string watchdogLine(double seconds);
+
+    // The limit a launch with `environment` gets; none for an instance that is
+    // not a test instance or a limit of 0 or less.
+    static std::optional<double> seconds(const EnvMap& environment);
+
+    struct Setup {
+        std::shared_ptr<Timeline> time = Timeline::system();
+        std::function<void(const std::string& line)> log;   // the system log when empty
+        // Starts the watchdog for `seconds`; a detached thread that logs and
+        // ends the process when empty.
+        std::function<void(double seconds)> watchdog;
+    };
+    // Arms the limit: the log line, the quit after it (`terminate`, on the
+    // main loop) and the watchdog. Answers the limit, or none when nothing
+    // was armed. The quit timer is never cancelled.
+    static std::optional<double> arm(const EnvMap& environment, std::function<void()> terminate, Setup setup);
+    static std::optional<double> arm(const EnvMap& environment, std::function<void()> terminate) {
+        return arm(environment, std::move(terminate), Setup{});
+    }
+
+    // The real watchdog: sleeps `seconds` on a thread of its own, logs and
+    // ends the process with status 0.
+    static void startWatchdog(double seconds);
+};
+
+}  // namespace orlen

@@ -1,0 +1,214 @@
+// The menu bar's model read back through Gio::MenuModel: the menus in order,
+// the chords each item shows (never registered), titles and states that follow
+// their objects, the "More Channels" list, and the stored full-screen switch.
+#include <gtest/gtest.h>
+
+#include <giomm.h>
+
+#include "ChannelModel/ChannelPresence.hpp"
+#include "Commands/MenuBar.hpp"
+#include "CommandsFixture.hpp"
+#include "MainWindow/OrlenMenu.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "support/Waits.hpp"
+
+namespace orlen {
+namespace {
+
+struct NoQuickPlayer : QuickPlayerMenu {
+    bool take(const std::string&) override { return false; }
+};
+
+// One item as the model shows it.
+struct Shown {
+    std::string label;
+    std::optional<std::string> accel;
+    std::optional<std::string> action;
+    std::optional<std::string> target;
+};
+
+std::optional<std::string> stringAttribute(const Glib::RefPtr<Gio::MenuModel>& m, int i, const char* name) {
+    GVariant* v = g_menu_model_get_item_attribute_value(m->gobj(), i, name, G_VARIANT_TYPE_STRING);
+    if (!v) return std::nullopt;
+    std::string text = g_variant_get_string(v, nullptr);
+    g_variant_unref(v);
+    return text;
+}
+
+// Every item of a menu with its sections flattened; a submenu shows as its label.
+void flatten(const Glib::RefPtr<Gio::MenuModel>& m, std::vector<Shown>& out) {
+    for (int i = 0; i < m->get_n_items(); ++i) {
+        if (auto section = m->get_item_link(i, Gio::MenuModel::Link::SECTION)) {
+            flatten(section, out);
+            continue;
+        }
+        out.push_back({stringAttribute(m, i, "label").value_or(""), stringAttribute(m, i, "accel"),
+                       stringAttribute(m, i, "action"), stringAttribute(m, i, "target")});
+    }
+}
+
+class MenuBarTest : public ::testing::Test, public test::CommandsFixture {
+protected:
+    MenuBar& bar() {
+        if (!bar_) {
+            MenuBar::Owners owners;
+            owners.quit = [] {};
+            owners.settings = [] {};
+            owners.showHub = [] {};
+            bar_ = std::make_unique<MenuBar>(group, MenuBar::Sources{objects.shortcuts, channels, objects.presence, rail,
+                                                                     objects.rate, *defaults, relay, objects.standIns},
+                                             owners);
+        }
+        return *bar_;
+    }
+    Glib::RefPtr<Gio::MenuModel> menu(const std::string& title) {
+        auto top = bar().model();
+        for (int i = 0; i < top->get_n_items(); ++i)
+            if (stringAttribute(top, i, "label") == title) return top->get_item_link(i, Gio::MenuModel::Link::SUBMENU);
+        return {};
+    }
+    std::vector<Shown> items(const std::string& title) {
+        std::vector<Shown> out;
+        if (auto m = menu(title)) flatten(m, out);
+        return out;
+    }
+    std::optional<Shown> item(const std::string& title, const std::string& label) {
+        for (auto& s : items(title))
+            if (s.label == label) return s;
+        return std::nullopt;
+    }
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        auto top = bar().model();
+        for (int i = 0; i < top->get_n_items(); ++i) out.push_back(stringAttribute(top, i, "label").value_or(""));
+        return out;
+    }
+    // Lets the coalesced change news and the idle rebuild run.
+    void settle() { test::drainMainLoop(); }
+
+    Glib::RefPtr<Gio::SimpleActionGroup> group = Gio::SimpleActionGroup::create();
+    NoQuickPlayer quick;
+    OrlenMenu relay{quick};
+    std::unique_ptr<MenuBar> bar_;
+};
+
+TEST_F(MenuBarTest, MenusInOrderWithTheChordsOfTheirActions) {
+    // The household, the updater and the Siri Remote are not built: their
+    // items stay out, and so does the empty File menu.
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Orlen", "Play", "Channels", "Window", "Help"}));
+    EXPECT_EQ(item("Channels", "Previous Channel")->accel, "<Shift><Control>Up");
+    EXPECT_EQ(item("Channels", "Next Channel")->accel, "<Shift><Control>Down");
+    EXPECT_EQ(item("Channels", "Library")->accel, "<Control>1");
+    EXPECT_EQ(item("Channels", "Hide Sidebar")->accel, "<Control>b");
+    EXPECT_FALSE(item("Play", "Rewind a Minute")->accel);
+    EXPECT_FALSE(item("Channels", "Send to a TV or Speaker\u2026")) << "AirPlay has no counterpart here";
+    EXPECT_FALSE(item("Channels", "Jump To\u2026")) << "no jump palette in this build";
+    // Shown, never registered: no accelerator reaches the application.
+    EXPECT_TRUE(group->list_actions().size() >= 3);
+
+    std::vector<std::string> play;
+    for (auto& s : items("Play")) play.push_back(s.label);
+    EXPECT_EQ(play, (std::vector<std::string>{"Play or Pause", "Rewind a Minute", "Jump Ahead a Minute",
+                                              "Back 10 Seconds", "Ahead 10 Seconds", "Play Faster", "Play Slower",
+                                              "Normal Speed (1x)", "Playing at 1x", "Full Screen in the Player"}));
+}
+
+TEST_F(MenuBarTest, RebindingsShowAtTheNextIdleRebuild) {
+    bar();
+    int before = bar().rebuilds();
+    objects.shortcuts.set(ShortcutAction::nextChannel, KeyCombo{.key = "n"});
+    objects.shortcuts.set(ShortcutAction::previousChannel, KeyCombo{.key = "Tab", .command = true});
+    EXPECT_EQ(item("Channels", "Next Channel")->accel, "<Shift><Control>Down") << "rebuilt on idle, not at once";
+    settle();
+    EXPECT_EQ(bar().rebuilds(), before + 1) << "two changes, one rebuild";
+    EXPECT_EQ(item("Channels", "Next Channel")->accel, "n") << "a bare key";
+    EXPECT_FALSE(item("Channels", "Previous Channel")->accel) << "Tab has no key equivalent";
+    // A second rebuild with nothing new changes nothing.
+    EXPECT_FALSE(bar().rebuild());
+}
+
+TEST_F(MenuBarTest, TitlesAndStatesFollowTheirObjects) {
+    bar();
+    struct Case {
+        double rate;
+        bool normalEnabled;
+        const char* label;
+    } cases[] = {{1.0, false, "Playing at 1x"}, {0.75, true, "Playing at 0.75x"}, {1.25, true, "Playing at 1.25x"}};
+    for (auto& c : cases) {
+        objects.rate.value = c.rate;
+        settle();
+        EXPECT_EQ(group->get_action_enabled(MenuBar::normalSpeedAction), c.normalEnabled) << c.rate;
+        EXPECT_TRUE(item("Play", c.label)) << c.label;
+        EXPECT_EQ(item("Play", c.label)->action, std::string("app.") + MenuBar::labelAction);
+        EXPECT_FALSE(group->get_action_enabled(MenuBar::labelAction)) << "the rate is a label";
+    }
+
+    rail.collapsed = true;
+    settle();
+    EXPECT_TRUE(item("Channels", "Show Sidebar"));
+    bar().choose("toggleSidebar");
+    EXPECT_FALSE(rail.collapsed.get());
+    settle();
+    EXPECT_TRUE(item("Channels", "Hide Sidebar"));
+}
+
+TEST_F(MenuBarTest, MoreChannelsListsWhatIsNotOnHomeBuiltInsFirst) {
+    auto hiddenBuiltIn = objects.presence.visible()[2];
+    objects.presence.hide(hiddenBuiltIn.id);
+    bar();
+    settle();
+    auto more = menu("Channels");
+    std::vector<Shown> all;
+    flatten(more, all);
+    auto moreItem = std::find_if(all.begin(), all.end(), [](auto& s) { return s.label == "More Channels"; });
+    ASSERT_NE(moreItem, all.end());
+    std::set<std::string> onHome;
+    for (auto& c : objects.presence.visible()) onHome.insert(c.id);
+    auto listed = bar().submenu("more-channels");
+    ASSERT_EQ(listed.size(), 1u);
+    bool sawHidden = false;
+    for (auto& i : listed[0]) {
+        ASSERT_TRUE(i.command.starts_with("open:"));
+        auto id = i.command.substr(5);
+        EXPECT_FALSE(onHome.contains(id)) << id;
+        sawHidden = sawHidden || id == hiddenBuiltIn.id;
+    }
+    EXPECT_TRUE(sawHidden);
+    // Choosing one opens it.
+    bar().choose("open:" + hiddenBuiltIn.id);
+    ASSERT_TRUE(channels.active.get());
+    EXPECT_EQ(channels.active.get()->id, hiddenBuiltIn.id);
+}
+
+TEST_F(MenuBarTest, AlwaysOpenInFullScreenIsTheStoredSwitch) {
+    bar();
+    auto state = [&] {
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(
+                   group->get_action_state_variant(MenuBar::fullscreenOnLaunchAction))
+            .get();
+    };
+    EXPECT_FALSE(state()) << "never written reads off";
+    defaults->set(WindowMemory::fullscreenOnLaunchKey, "yes");
+    settle();
+    EXPECT_FALSE(state()) << "anything but a Boolean reads off";
+    group->activate_action(MenuBar::fullscreenOnLaunchAction);
+    EXPECT_TRUE(state());
+    EXPECT_EQ(defaults->boolean(WindowMemory::fullscreenOnLaunchKey), true);
+    group->activate_action(MenuBar::fullscreenOnLaunchAction);
+    EXPECT_EQ(defaults->boolean(WindowMemory::fullscreenOnLaunchKey), false);
+}
+
+TEST_F(MenuBarTest, PerformItemsWaitForTheDispatcher) {
+    bar();
+    keepVisible(3);
+    objects.shortcuts.perform = nullptr;
+    channels.showingChannels = false;
+    bar().choose("perform:nextChannel");
+    EXPECT_FALSE(channels.showingChannels.get()) << "nothing installed: nothing happens";
+    bar().choose("channels");
+    EXPECT_TRUE(channels.showingChannels.get()) << "the Channels item acts by itself";
+}
+
+}  // namespace
+}  // namespace orlen
