@@ -55,6 +55,8 @@ void OrlenApp::installCommands() {
     startup_->notBuilt = [this](const std::string& owner) { notBuilt_.tell(owner); };
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
+    // The Apple TV remote's listener, when the user has it on.
+    startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {
         auto& store = g.objects().shortcuts;

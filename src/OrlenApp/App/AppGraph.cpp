@@ -75,6 +75,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
 }
 
 AppGraph::~AppGraph() {

@@ -25,6 +25,7 @@
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "App/SiriRemoteBinding.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -49,6 +50,8 @@ public:
     OrlenMenu& menu() { return menu_; }
     // The phone remote's host; start-up calls `remote().start(&channels())`.
     RemoteControl& remote() { return *remote_; }
+    // The Apple TV remote's listener, feeding the remote host.
+    SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     ShellState& shell() { return shell_; }
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
@@ -87,6 +90,7 @@ private:
     AppActions actions_;
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<SiriRemoteBinding> siriRemote_;
 };
 
 }  // namespace orlen
