@@ -119,6 +119,14 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
     EXPECT_EQ(player->model().audioTracks.get()[0].lang, "eng");
     EXPECT_EQ(player->model().audioTracks.get()[1].lang, "fra");
     EXPECT_FALSE(player->model().errorText->has_value());
+    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS")) {
+        // The screen as the user sees it (ffmpeg's X11 grab).
+        test::drainMainLoop();
+        auto shot = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", g_getenv("DISPLAY"), "-frames:v",
+                               "1", std::string(keep) + "/quick-controller.png"},
+                              {}, 30);
+        EXPECT_EQ(shot.status, 0) << shot.err;
+    }
 
     player->addSubtitle(srt);
     ASSERT_TRUE(wait([&] {

@@ -475,9 +475,8 @@ void QuickPlayerController::fitToVideo(std::int64_t width, std::int64_t height) 
     }
     input.fullscreen = model_->fullscreen.get();
     auto result = QuickWindowFit::fit(fit_, input);
-    if (result.resizeAspect) QuickX11Window::keepAspect(*window_, result.resizeAspect);
-    if (!result.frame) return;
-    frame_ = *result.frame;
+    if (result.resizeAspect) aspect_ = result.resizeAspect;
+    if (result.frame) frame_ = *result.frame;
     applySize();
     if (shown_ && !headless_) QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
 }
@@ -520,7 +519,6 @@ void QuickPlayerController::mapped() {
         });
     }
     QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
-    if (fit_.dragShape) QuickX11Window::keepAspect(*window_, fit_.dragShape->second);
     if (model_->floating.get()) QuickX11Window::setAbove(*window_, true);
 }
 
@@ -534,6 +532,13 @@ void QuickPlayerController::applySize() {
         dy = std::max(0, surface->get_height() - window_->get_height());
     }
     window_->set_default_size(static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy);
+    // The window manager keeps the aspect of the whole surface, border
+    // included: the picture's aspect at the fitted height, plus the border.
+    if (aspect_ && aspect_->height > 0) {
+        double height = frame_.height;
+        QuickX11Window::keepAspect(
+            *window_, QuickSize{std::round(aspect_->width / aspect_->height * height) + dx, height + dy});
+    }
 }
 
 // Commands the views and the overlay send.

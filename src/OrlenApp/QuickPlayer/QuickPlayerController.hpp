@@ -194,6 +194,7 @@ private:
     bool started_ = false;
     QuickWindowFit::State fit_;
     QuickFrame frame_;
+    std::optional<QuickSize> aspect_;  // the content aspect user resizing keeps
     std::optional<std::filesystem::path> currentURL_;
     MainQueue::Timer showFallback_, tick_, hideWork_, hudWork_, resumeWork_;
     double lastSave_ = -1e9;  // monotonic seconds
