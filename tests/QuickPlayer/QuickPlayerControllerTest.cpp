@@ -248,6 +248,20 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     EXPECT_EQ(bytesOf(folder / "quick-resume.json"), before);
 }
 
+// A film without a picture never reports a size: the window shows after 1.2 s
+// at its first 960 x 540, once.
+TEST_F(QuickPlayerControllerTest, SoundAloneShowsTheFirstSizeAfterTheFallback) {
+    auto player = open({clip("tone.m4a")});
+    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    auto& window = player->window();
+    ASSERT_TRUE(wait([&] { return window.get_width() == 960 && window.get_height() == 540; }))
+        << window.get_width() << "x" << window.get_height();
+    ASSERT_TRUE(wait([&] { return player->model().duration.get() > 0; }));
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "window shown 960x540"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("video reconfig"); }), 0);
+}
+
 // The display stays awake only while the film plays: Inhibit (idle, 8) once
 // playing, Uninhibit on pause, again on play, and Uninhibit at the close.
 TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
