@@ -114,6 +114,9 @@ public:
     void saveResume(bool force);
     std::optional<std::string> resumeIdentity(const std::optional<std::filesystem::path>& file) const;
 
+    // One turn of the 0.25 s tick: the position read and, while playing, a
+    // resume save at most every 5 s.
+    void onTick();
     bool claimsNowPlaying() const;
     bool closing() const { return closing_; }
     bool failed() const { return failed_; }
@@ -147,7 +150,6 @@ private:
     void fail(const std::string& message);
     void show();
     void fitToVideo(std::int64_t width, std::int64_t height);
-    void onTick();
     void refreshPosition();
     void setTracks(const std::vector<Track>& tracks);
     void setTitle(const std::filesystem::path& file);
