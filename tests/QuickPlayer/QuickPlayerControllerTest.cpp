@@ -11,6 +11,7 @@
 #include "FakeSessionManager.hpp"
 #include "MediaEngine/EngineError.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
@@ -235,14 +236,27 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     auto before = bytesOf(folder / "quick-resume.json");
     ASSERT_FALSE(before.empty());
+    auto* other = new Gtk::Window();
+    other->present();
+    ASSERT_TRUE(wait([&] { return other->get_mapped(); }));
     {
         auto player = open({film}, services({{"ORLEN_VERIFY_HEADLESS", "1"}}));
         EXPECT_TRUE(player->isBench());
         ASSERT_TRUE(wait([&] { return player->model().position.get() >= 1800 && player->shown(); }));
+        // Off screen and behind the other window.
+        auto mine = QuickX11Window::xid(player->window()), theirs = QuickX11Window::xid(*other);
+        ASSERT_TRUE(wait([&] {
+            auto order = QuickX11Window::stacking();
+            auto a = std::find(order.begin(), order.end(), mine), b = std::find(order.begin(), order.end(), theirs);
+            return a != order.end() && b != order.end() && a < b;
+        }));
+        EXPECT_EQ(player->frame().x, -20000);
         player->startOver();
         ASSERT_TRUE(wait([&] { return player->model().position.get() < 60; }));
         player->shutDown();
     }
+    other->destroy();
+    delete other;
     ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
     resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     EXPECT_EQ(bytesOf(folder / "quick-resume.json"), before);

@@ -515,10 +515,16 @@ void QuickPlayerController::mapped() {
         auto once = std::make_shared<sigc::connection>();
         *once = surface->signal_layout().connect([weak = weak_from_this(), once](int, int) {
             once->disconnect();
-            if (auto c = weak.lock(); c && !c->closing_) c->applySize();
+            auto c = weak.lock();
+            if (!c || c->closing_) return;
+            c->applySize();
+            // The window manager may raise a window it has just taken in.
+            if (c->headless_) QuickX11Window::lower(*c->window_);
         });
     }
     QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
+    // A verification run's window stays off screen and behind the others.
+    if (headless_) QuickX11Window::lower(*window_);
     if (model_->floating.get()) QuickX11Window::setAbove(*window_, true);
 }
 
