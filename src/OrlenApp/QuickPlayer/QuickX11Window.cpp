@@ -106,6 +106,41 @@ bool moveTo(Gtk::Window& window, double x, double y) {
     return true;
 }
 
+bool lower(Gtk::Window& window) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    XLowerWindow(display, gdk_x11_surface_get_xid(surface));
+    XFlush(display);
+    return true;
+}
+
+std::vector<unsigned long> stacking() {
+    std::vector<unsigned long> out;
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return out;
+    Display* display = gdk_x11_display_get_xdisplay(gdisplay);
+    Atom property = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success && data) {
+        if (format == 32) {
+            auto* windows = reinterpret_cast<unsigned long*>(data);
+            out.assign(windows, windows + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+unsigned long xid(Gtk::Window& window) {
+    GdkSurface* surface = x11Surface(window);
+    return surface ? gdk_x11_surface_get_xid(surface) : 0;
+}
+
 namespace {
 
 constexpr const char* aspectKey = "orlen-quick-aspect";

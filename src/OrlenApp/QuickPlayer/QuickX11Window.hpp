@@ -29,6 +29,13 @@ std::optional<QuickPlacement::Point> pointer();
 // Moves a mapped window's top-left corner to (x, y) of the screen; false
 // without an X11 window.
 bool moveTo(Gtk::Window& window, double x, double y);
+// Puts a mapped window below the others (the window manager restacks its
+// frame); false without an X11 window.
+bool lower(Gtk::Window& window);
+// The window manager's stacking order of its windows, bottom first
+// (_NET_CLIENT_LIST_STACKING), and a window's X11 id (0 without one).
+std::vector<unsigned long> stacking();
+unsigned long xid(Gtk::Window& window);
 
 // The aspect the window manager keeps when the user resizes the window
 // (WM_NORMAL_HINTS' aspect, width over height), or none. GTK writes the hints

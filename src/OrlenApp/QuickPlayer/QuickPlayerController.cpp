@@ -1,0 +1,831 @@
+#include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <gdk/gdk.h>
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <gdkmm/surface.h>
+#include <giomm/file.h>
+#include <giomm/liststore.h>
+#include <glib.h>
+#include <gtkmm/filefilter.h>
+
+#include "OrlenApp/QuickPlayer/QuickPlacement.hpp"
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "QuickPlayerCore/QuickPlayerControls.hpp"
+
+namespace orlen {
+namespace {
+
+double monotonicNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool exactlyOne(const EnvMap& environment, const char* name) {
+    return lookup(environment, name).value_or("") == "1";
+}
+
+// "23:14", "1:02:03".
+std::string clockText(double seconds) {
+    long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long>(seconds) : 0;
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+template <class T>
+std::optional<T> scalarAs(const std::optional<Scalar>& value) {
+    if (!value) return std::nullopt;
+    if (auto* v = std::get_if<T>(&*value)) return *v;
+    if constexpr (std::is_same_v<T, double>)
+        if (auto* i = std::get_if<std::int64_t>(&*value)) return static_cast<double>(*i);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<std::string>& QuickPlayerController::subtitleExtensions() {
+    static const std::vector<std::string> extensions{"srt", "ass", "ssa", "vtt", "sub", "sup"};
+    return extensions;
+}
+
+std::string QuickPlayerController::displayName(const std::filesystem::path& file) {
+    gchar* name = g_filename_display_basename(file.c_str());
+    std::string text = name ? name : "";
+    g_free(name);
+    return text;
+}
+
+std::string QuickPlayerController::titleFor(const std::filesystem::path& file) {
+    std::string name = displayName(file);
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+template <class Fn>
+std::function<void()> QuickPlayerController::weakly(Fn fn) {
+    return [weak = weak_from_this(), fn = std::move(fn)] {
+        if (auto self = weak.lock(); self && !self->closing_) fn(*self);
+    };
+}
+
+QuickPlayerController::QuickPlayerController(std::vector<std::filesystem::path> files, Services services)
+    : files_(std::move(files)), services_(std::move(services)) {}
+
+QuickPlayerController::~QuickPlayerController() {
+    showFallback_.cancel();
+    tick_.cancel();
+    hideWork_.cancel();
+    hudWork_.cancel();
+    resumeWork_.cancel();
+}
+
+void QuickPlayerController::mark(const std::string& line) {
+    if (services_.timing) services_.timing->mark(line);
+}
+
+std::shared_ptr<QuickPlayerController> QuickPlayerController::make(std::vector<std::filesystem::path> files,
+                                                                   std::optional<QuickFrame> cascadeFrom,
+                                                                   Services services) {
+    std::shared_ptr<QuickPlayerController> controller(new QuickPlayerController(std::move(files), std::move(services)));
+    controller->build(cascadeFrom);
+    return controller;
+}
+
+void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
+    const EnvMap& env = services_.environment;
+    headless_ = exactlyOne(env, "ORLEN_VERIFY_HEADLESS");
+    undrawn_ = headless_ && exactlyOne(env, "ORLEN_VERIFY_UNDRAWN");
+    isBench_ = WindowMemory::verifying(env) || lookup(env, QuickTiming::benchVariable) ||
+               lookup(env, "ORLEN_QUICK_VERIFY") || headless_;
+    double volume = services_.volume.value_or(100);
+
+    // The picture's surface, then the engine, so that it loads while the
+    // window is built.
+    QuickGLSession::Options options;
+    options.timingMark = [timing = services_.timing](const std::string& line) {
+        if (timing) timing->mark(line);
+    };
+    session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
+
+    std::vector<QuickPlayerEngine::LoadItem> loads;
+    for (const auto& file : files_) {
+        auto found = services_.resume->lookup(file);
+        if (found.identity) resumeIdentities_[file.native()] = *found.identity;
+        loads.push_back({MediaURL::file(file), found.position});
+    }
+    if (!loads.empty()) firstResume_ = loads.front().start;
+    bootEngine(loads, volume);
+
+    auto monitors = QuickX11Window::monitors();
+    frame_ = QuickPlacement::initialFrame(monitors, QuickX11Window::pointer(), cascadeFrom);
+    if (monitors.empty()) frame_ = {0, 0, QuickPlacement::initialWidth, QuickPlacement::initialHeight};
+
+    window_ = std::make_unique<QuickPlayerWindow>(*services_.shortcuts);
+    window_->set_default_size(static_cast<int>(frame_.width), static_cast<int>(frame_.height));
+    window_->set_size_request(static_cast<int>(QuickWindowFit::windowMinimumWidth), 220);
+    window_->set_hide_on_close(false);
+    window_->add_css_class("quick-player");
+    // An empty title bar: the picture fills the window and the resize edges
+    // stay; the window buttons live in the overlay's top bar.
+    auto* titlebar = Gtk::make_managed<Gtk::Box>();
+    titlebar->set_visible(false);
+    window_->set_titlebar(*titlebar);
+    if (services_.app) services_.app->add_window(*window_);
+
+    std::string title = files_.empty() ? std::string() : titleFor(files_.front());
+    window_->set_title(title);
+    model_->title = title;
+    model_->volume = volume;
+    model_->controller = weak_from_this();
+    if (exactlyOne(env, "ORLEN_QUICK_FLOAT")) model_->floating = true;
+
+    video_ = Gtk::make_managed<QuickVideoView>(session_);
+    overlay_ = Gtk::make_managed<QuickOverlayHost>();
+    container_ = Gtk::make_managed<QuickContainerView>(*video_, *overlay_);
+    window_->set_child(*container_);
+    auto self = weak_from_this();
+    window_->controller = self;
+    video_->controller = self;
+    container_->controller = self;
+
+    if (session_) {
+        session_->onFirstFrameDrawn = weakly([](QuickPlayerController& c) {
+            c.mark(std::string("FIRST PIXELS (frame drawn) window=") + (c.shown_ ? "visible" : "hidden"));
+            if (c.services_.timing) c.services_.timing->setTracing(false);
+            c.services_.registry->firstPixels();
+        });
+        session_->onRenderError = [self](std::int32_t code, bool persistent) {
+            auto c = self.lock();
+            if (!c || c->closing_) return;
+            c->mark("render failed: mpv error " + std::to_string(code) +
+                    (persistent ? ", still failing after retries" : ""));
+            g_warning("Orlen quick player: mpv render failed (%d)%s", code, persistent ? " persistently" : "");
+            if (persistent) c->fail(drawFailure);
+        };
+    }
+    sleep_ = std::make_unique<QuickSleepGuard>(services_.app, window_.get());
+
+    window_->signal_close_request().connect(
+        [self] {
+            if (auto c = self.lock()) c->shutDown();
+            return false;
+        },
+        false);
+    window_->signal_map().connect([self] {
+        if (auto c = self.lock()) c->mapped();
+    });
+    window_->property_fullscreened().signal_changed().connect([self] {
+        auto c = self.lock();
+        if (!c || c->closing_) return;
+        c->model_->fullscreen = c->window_->is_fullscreen();
+        if (c->model_->fullscreen.get()) c->hide(2.5);
+        else c->showControls();
+    });
+    mark("window built (hidden) for " + (files_.empty() ? std::string() : displayName(files_.front())));
+}
+
+void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads, double volume) {
+    const EnvMap& env = services_.environment;
+    auto options = QuickPlayerEngine::baseOptions(volume);
+    bool quiet = headless_ || WindowMemory::verifying(env) || lookup(env, "ORLEN_QUICK_VERIFY");
+    if (quiet) options.emplace_back("ao", "null");
+    if (auto log = lookup(env, "ORLEN_QUICK_MPVLOG"); log && !log->empty()) {
+        options.emplace_back("log-file", *log);
+        options.emplace_back("msg-level", "all=v");
+    }
+    bool muted = headless_ || WindowMemory::verifying(env) || lookup(env, QuickTiming::benchVariable);
+    early_ = std::make_shared<EarlyStart>();
+
+    std::shared_ptr<MPVEngine> engine;
+    try {
+        engine = services_.makeEngine ? services_.makeEngine(options) : QuickPlayerEngine::make(options);
+    } catch (const std::exception& error) {
+        bootError_ = std::string("engine failed: ") + error.what();
+        return;
+    }
+    if (!engine) {
+        bootError_ = "engine failed: no engine";
+        return;
+    }
+    mark("engine initialized");
+    if (session_ && QuickGLSession::lastWasSoftware())
+        mark("render: software OpenGL (this computer offers no accelerated renderer)");
+    for (const auto& refused : engine->rejectedOptions()) {
+        mark("engine refused option " + refused);
+        g_message("Orlen quick player: engine refused option %s", refused.c_str());
+    }
+    if (muted) model_->muted = true;
+
+    // The render context is made here, on the main loop, with the surface's
+    // own GL context current; the load waits for it.
+    std::vector<std::string> renderFailures;
+    if (!session_) {
+        renderFailures.push_back("render: no OpenGL layer");
+    } else {
+        try {
+            session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+        } catch (const std::exception& error) {
+            renderFailures.push_back(std::string("render: context failed: ") + error.what());
+        }
+    }
+    lane_ = std::make_unique<QuickEngineLane>(engine, services_.timing);
+    lane_->run([early = early_, renderFailures, loads, muted, timing = services_.timing](MPVEngine& e) {
+        if (!renderFailures.empty()) {
+            early->failures = renderFailures;
+            return;
+        }
+        QuickPlayerEngine::prepare(e, muted);
+        auto lines = QuickPlayerEngine::load(e, loads);
+        early->failures.insert(early->failures.end(), lines.begin(), lines.end());
+        if (timing) timing->mark("loadfile sent (lane)");
+    });
+}
+
+void QuickPlayerController::start() {
+    if (started_ || closing_) return;
+    started_ = true;
+    if (bootError_) {
+        mark(*bootError_);
+        fail(startFailure);
+        return;
+    }
+    if (!lane_ || !early_) return;
+    if (firstResume_) noteResume(*firstResume_);
+
+    auto weak = weak_from_this();
+    auto handler = lane_->wakeupHandler([weak](std::vector<QuickEngineNews> batch) {
+        if (auto c = weak.lock()) c->handle(std::move(batch));
+    });
+    lane_->read(
+        [early = early_, handler, timing = services_.timing](MPVEngine& engine) {
+            engine.setWakeupHandler(handler);
+            // Events queued before the handler was there.
+            handler();
+            if (timing) timing->mark("wakeup handler installed (lane)");
+            return early->failures;
+        },
+        [weak](std::vector<std::string> failures) {
+            if (auto c = weak.lock()) c->startupCheck(failures);
+        });
+
+    overlay_->setModel(model_);
+    mark("controls built");
+    showFallback_ = MainQueue::after(showFallbackDelay, weakly([](QuickPlayerController& c) { c.show(); }));
+    tick_ = MainQueue::every(tickInterval, [weak] {
+        auto c = weak.lock();
+        if (!c || c->closing_) return false;
+        c->onTick();
+        return true;
+    });
+}
+
+void QuickPlayerController::startupCheck(const std::vector<std::string>& failures) {
+    for (const auto& line : failures) mark(line);
+    if (closing_) return;
+    std::size_t refused = 0;
+    bool render = false;
+    for (const auto& line : failures) {
+        if (line.starts_with("loadfile failed")) ++refused;
+        if (line.starts_with("render:")) render = true;
+    }
+    if (refused == files_.size() && refused > 0) {
+        fail(QuickEndJudge::openFailure(files_.empty() ? "" : displayName(files_.front())));
+    } else if (render) {
+        fail(startFailure);
+    } else {
+        mark("loadfile issued (" + std::to_string(files_.size()) + ")");
+    }
+}
+
+void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
+    using K = QuickEngineNews::Kind;
+    for (auto& news : batch) {
+        if (closing_) return;
+        switch (news.kind) {
+            case K::fileLoaded: {
+                mark("file loaded");
+                if (currentURL_) saveResume(true);
+                ++fileGeneration_;
+                lastPosition_.reset();
+                judge_.loaded(entry_);
+                bool gaveUp = session_ && session_->hasGivenUp();
+                if (!gaveUp) model_->errorText = std::nullopt;
+                model_->eof = false;
+                if (failed_ && !gaveUp) {
+                    failed_ = false;
+                    if (lane_) lane_->run([](MPVEngine& e) { e.pause(false); });
+                }
+                setTracks(news.tracks);
+                model_->chapters = news.chapters;
+                if (news.path) {
+                    currentURL_ = std::filesystem::path(*news.path);
+                    setTitle(*currentURL_);
+                }
+                if (!shown_) {
+                    for (const auto& track : news.tracks) {
+                        if (track.type != "video" || !track.selected) continue;
+                        if (auto size = track.displaySize()) {
+                            mark("size from the file's header " + std::to_string(size->first) + "x" +
+                                 std::to_string(size->second));
+                            fitToVideo(size->first, size->second);
+                            show();
+                        }
+                        break;
+                    }
+                }
+                updateSleep();
+                break;
+            }
+            case K::videoReconfig:
+                mark("video reconfig " + std::to_string(news.width) + "x" + std::to_string(news.height) +
+                     " vo=" + news.videoOutput + " hwdec=" + news.hwdec);
+                if (news.width >= 1 && news.height >= 1) {
+                    fitToVideo(news.width, news.height);
+                    show();
+                }
+                break;
+            case K::endFile: {
+                std::size_t index = entry_++;
+                if (news.reason != 4) break;
+                mark("end-file: error");
+                std::vector<std::string> names;
+                for (const auto& file : files_) names.push_back(displayName(file));
+                auto verdict = judge_.errorEnd(index, names);
+                if (!verdict) break;
+                if (verdict->countsFailure && services_.countFailure) services_.countFailure("playback-error");
+                fail(verdict->text);
+                break;
+            }
+            case K::tracks: setTracks(news.tracks); break;
+            case K::chapters: model_->chapters = news.chapters; break;
+            case K::property: apply(news.name, news.value); break;
+            case K::playbackRestart:
+                if (!firstFrame_) {
+                    firstFrame_ = true;
+                    mark(std::string("FIRST FRAME (playback restart) window=") + (shown_ ? "visible" : "hidden"));
+                }
+                break;
+            case K::shutdown: return;
+        }
+    }
+}
+
+void QuickPlayerController::apply(const std::string& name, const std::optional<Scalar>& value) {
+    if (name == "duration") {
+        double d = scalarAs<double>(value).value_or(0);
+        model_->duration = std::isfinite(d) && d > 0 ? d : 0;
+    } else if (name == "speed") {
+        model_->speed = scalarAs<double>(value).value_or(1.0);
+    } else if (name == "volume") {
+        if (auto v = scalarAs<double>(value)) model_->volume = *v;
+    } else if (name == "pause") {
+        model_->paused = scalarAs<bool>(value).value_or(false);
+        updateSleep();
+        if (model_->paused.get()) {
+            showControls();
+            saveResume(true);
+        } else {
+            hide(2.5);
+        }
+    } else if (name == "mute") {
+        model_->muted = scalarAs<bool>(value).value_or(false);
+    } else if (name == "eof-reached") {
+        model_->eof = scalarAs<bool>(value).value_or(false);
+        updateSleep();
+        if (model_->eof.get()) {
+            showControls();
+            if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
+        }
+    } else if (name == "paused-for-cache") {
+        model_->buffering = scalarAs<bool>(value).value_or(false);
+    } else if (name == "playlist-pos" || name == "playlist-count") {
+        if (name == "playlist-pos") playlistPos_ = scalarAs<std::int64_t>(value).value_or(0);
+        else playlistCount_ = scalarAs<std::int64_t>(value).value_or(1);
+        if (playlistCount_ >= 2)
+            model_->subtitle = std::to_string(playlistPos_ + 1) + " of " + std::to_string(playlistCount_);
+        else
+            model_->subtitle = std::nullopt;
+    }
+}
+
+void QuickPlayerController::fail(const std::string& message) {
+    failed_ = true;
+    model_->errorText = message;
+    model_->paused = true;
+    if (lane_) lane_->run([](MPVEngine& e) { e.pause(true); });
+    updateSleep();
+    show();
+    showControls();
+}
+
+bool QuickPlayerController::playing() const {
+    return !model_->paused.get() && !model_->eof.get() && !failed_ && !closing_ && currentURL_.has_value();
+}
+
+void QuickPlayerController::updateSleep() {
+    if (sleep_) sleep_->follow(playing());
+}
+
+bool QuickPlayerController::claimsNowPlaying() const {
+    if (!isBench_) return true;
+    return exactlyOne(services_.environment, "ORLEN_VERIFY_NOWPLAYING");
+}
+
+// Showing and fitting.
+
+QuickFrame QuickPlayerController::workArea() const {
+    auto monitors = QuickX11Window::monitors();
+    double cx = frame_.x + frame_.width / 2, cy = frame_.y + frame_.height / 2;
+    for (const auto& m : monitors) {
+        const auto& g = m.geometry;
+        if (cx >= g.x && cy >= g.y && cx < g.x + g.width && cy < g.y + g.height) return m.workArea;
+    }
+    if (auto index = QuickPlacement::monitorFor(monitors, std::nullopt)) return monitors[*index].workArea;
+    // No X11 work area (Wayland): the first monitor's geometry.
+    auto list = gdk_display_get_monitors(gdk_display_get_default());
+    if (auto* monitor = GDK_MONITOR(g_list_model_get_item(list, 0))) {
+        GdkRectangle r;
+        gdk_monitor_get_geometry(monitor, &r);
+        g_object_unref(monitor);
+        return {double(r.x), double(r.y), double(r.width), double(r.height)};
+    }
+    return {0, 0, 1920, 1080};
+}
+
+void QuickPlayerController::fitToVideo(std::int64_t width, std::int64_t height) {
+    if (width < 1 || height < 1) return;
+    QuickWindowFit::Input input;
+    input.width = width;
+    input.height = height;
+    input.workArea = workArea();
+    input.frame = frame_;
+    if (window_->get_realized() && window_->get_width() > 0) {
+        input.frame.width = window_->get_width();
+        input.frame.height = window_->get_height();
+    }
+    input.fullscreen = model_->fullscreen.get();
+    auto result = QuickWindowFit::fit(fit_, input);
+    if (result.resizeAspect) aspect_ = result.resizeAspect;
+    if (result.frame) frame_ = *result.frame;
+    applySize();
+    if (shown_ && !headless_) QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
+}
+
+void QuickPlayerController::show() {
+    showFallback_.cancel();
+    if (shown_ || closing_) return;
+    overlay_->setModel(model_);
+    shown_ = true;
+    if (claimsNowPlaying() && services_.nowPlaying) services_.nowPlaying(*this, true);
+    if (headless_) {
+        frame_.x = -20000;
+        frame_.y = -20000;
+        if (undrawn_) {
+            // Never mapped: the surface's hidden draws keep it playing.
+            if (session_) session_->setVisible(false);
+        } else {
+            window_->present();
+        }
+    } else {
+        window_->present();
+    }
+    if (session_) session_->requestRedraw();
+    video_->grab_focus();
+    mark("window shown " + std::to_string(std::lround(frame_.width)) + "x" + std::to_string(std::lround(frame_.height)));
+    showControls();
+    hide(2.5);
+}
+
+void QuickPlayerController::mapped() {
+    if (closing_) return;
+    // GTK 4 places nothing itself: the window manager gets the planned
+    // position once the window is mapped (X11 only).
+    // Once laid out, the window knows its border.
+    if (auto surface = window_->get_surface()) {
+        auto once = std::make_shared<sigc::connection>();
+        *once = surface->signal_layout().connect([weak = weak_from_this(), once](int, int) {
+            once->disconnect();
+            auto c = weak.lock();
+            if (!c || c->closing_) return;
+            c->applySize();
+            // The window manager may raise a window it has just taken in.
+            if (c->headless_) QuickX11Window::lower(*c->window_);
+        });
+    }
+    QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
+    // A verification run's window stays off screen and behind the others.
+    if (headless_) QuickX11Window::lower(*window_);
+    if (model_->floating.get()) QuickX11Window::setAbove(*window_, true);
+}
+
+void QuickPlayerController::applySize() {
+    // The default size counts the window's drawn border (client-side
+    // decorations) while the fitted size is the picture's: once the window
+    // has a surface, the border is added.
+    int dx = 0, dy = 0;
+    if (auto surface = window_->get_surface(); surface && window_->get_mapped() && window_->get_width() > 0) {
+        dx = std::max(0, surface->get_width() - window_->get_width());
+        dy = std::max(0, surface->get_height() - window_->get_height());
+    }
+    window_->set_default_size(static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy);
+    // The window manager keeps the aspect of the whole surface, border
+    // included: the picture's aspect at the fitted height, plus the border.
+    if (aspect_ && aspect_->height > 0) {
+        double height = frame_.height;
+        QuickX11Window::keepAspect(
+            *window_, QuickSize{std::round(aspect_->width / aspect_->height * height) + dx, height + dy});
+    }
+}
+
+// Commands the views and the overlay send.
+
+void QuickPlayerController::perform(const QuickKeyMap::Action& action) {
+    if (closing_) return;
+    using K = QuickKeyMap::Action::Kind;
+    if (failed_ && action.kind != K::fullscreen && action.kind != K::exitFullscreen && action.kind != K::nextFile &&
+        action.kind != K::previousFile)
+        return;
+    switch (action.kind) {
+        case K::fullscreen:
+            if (window_->is_fullscreen()) window_->unfullscreen();
+            else window_->fullscreen();
+            return;
+        case K::exitFullscreen:
+            if (window_->is_fullscreen()) window_->unfullscreen();
+            return;
+        case K::nextFile:
+        case K::previousFile: {
+            saveResume(true);
+            bool next = action.kind == K::nextFile;
+            if (lane_)
+                lane_->run([next](MPVEngine& e) {
+                    try {
+                        e.command({next ? "playlist-next" : "playlist-prev"});
+                    } catch (const EngineError&) {
+                    }
+                });
+            return;
+        }
+        default: break;
+    }
+    if (!lane_) return;
+    switch (action.kind) {
+        case K::playPause: lane_->run([](MPVEngine& e) { QuickPlayerControls::togglePause(e); }); break;
+        case K::seek: {
+            double by = action.amount;
+            lane_->run([by](MPVEngine& e) { QuickPlayerControls::seekRelative(e, by); });
+            break;
+        }
+        case K::speed: {
+            double by = action.amount;
+            lane_->run([by](MPVEngine& e) { QuickPlayerControls::stepSpeed(e, by); });
+            break;
+        }
+        case K::speedReset: lane_->run([](MPVEngine& e) { QuickPlayerControls::resetSpeed(e); }); break;
+        case K::volume: {
+            double to = std::clamp(model_->volume.get() + action.amount, 0.0, 100.0);
+            model_->volume = to;
+            if (!isBench_ && services_.saveVolume) services_.saveVolume(to);
+            lane_->run([to](MPVEngine& e) { e.setVolume(to); });
+            break;
+        }
+        case K::mute: {
+            bool to = !model_->muted.get();
+            lane_->run([to](MPVEngine& e) { e.setMuted(to); });
+            break;
+        }
+        case K::frameStep: {
+            bool forward = action.forward;
+            lane_->run([forward](MPVEngine& e) {
+                try {
+                    e.command({forward ? "frame-step" : "frame-back-step"});
+                } catch (const EngineError&) {
+                }
+            });
+            break;
+        }
+        default: break;
+    }
+}
+
+void QuickPlayerController::showControls() {
+    if (closing_) return;
+    hideWork_.cancel();
+    model_->controlsVisible = true;
+}
+
+void QuickPlayerController::hide(double after) {
+    if (closing_) return;
+    hideWork_.cancel();
+    hideWork_ = MainQueue::after(after, weakly([](QuickPlayerController& c) {
+        if (c.model_->paused.get() || c.model_->eof.get() || c.failed_) return;
+        c.model_->controlsVisible = false;
+    }));
+}
+
+void QuickPlayerController::scrolled(double dx, double) {
+    if (closing_ || failed_ || !lane_ || dx == 0) return;
+    // A horizontal scroll scrubs: a tenth of a second per unit.
+    double by = dx * 0.1 * 10;
+    lane_->run([by](MPVEngine& e) { QuickPlayerControls::seekRelative(e, by); });
+}
+
+// The tick: the position, and a resume save now and then while playing.
+
+void QuickPlayerController::onTick() {
+    refreshPosition();
+    if (playing() && monotonicNow() - lastSave_ > saveEvery) saveResume(false);
+}
+
+void QuickPlayerController::refreshPosition() {
+    if (!lane_ || positionReadPending_ || closing_) return;
+    positionReadPending_ = true;
+    int epoch = positionEpoch_, generation = fileGeneration_;
+    auto weak = weak_from_this();
+    lane_->read([](MPVEngine& e) { return e.timePosition(); },
+                [weak, epoch, generation](std::optional<double> position) {
+                    auto c = weak.lock();
+                    if (!c) return;
+                    c->positionReadPending_ = false;
+                    if (c->closing_ || epoch != c->positionEpoch_ || generation != c->fileGeneration_) return;
+                    if (!position || !std::isfinite(*position)) return;
+                    c->lastPosition_ = *position;
+                    c->model_->position = *position;
+                });
+}
+
+// Tracks, subtitles, chapters and Float on Top.
+
+void QuickPlayerController::setTracks(const std::vector<Track>& tracks) {
+    std::vector<Track> audio, subs;
+    for (const auto& track : tracks) {
+        if (track.type == "audio") audio.push_back(track);
+        else if (track.type == "sub") subs.push_back(track);
+    }
+    model_->audioTracks = audio;
+    model_->subTracks = subs;
+}
+
+void QuickPlayerController::refreshTracks() {
+    if (!lane_) return;
+    auto weak = weak_from_this();
+    lane_->read([](MPVEngine& e) { return e.tracks(); },
+                [weak](std::vector<Track> tracks) {
+                    if (auto c = weak.lock(); c && !c->closing_) c->setTracks(tracks);
+                });
+}
+
+void QuickPlayerController::selectAudio(std::optional<std::int64_t> id) {
+    if (!lane_) return;
+    std::string value = id ? std::to_string(*id) : "no";
+    lane_->run([value](MPVEngine& e) { e.set("aid", value); });
+}
+
+void QuickPlayerController::selectSub(std::optional<std::int64_t> id) {
+    if (!lane_) return;
+    std::string value = id ? std::to_string(*id) : "no";
+    lane_->run([value](MPVEngine& e) { e.set("sid", value); });
+}
+
+void QuickPlayerController::jumpToChapter(std::size_t index) {
+    if (!lane_) return;
+    double chapter = static_cast<double>(index);
+    lane_->run([chapter](MPVEngine& e) { e.set("chapter", chapter); });
+}
+
+void QuickPlayerController::addSubtitleFile() {
+    if (closing_) return;
+    chooser_ = Gtk::FileChooserNative::create("Add a Subtitle File", *window_, Gtk::FileChooser::Action::OPEN,
+                                              "Add", "Cancel");
+    chooser_->set_modal(true);
+    chooser_->set_select_multiple(false);
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name("Subtitles");
+    for (const auto& extension : subtitleExtensions()) filter->add_suffix(extension);
+    chooser_->add_filter(filter);
+    chooser_->set_filter(filter);
+    if (currentURL_)
+        chooser_->set_current_folder(Gio::File::create_for_path(currentURL_->parent_path().string()));
+    auto weak = weak_from_this();
+    chooser_->signal_response().connect([weak](int response) {
+        auto c = weak.lock();
+        if (!c) return;
+        auto chooser = std::move(c->chooser_);
+        if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !chooser) return;
+        auto file = chooser->get_file();
+        if (!file || file->get_path().empty()) return;
+        c->addSubtitle(file->get_path());
+    });
+    chooser_->show();
+}
+
+void QuickPlayerController::addSubtitle(const std::filesystem::path& file) {
+    if (closing_ || !lane_) return;
+    std::string path = file.native();
+    lane_->run([path](MPVEngine& e) {
+        try {
+            e.command({"sub-add", path, "select"});
+        } catch (const EngineError&) {
+        }
+    });
+    refreshTracks();
+}
+
+bool QuickPlayerController::floatAvailable() { return QuickX11Window::available(*window_); }
+
+void QuickPlayerController::toggleFloat() {
+    if (closing_) return;
+    model_->floating = !model_->floating.get();
+    QuickX11Window::setAbove(*window_, model_->floating.get());
+}
+
+void QuickPlayerController::setTitle(const std::filesystem::path& file) {
+    std::string name = titleFor(file);
+    model_->title = name;
+    window_->set_title(name);
+}
+
+// Resume points.
+
+std::optional<std::string> QuickPlayerController::resumeIdentity(
+    const std::optional<std::filesystem::path>& file) const {
+    if (!file) return std::nullopt;
+    auto it = resumeIdentities_.find(file->native());
+    if (it == resumeIdentities_.end()) return std::nullopt;
+    return it->second;
+}
+
+void QuickPlayerController::noteResume(double seconds) {
+    model_->resumeNote = "Resumed at " + clockText(seconds);
+    resumeWork_.cancel();
+    resumeWork_ = MainQueue::after(resumeNoteSeconds,
+                                   weakly([](QuickPlayerController& c) { c.model_->resumeNote = std::nullopt; }));
+}
+
+void QuickPlayerController::saveResume(bool force) {
+    std::optional<std::filesystem::path> file = currentURL_;
+    if (!file && !files_.empty()) file = files_.front();
+    if (!file || !lastPosition_ || !(model_->duration.get() > 0)) return;
+    lastSave_ = monotonicNow();
+    if (isBench_) return;
+    auto identity = resumeIdentity(file);
+    if (!identity) return;
+    if (model_->eof.get()) services_.resume->finished(identity);
+    else services_.resume->record(*identity, *lastPosition_, model_->duration.get(), force);
+}
+
+void QuickPlayerController::startOver() {
+    if (failed_ || closing_) return;
+    lastPosition_.reset();
+    ++positionEpoch_;
+    if (lane_) lane_->run([](MPVEngine& e) { QuickPlayerControls::seekAbsolute(e, 0); });
+    resumeWork_.cancel();
+    model_->resumeNote = std::nullopt;
+    if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_ ? currentURL_ : std::optional(files_.front())));
+}
+
+// The end.
+
+void QuickPlayerController::shutDown() {
+    if (closing_) return;
+    auto self = shared_from_this();  // the registry may hold the last reference
+    saveResume(true);
+    closing_ = true;
+    showFallback_.cancel();
+    tick_.cancel();
+    hideWork_.cancel();
+    hudWork_.cancel();
+    resumeWork_.cancel();
+    if (sleep_) sleep_->release();
+    if (lane_) lane_->run([](MPVEngine& e) { e.pause(true); });
+    if (session_) session_->detach();
+    if (lane_) {
+        auto* registry = services_.registry;
+        auto timing = services_.timing;
+        auto teardown = lane_->destroy(session_, [registry, timing](QuickTeardown done) {
+            if (timing) timing->mark("engine destroyed");
+            registry->engineGone(done);
+        });
+        registry->tearingDown(teardown);
+        // The lane's thread ends on a thread of its own.
+        lane_.reset();
+    }
+    if (services_.nowPlaying) services_.nowPlaying(*this, false);
+    services_.registry->closed(this);
+    mark("player closed");
+    // The window goes after this turn of the main loop, never inside its own
+    // close handler.
+    MainQueue::post([self] {});
+}
+
+}  // namespace orlen

@@ -1,0 +1,206 @@
+#pragma once
+// One Quick Player window and the engine that plays into it: one batch of
+// files as one playlist. Creation builds the window hidden and boots the
+// engine: libmpv's render output only starts with a render context and GL
+// stays on the main loop, so the engine is made on the main thread, the video
+// surface attaches its render context there, and only then is the boot job
+// (prepare, load) queued on the engine lane. The window is shown once the
+// film's size is known (or after 1.2 s, or on a failure) at the film's shape;
+// the engine's news becomes the model's state; resume points are recorded in
+// the shared store; `shutDown()` ends it all once.
+//
+// Main thread only. Everything the engine does is queued on the lane; news,
+// read results and delayed work hold the controller weakly and do nothing
+// once it is closing.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/application.h>
+#include <gtkmm/filechoosernative.h>
+
+#include "MediaEngine/MPVEngine.hpp"
+#include "OrlenApp/QuickPlayer/QuickEndJudge.hpp"
+#include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
+#include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
+#include "OrlenApp/QuickPlayer/QuickTiming.hpp"
+#include "OrlenApp/QuickPlayer/QuickWindowFit.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "QuickPlayerCore/QuickResumeStore.hpp"
+
+namespace orlen {
+
+class ShortcutStore;
+
+class QuickPlayerController final : public QuickPlayerActions,
+                                    public QuickPlayerEntry,
+                                    public std::enable_shared_from_this<QuickPlayerController> {
+public:
+    static constexpr double showFallbackDelay = 1.2;
+    static constexpr double tickInterval = 0.25;
+    static constexpr double resumeNoteSeconds = 7;
+    static constexpr double saveEvery = 5;
+    static constexpr const char* volumeKey = "orlen.quick.volume";
+    static constexpr const char* startFailure = "Orlen could not start its player.";
+    static constexpr const char* drawFailure = "Orlen couldn't draw this film.";
+    // The extensions the subtitle chooser offers, in order.
+    static const std::vector<std::string>& subtitleExtensions();
+
+    // What a controller works with; the composition root fills it once.
+    struct Services {
+        Glib::RefPtr<Gtk::Application> app;  // may be null (no sleep guard)
+        const ShortcutStore* shortcuts = nullptr;
+        QuickPlayerRegistry* registry = nullptr;
+        QuickResumeStore* resume = nullptr;
+        std::shared_ptr<QuickTiming> timing;  // may be null
+        EnvMap environment;
+        // The saved volume ("orlen.quick.volume"), when there is one.
+        std::optional<double> volume;
+        // Makes the engine from its options; throws EngineError.
+        std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine;
+        // "playback-error" and the like, for the diagnostics hub when it exists.
+        std::function<void(const std::string&)> countFailure;
+        // Now Playing: a player began (true) or ended (false) holding it.
+        std::function<void(QuickPlayerController&, bool began)> nowPlaying;
+        // Keeps the volume the user set (not for bench players).
+        std::function<void(double)> saveVolume;
+    };
+
+    // Builds the window hidden and boots the engine; `files` is not empty.
+    // `cascadeFrom` is the last player's window frame, when one is open.
+    static std::shared_ptr<QuickPlayerController> make(std::vector<std::filesystem::path> files,
+                                                       std::optional<QuickFrame> cascadeFrom, Services services);
+    ~QuickPlayerController() override;
+
+    // Checks the boot, subscribes to the engine's news, builds the controls
+    // and starts the show fallback and the tick. Once, right after make().
+    void start();
+    // Saves, stops and tears the engine down; the second call does nothing.
+    void shutDown();
+
+    // QuickPlayerEntry
+    bool shown() const override { return shown_; }
+    // QuickPlayerActions
+    void perform(const QuickKeyMap::Action& action) override;
+    void showControls() override;
+    void hide(double after) override;
+    void pointerLeft() override { hide(0.5); }
+    void scrolled(double dx, double dy) override;
+    QuickPlayerModel& model() override { return *model_; }
+
+    // Tracks, chapters, subtitles and Float on Top.
+    void selectAudio(std::optional<std::int64_t> id);
+    void selectSub(std::optional<std::int64_t> id);
+    void jumpToChapter(std::size_t index);
+    void addSubtitleFile();
+    // Adds a subtitle file and selects it (what the chooser does once a file is picked).
+    void addSubtitle(const std::filesystem::path& file);
+    void refreshTracks();
+    void toggleFloat();
+    bool floatAvailable();
+    // Resume points.
+    void startOver();
+    void saveResume(bool force);
+    std::optional<std::string> resumeIdentity(const std::optional<std::filesystem::path>& file) const;
+
+    // One turn of the 0.25 s tick: the position read and, while playing, a
+    // resume save at most every 5 s.
+    void onTick();
+    bool claimsNowPlaying() const;
+    bool closing() const { return closing_; }
+    bool failed() const { return failed_; }
+    bool isBench() const { return isBench_; }
+    QuickPlayerWindow& window() { return *window_; }
+    const std::shared_ptr<QuickPlayerModel>& sharedModel() const { return model_; }
+    const std::shared_ptr<QuickGLSession>& session() const { return session_; }
+    const std::vector<std::filesystem::path>& files() const { return files_; }
+    std::optional<std::filesystem::path> currentFile() const { return currentURL_; }
+    // The window's frame as placed and fitted (screen coordinates).
+    QuickFrame frame() const { return frame_; }
+    bool sleepHeld() const { return sleep_ && sleep_->held(); }
+    // The chooser of addSubtitleFile() while it is open.
+    Glib::RefPtr<Gtk::FileChooserNative> subtitleChooser() const { return chooser_; }
+
+    // The window's name for a file: its display name (GLib's, so a name that
+    // is not UTF-8 still shows), without the extension.
+    static std::string titleFor(const std::filesystem::path& file);
+    static std::string displayName(const std::filesystem::path& file);
+
+private:
+    struct EarlyStart {
+        std::vector<std::string> failures;  // filled on the lane, read after the start read
+    };
+    QuickPlayerController(std::vector<std::filesystem::path> files, Services services);
+    void build(std::optional<QuickFrame> cascadeFrom);
+    void bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads, double volume);
+    void startupCheck(const std::vector<std::string>& failures);
+    void handle(std::vector<QuickEngineNews> batch);
+    void apply(const std::string& name, const std::optional<Scalar>& value);
+    void fail(const std::string& message);
+    void show();
+    void fitToVideo(std::int64_t width, std::int64_t height);
+    void refreshPosition();
+    void setTracks(const std::vector<Track>& tracks);
+    void setTitle(const std::filesystem::path& file);
+    void noteResume(double seconds);
+    void updateSleep();
+    void mapped();
+    void applySize();
+    void mark(const std::string& line);
+    bool playing() const;
+    QuickFrame workArea() const;
+    template <class Fn>
+    std::function<void()> weakly(Fn fn);
+
+    std::vector<std::filesystem::path> files_;
+    Services services_;
+    std::shared_ptr<QuickPlayerModel> model_ = std::make_shared<QuickPlayerModel>();
+    std::unique_ptr<QuickPlayerWindow> window_;
+    QuickVideoView* video_ = nullptr;
+    QuickContainerView* container_ = nullptr;
+    QuickOverlayHost* overlay_ = nullptr;
+    std::shared_ptr<QuickGLSession> session_;
+    std::unique_ptr<QuickEngineLane> lane_;
+    std::shared_ptr<EarlyStart> early_;
+    std::optional<std::string> bootError_;
+    std::optional<double> firstResume_;
+    std::map<std::string, std::string> resumeIdentities_;
+    std::unique_ptr<QuickSleepGuard> sleep_;
+    QuickEndJudge judge_;
+
+    std::int64_t playlistPos_ = 0;
+    std::int64_t playlistCount_ = 1;
+    std::size_t entry_ = 0;  // the playlist entry now playing: the error ends seen so far, in order
+    std::optional<double> lastPosition_;
+    int positionEpoch_ = 0;
+    bool positionReadPending_ = false;
+    int fileGeneration_ = 0;
+    bool isBench_ = false;
+    bool headless_ = false;
+    bool undrawn_ = false;
+    bool shown_ = false;
+    bool firstFrame_ = false;
+    bool closing_ = false;
+    bool failed_ = false;
+    bool started_ = false;
+    QuickWindowFit::State fit_;
+    QuickFrame frame_;
+    std::optional<QuickSize> aspect_;  // the content aspect user resizing keeps
+    std::optional<std::filesystem::path> currentURL_;
+    MainQueue::Timer showFallback_, tick_, hideWork_, hudWork_, resumeWork_;
+    double lastSave_ = -1e9;  // monotonic seconds
+    Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,311 @@
+// Whole Quick Players on the program's own Xvfb with openbox: real libmpv
+// drawing through the GL area, clips made by ffmpeg at build time, the resume
+// store in a folder of the test's own. What the user sees: the window's shape,
+// the tracks, the failure texts, resume points and the close.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "FakeSessionManager.hpp"
+#include "MediaEngine/EngineError.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+#include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Timeline.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
+#include "support/WmDisplay.hpp"
+
+namespace orlen {
+namespace {
+
+const bool displayUp = test::WmDisplay::forThisProgram();
+
+std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class QuickPlayerControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WmDisplay::shared().up());
+        defaults = std::make_unique<Defaults>("test", folder / "prefs", Defaults::Mode::Memory);
+        shortcuts = std::make_unique<ShortcutStore>(*defaults);
+        resume = std::make_unique<QuickResumeStore>(folder / "quick-resume.json");
+    }
+    void TearDown() override {
+        auto open = registry.controllers();
+        for (auto& entry : open) static_cast<QuickPlayerController&>(*entry).shutDown();
+        EXPECT_TRUE(MainQueue::runUntil([&] { return registry.teardowns().empty(); }, test::waitCeiling));
+        test::drainMainLoop();
+    }
+
+    QuickPlayerController::Services services(EnvMap environment = {}) {
+        QuickPlayerController::Services s;
+        s.shortcuts = shortcuts.get();
+        s.registry = &registry;
+        s.resume = resume.get();
+        s.timing = timing;
+        s.environment = std::move(environment);
+        s.makeEngine = [](MPVEngine::Options options) {
+            options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
+            return QuickPlayerEngine::make(options);
+        };
+        s.countFailure = [this](const std::string& name) { failures.push_back(name); };
+        return s;
+    }
+
+    std::shared_ptr<QuickPlayerController> open(std::vector<std::filesystem::path> files,
+                                                 QuickPlayerController::Services s) {
+        auto controller = QuickPlayerController::make(std::move(files), std::nullopt, std::move(s));
+        registry.opened(controller);
+        controller->start();
+        return controller;
+    }
+    std::shared_ptr<QuickPlayerController> open(std::vector<std::filesystem::path> files) {
+        return open(std::move(files), services());
+    }
+
+    std::vector<std::string> marks() const {
+        std::ifstream in(folder / "quickplayer.log");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find("ms ") + 3));
+        return out;
+    }
+    bool wait(const std::function<bool()>& done) { return MainQueue::runUntil(done, 60); }
+
+    std::filesystem::path folder = test::freshFolder("quick-controller");
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
+    std::shared_ptr<QuickTiming> timing = [this] {
+        QuickTiming::Options options;
+        options.log = folder / "quickplayer.log";
+        return std::make_shared<QuickTiming>(options);
+    }();
+    QuickPlayerRegistry registry{timeline, timing};
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<ShortcutStore> shortcuts;
+    std::unique_ptr<QuickResumeStore> resume;
+    std::vector<std::string> failures;
+};
+
+// A 320 x 240 film with two audio languages: the window opens at the film's
+// shape (raised to the 480 px minimum), shows its picture, lists the tracks,
+// takes an added subtitle file, forgets the film's point at its end and closes
+// once.
+TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
+    auto film = clip("languages.mp4");
+    auto identity = resume->lookup(film).identity;
+    ASSERT_TRUE(identity);
+    resume->record(*identity, 1.5, 3, true);
+    ASSERT_EQ(resume->count(), 1u);
+    auto srt = folder / "film.srt";
+    std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:09,000\nHello\n";
+
+    auto player = open({film});
+    ASSERT_TRUE(wait([&] { return player->shown() && registry.firstPixelsSeen(); }));
+    auto& window = player->window();
+    ASSERT_TRUE(wait([&] { return window.get_width() == 480 && window.get_height() == 360; }))
+        << window.get_width() << "x" << window.get_height();
+    EXPECT_EQ(player->model().title.get(), "languages");
+    ASSERT_TRUE(wait([&] { return player->model().audioTracks->size() == 2; }));
+    EXPECT_EQ(player->model().audioTracks.get()[0].lang, "eng");
+    EXPECT_EQ(player->model().audioTracks.get()[1].lang, "fra");
+    EXPECT_FALSE(player->model().errorText->has_value());
+    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS")) {
+        // The screen as the user sees it (ffmpeg's X11 grab).
+        test::drainMainLoop();
+        auto shot = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", g_getenv("DISPLAY"), "-frames:v",
+                               "1", std::string(keep) + "/quick-controller.png"},
+                              {}, 30);
+        EXPECT_EQ(shot.status, 0) << shot.err;
+    }
+
+    player->addSubtitle(srt);
+    ASSERT_TRUE(wait([&] {
+        auto subs = player->model().subTracks.get();
+        return subs.size() == 1 && subs[0].selected && subs[0].external;
+    }));
+    player->selectSub(std::nullopt);
+    player->refreshTracks();
+    ASSERT_TRUE(wait([&] {
+        auto subs = player->model().subTracks.get();
+        return subs.size() == 1 && !subs[0].selected;
+    }));
+
+    // The end forgets the film's point.
+    ASSERT_TRUE(wait([&] { return player->model().eof.get(); }));
+    EXPECT_EQ(resume->count(), 0u);
+    EXPECT_TRUE(player->model().controlsVisible.get());
+
+    player->shutDown();
+    EXPECT_TRUE(player->closing());
+    EXPECT_TRUE(registry.controllers().empty());
+    EXPECT_EQ(registry.teardowns().size(), 1u);
+    player->shutDown();
+    player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
+    player->startOver();
+    EXPECT_EQ(registry.teardowns().size(), 1u);
+    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "player closed"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "engine destroyed"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "controls built"), 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "loadfile sent (lane)"), lines.end());
+    EXPECT_TRUE(failures.empty());
+}
+
+// What the user reads when a player cannot start, cannot open anything, or
+// opens a batch whose first file is not a film.
+TEST_F(QuickPlayerControllerTest, FailuresShowTheirText) {
+    auto text = folder / "film.mp4";
+    std::ofstream(text) << "not a film at all\n";
+    auto empty = folder / "empty.mp4";
+    std::ofstream{empty};
+
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> files;
+        bool engineRefused;
+        std::optional<std::string> error;  // none: the last file plays
+    };
+    std::vector<Case> cases{
+        {"engine refused", {clip("languages.mp4")}, true, QuickPlayerController::startFailure},
+        {"text then film", {text, clip("languages.mp4")}, false, std::nullopt},
+        {"two unreadable", {text, empty}, false, QuickEndJudge::openFailure("film.mp4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = services();
+        if (c.engineRefused)
+            s.makeEngine = [](const MPVEngine::Options&) -> std::shared_ptr<MPVEngine> {
+                throw EngineError::createFailed();
+            };
+        auto player = open(c.files, s);
+        if (c.error) {
+            ASSERT_TRUE(wait([&] { return player->model().errorText->has_value(); }));
+            EXPECT_EQ(*player->model().errorText.get(), *c.error);
+            EXPECT_TRUE(player->failed());
+            EXPECT_TRUE(player->shown());
+            EXPECT_TRUE(player->model().paused.get());
+            EXPECT_FALSE(player->sleepHeld());
+        } else {
+            ASSERT_TRUE(wait([&] { return player->currentFile() == c.files.back() && player->model().duration.get() > 0; }));
+            ASSERT_TRUE(wait([&] { return player->shown(); }));
+            EXPECT_FALSE(player->model().errorText->has_value());
+            EXPECT_FALSE(player->failed());
+        }
+        player->shutDown();
+        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    }
+    // An entry that never opened is no play failure.
+    EXPECT_TRUE(failures.empty());
+}
+
+// Stopped at 30 minutes of an hour: the film opens there with the note, Start
+// Over goes back to 0 and forgets the point; a verification run leaves the
+// store's file as it was.
+TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
+    auto film = clip("hour.mp4");
+    auto identity = resume->lookup(film).identity;
+    ASSERT_TRUE(identity);
+    resume->record(*identity, 1800, 3600, true);
+    resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+
+    {
+        auto player = open({film});
+        EXPECT_EQ(player->model().resumeNote.get(), std::optional<std::string>("Resumed at 30:00"));
+        ASSERT_TRUE(wait([&] { return player->model().position.get() >= 1800; }));
+        player->startOver();
+        EXPECT_FALSE(player->model().resumeNote->has_value());
+        EXPECT_FALSE(resume->lookup(film).position);
+        ASSERT_TRUE(wait([&] { return player->model().position.get() < 60; }));
+        player->shutDown();
+        EXPECT_FALSE(resume->lookup(film).position) << "a few seconds in is no resume point";
+    }
+
+    resume->record(*identity, 1800, 3600, true);
+    resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    auto before = bytesOf(folder / "quick-resume.json");
+    ASSERT_FALSE(before.empty());
+    auto* other = new Gtk::Window();
+    other->present();
+    ASSERT_TRUE(wait([&] { return other->get_mapped(); }));
+    {
+        auto player = open({film}, services({{"ORLEN_VERIFY_HEADLESS", "1"}}));
+        EXPECT_TRUE(player->isBench());
+        ASSERT_TRUE(wait([&] { return player->model().position.get() >= 1800 && player->shown(); }));
+        // Off screen and behind the other window.
+        auto mine = QuickX11Window::xid(player->window()), theirs = QuickX11Window::xid(*other);
+        ASSERT_TRUE(wait([&] {
+            auto order = QuickX11Window::stacking();
+            auto a = std::find(order.begin(), order.end(), mine), b = std::find(order.begin(), order.end(), theirs);
+            return a != order.end() && b != order.end() && a < b;
+        }));
+        EXPECT_EQ(player->frame().x, -20000);
+        player->startOver();
+        ASSERT_TRUE(wait([&] { return player->model().position.get() < 60; }));
+        player->shutDown();
+    }
+    other->destroy();
+    delete other;
+    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(bytesOf(folder / "quick-resume.json"), before);
+}
+
+// A film without a picture never reports a size: the window shows after 1.2 s
+// at its first 960 x 540, once.
+TEST_F(QuickPlayerControllerTest, SoundAloneShowsTheFirstSizeAfterTheFallback) {
+    auto player = open({clip("tone.m4a")});
+    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    auto& window = player->window();
+    ASSERT_TRUE(wait([&] { return window.get_width() == 960 && window.get_height() == 540; }))
+        << window.get_width() << "x" << window.get_height();
+    ASSERT_TRUE(wait([&] { return player->model().duration.get() > 0; }));
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "window shown 960x540"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("video reconfig"); }), 0);
+}
+
+// The display stays awake only while the film plays: Inhibit (idle, 8) once
+// playing, Uninhibit on pause, again on play, and Uninhibit at the close.
+TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
+    test::SessionManager manager;
+    ASSERT_TRUE(manager.start()) << "no session bus";
+    auto app = Gtk::Application::create("com.marivone.orlen.quickcontrollertest", Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(app->register_application());
+    auto s = services();
+    s.app = app;
+    auto player = open({clip("hour.mp4")}, s);
+    auto count = [&](const std::string& method) {
+        auto calls = manager.calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.method == method; });
+    };
+    ASSERT_TRUE(wait([&] { return count("Inhibit") == 1 && player->sleepHeld(); }));
+    player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
+    ASSERT_TRUE(wait([&] { return count("Uninhibit") == 1; }));
+    EXPECT_FALSE(player->sleepHeld());
+    player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
+    ASSERT_TRUE(wait([&] { return count("Inhibit") == 2; }));
+    player->shutDown();
+    ASSERT_TRUE(wait([&] { return count("Uninhibit") == 2; }));
+    auto calls = manager.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].flags, 8u);
+    EXPECT_EQ(calls[0].reason, QuickSleepGuard::reason);
+    EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+    EXPECT_EQ(calls[3].cookie, calls[2].cookie);
+    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+}
+
+}  // namespace
+}  // namespace orlen
