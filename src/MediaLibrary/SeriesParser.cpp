@@ -1,5 +1,6 @@
 #include "MediaLibrary/SeriesParser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 #include <vector>
@@ -173,6 +174,9 @@ std::string clean(std::string_view raw) {
         for (char& c : text)
             if (c == '.') c = ' ';
     }
+    // Tags glued bracket to bracket ("[1080p][HEVC]") are words of their own.
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((text[i - 1] == ']' || text[i - 1] == ')') && (text[i] == '[' || text[i] == '(')) text.insert(i++, 1, ' ');
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -192,12 +196,37 @@ std::string clean(std::string_view raw) {
     return std::string(trimChars(out, " -._"));
 }
 
+bool isBracketedYear(std::string_view t) {
+    if (t.size() != 6) return false;
+    bool brackets = (t[0] == '(' && t[5] == ')') || (t[0] == '[' && t[5] == ']');
+    bool digits = std::all_of(t.begin() + 1, t.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
+    return brackets && digits && (t.substr(1, 2) == "19" || t.substr(1, 2) == "20");
+}
+
+// A cleaned series name without what names the release rather than the
+// series: leading release groups in square brackets ("[Group] Show") and the
+// bracketed year that tells remakes apart ("Show (2001)", the usual folder
+// form of library managers). A name that would lose every word stays whole.
+std::string seriesOnly(std::string name) {
+    std::string_view rest = name;
+    while (rest.starts_with('[')) {
+        std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) break;
+        rest = trimChars(rest.substr(close + 1), " -._");
+    }
+    if (rest.size() > 6 && isBracketedYear(rest.substr(rest.size() - 6)))
+        rest = trimChars(rest.substr(0, rest.size() - 6), " -._");
+    return rest.empty() ? name : std::string(rest);
+}
+
 std::string seriesName(const PathParts& parts, std::string_view stem, const Marker& mark) {
     bool parentIsSeason = !parts.parent.empty() && isSeasonFolder(parts.parent);
-    if (parentIsSeason && !parts.grandparent.empty() && parts.grandparent != "/") return clean(parts.grandparent);
+    if (parentIsSeason && !parts.grandparent.empty() && parts.grandparent != "/")
+        return seriesOnly(clean(parts.grandparent));
     std::string before = clean(stem.substr(0, mark.begin));
-    if (!before.empty()) return before;
-    if (!parts.parent.empty() && parts.parent != "/") return parentIsSeason ? std::string() : clean(parts.parent);
+    if (!before.empty()) return seriesOnly(std::move(before));
+    if (!parts.parent.empty() && parts.parent != "/")
+        return parentIsSeason ? std::string() : seriesOnly(clean(parts.parent));
     return {};
 }
 
