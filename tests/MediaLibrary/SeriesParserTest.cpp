@@ -73,9 +73,12 @@ TEST(SeriesParser, LeavesReleaseGroupsAndYearsOutOfSeriesNames) {
         {"/Shows/Show (2005)/S01E04.mkv", info("Show", 1, 4, std::nullopt, true)},
         {"/Shows/Show (2005) S01E04.mkv", info("Show", 1, 4, std::nullopt, true)},
         {"/Shows/Show.S01E04.[1080p][x265].mkv", info("Show", 1, 4, std::nullopt, true)},
-        // Only a bracketed year at the end goes, and a name is never emptied.
+        // Only a year at the end goes, and a name is never emptied.
         {"/Shows/1923 S01E01.mkv", info("1923", 1, 1, std::nullopt, true)},
-        {"/Shows/Show 2005 S01E01.mkv", info("Show 2005", 1, 1, std::nullopt, true)},
+        {"/Shows/Show.2005.S01E01.720p.mkv", info("Show", 1, 1, std::nullopt, true)},
+        {"/Shows/Show 2005 - 1x01.mkv", info("Show", 1, 1, std::nullopt, true)},
+        {"/Shows/Show 12005 S01E01.mkv", info("Show 12005", 1, 1, std::nullopt, true)},
+        {"/Shows/Show 2005 Again S01E01.mkv", info("Show 2005 Again", 1, 1, std::nullopt, true)},
         {"/Shows/(2005) Show S01E01.mkv", info("(2005) Show", 1, 1, std::nullopt, true)},
         {"/Shows/(2005) S01E01.mkv", info("(2005)", 1, 1, std::nullopt, true)},
         {"/Shows/[Group] S01E01.mkv", info("[Group]", 1, 1, std::nullopt, true)},
