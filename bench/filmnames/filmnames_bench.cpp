@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
         const Row& row = rows[i];
         bool oursRight = row.labelled ? rightTitleAndYear(row, ours[i]) : leftOut[i];
         bool peerRight = row.labelled ? rightTitleAndYear(row, peer[i]) : !peer[i].title;
+        // FILMNAMES_MISSES=1 lists the names the rules read wrongly, on standard error.
+        if (!oursRight && std::getenv("FILMNAMES_MISSES"))
+            std::fprintf(stderr, "miss %s\t%s\t%s\t%s\n", row.form.c_str(), row.name.c_str(),
+                         ours[i].title.value_or("-").c_str(), ours[i].year.value_or("-").c_str());
         for (Tally* t : {&forms[row.form], &all}) {
             ++t->total;
             t->ours += oursRight;

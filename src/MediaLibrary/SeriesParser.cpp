@@ -1,5 +1,6 @@
 #include "MediaLibrary/SeriesParser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 #include <vector>
@@ -173,6 +174,9 @@ std::string clean(std::string_view raw) {
         for (char& c : text)
             if (c == '.') c = ' ';
     }
+    // Tags glued bracket to bracket ("[1080p][HEVC]") are words of their own.
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((text[i - 1] == ']' || text[i - 1] == ')') && (text[i] == '[' || text[i] == '(')) text.insert(i++, 1, ' ');
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -192,12 +196,45 @@ std::string clean(std::string_view raw) {
     return std::string(trimChars(out, " -._"));
 }
 
+bool isYear(std::string_view t) {
+    return t.size() == 4 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           (t.starts_with("19") || t.starts_with("20"));
+}
+
+// "(2005)", "[2005]", or the word 2005 standing alone.
+std::size_t trailingYearLength(std::string_view name) {
+    if (name.size() > 6) {
+        std::string_view t = name.substr(name.size() - 6);
+        if (((t[0] == '(' && t[5] == ')') || (t[0] == '[' && t[5] == ']')) && isYear(t.substr(1, 4))) return 6;
+    }
+    if (name.size() > 5 && name[name.size() - 5] == ' ' && isYear(name.substr(name.size() - 4))) return 4;
+    return 0;
+}
+
+// A cleaned series name without what names the release rather than the
+// series: leading release groups in square brackets ("[Group] Show") and the
+// year that tells remakes apart at its end ("Show (2001)", the usual folder
+// form of library managers, or "Show.2005.S01E01" of release names). A name
+// that would lose every word stays whole.
+std::string seriesOnly(std::string name) {
+    std::string_view rest = name;
+    while (rest.starts_with('[')) {
+        std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) break;
+        rest = trimChars(rest.substr(close + 1), " -._");
+    }
+    if (std::size_t year = trailingYearLength(rest)) rest = trimChars(rest.substr(0, rest.size() - year), " -._");
+    return rest.empty() ? name : std::string(rest);
+}
+
 std::string seriesName(const PathParts& parts, std::string_view stem, const Marker& mark) {
     bool parentIsSeason = !parts.parent.empty() && isSeasonFolder(parts.parent);
-    if (parentIsSeason && !parts.grandparent.empty() && parts.grandparent != "/") return clean(parts.grandparent);
+    if (parentIsSeason && !parts.grandparent.empty() && parts.grandparent != "/")
+        return seriesOnly(clean(parts.grandparent));
     std::string before = clean(stem.substr(0, mark.begin));
-    if (!before.empty()) return before;
-    if (!parts.parent.empty() && parts.parent != "/") return parentIsSeason ? std::string() : clean(parts.parent);
+    if (!before.empty()) return seriesOnly(std::move(before));
+    if (!parts.parent.empty() && parts.parent != "/")
+        return parentIsSeason ? std::string() : seriesOnly(clean(parts.parent));
     return {};
 }
 

@@ -1,5 +1,6 @@
 // The film side of the TMDB client: the film search and its memo, the best
 // match of a title and year, and the reading of video file names.
+#include <algorithm>
 #include <charconv>
 
 #include "Core/Ascii.hpp"
@@ -26,6 +27,27 @@ const TextPattern yearAfterTitle(R"((?<=\S)\s[\(\[]?(19\d{2}|20\d{2})[\)\]]?(?=\
 const TextPattern releaseTag(
     R"((?i)\b(1080p|720p|2160p|4k|bluray|blu-ray|webrip|web-dl|hdtv|x264|x265|hevc|aac|dts|remux|proper|repack|extended|directors? cut)\b.*$)");
 const TextPattern bracketedPart(R"([\[\(][^\]\)]*[\]\)])");
+// Technical and edition tags that end a title when a title word stands
+// before them ("Memento DVDRip XviD", "Dunkirk IMAX"); a title that begins with
+// one keeps it.
+const TextPattern furtherTag(R"((?i)(?<=\S)\s+(dvdrip|bdrip|brrip|xvid|divx|hdr|hdr10|h264|h265|imax)\b.*$)");
+
+// A title written for sorting, with its article after a comma ("Matrix, The"),
+// read with the article in front again.
+std::string articleInFront(std::string title) {
+    auto comma = title.rfind(", ");
+    if (comma == std::string::npos || comma == 0) return title;
+    std::string_view article = std::string_view(title).substr(comma + 2);
+    std::string lower = Ascii::lower(article);
+    if (lower != "the" && lower != "a" && lower != "an") return title;
+    return std::string(article) + " " + title.substr(0, comma);
+}
+
+// The title read from the text before the year (or from the whole name).
+std::string titleOf(std::string_view text) {
+    std::string title = furtherTag.replaceAll(TMDB::tidy(text), "");
+    return articleInFront(std::string(unicode::trimWhiteSpace(title)));
+}
 
 std::string_view trimmed(std::string_view s, std::string_view chars) {
     std::size_t b = s.find_first_not_of(chars);
@@ -136,12 +158,16 @@ TMDB::ParsedName TMDB::parseFilename(std::string_view name) {
     if (auto dot = text.rfind('.'); dot != std::string::npos && dot > 0) text.erase(dot);
     for (char& c : text)
         if (c == '_' || c == '.') c = ' ';
+    // A name written as one hyphen-joined slug ("the-big-sleep-1946") reads
+    // its hyphens as spaces; a name with spaces keeps them ("Spider-Man 2002").
+    if (text.find_first_of(" \t") == std::string::npos && std::count(text.begin(), text.end(), '-') >= 2)
+        std::replace(text.begin(), text.end(), '-', ' ');
     text = testWord.replaceAll(text, "");
 
     if (auto m = bracketedYear.find(text)) {
         std::string year(trimmed(std::string_view(text).substr(m->begin, m->end - m->begin), "()[]"));
         std::string_view before = Ascii::trim(std::string_view(text).substr(0, m->begin), Ascii::spaceAndTab);
-        if (!before.empty()) return {tidy(before), year};
+        if (!before.empty()) return {titleOf(before), year};
     }
     std::optional<unicode::TimedRegex::Span> last;
     for (std::size_t from = 0;;) {
@@ -154,9 +180,9 @@ TMDB::ParsedName TMDB::parseFilename(std::string_view name) {
     if (last) {
         std::string year(trimmed(std::string_view(text).substr(last->begin, last->end - last->begin), " \t()[]"));
         std::string_view before = Ascii::trim(std::string_view(text).substr(0, last->begin), Ascii::spaceAndTab);
-        if (!before.empty()) return {tidy(before), year};
+        if (!before.empty()) return {titleOf(before), year};
     }
-    return {tidy(text), std::nullopt};
+    return {titleOf(text), std::nullopt};
 }
 
 std::string TMDB::tidy(std::string_view input) {

@@ -44,6 +44,36 @@ TEST(TMDBFileNames, TitleAndYearFromFileNames) {
     EXPECT_EQ(TMDB::tidy("  Some  Film [x] WEB-DL more "), "Some Film");
 }
 
+// Naming forms beyond the plain ones: the article written after a comma for
+// sorting, names written as one hyphen-joined slug, and technical or edition
+// tags that end a title once a title word stands before them.
+TEST(TMDBFileNames, SortingArticlesSlugsAndFurtherTags) {
+    struct Case {
+        const char* name;
+        const char* title;
+        std::optional<std::string> year;
+    };
+    const Case cases[] = {
+        {"Matrix, The (1999).mkv", "The Matrix", "1999"},
+        {"Beautiful Mind, A (2001).mkv", "A Beautiful Mind", "2001"},
+        {"American Tail, an.mkv", "an American Tail", std::nullopt},
+        {"Me, Myself and Irene (2000).mkv", "Me, Myself and Irene", "2000"},
+        {", The.mkv", ", The", std::nullopt},
+        {"the-big-sleep-1946.mkv", "the big sleep", "1946"},
+        {"Spider-Man 2002.mkv", "Spider-Man", "2002"},
+        {"Spider-Man.2002.mkv", "Spider-Man", "2002"},
+        {"X-Men.mkv", "X-Men", std::nullopt},
+        {"Memento.DVDRip.XviD.avi", "Memento", std::nullopt},
+        {"Arrival.HDR.2160p.mkv", "Arrival", std::nullopt},
+        {"Dunkirk.IMAX.mkv", "Dunkirk", std::nullopt},
+        {"Some Film 2004 HDR10 H265.mkv", "Some Film", "2004"},
+        {"IMAX Hubble (2010).mkv", "IMAX Hubble", "2010"},
+        {"Hdrive.mkv", "Hdrive", std::nullopt},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(TMDB::parseFilename(c.name), (TMDB::ParsedName{c.title, c.year})) << c.name;
+}
+
 class TMDBFilms : public ::testing::Test {
 protected:
     FakeService fake;
