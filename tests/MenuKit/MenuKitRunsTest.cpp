@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include "../QXMenuKit/Pictures.hpp"
 #include "MenuKit/AccountRowLabel.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -111,6 +112,7 @@ TEST(MenuKitShots, TwentyTwoPicturesLightBeforeDarkWithNoWindow) {
     EXPECT_EQ(lines[21], "wrote " + (folder / "dialog-signins-note-dark.png").string());
     EXPECT_EQ(lines.back(), "shot-menu-kit: 22 of 22 pictures");
     EXPECT_TRUE(Gtk::Window::list_toplevels().empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) qx::test::keepPicture(lines[i].substr(6));
 
     // Each picture stands on its theme's page colour.
     for (bool dark : {false, true}) {
