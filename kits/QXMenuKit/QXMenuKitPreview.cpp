@@ -7,11 +7,14 @@
 #include <gtkmm/snapshot.h>
 
 #include "QXMenuKit/QXActionList.hpp"
+#include "QXMenuKit/QXCalendarView.hpp"
 #include "QXMenuKit/QXDialogCard.hpp"
 #include "QXMenuKit/QXOptionList.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXText.hpp"
+#include "QXMenuKit/QXTime.hpp"
+#include "QXMenuKit/QXTimeListView.hpp"
 
 namespace qx {
 
@@ -252,6 +255,94 @@ QXPreviewStyled QXMenuKitPreview::sheetActions(const std::vector<QXMenuSection>&
                 at(c, 0, headH + 4, [&](Gtk::Snapshot& l) {
                     QXActionList::paint(l, inner, sections, std::nullopt, std::nullopt, r, m);
                 });
+            });
+        };
+        return still;
+    });
+}
+
+namespace {
+
+// A calendar view held only to be drawn (never shown), with nothing to call.
+std::shared_ptr<QXCalendarView> stillCalendar(QXInstant selection, QXInstant today, const QXCalendar& calendar,
+                                              bool fixedWidth) {
+    return std::make_shared<QXCalendarView>(QXCalendarInput{selection, calendar, std::nullopt, today}, true,
+                                            QXCalendarView::Callbacks{}, fixedWidth, [today] { return today; });
+}
+
+}  // namespace
+
+QXPreviewStyled QXMenuKitPreview::calendar(QXDateComponents components, QXInstant selection, QXInstant today,
+                                           const QXCalendar& calendar, int step) {
+    return QXPreviewStyled(false, [=](const QXMenuStyle& style, ColorScheme scheme) {
+        const QXResolved r = resolved(style, scheme);
+        const bool both = components == QXDateComponents::dateTime;
+        std::string text = QXTime::formatDate(selection, calendar, "en_US");
+        if (both) {
+            const auto wall = calendar.wall(selection);
+            text += " \u00b7 " + QXTime::format(wall.hour * 60 + wall.minute);
+        }
+        QXFieldFace face = openFace(text, QXGlyph::calendar, std::nullopt);
+        const double faceW = both ? 300 : 260, faceH = face.height();
+        // The popup: the calendar (264 beside times, else its fixed 276), a
+        // divider with 12 before and 10 after it, the times (150 beside a
+        // calendar, else 218).
+        const bool withCalendar = components != QXDateComponents::time;
+        const bool withTimes = components != QXDateComponents::date;
+        std::shared_ptr<QXCalendarView> view;
+        double calW = 0, calH = 0;
+        if (withCalendar) {
+            view = stillCalendar(selection, today, calendar, !both);
+            calW = both ? 264 : QXCalendarView::fixedWidthValue;
+            calH = view->layout(calW).height;
+        }
+        const double divider = both ? 12 + QXDivider::width(false) + 10 : 0;
+        const double timesW = withTimes ? (both ? 150 : 218) : 0;
+        const QXTimeListInput times{selection, selection, calendar, step, both ? 960 : 0, both ? 1200 : 1439,
+                                    std::nullopt};
+        double timesH = 0;
+        if (withTimes) {
+            auto dry = Gtk::Snapshot::create();
+            timesH = QXTimeListView::paintStill(*dry, timesW, times, std::nullopt, r, 1);
+        }
+        const double popupW = calW + divider + timesW + 12, popupH = std::max(calH, timesH) + 12;
+        QXStill still;
+        still.width = std::max(faceW, popupW);
+        still.height = faceH + 6 + popupH;
+        still.draw = [=](Gtk::Snapshot& s) {
+            face.paint(s, {0, 0, faceW, faceH}, r);
+            QXPanelSurface::paint(s, {0, faceH + 6, popupW, popupH}, r, false, [&](Gtk::Snapshot& c) {
+                at(c, 6, faceH + 12, [&](Gtk::Snapshot& p) {
+                    if (view) view->paintStill(p, calW, r, 14);
+                    if (both)
+                        QXPaint::roundedFill(p, {calW + 12, 0, QXDivider::width(false), popupH - 12}, 0,
+                                             QXDivider::color(r));
+                    if (withTimes)
+                        at(p, calW + divider, 0, [&](Gtk::Snapshot& t) {
+                            QXTimeListView::paintStill(t, timesW, times, std::nullopt, r, 1);
+                        });
+                });
+            });
+        };
+        return still;
+    });
+}
+
+QXPreviewStyled QXMenuKitPreview::sheetCalendar(QXInstant selection, QXInstant today, const QXCalendar& calendar,
+                                                const std::string& title) {
+    return QXPreviewStyled(false, [=](const QXMenuStyle& style, ColorScheme scheme) {
+        const QXResolved r = resolved(style, scheme);
+        const SheetHeading heading{title, r.t.muted};
+        const double inner = kSheetWidth - 20, headH = heading.height();
+        auto view = stillCalendar(selection, today, calendar, false);
+        const double calH = view->layout(inner).height;
+        QXStill still;
+        still.width = kSheetWidth;
+        still.height = headH + 4 + calH;
+        still.draw = [=](Gtk::Snapshot& s) {
+            at(s, 10, 0, [&](Gtk::Snapshot& c) {
+                heading.paint(c, inner);
+                at(c, 0, headH + 4, [&](Gtk::Snapshot& k) { view->paintStill(k, inner, r, 14); });
             });
         };
         return still;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "QXMenuKit/QXCalendar.hpp"
+#include "QXMenuKit/QXDateRules.hpp"
 #include "QXMenuKit/QXDialogContent.hpp"
 #include "QXMenuKit/QXFieldFace.hpp"
 #include "QXMenuKit/QXMenuAction.hpp"
@@ -86,6 +88,14 @@ struct QXMenuKitPreview {
     // A closed field face: a calendar glyph for dates, a clock for times,
     // else a chevron at its end.
     static QXPreviewStyled field(const std::string& text, bool placeholder, bool date, bool time);
+    // The date field's face (the date, and " · " and the time of day for
+    // date-and-time) above its open popup: the month calendar and, for times,
+    // the list of times (4pm to 8pm beside a calendar).
+    static QXPreviewStyled calendar(QXDateComponents components, QXInstant selection, QXInstant today,
+                                    const QXCalendar& calendar, int step);
+    // The month calendar as a sheet shows it, under a heading.
+    static QXPreviewStyled sheetCalendar(QXInstant selection, QXInstant today, const QXCalendar& calendar,
+                                         const std::string& title);
     // An option list as a sheet shows it, under a heading.
     template <class V>
     static QXPreviewStyled sheetMenu(const std::string& title, const std::vector<QXMenuOption<V>>& options,

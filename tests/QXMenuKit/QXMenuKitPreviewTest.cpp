@@ -95,3 +95,27 @@ TEST(QXMenuKitPreview, DialogFillsExactlyItsPageAndCentresTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The face is as wide as its components ask: the pixel just past it is clear
+// on the face's row while the popup below is wider.
+TEST(QXMenuKitPreview, CalendarFaceWidthFollowsItsComponents) {
+    const QXCalendar cal = *QXCalendar::make("America/New_York", "en_US", std::nullopt);
+    const auto day = cal.exact(2025, 3, 4, 18, 30, 0, orlen::unicode::RepeatedTime::first).value();
+    for (auto [components, faceWidth] : {std::pair{QXDateComponents::dateTime, 300}, {QXDateComponents::date, 260}}) {
+        auto still = QXMenuKitPreview::calendar(components, day, day, cal, 30).render(testStyle(), ColorScheme::light);
+        ASSERT_GT(still.width, faceWidth + 4);
+        auto px = draw(still);
+        const int faceRow = static_cast<int>(QXFieldFace{}.height() / 2);
+        EXPECT_EQ(px.at(faceWidth - 20, faceRow).a, 255);
+        EXPECT_EQ(px.at(faceWidth + 3, faceRow).a, 0) << faceWidth;
+        test::keepPicture([&] {
+            auto path = test::picturePath("preview-calendar-" + std::to_string(faceWidth) + ".png");
+            QXRender::png(path, still.width, still.height, 1, [&](Gtk::Snapshot& s) { still.draw(s); });
+            return path;
+        }());
+    }
+}
+
+}  // namespace
