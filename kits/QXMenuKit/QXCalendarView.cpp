@@ -270,11 +270,19 @@ void QXCalendarView::activate(const Hit& hit) {
 }
 
 void QXCalendarView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    Gtk::Snapshot& s = *snapshot;
     const QXEnvironment env = QXEnvironment::of(*this);
-    const QXResolved r = env.resolved();
+    paint(*snapshot, layout(get_width()), env.resolved(), 14 * env.appearance.textScale, has_focus());
+}
+
+double QXCalendarView::paintStill(Gtk::Snapshot& s, double width, const QXResolved& r, double dayFont) const {
+    const Layout l = layout(width);
+    paint(s, l, r, dayFont, false);
+    return l.height;
+}
+
+void QXCalendarView::paint(Gtk::Snapshot& s, const Layout& l, const QXResolved& r, double dayFont,
+                           bool gridFocused) const {
     const auto& t = r.t;
-    const Layout l = layout(get_width());
     const auto& calendar = model_.input().calendar;
 
     QXHoverButtonStyle nav{r, 8, true};
@@ -289,8 +297,6 @@ void QXCalendarView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     for (std::size_t i = 0; i < 7; ++i)
         QXPaint::text(s, letters[i], QXFont::system(12), l.letters[i], t.muted, QXTextAlign::center);
 
-    const double dayFont = 14 * env.appearance.textScale;
-    const bool gridFocused = has_focus();
     const auto days = model_.days();
     for (std::size_t i = 0; i < days.size(); ++i) {
         if (!days[i]) continue;

@@ -68,6 +68,10 @@ public:
 
     static constexpr double fixedWidthValue = 276;
 
+    // The view drawn still at `width` (nothing hovered, pressed or focused),
+    // for pictures; answers the height drawn.
+    double paintStill(Gtk::Snapshot& s, double width, const QXResolved& r, double dayFont) const;
+
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -84,6 +88,7 @@ private:
         bool operator==(const Hit&) const = default;
     };
     Hit hitAt(double x, double y) const;
+    void paint(Gtk::Snapshot& s, const Layout& l, const QXResolved& r, double dayFont, bool gridFocused) const;
     void activate(const Hit& hit);
     void updateAccessible();
     void syncDayElements();

@@ -126,6 +126,45 @@ void QXDialogButtonStyle::paint(Gtk::Snapshot& s, const QXRect& rect, const std:
 
 Gtk::Widget* QXDialogBackdrop::make() { return Gtk::make_managed<BackdropView>(); }
 
+namespace {
+
+// The title (semibold) or the message, wrapped at `width`.
+Glib::RefPtr<Pango::Layout> wordsLayout(bool title, const std::string& text, const QXDialogMetrics& m, double width) {
+    const QXFont font = title ? QXFont::system(m.title, 600) : QXFont::system(m.body, 400);
+    auto l = QXText::layout(text, font, std::max(1.0, width), QXTextAlign::leading, true);
+    if (!title) pango_layout_set_spacing(l->gobj(), static_cast<int>(m.bodyLineSpacing * PANGO_SCALE));
+    return l;
+}
+
+// The brand, upper-cased and tracked.
+Glib::RefPtr<Pango::Layout> brandLayout(const std::string& brand, const QXDialogMetrics& m) {
+    auto l = QXText::layout(upper(brand), QXFont::system(m.brand, 600));
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(0.6 * PANGO_SCALE)));
+    pango_layout_set_attributes(l->gobj(), attrs);
+    pango_attr_list_unref(attrs);
+    return l;
+}
+
+// The mark, fitted into a 20 × 20 box at (0, 0) rounded by 5.
+void paintMark(Gtk::Snapshot& s, const Glib::RefPtr<Gdk::Texture>& mark, double y) {
+    const double tw = mark->get_width(), th = mark->get_height();
+    const double k = std::min(20 / std::max(1.0, tw), 20 / std::max(1.0, th));
+    const QXRect box{(20 - tw * k) / 2, y + (20 - th * k) / 2, tw * k, th * k};
+    QXPaint::pushClip(s, {0, y, 20, 20}, 5);
+    graphene_rect_t g = GRAPHENE_RECT_INIT(static_cast<float>(box.x), static_cast<float>(box.y),
+                                           static_cast<float>(box.width), static_cast<float>(box.height));
+    gtk_snapshot_append_texture(s.gobj(), mark->gobj(), &g);
+    QXPaint::popClip(s);
+}
+
+void translate(Gtk::Snapshot& s, double x, double y) {
+    graphene_point_t p = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+    gtk_snapshot_translate(s.gobj(), &p);
+}
+
+}  // namespace
+
 // ----- words
 
 // The title or the message: wrapping text at the card's width less its
@@ -142,11 +181,7 @@ public:
     }
 
     Glib::RefPtr<Pango::Layout> layout(double width) const {
-        const QXDialogMetrics m = metricsAt(*this);
-        const QXFont font = role_ == Role::title ? QXFont::system(m.title, 600) : QXFont::system(m.body, 400);
-        auto l = QXText::layout(text_, font, std::max(1.0, width), QXTextAlign::leading, true);
-        if (role_ == Role::message) pango_layout_set_spacing(l->gobj(), static_cast<int>(m.bodyLineSpacing * PANGO_SCALE));
-        return l;
+        return wordsLayout(role_ == Role::title, text_, metricsAt(*this), width);
     }
 
 protected:
@@ -185,14 +220,7 @@ public:
 
 protected:
     Glib::RefPtr<Pango::Layout> layout() const {
-        const QXEnvironment env = QXEnvironment::of(*this);
-        const QXDialogMetrics m = metricsAt(*this);
-        auto l = QXText::layout(upper(env.style.brand.value_or("")), QXFont::system(m.brand, 600));
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(0.6 * PANGO_SCALE)));
-        pango_layout_set_attributes(l->gobj(), attrs);
-        pango_attr_list_unref(attrs);
-        return l;
+        return brandLayout(QXEnvironment::of(*this).style.brand.value_or(""), metricsAt(*this));
     }
     void measure_vfunc(Gtk::Orientation o, int, int& min, int& nat, int& mb, int& nb) const override {
         mb = nb = -1;
@@ -215,14 +243,7 @@ protected:
         gtk_snapshot_translate(s->gobj(), &down);
         double x = 0;
         if (env.style.mark) {
-            const double tw = env.style.mark->get_width(), th = env.style.mark->get_height();
-            const double k = std::min(20 / std::max(1.0, tw), 20 / std::max(1.0, th));
-            const QXRect box{(20 - tw * k) / 2, (h - th * k) / 2, tw * k, th * k};
-            QXPaint::pushClip(*s, {0, (h - 20) / 2, 20, 20}, 5);
-            graphene_rect_t g = GRAPHENE_RECT_INIT(static_cast<float>(box.x), static_cast<float>(box.y),
-                                                   static_cast<float>(box.width), static_cast<float>(box.height));
-            gtk_snapshot_append_texture(s->gobj(), env.style.mark->gobj(), &g);
-            QXPaint::popClip(*s);
+            paintMark(*s, env.style.mark, (h - 20) / 2);
             x = 28;
         }
         if (env.style.brand) {
@@ -654,6 +675,103 @@ void QXDialogCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& s) {
     QXPaint::insideStroke(*s, rect, radius, r.increasedContrast ? 1.5 : 1.0,
                           r.increasedContrast ? r.t.ink.opacity(0.45) : r.t.line);
     QXPaint::popClip(*s);
+}
+
+// ----- still card
+
+double QXDialogCard::still(Gtk::Snapshot* s, const QXDialogContent& content, const QXMenuStyle& style,
+                           const QXResolved& r, const QXDialogMetrics& m, double width) {
+    // The same pieces and spacing as the live card: the words (brand row,
+    // title, message, field) over the button row; the field drawn as its
+    // still face, no button focused.
+    const double w = std::min(width, maxWidth);
+    const double inner = std::max(1.0, w - 2 * kPadX);
+    double y = 0;
+    const bool mark = static_cast<bool>(style.mark), brand = style.brand.has_value();
+    if (mark || brand) {
+        const QXTextSize t = brand ? QXText::measure(brandLayout(*style.brand, m)) : QXTextSize{};
+        const double h = std::ceil(BrandRow::top + std::max(mark ? 20.0 : 0.0, t.height));
+        if (s) {
+            const double rowH = h - BrandRow::top;
+            gtk_snapshot_save(s->gobj());
+            translate(*s, kPadX, y + BrandRow::top);
+            double x = 0;
+            if (mark) {
+                paintMark(*s, style.mark, (rowH - 20) / 2);
+                x = 28;
+            }
+            if (brand) QXPaint::text(*s, brandLayout(*style.brand, m), {x, (rowH - t.height) / 2}, r.t.muted);
+            gtk_snapshot_restore(s->gobj());
+        }
+        y += h;
+    }
+    auto words = [&](bool title, const std::string& text) {
+        auto l = wordsLayout(title, text, m, inner);
+        y += 10;
+        if (s) QXPaint::text(*s, l, {kPadX, y}, title ? r.t.ink : r.t.muted);
+        y += std::ceil(QXText::measure(l).height);
+    };
+    words(true, content.title);
+    if (!content.message.empty()) words(false, content.message);
+    if (content.field) {
+        y += 14;
+        const double line = QXText::measure(QXText::layout("Ag", QXFont::system(m.field))).height;
+        const QXRect box{kPadX, y, inner, std::ceil(line + 18)};
+        if (s) {
+            const double radius = r.t.radius;
+            QXPaint::ring(*s, box, radius, 6, r.t.accentSoft);
+            QXPaint::roundedFill(*s, box, radius, r.t.bg);
+            QXPaint::insideStroke(*s, box, radius, r.increasedContrast ? 1.5 : 1.0, r.t.accent);
+            const bool empty = content.field->initial.empty();
+            QXPaint::text(*s, empty ? content.field->placeholder : content.field->initial, QXFont::system(m.field),
+                          {box.x + 11, box.y, std::max(0.0, box.width - 22), box.height}, empty ? r.t.muted : r.t.ink);
+        }
+        y += box.height;
+    }
+    // The button row: right-aligned, 8 apart, 20 of margin round it.
+    const Kind confirmKind = content.destructive ? Kind::danger : Kind::primary;
+    std::vector<std::pair<std::string, Kind>> buttons;
+    const QXDialogKeys keys = content.keys();
+    if (keys.hasCancel) buttons.emplace_back(content.cancelLabel(), Kind::plain);
+    if (content.alternate) buttons.emplace_back(*content.alternate, confirmKind);
+    buttons.emplace_back(content.confirm, confirmKind);
+    double bh = 0;
+    std::vector<double> widths;
+    for (auto& [label, kind] : buttons) {
+        const QXDialogButtonStyle look{r, kind, false, m.button, m.buttonMinHeight};
+        widths.push_back(look.naturalWidth(label));
+        bh = std::max(bh, look.naturalHeight());
+    }
+    if (s) {
+        double x = w - 20;
+        for (double bw : widths) x -= bw;
+        x -= 8 * static_cast<double>(widths.size() - 1);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const QXDialogButtonStyle look{r, buttons[i].second, false, m.button, m.buttonMinHeight};
+            look.paint(*s, {x, y + 20, widths[i], bh}, buttons[i].first, false);
+            x += widths[i] + 8;
+        }
+    }
+    return y + 20 + bh + 20;
+}
+
+double QXDialogCard::stillHeight(const QXDialogContent& content, const QXMenuStyle& style, const QXResolved& r,
+                                 const QXDialogMetrics& m, double width) {
+    return still(nullptr, content, style, r, m, width);
+}
+
+void QXDialogCard::paintStill(Gtk::Snapshot& s, const QXDialogContent& content, const QXMenuStyle& style,
+                              const QXResolved& r, const QXDialogMetrics& m, double width) {
+    const double h = still(nullptr, content, style, r, m, width);
+    const QXRect rect{0, 0, std::min(width, maxWidth), h};
+    QXPaint::outsetShadow(s, rect, radius, QXColor{0, 0, 0, 0.1}, 0, 1, 2);
+    QXPaint::outsetShadow(s, rect, radius, QXColor{0, 0, 0, 0.22}, 0, 12, 18);
+    QXPaint::roundedFill(s, rect, radius, r.t.panel);
+    QXPaint::pushClip(s, rect, radius);
+    still(&s, content, style, r, m, width);
+    QXPaint::insideStroke(s, rect, radius, r.increasedContrast ? 1.5 : 1.0,
+                          r.increasedContrast ? r.t.ink.opacity(0.45) : r.t.line);
+    QXPaint::popClip(s);
 }
 
 }  // namespace qx

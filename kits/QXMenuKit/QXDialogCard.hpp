@@ -99,6 +99,14 @@ public:
     // The button row's frame in the card's coordinates.
     QXRect buttonRowFrame() const;
 
+    // The card drawn still (for pictures): the same pieces and spacing as the
+    // live card at `width` (at most maxWidth), the field as its face with its
+    // text, no button focused. Its height for the content:
+    static double stillHeight(const QXDialogContent& content, const QXMenuStyle& style, const QXResolved& r,
+                              const QXDialogMetrics& m, double width);
+    static void paintStill(Gtk::Snapshot& s, const QXDialogContent& content, const QXMenuStyle& style,
+                           const QXResolved& r, const QXDialogMetrics& m, double width);
+
     // Gives the keyboard to the first-focus slot of the keys (again).
     void focusFirst();
     // Gives the keyboard back to what last had it inside the card.
@@ -117,6 +125,11 @@ protected:
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    // Lays the still card out, drawing it too when `s` is given; answers its height.
+    static double still(Gtk::Snapshot* s, const QXDialogContent& content, const QXMenuStyle& style,
+                        const QXResolved& r, const QXDialogMetrics& m, double width);
 
 private:
     class TextBlock;

@@ -165,6 +165,13 @@ void QXOptionListPaint::searchBox(Gtk::Snapshot& s, const QXRect& f, const std::
                       {f.x + 10, f.y, std::max(0.0, f.width - 20), f.height}, text.empty() ? r.t.muted : r.t.ink);
 }
 
+double QXOptionListPaint::stillHeight(double width, const std::vector<QXIndexOption>& options,
+                                      std::size_t searchThreshold, const std::optional<std::string>& previewQuery,
+                                      const QXOptionListMetrics& m) {
+    const double search = options.size() > searchThreshold ? 2 + searchHeight(m) + 6 : 0;
+    return search + layout(QXMenuRules::visible(options, previewQuery.value_or("")), m, width).height;
+}
+
 double QXOptionListPaint::paint(Gtk::Snapshot& s, double width, const std::vector<QXIndexOption>& options,
                                 std::optional<std::size_t> selection, std::size_t searchThreshold,
                                 const std::optional<std::string>& previewQuery,

@@ -61,6 +61,9 @@ struct QXOptionListPaint {
     // The search box's face: `text` (or the "Search" placeholder when empty).
     static void searchBox(Gtk::Snapshot& s, const QXRect& frame, const std::string& text, bool focused,
                           const QXResolved& r, const QXOptionListMetrics& m, bool drawText = true);
+    // The height `paint` answers for the same arguments.
+    static double stillHeight(double width, const std::vector<QXIndexOption>& options, std::size_t searchThreshold,
+                              const std::optional<std::string>& previewQuery, const QXOptionListMetrics& m);
     // The whole list drawn still, with a preview query and highlight; no
     // field, no scrolling. Answers its height.
     static double paint(Gtk::Snapshot& s, double width, const std::vector<QXIndexOption>& options,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "support/TestEnv.hpp"
@@ -81,6 +82,45 @@ TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
     EXPECT_NE(windowed.err.find("max life reached"), std::string::npos) << "the application did not run";
 }
 
+// The menu kit's contrast self-test reads only the palettes: with no display
+// and no bus it still gives its verdict, and only "1" sabotages it.
+TEST(Dispatch, MenuKitSelftestRunsWithoutDisplayOrBus) {
+    const std::map<std::string, std::optional<std::string>> bare = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}, {"MENU_KIT_SABOTAGE", std::nullopt}};
+    const std::string pass =
+        "selftest-menu-kit: 2 themes, 14 pairings, 0 under the bar; tightest dark: text on red button 5.08:1 (bar 4.5); "
+        "control 2.85:1 correctly fails\n";
+    for (const char* value : {"", "true", "01"}) {
+        auto env = bare;
+        if (*value) env["MENU_KIT_SABOTAGE"] = value;
+        auto r = player({"--selftest-menu-kit", "--shot-menu-kit"}, env);
+        EXPECT_EQ(r.status, 0) << value << ": " << r.err;
+        EXPECT_EQ(r.out, pass) << value;
+    }
+    auto env = bare;
+    env["MENU_KIT_SABOTAGE"] = "1";
+    auto r = player({"--selftest-menu-kit"}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "selftest-menu-kit: 2 themes, 14 pairings, 2 under the bar; tightest light: muted text on panel 1.00:1 "
+              "(bar 4.5); control 2.85:1 correctly fails\n"
+              "FAIL light: muted text on panel 1.00:1 < 4.5\n"
+              "FAIL dark: muted text on panel 1.00:1 < 4.5\n");
+    EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
+}
+
+// The screenshot run as the user starts it: 22 pictures and the count line.
+TEST(Dispatch, MenuKitShotRunWritesItsPictures) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    auto folder = test::freshFolder("menu-kit-shots") / "out";
+    auto r = player({"--shot-menu-kit", folder.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("wrote " + (folder / "pick-close-after-light.png").string() + "\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nshot-menu-kit: 22 of 22 pictures\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("NOT MEASURED"), std::string::npos) << r.err;
+}
+
 TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {
     auto r = player({"--selftest-rail-focus", "--selftest-help"}, {{"DISPLAY", std::nullopt}});
     EXPECT_TRUE(ranTool(r, "--selftest-help"));
@@ -97,7 +137,6 @@ TEST(Dispatch, RowsWithTheirArgumentsRunAsTools) {
          "--meta-eval"},
         {{"--snapshot-wizard", "/tmp/none.png"}, "--snapshot-wizard"},
         {{"--selftest-focus-guard"}, "--selftest-focus-guard"},
-        {{"--selftest-menu-kit"}, "--selftest-menu-kit"},
         {{"--pellimar-rows"}, "--pellimar-rows"},  // its query is optional
     };
     for (auto& c : cases) {

@@ -1,13 +1,24 @@
-// The application library's one entry point: the player program loads this
-// library for a windowed launch and calls it with its arguments, once the
-// launch gate, the test-instance shield and the tool dispatch are done.
+// The application library's entry points: the player program loads this
+// library for a windowed launch and calls `orlen_app_run` with its arguments,
+// once the launch gate, the test-instance shield and the tool dispatch are
+// done; for the menu kit's own runs (its contrast self-test and its pictures)
+// it calls `orlen_app_menu_kit_cli` instead, before any toolkit exists.
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "App/OrlenApp.hpp"
+#include "MenuKit/MenuKitBridge.hpp"
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     orlen::OrlenApp app(std::move(args));
     return app.run();
+}
+
+// The exit status of the run, or -1 when neither of its flags applies.
+extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    auto status = orlen::MenuKitBridge::runCLI(args, std::cout);
+    return status ? *status : -1;
 }

@@ -1,4 +1,5 @@
 #include "Launch/CliDispatch.hpp"
+#include "Launch/OrlenMain.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -93,13 +94,14 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--selftest-stream-logins"}, Arg::none, pending("sign-in sync is not part of this build")},
         {{"--selftest-update-experience"}, Arg::none, pending("the update experience is not part of this build")},
         {{"--selftest-menu-kit", "--shot-menu-kit"}, Arg::wholeList,
-         [](const Args& args, size_t at) -> std::optional<int> {
+         [](const Args& args, size_t) -> std::optional<int> {
              // "--shot-menu-kit" needs an output folder; without it the row does not apply.
              bool self = firstIndex(args, "--selftest-menu-kit").has_value();
              auto shot = firstIndex(args, "--shot-menu-kit");
              if (!self && !(shot && *shot + 1 < args.size())) return std::nullopt;
-             return notMeasured(self ? "--selftest-menu-kit" : "--shot-menu-kit",
-                                "the menu kit bridge is not part of this build");
+             // The kit's painters and palettes live in the application's
+             // library; loading it starts no toolkit, display or bus.
+             return OrlenMain::runMenuKitTool(args);
          }},
         {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
         {{"--snapshot-clamshell-wizard"}, Arg::required, pending("television mode is not part of this build")},

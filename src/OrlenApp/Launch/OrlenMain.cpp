@@ -47,8 +47,12 @@ int OrlenMain::main(int argc, char** argv) {
 
 fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-player/liborlen-app.so"; }
 
-int OrlenMain::runApplication(std::vector<std::string> args) {
-    const fs::path library = applicationLibrary();
+namespace {
+
+// Loads the application's library and calls its entry `name` with `args`;
+// 70 with a line on standard error when either cannot be found.
+int callApplicationLibrary(const char* name, std::vector<std::string> args) {
+    const fs::path library = OrlenMain::applicationLibrary();
     std::string why;
     auto loaded = SharedLibrary::open(library, &why);
     if (!loaded) {
@@ -58,15 +62,27 @@ int OrlenMain::runApplication(std::vector<std::string> args) {
     // Kept for the life of the process: the application's objects live in it.
     loaded->keepForProcess();
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(loaded->symbol(applicationEntry));
+    auto entry = reinterpret_cast<Entry>(loaded->symbol(name));
     if (!entry) {
-        Log::line("Orlen: " + library.string() + " has no " + applicationEntry);
+        Log::line("Orlen: " + library.string() + " has no " + name);
         return 70;
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return entry(static_cast<int>(args.size()), argv.data());
+}
+
+}  // namespace
+
+std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& args) {
+    const int status = callApplicationLibrary(menuKitEntry, args);
+    if (status < 0) return std::nullopt;
+    return status;
+}
+
+int OrlenMain::runApplication(std::vector<std::string> args) {
+    return callApplicationLibrary(applicationEntry, std::move(args));
 }
 
 }  // namespace orlen

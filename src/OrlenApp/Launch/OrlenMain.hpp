@@ -3,6 +3,7 @@
 // dispatch, then the application. Tool runs end before the windowed
 // application's library (GTK, WebKit) is loaded at all.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct OrlenMain {
     static std::filesystem::path applicationLibrary();
     // The entry point the application's library exports.
     static constexpr const char* applicationEntry = "orlen_app_run";
+    // The menu kit's runs, which the application's library carries.
+    static constexpr const char* menuKitEntry = "orlen_app_menu_kit_cli";
+    // Loads the application's library (no toolkit is started) and hands
+    // `args` to the menu kit's runs: their status, or nullopt when they do not
+    // apply; 70 when the library cannot be loaded.
+    static std::optional<int> runMenuKitTool(const std::vector<std::string>& args);
     // Loads the application's library and runs the application with `args`;
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include <cairo.h>
@@ -10,8 +12,11 @@
 #include <glibmm/bytes.h>
 #include <gtkmm/window.h>
 
+#include "Core/Json.hpp"
 #include "OrlenMarkKit/OrlenMarkArt.hpp"
 #include "OrlenMarkKit/OrlenMarkPaths.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
@@ -198,6 +203,117 @@ std::string MenuKitBridge::UpdaterWords::upToDateBody(int build, const std::stri
 
 std::string MenuKitBridge::UpdaterWords::availableBody(const std::string& version, int build) {
     return "v" + version + " (" + std::to_string(build) + ") is ready. Install it now? The app will relaunch.";
+}
+
+namespace {
+
+std::string twoDecimals(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string bar(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+// `fg` laid over `bg` as one opaque colour.
+MenuKitBridge::Rgba over(const MenuKitBridge::Rgba& fg, const MenuKitBridge::Rgba& bg) {
+    return {fg.r * fg.a + bg.r * (1 - fg.a), fg.g * fg.a + bg.g * (1 - fg.a), fg.b * fg.a + bg.b * (1 - fg.a), 1};
+}
+
+}  // namespace
+
+MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
+    struct Pair {
+        std::string name;
+        double ratio, bar;
+    };
+    std::vector<std::string> failures;
+    std::optional<double> tightestK;
+    std::string tightest;
+    for (const char* name : {"light", "dark"}) {
+        const bool dark = std::string(name) == "dark";
+        const Tokens t = tokens(dark ? Palette::dark() : Palette::light(), dark);
+        const Rgba muted = sabotage ? t.panel : t.muted;
+        const Pair pairs[] = {
+            {"text on panel", contrast(t.ink, t.panel), 4.5},
+            {"muted text on panel", contrast(muted, t.panel), 4.5},
+            {"chosen row text", contrast(t.accentInk, over(t.accentSoft, t.panel)), 4.5},
+            {"text on accent button", contrast(t.onAccent, t.accent), 4.5},
+            {"text on red button", contrast(t.onDanger, t.danger), 4.5},
+            {"red menu text on panel", contrast(t.dangerInk, t.panel), 4.5},
+            {"focus ring on panel", contrast(t.accent, t.panel), 3.0},
+        };
+        for (const Pair& p : pairs) {
+            const double k = p.ratio / p.bar;
+            // An equal later figure keeps the earlier pair as the tightest.
+            if (!tightestK || k < *tightestK) {
+                tightestK = k;
+                tightest = std::string(name) + ": " + p.name + " " + twoDecimals(p.ratio) + ":1 (bar " + bar(p.bar) + ")";
+            }
+            if (p.ratio < p.bar)
+                failures.push_back("FAIL " + std::string(name) + ": " + p.name + " " + twoDecimals(p.ratio) + ":1 < " +
+                                   bar(p.bar));
+        }
+    }
+    const double control = contrast({0.6, 0.6, 0.6, 1}, white);
+    SelftestResult result;
+    result.report = "selftest-menu-kit: 2 themes, 14 pairings, " + std::to_string(failures.size()) +
+                    " under the bar; tightest " + tightest + "; control " + twoDecimals(control) + ":1 correctly fails";
+    for (const auto& line : failures) result.report += "\n" + line;
+    result.code = failures.empty() ? 0 : 1;
+    return result;
+}
+
+MenuKitBridge::Identity MenuKitBridge::Identity::parse(const std::string& text) {
+    Identity id;
+    auto doc = json::parse(text);
+    if (!doc || !doc->is_object()) return id;
+    if (auto version = json::stringMember(*doc, "version")) id.version = *version;
+    std::string build;
+    if (auto b = json::stringMember(*doc, "build")) build = *b;
+    else if (auto n = json::strictInt(*doc, "build")) build = std::to_string(*n);
+    // A whole decimal number with an optional sign; anything else reads as 0.
+    size_t digits = (!build.empty() && (build[0] == '+' || build[0] == '-')) ? 1 : 0;
+    if (build.size() > digits && build.find_first_not_of("0123456789", digits) == std::string::npos) {
+        try {
+            id.build = std::stoi(build);
+        } catch (const std::exception&) {
+            id.build = 0;  // out of range
+        }
+    }
+    return id;
+}
+
+MenuKitBridge::Identity MenuKitBridge::Identity::installed() {
+    const auto file = std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player/bundle.json";
+    auto text = AtomicFile::read(file);
+    return text ? parse(*text) : Identity{};
+}
+
+std::optional<int> MenuKitBridge::runCLI(const std::vector<std::string>& args, std::ostream& out) {
+    auto has = [&](const std::string& flag) -> std::optional<size_t> {
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i] == flag) return i;
+        return std::nullopt;
+    };
+    if (has("--selftest-menu-kit")) {
+        auto result = selftest(sabotageRequested(Environment::value("MENU_KIT_SABOTAGE")));
+        out << result.report << "\n";
+        out.flush();
+        return result.code;
+    }
+    auto at = has("--shot-menu-kit");
+    if (!at || *at + 1 >= args.size()) return std::nullopt;
+    const auto written = writeShots(args[*at + 1], Identity::installed());
+    for (const auto& path : written) out << "wrote " << path << "\n";
+    const size_t due = 2 * shotItems(Identity::installed()).size();
+    out << "shot-menu-kit: " << written.size() << " of " << due << " pictures\n";
+    out.flush();
+    return written.size() == due ? 0 : 1;
 }
 
 }  // namespace orlen

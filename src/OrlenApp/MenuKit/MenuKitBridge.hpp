@@ -5,11 +5,15 @@
 // the kit's dialog cards over the window the user is looking at, and the
 // updater's two dialog hooks. It keeps no state: the style is built afresh on
 // every call.
+#include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MediaShell/Palette.hpp"
 #include "QXMenuKit/QXDialogContent.hpp"
+#include "QXMenuKit/QXMenuKitPreview.hpp"
 #include "QXMenuKit/QXMenuStyle.hpp"
 #include "Updater/QXUpdate.hpp"
 
@@ -82,6 +86,48 @@ struct MenuKitBridge {
         bool confirm(const std::string& title, const std::string& message, const std::string& verb,
                      const std::string& cancel) override;
     };
+
+    // ----- the kit's command-line runs
+
+    struct SelftestResult {
+        std::string report;  // the summary line, then one "FAIL …" line per pair under its bar
+        int code = 0;        // 0 when every pair passes, else 1
+    };
+    // The seven text and ring pairs of both themes measured by the contrast
+    // rule; with `sabotage` the muted colour is the panel itself.
+    static SelftestResult selftest(bool sabotage);
+    // "MENU_KIT_SABOTAGE" turns the sabotage on only when it is exactly "1".
+    static bool sabotageRequested(const std::optional<std::string>& value) { return value && *value == "1"; }
+
+    // What the install says of itself, for the up-to-date card of the shots.
+    struct Identity {
+        int build = 0;
+        std::string version = "0.0.0";
+        // From a bundle.json text: the build as a whole decimal number with an
+        // optional sign (else 0), the version when present (else "0.0.0").
+        static Identity parse(const std::string& json);
+        // The running install's share/orlen-player/bundle.json.
+        static Identity installed();
+    };
+
+    // One scene of the screenshot run: its file name stem and its render.
+    struct ShotItem {
+        std::string name;
+        qx::QXPreviewStyled view;
+    };
+    // The eleven scenes, in writing order.
+    static std::vector<ShotItem> shotItems(const Identity& identity);
+    // Each scene in light then dark, on the theme's `bg`, at its own size and
+    // 1 pixel per point, written as <folder>/<name>-light.png and -dark.png
+    // (the folder made with its parents). Answers the paths written; a
+    // picture that cannot be drawn or written is skipped. No window is made.
+    static std::vector<std::string> writeShots(const std::filesystem::path& folder, const Identity& identity);
+
+    // "--selftest-menu-kit" (which wins) or "--shot-menu-kit <folder>": runs
+    // it, prints its lines on `out` and answers the exit status; nothing when
+    // neither applies (the application starts normally). The self-test reads
+    // only the palettes and "MENU_KIT_SABOTAGE", before any toolkit exists.
+    static std::optional<int> runCLI(const std::vector<std::string>& args, std::ostream& out);
 
     struct UpdaterWords {
         static std::string upToDateBody(int build, const std::string& version,
