@@ -84,7 +84,7 @@ QXPreviewStyled settingsRowsShot() {
          {"Never", "15 minutes unused", "30 minutes unused", "60 minutes unused"}, 1},
         {"Big screen", "When a TV is plugged in",
          {"Offer to move Orlen there", "Move Orlen there automatically", "Do nothing"}, 0},
-        {"Sound", "Play sound through", {"This Mac's output", "Living Room Sonos Beam (AirPlay)"}, 0},
+        {"Sound", "Play sound through", {"This computer's output", "Living Room Sonos Beam (AirPlay)"}, 0},
     };
     return QXPreviewStyled(false, [rows](const qx::QXMenuStyle& style, ColorScheme scheme) {
         const qx::QXResolved r = qx::QXMenuKitPreview::resolved(style, scheme);
@@ -144,13 +144,13 @@ constexpr const char* kSampleCode = "7KQ2M-XR4PD";
 std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& identity) {
     using Content = qx::QXDialogContent;
     Content codeShow{"Your sign-in code",
-                     "Type this ten-character code once on each other Mac or Apple Vision Pro. It keeps your Marivone "
+                     "Type this ten-character code once on each of your other computers. It keeps your Marivone "
                      "account from reading your sign-ins, so save it somewhere safe. Capitals and dashes don't matter. "
                      "The code never uses I, L, O, or U.",
                      "Copy and Continue", std::string("Cancel")};
     codeShow.field = Content::Field{"", kSampleCode};
     Content codeType{"Type the sign-in code",
-                     "The ten characters your other Mac showed you. Capitals and dashes do not matter.", "Continue",
+                     "The ten characters your other computer showed you. Capitals and dashes do not matter.", "Continue",
                      std::string("Cancel")};
     codeType.field = Content::Field{kSampleCode, ""};
     return {
@@ -182,8 +182,8 @@ std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& id
         {"dialog-signin-code-type", dialog(codeType)},
         {"dialog-signins-note",
          dialog({"Copied " + std::to_string(7) + " channel " + "sign-ins",
-                 "Orlen copied your channel sign-ins from your Marivone account to this Mac. Open a channel to check. "
-                 "If a service asks you to confirm this Mac, that's its own device check.",
+                 "Orlen copied your channel sign-ins from your Marivone account to this computer. Open a channel to check. "
+                 "If a service asks you to confirm this computer, that's its own device check.",
                  "OK"})},
     };
 }
