@@ -28,11 +28,11 @@
 #include "Rail/RailFocus.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(SteadyClock::time_point a, SteadyClock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -79,13 +79,13 @@ int main(int argc, char** argv) {
     MainQueue::runFor(0.3);
     struct Painted {
         int count = 0;
-        Clock::time_point at;
+        SteadyClock::time_point at;
     } painted;
     g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
                      G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                          auto* p = static_cast<Painted*>(data);
                          ++p->count;
-                         p->at = Clock::now();
+                         p->at = SteadyClock::now();
                      }),
                      &painted);
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         home.reset();
         ChannelTile::forgetPictures();  // a cold first showing, every round
         MainQueue::runFor(0.1);
-        auto start = Clock::now();
+        auto start = SteadyClock::now();
         home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
                                               Palette::light(), ChannelsHome::Options{EnvMap{}});
         window.set_child(*home);
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < moves; ++i) {
         const std::string id = visible[static_cast<size_t>((i * 7) % 60)].id;
         int before = painted.count;
-        auto start = Clock::now();
+        auto start = SteadyClock::now();
         state.cursor = id;
         MainQueue::runUntil([&] { return painted.count > before && home->cell(id)->hasRing(); }, 2);
         move.push_back(ms(start, painted.at));
