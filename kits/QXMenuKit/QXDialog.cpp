@@ -387,7 +387,7 @@ void QXDialogHost::show(const QXDialogContent& content, const QXMenuStyle& style
             false);
     } else {
         own_ = ownWindow(*frame_, false, content.title);
-        own_->present();
+        orlen::AppActivation::activate(G_OBJECT(own_->gobj()));
     }
 }
 

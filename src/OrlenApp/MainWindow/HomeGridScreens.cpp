@@ -1,4 +1,5 @@
 #include "MainWindow/HomeGridScreens.hpp"
+#include "Platform/AppActivation.hpp"
 
 #include "Home/ChannelsHome.hpp"
 #include "Home/ServicePicker.hpp"
@@ -33,7 +34,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
             // Freed once the closing click has returned.
             MainQueue::post([gone = std::shared_ptr<ServicePicker>(picker->release())] {});
         };
-        (*picker)->present();
+        AppActivation::activate(G_OBJECT((*picker)->gobj()));
     };
     home->signal_destroy().connect([picker] { picker->reset(); });
     auto tell = [home, &facts] {

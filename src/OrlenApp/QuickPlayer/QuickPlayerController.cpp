@@ -1,4 +1,5 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+#include "Platform/AppActivation.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -494,10 +495,10 @@ void QuickPlayerController::show() {
             // Never mapped: the surface's hidden draws keep it playing.
             if (session_) session_->setVisible(false);
         } else {
-            window_->present();
+            AppActivation::activate(G_OBJECT(window_->gobj()));
         }
     } else {
-        window_->present();
+        AppActivation::activate(G_OBJECT(window_->gobj()));
     }
     if (session_) session_->requestRedraw();
     video_->grab_focus();
