@@ -27,7 +27,7 @@ public:
         auto started = pulse({"pulseaudio", "-D", "-n", "--exit-idle-time=-1", "--disable-shm=yes", "-F", "/dev/null",
                               "--log-target=file:" + (folder_ / "log").string(),
                               "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
-        EXPECT_EQ(started.status, 0) << started.err;
+        EXPECT_EQ(started.status, 0) << started.err << AtomicFile::read(folder_ / "log").value_or("");
         ready_ = MainQueue::runUntil([&] { return pulse({"pactl", "info"}).status == 0; }, 30);
         EXPECT_TRUE(ready_) << "the test's sound server did not answer";
     }
@@ -36,7 +36,13 @@ public:
     std::string server() const { return "unix:" + socket_; }
     test::ProcessResult pulse(std::vector<std::string> argv) const {
         argv.insert(argv.begin(), "/usr/bin/env");
-        return test::run(argv, {{"PULSE_SERVER", server()},
+        // Off the session bus (and the display, through which D-Bus finds one):
+        // a sound server there takes the bus's one "org.PulseAudio1" name, and a
+        // second test's server would refuse to start beside it.
+        return test::run(argv, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder_ / "no-bus").string()},
+                                {"DISPLAY", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"PULSE_SERVER", server()},
                                 {"XDG_RUNTIME_DIR", (folder_ / "run").string()},
                                 {"HOME", folder_.string()},
                                 {"PULSE_RUNTIME_PATH", (folder_ / "run").string()}},
