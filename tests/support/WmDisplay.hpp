@@ -26,15 +26,17 @@ public:
         static WmDisplay d;
         return d;
     }
-    // Starts the shared display before the first test and stops it after the
-    // last (answers true so it can initialise a namespace-scope constant).
-    // Every file of a test program may ask; the display is set up once.
+    // Starts the shared display before the first test (answers true so it can
+    // initialise a namespace-scope constant). Every file of a test program may
+    // ask; the display is set up once. It stops when the program ends, after
+    // the toolkit's and the web engine's own exit work: stopped before them,
+    // their last requests meet a closed connection and the toolkit ends the
+    // process with status 1.
     static bool forThisProgram() {
         struct Environment : ::testing::Environment {
             void SetUp() override {
                 if (shared().start()) Gtk::init_gtkmm_internals();
             }
-            void TearDown() override { shared().stop(); }
         };
         static const bool added = [] {
             ::testing::AddGlobalTestEnvironment(new Environment);
