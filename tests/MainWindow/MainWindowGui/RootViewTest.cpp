@@ -500,8 +500,10 @@ TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
     EXPECT_TRUE(home->hasRail());
     EXPECT_FALSE(home->television());
     home->pointerEntered("netflix");
-    g_signal_emit_by_name(home->addButton().gobj(), "clicked");
     ASSERT_TRUE(home->hovered().has_value());
+    // The picker comes up as a window of its own: the pointer may leave the
+    // tile for it, so the hover is read before.
+    g_signal_emit_by_name(home->addButton().gobj(), "clicked");
     ASSERT_TRUE(home->showPicker());
 
     television = true;
