@@ -51,7 +51,7 @@ struct StartupHooks {
     // The owners of hooks 6 and 7, when this build has them.
     struct Automation {
         std::function<void(std::function<void(History)> done)> fetchHistory;
-        std::function<void(const std::string& spec)> runWatchLinks;
+        std::function<void(const std::string& links)> runWatchLinks;
     };
 
     // Hands the frame the members of hooks 13 and 18 over `pool`, and of 6 and
