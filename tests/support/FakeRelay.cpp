@@ -88,13 +88,16 @@ struct Computer : std::enable_shared_from_this<Computer> {
     }
 };
 
+static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream);
+
 struct Phone : std::enable_shared_from_this<Phone> {
-    Phone(std::shared_ptr<FakeRelay::State> s, TLS stream, unsigned version)
-        : state(std::move(s)), stream(std::move(stream)), timer(state->io), version(version) {}
+    Phone(std::shared_ptr<FakeRelay::State> s, std::shared_ptr<TLS> stream, unsigned version, bool keepAlive)
+        : state(std::move(s)), stream(std::move(stream)), timer(state->io), version(version), keepAlive(keepAlive) {}
     std::shared_ptr<FakeRelay::State> state;
-    TLS stream;
+    std::shared_ptr<TLS> stream;
     asio::steady_timer timer;
     unsigned version;
+    bool keepAlive;
     bool answered = false;
     http::response<http::string_body> response;
 
@@ -106,11 +109,14 @@ struct Phone : std::enable_shared_from_this<Phone> {
         response.version(version);
         response.result(status);
         response.set(http::field::content_type, status == 200 ? "application/octet-stream" : "application/json");
-        response.keep_alive(false);
+        response.keep_alive(keepAlive);
         response.body() = std::move(body);
         response.prepare_payload();
-        http::async_write(stream, response, [self = shared_from_this()](error_code, std::size_t) {
-            beast::get_lowest_layer(self->stream).close();
+        // The connection stays for the phone's next request when it asked
+        // for that, as an HTTP/1.1 server's does.
+        http::async_write(*stream, response, [self = shared_from_this()](error_code ec, std::size_t) {
+            if (!ec && self->keepAlive) return serve(self->state, self->stream);
+            beast::get_lowest_layer(*self->stream).close();
         });
     }
 };
@@ -156,8 +162,6 @@ void Computer::read() {
     });
 }
 
-namespace {
-
 template <class Body>
 void refuse(std::shared_ptr<TLS> stream, unsigned version, int status, std::string body = {}) {
     auto response = std::make_shared<http::response<http::string_body>>();
@@ -171,7 +175,7 @@ void refuse(std::shared_ptr<TLS> stream, unsigned version, int status, std::stri
     });
 }
 
-void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
+static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
     auto buffer = std::make_shared<beast::flat_buffer>();
     auto request = std::make_shared<http::request<http::string_body>>();
     http::async_read(*stream, *buffer, *request, [st, stream, buffer, request](error_code ec, std::size_t) {
@@ -216,7 +220,7 @@ void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
             return refuse<http::string_body>(stream, request->version(), 404);
         std::string room = target.substr(3);
         std::shared_ptr<Computer> computer;
-        auto phone = std::make_shared<Phone>(st, std::move(*stream), request->version());
+        auto phone = std::make_shared<Phone>(st, stream, request->version(), request->keep_alive());
         std::string id, body = request->body(), previous;
         auto mischief = FakeRelay::Mischief::none;
         double delay = 0;
@@ -295,11 +299,11 @@ void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
     });
 }
 
-}  // namespace
-
 void FakeRelay::State::accept() {
     acceptor.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
         if (ec) return;
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto stream = std::make_shared<TLS>(beast::tcp_stream(std::move(socket)), self->tls);
         stream->async_handshake(asio::ssl::stream_base::server, [self, stream](error_code ec) {
             if (!ec) serve(self, stream);
