@@ -267,8 +267,7 @@ void RelayLink::connect() {
                 if (ec) return fail("", ec);
                 if (socket->closed) return;
                 // Requests and answers are small messages that must go out at
-                // once: without this, a write behind one not yet acknowledged
-                // waits for the peer's delayed acknowledgement (40 ms here).
+                // once, not wait behind an earlier one still unacknowledged.
                 error_code noDelay;
                 beast::get_lowest_layer(socket->ws).socket().set_option(tcp::no_delay(true), noDelay);
                 SSL* ssl = socket->ws.next_layer().native_handle();
