@@ -266,6 +266,10 @@ void RelayLink::connect() {
             lowest.async_connect(results, [=](error_code ec, const tcp::endpoint&) {
                 if (ec) return fail("", ec);
                 if (socket->closed) return;
+                // Requests and answers are small messages that must go out at
+                // once, not wait behind an earlier one still unacknowledged.
+                error_code noDelay;
+                beast::get_lowest_layer(socket->ws).socket().set_option(tcp::no_delay(true), noDelay);
                 SSL* ssl = socket->ws.next_layer().native_handle();
                 error_code addressError;
                 asio::ip::make_address(endpoint.host, addressError);

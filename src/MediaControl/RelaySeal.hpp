@@ -40,6 +40,8 @@ struct RelaySeal {
     // or nothing when the input is short or does not authenticate.
     static Bytes seal(ByteView plaintext, ByteView key, ByteView aad, ByteView nonce);
     static std::optional<Bytes> open(ByteView sealed, ByteView key, ByteView aad);
+    // `open` into text, as the relay's requests and replies are read.
+    static std::optional<std::string> openText(ByteView sealed, ByteView key, ByteView aad);
 };
 
 }  // namespace orlen

@@ -150,6 +150,45 @@ TEST_F(RelayLinkTest, RefusedFramesAreAnsweredOrDroppedAsTheyDeserve) {
     EXPECT_EQ(linesWith("not a relay frame (6 more refused in the last second)"), 1u);
 }
 
+TEST_F(RelayLinkTest, AMisbehavingRelayNeverGetsAForgedOrDoubledAnswerPastTheSeal) {
+    makeLink()->start();
+    ASSERT_TRUE(waitConnected());
+    RelayClient phone(relay_.origin(), keyA, 60, ca_.certificate());
+    auto read = [&](const std::string& body) {
+        return phone.exchange("POST", "/control/v1", {{"X-Orlen-Device", "phone-1-abcdef"}}, body);
+    };
+    using M = test::FakeRelay::Mischief;
+
+    // A flipped byte does not open: the link says so and dispatches nothing.
+    relay_.setMischief(M::flip);
+    int before = dispatched_;
+    try {
+        read("{\"a\":1}");
+        ADD_FAILURE() << "a flipped request was answered";
+    } catch (const RelayError& e) {
+        EXPECT_EQ(e, RelayError::relay(502, "unopenable"));
+    }
+    EXPECT_EQ(dispatched_, before);
+
+    // A request passed on twice, or an earlier one replayed, reaches the
+    // dispatch again (refusing a repeated signature is the server's work);
+    // the phone gets the answer to its own request only.
+    relay_.setMischief(M::twice);
+    before = dispatched_;
+    EXPECT_EQ(read("{\"b\":2}").body, "POST /control/v1 phone-1-abcdef {\"b\":2}");
+    EXPECT_TRUE(relay_.waitFor([&] { return dispatched_ == before + 2; }));
+    relay_.setMischief(M::replay);
+    before = dispatched_;
+    EXPECT_EQ(read("{\"c\":3}").body, "POST /control/v1 phone-1-abcdef {\"c\":3}");
+    EXPECT_TRUE(relay_.waitFor([&] { return dispatched_ == before + 2; }));
+
+    // A slow relay only delays.
+    relay_.setMischief(M::delay, 0.2);
+    EXPECT_EQ(read("{\"d\":4}").status, 200);
+    EXPECT_EQ(test::FakeRelay::mischiefNamed("bad-id"), M::badId);
+    EXPECT_EQ(test::FakeRelay::mischiefNamed("bad id"), std::nullopt);
+}
+
 TEST_F(RelayLinkTest, ANinthRequestInFlightIsBusy) {
     hold_ = true;
     makeLink()->start();

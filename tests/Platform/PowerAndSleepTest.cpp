@@ -12,6 +12,7 @@
 #include "Platform/PowerSource.hpp"
 #include "Platform/SystemBus.hpp"
 #include "Platform/SystemSleep.hpp"
+#include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -31,40 +32,20 @@ constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 // started is ended with it.
 class MockBus {
 public:
-    MockBus() {
-        GPtr<GSubprocessLauncher> launcher(
-            g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
-        g_subprocess_launcher_set_child_setup(launcher.get(), endWithTheTest, nullptr, nullptr);
-        const std::string config = "--config-file=" + (test::sourceDir() / "scripts/dbus-test-session.conf").string();
-        GError* raw = nullptr;
-        daemon_.reset(g_subprocess_launcher_spawn(launcher.get(), &raw, "/usr/bin/dbus-daemon", config.c_str(),
-                                                  "--nofork", "--print-address", nullptr));
-        bus::ErrorPtr error(raw);
-        if (!daemon_) throw std::runtime_error(std::string("dbus-daemon: ") + error->message);
-        GPtr<GDataInputStream> out(g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_.get())));
-        gchar* line = g_data_input_stream_read_line(out.get(), nullptr, nullptr, nullptr);
-        if (!line) throw std::runtime_error("dbus-daemon printed no address");
-        address_ = line;
-        g_free(line);
-        std::string why;
-        control_ = bus::connect(address_, why);
-        if (!control_) throw std::runtime_error("cannot reach the test bus: " + why);
-    }
+    MockBus() : control_(bus_.connection()) {}
     ~MockBus() {
-        for (auto& p : mocks_) end(p.get());
-        control_.reset();
-        end(daemon_.get());
+        for (auto& p : mocks_) test::PrivateBus::end(p.get());
     }
 
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
 
     // Starts `python3 -m dbusmock --system --template NAME` with its JSON
     // parameters and waits until it owns `service`.
     void start(const char* name, const char* service, const std::string& parameters = "{}") {
         GPtr<GSubprocessLauncher> launcher(
             g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
-        g_subprocess_launcher_set_child_setup(launcher.get(), endWithTheTest, nullptr, nullptr);
-        g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), TRUE);
+        g_subprocess_launcher_set_child_setup(launcher.get(), test::PrivateBus::endWithTheTest, nullptr, nullptr);
+        g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", address().c_str(), TRUE);
         GError* raw = nullptr;
         GSubprocess* mock = g_subprocess_launcher_spawn(launcher.get(), &raw, "/usr/bin/python3", "-m", "dbusmock",
                                                         "--system", "--template", name, "--parameters",
@@ -74,7 +55,7 @@ public:
         mocks_.emplace_back(mock);
         const bool up = MainQueue::runUntil(
             [&] {
-                VariantPtr r(g_dbus_connection_call_sync(control_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                VariantPtr r(g_dbus_connection_call_sync(control_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                          "org.freedesktop.DBus", "NameHasOwner",
                                                          g_variant_new("(s)", service), nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                          -1, nullptr, nullptr));
@@ -88,14 +69,14 @@ public:
 
     // Ends the mocks started so far.
     void stop() {
-        for (auto& p : mocks_) end(p.get());
+        for (auto& p : mocks_) test::PrivateBus::end(p.get());
         mocks_.clear();
     }
 
     // A blocking call on the mock; fails the test on an error.
     VariantPtr call(const char* service, const char* path, const char* interface, const char* method, GVariant* params) {
         GError* raw = nullptr;
-        VariantPtr r(g_dbus_connection_call_sync(control_.get(), service, path, interface, method, params, nullptr,
+        VariantPtr r(g_dbus_connection_call_sync(control_, service, path, interface, method, params, nullptr,
                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
         bus::ErrorPtr error(raw);
         EXPECT_FALSE(error) << method << ": " << (error ? error->message : "");
@@ -123,18 +104,9 @@ public:
     }
 
 private:
-    // A test that stops early takes its bus and mocks with it.
-    static void endWithTheTest(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
-    static void end(GSubprocess* p) {
-        if (!p) return;
-        g_subprocess_send_signal(p, SIGTERM);
-        g_subprocess_wait(p, nullptr, nullptr);
-    }
-
-    std::string address_;
-    GPtr<GSubprocess> daemon_;
+    test::PrivateBus bus_;
+    GDBusConnection* control_;
     std::vector<GPtr<GSubprocess>> mocks_;
-    GPtr<GDBusConnection> control_;
 };
 
 using Reading = PowerSource::Reading;

@@ -22,6 +22,7 @@
 #include "MediaControl/RelayKeys.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "support/FakeRelay.hpp"
+#include "support/PrivateBus.hpp"
 #include <chrono>
 #include <future>
 #include <thread>
@@ -276,6 +277,84 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
             if (l.ends_with("relay: link for 9A8B7C6D closed (device forgotten)")) return true;
         return false;
     }, 5));
+}
+
+TEST(RemoteControlPath, OnlyANewUsablePathAfterTheFirstReconnects) {
+    using S = NetworkPath::Status;
+    struct Case {
+        std::string before;
+        NetworkPath path;
+        bool reconnects;
+    };
+    const std::vector<Case> cases = {
+        {"", {S::satisfied, {"eth0"}}, false},  // the first path the monitor reports
+        {"satisfied|eth0", {S::satisfied, {"eth0"}}, false},
+        {"satisfied|eth0", {S::satisfied, {"eth0", "wlan0"}}, true},
+        {"satisfied|eth0", {S::satisfied, {"wlan0"}}, true},
+        {"unsatisfied|", {S::satisfied, {"eth0"}}, true},
+        {"satisfied|eth0", {S::unsatisfied, {}}, false},
+        {"satisfied|eth0", {S::requiresConnection, {"wlan0"}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemoteControl::pathReconnects(c.before, c.path), c.reconnects)
+            << c.before << " -> " << c.path.signature();
+}
+
+TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
+    auto ca = test::TestCA::make(root / "relay-ca");
+    test::FakeRelay relay(ca, 10);
+    test::PrivateBus systemBus;
+    ASSERT_TRUE(systemBus.own("org.freedesktop.login1"));
+    Defaults defaults("relay-wake", root, Defaults::Mode::Memory);
+    defaults.set(RemoteControl::relayBaseKey, relay.origin());
+    defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
+    RemoteControl::Environment e = envFor("relay-wake", defaults, true);
+    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.relayTimeScale = 0.01;
+    e.systemBus = systemBus.address();
+    NetworkPathMonitor::Handler pathHandler;
+    e.watchPath = [&](NetworkPathMonitor::Handler handler) -> std::shared_ptr<void> {
+        pathHandler = std::move(handler);
+        return std::make_shared<int>(0);
+    };
+    const Bytes keyA = *Hex::decode("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes keyB = *Hex::decode("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
+    fs::create_directories(e.support);
+    {
+        JSONPairingStore store(e.support / JSONPairingStore::fileName, true);
+        store.save({"0F1E2D3C-phone-a", "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
+        store.save({"9A8B7C6D-phone-b", "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
+    }
+    RemoteControl host(e);
+    host.start(nullptr);
+    ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
+    ASSERT_TRUE(pathHandler) << "the host watches the network path once its links exist";
+    const std::string roomA = RelayKeys::room(keyA), roomB = RelayKeys::room(keyB);
+    auto settled = [&](std::size_t upgrades) {
+        return relay.waitFor([&] { return relay.upgrades() >= upgrades && relay.connected(roomA) && relay.connected(roomB); });
+    };
+    ASSERT_TRUE(settled(2));
+
+    // The monitor reports from a thread of its own. The first path, a path
+    // seen before and a path that reaches nowhere leave the links alone; a
+    // new usable one reconnects both.
+    auto report = [&](NetworkPath path) { std::thread([&, path] { pathHandler(path); }).join(); };
+    report({NetworkPath::Status::satisfied, {"eth0"}});
+    report({NetworkPath::Status::satisfied, {"eth0"}});
+    report({NetworkPath::Status::unsatisfied, {}});
+    report({NetworkPath::Status::satisfied, {"wlan0"}});
+    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 4; }, 20));
+    ASSERT_TRUE(settled(4));
+
+    // logind says the computer woke: every link reconnects at once; going to
+    // sleep does nothing.
+    systemBus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                   g_variant_new("(b)", TRUE));
+    systemBus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                   g_variant_new("(b)", FALSE));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return relay.upgrades() >= 6; }, 20));
+    ASSERT_TRUE(settled(6));
+    EXPECT_EQ(relay.upgrades(), 6u) << "only the new usable path and the wake reconnected";
 }
 
 TEST_F(RemoteControlStart, InstallationId) {

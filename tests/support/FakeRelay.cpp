@@ -1,6 +1,8 @@
 #include "support/FakeRelay.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,6 +45,9 @@ struct FakeRelay::State : std::enable_shared_from_this<FakeRelay::State> {
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     int refuse = 0;
+    FakeRelay::Mischief mischief = FakeRelay::Mischief::none;
+    double delaySeconds = 0;
+    std::string lastBody;  // the previous phone request's sealed bytes
     std::map<std::string, std::string> owners;                 // room -> proof
     std::map<std::string, std::weak_ptr<Computer>> computers;  // room -> socket
     std::map<std::string, std::shared_ptr<Phone>> waiting;     // id -> phone
@@ -83,13 +88,16 @@ struct Computer : std::enable_shared_from_this<Computer> {
     }
 };
 
+static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream);
+
 struct Phone : std::enable_shared_from_this<Phone> {
-    Phone(std::shared_ptr<FakeRelay::State> s, TLS stream, unsigned version)
-        : state(std::move(s)), stream(std::move(stream)), timer(state->io), version(version) {}
+    Phone(std::shared_ptr<FakeRelay::State> s, std::shared_ptr<TLS> stream, unsigned version, bool keepAlive)
+        : state(std::move(s)), stream(std::move(stream)), timer(state->io), version(version), keepAlive(keepAlive) {}
     std::shared_ptr<FakeRelay::State> state;
-    TLS stream;
+    std::shared_ptr<TLS> stream;
     asio::steady_timer timer;
     unsigned version;
+    bool keepAlive;
     bool answered = false;
     http::response<http::string_body> response;
 
@@ -101,11 +109,14 @@ struct Phone : std::enable_shared_from_this<Phone> {
         response.version(version);
         response.result(status);
         response.set(http::field::content_type, status == 200 ? "application/octet-stream" : "application/json");
-        response.keep_alive(false);
+        response.keep_alive(keepAlive);
         response.body() = std::move(body);
         response.prepare_payload();
-        http::async_write(stream, response, [self = shared_from_this()](error_code, std::size_t) {
-            beast::get_lowest_layer(self->stream).close();
+        // The connection stays for the phone's next request when it asked
+        // for that, as an HTTP/1.1 server's does.
+        http::async_write(*stream, response, [self = shared_from_this()](error_code ec, std::size_t) {
+            if (!ec && self->keepAlive) return serve(self->state, self->stream);
+            beast::get_lowest_layer(*self->stream).close();
         });
     }
 };
@@ -151,8 +162,6 @@ void Computer::read() {
     });
 }
 
-namespace {
-
 template <class Body>
 void refuse(std::shared_ptr<TLS> stream, unsigned version, int status, std::string body = {}) {
     auto response = std::make_shared<http::response<http::string_body>>();
@@ -166,7 +175,7 @@ void refuse(std::shared_ptr<TLS> stream, unsigned version, int status, std::stri
     });
 }
 
-void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
+static void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
     auto buffer = std::make_shared<beast::flat_buffer>();
     auto request = std::make_shared<http::request<http::string_body>>();
     http::async_read(*stream, *buffer, *request, [st, stream, buffer, request](error_code ec, std::size_t) {
@@ -211,8 +220,10 @@ void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
             return refuse<http::string_body>(stream, request->version(), 404);
         std::string room = target.substr(3);
         std::shared_ptr<Computer> computer;
-        auto phone = std::make_shared<Phone>(st, std::move(*stream), request->version());
-        std::string id;
+        auto phone = std::make_shared<Phone>(st, stream, request->version(), request->keep_alive());
+        std::string id, body = request->body(), previous;
+        auto mischief = FakeRelay::Mischief::none;
+        double delay = 0;
         {
             std::lock_guard guard(st->lock);
             auto it = st->computers.find(room);
@@ -221,9 +232,60 @@ void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
                 id = "f" + std::to_string(++st->nextId);
                 st->waiting[id] = phone;
             }
+            mischief = st->mischief;
+            delay = st->delaySeconds;
+            previous = std::exchange(st->lastBody, body);
         }
         if (id.empty()) return phone->answer(503, "{\"error\":\"no_mac\"}");
-        computer->send(RelayInbound{id, Base64::encode(asBytes(request->body()))}.json());
+        using M = FakeRelay::Mischief;
+        auto frame = [](const std::string& frameId, const std::string& sealed) {
+            return RelayInbound{frameId, Base64::encode(asBytes(sealed))}.json();
+        };
+        switch (mischief) {
+        case M::none: computer->send(frame(id, body)); break;
+        case M::drop: break;
+        case M::delay: {
+            auto timer = std::make_shared<asio::steady_timer>(st->io);
+            timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(delay)));
+            timer->async_wait([timer, computer, text = frame(id, body)](error_code ec) {
+                if (!ec) computer->send(text);
+            });
+            break;
+        }
+        case M::twice:
+            computer->send(frame(id, body));
+            computer->send(frame(id, body));
+            break;
+        case M::replay: {
+            computer->send(frame(id, body));
+            if (!previous.empty()) {
+                std::lock_guard guard(st->lock);
+                computer->send(frame("f" + std::to_string(++st->nextId), previous));
+            }
+            break;
+        }
+        case M::flip:
+            if (!body.empty()) body[body.size() / 2] = char(body[body.size() / 2] ^ 0x01);
+            computer->send(frame(id, body));
+            break;
+        case M::oversize:
+            body.resize(std::max<std::size_t>(body.size(), RelayConfig::maxFrameBytes) + 1, 'x');
+            computer->send(frame(id, body));
+            break;
+        case M::badId: {
+            std::string bad;
+            {
+                std::lock_guard guard(st->lock);
+                st->waiting.erase(id);
+                bad = "f-" + std::to_string(st->nextId);
+                st->waiting[bad] = phone;
+            }
+            id = bad;
+            computer->send(frame(id, body));
+            break;
+        }
+        }
         phone->timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(st->answerWait)));
         phone->timer.async_wait([phone, st, id](error_code ec) {
@@ -237,11 +299,11 @@ void serve(std::shared_ptr<FakeRelay::State> st, std::shared_ptr<TLS> stream) {
     });
 }
 
-}  // namespace
-
 void FakeRelay::State::accept() {
     acceptor.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
         if (ec) return;
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto stream = std::make_shared<TLS>(beast::tcp_stream(std::move(socket)), self->tls);
         stream->async_handshake(asio::ssl::stream_base::server, [self, stream](error_code ec) {
             if (!ec) serve(self, stream);
@@ -281,6 +343,23 @@ std::string FakeRelay::origin() const { return "https://127.0.0.1:" + std::to_st
 void FakeRelay::refuseUpgrades(int status) {
     std::lock_guard guard(state_->lock);
     state_->refuse = status;
+}
+
+void FakeRelay::setMischief(Mischief mischief, double delaySeconds) {
+    std::lock_guard guard(state_->lock);
+    state_->mischief = mischief;
+    state_->delaySeconds = delaySeconds;
+}
+
+std::optional<FakeRelay::Mischief> FakeRelay::mischiefNamed(const std::string& name) {
+    static const std::map<std::string, Mischief> names = {
+        {"none", Mischief::none}, {"drop", Mischief::drop},     {"delay", Mischief::delay},
+        {"twice", Mischief::twice}, {"replay", Mischief::replay}, {"flip", Mischief::flip},
+        {"oversize", Mischief::oversize}, {"bad-id", Mischief::badId},
+    };
+    auto it = names.find(name);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
 }
 
 bool FakeRelay::inject(const std::string& room, const std::string& text) {

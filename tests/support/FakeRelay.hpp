@@ -26,6 +26,21 @@ public:
 
     // Every upgrade is answered with `status` (0: normal behaviour).
     void refuseUpgrades(int status);
+
+    // What the relay does wrong with each phone request from now on.
+    enum class Mischief {
+        none,
+        drop,      // never passed on (the phone gets 504 "timeout")
+        delay,     // passed on after `delaySeconds`
+        twice,     // passed on twice under the same id
+        replay,    // passed on, then the previous request again under a fresh id
+        flip,      // one byte of the sealed request flipped
+        oversize,  // the sealed request grown past 16384 bytes
+        badId,     // passed on under an id no computer may answer ("f-<n>")
+    };
+    void setMischief(Mischief mischief, double delaySeconds = 0);
+    // "none", "drop", ... "bad-id"; nothing for another word.
+    static std::optional<Mischief> mischiefNamed(const std::string& name);
     // Sends `text` to the computer connected on `room` (false when none).
     bool inject(const std::string& room, const std::string& text);
     // Closes every computer socket from the relay's side.

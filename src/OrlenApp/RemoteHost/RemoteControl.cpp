@@ -16,6 +16,7 @@
 #include "Platform/Defaults.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/SystemSleep.hpp"
 #include "RemoteHost/LanAddress.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
@@ -52,6 +53,8 @@ void RemoteControl::performLocal(ControlRequest::Command command) {
 
 RemoteControl::~RemoteControl() {
     *alive_ = false;
+    pathMonitor_.reset();
+    wake_.reset();
     for (auto& [id, link] : relayLinks_) link->stop();
     {
         std::lock_guard guard(relayServer_->lock);
@@ -282,6 +285,31 @@ void RemoteControl::startRelay() {
         reconcileRelay();
         return true;
     });
+    // Waking from sleep: the links' sockets are likely dead and their back-off
+    // may be a minute long; every link reconnects at once.
+    wake_ = std::make_unique<SystemSleep>(env_.systemBus, [this, alive = alive_](bool goingToSleep) {
+        if (!goingToSleep && *alive) reconnectRelay();
+    });
+    auto watch = env_.watchPath ? env_.watchPath : [](NetworkPathMonitor::Handler handler) -> std::shared_ptr<void> {
+        return std::make_shared<NetworkPathMonitor>(pathThreadLabel, std::move(handler));
+    };
+    pathMonitor_ = watch([this, alive = alive_](const NetworkPath& path) {
+        MainQueue::post([this, alive, path] {
+            if (*alive) notePath(path);
+        });
+    });
+}
+
+bool RemoteControl::pathReconnects(const std::string& before, const NetworkPath& path) {
+    return !before.empty() && before != path.signature() && path.status == NetworkPath::Status::satisfied;
+}
+
+void RemoteControl::notePath(const NetworkPath& path) {
+    const std::string signature = path.signature();
+    if (signature == lastPathSignature_) return;
+    const bool reconnect = pathReconnects(lastPathSignature_, path);
+    lastPathSignature_ = signature;
+    if (reconnect) reconnectRelay();
 }
 
 void RemoteControl::reconcileRelay() {

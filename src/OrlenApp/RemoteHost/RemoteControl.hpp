@@ -23,6 +23,7 @@
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/PairingStore.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NetworkPath.hpp"
 #include "Platform/Published.hpp"
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
@@ -37,6 +38,7 @@ class Defaults;
 class JSONPairingStore;
 class PairingService;
 class RemoteNav;
+class SystemSleep;
 
 class RemoteControl : public Observable {
 public:
@@ -68,6 +70,12 @@ public:
         std::function<double()> now;
         // The relay links' timers (keep-alive, back-off), scaled for tests.
         double relayTimeScale = 1.0;
+        // The bus logind's wake signal is heard on: the system bus when empty.
+        std::string systemBus;
+        // Starts watching the network path: the handler runs on the watcher's
+        // thread for every path it sees, and the watch lasts as long as what
+        // this returns. The system's monitor by default.
+        std::function<std::shared_ptr<void>(NetworkPathMonitor::Handler)> watchPath;
     };
 
     explicit RemoteControl(Environment environment);
@@ -119,6 +127,12 @@ public:
     void reconcileRelay();
     // Every link reconnects at once (waking from sleep, a new network).
     void reconnectRelay();
+    // A network path the watcher saw (main loop): a new path that is usable,
+    // after the first one heard, reconnects every link.
+    void notePath(const NetworkPath& path);
+    // Whether going from the path signature `before` to `path` reconnects.
+    static bool pathReconnects(const std::string& before, const NetworkPath& path);
+    static constexpr const char* pathThreadLabel = "com.marivone.orlen.relay-path";
     std::size_t relayLinkCount() const { return relayLinks_.size(); }
     // Outside a test copy always; in one only with ORLEN_VERIFY_RELAY=1.
     static bool relayAllowedHere(const std::map<std::string, std::string>& env);
@@ -162,6 +176,9 @@ private:
     std::unique_ptr<RelayIO> relayIO_;
     std::map<std::string, std::shared_ptr<RelayLink>> relayLinks_;
     ScopedTimer relayTimer_;
+    std::unique_ptr<SystemSleep> wake_;
+    std::shared_ptr<void> pathMonitor_;
+    std::string lastPathSignature_;
 };
 
 }  // namespace orlen
