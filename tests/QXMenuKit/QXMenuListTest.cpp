@@ -15,13 +15,16 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/text.h>
+#include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
 #include "Pictures.hpp"
 #include "PinnedFont.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXMenuKitPreview.hpp"
 #include "QXMenuKit/QXMenuPicker.hpp"
+#include "QXMenuKit/QXOptionList.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -356,6 +359,12 @@ struct PickerScene {
         WmDisplay::shared().xdotool("key --delay 20 " + names);
         orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
     }
+    // The label of the list's highlighted row.
+    std::string labelAt(const QXOptionList& list) const {
+        for (const auto& o : list.visible())
+            if (list.highlighted() && o.value == *list.highlighted()) return o.label;
+        return {};
+    }
     bool waitShown() {
         return MainQueue::runUntil([] { return QXPopoverPanel::current() && QXPopoverPanel::current()->get_mapped(); },
                                    10) &&
@@ -419,6 +428,60 @@ TEST(QXMenuPickerLive, ReplacedClickedAgainAndDisabled) {
     s.picker->reload();
     s.picker->adjust(+1);
     EXPECT_EQ(s.value, "Bhutan");  // past the disabled Belgium
+}
+
+// The open popover's list, taken from the screen's widget through
+// Gtk::WidgetPaintable, against the `menu` preview of the same options: both
+// come from the same painters, so they differ by no more than rounding.
+TEST(QXMenuPickerLive, TheOpenListMatchesTheMenuPreviewOfTheSameOptions) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    PickerScene s(std::string("Canada"));
+    s.clickOn(*s.picker);
+    ASSERT_TRUE(s.waitShown());
+    std::function<QXOptionList*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> QXOptionList* {
+        if (auto* list = dynamic_cast<QXOptionList*>(&w)) return list;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
+            if (auto* found = find(*c)) return found;
+        return nullptr;
+    };
+    QXOptionList* live = find(*QXPopoverPanel::current());
+    ASSERT_TRUE(live);
+    const int w = live->get_width(), h = live->get_height();
+    ASSERT_GT(w, 0);
+    auto paintable = Gtk::WidgetPaintable::create(*live);
+    const QXPixels shown = QXRender::pixels(w, h, 1, [&](Gtk::Snapshot& snap) { gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snap.gobj()), w, h); });
+
+    auto options = countries(5);
+    options[1].disabled = true;
+    const double faceWidth = s.picker->get_width();
+    const QXStill still = QXMenuKitPreview::menu<std::string>("Country", options, "Canada", live->highlighted()
+                                                                  ? std::optional<std::string>(s.labelAt(*live))
+                                                                  : std::nullopt,
+                                                              std::nullopt, faceWidth, true)
+                              .render(QXMenuStyle::fleet(), ColorScheme::light);
+    const QXPixels preview = QXRender::pixels(still.width, still.height, 1, [&](Gtk::Snapshot& snap) { still.draw(snap); });
+    // The list sits 6 points inside the panel, which starts 6 below the face.
+    const int left = 6, top = int(s.picker->face().height() + 12);
+    ASSERT_GE(preview.width, left + w);
+    ASSERT_GE(preview.height, top + h);
+    // The live list is drawn on the popover's panel, which is not part of
+    // it: it is laid over the panel's colour, taken beside the list.
+    const auto panel = preview.at(left / 2, top + 2);
+    ASSERT_EQ(panel.a, 255);
+    auto over = [](int top, int alpha, int ground) { return (top * alpha + ground * (255 - alpha) + 127) / 255; };
+    int worst = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto a = shown.at(x, y), b = preview.at(left + x, top + y);
+            worst = std::max({worst, std::abs(over(a.r, a.a, panel.r) - b.r), std::abs(over(a.g, a.a, panel.g) - b.g),
+                              std::abs(over(a.b, a.a, panel.b) - b.b)});
+            inked += a.a > 128 && (a.r < 128 || a.g < 128 || a.b < 128);
+        }
+    EXPECT_LE(worst, 8) << "the live list and its preview are drawn alike";
+    EXPECT_GT(inked, 50) << "the rows' text is drawn in both";
+    const auto keep = test::picturePath("picker-live-list.png");
+    QXRender::png(keep, w, h, 1, [&](Gtk::Snapshot& snap) { gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snap.gobj()), w, h); });
+    test::keepPicture(keep);
 }
 
 // ----- still render
