@@ -16,7 +16,7 @@
 #include "support/BenchStats.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
     pairing.beginPair();
     std::vector<double> looks;
     for (int i = 0; i < 119; ++i) {
-        const auto t0 = Clock::now();
+        const auto t0 = Steady::now();
         timeline->advance(1.0);
-        looks.push_back(bench::elapsedMs(t0, Clock::now()));
+        looks.push_back(bench::elapsedMs(t0, Steady::now()));
         MainQueue::runFor(0.001);
     }
     if (pairing.stageName() != "holdButtons" || !pairing.paneSnapshot()) {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     env.defaults = &defaults;
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
-    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [] { return std::vector<Channel>{}; };
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) { return pairing.remote(action, op); };
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
@@ -114,14 +114,16 @@ int main(int argc, char** argv) {
     std::vector<double> commands, states;
     const bool answered = whileLooping([&] {
         for (int i = 0; i < 60; ++i) {
-            const std::string op = "0000" + std::to_string(1000 + i) + "-bench";
-            auto t0 = Clock::now();
-            auto a = phone.send(ControlRequest::Command::SiriRemote{i % 2 ? "cancel" : "pair", i % 2 ? "0000" + std::to_string(999 + i) + "-bench" : op});
-            commands.push_back(bench::elapsedMs(t0, Clock::now()));
+            // Even runs start a pairing with a fresh op, odd ones cancel it.
+            char op[40];
+            std::snprintf(op, sizeof op, "00000000-0000-4000-8000-%012d", i - i % 2);
+            auto t0 = Steady::now();
+            auto a = phone.send(ControlRequest::Command::SiriRemote{i % 2 ? "cancel" : "pair", op});
+            commands.push_back(bench::elapsedMs(t0, Steady::now()));
             if (!a.siriRemote || !a.note) return false;
-            t0 = Clock::now();
+            t0 = Steady::now();
             auto s = phone.state();
-            states.push_back(bench::elapsedMs(t0, Clock::now()));
+            states.push_back(bench::elapsedMs(t0, Steady::now()));
             if (!s.siriRemote) return false;
         }
         return true;

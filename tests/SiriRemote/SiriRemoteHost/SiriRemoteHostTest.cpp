@@ -95,7 +95,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.defaults = &defaults;
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
-    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) {
@@ -165,7 +165,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
 
     press(0x43);
     EXPECT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[7].id; }, 10));
-    auto stale = whileLooping([&] { return phone.send(ControlRequest::Command::SiriRemote{"cancel", "ffffffff-old"}); });
+    auto stale = whileLooping([&] { return phone.send(ControlRequest::Command::SiriRemote{"cancel", "ffffffff-0000-4000-8000-000000000000"}); });
     EXPECT_EQ(stale.note, "refused: stale attempt");
     EXPECT_EQ(stale.siriRemote->error, SiriRemotePairing::staleText);
     fs::remove_all(root);
