@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     std::printf("siri_command_answer_ms %.1f ms\n", bench::percentile(commands, 0.99));
     std::printf("limit_siri_command_answer_ms 260 ms\n");
     std::printf("peer_signed_state_read_ms %.1f ms\n", bench::percentile(states, 0.99));
+    std::printf("siri_command_answer_p50_ms %.1f ms\n", bench::median(commands));
+    std::printf("peer_signed_state_read_p50_ms %.1f ms\n", bench::median(states));
     std::printf("look_ms %.3f ms\n", bench::percentile(looks, 0.99));
     std::printf("limit_look_ms 5 ms\n");
     return 0;
