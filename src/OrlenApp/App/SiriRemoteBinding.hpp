@@ -1,26 +1,39 @@
 #pragma once
-// The Apple TV remote's listener as the application runs it: its presses go to
-// the phone remote's host as the "nav" commands a phone sends, its lines to
-// the control log; the permission wizard is not built yet and says so once.
+// The Apple TV remote as the application runs it: the listener, whose presses
+// go to the phone remote's host as the "nav" commands a phone sends and whose
+// lines go to the control log; the computer's Bluetooth; and the pairing
+// wizard's one engine, which the phone reaches through the host's
+// "siriRemote" command and whose state goes into every answer. The permission
+// wizard is not built yet and says so once.
+#include <memory>
 #include <string>
 
+#include "Platform/BluetoothControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
+#include "SiriRemote/SiriRemotePairing.hpp"
 
 namespace orlen {
 
 class SiriRemoteBinding final : public SiriRemoteNavTarget {
 public:
     explicit SiriRemoteBinding(RemoteControl& host);
+    ~SiriRemoteBinding() override;
     void performLocal(const std::string& verb) override;
     SiriRemoteInput& input() { return input_; }
+    SiriRemotePairing& pairing() { return *pairing_; }
     // Starts the listener when the user has enabled it (the hub's first appearance).
     void startWhenEnabled();
 
 private:
     RemoteControl& host_;
     NotBuiltAccessWizard wizard_;
+    std::shared_ptr<HidAccess> access_;
     SiriRemoteInput input_;
+    BluetoothControl bluetooth_;
+    BluetoothPaneAutomation automation_;
+    std::unique_ptr<SiriRemotePairing> pairing_;
 };
 
 }  // namespace orlen

@@ -136,6 +136,7 @@ ControlState RemoteCommands::lightState() const {
     ControlState s(active ? std::optional<std::string>(active->id) : std::nullopt, std::nullopt, std::nullopt,
                    std::nullopt, std::nullopt, hooks_.installationId ? hooks_.installationId() : std::string());
     s.bigScreenOn = hooks_.televisionActive ? hooks_.televisionActive() : false;
+    if (hooks_.siriRemoteState) s.siriRemote = hooks_.siriRemoteState();
     return s;
 }
 
@@ -337,7 +338,10 @@ MainTask<std::optional<std::string>> RemoteCommands::act(const ControlRequest::C
         auto title = co_await selectorWait();
         co_return title ? *title : "sidebar open";
     }
-    if (command.as<C::SiriRemote>()) co_return "the Apple TV Remote set-up is not part of this build yet";
+    if (auto* siri = command.as<C::SiriRemote>()) {
+        if (!hooks_.siriRemote) co_return "the Apple TV Remote set-up is not part of this build yet";
+        co_return hooks_.siriRemote(siri->action, siri->op);
+    }
     if (command.as<C::Device>()) co_return "room devices are not part of this build yet";
     if (auto* step = command.as<C::Nav>()) co_return co_await nav(step->direction);
     co_return std::nullopt;  // state

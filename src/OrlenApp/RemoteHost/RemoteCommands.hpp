@@ -56,6 +56,10 @@ public:
         // In-place full screen of the main window, and leaving it.
         std::function<bool()> fullscreenInPlace;
         std::function<void()> leaveFullscreenInPlace;
+        // The Apple TV remote's wizard: carries out a phone's step and answers
+        // its reply; its state goes into every answer.
+        std::function<std::string(const std::string& action, const std::string& op)> siriRemote;
+        std::function<std::optional<ControlSiriRemoteState>()> siriRemoteState;
         // Counts a command on the diagnostics hub's usage counters.
         std::function<void()> countCommand;
         // Movement summaries of the trackpad.

@@ -121,6 +121,11 @@ BluetoothPaneTarget::Decision BluetoothPaneAutomation::connectDecision(const std
     return decision;
 }
 
+bool BluetoothPaneAutomation::saysAppleRemote(const std::string& handle) const {
+    const auto device = control_.device(handle);
+    return device && BluetoothPaneTarget::identifiesAsAppleRemote(device->manufacturerCompanies, device->modalias);
+}
+
 void BluetoothPaneAutomation::pressConnect(const std::string& handle, Done done) {
     auto device = control_.device(handle);
     if (!device) {

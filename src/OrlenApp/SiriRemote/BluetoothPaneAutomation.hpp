@@ -59,6 +59,14 @@ public:
     // The Connect to press among the devices: the pane rule, and then only for
     // a device that says it is an Apple remote.
     BluetoothPaneTarget::Decision connectDecision(const std::vector<std::string>& presentAtStart) const;
+    // Whether the device behind a row's handle says it is an Apple remote.
+    bool saysAppleRemote(const std::string& handle) const;
+
+    // Bluetooth can be driven from here (BlueZ answers, an adapter is powered).
+    bool canDrive() const { return control_.canDrive(); }
+    // Looking for devices in pairing mode while the wizard waits for the remote.
+    void startDiscovery(BluetoothControl::Done done) { control_.startDiscovery(std::move(done)); }
+    void stopDiscovery() { control_.stopDiscovery(); }
 
     // Pair, trust and connect the device, then wait for its remote input; a
     // device that shows none in time is removed again. `done` gets none on
