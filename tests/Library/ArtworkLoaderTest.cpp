@@ -115,7 +115,7 @@ TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
     EXPECT_FALSE(missing.texture);
     EXPECT_FALSE(bad.texture);
     EXPECT_EQ(l.loader.cachedCount(), 1u);
-    EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 4u);
+    EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 3u) << "a JPEG is kept without alpha";
     Outcome again;
     EXPECT_EQ(load(l.loader, service.origin() + "/art/a.jpg", again), nullptr) << "kept: no ticket";
     EXPECT_TRUE(again.done && again.texture);

@@ -146,9 +146,10 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 queue.pop_front();
             }
             if (job->cancelled) continue;
-            auto texture = fetchAndDecode(*job);
-            MainQueue::post([weak = weak_from_this(), job, texture] {
-                if (auto core = weak.lock()) core->finish(job, texture);
+            std::size_t cost = 0;
+            auto texture = fetchAndDecode(*job, cost);
+            MainQueue::post([weak = weak_from_this(), job, texture, cost] {
+                if (auto core = weak.lock()) core->finish(job, texture, cost);
             });
         }
     }
@@ -173,7 +174,8 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         return std::move(response.body);
     }
 
-    Glib::RefPtr<Gdk::Texture> fetchAndDecode(Job& job) {
+    // `cost` is the decoded picture's bytes (rows as stored, with or without alpha).
+    Glib::RefPtr<Gdk::Texture> fetchAndDecode(Job& job, std::size_t& cost) {
         auto bytes = fetch(job.url);
         if (!bytes || job.cancelled) return {};
         int w, h;
@@ -184,13 +186,14 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         }
         auto pixbuf = decode(*bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
+        cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
         return Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf->gobj()));
     }
 
-    void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture) {
+    void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         ++finishedCount;
         if (auto it = jobs.find(job->url); it != jobs.end() && it->second == job) jobs.erase(it);
-        if (texture) keep(job->url, texture);
+        if (texture) keep(job->url, texture, cost);
         for (auto& weak : job->waiters)
             if (auto waiter = weak.lock(); waiter && waiter->done) {
                 auto done = std::move(waiter->done);
@@ -199,8 +202,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             }
     }
 
-    void keep(const std::string& url, const Glib::RefPtr<Gdk::Texture>& texture) {
-        std::size_t cost = std::size_t(texture->get_width()) * std::size_t(texture->get_height()) * 4;
+    void keep(const std::string& url, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         if (auto it = byURL.find(url); it != byURL.end()) {
             bytes -= it->second->second.bytes;
             lru.erase(it->second);
