@@ -117,7 +117,7 @@ TEST_F(TilesTest, ArtworkShapeFollowsTheFixedRatioElseTheKind) {
                                    {"audio", std::nullopt, 168, "music.note"},
                                    {"audio", 2.0 / 3.0, 252, "music.note"},
                                    {"video", 1.0, 168, "film"}};
-    test::TileWindow win;
+    test::TileWindow win(Palette::dark());
     std::vector<std::unique_ptr<ItemTile>> tiles;
     for (const auto& r : rows) {
         tiles.push_back(std::make_unique<ItemTile>(shell, nullptr, makeItem("Den", "x", r.kind), Palette::dark(), true,
@@ -125,6 +125,7 @@ TEST_F(TilesTest, ArtworkShapeFollowsTheFixedRatioElseTheKind) {
         win.add(*tiles.back());
     }
     ASSERT_TRUE(win.shown());
+    test::render(win.window, test::shots() / "tile-shapes-dark.png");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(tiles[i]->artwork().get_height(), rows[i].height) << i;
         EXPECT_EQ(tiles[i]->look().glyph, rows[i].glyph);
