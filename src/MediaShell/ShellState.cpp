@@ -17,29 +17,26 @@ void ShellState::synchronise() {
     }
 }
 
-const ItemList& ShellState::remember(ItemList list) {
-    if (const auto& peer = selectedPeer.get())
-        list = list.where([&](const UnifiedItem& item) { return item.peer == *peer; });
-    last_ = std::move(list);
-    return last_;
+ItemList ShellState::ofSelectedPeer(const ItemList& list) const {
+    const auto& peer = selectedPeer.get();
+    if (!peer) return list;
+    return list.where([&](const UnifiedItem& item) { return item.peer == *peer; });
 }
 
-const ItemList& ShellState::items() {
+ItemList ShellState::items() {
     synchronise();
-    return remember(model.visibleItems());
+    return ofSelectedPeer(model.visibleItems());
 }
 
-const ItemList& ShellState::keepWatching() {
+ItemList ShellState::keepWatching() {
     synchronise();
-    return remember(model.keepWatching());
+    return ofSelectedPeer(model.keepWatching());
 }
 
-const ItemList& ShellState::items(ShelfID shelf) {
+ItemList ShellState::items(ShelfID shelf) {
     if (shelf == ShelfID::keepWatching) return keepWatching();
-    const ItemList& visible = items();
     const bool audio = shelf == ShelfID::music;
-    last_ = visible.where([&](const UnifiedItem& item) { return (item.entry.kind == "audio") == audio; });
-    return last_;
+    return items().where([&](const UnifiedItem& item) { return (item.entry.kind == "audio") == audio; });
 }
 
 const PlaybackProgress* ShellState::progress(const UnifiedItem& item) const {
@@ -64,7 +61,6 @@ void ShellState::stopPlaying() {
 
 void ShellState::applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) {
     model.update(std::move(reachable), std::move(unreachable));
-    last_ = {};
     revision = revision.get() + 1;
 }
 

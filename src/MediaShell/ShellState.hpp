@@ -72,13 +72,14 @@ public:
     Published<std::map<std::string, std::string>> sourceNotes{this};
 
     // The visible items: the model's items of the mode matching the search,
-    // kept to the selected source. Valid until the next query or applyMesh.
-    const ItemList& items();
+    // kept to the selected source. The lists point into the model's items and
+    // stay valid until the next applyMesh.
+    ItemList items();
     // Videos in progress, newest first, whatever the mode and search; kept to
     // the selected source.
-    const ItemList& keepWatching();
+    ItemList keepWatching();
     // Films: visible items of any kind but audio; music: the audio ones.
-    const ItemList& items(ShelfID shelf);
+    ItemList items(ShelfID shelf);
     // The record of the published watch state, or none.
     const PlaybackProgress* progress(const UnifiedItem& item) const;
 
@@ -92,10 +93,9 @@ public:
 
 private:
     void synchronise();
-    const ItemList& remember(ItemList list);
+    ItemList ofSelectedPeer(const ItemList& list) const;
 
     bool watchDirty_ = false;
-    ItemList last_;
 };
 
 }  // namespace orlen

@@ -131,6 +131,15 @@ TEST_F(ShellStateTest, KeepWatchingIgnoresSearchAndModeButNotKindOrPresence) {
     EXPECT_TRUE(shell.items().empty());
     EXPECT_EQ(ids(shell.keepWatching()), (std::vector<std::string>{"Study/b", "Den/a"}));
     EXPECT_EQ(ids(shell.items(ShelfID::keepWatching)), (std::vector<std::string>{"Study/b", "Den/a"}));
+    // Lists held at once stay apart.
+    shell.mode = ShellState::Mode::all;
+    shell.search = std::string();
+    auto visible = shell.items();
+    auto watching = shell.keepWatching();
+    auto music = shell.items(ShelfID::music);
+    EXPECT_EQ(ids(visible), (std::vector<std::string>{"Den/a", "Study/b", "Den/c", "Den/s"}));
+    EXPECT_EQ(ids(watching), (std::vector<std::string>{"Study/b", "Den/a"}));
+    EXPECT_EQ(ids(music), (std::vector<std::string>{"Den/s"}));
 }
 
 TEST_F(ShellStateTest, ShelvesSplitByKindUnderTheMode) {
