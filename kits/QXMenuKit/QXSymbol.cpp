@@ -48,6 +48,16 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"list.bullet", QX_SVG("<path d='M9 6h11M9 12h11M9 18h11'/><circle cx='4.5' cy='6' r='.8'/>"
                                "<circle cx='4.5' cy='12' r='.8'/><circle cx='4.5' cy='18' r='.8'/>")},
         {"clock", QX_SVG("<circle cx='12' cy='12' r='9'/><path d='M12 7v5l3.5 2'/>")},
+        {"film", QX_SVG("<rect x='4' y='3.5' width='16' height='17' rx='2'/>"
+                        "<path d='M8 3.5v17M16 3.5v17M4 8h4M4 12h4M4 16h4M16 8h4M16 12h4M16 16h4'/>")},
+        {"music.note", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                       "<path d='M10 17.5V5.5l9-2v11.5' fill='none' stroke='#000' stroke-width='2' "
+                       "stroke-linejoin='round'/><ellipse cx='7.2' cy='17.8' rx='3.2' ry='2.6' fill='#000'/>"
+                       "<ellipse cx='16.2' cy='15.3' rx='3.2' ry='2.6' fill='#000'/></svg>"},
+        {"tv", QX_SVG("<rect x='2.5' y='4.5' width='19' height='12.5' rx='2'/><path d='M8 20.5h8'/>")},
+        {"cloud.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                       "<path fill='#000' d='M7 19h10.5a4.5 4.5 0 0 0 .6-8.96A6 6 0 0 0 6.6 9.1 5 5 0 0 0 7 19z'/>"
+                       "</svg>"},
         {"checkmark.circle.fill",
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19zm4.6 6.1-1.4-1.3"

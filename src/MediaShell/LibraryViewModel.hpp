@@ -68,6 +68,14 @@ public:
     iterator begin() const { return {items_, positions_.data()}; }
     iterator end() const { return {items_, positions_.data() + positions_.size()}; }
     std::vector<UnifiedItem> copy() const { return {begin(), end()}; }
+    // The items for which `keep` holds, in the same order, still without copies.
+    template <class Pred>
+    ItemList where(Pred&& keep) const {
+        std::vector<std::uint32_t> kept;
+        for (std::uint32_t at : positions_)
+            if (keep((*items_)[at])) kept.push_back(at);
+        return {items_, std::move(kept)};
+    }
 
 private:
     const std::vector<UnifiedItem>* items_ = nullptr;

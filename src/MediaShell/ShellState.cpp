@@ -2,18 +2,66 @@
 
 namespace orlen {
 
-std::vector<ShellState::PeerStatus> ShellState::Model::familyPeers() const {
-    std::vector<PeerStatus> out;
-    for (const auto& p : peerStatus)
-        if (!cloudPeerNames.contains(p.name)) out.push_back(p);
-    return out;
+ShellState::ShellState() {
+    // The view model's copy of the watch state is refreshed only when the
+    // published one was written since the last query.
+    watchState.willSet.connect([this](const WatchState&) { watchDirty_ = true; });
 }
 
-std::vector<ShellState::PeerStatus> ShellState::Model::cloudPeers() const {
-    std::vector<PeerStatus> out;
-    for (const auto& p : peerStatus)
-        if (cloudPeerNames.contains(p.name)) out.push_back(p);
-    return out;
+void ShellState::synchronise() {
+    if (model.mode() != mode.get()) model.setMode(mode.get());
+    if (model.search() != search.get()) model.setSearch(search.get());
+    if (watchDirty_) {
+        model.setWatchState(watchState.get());
+        watchDirty_ = false;
+    }
+}
+
+ItemList ShellState::ofSelectedPeer(const ItemList& list) const {
+    const auto& peer = selectedPeer.get();
+    if (!peer) return list;
+    return list.where([&](const UnifiedItem& item) { return item.peer == *peer; });
+}
+
+ItemList ShellState::items() {
+    synchronise();
+    return ofSelectedPeer(model.visibleItems());
+}
+
+ItemList ShellState::keepWatching() {
+    synchronise();
+    return ofSelectedPeer(model.keepWatching());
+}
+
+ItemList ShellState::items(ShelfID shelf) {
+    if (shelf == ShelfID::keepWatching) return keepWatching();
+    const bool audio = shelf == ShelfID::music;
+    return items().where([&](const UnifiedItem& item) { return (item.entry.kind == "audio") == audio; });
+}
+
+const PlaybackProgress* ShellState::progress(const UnifiedItem& item) const {
+    const auto& state = watchState.get();
+    auto it = state.find(ProgressPolicy::key(item.peer, item.entry.id));
+    return it == state.end() ? nullptr : &it->second;
+}
+
+void ShellState::play(const UnifiedItem& item, bool fromStart) {
+    synchronise();
+    double start = fromStart ? 0 : model.resumePoint(item);
+    startAt = start;
+    nowPlaying = item;
+    isPlaying = true;
+}
+
+void ShellState::stopPlaying() {
+    isPlaying = false;
+    nowPlaying = std::nullopt;
+    startAt = 0.0;
+}
+
+void ShellState::applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) {
+    model.update(std::move(reachable), std::move(unreachable));
+    revision = revision.get() + 1;
 }
 
 }  // namespace orlen

@@ -1,47 +1,101 @@
 #pragma once
-// The shell's observable model of the household library and its playback: the
-// source the library shows, whether library playback runs, the search text, and
-// the libraries of the household with their reachability. One instance lives in
-// the application's state objects; the sidebar, the menus and the app-wide
-// actions read and write it. Main thread only.
+// The one observable model of the household library and of library playback:
+// what the user chose to see (mode, search, source, the open See All page),
+// what the library handed the player (item, start position, playing), the
+// watch progress of every item, the household's libraries inside the view
+// model, and what the home mesh publishes for the views. It answers the
+// library views' queries and carries the two playback commands.
+//
+// Each published field announces its new value before storing it (`willSet`),
+// and the state emits `changed` once per main-loop turn, so `play`'s three
+// assignments cause one rebuild. Setting a field has no other effect; the
+// rules below run only when an operation is called. Main thread only.
+#include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "MediaLibrary/PlaybackProgress.hpp"
+#include "MediaServe/PeerLibrary.hpp"
+#include "MediaShell/LibraryViewModel.hpp"
+#include "MediaShell/ShelfID.hpp"
 #include "Platform/Published.hpp"
 
 namespace orlen {
 
+// What the library pane reads of the music play queue, which the music
+// library implements and owns.
+class MusicQueue {
+public:
+    virtual ~MusicQueue() = default;
+    // The library of the first album, none without albums.
+    virtual std::optional<std::string> firstAlbumPeer() const = 0;
+    // The entry id of the track the queue plays now, none when idle.
+    virtual std::optional<std::string> currentTrackID() const = 0;
+};
+
 class ShellState : public Observable {
 public:
-    // One library source of the household as the views list it.
-    struct PeerStatus {
-        std::string name;
-        bool reachable = false;
-        int itemCount = 0;
-        bool operator==(const PeerStatus&) const = default;
-    };
+    using Mode = LibraryViewModel::Mode;
+    using WatchState = LibraryViewModel::WatchState;
 
-    // The household's libraries as far as the shell needs them: every known
-    // source in the view's order, and the names listed as cloud libraries
-    // rather than household computers.
-    struct Model {
-        std::vector<PeerStatus> peerStatus;
-        std::set<std::string> cloudPeerNames;
-        // The household computers' libraries, in `peerStatus` order.
-        std::vector<PeerStatus> familyPeers() const;
-        // The cloud libraries, in `peerStatus` order.
-        std::vector<PeerStatus> cloudPeers() const;
-    };
+    ShellState();
 
-    // The source whose items alone the library shows; none shows everyone's.
-    Published<std::optional<std::string>> selectedPeer{this};
+    Published<Mode> mode{this, Mode::all};
+    Published<std::string> search{this};
+    // Written only by play and stopPlaying.
+    Published<std::optional<UnifiedItem>> nowPlaying{this};
     // Library playback runs (false while paused).
     Published<bool> isPlaying{this, false};
-    Published<std::string> search{this};
-    // Changed only by the household's sweep, never announced by itself.
-    Model model;
+    // The source whose items alone the library shows; none shows everyone's.
+    Published<std::optional<std::string>> selectedPeer{this};
+    // The shelf whose See All page is open.
+    Published<std::optional<ShelfID>> shelfFocus{this};
+    // Where the player starts nowPlaying, in seconds.
+    Published<double> startAt{this, 0.0};
+    // Every item's progress, by ProgressPolicy::key.
+    Published<WatchState> watchState{this};
+    // The household's libraries; changed only by applyMesh and the
+    // synchronising step of the queries.
+    LibraryViewModel model;
+    // Counts applyMesh calls.
+    Published<int> revision{this, 0};
+    Published<std::string> myPeerName{this};
+    // Hooks the composition root sets; an unset hook makes its action do nothing.
+    std::function<void(const UnifiedItem&)> onMarkWatched;
+    std::function<void(const UnifiedItem&)> onMarkUnwatched;
+    std::function<void()> onOpenAttention;
+    Published<int> attentionCount{this, 0};
+    // The music play queue, owned by the music library; none until it is wired.
+    Published<MusicQueue*> music{this, nullptr};
+    // A problem sentence per library source.
+    Published<std::map<std::string, std::string>> sourceNotes{this};
+
+    // The visible items: the model's items of the mode matching the search,
+    // kept to the selected source. The lists point into the model's items and
+    // stay valid until the next applyMesh.
+    ItemList items();
+    // Videos in progress, newest first, whatever the mode and search; kept to
+    // the selected source.
+    ItemList keepWatching();
+    // Films: visible items of any kind but audio; music: the audio ones.
+    ItemList items(ShelfID shelf);
+    // The record of the published watch state, or none.
+    const PlaybackProgress* progress(const UnifiedItem& item) const;
+
+    // startAt (the saved position of a resumable record unless fromStart),
+    // then nowPlaying, then isPlaying true.
+    void play(const UnifiedItem& item, bool fromStart);
+    // isPlaying false, nowPlaying none, startAt 0.
+    void stopPlaying();
+    // The sweep's libraries; adds 1 to revision every time.
+    void applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable);
+
+private:
+    void synchronise();
+    ItemList ofSelectedPeer(const ItemList& list) const;
+
+    bool watchDirty_ = false;
 };
 
 }  // namespace orlen

@@ -7,6 +7,9 @@ namespace orlen {
 double TextStyles::size(TextStyle style) {
     switch (style) {
         case TextStyle::title2: return 17;
+        case TextStyle::title3: return 15;
+        case TextStyle::headline: return 13;
+        case TextStyle::caption2: return 10;
         case TextStyle::body: return 13;
         case TextStyle::callout: return 12;
         case TextStyle::caption: return 10;
@@ -17,11 +20,18 @@ double TextStyles::size(TextStyle style) {
 std::string_view TextStyles::name(TextStyle style) {
     switch (style) {
         case TextStyle::title2: return "title-2";
+        case TextStyle::title3: return "title-3";
+        case TextStyle::headline: return "headline";
+        case TextStyle::caption2: return "caption-2";
         case TextStyle::body: return "body";
         case TextStyle::callout: return "callout";
         case TextStyle::caption: return "caption";
     }
     return "body";
+}
+
+Pango::Weight TextStyles::weight(TextStyle style) {
+    return style == TextStyle::headline ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL;
 }
 
 void TextStyles::apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {

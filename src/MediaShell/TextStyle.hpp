@@ -14,17 +14,24 @@ class Label;
 
 namespace orlen {
 
-enum class TextStyle { title2, body, callout, caption };
+enum class TextStyle { title2, title3, headline, body, callout, caption, caption2 };
 
 struct TextStyles {
-    // title-2 17, body 13, callout 12, caption 10.
+    // title-2 17, title-3 15, headline 13, body 13, callout 12, caption 10,
+    // caption-2 10.
     static double size(TextStyle style);
+    // Semibold for the headline, regular for the rest.
+    static Pango::Weight weight(TextStyle style);
     static std::string_view name(TextStyle style);
 
     // Sets `label` in the app's face at `size`, `weight` and `color`.
     static void apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color);
     static void apply(Gtk::Label& label, TextStyle style, Pango::Weight weight, const RGB& color) {
         apply(label, size(style), weight, color);
+    }
+    // In the style's own weight.
+    static void apply(Gtk::Label& label, TextStyle style, const RGB& color) {
+        apply(label, size(style), weight(style), color);
     }
 };
 

@@ -26,8 +26,8 @@ protected:
         return channels.active.get() ? channels.active.get()->id : "home";
     }
     void household() {
-        shell.model.cloudPeerNames = {"Dropbox"};
-        shell.model.peerStatus = {{"Dropbox", true, 4}, {"Den Mac", true, 9}};
+        shell.model.setCloudPeerNames({"Dropbox"});
+        shell.applyMesh({{"Dropbox", "http://127.0.0.1:9/", {}}, {"Den Mac", "http://127.0.0.1:8/", {}}}, {});
     }
     std::vector<std::string> absent, logged;
     int fullScreenToggles = 0;

@@ -53,7 +53,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       menu_(notBuilt),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
     // The household's cloud libraries go by this name.
-    shell_.model.cloudPeerNames = {"Dropbox"};
+    shell_.model.setCloudPeerNames({"Dropbox"});
     // The tiles draw what the icon store has and draw again as pictures arrive.
     ChannelTile::setPictureSource([this](const Channel& c) { return tilePictures(iconStore_, c); });
     picturesArrived_ = iconStore_.changed.connect([] {

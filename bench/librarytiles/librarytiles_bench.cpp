@@ -1,0 +1,254 @@
+// Library tiles at scale (see run).
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "Library/ItemTile.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/MainQueue.hpp"
+
+using namespace orlen;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string jpeg(int w, int h, guint32 rgba) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    gdk_pixbuf_fill(pb, rgba);
+    gchar* buf = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pb, &buf, &size, "jpeg", nullptr, "quality", "85", nullptr);
+    std::string out(buf, size);
+    g_free(buf);
+    g_object_unref(pb);
+    return out;
+}
+
+// A loopback server answering GET /art/<n>.jpg with body n % bodies.size().
+class ArtServer {
+public:
+    explicit ArtServer(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 64);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                std::thread([this, c] { serve(c); }).detach();
+            }
+        });
+    }
+    ~ArtServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        acceptor_.join();
+    }
+    std::string url(int n) const { return "http://127.0.0.1:" + std::to_string(port_) + "/art/" + std::to_string(n) + ".jpg"; }
+
+private:
+    void serve(int c) {
+        std::string request;
+        char buf[4096];
+        for (;;) {
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) {
+                    ::close(c);
+                    return;
+                }
+                request.append(buf, std::size_t(n));
+            }
+            std::size_t end = request.find("\r\n\r\n") + 4;
+            std::string head = request.substr(0, end);
+            request.erase(0, end);
+            int n = 0;
+            if (auto at = head.find("/art/"); at != std::string::npos) n = std::atoi(head.c_str() + at + 5);
+            const std::string& body = bodies_[std::size_t(n) % bodies_.size()];
+            std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n";
+            reply += body;
+            std::size_t done = 0;
+            while (done < reply.size()) {
+                ssize_t w = ::send(c, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+                if (w <= 0) {
+                    ::close(c);
+                    return;
+                }
+                done += std::size_t(w);
+            }
+        }
+    }
+    std::vector<std::string> bodies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+};
+
+// Milliseconds until `widget`'s frame clock has begun `count` frames.
+double framesAfter(GtkWidget* widget, Clock::time_point from, int count) {
+    int ticks = 0;
+    guint id = gtk_widget_add_tick_callback(
+        widget, [](GtkWidget*, GdkFrameClock*, gpointer d) -> gboolean {
+            ++*static_cast<int*>(d);
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks, nullptr);
+    MainQueue::runUntil([&] { return ticks >= count; }, 60);
+    double out = ms(Clock::now() - from);
+    gtk_widget_remove_tick_callback(widget, id);
+    return out;
+}
+
+double p95(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(v.size() * 0.95))];
+}
+
+struct GridRun {
+    double firstFrame = 0;
+    double scrollP95 = 0;
+};
+
+GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtServer& server) {
+    const int count = 20000;
+    Gtk::Window window;
+    window.set_default_size(1600, 1000);
+    auto list = Gtk::StringList::create({});
+    for (int i = 0; i < count; ++i) list->append(std::to_string(i));
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([&, tiles](const Glib::RefPtr<Gtk::ListItem>& li) {
+        if (tiles) {
+            auto* t = Gtk::make_managed<ItemTile>(shell, &loader);
+            t->set_size_request(168, -1);
+            li->set_child(*t);
+        } else {
+            li->set_child(*Gtk::make_managed<Gtk::Label>());
+        }
+    });
+    factory->signal_bind().connect([&, tiles](const Glib::RefPtr<Gtk::ListItem>& li) {
+        int i = int(li->get_position());
+        if (tiles) {
+            UnifiedItem item;
+            item.peer = "Study";
+            item.entry.id = std::to_string(i);
+            item.entry.title = "Film number " + std::to_string(i);
+            item.entry.kind = "video";
+            item.artworkURL = server.url(i % 500);
+            static_cast<ItemTile*>(li->get_child())->show(item, Palette::light(), false, nullptr, std::nullopt);
+        } else {
+            static_cast<Gtk::Label*>(li->get_child())->set_text("Film number " + std::to_string(i));
+        }
+    });
+    auto view = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(list), factory);
+    view->set_max_columns(20);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*view);
+    window.set_child(*scroller);
+    GridRun run;
+    auto start = Clock::now();
+    window.set_visible(true);
+    run.firstFrame = framesAfter(GTK_WIDGET(window.gobj()), start, 2);
+    auto adj = scroller->get_vadjustment();
+    std::vector<double> frames;
+    for (int step = 0; step < 150; ++step) {
+        auto t = Clock::now();
+        adj->set_value(adj->get_value() + 120);
+        frames.push_back(framesAfter(GTK_WIDGET(window.gobj()), t, 1));
+    }
+    run.scrollP95 = p95(frames);
+    window.set_visible(false);
+    return run;
+}
+
+long rssKB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+int main() {
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256));
+    ArtServer server(bodies);
+    HttpClient http;
+    ShellState shell;
+
+    {
+        ArtworkLoader loader(http);
+        auto labels = runGrid(false, shell, loader, server);
+        auto tiles = runGrid(true, shell, loader, server);
+        std::printf("first_frame_tiles_20000 %.1f ms\n", tiles.firstFrame);
+        std::printf("first_frame_labels_20000 %.1f ms\n", labels.firstFrame);
+        std::printf("scroll_frame_tiles_p95 %.1f ms\n", tiles.scrollP95);
+        std::printf("scroll_frame_labels_p95 %.1f ms\n", labels.scrollP95);
+    }
+
+    {
+        ArtworkLoader loader(http);
+        int done = 0;
+        std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+        auto start = Clock::now();
+        for (int i = 0; i < 500; ++i)
+            tickets.push_back(loader.load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
+        MainQueue::runUntil([&] { return done == 500; }, 120);
+        std::printf("loader_500_artworks %.1f ms\n", ms(Clock::now() - start));
+
+        auto dir = std::filesystem::temp_directory_path() / ("librarytiles-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::string curl = "cd " + dir.string() + " && curl -s -Z --parallel-max 8";
+        for (int i = 0; i < 500; ++i) curl += " -o " + std::to_string(i) + ".jpg " + server.url(i);
+        std::string thumbs = "cd " + dir.string() + " && for f in $(seq 0 499); do gdk-pixbuf-thumbnailer -s 168 $f.jpg $f.png; done";
+        start = Clock::now();
+        int rc = std::system(curl.c_str());
+        rc |= std::system(thumbs.c_str());
+        std::printf("curl_and_thumbnailer_500_artworks %.1f ms%s\n", ms(Clock::now() - start), rc ? " (a tool failed)" : "");
+        std::filesystem::remove_all(dir);
+    }
+
+    {
+        ArtworkLoader::Options options;
+        options.byteBudget = std::size_t(1) << 30;
+        ArtworkLoader loader(http, options);
+        long before = rssKB();
+        int done = 0;
+        std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+        for (int i = 0; i < 2000; ++i)
+            tickets.push_back(loader.load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
+        MainQueue::runUntil([&] { return done == 2000; }, 300);
+        std::printf("cached_2000_textures %.1f MB\n", double(rssKB() - before) / 1024.0);
+        std::printf("cached_2000_textures_counted %.1f MB\n", double(loader.cachedBytes()) / (1024.0 * 1024.0));
+    }
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "Library/ArtworkBlock.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+#include <pangomm/layout.h>
+
+#include "QXMenuKit/QXSymbol.hpp"
+
+namespace orlen {
+
+namespace {
+constexpr double glyphSize = 26;
+constexpr double badgeInset = 6;
+constexpr double checkSize = 15;
+
+GdkRGBA rgba(const RGB& c, double alpha = 1) {
+    return GdkRGBA{float(c.r), float(c.g), float(c.b), float(alpha)};
+}
+
+void fill(GtkSnapshot* s, const RGB& c, double x, double y, double w, double h) {
+    GdkRGBA color = rgba(c);
+    graphene_rect_t r = GRAPHENE_RECT_INIT(float(x), float(y), float(w), float(h));
+    gtk_snapshot_append_color(s, &color, &r);
+}
+
+void roundedFill(GtkSnapshot* s, GdkRGBA color, double x, double y, double w, double h, double r) {
+    GskRoundedRect rect;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(x), float(y), float(w), float(h));
+    gsk_rounded_rect_init_from_rect(&rect, &bounds, float(r));
+    gtk_snapshot_push_rounded_clip(s, &rect);
+    gtk_snapshot_append_color(s, &color, &bounds);
+    gtk_snapshot_pop(s);
+}
+}  // namespace
+
+ArtworkBlock::ArtworkBlock(ArtworkLoader* loader)
+    : Glib::ObjectBase("OrlenArtworkBlock"), loader_(loader), palette_(Palette::light()) {
+    set_overflow(Gtk::Overflow::VISIBLE);
+}
+
+double ArtworkBlock::fillWidth(double width, double share) { return std::max(2.0, width * std::clamp(share, 0.0, 1.0)); }
+
+void ArtworkBlock::setLook(Look look, const Palette& palette) {
+    bool resize = look.ratio != look_.ratio;
+    look_ = std::move(look);
+    palette_ = palette;
+    if (resize) queue_resize();
+    queue_draw();
+}
+
+void ArtworkBlock::setArtwork(const std::optional<std::string>& url) {
+    if (url == url_ && (texture_ || ticket_ || failed_)) return;
+    url_ = url;
+    ticket_.reset();
+    texture_.reset();
+    failed_ = false;
+    if (get_width() > 0) startLoad();
+    queue_draw();
+}
+
+void ArtworkBlock::startLoad() {
+    if (!url_ || !loader_ || texture_ || ticket_ || failed_) return;
+    const int scale = std::max(1, get_scale_factor());
+    const int w = get_width() * scale, h = get_height() * scale;
+    if (w <= 0 || h <= 0) return;
+    // A kept texture arrives during the call, before any ticket is given.
+    ticket_ = loader_->load(*url_, w, h, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
+        ticket_.reset();  // done: the loader has let go of this load
+        texture_ = texture;
+        failed_ = !texture;
+        queue_draw();
+    });
+}
+
+Gtk::SizeRequestMode ArtworkBlock::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void ArtworkBlock::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                 int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    const double ratio = look_.ratio > 0 ? look_.ratio : 2.0 / 3.0;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = 1;
+        natural = for_size > 0 ? int(std::lround(for_size * ratio)) : 168;
+    } else {
+        const double width = for_size > 0 ? for_size : 168;
+        minimum = natural = int(std::lround(width / ratio));
+    }
+}
+
+void ArtworkBlock::size_allocate_vfunc(int, int, int) { startLoad(); }
+
+void ArtworkBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    const double W = get_width(), H = get_height();
+    if (W <= 0 || H <= 0) return;
+
+    GskRoundedRect clip;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+    gsk_rounded_rect_init_from_rect(&clip, &bounds, float(radius));
+    gtk_snapshot_push_rounded_clip(s, &clip);
+    fill(s, palette_.surface, 0, 0, W, H);
+    if (texture_) {
+        const double tw = texture_->get_width(), th = texture_->get_height();
+        const double k = std::max(W / tw, H / th);
+        graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
+                                               float(th * k));
+        gtk_snapshot_append_texture(s, texture_->gobj(), &r);
+    } else {
+        const auto& c = palette_.textSecondary;
+        qx::QXSymbol::draw(*snapshot, look_.glyph, qx::QXRect{0, 0, W, H}, glyphSize, qx::QXColor{c.r, c.g, c.b, 1});
+    }
+    gtk_snapshot_pop(s);
+
+    // The overlays stand over the clip.
+    if (look_.bar) {
+        fill(s, palette_.progressTrack, 0, H - barHeight, W, barHeight);
+        fill(s, palette_.progressFill, 0, H - barHeight, fillWidth(W, *look_.bar), barHeight);
+    }
+    if (look_.check) {
+        const double x = W - badgeInset - checkSize, y = badgeInset;
+        roundedFill(s, rgba(palette_.progressTrack), x, y, checkSize, checkSize, checkSize / 2);
+        const auto& c = palette_.progressFill;
+        qx::QXSymbol::draw(*snapshot, "checkmark", qx::QXRect{x, y, checkSize, checkSize}, checkSize * 0.7,
+                           qx::QXColor{c.r, c.g, c.b, 1});
+    }
+    if (!look_.count.empty()) {
+        auto layout = create_pango_layout(look_.count);
+        Pango::FontDescription font("Sans Semibold");
+        font.set_absolute_size(11 * PANGO_SCALE);
+        layout->set_font_description(font);
+        int tw = 0, th = 0;
+        layout->get_pixel_size(tw, th);
+        const double w = tw + 12, h = th + 4, x = W - badgeInset - w, y = badgeInset;
+        roundedFill(s, GdkRGBA{0, 0, 0, 0.72f}, x, y, w, h, 5);
+        graphene_point_t at = GRAPHENE_POINT_INIT(float(x + 6), float(y + 2));
+        gtk_snapshot_save(s);
+        gtk_snapshot_translate(s, &at);
+        GdkRGBA white{1, 1, 1, 1};
+        gtk_snapshot_append_layout(s, layout->gobj(), &white);
+        gtk_snapshot_restore(s);
+    }
+}
+
+}  // namespace orlen

@@ -1,0 +1,292 @@
+#include "Library/ArtworkLoader.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+#include <glib.h>
+
+#include "Platform/HttpClient.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/ServedFile.hpp"
+
+namespace orlen {
+
+struct ArtworkLoader::Ticket::Waiter {
+    std::weak_ptr<ArtworkLoader::Core> core;
+    std::string url;
+    Done done;
+};
+
+namespace {
+
+struct Job {
+    std::string url;
+    std::mutex lock;
+    int width = 0;   // the largest size any waiter asked for
+    int height = 0;
+    std::atomic<bool> cancelled{false};
+    std::vector<std::weak_ptr<ArtworkLoader::Ticket::Waiter>> waiters;  // main loop only
+};
+
+struct SizeGuard {
+    int width = 0, height = 0, maxSide = 0;
+    bool refused = false;
+    int seenWidth = 0, seenHeight = 0;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* g = static_cast<SizeGuard*>(data);
+    g->seenWidth = width;
+    g->seenHeight = height;
+    if (width <= 0 || height <= 0 || width > g->maxSide || height > g->maxSide) {
+        // A zero size makes every loader stop before it allocates the picture.
+        g->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
+    if (g->width <= 0 || g->height <= 0) return;
+    double scale = std::max(double(g->width) / width, double(g->height) / height);
+    if (scale >= 1) return;
+    int w = std::max(1, int(std::lround(width * scale)));
+    int h = std::max(1, int(std::lround(height * scale)));
+    gdk_pixbuf_loader_set_size(loader, w, h);
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> ArtworkLoader::decode(std::string_view bytes, int width, int height, int maxSide,
+                                                std::string* why) {
+    auto fail = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return Glib::RefPtr<Gdk::Pixbuf>();
+    };
+    if (bytes.empty()) return fail("the picture is empty");
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    SizeGuard guard{width, height, maxSide};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &guard);
+    GError* error = nullptr;
+    bool ok = true;
+    // Fed in pieces so a refused header ends the work at once.
+    constexpr std::size_t piece = 64 * 1024;
+    for (std::size_t at = 0; ok && at < bytes.size() && !guard.refused; at += piece) {
+        std::size_t n = std::min(piece, bytes.size() - at);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), n, &error);
+    }
+    bool closed = gdk_pixbuf_loader_close(loader, ok && !error ? &error : nullptr);
+    GdkPixbuf* pixbuf = ok && closed && !guard.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    Glib::RefPtr<Gdk::Pixbuf> out;
+    if (pixbuf) out = Glib::wrap(pixbuf, true);
+    std::string message = error ? error->message : "";
+    if (error) g_error_free(error);
+    g_object_unref(loader);
+    if (guard.refused)
+        return fail("the picture is " + std::to_string(guard.seenWidth) + " by " + std::to_string(guard.seenHeight) +
+                    " pixels, more than " + std::to_string(maxSide) + " on a side");
+    if (!out) return fail(message.empty() ? "the picture could not be read" : message);
+    return out;
+}
+
+struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
+    HttpClient& http;
+    Options options;
+
+    // Worker side.
+    std::mutex queueLock;
+    std::condition_variable queueReady;
+    std::deque<std::shared_ptr<Job>> queue;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+
+    // Main loop side.
+    std::map<std::string, std::shared_ptr<Job>, std::less<>> jobs;
+    struct Kept {
+        Glib::RefPtr<Gdk::Texture> texture;
+        std::size_t bytes;
+    };
+    std::list<std::pair<std::string, Kept>> lru;  // most recent first
+    std::map<std::string, std::list<std::pair<std::string, Kept>>::iterator, std::less<>> byURL;
+    std::size_t bytes = 0;
+    std::size_t finishedCount = 0;
+
+    Core(HttpClient& h, Options o) : http(h), options(o) {}
+
+    void start() {
+        for (int i = 0; i < std::max(1, options.maxInFlight); ++i) workers.emplace_back([this] { work(); });
+    }
+
+    void stop() {
+        {
+            std::lock_guard l(queueLock);
+            stopping = true;
+            queue.clear();
+        }
+        queueReady.notify_all();
+        for (auto& t : workers) t.join();
+    }
+
+    void work() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock l(queueLock);
+                queueReady.wait(l, [&] { return stopping || !queue.empty(); });
+                if (stopping) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            if (job->cancelled) continue;
+            std::size_t cost = 0;
+            auto texture = fetchAndDecode(*job, cost);
+            MainQueue::post([weak = weak_from_this(), job, texture, cost] {
+                if (auto core = weak.lock()) core->finish(job, texture, cost);
+            });
+        }
+    }
+
+    std::optional<std::string> fetch(const std::string& url) {
+        if (url.starts_with("file://")) {
+            gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+            if (!path) return std::nullopt;
+            auto file = ServedFile::open(path);
+            g_free(path);
+            if (!file || file->size() < 0 || static_cast<std::size_t>(file->size()) > options.maxBytes)
+                return std::nullopt;
+            auto bytes = file->readAll();
+            if (!bytes || bytes->size() > options.maxBytes) return std::nullopt;
+            return bytes;
+        }
+        if (!(url.starts_with("http://") || url.starts_with("https://")) || !HttpClient::isValidURL(url))
+            return std::nullopt;
+        HttpClient::Request request{url, {}, options.totalLimit, options.maxBytes};
+        auto response = http.get(request);
+        if (response.error || response.status < 200 || response.status > 299) return std::nullopt;
+        return std::move(response.body);
+    }
+
+    // `cost` is the decoded picture's bytes (rows as stored, with or without alpha).
+    Glib::RefPtr<Gdk::Texture> fetchAndDecode(Job& job, std::size_t& cost) {
+        auto bytes = fetch(job.url);
+        if (!bytes || job.cancelled) return {};
+        int w, h;
+        {
+            std::lock_guard l(job.lock);
+            w = job.width;
+            h = job.height;
+        }
+        auto pixbuf = decode(*bytes, w, h, options.maxSide);
+        if (!pixbuf) return {};
+        cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
+        return Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf->gobj()));
+    }
+
+    void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
+        ++finishedCount;
+        if (auto it = jobs.find(job->url); it != jobs.end() && it->second == job) jobs.erase(it);
+        if (texture) keep(job->url, texture, cost);
+        for (auto& weak : job->waiters)
+            if (auto waiter = weak.lock(); waiter && waiter->done) {
+                auto done = std::move(waiter->done);
+                waiter->done = nullptr;
+                done(texture);
+            }
+    }
+
+    void keep(const std::string& url, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
+        if (auto it = byURL.find(url); it != byURL.end()) {
+            bytes -= it->second->second.bytes;
+            lru.erase(it->second);
+            byURL.erase(it);
+        }
+        if (cost > options.byteBudget) return;
+        lru.emplace_front(url, Kept{texture, cost});
+        byURL[url] = lru.begin();
+        bytes += cost;
+        while (bytes > options.byteBudget && !lru.empty()) {
+            bytes -= lru.back().second.bytes;
+            byURL.erase(lru.back().first);
+            lru.pop_back();
+        }
+    }
+
+    Glib::RefPtr<Gdk::Texture> cached(std::string_view url) {
+        auto it = byURL.find(url);
+        if (it == byURL.end()) return {};
+        lru.splice(lru.begin(), lru, it->second);
+        return it->second->second.texture;
+    }
+
+    void withdraw(const std::string& url) {
+        auto it = jobs.find(url);
+        if (it == jobs.end()) return;
+        auto& waiters = it->second->waiters;
+        std::erase_if(waiters, [](const auto& w) {
+            auto alive = w.lock();
+            return !alive || !alive->done;
+        });
+        if (waiters.empty()) {
+            it->second->cancelled = true;
+            jobs.erase(it);
+        }
+    }
+};
+
+ArtworkLoader::Ticket::~Ticket() {
+    if (!waiter_) return;
+    waiter_->done = nullptr;
+    if (auto core = waiter_->core.lock()) core->withdraw(waiter_->url);
+}
+
+ArtworkLoader::ArtworkLoader(HttpClient& http, Options options) : core_(std::make_shared<Core>(http, options)) {
+    core_->start();
+}
+
+ArtworkLoader::~ArtworkLoader() { core_->stop(); }
+
+Glib::RefPtr<Gdk::Texture> ArtworkLoader::cached(const std::string& url) { return core_->cached(url); }
+
+std::unique_ptr<ArtworkLoader::Ticket> ArtworkLoader::load(const std::string& url, int pixelWidth, int pixelHeight,
+                                                           Done done) {
+    if (auto texture = core_->cached(url)) {
+        done(texture);
+        return nullptr;
+    }
+    auto waiter = std::make_shared<Ticket::Waiter>(Ticket::Waiter{core_, url, std::move(done)});
+    auto& job = core_->jobs[url];
+    bool fresh = !job;
+    if (fresh) {
+        job = std::make_shared<Job>();
+        job->url = url;
+    }
+    {
+        std::lock_guard l(job->lock);
+        job->width = std::max(job->width, pixelWidth);
+        job->height = std::max(job->height, pixelHeight);
+    }
+    job->waiters.push_back(waiter);
+    if (fresh) {
+        {
+            std::lock_guard l(core_->queueLock);
+            core_->queue.push_back(job);
+        }
+        core_->queueReady.notify_one();
+    }
+    return std::unique_ptr<Ticket>(new Ticket(std::move(waiter)));
+}
+
+std::size_t ArtworkLoader::cachedBytes() const { return core_->bytes; }
+std::size_t ArtworkLoader::cachedCount() const { return core_->lru.size(); }
+std::size_t ArtworkLoader::pending() const { return core_->jobs.size(); }
+std::size_t ArtworkLoader::finished() const { return core_->finishedCount; }
+
+}  // namespace orlen

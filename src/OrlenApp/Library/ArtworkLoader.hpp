@@ -1,0 +1,88 @@
+#pragma once
+// The one artwork loader of the library views (tiles, the now-playing bar, the
+// attention sheet): pictures from http(s) addresses through the HTTP client
+// and from local "file://" addresses, decoded off the main loop at the size
+// they are shown, and handed over as textures on the main loop.
+//
+// At most `maxInFlight` loads run at once, and one address is fetched once
+// however many views wait for it. A body above the cap, a picture wider or
+// taller than `maxSide` pixels (refused as soon as its header is read, before
+// any pixel is decoded), a non-regular or oversized local file and any failed
+// answer end the load; the waiting views keep their glyph. Decoded textures
+// are kept, least recently used first out, within a byte budget. A view that
+// goes away drops its ticket, and with the last ticket the load is dropped
+// unless it already runs.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/texture.h>
+
+namespace orlen {
+
+class HttpClient;
+
+class ArtworkLoader {
+public:
+    struct Options {
+        std::size_t byteBudget = 256u << 20;
+        int maxInFlight = 8;
+        std::size_t maxBytes = 20u << 20;
+        int maxSide = 16384;
+        double totalLimit = 30;
+    };
+
+    // Called on the main loop with the texture, or null after a failure.
+    using Done = std::function<void(const Glib::RefPtr<Gdk::Texture>&)>;
+
+    // Keeps a view's interest in one load; dropping it (on the main loop)
+    // withdraws the view.
+    class Ticket {
+    public:
+        struct Waiter;
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        ~Ticket();
+
+    private:
+        friend class ArtworkLoader;
+        explicit Ticket(std::shared_ptr<Waiter> waiter) : waiter_(std::move(waiter)) {}
+        std::shared_ptr<Waiter> waiter_;
+    };
+
+    ArtworkLoader(HttpClient& http, Options options);
+    explicit ArtworkLoader(HttpClient& http) : ArtworkLoader(http, Options{}) {}
+    ~ArtworkLoader();
+    ArtworkLoader(const ArtworkLoader&) = delete;
+    ArtworkLoader& operator=(const ArtworkLoader&) = delete;
+
+    // A kept texture for the address, without loading.
+    Glib::RefPtr<Gdk::Texture> cached(const std::string& url);
+    // Loads the picture at `url` for a view of `pixelWidth` × `pixelHeight`
+    // (scaled while decoding to cover that size, never enlarged). A kept
+    // texture is handed to `done` at once and no ticket is given.
+    std::unique_ptr<Ticket> load(const std::string& url, int pixelWidth, int pixelHeight, Done done);
+
+    std::size_t cachedBytes() const;
+    std::size_t cachedCount() const;
+    // Loads waiting or running now (main loop).
+    std::size_t pending() const;
+    // Loads that have come back to the main loop, withdrawn ones included.
+    std::size_t finished() const;
+
+    // Decodes `bytes` scaled to cover `width` × `height` (0 keeps the size);
+    // null with the reason in `why` for a picture that cannot be read or is
+    // larger than `maxSide` on a side.
+    static Glib::RefPtr<Gdk::Pixbuf> decode(std::string_view bytes, int width, int height, int maxSide,
+                                            std::string* why = nullptr);
+
+private:
+    struct Core;
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,112 @@
+#include "Library/LibraryTile.hpp"
+
+#include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "MediaShell/TextStyle.hpp"
+
+namespace orlen {
+
+namespace {
+// The tile is its column, edge to edge: no padding or minimum size of the
+// button's own.
+void installStyle() {
+    static bool installed = false;
+    auto display = Gdk::Display::get_default();
+    if (installed || !display) return;
+    installed = true;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("button.orlen-library-tile { padding: 0; min-width: 0; min-height: 0; border: none; }");
+    Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+}  // namespace
+
+LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
+    : state_(state), art_(loader), cloud_("cloud.fill", 9, Palette::light().textSecondary) {
+    set_has_frame(false);
+    add_css_class("flat");
+    add_css_class("orlen-library-tile");
+    installStyle();
+    set_child(column_);
+    column_.set_valign(Gtk::Align::START);
+
+    title_.set_xalign(0);
+    title_.set_yalign(0);
+    title_.set_wrap(true);
+    title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    title_.set_lines(2);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.set_max_width_chars(1);
+    title_.set_size_request(-1, titleBand);
+    title_.set_valign(Gtk::Align::START);
+
+    caption_.set_xalign(0);
+    caption_.set_ellipsize(Pango::EllipsizeMode::END);
+    caption_.set_single_line_mode(true);
+    caption_.set_max_width_chars(1);
+    // The caption takes the row's width; the tile takes what its container gives.
+    caption_.set_hexpand(true);
+    set_hexpand(false);
+    captionRow_.append(cloud_);
+    captionRow_.append(caption_);
+
+    column_.append(art_);
+    column_.append(title_);
+    column_.append(captionRow_);
+
+    actions_ = Gio::SimpleActionGroup::create();
+    for (const char* name : {"play", "playFromStart", "markWatched", "markUnwatched"})
+        actions_->add_action(name, [this, action = std::string(name)] { run(action); });
+    insert_action_group("tile", actions_);
+    signal_clicked().connect([this] { run("click"); });
+
+    popover_.set_parent(*this);
+    popover_.set_has_arrow(false);
+    secondary_ = Gtk::GestureClick::create();
+    secondary_->set_button(GDK_BUTTON_SECONDARY);
+    secondary_->signal_pressed().connect([this](int, double x, double y) {
+        popover_.set_menu_model(menuModel());
+        Gdk::Rectangle at(int(x), int(y), 1, 1);
+        popover_.set_pointing_to(at);
+        popover_.popup();
+    });
+    add_controller(secondary_);
+}
+
+LibraryTile::~LibraryTile() { popover_.unparent(); }
+
+Glib::RefPtr<Gio::Menu> LibraryTile::menuModel() const {
+    auto menu = Gio::Menu::create();
+    for (const auto& items : menuSections()) {
+        if (items.empty()) continue;
+        auto section = Gio::Menu::create();
+        for (const auto& item : items) section->append(item.label, "tile." + item.action);
+        menu->append_section(section);
+    }
+    return menu;
+}
+
+void LibraryTile::popupMenu() {
+    popover_.set_menu_model(menuModel());
+    Gdk::Rectangle at(get_width() / 2, get_height() / 2, 1, 1);
+    popover_.set_pointing_to(at);
+    popover_.popup();
+}
+
+void LibraryTile::present(const ArtworkBlock::Look& look, const Palette& palette,
+                          const std::optional<std::string>& artwork, const std::string& title,
+                          const std::string& caption, bool cloud, const std::string& accessibility) {
+    art_.setLook(look, palette);
+    art_.setArtwork(artwork);
+    title_.set_text(title);
+    TextStyles::apply(title_, TextStyle::callout, Pango::Weight::NORMAL, palette.textPrimary);
+    caption_.set_text(caption);
+    TextStyles::apply(caption_, TextStyle::caption, Pango::Weight::NORMAL, palette.textSecondary);
+    cloud_.setColor(palette.textSecondary);
+    cloud_.set_visible(cloud);
+    accessibility_ = accessibility;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibility.c_str(), -1);
+}
+
+}  // namespace orlen

@@ -1,0 +1,318 @@
+// The artwork loader against loopback servers of the test's own: pictures
+// arrive as textures at the size asked, failures leave the glyph, bodies stop
+// at the cap, giant headers are refused before decoding, local files must be
+// regular, one address is fetched once however many tiles wait, and a tile
+// that goes away mid-load leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <fstream>
+#include <gtkmm/flowbox.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Library/ShowTile.hpp"
+#include "LibraryFixture.hpp"
+#include "Platform/HttpClient.hpp"
+#include "support/FakeService.hpp"
+
+namespace orlen {
+namespace {
+
+const bool displayUp = test::WmDisplay::forThisProgram();
+
+std::string encoded(int w, int h, const char* type, guint32 rgba = 0x3366ccff) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
+    gdk_pixbuf_fill(pb, rgba);
+    gchar* buf = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pb, &buf, &size, type, nullptr, nullptr);
+    std::string out(buf, size);
+    g_free(buf);
+    g_object_unref(pb);
+    return out;
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A PNG whose header declares `w` × `h` with a valid checksum, then a little junk.
+std::string giantHeader(std::uint32_t w, std::uint32_t h) {
+    auto be = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string ihdr = "IHDR" + be(w) + be(h) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(crc32(ihdr));
+    png += be(64) + "IDAT" + std::string(64, '\x55') + be(0);
+    return png;
+}
+
+// Holds a route's answers until opened.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    void release() {
+        {
+            std::lock_guard l(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    test::FakeService::Handler holding(test::FakeReply reply) {
+        return [this, reply](const test::FakeRequest&, std::size_t) {
+            std::unique_lock l(lock);
+            opened.wait(l, [&] { return open; });
+            return reply;
+        };
+    }
+};
+
+struct Loader {
+    HttpClient http;
+    ArtworkLoader loader{http};
+};
+
+struct Outcome {
+    bool done = false;
+    Glib::RefPtr<Gdk::Texture> texture;
+};
+
+std::unique_ptr<ArtworkLoader::Ticket> load(ArtworkLoader& l, const std::string& url, Outcome& out, int w = 168,
+                                            int h = 252) {
+    return l.load(url, w, h, [&out](const Glib::RefPtr<Gdk::Texture>& t) {
+        out.done = true;
+        out.texture = t;
+    });
+}
+
+TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
+    test::FakeService service;
+    service.route("/art/a.jpg", test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(600, 900, "jpeg")});
+    service.route("/art/missing", test::FakeReply::withStatus(404));
+    Loader l;
+    Outcome a, missing, bad;
+    auto ta = load(l.loader, service.origin() + "/art/a.jpg", a);
+    auto tm = load(l.loader, service.origin() + "/art/missing", missing);
+    auto tb = load(l.loader, "gopher://127.0.0.1/x", bad);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return a.done && missing.done && bad.done; }, test::waitCeiling));
+    ASSERT_TRUE(a.texture);
+    // 600 × 900 scaled to cover 168 × 252 while decoding.
+    EXPECT_EQ(a.texture->get_width(), 168);
+    EXPECT_EQ(a.texture->get_height(), 252);
+    EXPECT_FALSE(missing.texture);
+    EXPECT_FALSE(bad.texture);
+    EXPECT_EQ(l.loader.cachedCount(), 1u);
+    EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 3u) << "a JPEG is kept without alpha";
+    Outcome again;
+    EXPECT_EQ(load(l.loader, service.origin() + "/art/a.jpg", again), nullptr) << "kept: no ticket";
+    EXPECT_TRUE(again.done && again.texture);
+    EXPECT_EQ(service.count(), 2u);
+}
+
+TEST(ArtworkLoader, DecodeRefusesGiantHeadersBeforeDecoding) {
+    std::string why;
+    EXPECT_FALSE(ArtworkLoader::decode(giantHeader(20000, 20000), 168, 252, 16384, &why));
+    EXPECT_EQ(why, "the picture is 20000 by 20000 pixels, more than 16384 on a side");
+    EXPECT_FALSE(ArtworkLoader::decode(giantHeader(16385, 10), 0, 0, 16384, &why));
+    EXPECT_NE(why.find("16385 by 10"), std::string::npos);
+    EXPECT_FALSE(ArtworkLoader::decode("not a picture at all", 10, 10, 16384, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(ArtworkLoader::decode("", 10, 10, 16384, &why));
+    // Small pictures are never enlarged.
+    auto small = ArtworkLoader::decode(encoded(40, 60, "png"), 168, 252, 16384);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->get_width(), 40);
+}
+
+// Answers every connection with an endless body and counts what it wrote.
+class EndlessServer {
+public:
+    EndlessServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EndlessServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/junk"; }
+    std::size_t written() const { return written_; }
+    bool ended() const { return ended_; }
+
+private:
+    void serve() {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[4096];
+        (void)::read(c, buf, sizeof buf);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
+        (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        std::string junk(64 * 1024, 'j');
+        const std::size_t gigabyte = std::size_t(1) << 30;
+        while (written_ < gigabyte) {
+            ssize_t n = ::send(c, junk.data(), junk.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            written_ += std::size_t(n);
+        }
+        ended_ = true;
+        ::close(c);
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+TEST(ArtworkLoader, AGigabyteOfJunkStopsAtTheCap) {
+    EndlessServer server;
+    Loader l;
+    Outcome out;
+    auto ticket = load(l.loader, server.url(), out);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return out.done; }, 60));
+    EXPECT_FALSE(out.texture);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return server.ended(); }, 30));
+    // The client hung up just past 20 MiB; kernel buffers hold a few more.
+    EXPECT_LT(server.written(), std::size_t(64) << 20);
+}
+
+TEST(ArtworkLoader, LocalFilesMustBeRegularAndSmall) {
+    auto dir = test::freshFolder("artwork-files");
+    auto png = dir / "cover.png";
+    {
+        std::ofstream(png, std::ios::binary) << encoded(30, 30, "png");
+    }
+    auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto link = dir / "link.png";
+    std::filesystem::create_symlink(png, link);
+    auto big = dir / "big.png";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << encoded(30, 30, "png");
+        out.seekp((std::streamoff(20) << 20) + 10);
+        out << 'x';
+    }
+    Loader l;
+    struct Case {
+        std::string url;
+        bool shows;
+    };
+    const std::vector<Case> cases = {{"file://" + png.string(), true},
+                                     {"file://" + fifo.string(), false},
+                                     {"file:///dev/zero", false},
+                                     {"file://" + link.string(), false},
+                                     {"file://" + big.string(), false},
+                                     {"file://" + (dir / "absent.png").string(), false}};
+    std::vector<Outcome> outs(cases.size());
+    std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+    for (std::size_t i = 0; i < cases.size(); ++i) tickets.push_back(load(l.loader, cases[i].url, outs[i], 30, 30));
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        for (auto& o : outs)
+            if (!o.done) return false;
+        return true;
+    }, test::waitCeiling)) << "no local address waits (a FIFO without a writer included)";
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(bool(outs[i].texture), cases[i].shows) << cases[i].url;
+    std::filesystem::remove_all(dir);
+}
+
+UnifiedItem film(const std::string& id, std::optional<std::string> art) {
+    UnifiedItem i;
+    i.peer = "Study";
+    i.entry.id = id;
+    i.entry.title = "Film " + id;
+    i.entry.kind = "video";
+    i.artworkURL = std::move(art);
+    return i;
+}
+
+TEST(ArtworkLoader, ThirtyTilesOfOneAddressMakeOneRequest) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    test::FakeService service;
+    Gate gate;
+    service.route("/art/one.png", gate.holding({200, {{"Content-Type", "image/png"}}, encoded(300, 450, "png")}));
+    service.route("/art/gone.png", test::FakeReply::withStatus(404));
+    Loader l;
+    ShellState shell;
+    test::TileWindow win;
+    win.window.set_default_size(1800, 900);
+    auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+    grid->set_max_children_per_line(15);
+    win.window.set_child(*grid);
+    std::vector<ItemTile*> tiles;
+    for (int i = 0; i < 30; ++i) {
+        auto* t = Gtk::make_managed<ItemTile>(shell, &l.loader, film(std::to_string(i), service.origin() + "/art/one.png"),
+                                              Palette::light(), false, nullptr, std::nullopt);
+        t->set_size_request(100, -1);
+        grid->append(*t);
+        tiles.push_back(t);
+    }
+    auto* failing = Gtk::make_managed<ItemTile>(shell, &l.loader, film("x", service.origin() + "/art/gone.png"),
+                                                Palette::light(), false, nullptr, std::nullopt);
+    failing->set_size_request(100, -1);
+    grid->append(*failing);
+    ASSERT_TRUE(win.shown());
+    ASSERT_TRUE(service.waitForRequests(1));
+    for (auto* t : tiles) EXPECT_TRUE(t->artwork().loading() && !t->artwork().showsPicture()) << "the glyph while loading";
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        for (auto* t : tiles)
+            if (!t->artwork().showsPicture()) return false;
+        return !failing->artwork().loading();
+    }, test::waitCeiling));
+    EXPECT_EQ(service.requests().size(), 2u);
+    EXPECT_FALSE(failing->artwork().showsPicture());
+    ASSERT_TRUE(win.frames());
+    auto px = test::render(tiles[0]->artwork(), test::shots() / "artwork-tile.png");
+    // The picture's blue covers the block's middle; the glyph's card is gone.
+    EXPECT_TRUE(px.near(px.width / 2, px.height / 2, RGB(0x3366CC), 8));
+}
+
+TEST(ArtworkLoader, ATileGoneMidLoadLeavesNothingBehind) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    test::FakeService service;
+    Gate gate;
+    service.route("/art/slow.png", gate.holding({200, {{"Content-Type", "image/png"}}, encoded(50, 75, "png")}));
+    Loader l;
+    ShellState shell;
+    {
+        test::TileWindow win;
+        ItemTile tile(shell, &l.loader, film("s", service.origin() + "/art/slow.png"), Palette::light(), false, nullptr,
+                      std::nullopt);
+        win.add(tile);
+        ASSERT_TRUE(win.shown());
+        ASSERT_TRUE(service.waitForRequests(1));
+        EXPECT_TRUE(tile.artwork().loading());
+        win.row.remove(tile);
+    }
+    EXPECT_EQ(l.loader.pending(), 0u) << "the last ticket withdrew the load";
+    gate.release();
+    // The answer still arrives, is not decoded for nobody, and calls no one.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return l.loader.finished() == 1; }, test::waitCeiling));
+    EXPECT_EQ(l.loader.cachedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orlen
