@@ -316,6 +316,11 @@ void MeshCoordinator::finishSweep(int number, std::vector<PeerLibrary> fetched) 
         return;
     }
     newestApplied_ = number;
+    // The advertisement may have been renamed after a collision since the
+    // own library was fetched: the library goes by the name others see.
+    std::string own = ownPeerName();
+    shell_.setMyPeerName(own);
+    if (selfLibrary_) selfLibrary_->peer = own;
     auto& dropbox = neighbours_.dropbox;
     auto cloud = dropbox.library();
     if (cloud) {
