@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include <giomm/file.h>
-#include <giomm/listmodel.h>
+#include <gio/gio.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
 
@@ -78,11 +77,18 @@ void LibrarySharing::addFolder(MeshCoordinator& mesh, Gtk::Window* parent,
         auto self = *held;
         std::vector<std::string> chosen;
         if (response == GTK_RESPONSE_ACCEPT) {
-            auto files = self->get_files();
-            for (guint i = 0; i < files->get_n_items(); ++i) {
-                auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
-                if (file && file->get_path().size()) chosen.push_back(file->get_path());
+            // Read through GIO's C interface: the paths' bytes as they are,
+            // whatever the C++ wrappers of the process were set up for.
+            GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(self->gobj()));
+            for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
+                auto* file = G_FILE(g_list_model_get_item(files, i));
+                if (char* path = g_file_get_path(file)) {
+                    chosen.emplace_back(path);
+                    g_free(path);
+                }
+                g_object_unref(file);
             }
+            if (files) g_object_unref(files);
         }
         self->hide();
         held->reset();  // `self` keeps it until this handler returns

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <gtk/gtk.h>
+#include <gtkmm/widget.h>
 
 #include "../MeshFixture.hpp"
 #include "Mesh/LibrarySharing.hpp"
