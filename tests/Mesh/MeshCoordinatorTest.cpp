@@ -300,6 +300,17 @@ TEST(MeshCoordinator, WithdrawnFoldersAndDeletedFilesAreNoLongerOffered) {
     EXPECT_EQ(h.mesh->store()->list(100)->size(), 3u);
     EXPECT_EQ(std::get<Status::Serving>(h.mesh->status->value).items, 1);
     EXPECT_TRUE(h.mesh->sweepTimerActive());
+
+    // Named by hand while withdrawn, then shared again: the name is back.
+    ASSERT_TRUE(h.mesh->store()->setManualTitle((media / "Home" / "Birthday.mp4").string(), "Anna at Five"));
+    Roots again;
+    again.paths = {(media / "Films").string(), (media / "Home").string()};
+    h.mesh->roots = again;
+    h.mesh->rescan();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->selfLibrary() && h.mesh->selfLibrary()->entries.size() == 2; }, 30));
+    bool named = false;
+    for (const auto& e : h.mesh->selfLibrary()->entries) named |= e.title == "Anna at Five";
+    EXPECT_TRUE(named);
 }
 
 TEST(MeshCoordinator, DropboxWiringIsInstalledOnceAndEndsGoToTheMusicQueue) {

@@ -1,8 +1,9 @@
 // Two computers of a household, each a real process (coordinator, library and
 // progress stores, ffmpeg-made clips) in a network namespace of the test's
 // own with its own avahi-daemon (netns/mesh-home-netns): they find each
-// other, stream from each other, see one another go, and two computers of
-// one name end with one renamed and neither listing itself.
+// other, stream from each other, see one another go, two computers of one
+// name end with one renamed and neither listing itself, and one never
+// answered puts nothing of the service on the network.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,10 @@ TEST(MeshHousehold, TwoComputersInNetworkNamespaces) {
         EXPECT_EQ(line.find("reachable=Den,Den,"), std::string::npos);
         EXPECT_EQ(line.find("reachable=Den #2,Den #2"), std::string::npos);
     }
+
+    // Never answered: no packet names the library service (seen by tcpdump
+    // on the link); once answered, packets do.
+    EXPECT_EQ(section(r.out, "unanswered ask"), (std::vector<std::string>{"none", "some"}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // mesh_home: one computer of a test household in one process: a coordinator
 // over a real library file, a real progress store and a folder of clips,
 // for the tests that run it in network namespaces of their own.
-//   mesh_home NAME FOLDER SECONDS
+//   mesh_home NAME FOLDER SECONDS [unasked]
 // FOLDER holds "media" (the shared folder); the support folder and the
-// preferences go beside it, with the local-network answer stored. Prints
+// preferences go beside it, with the local-network answer stored (unless
+// "unasked"). Prints
 // "status <text>" on every status, "sweep own=<name> reachable=<a,b>
 // unreachable=<c>" on every composition that changed, "range <peer> <status>
 // <bytes>" once per other library (the first 100 bytes of its first item),
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
 
     std::filesystem::create_directories(folder / "support");
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
-    OrlenLocalNetwork::allow(defaults);
+    bool unasked = argc > 4 && std::string(argv[4]) == "unasked";
+    if (!unasked) OrlenLocalNetwork::allow(defaults);
     PrintingShell shell;
     Nothing nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
