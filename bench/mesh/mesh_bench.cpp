@@ -16,7 +16,7 @@
 #include "Platform/MainQueue.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
@@ -40,7 +40,7 @@ struct NoDropbox : DropboxListing, DropboxMusic, NowPlayingBridge, SpeakerRooms 
     void refresh() override {}
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
 
@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
 
     // The same scan and index, alone.
     {
-        auto t0 = Clock::now();
+        auto t0 = Steady::now();
         auto store = LibraryStore::open(work / "alone.sqlite");
         auto items = Scanner().scan(media);
         (void)(*store)->upsertAll(items);
-        std::printf("peer_index_alone_%d %.1f ms\n", files, ms(Clock::now() - t0));
+        std::printf("peer_index_alone_%d %.1f ms\n", files, ms(Steady::now() - t0));
     }
 
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
@@ -77,22 +77,22 @@ int main(int argc, char** argv) {
     setup.computerName = [] { return std::string("Bench"); };
     MeshCoordinator mesh(shell, MeshNeighbours{none, none, none, none}, setup);
 
-    auto last = Clock::now();
-    Clock::duration largest{};
+    auto last = Steady::now();
+    Steady::duration largest{};
     auto probe = MainQueue::every(0.001, [&] {
-        auto now = Clock::now();
+        auto now = Steady::now();
         largest = std::max(largest, now - last);
         last = now;
         return true;
     });
     MainQueue::runFor(0.05);
     largest = {};
-    last = Clock::now();
-    auto t0 = Clock::now();
+    last = Steady::now();
+    auto t0 = Steady::now();
     mesh.start();
     bool served = MainQueue::runUntil(
         [&] { return std::holds_alternative<MeshCoordinator::Status::Serving>(mesh.status->value); }, 300);
-    auto took = Clock::now() - t0;
+    auto took = Steady::now() - t0;
     probe.cancel();
     if (!served) {
         std::fprintf(stderr, "bench_mesh: never served: %s\n", mesh.status->text().c_str());

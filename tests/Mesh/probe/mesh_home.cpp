@@ -2,6 +2,8 @@
 // over a real library file, a real progress store and a folder of clips,
 // for the tests that run it in network namespaces of their own.
 //   mesh_home NAME FOLDER SECONDS [unasked]
+//   mesh_home NAME FOLDER sweep   one timed sweep once serving: prints
+//       "mesh_sweep_seconds <s> s" and "mesh_sweep_reachable <n> libraries"
 // FOLDER holds "media" (the shared folder); the support folder and the
 // preferences go beside it, with the local-network answer stored (unless
 // "unasked"). Prints
@@ -10,6 +12,7 @@
 // <bytes>" once per other library (the first 100 bytes of its first item),
 // and "progress <key> <position>/<duration>" after recording a report; ends
 // after SECONDS or at SIGTERM.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     std::string name = argv[1];
     std::filesystem::path folder = argv[2];
-    double seconds = std::stod(argv[3]);
+    bool timedSweep = std::string(argv[3]) == "sweep";
+    double seconds = timedSweep ? 60 : std::stod(argv[3]);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
@@ -104,6 +108,18 @@ int main(int argc, char** argv) {
     mesh.start();
     mesh.watchDropbox();
 
+    if (timedSweep) {
+        MainQueue::runUntil([&] { return mesh.selfLibrary().has_value() && mesh.sweepsApplied() > 0; }, 30);
+        // Let the sweeps of the start finish, then time one of our own.
+        MainQueue::runFor(6);
+        int before = mesh.sweepsApplied();
+        auto t0 = std::chrono::steady_clock::now();
+        mesh.sweep();
+        MainQueue::runUntil([&] { return mesh.sweepsApplied() > before; }, 30);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("mesh_sweep_seconds %.2f s\nmesh_sweep_reachable %zu libraries\n", took, shell.reachable.size());
+        return 0;
+    }
     std::set<std::string> ranged;
     bool recorded = false;
     double waited = 0;
