@@ -313,6 +313,27 @@ TEST(MeshCoordinator, WithdrawnFoldersAndDeletedFilesAreNoLongerOffered) {
     EXPECT_TRUE(named);
 }
 
+TEST(MeshCoordinator, RescansInARowKeepOneServerOnTheRememberedPort) {
+    Household h;
+    auto media = test::freshFolder("media");
+    test::writeFile(media / "Heat.mkv", 3000);
+    h.make(h.setup({media.string()}));
+    h.mesh->start();
+    ASSERT_TRUE(h.waitComposedWithSelf());
+    auto remembered = h.defaults->integer("orlen.mesh.port");
+    ASSERT_EQ(remembered, h.port());
+    // The second rescan is asked for while the first still runs on the worker.
+    h.mesh->rescan();
+    h.mesh->rescan();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->node() && h.serving(); }, 30));
+    test::drainMainLoop();
+    EXPECT_EQ(h.mesh->node()->port(), remembered);
+    EXPECT_EQ(h.port(), remembered);
+    EXPECT_EQ(h.defaults->integer("orlen.mesh.port"), remembered);
+    EXPECT_TRUE(h.mesh->sweepTimerActive());
+    EXPECT_EQ(h.saves, 2);
+}
+
 TEST(MeshCoordinator, DropboxWiringIsInstalledOnceAndEndsGoToTheMusicQueue) {
     Household h;
     h.make(h.setup({}));

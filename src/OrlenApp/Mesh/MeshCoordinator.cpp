@@ -109,6 +109,7 @@ std::vector<PeerLibrary> MeshCoordinator::inListOrder(std::vector<PeerLibrary> l
 void MeshCoordinator::start() {
     shell_.setMyPeerName(ownPeerName());
     int number = ++startsIssued_;
+    newestStart_->store(number);
     // Everything the worker needs, copied: it never touches the coordinator.
     struct Job {
         int number;
@@ -136,7 +137,7 @@ void MeshCoordinator::start() {
             if (auto a = alive.lock(); a && *a) fn();
         });
     };
-    worker_->post([this, job = std::move(job), post] {
+    worker_->post([this, job = std::move(job), post, newest = newestStart_] {
         auto outcome = std::make_shared<StartOutcome>();
         outcome->number = job.number;
         auto fail = [&](const LibraryStore::Err& e) {
@@ -169,6 +170,9 @@ void MeshCoordinator::start() {
         outcome->items = static_cast<std::int64_t>(serving->node->listedCount());
         auto attention = outcome->store->needingAttention(500);
         outcome->attention = attention ? static_cast<int>(attention->size()) : 0;
+        // A rescan asked for meanwhile starts next on this worker: this
+        // server lets the remembered port go first.
+        if (newest->load() > job.number) serving->node->stop();
         outcome->serving = std::move(serving);
         post([this, outcome] { finishStart(outcome); });
     });
@@ -184,6 +188,13 @@ void MeshCoordinator::finishStart(std::shared_ptr<StartOutcome> outcome) {
     if (outcome->store) store_ = outcome->store;
     if (outcome->failure) {
         status = Status{Status::Failed{*outcome->failure}};
+        return;
+    }
+    // Overtaken by a newer start: its outcome follows; only the statuses told.
+    if (outcome->number < startsIssued_) {
+        std::uint16_t stale = outcome->serving->node->port();
+        outcome->serving.reset();
+        status = Status{Status::Serving{stale, outcome->items}};
         return;
     }
     serving_ = std::move(outcome->serving);

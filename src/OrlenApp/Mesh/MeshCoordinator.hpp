@@ -6,6 +6,7 @@
 // starting the server and counting run on the coordinator's own worker, one
 // start after another; everything published changes on the main loop, in the
 // order the work happened. All calls on the main loop.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,9 @@ private:
     std::set<std::string> everSeen_;
     ScopedTimer sweepTimer_;
     int startsIssued_ = 0;
+    // The newest start asked for, read by the worker: a start overtaken while
+    // it ran lets its server go before the next start binds.
+    std::shared_ptr<std::atomic<int>> newestStart_ = std::make_shared<std::atomic<int>>(0);
     int sweepsStarted_ = 0;
     int newestApplied_ = 0;
     int sweepsApplied_ = 0;
