@@ -403,6 +403,8 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     // Every row: those outside the served roots must not count toward the 5,000.
     auto items = store_->listEnriched(std::numeric_limits<int>::max());
     if (!items) return std::unexpected(items.error());
+    if (presentPaths)
+        std::erase_if(*items, [this](const LibraryStore::EnrichedItem& i) { return !presentPaths->contains(i.path); });
     Core::Run run;
     run.index = std::make_shared<MeshIndex>(MeshIndex::build(*items, servedRoots));
     auto real = std::make_shared<std::vector<std::string>>();
@@ -478,6 +480,11 @@ void MeshNode::stop() {
 }
 
 std::uint16_t MeshNode::port() const { return core_->port; }
+
+std::size_t MeshNode::listedCount() const {
+    std::lock_guard lock(core_->acceptorLock);
+    return core_->run.index->byID.size();
+}
 
 std::string MeshNode::registeredName() const {
     if (advertisement_) return advertisement_->registeredName();

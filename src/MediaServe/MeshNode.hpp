@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "MediaLibrary/LibraryStore.hpp"
@@ -66,6 +67,10 @@ public:
     // Set before start(); effective at the next start.
     std::map<std::string, std::string> txtRecord;
     std::vector<std::string> servedRoots;
+    // When set, only these paths are listed and streamed: the files the latest
+    // scan found, so that rows of deleted files (kept for their names) are not
+    // offered. Applied before the listing's cap.
+    std::optional<std::unordered_set<std::string>> presentPaths;
 
     // Indexes the store (its error ends start), then listens on `port` (0: any
     // free port; all interfaces, or 127.0.0.1 alone with loopbackOnly) and,
@@ -77,6 +82,8 @@ public:
     void stop();
 
     std::uint16_t port() const;
+    // How many items the last start lists (and streams).
+    std::size_t listedCount() const;
     const std::string& displayName() const { return displayName_; }
     // The name the advertisement holds (Avahi's alternative after a name
     // collision); the display name while nothing is advertised.

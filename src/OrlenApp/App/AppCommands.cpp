@@ -29,6 +29,8 @@ void OrlenApp::installCommands() {
     owners.wakeHub = [this] {
         if (!scenes_->find(Scenes::mainID)) scenes_->open(Scenes::mainID);
     };
+    owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh()); };
+    owners.findFamily = [&g] { g.mesh().mesh().findFamily(); };
     owners.openURL = [](const std::string& url) {
         try {
             Gio::AppInfo::launch_default_for_uri(url);
@@ -36,8 +38,7 @@ void OrlenApp::installCommands() {
             Log::line("Orlen: could not open " + url + ": " + e.what());
         }
     };
-    // The updater, the Help targets, the feedback composer, the household
-    // mesh, the jump palette and television mode are not part of this build:
+    // The updater, the Help targets, the feedback composer, the jump palette and television mode are not part of this build:
     // their items stay out of the menus until their owners fill these slots.
     menuBar_ = std::make_unique<MenuBar>(
         app_,
@@ -57,6 +58,13 @@ void OrlenApp::installCommands() {
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
     // The Apple TV remote's listener, when the user has it on.
     startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
+    // The household library: watch progress, then serving and sweeping, then
+    // the Dropbox and music wiring; serving stops when the hub's content goes.
+    startup_->set(StartupWork::Step::mesh, [&g] {
+        g.mesh().progress().connect();
+        g.mesh().mesh().start();
+        g.mesh().mesh().watchDropbox();
+    });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {
         auto& store = g.objects().shortcuts;
@@ -84,6 +92,7 @@ void OrlenApp::installCommands() {
     });
     startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };
     appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
+    meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }
 
 }  // namespace orlen

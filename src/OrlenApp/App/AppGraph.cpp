@@ -10,6 +10,8 @@
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
+#include "MenuKit/MenuKitBridge.hpp"
+#include "Mesh/LibrarySharing.hpp"
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
@@ -23,12 +25,23 @@ void refreshTiles(Gtk::Widget& widget) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) refreshTiles(*child);
 }
 
-AppActions::Owners actionOwners(NotBuilt& notBuilt) {
+}  // namespace
+
+void addSharedFolder(MeshCoordinator& mesh) {
+    LibrarySharing::addFolder(mesh, nullptr, [](const std::string& text) {
+        MenuKitBridge::notice("Some folders were not shared", text);
+    });
+}
+
+namespace {
+AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph) {
     AppActions::Owners owners;
     owners.currentPage = [] { return ChannelWebView::current(); };
     owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
-    // The jump palette, television mode and the household mesh are not part
-    // of this build: their actions say so.
+    owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh()); };
+    owners.findFamily = [&graph] { graph.mesh().mesh().findFamily(); };
+    // The jump palette and television mode are not part of this build: their
+    // actions say so.
     owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
     return owners;
 }
@@ -51,7 +64,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt),
-      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this)) {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
     // The tiles draw what the icon store has and draw again as pictures arrive.
@@ -76,9 +89,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
 }
 
 AppGraph::~AppGraph() {
+    mesh_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();
     ChannelTile::setPictureSource(nullptr);

@@ -25,6 +25,7 @@
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "App/MeshBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
@@ -35,6 +36,9 @@ namespace orlen {
 
 class Defaults;
 class NotBuilt;
+
+// The shared-folder picker over the coordinator, its refusals told in a notice.
+void addSharedFolder(MeshCoordinator& mesh);
 
 class AppGraph : public SceneContent {
 public:
@@ -53,6 +57,8 @@ public:
     // The Apple TV remote's listener, feeding the remote host.
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     ShellState& shell() { return shell_; }
+    // The household library: coordinator, watch progress and their neighbours.
+    MeshBinding& mesh() { return *mesh_; }
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
@@ -91,6 +97,7 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
+    std::unique_ptr<MeshBinding> mesh_;
 };
 
 }  // namespace orlen

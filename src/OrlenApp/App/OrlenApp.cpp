@@ -81,6 +81,7 @@ OrlenApp::~OrlenApp() {
     // The windows go first, while everything their handlers reach still
     // exists; then the application's objects.
     appeared_.disconnect();
+    meshStopped_.disconnect();
     windowObservers_.clear();
     scenes_.reset();
     menuBar_.reset();

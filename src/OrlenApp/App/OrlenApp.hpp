@@ -126,6 +126,7 @@ private:
     std::unique_ptr<StartupWork> startup_;
     std::unique_ptr<MenuBar> menuBar_;
     sigc::connection appeared_;
+    sigc::connection meshStopped_;
     NotificationCenter::Token quitMark_;
 };
 

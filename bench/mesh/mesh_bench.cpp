@@ -1,0 +1,105 @@
+// bench_mesh <folder> <files>: generates <files> small media files in
+// <folder>, then starts a coordinator over them with a 1 ms main-loop probe.
+// Prints the largest gap the probe saw while the start ran, the time until
+// the coordinator served, and beside them the time the same scan and index
+// take when run alone (the work start() moves off the main loop).
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaLibrary/Scanner.hpp"
+#include "Mesh/MeshCoordinator.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+
+using namespace orlen;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+struct QuietShell : MeshShell {
+    void setMyPeerName(const std::string&) override {}
+    void setAttentionCount(int) override {}
+    void setSourceNote(const std::string&, const std::optional<std::string>&) override {}
+    void applyMesh(std::vector<PeerLibrary>, std::vector<std::string>) override {}
+    void setWatchState(std::map<std::string, PlaybackProgress>) override {}
+    void setMarkHooks(ItemHook, ItemHook) override {}
+};
+struct NoDropbox : DropboxListing, DropboxMusic, NowPlayingBridge, SpeakerRooms {
+    std::optional<PeerLibrary> library() const override { return std::nullopt; }
+    std::vector<MeshEntry> entries() const override { return {}; }
+    std::vector<std::string> folders() const override { return {}; }
+    std::optional<std::string> problem() const override { return std::nullopt; }
+    void attach(MeshShell&) override {}
+    void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
+    void playbackEnded(const std::optional<std::string>&) override {}
+    void install() override {}
+    void refresh() override {}
+};
+
+double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    std::filesystem::path work = argv[1];
+    int files = std::stoi(argv[2]);
+    auto media = work / "media";
+    for (int i = 0; i < files; ++i) {
+        auto folder = media / ("Show " + std::to_string(i / 100)) / ("Season " + std::to_string(1 + i % 3));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / ("Show.S01E" + std::to_string(i % 100) + "." + std::to_string(i) + ".mkv")) << "x";
+    }
+
+    // The same scan and index, alone.
+    {
+        auto t0 = Steady::now();
+        auto store = LibraryStore::open(work / "alone.sqlite");
+        auto items = Scanner().scan(media);
+        (void)(*store)->upsertAll(items);
+        std::printf("peer_index_alone_%d %.1f ms\n", files, ms(Steady::now() - t0));
+    }
+
+    Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
+    QuietShell shell;
+    NoDropbox none;
+    MeshCoordinator::Setup setup;
+    setup.defaults = &defaults;
+    setup.environment = {{"ORLEN_VERIFY_BENCH", "1"}};
+    setup.support = work / "support";
+    std::filesystem::create_directories(setup.support);
+    setup.loadRoots = [&] { return Roots{{media.string()}}; };
+    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.computerName = [] { return std::string("Bench"); };
+    MeshCoordinator mesh(shell, MeshNeighbours{none, none, none, none}, setup);
+
+    auto last = Steady::now();
+    Steady::duration largest{};
+    auto probe = MainQueue::every(0.001, [&] {
+        auto now = Steady::now();
+        largest = std::max(largest, now - last);
+        last = now;
+        return true;
+    });
+    MainQueue::runFor(0.05);
+    largest = {};
+    last = Steady::now();
+    auto t0 = Steady::now();
+    mesh.start();
+    bool served = MainQueue::runUntil(
+        [&] { return std::holds_alternative<MeshCoordinator::Status::Serving>(mesh.status->value); }, 300);
+    auto took = Steady::now() - t0;
+    probe.cancel();
+    if (!served) {
+        std::fprintf(stderr, "bench_mesh: never served: %s\n", mesh.status->text().c_str());
+        return 1;
+    }
+    std::printf("mesh_start_to_serving_%d %.1f ms\n", files, ms(took));
+    std::printf("mesh_start_main_loop_largest_gap_%d %.1f ms\n", files, ms(largest));
+    std::printf("limit_main_loop_largest_gap 50 ms\n");
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "Mesh/MeshCoordinator.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <unordered_set>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "MediaLibrary/Scanner.hpp"
+#include "MediaShell/MeshComposition.hpp"
+#include "Mesh/OrlenLocalNetwork.hpp"
+#include "MediaServe/MeshClient.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/SerialQueue.hpp"
+
+namespace orlen {
+
+namespace {
+constexpr const char* portKey = "orlen.mesh.port";
+
+std::string lastComponent(const std::string& path) {
+    std::filesystem::path p(path);
+    while (!p.empty() && p.filename().empty() && p != p.root_path()) p = p.parent_path();
+    std::string name = p.filename().string();
+    return name.empty() ? path : name;
+}
+
+double now() { return Clock::system()->wall(); }
+}  // namespace
+
+std::string MeshCoordinator::Status::text() const {
+    struct {
+        std::string operator()(const Idle&) const { return "idle"; }
+        std::string operator()(const Indexing& s) const { return "indexing " + s.folder; }
+        std::string operator()(const Enriching& s) const {
+            return "enriching " + std::to_string(s.done) + " " + std::to_string(s.total);
+        }
+        std::string operator()(const Serving& s) const {
+            return "serving " + std::to_string(s.port) + " " + std::to_string(s.items);
+        }
+        std::string operator()(const Failed& s) const { return "failed " + s.message; }
+    } words;
+    return std::visit(words, value);
+}
+
+MeshCoordinator::Serving::~Serving() {
+    node.reset();
+    store.reset();
+}
+
+// What one start hands back to the main loop.
+struct MeshCoordinator::StartOutcome {
+    int number = 0;
+    std::shared_ptr<LibraryStore> store;
+    std::unique_ptr<Serving> serving;
+    std::optional<std::string> failure;
+    std::int64_t items = 0;
+    int attention = 0;
+};
+
+MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, Setup setup)
+    : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)) {
+    roots.set(setup_.loadRoots());
+    OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
+    localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.environment));
+    worker_ = std::make_unique<SerialQueue>("orlen.mesh.start");
+}
+
+MeshCoordinator::~MeshCoordinator() {
+    *alive_ = false;
+    sweepTimer_.cancel();
+    worker_.reset();  // the starts already posted finish; what they post is dropped
+    serving_.reset();
+}
+
+std::string MeshCoordinator::ownPeerName() const {
+    if (serving_ && serving_->node && serving_->node->advertised()) return serving_->node->registeredName();
+    return setup_.computerName();
+}
+
+LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defaults& defaults,
+                                                            const EnvMap& environment) {
+    std::int64_t stored = defaults.integer(portKey).value_or(0);
+    auto clamped = static_cast<std::uint16_t>(std::clamp<std::int64_t>(stored, 0, 65535));
+    bool advertise = OrlenLocalNetwork::answered(defaults);
+    if (stored > 1024) (void)node.start(clamped, false, advertise);  // a busy port falls back below
+    if (node.port() == 0) {
+        if (auto started = node.start(0, false, advertise); !started) return started;
+    }
+    if (node.port() == 0) return {};
+    if (OrlenEnvPolicy::isEphemeralInstance(environment)) return {};
+    if (stored <= 0 || node.port() == clamped) defaults.set(portKey, static_cast<std::int64_t>(node.port()));
+    return {};
+}
+
+std::vector<PeerLibrary> MeshCoordinator::inListOrder(std::vector<PeerLibrary> libraries,
+                                                      const std::vector<std::string>& order) {
+    auto place = [&order](const std::string& name) {
+        auto it = std::find(order.begin(), order.end(), name);
+        return static_cast<std::size_t>(it - order.begin());
+    };
+    std::stable_sort(libraries.begin(), libraries.end(),
+                     [&](const PeerLibrary& a, const PeerLibrary& b) { return place(a.peer) < place(b.peer); });
+    return libraries;
+}
+
+void MeshCoordinator::start() {
+    shell_.setMyPeerName(ownPeerName());
+    int number = ++startsIssued_;
+    newestStart_->store(number);
+    // Everything the worker needs, copied: it never touches the coordinator.
+    struct Job {
+        int number;
+        std::vector<std::string> roots;
+        std::filesystem::path support;
+        Defaults* defaults;
+        EnvMap environment;
+        std::string displayName;
+        std::map<std::string, std::string> txt;
+        std::shared_ptr<MeshRoutes> routes;
+        std::shared_ptr<MeshStreamClock> streams;
+    };
+    Job job{number,
+            roots.get().paths,
+            setup_.support,
+            setup_.defaults,
+            setup_.environment,
+            setup_.computerName(),
+            setup_.txtRecord ? setup_.txtRecord() : std::map<std::string, std::string>{},
+            setup_.routes,
+            setup_.streams};
+    std::weak_ptr<bool> alive = alive_;
+    auto post = [this, alive](std::function<void()> fn) {
+        MainQueue::post([alive, fn = std::move(fn)] {
+            if (auto a = alive.lock(); a && *a) fn();
+        });
+    };
+    worker_->post([this, job = std::move(job), post, newest = newestStart_] {
+        auto outcome = std::make_shared<StartOutcome>();
+        outcome->number = job.number;
+        auto fail = [&](const LibraryStore::Err& e) {
+            outcome->failure = e.shown();
+            post([this, outcome] { finishStart(outcome); });
+        };
+        auto opened = LibraryStore::open(job.support / "library.sqlite");
+        if (!opened) return fail(opened.error());
+        outcome->store = std::shared_ptr<LibraryStore>(std::move(*opened));
+        std::unordered_set<std::string> present;
+        Scanner scanner;
+        for (const auto& root : job.roots) {
+            post([this, name = lastComponent(root)] { status = Status{Status::Indexing{name}}; });
+            auto found = scanner.scan(root);
+            for (const auto& item : found) present.insert(item.path);
+            if (auto written = outcome->store->upsertAll(found); !written) return fail(written.error());
+        }
+        auto serving = std::make_unique<Serving>();
+        serving->store = outcome->store;
+        serving->node = std::make_unique<MeshNode>(*serving->store, job.displayName, job.support / "artwork",
+                                                   job.routes, job.streams);
+        serving->node->txtRecord = job.txt;
+        serving->node->servedRoots = job.roots;
+        serving->node->presentPaths = std::move(present);
+        if (auto started = startRemembered(*serving->node, *job.defaults, job.environment); !started)
+            return fail(started.error());
+        // The store's rows stay (names outlive an unplugged drive); the count
+        // is what the server offers.
+        if (auto counts = outcome->store->counts(); !counts) return fail(counts.error());
+        outcome->items = static_cast<std::int64_t>(serving->node->listedCount());
+        auto attention = outcome->store->needingAttention(500);
+        outcome->attention = attention ? static_cast<int>(attention->size()) : 0;
+        // A rescan asked for meanwhile starts next on this worker: this
+        // server lets the remembered port go first.
+        if (newest->load() > job.number) serving->node->stop();
+        outcome->serving = std::move(serving);
+        post([this, outcome] { finishStart(outcome); });
+    });
+    // The first composition comes at once, before the own library arrives.
+    sweep();
+    sweepTimer_ = MainQueue::every(setup_.sweepInterval, [this, alive] {
+        if (auto a = alive.lock(); a && *a) sweep();
+        return true;
+    });
+}
+
+void MeshCoordinator::finishStart(std::shared_ptr<StartOutcome> outcome) {
+    if (outcome->store) store_ = outcome->store;
+    if (outcome->failure) {
+        status = Status{Status::Failed{*outcome->failure}};
+        return;
+    }
+    // Overtaken by a newer start: its outcome follows; only the statuses told.
+    if (outcome->number < startsIssued_) {
+        std::uint16_t stale = outcome->serving->node->port();
+        outcome->serving.reset();
+        status = Status{Status::Serving{stale, outcome->items}};
+        return;
+    }
+    serving_ = std::move(outcome->serving);
+    std::uint16_t port = serving_->node->port();
+    status = Status{Status::Serving{port, outcome->items}};
+    shell_.setMyPeerName(ownPeerName());
+    shell_.setAttentionCount(outcome->attention);
+    fetchOwn(port);
+}
+
+void MeshCoordinator::fetchOwn(std::uint16_t port) {
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::string peer = ownPeerName();
+    double timeout = setup_.fetchTimeout;
+    std::weak_ptr<bool> alive = alive_;
+    std::thread([this, alive, base, peer, timeout] {
+        auto fetched = MeshClient::fetchLibrary(base, peer, timeout);
+        std::optional<PeerLibrary> library;
+        if (fetched) library = std::move(*fetched);
+        MainQueue::post([this, alive, library = std::move(library)]() mutable {
+            if (auto a = alive.lock(); !a || !*a) return;
+            selfLibrary_ = std::move(library);
+            sweep();
+        });
+    }).detach();
+}
+
+void MeshCoordinator::rescan() {
+    serving_.reset();
+    if (auto failed = setup_.saveRoots(roots.get())) (void)failed;  // logged by the roots file itself
+    start();
+}
+
+void MeshCoordinator::stop() {
+    sweepTimer_.cancel();
+    serving_.reset();
+}
+
+void MeshCoordinator::refreshAttentionCount() {
+    int count = 0;
+    if (store_)
+        if (auto rows = store_->needingAttention(500)) count = static_cast<int>(rows->size());
+    shell_.setAttentionCount(count);
+}
+
+void MeshCoordinator::restartServing() {
+    if (!store_) return;
+    std::optional<std::unordered_set<std::string>> present;
+    if (serving_ && serving_->node) present = serving_->node->presentPaths;
+    serving_.reset();
+    auto serving = std::make_unique<Serving>();
+    serving->store = store_;
+    serving->node = std::make_unique<MeshNode>(*store_, setup_.computerName(), setup_.support / "artwork",
+                                               setup_.routes, setup_.streams);
+    if (setup_.txtRecord) serving->node->txtRecord = setup_.txtRecord();
+    serving->node->servedRoots = roots.get().paths;
+    serving->node->presentPaths = std::move(present);
+    (void)startRemembered(*serving->node, *setup_.defaults, setup_.environment);
+    serving_ = std::move(serving);
+}
+
+void MeshCoordinator::allowLocalNetwork() {
+    OrlenLocalNetwork::allow(*setup_.defaults);
+    localNetworkAsked = true;
+    localNetworkLater = false;
+    restartServing();
+    sweep();
+    neighbours_.rooms.refresh();
+}
+
+void MeshCoordinator::findFamily() {
+    if (localNetworkAsked.get()) {
+        sweep();
+        return;
+    }
+    localNetworkLater = false;
+}
+
+void MeshCoordinator::sweep() {
+    int number = ++sweepsStarted_;
+    std::weak_ptr<bool> alive = alive_;
+    auto deliver = [this, alive, number](std::vector<MeshNode::Found> found) {
+        MainQueue::post([this, alive, number, found = std::move(found)]() mutable {
+            if (auto a = alive.lock(); a && *a) continueSweep(number, std::move(found));
+        });
+    };
+    if (!OrlenLocalNetwork::answered(*setup_.defaults)) return deliver({});
+    if (setup_.discover) return setup_.discover(setup_.browseWindow, deliver);
+    if (auto* n = node()) return n->discoverResolvedHere(setup_.browseWindow, deliver);
+    MeshNode::discoverResolved(setup_.browseWindow, deliver);
+}
+
+void MeshCoordinator::continueSweep(int number, std::vector<MeshNode::Found> found) {
+    // This computer's own service, whatever name it holds; a family computer
+    // of the same name stays.
+    std::erase_if(found, [](const MeshNode::Found& f) { return f.own; });
+    std::vector<std::string> order;
+    std::vector<std::pair<std::string, std::string>> fetches;
+    for (const auto& f : found) {
+        everSeen_.insert(f.name);
+        if (auto base = f.base()) {
+            order.push_back(f.name);
+            fetches.emplace_back(f.name, *base);
+        }
+    }
+    double timeout = setup_.fetchTimeout;
+    std::weak_ptr<bool> alive = alive_;
+    std::thread([this, alive, number, order, fetches, timeout] {
+        std::vector<std::future<std::optional<PeerLibrary>>> running;
+        for (const auto& [name, base] : fetches)
+            running.push_back(std::async(std::launch::async, [name, base, timeout]() -> std::optional<PeerLibrary> {
+                auto fetched = MeshClient::fetchLibrary(base, name, timeout);
+                if (!fetched) return std::nullopt;
+                return std::move(*fetched);
+            }));
+        std::vector<PeerLibrary> arrived;
+        for (auto& r : running)
+            if (auto library = r.get()) arrived.push_back(std::move(*library));
+        arrived = inListOrder(std::move(arrived), order);
+        MainQueue::post([this, alive, number, arrived = std::move(arrived)]() mutable {
+            if (auto a = alive.lock(); a && *a) finishSweep(number, std::move(arrived));
+        });
+    }).detach();
+}
+
+void MeshCoordinator::finishSweep(int number, std::vector<PeerLibrary> fetched) {
+    // A sweep that a newer one has already overtaken leaves its composition.
+    if (number < newestApplied_) {
+        ++sweepsOvertaken_;
+        return;
+    }
+    newestApplied_ = number;
+    // The advertisement may have been renamed after a collision since the
+    // own library was fetched: the library goes by the name others see.
+    std::string own = ownPeerName();
+    shell_.setMyPeerName(own);
+    if (selfLibrary_) selfLibrary_->peer = own;
+    auto& dropbox = neighbours_.dropbox;
+    auto cloud = dropbox.library();
+    if (cloud) {
+        fetched.push_back(*cloud);
+        everSeen_.insert("Dropbox");
+    } else if (!dropbox.folders().empty()) {
+        everSeen_.insert("Dropbox");
+    }
+    neighbours_.music.update(dropbox.entries(), cloud ? std::optional<std::string>(cloud->base) : std::nullopt);
+    shell_.setSourceNote("Dropbox", dropbox.problem());
+    auto [reachable, unreachable] = MeshComposition::compose(selfLibrary_, fetched, everSeen_);
+    shell_.applyMesh(std::move(reachable), std::move(unreachable));
+    ++sweepsApplied_;
+    lastSweep = now();
+}
+
+void MeshCoordinator::watchDropbox() {
+    if (dropboxObserver_) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto& center = NotificationCenter::shared();
+    dropboxObserver_ = center.observe(
+        "orlen.dropbox.changed",
+        [this, alive](const Notification&) {
+            if (auto a = alive.lock(); a && *a) sweep();
+        },
+        NotificationCenter::Delivery::MainLoop);
+    auto& music = neighbours_.music;
+    music.attach(shell_);
+    neighbours_.nowPlaying.install();
+    endObserver_ = center.observe(
+        "orlen.playback.ended",
+        [&music](const Notification& n) {
+            std::optional<std::string> id;
+            if (n.userInfo.is_object() && n.userInfo.contains("id") && n.userInfo["id"].is_string())
+                id = n.userInfo["id"].get<std::string>();
+            music.playbackEnded(id);
+        },
+        NotificationCenter::Delivery::MainLoop);
+    auto cloud = neighbours_.dropbox.library();
+    music.update(neighbours_.dropbox.entries(), cloud ? std::optional<std::string>(cloud->base) : std::nullopt);
+}
+
+}  // namespace orlen

@@ -1,0 +1,80 @@
+// Two computers of a household, each a real process (coordinator, library and
+// progress stores, ffmpeg-made clips) in a network namespace of the test's
+// own with its own avahi-daemon (netns/mesh-home-netns): they find each
+// other, stream from each other, see one another go, two computers of one
+// name end with one renamed and neither listing itself, and one never
+// answered puts nothing of the service on the network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+std::vector<std::string> section(const std::string& out, const std::string& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("== ")) {
+            inside = line == "== " + name;
+            continue;
+        }
+        if (inside) lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::size_t countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+}
+
+TEST(MeshHousehold, TwoComputersInNetworkNamespaces) {
+    auto script = test::sourceDir() / "tests" / "Mesh" / "netns" / "mesh-home-netns";
+    auto probe = test::binaryDir() / "tests" / "mesh_home";
+    auto r = test::run({script.string(), probe.string()}, {}, 240);
+    if (r.status == 77) GTEST_SKIP() << "no network namespaces here: " << r.out;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    auto two = section(r.out, "two computers");
+    SCOPED_TRACE(r.out);
+    // Each serves its one clip, lists the other within a sweep, streams a
+    // range of the other's film and records a report of it.
+    EXPECT_EQ(countPrefix(two, "a: status serving "), 1u);
+    EXPECT_EQ(countPrefix(two, "b: status serving "), 1u);
+    EXPECT_TRUE(has(two, "a: status indexing media"));
+    EXPECT_TRUE(has(two, "a: sweep own=Attic reachable=Attic,Basement unreachable="));
+    EXPECT_TRUE(has(two, "b: sweep own=Basement reachable=Basement,Attic unreachable="));
+    EXPECT_TRUE(has(two, "a: range Basement 206 100"));
+    EXPECT_TRUE(has(two, "b: range Attic 206 100"));
+    EXPECT_TRUE(has(two, "a: progress Basement 1200/3000"));
+    // B switched off: A lists it as absent.
+    EXPECT_TRUE(has(two, "a: sweep own=Attic reachable=Attic unreachable=Basement"));
+
+    // Named alike: one is renamed by Avahi; each lists itself once, the other
+    // under its name, and never its own service as a family computer.
+    auto alike = section(r.out, "named alike");
+    EXPECT_TRUE(has(alike, "a: sweep own=Den reachable=Den,Den #2 unreachable="));
+    EXPECT_TRUE(has(alike, "b: sweep own=Den #2 reachable=Den #2,Den unreachable="));
+    EXPECT_TRUE(has(alike, "a: range Den #2 206 100"));
+    EXPECT_TRUE(has(alike, "b: range Den 206 100"));
+    for (const auto& line : alike) {
+        EXPECT_EQ(line.find("reachable=Den,Den,"), std::string::npos);
+        EXPECT_EQ(line.find("reachable=Den #2,Den #2"), std::string::npos);
+    }
+
+    // Never answered: no packet names the library service (seen by tcpdump
+    // on the link); once answered, packets do.
+    EXPECT_EQ(section(r.out, "unanswered ask"), (std::vector<std::string>{"none", "some"}));
+}
+
+}  // namespace
+}  // namespace orlen

@@ -1,0 +1,92 @@
+// The shared-folder chooser as the user meets it: a free-standing folder
+// dialog with the sharing sentence and a "Share" button; choosing a folder
+// makes it a root and rescans once, cancelling changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include "../MeshFixture.hpp"
+#include "Mesh/LibrarySharing.hpp"
+#include "QXMenuKit/QXRender.hpp"
+#include "support/Waits.hpp"
+#include "support/WmDisplay.hpp"
+
+namespace orlen {
+namespace {
+
+using test::WmDisplay;
+
+const bool kDisplay = WmDisplay::forThisProgram();
+
+// GTK's own chooser rather than the desktop portal's, for this program only.
+struct NoPortal : ::testing::Environment {
+    void SetUp() override { setenv("GTK_USE_PORTAL", "0", 1); }
+    void TearDown() override { unsetenv("GTK_USE_PORTAL"); }
+};
+const bool kNoPortal = (::testing::AddGlobalTestEnvironment(new NoPortal), true);
+
+GtkWindow* chooserWindow() {
+    GListModel* all = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(all); ++i) {
+        auto* w = GTK_WINDOW(g_list_model_get_item(all, i));
+        g_object_unref(w);
+        if (GTK_IS_FILE_CHOOSER(w) && gtk_widget_get_visible(GTK_WIDGET(w))) return w;
+    }
+    return nullptr;
+}
+
+bool hasButton(GtkWidget* widget, const char* label) {
+    if (GTK_IS_BUTTON(widget)) {
+        const char* l = gtk_button_get_label(GTK_BUTTON(widget));
+        if (l && std::string(l) == label) return true;
+    }
+    for (auto* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+        if (hasButton(c, label)) return true;
+    return false;
+}
+
+TEST(SharedFolderPicker, ShowsTheSharingDialogAndSharesTheChosenFolder) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    test::Household h;
+    auto films = test::freshFolder("Films");
+    h.make(h.setup({"/Volumes/Media/Movies"}));
+
+    LibrarySharing::addFolder(*h.mesh);
+    GtkWindow* dialog = nullptr;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return (dialog = chooserWindow()) != nullptr; }, 30));
+    EXPECT_EQ(std::string(gtk_window_get_title(dialog)), LibrarySharing::message);
+    EXPECT_FALSE(gtk_window_get_modal(dialog));
+    EXPECT_TRUE(hasButton(GTK_WIDGET(dialog), "Share"));
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(dialog), 3));
+    auto png = test::freshFolder("pictures") / "shared-folder-picker.png";
+    EXPECT_FALSE(qx::QXRender::png(png, *Glib::wrap(GTK_WIDGET(dialog)), 1));
+    if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
+        std::filesystem::create_directories(keep);
+        std::filesystem::copy_file(png, std::filesystem::path(keep) / png.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    GFile* folder = g_file_new_for_path(films.c_str());
+    ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), folder, nullptr));
+    g_object_unref(folder);
+    test::drainMainLoop();
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.saves == 1; }, 30));
+    EXPECT_EQ(h.stored.paths, (std::vector<std::string>{"/Volumes/Media/Movies", films.string()}));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return chooserWindow() == nullptr; }, 30));
+
+    // Cancelled: nothing changes.
+    LibrarySharing::addFolder(*h.mesh);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return (dialog = chooserWindow()) != nullptr; }, 30));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return chooserWindow() == nullptr; }, 30));
+    test::drainMainLoop();
+    EXPECT_EQ(h.saves, 1);
+}
+
+}  // namespace
+}  // namespace orlen

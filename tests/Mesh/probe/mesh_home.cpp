@@ -1,0 +1,151 @@
+// mesh_home: one computer of a test household in one process: a coordinator
+// over a real library file, a real progress store and a folder of clips,
+// for the tests that run it in network namespaces of their own.
+//   mesh_home NAME FOLDER SECONDS [unasked]
+//   mesh_home NAME FOLDER sweep   one timed sweep once serving: prints
+//       "mesh_sweep_seconds <s> s" and "mesh_sweep_reachable <n> libraries"
+// FOLDER holds "media" (the shared folder); the support folder and the
+// preferences go beside it, with the local-network answer stored (unless
+// "unasked"). Prints
+// "status <text>" on every status, "sweep own=<name> reachable=<a,b>
+// unreachable=<c>" on every composition that changed, "range <peer> <status>
+// <bytes>" once per other library (the first 100 bytes of its first item),
+// and "progress <key> <position>/<duration>" after recording a report; ends
+// after SECONDS or at SIGTERM.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <pthread.h>
+#include <set>
+#include <string>
+
+#include "MediaServe/MeshClient.hpp"
+#include "Mesh/MeshCoordinator.hpp"
+#include "Mesh/OrlenLocalNetwork.hpp"
+#include "Mesh/WatchProgress.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+
+using namespace orlen;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+    return out;
+}
+
+struct PrintingShell : MeshShell {
+    std::string own;
+    std::string last;
+    std::vector<PeerLibrary> reachable;
+    std::map<std::string, PlaybackProgress> watch;
+    void setMyPeerName(const std::string& name) override { own = name; }
+    void setAttentionCount(int) override {}
+    void setSourceNote(const std::string&, const std::optional<std::string>&) override {}
+    void applyMesh(std::vector<PeerLibrary> r, std::vector<std::string> u) override {
+        std::vector<std::string> names;
+        for (const auto& l : r) names.push_back(l.peer);
+        std::string line = "sweep own=" + own + " reachable=" + joined(names) + " unreachable=" + joined(u);
+        reachable = std::move(r);
+        if (line == last) return;
+        last = line;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    void setWatchState(std::map<std::string, PlaybackProgress> state) override { watch = std::move(state); }
+    void setMarkHooks(ItemHook, ItemHook) override {}
+};
+
+struct Nothing : DropboxListing, DropboxMusic, NowPlayingBridge, SpeakerRooms {
+    std::optional<PeerLibrary> library() const override { return std::nullopt; }
+    std::vector<MeshEntry> entries() const override { return {}; }
+    std::vector<std::string> folders() const override { return {}; }
+    std::optional<std::string> problem() const override { return std::nullopt; }
+    void attach(MeshShell&) override {}
+    void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
+    void playbackEnded(const std::optional<std::string>&) override {}
+    void install() override {}
+    void refresh() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    std::string name = argv[1];
+    std::filesystem::path folder = argv[2];
+    bool timedSweep = std::string(argv[3]) == "sweep";
+    double seconds = timedSweep ? 60 : std::stod(argv[3]);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    std::filesystem::create_directories(folder / "support");
+    Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
+    bool unasked = argc > 4 && std::string(argv[4]) == "unasked";
+    if (!unasked) OrlenLocalNetwork::allow(defaults);
+    PrintingShell shell;
+    Nothing nothing;
+    WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
+    MeshCoordinator::Setup setup;
+    setup.defaults = &defaults;
+    setup.environment = {};
+    setup.support = folder / "support";
+    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
+    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.computerName = [name] { return name; };
+    setup.sweepInterval = 3;
+    MeshCoordinator mesh(shell, MeshNeighbours{nothing, nothing, nothing, nothing}, setup);
+    auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
+        std::printf("status %s\n", s.text().c_str());
+        std::fflush(stdout);
+    });
+    progress.connect();
+    mesh.start();
+    mesh.watchDropbox();
+
+    if (timedSweep) {
+        MainQueue::runUntil([&] { return mesh.selfLibrary().has_value() && mesh.sweepsApplied() > 0; }, 30);
+        // Let the sweeps of the start finish, then time one of our own.
+        MainQueue::runFor(6);
+        int before = mesh.sweepsApplied();
+        auto t0 = std::chrono::steady_clock::now();
+        mesh.sweep();
+        MainQueue::runUntil([&] { return mesh.sweepsApplied() > before; }, 30);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("mesh_sweep_seconds %.2f s\nmesh_sweep_reachable %zu libraries\n", took, shell.reachable.size());
+        return 0;
+    }
+    std::set<std::string> ranged;
+    bool recorded = false;
+    double waited = 0;
+    while (waited < seconds) {
+        MainQueue::runFor(0.1);
+        waited += 0.1;
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGTERM)) break;
+        for (const auto& item : MeshClient::unified(shell.reachable)) {
+            if (item.peer == shell.own || ranged.contains(item.peer)) continue;
+            ranged.insert(item.peer);
+            auto range = MeshClient::fetchRange(item, 0, 99, 4);
+            std::printf("range %s %d %zu\n", item.peer.c_str(), range ? range->status : -1,
+                        range ? range->data.size() : 0);
+            if (!recorded) {
+                recorded = true;
+                progress.record(item, 1200, 3000);
+                auto key = ProgressPolicy::key(item.peer, item.entry.id);
+                if (auto it = shell.watch.find(key); it != shell.watch.end())
+                    std::printf("progress %s %.0f/%.0f\n", item.peer.c_str(), it->second.position, it->second.duration);
+            }
+            std::fflush(stdout);
+        }
+    }
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
