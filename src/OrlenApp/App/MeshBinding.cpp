@@ -24,25 +24,17 @@ MeshBinding::~MeshBinding() {
 }
 
 void MeshBinding::setSourceNote(const std::string& source, const std::optional<std::string>& note) {
+    auto notes = shell_.sourceNotes.get();
     if (note)
-        sourceNotes_[source] = *note;
+        notes[source] = *note;
     else
-        sourceNotes_.erase(source);
-}
-
-void MeshBinding::applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) {
-    std::vector<ShellState::PeerStatus> peers;
-    for (const auto& library : reachable)
-        peers.push_back({library.peer, true, static_cast<int>(library.entries.size())});
-    for (const auto& name : unreachable) peers.push_back({name, false, 0});
-    if (peers == shell_.model.peerStatus) return;
-    shell_.model.peerStatus = std::move(peers);
-    shell_.noteChange();
+        notes.erase(source);
+    if (notes != shell_.sourceNotes.get()) shell_.sourceNotes = std::move(notes);
 }
 
 void MeshBinding::setMarkHooks(ItemHook watched, ItemHook unwatched) {
-    markWatched_ = std::move(watched);
-    markUnwatched_ = std::move(unwatched);
+    shell_.onMarkWatched = std::move(watched);
+    shell_.onMarkUnwatched = std::move(unwatched);
 }
 
 void MeshBinding::attach(MeshShell&) { notBuilt_.tell("the Dropbox music library"); }

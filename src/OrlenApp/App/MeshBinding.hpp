@@ -3,9 +3,7 @@
 // watch-progress bridge over the shell state, with stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
 // Dropbox music, Now Playing and the speaker rooms say once that they are
-// not built). The shell state does not yet hold the library's own fields
-// (own name, attention count, source notes, watch state, mark hooks): they
-// are kept here until it does; the libraries reach its peer list.
+// not built). Everything the coordinator publishes lands in the shell state.
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,11 +32,13 @@ public:
     WatchProgress& progress() { return *progress_; }
 
     // MeshShell
-    void setMyPeerName(const std::string& name) override { myPeerName_ = name; }
-    void setAttentionCount(int count) override { attentionCount_ = count; }
+    void setMyPeerName(const std::string& name) override { shell_.myPeerName = name; }
+    void setAttentionCount(int count) override { shell_.attentionCount = count; }
     void setSourceNote(const std::string& source, const std::optional<std::string>& note) override;
-    void applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) override;
-    void setWatchState(std::map<std::string, PlaybackProgress> state) override { watchState_ = std::move(state); }
+    void applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) override {
+        shell_.applyMesh(std::move(reachable), std::move(unreachable));
+    }
+    void setWatchState(std::map<std::string, PlaybackProgress> state) override { shell_.watchState = std::move(state); }
     void setMarkHooks(ItemHook watched, ItemHook unwatched) override;
     // DropboxListing: nothing listed, nothing chosen.
     std::optional<PeerLibrary> library() const override { return std::nullopt; }
@@ -55,11 +55,6 @@ public:
 private:
     ShellState& shell_;
     NotBuilt& notBuilt_;
-    std::string myPeerName_;
-    int attentionCount_ = 0;
-    std::map<std::string, std::string> sourceNotes_;
-    std::map<std::string, PlaybackProgress> watchState_;
-    ItemHook markWatched_, markUnwatched_;
     std::unique_ptr<WatchProgress> progress_;
     std::unique_ptr<MeshCoordinator> mesh_;
 };
