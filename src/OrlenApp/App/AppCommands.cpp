@@ -58,6 +58,7 @@ void OrlenApp::installCommands() {
     // The Apple TV remote's listener, when the user has it on.
     startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
+    startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell()); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {
         auto& store = g.objects().shortcuts;
         g.actions().install(store);
