@@ -1,8 +1,8 @@
 // bench_guards evaluate | idle | card
 //   evaluate: one battery guard evaluation (a probe reading above the warning
 //             level, television mode on), median and 99th percentile of 10,000.
-//   idle:     1,000 idle ticks reading this machine's route and neighbour
-//             tables every tick (the place taken as stale each time).
+//   idle:     1,000 ordinary idle ticks, then 1,000 that read this machine's
+//             route and neighbour tables again (the place taken as stale).
 //   card:     a UPower charge change on a private bus to the card in the
 //             overlay, median of 20 (needs a display and python3-dbusmock).
 #include <gio/gio.h>
@@ -86,17 +86,24 @@ int idle() {
     o.environment = {};
     o.logFolder = dir;
     o.time = time;
+    // Never quits, home or away, so every tick runs whole.
+    defaults.set(IdleQuitPolicy::key, 0);
+    defaults.set(IdleQuitPolicy::awayKey, 0);
     IdleQuit quit(defaults, host, std::move(o));
-    defaults.set(IdleQuitPolicy::key, 0);  // never quits, so every tick runs whole
-    std::vector<double> us;
-    for (int i = 0; i < 1000; ++i) {
-        time->advance(IdleQuit::placeFreshFor + 1);
-        const auto t0 = Steady::now();
-        quit.tick();
-        us.push_back(bench::elapsedMs(t0, Steady::now()) * 1000);
+    // The ordinary tick (the place read less than 300 s ago), then the tick
+    // that reads the route and neighbour tables again.
+    for (const bool reread : {false, true}) {
+        std::vector<double> us;
+        for (int i = 0; i < 1000; ++i) {
+            time->advance(reread ? IdleQuit::placeFreshFor + 1 : 0.25);
+            const auto t0 = Steady::now();
+            quit.tick();
+            us.push_back(bench::elapsedMs(t0, Steady::now()) * 1000);
+        }
+        const char* name = reread ? "idle_tick_reread_us" : "idle_tick_us";
+        std::printf("%s %.2f us\n", name, bench::median(us));
+        std::printf("%s_p99 %.2f us\n", name, bench::percentile(us, 0.99));
     }
-    std::printf("idle_tick_us %.2f us\n", bench::median(us));
-    std::printf("idle_tick_us_p99 %.2f us\n", bench::percentile(us, 0.99));
     std::printf("idle_tick_us_limit 200 us\n");
     fs::remove_all(dir);
     return 0;
@@ -164,7 +171,7 @@ int card(const char* config) {
     GVariant* added = call(bus.get(), "/org/freedesktop/UPower", "org.freedesktop.DBus.Mock", "AddDischargingBattery",
                            g_variant_new("(ssdx)", "BAT0", "Bench battery", 40.0, gint64(3600)));
     const gchar* device = nullptr;
-    g_variant_get(added, "(&o)", &device);
+    g_variant_get(added, "(&s)", &device);
     const std::string path = device;
     g_variant_unref(added);
 
