@@ -4,7 +4,9 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
 
 #include <cmath>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -256,6 +259,46 @@ TEST_F(BatteryGuardTest, APreviewShowsBothCardsInTurnAndNeverCoversARealOne) {
     real.previewCards();
     EXPECT_EQ(log().back(), "preview skipped: a real card is showing");
     EXPECT_FALSE(real.card()->preview);
+}
+
+TEST_F(BatteryGuardTest, TheCardSitsFortyPixelsInsideTheWindowsTopRightAndTakesNoInput) {
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    Gtk::Overlay overlay;
+    Gtk::Box content;
+    content.set_hexpand(true);
+    content.set_vexpand(true);
+    overlay.set_child(content);
+    window.set_child(overlay);
+    host_.overlay = &overlay;
+    window.set_visible(true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_mapped() && window.get_width() > 600; }, kWait));
+    auto& guard = make({{"ORLEN_PROBE_BATTERY", "18"}});
+    host_.tv = true;
+    guard.evaluate("tick");
+    ASSERT_TRUE(guard.card());
+    auto* card = overlay.get_last_child();
+    ASSERT_NE(card, &content);
+    ASSERT_TRUE(test::waitFrames(card->gobj()));
+    EXPECT_FALSE(card->get_can_focus());
+    EXPECT_FALSE(card->get_can_target());
+    double x = 0, y = 0;
+    ASSERT_TRUE(card->translate_coordinates(overlay, 0, 0, x, y));
+    EXPECT_EQ(card->get_width(), 540);
+    EXPECT_EQ(card->get_height(), 100);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(overlay.get_width() - (x + card->get_width()), 40);
+    const fs::path shot = test::freshFolder("shot") / "window.png";
+    ASSERT_EQ(qx::QXRender::png(shot, overlay), std::nullopt);
+    const auto pixels = qx::QXPixels::readPng(shot);
+    ASSERT_TRUE(pixels);
+    const auto surface = pixels->at(overlay.get_width() - 40 - 270, 40 + 95);
+    EXPECT_NEAR(surface.r, Palette::dark().surface.r * 255, 2);
+    guard.evaluate("tick");
+    host_.tv = false;
+    guard.evaluate("television mode off");
+    EXPECT_EQ(overlay.get_last_child(), &content) << "cleared with television mode";
+    window.set_visible(false);
 }
 
 TEST(BatteryCard, TheFillFollowsTheChargeWithinTheBody) {
