@@ -49,6 +49,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.quickPlayer = &quickPlayer_;
     services.guards = &guards_;
     services.renders = &guards_;
+    services.clamshell = &guards_;
     return services;
 }
 

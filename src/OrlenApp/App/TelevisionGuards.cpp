@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "MediaControl/ControlLog.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -60,7 +61,24 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
 
 void TelevisionGuards::startBigScreenOffer() { notBuilt_.tell("the big-screen offer"); }
 
-void TelevisionGuards::startBatteryGuard() { batteryGuard().start(); }
+ClamshellControl& TelevisionGuards::clamshell() {
+    if (!clamshell_)
+        clamshell_ = std::make_unique<ClamshellControl>(Defaults::standard(), std::string(),
+                                                        [](const std::string& line) { ControlLog::note(line); });
+    return *clamshell_;
+}
+
+void TelevisionGuards::startBatteryGuard() {
+    // A flag from an earlier run with nothing held now (the hold ended with
+    // that process) is only a record: cleared with its line.
+    if (clamshell().flag()) clamshell().restoreIfNeeded(false, true, 100, 10);
+    batteryGuard().start();
+}
+
+void TelevisionGuards::restore(std::function<void()> done) {
+    clamshell().restoreIfNeeded(false, true, 100, 10);
+    if (done) done();
+}
 
 void TelevisionGuards::batteryCards(const std::string& folder) { batteryGuard().renderCards(folder); }
 void TelevisionGuards::comingSoonIfAsked() { notBuilt_.comingSoonIfAsked(); }
@@ -74,10 +92,8 @@ Gtk::Overlay* TelevisionGuards::cardOverlay() {
     return main ? firstOverlay(main->get_child()) : nullptr;
 }
 
-void TelevisionGuards::restoreLidSetting(int, int) {
-    // This build holds no lid setting (clamshell mode is not part of it), so
-    // there is nothing to put back.
-    notBuilt_.tell("clamshell mode");
+void TelevisionGuards::restoreLidSetting(int percent, int floor) {
+    clamshell().restoreIfNeeded(true, false, percent, floor);
 }
 
 void TelevisionGuards::startIdleQuit(ShellState& shell) {

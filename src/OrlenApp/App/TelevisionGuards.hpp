@@ -3,8 +3,10 @@
 // battery guard (started by the launch, its cards over the main window, its
 // renders for the launch's card probe) and idle quit (started with the main
 // window's start-up work, quitting through the application's quit path).
-// Television mode and the lid setting are read through their interfaces; a
-// build without them reads television mode as off and holds no lid setting.
+// Clamshell mode's lid hold is put back at the battery floor and at quit, and
+// a flag left from an earlier run is cleared when the battery guard starts.
+// Television mode is read through its interface; a build without it reads
+// television mode as off.
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@
 #include "Shell/LaunchServices.hpp"
 #include "Shell/Television.hpp"
 #include "Television/BatteryGuard.hpp"
+#include "Television/ClamshellControl.hpp"
 #include "Television/IdleQuit.hpp"
 
 namespace orlen {
@@ -23,6 +26,7 @@ class ShellState;
 
 class TelevisionGuards final : public ScreenGuards,
                                public RenderJobs,
+                               public ClamshellQuit,
                                public BatteryGuardHost,
                                public IdleQuitHost {
 public:
@@ -32,6 +36,7 @@ public:
     // Starts idle quit over the library's shell state (main window start-up).
     void startIdleQuit(ShellState& shell);
     BatteryGuard& batteryGuard();
+    ClamshellControl& clamshell();
 
     // ScreenGuards
     void startBigScreenOffer() override;
@@ -41,6 +46,8 @@ public:
     void comingSoonIfAsked() override;
     void homeIfAsked() override;
     void settingsIfAsked() override;
+    // ClamshellQuit: the lid hold goes back before the quit goes on.
+    void restore(std::function<void()> done) override;
     // BatteryGuardHost
     bool televisionActive() const override;
     Gtk::Overlay* cardOverlay() override;
@@ -60,6 +67,7 @@ private:
     Television& television_;
     AppControl& app_;
     EnvMap environment_;
+    std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;
     std::unique_ptr<IdleQuit> idle_;
     ShellState* shell_ = nullptr;
