@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "ChannelKeys/ClamshellPolicy.hpp"
 #include "ChannelKeys/IdleQuitPolicy.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Timeline.hpp"
@@ -57,7 +58,7 @@ public:
 class IdleQuit {
 public:
     static constexpr double placeFreshFor = 300;
-    static constexpr const char* clamshellKey = "orlen.clamshell.enabledByOrlen";
+    static constexpr const char* clamshellKey = ClamshellPolicy::orlenEnabledKey;
 
     struct Options {
         EnvMap environment = Environment::current();
