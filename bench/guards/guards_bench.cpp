@@ -117,6 +117,15 @@ struct Unref {
 template <class T>
 using GPtr = std::unique_ptr<T, Unref>;
 
+// Ends its process when it goes, also when the run stops on an error.
+struct Ended {
+    GSubprocess* process;
+    ~Ended() {
+        g_subprocess_send_signal(process, SIGTERM);
+        g_subprocess_wait(process, nullptr, nullptr);
+    }
+};
+
 GPtr<GSubprocess> spawn(const std::vector<const char*>& argv, GSubprocessFlags flags, const char* busAddress = nullptr) {
     GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(flags));
     if (busAddress) g_subprocess_launcher_setenv(launcher.get(), "DBUS_SYSTEM_BUS_ADDRESS", busAddress, TRUE);
@@ -141,6 +150,7 @@ int card(const char* config) {
     Gtk::init_gtkmm_internals();
     auto daemon = spawn({"/usr/bin/dbus-daemon", config, "--nofork", "--print-address"},
                         GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    Ended daemonEnds{daemon.get()};
     GPtr<GDataInputStream> out(g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon.get())));
     gchar* line = g_data_input_stream_read_line(out.get(), nullptr, nullptr, nullptr);
     if (!line) throw std::runtime_error("dbus-daemon printed no address");
@@ -150,6 +160,7 @@ int card(const char* config) {
                        R"({"OnBattery": true})"},
                       GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
                       address.c_str());
+    Ended mockEnds{mock.get()};
     GError* error = nullptr;
     GPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
         address.c_str(),
@@ -203,10 +214,6 @@ int card(const char* config) {
     }
     std::printf("signal_to_card_ms %.2f ms\n", bench::median(ms));
     std::printf("signal_to_card_ms_limit 50 ms\n");
-    g_subprocess_send_signal(mock.get(), SIGTERM);
-    g_subprocess_wait(mock.get(), nullptr, nullptr);
-    g_subprocess_send_signal(daemon.get(), SIGTERM);
-    g_subprocess_wait(daemon.get(), nullptr, nullptr);
     fs::remove_all(dir);
     return 0;
 }
