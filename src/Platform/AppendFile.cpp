@@ -35,7 +35,7 @@ bool AppendFile::append(const fs::path& path, std::string_view text, Options opt
     if (!file) return false;
     if (options.cap && size + text.size() > options.cap) {
         fs::path old = path;
-        old += ".old";
+        old += options.rolledSuffix;
         if (::rename(path.c_str(), old.c_str()) != 0) return false;
         file = openForAppend(path, options.mode, size);
         if (!file) return false;

@@ -15,8 +15,10 @@ struct AppendFile {
         // The mode of a file this call creates (the umask applies).
         mode_t mode = 0600;
         // When not 0, a file that would grow past `cap` bytes is first moved
-        // to "<name>.old" (replacing an older one) and started afresh.
+        // to "<name>" + `rolledSuffix` (replacing an older one) and started
+        // afresh.
         std::uintmax_t cap = 0;
+        const char* rolledSuffix = ".old";
     };
 
     // Creates the missing folders and the file, then appends `text` with one

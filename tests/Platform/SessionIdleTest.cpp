@@ -10,6 +10,7 @@
 
 #include "Platform/MainQueue.hpp"
 #include "Platform/SessionIdle.hpp"
+#include "support/MockBus.hpp"
 #include "support/PrivateDisplay.hpp"
 
 namespace orlen {
@@ -46,6 +47,24 @@ TEST(SessionIdle, NoDisplayIsUnavailableAndSaysSo) {
     EXPECT_FALSE(idle.available());
     EXPECT_EQ(idle.secondsSinceInput(), std::nullopt);
     EXPECT_NE(idle.error().find(":987654"), std::string::npos);
+}
+
+TEST(SessionIdle, GnomesIdleMonitorIsReadOverTheBus) {
+    test::MockBus mock;
+    mock.startObject("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                     "org.gnome.Mutter.IdleMonitor");
+    auto idle = SessionIdle::mutter(mock.address());
+    ASSERT_TRUE(idle->available()) << idle->error();
+    EXPECT_EQ(idle->secondsSinceInput(), std::nullopt) << "a monitor that does not answer gives nothing";
+    mock.call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core", test::kMock, "AddMethod",
+              g_variant_new("(sssss)", "org.gnome.Mutter.IdleMonitor", "GetIdletime", "", "t", "ret = 4250"));
+    EXPECT_EQ(idle->secondsSinceInput(), std::optional<double>(4.25));
+
+    EXPECT_STREQ(SessionIdle::forSession({{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}})
+                     ->source(),
+                 "GNOME idle monitor");
+    EXPECT_STREQ(SessionIdle::forSession({{"DISPLAY", ":987654"}, {"XDG_CURRENT_DESKTOP", "GNOME"}})->source(),
+                 "X screen saver");
 }
 
 }  // namespace

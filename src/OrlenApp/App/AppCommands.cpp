@@ -66,6 +66,7 @@ void OrlenApp::installCommands() {
         g.mesh().mesh().watchDropbox();
     });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
+    startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell()); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {
         auto& store = g.objects().shortcuts;
         g.actions().install(store);

@@ -47,6 +47,9 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.updater = &updaterDialogs_;
     services.timing = &quickPlayer_;
     services.quickPlayer = &quickPlayer_;
+    services.guards = &guards_;
+    services.renders = &guards_;
+    services.clamshell = &guards_;
     return services;
 }
 

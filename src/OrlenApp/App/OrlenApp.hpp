@@ -24,6 +24,7 @@
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
+#include "App/TelevisionGuards.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -110,6 +111,8 @@ private:
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
+    // The battery guard and idle quit; television mode is the stand-in's.
+    TelevisionGuards guards_{notBuilt_, notBuilt_, *this, environment_};
     LaunchServices services_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

@@ -1,0 +1,118 @@
+#include "ChannelKeys/ClamshellPolicy.hpp"
+
+#include <string>
+
+namespace orlen {
+
+namespace {
+
+// The lines of `text`, broken at every line break (LF, VT, FF, CR, CR LF,
+// NEL, LS, PS); empty lines dropped.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0, i = 0;
+    auto cut = [&](std::size_t end, std::size_t width) {
+        if (end > start) out.push_back(text.substr(start, end - start));
+        i = end + width;
+        start = i;
+    };
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') cut(i, 2);
+        else if (c == '\n' || c == '\v' || c == '\f' || c == '\r') cut(i, 1);
+        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) cut(i, 2);
+        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+            cut(i, 3);
+        else ++i;
+    }
+    cut(text.size(), 0);
+    return out;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool isName(std::string_view word) {
+    static constexpr std::string_view name = "sleepdisabled";
+    if (word.size() != name.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i]) return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    const char* space = " \t\r\n\v\f";
+    const auto first = s.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+bool ClamshellPolicy::shouldOffer(bool televisionAttached, bool onBattery, bool alreadyAllowed) {
+    return televisionAttached && onBattery && !alreadyAllowed;
+}
+
+bool ClamshellPolicy::mustRestore(bool orlenEnabled, bool televisionAttached, bool quitting, int batteryPercent,
+                                  int floor) {
+    return orlenEnabled && (quitting || !televisionAttached || batteryPercent <= floor);
+}
+
+bool ClamshellPolicy::needsSystemChange(bool orlenEnabled, bool systemFlagOn) { return orlenEnabled && systemFlagOn; }
+
+bool ClamshellPolicy::sleepDisabled(std::string_view listing) {
+    for (const auto line : lines(listing)) {
+        const auto w = words(line);
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (!isName(w[i])) continue;
+            return i + 1 < w.size() && trimmed(w[i + 1]) == "1";
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> ClamshellPolicy::selftest() {
+    std::vector<std::string> fails;
+    const std::string listing =
+        " System-wide power settings:\n Currently in use:\n standby              1\n Sleep On Power Button 1\n"
+        " hibernatefile        /var/vm/sleepimage\n powernap             0\n networkoversleep     0\n"
+        " disksleep            10\n sleep                1 (sleep prevented by coreaudiod)\n SleepDisabled\t\t0\n"
+        " hibernatemode        3";
+    std::string on = listing;
+    on.replace(on.find("SleepDisabled\t\t0"), 16, "SleepDisabled\t\t1");
+    struct Check {
+        std::string input;
+        bool expected;
+        const char* line;
+    };
+    const Check checks[] = {
+        {" SleepDisabled\t\t0", false, "decoy: tab-separated SleepDisabled 0 read as a closed lid being allowed"},
+        {" SleepDisabled\t\t1", true, "control: tab-separated SleepDisabled 1 was not read as allowed"},
+        {" SleepDisabled           0", false, "decoy: space-separated SleepDisabled 0 read as allowed"},
+        {" SleepDisabled           1", true, "control: space-separated SleepDisabled 1 was not read as allowed"},
+        {listing, false, "decoy: a real pmset block with SleepDisabled 0 read as allowed"},
+        {on, true, "control: the same block with SleepDisabled 1 was not read as allowed"},
+        {" standby 1\n hibernatemode 3", false, "decoy: a pmset block with no SleepDisabled at all read as allowed"},
+    };
+    for (const auto& c : checks)
+        if (sleepDisabled(c.input) != c.expected) fails.emplace_back(c.line);
+    if (sleepDisabled("") || sleepDisabled("SleepDisabled"))
+        fails.emplace_back("decoy: an empty or truncated pmset reading was treated as allowed");
+    return fails;
+}
+
+}  // namespace orlen

@@ -1,0 +1,80 @@
+#pragma once
+// The guards of a computer driving a television, bound to the application: the
+// battery guard (started by the launch, its cards over the main window, its
+// renders for the launch's card probe) and idle quit (started with the main
+// window's start-up work, quitting through the application's quit path).
+// Clamshell mode's lid hold is put back at the battery floor and at quit, and
+// a flag left from an earlier run is cleared when the battery guard starts.
+// Television mode is read through its interface; a build without it reads
+// television mode as off.
+#include <memory>
+#include <optional>
+
+#include "Platform/Environment.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/LaunchServices.hpp"
+#include "Shell/Television.hpp"
+#include "Television/BatteryGuard.hpp"
+#include "Television/ClamshellControl.hpp"
+#include "Television/IdleQuit.hpp"
+
+namespace orlen {
+
+class AppControl;
+class NotBuilt;
+class ShellState;
+
+class TelevisionGuards final : public ScreenGuards,
+                               public RenderJobs,
+                               public ClamshellQuit,
+                               public BatteryGuardHost,
+                               public IdleQuitHost {
+public:
+    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment);
+    ~TelevisionGuards() override;
+
+    // Starts idle quit over the library's shell state (main window start-up).
+    void startIdleQuit(ShellState& shell);
+    BatteryGuard& batteryGuard();
+    ClamshellControl& clamshell();
+
+    // ScreenGuards
+    void startBigScreenOffer() override;
+    void startBatteryGuard() override;
+    // RenderJobs: the battery cards; the others are not part of this build.
+    void batteryCards(const std::string& folder) override;
+    void comingSoonIfAsked() override;
+    void homeIfAsked() override;
+    void settingsIfAsked() override;
+    // ClamshellQuit: the lid hold goes back before the quit goes on.
+    void restore(std::function<void()> done) override;
+    // BatteryGuardHost
+    bool televisionActive() const override;
+    Gtk::Overlay* cardOverlay() override;
+    void restoreLidSetting(int percent, int floor) override;
+    // IdleQuitHost
+    bool frontmost() const override;
+    std::optional<double> ownInputAgo() const override;
+    Library library() const override;
+    LiveWork liveWork() const override;
+    std::optional<double> servingAgo() const override;
+    void quit() override;
+
+private:
+    void followInput(void* window);
+
+    NotBuilt& notBuilt_;
+    Television& television_;
+    AppControl& app_;
+    EnvMap environment_;
+    std::unique_ptr<ClamshellControl> clamshell_;
+    std::unique_ptr<BatteryGuard> battery_;
+    std::unique_ptr<IdleQuit> idle_;
+    ShellState* shell_ = nullptr;
+    NotificationCenter::Token becameActive_, resignedActive_;
+    // The window whose input is followed (a weak pointer) and when it last saw some.
+    mutable void* inputWindow_ = nullptr;
+    std::shared_ptr<double> lastInput_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,48 @@
+#pragma once
+// Clamshell mode: this application's hold of the lid switch through logind,
+// so a laptop driving a television keeps running with its lid closed. The
+// hold is tied to a descriptor of this process and ends with it, crash
+// included; the flag under "orlen.clamshell.enabledByOrlen" is only a record
+// that this application asked for it, cleared when nothing is held. Another
+// program's hold is never touched. Main loop only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/NotificationCenter.hpp"
+
+namespace orlen {
+
+class Defaults;
+class LidSwitchHold;
+
+class ClamshellControl {
+public:
+    static constexpr const char* changed = "orlen.clamshellChanged";
+    using Log = std::function<void(const std::string& line)>;
+
+    ClamshellControl(Defaults& defaults, std::string busAddress, Log log,
+                     NotificationCenter* notifications = &NotificationCenter::shared());
+    ~ClamshellControl();
+
+    // The hold is this process's now.
+    bool allowedNow() const;
+    bool flag() const;
+
+    // Takes or ends the hold; `done` gets whether it worked, after the line.
+    void setDisableSleep(bool on, std::function<void(bool)> done);
+    // The user's change: on success the flag follows and "changed" is posted.
+    void setAllowed(bool allowed, std::function<void()> done = {});
+    // Puts the lid back when this application holds it and no television
+    // needs it (or it quits, or the charge is at the floor).
+    void restoreIfNeeded(bool televisionAttached, bool quitting, int batteryPercent, int floor);
+
+private:
+    Defaults& defaults_;
+    Log log_;
+    NotificationCenter* notifications_;
+    std::unique_ptr<LidSwitchHold> hold_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen
