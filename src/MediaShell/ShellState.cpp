@@ -16,4 +16,9 @@ std::vector<ShellState::PeerStatus> ShellState::Model::cloudPeers() const {
     return out;
 }
 
+std::int64_t ShellState::Model::counts(const std::string& peer) const {
+    auto it = visibleCounts.find(peer);
+    return it == visibleCounts.end() ? 0 : it->second;
+}
+
 }  // namespace orlen

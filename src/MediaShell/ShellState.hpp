@@ -4,11 +4,14 @@
 // the libraries of the household with their reachability. One instance lives in
 // the application's state objects; the sidebar, the menus and the app-wide
 // actions read and write it. Main thread only.
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MediaShell/LibraryViewModel.hpp"
 #include "Platform/Published.hpp"
 
 namespace orlen {
@@ -29,10 +32,15 @@ public:
     struct Model {
         std::vector<PeerStatus> peerStatus;
         std::set<std::string> cloudPeerNames;
+        // How many of the items the library lists now come from each source;
+        // the library fills it as it lists.
+        std::map<std::string, std::int64_t> visibleCounts;
         // The household computers' libraries, in `peerStatus` order.
         std::vector<PeerStatus> familyPeers() const;
         // The cloud libraries, in `peerStatus` order.
         std::vector<PeerStatus> cloudPeers() const;
+        // The items the library lists now from `peer`; 0 for a source it lists none of.
+        std::int64_t counts(const std::string& peer) const;
     };
 
     // The source whose items alone the library shows; none shows everyone's.
@@ -40,6 +48,10 @@ public:
     // Library playback runs (false while paused).
     Published<bool> isPlaying{this, false};
     Published<std::string> search{this};
+    // The kind of items the library lists.
+    Published<LibraryViewModel::Mode> mode{this, LibraryViewModel::Mode::all};
+    // This computer's name among the household's; may be empty.
+    Published<std::string> myPeerName{this};
     // Changed only by the household's sweep, never announced by itself.
     Model model;
 };
