@@ -105,7 +105,7 @@ TEST(OrlenRail, CollapsingStoresTitlesSortedAndHidesTheRowsUnderneath) {
         EXPECT_FALSE(key.starts_with("ch:") && !f.presence->visible().empty() &&
                      ChannelCatalog::channel(key.substr(3), *f.prefs)->category != "music")
             << key << " is drawn under a collapsed TV section";
-    EXPECT_EQ(f.rail->header("cloud")->get_tooltip_text(), "Show cloud (0 underneath)");
+    EXPECT_EQ(std::string(f.rail->header("cloud")->get_tooltip_text()), "Show cloud (0 underneath)");
     // The TV header is a handle with a menu: Expand, then its own entry.
     EXPECT_EQ(f.rail->menuLabels("section:tv"), (std::vector<std::string>{"Expand", "Show as tiles"}));
 
@@ -136,9 +136,9 @@ TEST(OrlenRail, BlocksAppearOnlyWithSomethingToListAndHeadersCountEverything) {
     f.rail->toggleSection("Recently watched");
     f.rail->toggleSection("Library");
     f.settle();
-    EXPECT_EQ(f.rail->header("recent")->get_tooltip_text(), "Show recently watched (8 underneath)");
+    EXPECT_EQ(std::string(f.rail->header("recent")->get_tooltip_text()), "Show recently watched (8 underneath)");
     // With no peers the Library counts its Everyone, Music and Video rows.
-    EXPECT_EQ(f.rail->header("library")->get_tooltip_text(), "Show library (3 underneath)");
+    EXPECT_EQ(std::string(f.rail->header("library")->get_tooltip_text()), "Show library (3 underneath)");
 
     // The header's Clear empties the history and the block goes.
     EXPECT_TRUE(f.rail->choose("section:recent", "Clear Recently watched"));
@@ -228,7 +228,7 @@ void nestHulu(RailFixture& f) {
 }
 
 Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) return &root;
+    if (std::string(root.get_name()) == name) return &root;
     for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
         if (auto* found = named(*c, name)) return found;
     return nullptr;
@@ -240,7 +240,7 @@ TEST(OrlenRail, DisclosureChevronStoresTheSortedParentsAndDoesNotOpen) {
     ASSERT_TRUE(f.rail->row("ch:disneyplus"));
     EXPECT_FALSE(f.rail->row("ch:hulu"));  // closed: the child is not listed
     ASSERT_TRUE(f.rail->chevron("disneyplus"));
-    f.rail->chevron("disneyplus")->activate();
+    g_signal_emit_by_name(f.rail->chevron("disneyplus")->gobj(), "clicked");
     f.settle();
     EXPECT_EQ(f.stored(RailRules::expandedParentsKey), std::vector<std::string>{"disneyplus"});
     EXPECT_FALSE(f.channels->active.get());
@@ -314,11 +314,11 @@ TEST(OrlenRail, SignInMarksGoThroughTheOverridesAndTubiOffersNone) {
 
 TEST(OrlenRail, RebindingTheSidebarToggleChangesTheCloseTooltip) {
     RailFixture f;
-    const std::string before = f.rail->closeButton().get_tooltip_text();
+    const std::string before = std::string(f.rail->closeButton().get_tooltip_text());
     EXPECT_EQ(before, RailRules::closeTooltip(f.shortcuts->primary(ShortcutAction::toggleSidebar).display()));
     f.shortcuts->set(ShortcutAction::toggleSidebar, KeyCombo{.key = "j", .command = true});
     f.settle();
-    EXPECT_EQ(f.rail->closeButton().get_tooltip_text(),
+    EXPECT_EQ(std::string(f.rail->closeButton().get_tooltip_text()),
               "Close the sidebar (Ctrl+J); move the pointer to the left edge to bring it back");
     f.picture("wide-sidebar");
 }

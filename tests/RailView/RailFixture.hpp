@@ -32,13 +32,15 @@ struct NoUpNext : UpNextStore {
     void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
 };
 
+struct RailOptions {
+    std::optional<std::string> nestStyle;  // as "ORLEN_VERIFY_NESTSTYLE" gives it
+    OrlenRail::Chrome chrome;
+    bool addFolder = true;
+    std::function<void(Defaults&)> preferences;
+};
+
 struct RailFixture {
-    struct Options {
-        std::optional<std::string> nestStyle;  // as "ORLEN_VERIFY_NESTSTYLE" gives it
-        OrlenRail::Chrome chrome;
-        bool addFolder = true;
-        std::function<void(Defaults&)> preferences;
-    };
+    using Options = RailOptions;
 
     std::filesystem::path folder = freshFolder("rail");
     std::unique_ptr<Defaults> prefs;
@@ -55,7 +57,8 @@ struct RailFixture {
     OrlenRail* rail = nullptr;
     int pickers = 0, settings = 0, folders = 0;
 
-    explicit RailFixture(Options options = {}) {
+    RailFixture() : RailFixture(Options{}) {}
+    explicit RailFixture(Options options) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
         if (options.preferences) options.preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});

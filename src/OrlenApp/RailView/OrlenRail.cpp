@@ -63,26 +63,19 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
 }
 
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
-class SaturatedIcon : public Gtk::Widget {
+class SaturatedIcon : public Gtk::Box {
 public:
     SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation)
         : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
-        icon_ = Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain);
-        icon_->set_parent(*this);
+        append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
+        set_valign(Gtk::Align::CENTER);
     }
-    ~SaturatedIcon() override { icon_->unparent(); }
     double saturation() const { return saturation_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation o, int for_size, int& minimum, int& natural, int& mb, int& nb) const override {
-        icon_->measure(o, for_size, minimum, natural, mb, nb);
-    }
-    void size_allocate_vfunc(int width, int height, int baseline) override {
-        icon_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
-    }
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         if (saturation_ >= 1) {
-            snapshot_child(*icon_, snapshot);
+            Gtk::Box::snapshot_vfunc(snapshot);
             return;
         }
         // Saturation as a colour matrix over the Rec. 709 luma weights.
@@ -94,12 +87,11 @@ protected:
         graphene_vec4_t offset;
         graphene_vec4_init(&offset, 0, 0, 0, 0);
         gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
-        snapshot_child(*icon_, snapshot);
+        Gtk::Box::snapshot_vfunc(snapshot);
         gtk_snapshot_pop(snapshot->gobj());
     }
 
 private:
-    Gtk::Widget* icon_ = nullptr;
     double saturation_;
 };
 
@@ -127,7 +119,11 @@ private:
 }  // namespace
 
 OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
-    : Glib::ObjectBase("OrlenRail"), parts_(std::move(parts)), chrome_(chrome), palette_(palette) {
+    : Glib::ObjectBase("OrlenRail"),
+      Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      parts_(std::move(parts)),
+      chrome_(chrome),
+      palette_(palette) {
     collapsed_ = storedSet(parts_.defaults, RailRules::collapsedKey);
     expanded_ = storedSet(parts_.defaults, RailRules::expandedParentsKey);
     sectionOrder_ = RailSections::loadSectionOrder(parts_.defaults);
@@ -148,11 +144,10 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         " outline: none; min-height: 0; padding: 0; color: " + palette_.textPrimary.cssHex() + "; font-size: 13px; }"
         "#" + id + "-plain { background: none; border: none; box-shadow: none; padding: 0; min-width: 22px;"
         " min-height: 22px; }");
-    Gtk::StyleContext::add_provider_for_display(get_display(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    display_ = get_display();
+    Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     set_size_request(wideWidth, -1);
-    body_.set_parent(*this);
-    body_.set_size_request(wideWidth, -1);
 
     // The top line: the search field, then the close button.
     searchBox_.set_hexpand(true);
@@ -197,8 +192,8 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         scroller_.set_vexpand(true);
         set_vexpand(true);
     }
-    body_.append(scroller_);
-    body_.append(account_);
+    append(scroller_);
+    append(account_);
 
     // Data changes rebuild once per turn; the focus only restyles.
     auto later = [this] { scheduleRebuild(); };
@@ -231,8 +226,7 @@ OrlenRail::~OrlenRail() {
     *life_ = false;
     for (auto& c : connections_) c.disconnect();
     closeMenu();
-    Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
-    body_.unparent();
+    if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
 
 bool OrlenRail::responsive() const {
@@ -285,17 +279,8 @@ void OrlenRail::scheduleRebuild() {
 
 // Layout --------------------------------------------------------------------
 
-Gtk::SizeRequestMode OrlenRail::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-
-void OrlenRail::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
-                              int& minimum_baseline, int& natural_baseline) const {
-    int mb = -1, nb = -1;
-    body_.measure(orientation, for_size, minimum, natural, mb, nb);
-    minimum_baseline = natural_baseline = -1;
-}
-
 void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
-    body_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (menu_) menu_->present();
 }
 
@@ -311,7 +296,7 @@ void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_push_rounded_clip(s, &shape);
     GdkRGBA fill = rgba(palette_.surface, chrome_.floating ? 0.97 : 1.0);
     gtk_snapshot_append_color(s, &fill, &box);
-    snapshot_child(body_, snapshot);
+    Gtk::Box::snapshot_vfunc(snapshot);
     gtk_snapshot_pop(s);
     if (chrome_.rounded) {
         const float widths[4] = {1, 1, 1, 1};
@@ -427,12 +412,14 @@ void OrlenRail::simpleRow(const std::string& key, const std::string& title, cons
     addRow(std::move(row));
 }
 
-void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge) {
+void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge, bool underParent) {
     const std::string key = "ch:" + channel.id;
     const bool active = parts_.channels.showingChannels.get() && parts_.channels.active.get() &&
                         parts_.channels.active.get()->id == channel.id;
     const bool signedIn = parts_.presence.isSignedIn(channel);
-    const bool nestedRow = !flat && parts_.presence.isNested(channel);
+    // Still nested (its menu pulls it out), but drawn as a row of its own when its parent has none.
+    const bool nestedInMenu = !flat && parts_.presence.isNested(channel);
+    const bool nestedRow = nestedInMenu && underParent;
     const NestStyle style = nestStyle();
     const bool child = nestedRow && (style == NestStyle::hairline || style == NestStyle::disclosure);
     bool hasChildren = false;
@@ -533,7 +520,7 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     row.nestedRow = nestedRow;
     row.chevron = chevron;
     row.act = [this, channel] { parts_.channels.open(channel); };
-    row.entries = [this, channel, nestedRow] { return channelEntries(channel, nestedRow); };
+    row.entries = [this, channel, nestedInMenu] { return channelEntries(channel, nestedInMenu); };
     addRow(std::move(row));
 }
 
@@ -694,7 +681,7 @@ void OrlenRail::sectionBlock(const std::string& key) {
     if (key == "tv") {
         const NestStyle style = nestStyle();
         for (const auto& c : RailRules::topLevel(tv, nested)) {
-            channelRow(c, false, std::nullopt);
+            channelRow(c, false, std::nullopt, false);
             const bool open = expanded_.contains(c.id);
             if (!NestStyles::listsChildren(style, open)) continue;  // the hub chips come with their own view
             for (const auto& child : RailRules::children(c, tv, nested)) {

@@ -44,7 +44,7 @@ class RecentlyWatched;
 class ShellState;
 class ShortcutStore;
 
-class OrlenRail : public Gtk::Widget {
+class OrlenRail : public Gtk::Box {
 public:
     static constexpr int wideWidth = 236;
     static constexpr double topInset = 12;  // GTK's title bar stands above the content
@@ -133,9 +133,6 @@ public:
     bool activate(const std::string& key);
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
-                       int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
@@ -162,7 +159,8 @@ private:
     void listen(Gtk::Widget& widget, const std::string& key);
     RailRowFrame& plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
                            std::function<void()> action, const std::string& tooltip = {});
-    void channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge);
+    // `underParent` false: a nested channel whose parent has no row, drawn at the top level.
+    void channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge, bool underParent = true);
     void sectionBlock(const std::string& key);
     void sectionHeader(const std::string& key, std::size_t count, std::vector<Entry> entries);
     void simpleRow(const std::string& key, const std::string& title, const std::optional<Channel>& channel,
@@ -191,7 +189,6 @@ private:
     bool rebuildQueued_ = false;
     bool echoing_ = false;
 
-    Gtk::Box body_{Gtk::Orientation::VERTICAL, 0};
     Gtk::ScrolledWindow scroller_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};
     Gtk::Box topLine_{Gtk::Orientation::HORIZONTAL, 4};
@@ -201,6 +198,7 @@ private:
     Gtk::Box blocks_{Gtk::Orientation::VERTICAL, 2};
     Gtk::Box account_{Gtk::Orientation::VERTICAL, 0};
     Glib::RefPtr<Gtk::CssProvider> css_;
+    Glib::RefPtr<Gdk::Display> display_;
     std::string plainButton_;  // the style name of the sidebar's bare buttons
 
     std::vector<std::string> order_;  // row keys top to bottom

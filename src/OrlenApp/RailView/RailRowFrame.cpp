@@ -17,33 +17,18 @@ GdkRGBA rgba(const RGB& c, double alpha) {
 }  // namespace
 
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
-    : Glib::ObjectBase("OrlenRailRowFrame"), key_(std::move(key)), palette_(palette) {}
+    : Glib::ObjectBase("OrlenRailRowFrame"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
+      palette_(palette) {}
 
 RailRowFrame::~RailRowFrame() {
     if (tick_) remove_tick_callback(tick_);
-    if (child_) child_->unparent();
 }
 
 void RailRowFrame::setChild(Gtk::Widget& child) {
-    if (child_) child_->unparent();
+    if (child_) remove(*child_);
     child_ = &child;
-    child.set_parent(*this);
-}
-
-Gtk::SizeRequestMode RailRowFrame::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-
-void RailRowFrame::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
-                                 int& minimum_baseline, int& natural_baseline) const {
-    minimum = natural = 0;
-    minimum_baseline = natural_baseline = -1;
-    if (child_ && child_->get_visible()) {
-        int mb = -1, nb = -1;
-        child_->measure(orientation, for_size, minimum, natural, mb, nb);
-    }
-}
-
-void RailRowFrame::size_allocate_vfunc(int width, int height, int baseline) {
-    if (child_ && child_->get_visible()) child_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    child.set_hexpand(true);
+    append(child);
 }
 
 void RailRowFrame::setHighlight(RailRules::Highlight target) {
@@ -117,7 +102,7 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }
-    if (child_) snapshot_child(*child_, snapshot);
+    Gtk::Box::snapshot_vfunc(snapshot);
     if (mark_ == Mark::outline) {
         const float widths[4] = {2, 2, 2, 2};
         GdkRGBA c = rgba(palette_.signedIn, 1);

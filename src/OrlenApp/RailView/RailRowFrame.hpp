@@ -5,14 +5,14 @@
 // row that stands for what the window shows; and the marks of a drag over the
 // row (the insertion line along its top edge, or the outline that says the
 // drop tucks a hub back under it). The content is one child filling the frame.
-#include <gtkmm/widget.h>
+#include <gtkmm/box.h>
 
 #include "MediaShell/Palette.hpp"
 #include "RailView/RailRules.hpp"
 
 namespace orlen {
 
-class RailRowFrame : public Gtk::Widget {
+class RailRowFrame : public Gtk::Box {
 public:
     static constexpr double easeSeconds = 0.18;
     static constexpr double radius = 8;
@@ -41,10 +41,6 @@ public:
     Mark mark() const { return mark_; }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
-                       int& minimum_baseline, int& natural_baseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
