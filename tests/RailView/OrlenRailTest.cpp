@@ -301,9 +301,14 @@ TEST(OrlenRail, SignInMarksGoThroughTheOverridesAndTubiOffersNone) {
     EXPECT_EQ(f.rail->menuLabels("ch:tubi").front(), "Remove from home");
 
     SignInOverrides(*f.prefs, f.presence->overrideKey).set("hbomax", false);  // someone else's mark stays
+    ASSERT_FALSE(named(*f.rail->row("ch:netflix"), "check")->get_visible());
+    const int rebuilds = f.rail->rebuilds();
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Mark as signed in"));
     f.settle();
     EXPECT_TRUE(f.presence->isSignedIn(*ChannelCatalog::channel("netflix", *f.prefs)));
+    // The mark is redrawn in place: the rows are not built again for it.
+    EXPECT_TRUE(named(*f.rail->row("ch:netflix"), "check")->get_visible());
+    EXPECT_EQ(f.rail->rebuilds(), rebuilds);
     EXPECT_EQ(f.rail->menuLabels("ch:netflix")[1], "Detect sign-in automatically");
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Detect sign-in automatically"));
     f.settle();
@@ -326,6 +331,8 @@ TEST(OrlenRail, RebindingTheSidebarToggleChangesTheCloseTooltip) {
 TEST(OrlenRail, AFloatingResponsiveSidebarTakesItsRowsHeightADockedOneTheWindows) {
     RailFixture docked;
     EXPECT_GE(docked.rail->get_height(), docked.window->get_height() - 1);
+    // Beside the content it keeps its own width: its stretching rows do not widen it.
+    EXPECT_FALSE(docked.rail->compute_expand(Gtk::Orientation::HORIZONTAL));
     RailFixture floating({.chrome = {.floating = true, .rounded = true}, .preferences = [](Defaults& d) {
                               d.set(RailRules::collapsedKey, std::vector<std::string>{"TV Channels", "Library", "Cloud"});
                           }});

@@ -71,6 +71,11 @@ public:
         set_valign(Gtk::Align::CENTER);
     }
     double saturation() const { return saturation_; }
+    void setSaturation(double s) {
+        if (s == saturation_) return;
+        saturation_ = s;
+        queue_draw();
+    }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
@@ -148,6 +153,8 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     set_size_request(wideWidth, -1);
+    // The rows stretch across the sidebar, never the sidebar across the window.
+    set_hexpand(false);
 
     // The top line: the search field, then the close button.
     searchBox_.set_hexpand(true);
@@ -197,7 +204,7 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
 
     // Data changes rebuild once per turn; the focus only restyles.
     auto later = [this] { scheduleRebuild(); };
-    connections_.push_back(parts_.presence.changed.connect(later));
+    connections_.push_back(parts_.presence.changed.connect([this] { presenceChanged(); }));
     connections_.push_back(parts_.channels.changed.connect(later));
     connections_.push_back(parts_.shell.changed.connect([this] {
         if (std::string(search_.get_text()) != parts_.shell.search.get()) {
@@ -308,8 +315,31 @@ void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 
 // Rows ----------------------------------------------------------------------
 
+std::string OrlenRail::presenceShape() const {
+    std::string out;
+    for (const auto& c : parts_.presence.visible()) out += c.id + "," + c.name + "," + c.note + ";";
+    out += "|";
+    for (const auto& id : parts_.presence.nested.get()) out += id + ";";
+    return out;
+}
+
+void OrlenRail::presenceChanged() {
+    if (presenceShape() != shape_) {
+        scheduleRebuild();
+        return;
+    }
+    // Only the sign-in marks moved: redraw them where they are.
+    for (auto& [key, row] : rowsByKey_) {
+        if (!row.channel || !row.check || !key.starts_with("ch:")) continue;
+        const bool signedIn = parts_.presence.isSignedIn(*row.channel);
+        row.check->set_visible(signedIn);
+        if (auto* icon = dynamic_cast<SaturatedIcon*>(row.icon)) icon->setSaturation(signedIn ? 1.0 : 0.6);
+    }
+}
+
 void OrlenRail::rebuild() {
     ++rebuilds_;
+    shape_ = presenceShape();
     closeMenu();
     while (auto* child = blocks_.get_first_child()) blocks_.remove(*child);
     order_.clear();
@@ -463,11 +493,11 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
         chevron->signal_clicked().connect([this, id = channel.id] { toggleExpanded(id); });
         box->append(*chevron);
     }
-    if (signedIn) {
-        auto* check = Gtk::make_managed<SymbolView>("checkmark", 11, palette_.signedIn);
-        accessibleLabel(*check, "Signed in");
-        box->append(*check);
-    }
+    auto* check = Gtk::make_managed<SymbolView>("checkmark", 11, palette_.signedIn);
+    accessibleLabel(*check, "Signed in");
+    check->set_name("check");
+    check->set_visible(signedIn);
+    box->append(*check);
     box->set_margin_start(10);
     box->set_margin_end(10);
     const int vpad = child ? 2 : 4;  // 2.5 rounds to the pixel grid
@@ -519,6 +549,8 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     row.channel = channel;
     row.nestedRow = nestedRow;
     row.chevron = chevron;
+    row.icon = icon;
+    row.check = check;
     row.act = [this, channel] { parts_.channels.open(channel); };
     row.entries = [this, channel, nestedInMenu] { return channelEntries(channel, nestedInMenu); };
     addRow(std::move(row));

@@ -149,10 +149,16 @@ private:
         std::optional<Channel> channel;               // a channel row's channel
         bool nestedRow = false;
         Gtk::Button* chevron = nullptr;
+        Gtk::Widget* icon = nullptr;   // a channel row's icon, desaturated while signed out
+        Gtk::Widget* check = nullptr;  // its checkmark, shown while signed in
     };
 
     bool responsive() const;
     void scheduleRebuild();
+    // A change of the channels: only the sign-in marks are redrawn when nothing
+    // else that the rows show changed.
+    void presenceChanged();
+    std::string presenceShape() const;
     void restyle();
     void restyleMarks();
     void addRow(Row row);
@@ -188,6 +194,7 @@ private:
     int rebuilds_ = 0;
     bool rebuildQueued_ = false;
     bool echoing_ = false;
+    std::string shape_;  // the channels' order, nesting and visibility the rows were built from
 
     Gtk::ScrolledWindow scroller_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};
