@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -182,13 +183,22 @@ int main(int argc, char** argv) {
 
     // One channel's sign-in mark: to the repainted sidebar.
     std::vector<double> signin;
-    const std::string id = visible[3].id;
-    for (int i = 0; i < rounds * 2; ++i) {
+    const std::string id = visible[0].id;  // a top-level row
+    Gtk::Widget* check = nullptr;
+    std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Widget* {
+        if (std::string(w.get_name()) == "check") return &w;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
+            if (auto* f = find(*c)) return f;
+        return nullptr;
+    };
+    if (auto* row = rail->row("ch:" + id)) check = find(*row);
+    for (int i = 0; i < rounds * 2 && check; ++i) {
+        const bool want = !check->get_visible();
         int before = painted.count;
         auto start = Steady::now();
-        SignInOverrides(prefs, presence.overrideKey).set(id, i % 2 == 0);
+        SignInOverrides(prefs, presence.overrideKey).set(id, want);
         presence.refresh();
-        MainQueue::runUntil([&] { return painted.count > before && !g_main_context_pending(nullptr); }, 2);
+        if (!MainQueue::runUntil([&] { return check->get_visible() == want && painted.count > before; }, 2)) continue;
         signin.push_back(ms(start, painted.at));
         MainQueue::runFor(0.05);
     }
@@ -200,6 +210,7 @@ int main(int argc, char** argv) {
     std::printf("listbox_110_build_paint_median %.2f ms\n", median(list));
     std::printf("sidebar_hover_to_paint_p95 %.2f ms\n", percentile(hover, 0.95));
     std::printf("sidebar_signin_repaint_median %.2f ms\n", median(signin));
-    std::printf("sidebar_signin_repaint_max %.2f ms\n", *std::max_element(signin.begin(), signin.end()));
+    std::printf("sidebar_signin_repaint_max %.2f ms\n", signin.empty() ? 0.0 : *std::max_element(signin.begin(), signin.end()));
+    std::printf("sidebar_signin_changes_measured %zu changes\n", signin.size());
     return 0;
 }

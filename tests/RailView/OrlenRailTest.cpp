@@ -195,7 +195,10 @@ TEST(OrlenRail, WithoutAFolderPickerThereIsNoAddAFolderRow) {
 }
 
 TEST(OrlenRail, AHoveredRowsFillBeatsTheRemotesRingWhichReturnsOnLeave) {
+    // The display's pointer rests far from the window: no row is hovered but by the test.
+    if (auto sink = PointerSink::xtest(test::WmDisplay::shared().name())) sink->moveTo({1919, 1079});
     RailFixture f;
+    ASSERT_FALSE(f.rail->hoveredRow());
     const auto& pal = Palette::light();
     f.focus.key = std::string("row:Coming soon");
     f.settle();
@@ -218,6 +221,18 @@ TEST(OrlenRail, AHoveredRowsFillBeatsTheRemotesRingWhichReturnsOnLeave) {
     pixels = f.picture("ring-returns");
     EXPECT_TRUE(near(pixels.at(ringEdge.first + 1, ringEdge.second), pal.signedIn, 20));
     EXPECT_EQ(pixels.at(homeInside.first, homeInside.second), plainHome);
+
+    // The real pointer: from Music straight to Video, the claim follows it; off the rows, it goes.
+    auto sink = PointerSink::xtest(test::WmDisplay::shared().name());
+    ASSERT_TRUE(sink);
+    GtkWidget* w = GTK_WIDGET(f.window->gobj());
+    for (const std::string key : {"row:Music", "row:Video"}) {
+        ASSERT_TRUE(sink->moveTo(onRoot(f, *f.rail->row(key))));
+        EXPECT_TRUE(test::waitInputDelivered(w));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->hoveredRow() == key; }, test::waitCeiling)) << key;
+    }
+    sink->moveTo({1919, 1079});
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.rail->hoveredRow(); }, test::waitCeiling));
 }
 
 // Hulu shown on home and folded under Disney+.

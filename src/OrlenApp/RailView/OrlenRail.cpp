@@ -226,6 +226,7 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     });
 
     signal_map().connect([this] { parts_.presence.refresh(); });
+    listen();
     rebuild();
 }
 
@@ -357,29 +358,45 @@ void OrlenRail::rebuild() {
     restyleMarks();
 }
 
-void OrlenRail::listen(Gtk::Widget& widget, const std::string& key) {
+std::optional<std::string> OrlenRail::rowAt(double x, double y) {
+    Gtk::Widget* hit = blocks_.pick(x, y, Gtk::PickFlags::DEFAULT);
+    for (; hit && hit != &blocks_; hit = hit->get_parent())
+        if (auto* frame = dynamic_cast<RailRowFrame*>(hit); frame && rowsByKey_.contains(frame->key())) return frame->key();
+    return std::nullopt;
+}
+
+void OrlenRail::listen() {
+    // One pointer watcher and one click for all the rows, rather than two per row:
+    // the row under the pointer claims the hover, and leaving the rows lets it go.
     auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this, key](double, double) { hoverRow(key, true); });
-    motion->signal_leave().connect([this, key] { hoverRow(key, false); });
-    widget.add_controller(motion);
+    auto moved = [this](double x, double y) {
+        auto key = rowAt(x, y);
+        if (key == hovered_) return;
+        if (hovered_) hoverRow(*hovered_, false);
+        if (key) hoverRow(*key, true);
+    };
+    motion->signal_enter().connect(moved);
+    motion->signal_motion().connect(moved);
+    motion->signal_leave().connect([this] {
+        if (hovered_) hoverRow(*hovered_, false);
+    });
+    blocks_.add_controller(motion);
     auto click = Gtk::GestureClick::create();
     click->set_button(0);
-    click->signal_released().connect([this, key, click](int, double x, double y) {
+    click->signal_released().connect([this, click](int, double x, double y) {
+        auto key = rowAt(x, y);
+        if (!key) return;
         const unsigned button = click->get_current_button();
-        if (button == GDK_BUTTON_SECONDARY) {
-            openMenu(key);
-        } else if (button == GDK_BUTTON_PRIMARY) {
-            (void)x;
-            (void)y;
-            activate(key);
-        }
+        if (button == GDK_BUTTON_SECONDARY)
+            openMenu(*key);
+        else if (button == GDK_BUTTON_PRIMARY)
+            activate(*key);
     });
-    widget.add_controller(click);
+    blocks_.add_controller(click);
 }
 
 void OrlenRail::addRow(Row row) {
     const std::string key = row.frame->key();
-    listen(*row.frame, key);
     if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
     blocks_.append(*row.frame);
     order_.push_back(key);

@@ -162,7 +162,8 @@ private:
     void restyle();
     void restyleMarks();
     void addRow(Row row);
-    void listen(Gtk::Widget& widget, const std::string& key);
+    void listen();
+    std::optional<std::string> rowAt(double x, double y);
     RailRowFrame& plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
                            std::function<void()> action, const std::string& tooltip = {});
     // `underParent` false: a nested channel whose parent has no row, drawn at the top level.

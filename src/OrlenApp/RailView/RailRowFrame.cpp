@@ -21,7 +21,8 @@ RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
       palette_(palette) {}
 
 RailRowFrame::~RailRowFrame() {
-    if (tick_) remove_tick_callback(tick_);
+    // A frame torn down with its window has lost its tick with it.
+    if (tick_ && gobj() && GTK_IS_WIDGET(gobj())) remove_tick_callback(tick_);
 }
 
 void RailRowFrame::setChild(Gtk::Widget& child) {
