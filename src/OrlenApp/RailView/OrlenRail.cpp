@@ -289,7 +289,7 @@ void OrlenRail::scheduleRebuild() {
 
 void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
-    if (menu_) menu_->present();
+    if (menuPopover_) menuPopover_->present();
 }
 
 void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -972,23 +972,23 @@ bool OrlenRail::openMenu(const std::string& key) {
             });
         });
     }
-    menu_ = std::make_unique<Gtk::PopoverMenu>(model);
-    menu_->insert_action_group("railmenu", group);
-    menu_->set_has_arrow(false);
-    menu_->set_position(Gtk::PositionType::BOTTOM);
-    menu_->set_parent(*this);
+    menuPopover_ = std::make_unique<Gtk::PopoverMenu>(model);
+    menuPopover_->insert_action_group("railmenu", group);
+    menuPopover_->set_has_arrow(false);
+    menuPopover_->set_position(Gtk::PositionType::BOTTOM);
+    menuPopover_->set_parent(*this);
     double x = 0, y = 0;
     anchor->translate_coordinates(*this, anchor->get_width() / 2.0, anchor->get_height() / 2.0, x, y);
-    menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    menu_->popup();
+    menuPopover_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    menuPopover_->popup();
     return true;
 }
 
 void OrlenRail::closeMenu() {
-    if (!menu_) return;
-    menu_->popdown();
-    menu_->unparent();
-    MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menu_.release())] {});
+    if (!menuPopover_) return;
+    menuPopover_->popdown();
+    menuPopover_->unparent();
+    MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menuPopover_.release())] {});
 }
 
 }  // namespace orlen

@@ -127,7 +127,7 @@ public:
     bool choose(const std::string& key, const std::string& label);
     // Opens the row's or header's menu as a popup at its middle.
     bool openMenu(const std::string& key);
-    Gtk::PopoverMenu* menu() const { return menu_.get(); }
+    Gtk::PopoverMenu* menu() const { return menuPopover_.get(); }
 
     // A row's action, as a click runs it.
     bool activate(const std::string& key);
@@ -214,7 +214,7 @@ private:
     std::map<std::string, RailRowFrame*> headers_;
     std::map<std::string, std::vector<Entry>> headerEntries_;
     std::vector<std::string> blockKeys_;
-    std::unique_ptr<Gtk::PopoverMenu> menu_;
+    std::unique_ptr<Gtk::PopoverMenu> menuPopover_;
     std::vector<sigc::connection> connections_;
     Defaults::Token nestStyleWatch_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
