@@ -58,6 +58,18 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"cloud.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
                        "<path fill='#000' d='M7 19h10.5a4.5 4.5 0 0 0 .6-8.96A6 6 0 0 0 6.6 9.1 5 5 0 0 0 7 19z'/>"
                        "</svg>"},
+        // The sidebar's rows and its top line.
+        {"house", QX_SVG("<path d='M3.5 11.5 12 4l8.5 7.5M6 9.5V20h4.5v-6h3v6H18V9.5'/>")},
+        {"sidebar.leading", QX_SVG("<rect x='3' y='4.5' width='18' height='15' rx='2.5'/><path d='M9.5 4.5v15'/>"
+                                   "<path d='M5.5 8h2M5.5 11h2'/>")},
+        {"magnifyingglass", QX_SVG("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5.5 5.5'/>")},
+        {"calendar", QX_SVG("<rect x='3.5' y='5' width='17' height='15' rx='2'/><path d='M3.5 9.5h17M8 3v4M16 3v4'/>")},
+        {"square.stack.3d.up", QX_SVG("<path d='M12 3.5 20.5 8 12 12.5 3.5 8z'/><path d='M3.5 12 12 16.5 20.5 12'/>"
+                                      "<path d='M3.5 16 12 20.5 20.5 16'/>")},
+        {"chevron.right", QX_SVG("<path d='M9 5l7 7-7 7'/>")},
+        {"chevron.down", QX_SVG("<path d='M5 9l7 7 7-7'/>")},
+        {"clock.arrow.circlepath", QX_SVG("<path d='M4.5 12a7.5 7.5 0 1 0 2.2-5.3'/><path d='M4 4v4h4'/>"
+                                          "<path d='M12 8v4.5l3 1.8'/>")},
         {"checkmark.circle.fill",
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19zm4.6 6.1-1.4-1.3"

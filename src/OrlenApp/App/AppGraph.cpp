@@ -15,6 +15,7 @@
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
+#include "Rail/RailFocus.hpp"
 
 namespace orlen {
 
@@ -90,6 +91,18 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
+    panes_ = std::make_unique<AppPanes>(notBuilt_, [this] {
+        OrlenRail::Parts parts{shell_,          channels_,        rail_,           objects_.presence,
+                               railIcons_,      history_,         RailFocus::shared(), objects_.shortcuts,
+                               defaults_};
+        if (auto v = environment_.find(NestStyles::verifyVariable); v != environment_.end())
+            parts.nestStyleVariable = v->second;
+        parts.openSettings = [this] {
+            if (openSettings) openSettings();
+        };
+        // The library's folder picker is not built yet: no "Add a folder" row.
+        return parts;
+    });
 }
 
 AppGraph::~AppGraph() {
@@ -105,7 +118,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
+                                             RootServices{pages_, screens_, *panes_, notBuilt_, attention_});
     return root;
 }
 

@@ -26,6 +26,7 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
+#include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
@@ -63,6 +64,9 @@ public:
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
 
+    // The Settings window's opener, given by the application once its scenes exist.
+    std::function<void()> openSettings;
+
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
     Gtk::Widget* build(const std::string& sceneID) override;
@@ -91,6 +95,8 @@ private:
     HomeGridScreens screens_{HomeGridScreens::Parts{&pages_, &history_}};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
+    StoreIcons railIcons_{iconStore_};
+    std::unique_ptr<AppPanes> panes_;
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
     AppActions actions_;

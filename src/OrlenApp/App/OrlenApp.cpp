@@ -116,6 +116,7 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     graph_ = std::make_unique<AppGraph>(notBuilt_, Defaults::standard(), environment_);
+    graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     installActions();
     installCommands();
     // Test hooks for the quit path.

@@ -1,0 +1,216 @@
+// The wide sidebar with 60 channel rows and 50 Recently watched rows: the time
+// from making it to the end of its first painted frame, beside a Gtk::ListBox
+// of 110 rows of an icon and a label made and painted in the same run; the
+// time from the pointer's hover moving to the next row to the painted frame;
+// and the time from one channel's sign-in mark to the repainted frame.
+// Prints "<figure> <value> <unit>".
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "ChannelModel/SignInOverrides.hpp"
+#include "Home/ChannelIcons.hpp"
+#include "Home/SymbolView.hpp"
+#include "MediaShell/ShellState.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Rail/RailFocus.hpp"
+#include "Rail/RailState.hpp"
+#include "RailView/OrlenRail.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "UpNext/UpNextStore.hpp"
+#include "Watching/RecentlyWatched.hpp"
+
+using namespace orlen;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+double median(const std::vector<double>& v) { return percentile(v, 0.5); }
+
+struct Painted {
+    int count = 0;
+    Steady::time_point at;
+};
+
+void watchPaints(Gtk::Window& window, Painted& painted) {
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* p = static_cast<Painted*>(data);
+                         ++p->count;
+                         p->at = Steady::now();
+                     }),
+                     &painted);
+}
+
+struct NoUpNext : UpNextStore {
+    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+    const int hovers = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "bench_sidebar: no display\n");
+        return 2;
+    }
+    Gtk::init_gtkmm_internals();
+    auto folder = std::filesystem::temp_directory_path() / ("orlen-bench-sidebar-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    Defaults prefs("bench", folder, Defaults::Mode::Memory);
+    {
+        ChannelPresence count(prefs, {});
+        // Music channels go: every channel row below is a TV row.
+        for (auto& c : count.visible())
+            if (c.category == "music") count.hide(c.id);
+        for (size_t i = count.visible().size(); i < 60; ++i) {
+            std::string name = "site" + std::to_string(i);
+            CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"),
+                                static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF, std::nullopt, prefs);
+        }
+    }
+    prefs.set(RecentlyWatched::kCapKey, 50);
+    ChannelPresence presence(prefs, {});
+    ChannelState channels({}, prefs);
+    RailState railState(prefs, {});
+    ShellState shell;
+    NoUpNext upNext;
+    RecentlyWatched::Setup setup;
+    setup.file = folder / "recent.json";
+    setup.defaults = &prefs;
+    setup.upNext = &upNext;
+    RecentlyWatched recent(setup);
+    const auto visible = presence.visible();
+    for (int i = 0; i < 50; ++i)
+        recent.note(visible[static_cast<size_t>(i) % visible.size()], "Episode title " + std::to_string(i),
+                    "https://example.test/watch/" + std::to_string(i));
+    RailFocus focus;
+    ShortcutStore shortcuts(prefs);
+    BrandSquares icons;
+    OrlenRail::Parts parts{shell, channels, railState, presence, icons, recent, focus, shortcuts, prefs};
+    parts.addFolder = [] {};
+
+    Gtk::Window window;
+    window.set_default_size(260, 900);
+    window.present();
+    MainQueue::runUntil([&] { return window.get_mapped(); }, 10);
+    Painted painted;
+    watchPaints(window, painted);
+    MainQueue::runFor(0.3);
+
+    std::vector<double> build, list;
+    size_t channelRows = 0, historyRows = 0;
+    for (int r = 0; r < rounds; ++r) {
+        {
+            int before = painted.count;
+            auto start = Steady::now();
+            auto* rail = Gtk::make_managed<OrlenRail>(parts, OrlenRail::Chrome{}, Palette::light());
+            window.set_child(*rail);
+            MainQueue::runUntil([&] { return painted.count > before && rail->get_mapped(); }, 5);
+            build.push_back(ms(start, painted.at));
+            channelRows = historyRows = 0;
+            for (auto& k : rail->rowKeys()) {
+                channelRows += k.starts_with("ch:");
+                historyRows += k.starts_with("recent:");
+            }
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
+        {
+            // The peer: a ListBox of the same 110 rows, an icon and a label each.
+            int before = painted.count;
+            auto start = Steady::now();
+            auto* box = Gtk::make_managed<Gtk::ListBox>();
+            for (size_t i = 0; i < 110; ++i) {
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+                row->append(*Gtk::make_managed<SymbolView>("clock", 18, RGB(0x336699)));
+                row->append(*Gtk::make_managed<Gtk::Label>(i < 60 ? visible[i].name : "Episode title " + std::to_string(i)));
+                box->append(*row);
+            }
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scroller->set_child(*box);
+            window.set_child(*scroller);
+            MainQueue::runUntil([&] { return painted.count > before && box->get_mapped(); }, 5);
+            list.push_back(ms(start, painted.at));
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
+    }
+
+    // Hover: the pointer moves from row to row; to the frame that paints it.
+    auto* rail = Gtk::make_managed<OrlenRail>(parts, OrlenRail::Chrome{}, Palette::light());
+    window.set_child(*rail);
+    MainQueue::runUntil([&] { return rail->get_mapped(); }, 5);
+    MainQueue::runFor(0.3);
+    const auto keys = rail->rowKeys();
+    std::vector<double> hover;
+    for (int i = 0; i < hovers && keys.size() > 2; ++i) {
+        const auto& from = keys[static_cast<size_t>(i) % (keys.size() - 1)];
+        const auto& to = keys[static_cast<size_t>(i) % (keys.size() - 1) + 1];
+        int before = painted.count;
+        auto start = Steady::now();
+        rail->hoverRow(to, true);
+        rail->hoverRow(from, false);
+        MainQueue::runUntil([&] { return painted.count > before; }, 2);
+        hover.push_back(ms(start, painted.at));
+        // Let the ease finish before the next move.
+        MainQueue::runUntil([&] { return !rail->row(to)->easing(); }, 2);
+    }
+
+    // One channel's sign-in mark: to the repainted sidebar.
+    std::vector<double> signin;
+    const std::string id = visible[0].id;  // a top-level row
+    Gtk::Widget* check = nullptr;
+    std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Widget* {
+        if (std::string(w.get_name()) == "check") return &w;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
+            if (auto* f = find(*c)) return f;
+        return nullptr;
+    };
+    if (auto* row = rail->row("ch:" + id)) check = find(*row);
+    for (int i = 0; i < rounds * 2 && check; ++i) {
+        const bool want = !check->get_visible();
+        int before = painted.count;
+        auto start = Steady::now();
+        SignInOverrides(prefs, presence.overrideKey).set(id, want);
+        presence.refresh();
+        if (!MainQueue::runUntil([&] { return check->get_visible() == want && painted.count > before; }, 2)) continue;
+        signin.push_back(ms(start, painted.at));
+        MainQueue::runFor(0.05);
+    }
+    window.unset_child();
+    std::filesystem::remove_all(folder);
+
+    std::printf("sidebar_rows_built %zu rows\n", channelRows + historyRows);
+    std::printf("sidebar_110_build_paint_median %.2f ms\n", median(build));
+    std::printf("listbox_110_build_paint_median %.2f ms\n", median(list));
+    std::printf("sidebar_hover_to_paint_p95 %.2f ms\n", percentile(hover, 0.95));
+    std::printf("sidebar_signin_repaint_median %.2f ms\n", median(signin));
+    std::printf("sidebar_signin_repaint_max %.2f ms\n", signin.empty() ? 0.0 : *std::max_element(signin.begin(), signin.end()));
+    std::printf("sidebar_signin_changes_measured %zu changes\n", signin.size());
+    return 0;
+}

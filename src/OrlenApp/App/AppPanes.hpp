@@ -1,0 +1,49 @@
+#pragma once
+// The main window's panes as this build has them: the wide sidebar over the
+// application's states; every other pane, and the icon strip, from the
+// stand-in that says they are not built yet.
+#include <functional>
+
+#include "Channels/ChannelIconStore.hpp"
+#include "Home/ChannelIcons.hpp"
+#include "MainWindow/RootView.hpp"
+#include "RailView/OrlenRail.hpp"
+
+namespace orlen {
+
+// The icon store as the sidebar's rows read it; they draw again as pictures arrive.
+class StoreIcons : public ChannelIcons {
+public:
+    explicit StoreIcons(ChannelIconStore& store) : store_(store) {
+        arrived_ = store_.changed.connect([this] { changed.emit(); });
+    }
+    ~StoreIcons() override { arrived_.disconnect(); }
+    Glib::RefPtr<Gdk::Texture> icon(const Channel& channel) const override { return store_.icon(channel); }
+
+private:
+    ChannelIconStore& store_;
+    sigc::connection arrived_;
+};
+
+class AppPanes : public RootPanes {
+public:
+    // `parts` makes the sidebar's parts at each request (its hooks see the
+    // window it is shown in through them).
+    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts)
+        : fallback_(fallback), parts_(std::move(parts)) {}
+
+    Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
+    Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
+    Gtk::Widget* topShelfHome(const Palette& palette) override { return fallback_.topShelfHome(palette); }
+    Gtk::Widget* library(bool detail) override { return fallback_.library(detail); }
+    Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
+    Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
+    Gtk::Widget* attention() override { return fallback_.attention(); }
+    void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
+
+private:
+    RootPanes& fallback_;
+    std::function<OrlenRail::Parts()> parts_;
+};
+
+}  // namespace orlen

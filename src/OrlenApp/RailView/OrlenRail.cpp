@@ -1,0 +1,994 @@
+#include "RailView/OrlenRail.hpp"
+
+#include <algorithm>
+
+#include <gdkmm/contentprovider.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/dragicon.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/label.h>
+#include <gtkmm/snapshot.h>
+
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/SignInOverrides.hpp"
+#include "Home/ChannelIcons.hpp"
+#include "Home/MoveDrop.hpp"
+#include "Home/SymbolView.hpp"
+#include "MediaShell/ShellState.hpp"
+#include "MediaShell/TextStyle.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Rail/RailFocus.hpp"
+#include "Rail/RailState.hpp"
+#include "Settings/SettingsView.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "Watching/RecentlyWatched.hpp"
+
+namespace orlen {
+
+namespace {
+
+GdkRGBA rgba(const RGB& c, double alpha) {
+    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
+}
+
+// A stored list of texts as a set; anything else reads as empty.
+std::set<std::string> storedSet(const Defaults& defaults, const std::string& key) {
+    std::set<std::string> out;
+    auto v = defaults.value(key);
+    if (v && v->is_array())
+        for (const auto& e : *v)
+            if (e.is_string()) out.insert(e.get<std::string>());
+    return out;
+}
+
+void accessibleLabel(Gtk::Widget& widget, const std::string& text) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, const RGB& color) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_xalign(0);
+    l->set_ellipsize(Pango::EllipsizeMode::END);
+    TextStyles::apply(*l, size, weight, color);
+    return l;
+}
+
+// The channel's icon, at full colour when signed in and at 0.6 saturation when not.
+class SaturatedIcon : public Gtk::Box {
+public:
+    SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation)
+        : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
+        append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
+        set_valign(Gtk::Align::CENTER);
+    }
+    double saturation() const { return saturation_; }
+    void setSaturation(double s) {
+        if (s == saturation_) return;
+        saturation_ = s;
+        queue_draw();
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        if (saturation_ >= 1) {
+            Gtk::Box::snapshot_vfunc(snapshot);
+            return;
+        }
+        // Saturation as a colour matrix over the Rec. 709 luma weights.
+        const float s = static_cast<float>(saturation_), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s),
+                    b = 0.0722f * (1 - s);
+        const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
+        graphene_matrix_t matrix;
+        graphene_matrix_init_from_float(&matrix, m);
+        graphene_vec4_t offset;
+        graphene_vec4_init(&offset, 0, 0, 0, 0);
+        gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
+        Gtk::Box::snapshot_vfunc(snapshot);
+        gtk_snapshot_pop(snapshot->gobj());
+    }
+
+private:
+    double saturation_;
+};
+
+// A thin vertical line before a nested row's icon.
+class GuideLine : public Gtk::Widget {
+public:
+    GuideLine(double height, RGB color) : Glib::ObjectBase("OrlenRailGuide"), height_(height), color_(color) {}
+
+protected:
+    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
+        minimum = natural = o == Gtk::Orientation::HORIZONTAL ? 1 : static_cast<int>(height_);
+        mb = nb = -1;
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        GdkRGBA c = rgba(color_, 0.35);
+        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, 1, static_cast<float>(height_));
+        gtk_snapshot_append_color(snapshot->gobj(), &c, &box);
+    }
+
+private:
+    double height_;
+    RGB color_;
+};
+
+}  // namespace
+
+OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
+    : Glib::ObjectBase("OrlenRail"),
+      Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      parts_(std::move(parts)),
+      chrome_(chrome),
+      palette_(palette) {
+    collapsed_ = storedSet(parts_.defaults, RailRules::collapsedKey);
+    expanded_ = storedSet(parts_.defaults, RailRules::expandedParentsKey);
+    sectionOrder_ = RailSections::loadSectionOrder(parts_.defaults);
+
+    // The style sheet names this sidebar alone: a docked and a floating one
+    // may stand in one window with different palettes.
+    static int made = 0;
+    const std::string id = "orlen-rail-" + std::to_string(++made);
+    set_name(id);
+    searchBox_.set_name(id + "-search");
+    close_.set_name(id + "-plain");
+    plainButton_ = id + "-plain";
+    css_ = Gtk::CssProvider::create();
+    css_->load_from_data(
+        "#" + id + "-search { background: " + palette_.background.cssHex() +
+        "; border-radius: 8px; padding: 6px 9px; }"
+        "#" + id + "-search entry, #" + id + "-search text { background: none; border: none; box-shadow: none;"
+        " outline: none; min-height: 0; padding: 0; color: " + palette_.textPrimary.cssHex() + "; font-size: 13px; }"
+        "#" + id + "-plain { background: none; border: none; box-shadow: none; padding: 0; min-width: 22px;"
+        " min-height: 22px; }");
+    display_ = get_display();
+    Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    set_size_request(wideWidth, -1);
+    // The rows stretch across the sidebar, never the sidebar across the window.
+    set_hexpand(false);
+
+    // The top line: the search field, then the close button.
+    searchBox_.set_hexpand(true);
+    searchBox_.set_valign(Gtk::Align::START);
+    searchBox_.append(*Gtk::make_managed<SymbolView>("magnifyingglass", 13, palette_.textSecondary));
+    search_.set_placeholder_text("Search all libraries");
+    search_.set_hexpand(true);
+    search_.set_has_frame(false);
+    search_.set_text(parts_.shell.search.get());
+    searchBox_.set_tooltip_text("Search every library in the family, yours and everyone's");
+    searchBox_.append(search_);
+    searchBox_.set_margin_start(2);
+    searchBox_.set_margin_end(2);
+    searchBox_.set_margin_bottom(8);
+    search_.signal_changed().connect([this] { searchEdited(); });
+
+    close_.set_child(*Gtk::make_managed<SymbolView>("sidebar.leading", 16, palette_.textSecondary));
+    close_.set_size_request(28, 28);
+    close_.set_valign(Gtk::Align::START);
+    close_.set_margin_bottom(8);
+    close_.set_focus_on_click(false);
+    accessibleLabel(close_, "Close the sidebar");
+    close_.signal_clicked().connect([this] { parts_.rail.close(); });
+    refreshCloseTooltip();
+
+    topLine_.append(searchBox_);
+    topLine_.append(close_);
+    rows_.append(topLine_);
+    rows_.append(blocks_);
+    rows_.set_margin_start(8);
+    rows_.set_margin_end(8);
+    rows_.set_margin_top(static_cast<int>(topInset));
+    rows_.set_margin_bottom(10);
+
+    scroller_.set_child(rows_);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_has_frame(false);
+    if (responsive()) {
+        scroller_.set_propagate_natural_height(true);
+        set_valign(Gtk::Align::START);
+    } else {
+        scroller_.set_vexpand(true);
+        set_vexpand(true);
+    }
+    append(scroller_);
+    append(account_);
+
+    // Data changes rebuild once per turn; the focus only restyles.
+    auto later = [this] { scheduleRebuild(); };
+    connections_.push_back(parts_.presence.changed.connect([this] { presenceChanged(); }));
+    connections_.push_back(parts_.channels.changed.connect(later));
+    connections_.push_back(parts_.shell.changed.connect([this] {
+        if (std::string(search_.get_text()) != parts_.shell.search.get()) {
+            echoing_ = true;
+            search_.set_text(parts_.shell.search.get());
+            echoing_ = false;
+        }
+        scheduleRebuild();
+    }));
+    connections_.push_back(parts_.recent.changed.connect(later));
+    connections_.push_back(parts_.icons.changed.connect(later));
+    connections_.push_back(parts_.shortcuts.changed.connect([this] { refreshCloseTooltip(); }));
+    connections_.push_back(parts_.focus.changed.connect([this] { restyle(); }));
+    nestStyleWatch_ = parts_.defaults.observe(NestStyles::preferenceKey, [this, alive = std::weak_ptr<bool>(life_)](
+                                                                           const std::string&, const auto&) {
+        MainQueue::post([this, alive] {
+            if (auto a = alive.lock(); a && *a) scheduleRebuild();
+        });
+    });
+
+    signal_map().connect([this] { parts_.presence.refresh(); });
+    listen();
+    rebuild();
+}
+
+OrlenRail::~OrlenRail() {
+    *life_ = false;
+    for (auto& c : connections_) c.disconnect();
+    closeMenu();
+    if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
+}
+
+bool OrlenRail::responsive() const {
+    return chrome_.floating && parts_.defaults.string(RailRules::heightKey).value_or("responsive") == "responsive";
+}
+
+NestStyle OrlenRail::nestStyle() const {
+    return NestStyles::current(parts_.nestStyleVariable, parts_.defaults.string(NestStyles::preferenceKey));
+}
+
+std::vector<Channel> OrlenRail::tvChannels() const {
+    std::vector<Channel> out;
+    for (auto& c : parts_.presence.visible())
+        if (c.category != "music") out.push_back(c);
+    return out;
+}
+
+std::vector<Channel> OrlenRail::musicChannels() const {
+    std::vector<Channel> out;
+    for (auto& c : parts_.presence.visible())
+        if (c.category == "music") out.push_back(c);
+    return out;
+}
+
+bool OrlenRail::onHome() const { return parts_.channels.showingChannels.get() && !parts_.channels.active.get(); }
+
+void OrlenRail::refreshCloseTooltip() {
+    close_.set_tooltip_text(RailRules::closeTooltip(parts_.shortcuts.primary(ShortcutAction::toggleSidebar).display()));
+}
+
+void OrlenRail::searchEdited() {
+    if (echoing_) return;
+    const std::string text = search_.get_text();
+    if (text == parts_.shell.search.get()) return;
+    parts_.shell.search = text;
+    // The search applies to the library: a non-empty one leaves the channels.
+    if (!text.empty()) parts_.channels.showingChannels = false;
+}
+
+void OrlenRail::scheduleRebuild() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    MainQueue::post([this, alive = std::weak_ptr<bool>(life_)] {
+        auto a = alive.lock();
+        if (!a || !*a) return;
+        rebuildQueued_ = false;
+        rebuild();
+    });
+}
+
+// Layout --------------------------------------------------------------------
+
+void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    if (menuPopover_) menuPopover_->present();
+}
+
+void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    GskRoundedRect shape;
+    gsk_rounded_rect_init_from_rect(&shape, &box, chrome_.rounded ? 18.f : 0.f);
+    if (chrome_.floating || chrome_.rounded) {
+        GdkRGBA shadow{0, 0, 0, 0.45f};
+        gtk_snapshot_append_outset_shadow(s, &shape, &shadow, 0, 8, 0, 22);
+    }
+    gtk_snapshot_push_rounded_clip(s, &shape);
+    GdkRGBA fill = rgba(palette_.surface, chrome_.floating ? 0.97 : 1.0);
+    gtk_snapshot_append_color(s, &fill, &box);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(s);
+    if (chrome_.rounded) {
+        const float widths[4] = {1, 1, 1, 1};
+        GdkRGBA c = rgba(palette_.textSecondary, 0.18);
+        const GdkRGBA colors[4] = {c, c, c, c};
+        gtk_snapshot_append_border(s, &shape, widths, colors);
+    }
+}
+
+// Rows ----------------------------------------------------------------------
+
+std::string OrlenRail::presenceShape() const {
+    std::string out;
+    for (const auto& c : parts_.presence.visible()) out += c.id + "," + c.name + "," + c.note + ";";
+    out += "|";
+    for (const auto& id : parts_.presence.nested.get()) out += id + ";";
+    return out;
+}
+
+void OrlenRail::presenceChanged() {
+    if (presenceShape() != shape_) {
+        scheduleRebuild();
+        return;
+    }
+    // Only the sign-in marks moved: redraw them where they are.
+    for (auto& [key, row] : rowsByKey_) {
+        if (!row.channel || !row.check || !key.starts_with("ch:")) continue;
+        const bool signedIn = parts_.presence.isSignedIn(*row.channel);
+        row.check->set_visible(signedIn);
+        if (auto* icon = dynamic_cast<SaturatedIcon*>(row.icon)) icon->setSaturation(signedIn ? 1.0 : 0.6);
+    }
+}
+
+void OrlenRail::rebuild() {
+    ++rebuilds_;
+    shape_ = presenceShape();
+    closeMenu();
+    while (auto* child = blocks_.get_first_child()) blocks_.remove(*child);
+    order_.clear();
+    rowsByKey_.clear();
+    headers_.clear();
+    headerEntries_.clear();
+    blockKeys_.clear();
+
+    plainRow("Home", "house", onHome(), false, [this] {
+        parts_.channels.showingChannels = true;
+        parts_.channels.home();
+    });
+    for (const auto& key : sectionOrder_) sectionBlock(key);
+    restyle();
+    restyleMarks();
+}
+
+std::optional<std::string> OrlenRail::rowAt(double x, double y) {
+    Gtk::Widget* hit = blocks_.pick(x, y, Gtk::PickFlags::DEFAULT);
+    for (; hit && hit != &blocks_; hit = hit->get_parent())
+        if (auto* frame = dynamic_cast<RailRowFrame*>(hit); frame && rowsByKey_.contains(frame->key())) return frame->key();
+    return std::nullopt;
+}
+
+void OrlenRail::listen() {
+    // One pointer watcher and one click for all the rows, rather than two per row:
+    // the row under the pointer claims the hover, and leaving the rows lets it go.
+    auto motion = Gtk::EventControllerMotion::create();
+    auto moved = [this](double x, double y) {
+        auto key = rowAt(x, y);
+        if (key == hovered_) return;
+        if (hovered_) hoverRow(*hovered_, false);
+        if (key) hoverRow(*key, true);
+    };
+    motion->signal_enter().connect(moved);
+    motion->signal_motion().connect(moved);
+    motion->signal_leave().connect([this] {
+        if (hovered_) hoverRow(*hovered_, false);
+    });
+    blocks_.add_controller(motion);
+    auto click = Gtk::GestureClick::create();
+    click->set_button(0);
+    click->signal_released().connect([this, click](int, double x, double y) {
+        auto key = rowAt(x, y);
+        if (!key) return;
+        const unsigned button = click->get_current_button();
+        if (button == GDK_BUTTON_SECONDARY)
+            openMenu(*key);
+        else if (button == GDK_BUTTON_PRIMARY)
+            activate(*key);
+    });
+    blocks_.add_controller(click);
+}
+
+void OrlenRail::addRow(Row row) {
+    const std::string key = row.frame->key();
+    if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
+    blocks_.append(*row.frame);
+    order_.push_back(key);
+    rowsByKey_[key] = std::move(row);
+}
+
+RailRowFrame& OrlenRail::plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
+                                  std::function<void()> action, const std::string& tooltip) {
+    auto* frame = Gtk::make_managed<RailRowFrame>("row:" + title, palette_);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    const RGB color = muted ? palette_.textSecondary : palette_.textPrimary;
+    auto* icon = Gtk::make_managed<SymbolView>(symbol, 14, color);
+    icon->set_size_request(18, -1);
+    box->append(*icon);
+    auto* text = label(title, 13.5, on ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, color);
+    text->set_hexpand(true);
+    box->append(*text);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(5);
+    box->set_margin_bottom(5);
+    frame->setChild(*box);
+    frame->setTint(on);
+    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    Row row;
+    row.frame = frame;
+    row.title = title;
+    row.act = std::move(action);
+    addRow(std::move(row));
+    return *frame;
+}
+
+void OrlenRail::simpleRow(const std::string& key, const std::string& title, const std::optional<Channel>& channel,
+                          const std::string& symbol, bool dim, std::function<void()> action,
+                          const std::string& tooltip) {
+    auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    if (channel && parts_.icons.icon(*channel)) {
+        box->append(*Gtk::make_managed<SaturatedIcon>(parts_.icons, *channel, 18, 4, palette_.textSecondary, 1.0));
+    } else {
+        auto* icon = Gtk::make_managed<SymbolView>(symbol, 16, palette_.textSecondary);
+        icon->set_size_request(18, 18);
+        box->append(*icon);
+    }
+    auto* text = label(title, 13.5, Pango::Weight::NORMAL, palette_.textPrimary);
+    text->set_hexpand(true);
+    box->append(*text);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(4);
+    box->set_margin_bottom(4);
+    if (dim) box->set_opacity(0.7);
+    frame->setChild(*box);
+    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    Row row;
+    row.frame = frame;
+    row.title = title;
+    row.act = std::move(action);
+    row.channel = channel;
+    addRow(std::move(row));
+}
+
+void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge, bool underParent) {
+    const std::string key = "ch:" + channel.id;
+    const bool active = parts_.channels.showingChannels.get() && parts_.channels.active.get() &&
+                        parts_.channels.active.get()->id == channel.id;
+    const bool signedIn = parts_.presence.isSignedIn(channel);
+    // Still nested (its menu pulls it out), but drawn as a row of its own when its parent has none.
+    const bool nestedInMenu = !flat && parts_.presence.isNested(channel);
+    const bool nestedRow = nestedInMenu && underParent;
+    const NestStyle style = nestStyle();
+    const bool child = nestedRow && (style == NestStyle::hairline || style == NestStyle::disclosure);
+    bool hasChildren = false;
+    if (style == NestStyle::disclosure) {
+        auto nested = [this](const Channel& c) { return parts_.presence.isNested(c); };
+        hasChildren = !RailRules::children(channel, tvChannels(), nested).empty();
+    }
+
+    auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, child ? 7 : 8);
+    if (nestedRow) {
+        auto* guide = Gtk::make_managed<GuideLine>(child ? 16 : 18, palette_.textSecondary);
+        guide->set_margin_start(10);
+        box->append(*guide);
+    }
+    const double size = child ? 17 : 22;
+    auto* icon = Gtk::make_managed<SaturatedIcon>(parts_.icons, channel, size, child ? 4 : 5, palette_.textSecondary,
+                                                  signedIn ? 1.0 : 0.6);
+    icon->set_name("icon");
+    box->append(*icon);
+    auto* name = label(channel.name, child ? 12.5 : 13.5, active ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL,
+                       palette_.textPrimary);
+    name->set_hexpand(true);
+    box->append(*name);
+    if (badge) {
+        auto* b = Gtk::make_managed<SaturatedIcon>(parts_.icons, *badge, 12, 3, palette_.textSecondary, 1.0);
+        b->set_opacity(0.8);
+        b->set_name("badge");
+        b->set_tooltip_text("Inside " + badge->name);
+        box->append(*b);
+    }
+    Gtk::Button* chevron = nullptr;
+    if (hasChildren) {
+        chevron = Gtk::make_managed<Gtk::Button>();
+        chevron->set_name(plainButton_);
+        const bool open = expanded_.contains(channel.id);
+        chevron->set_child(
+            *Gtk::make_managed<SymbolView>(open ? "chevron.down" : "chevron.right", 9, palette_.textSecondary));
+        chevron->set_size_request(22, 22);
+        chevron->set_focus_on_click(false);
+        chevron->signal_clicked().connect([this, id = channel.id] { toggleExpanded(id); });
+        box->append(*chevron);
+    }
+    auto* check = Gtk::make_managed<SymbolView>("checkmark", 11, palette_.signedIn);
+    accessibleLabel(*check, "Signed in");
+    check->set_name("check");
+    check->set_visible(signedIn);
+    box->append(*check);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    const int vpad = child ? 2 : 4;  // 2.5 rounds to the pixel grid
+    box->set_margin_top(vpad);
+    box->set_margin_bottom(vpad);
+    frame->setChild(*box);
+    frame->setTint(active);
+    if (!channel.note.empty()) frame->set_tooltip_text(channel.note);
+
+    // Dragging the row carries its id; a drag that ends in any way clears the marks.
+    auto drag = Gtk::DragSource::create();
+    drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+    drag->signal_prepare().connect(
+        [id = channel.id](double, double) {
+            Glib::Value<Glib::ustring> v;
+            v.init(v.value_type());
+            v.set(id);
+            return Gdk::ContentProvider::create(v);
+        },
+        false);
+    drag->signal_drag_begin().connect([this, id = channel.id, title = channel.name](const Glib::RefPtr<Gdk::Drag>& d) {
+        channelDragBegan(id);
+        auto* capsule = Gtk::make_managed<Gtk::Label>(title);
+        TextStyles::apply(*capsule, 13, Pango::Weight::SEMIBOLD, palette_.textPrimary);
+        capsule->set_name("orlen-rail-capsule");
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data("label { background: alpha(" + palette_.surface.cssHex() +
+                                 ", 0.78); border-radius: 999px; padding: 5px 10px; }");
+        capsule->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        Gtk::DragIcon::get_for_drag(d)->set_child(*capsule);
+    });
+    drag->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>&, bool) { channelDragEnded(); });
+    drag->signal_drag_cancel().connect(
+        [this](const Glib::RefPtr<Gdk::Drag>&, Gdk::DragCancelReason) {
+            channelDragEnded();
+            return false;
+        },
+        false);
+    frame->add_controller(drag);
+    MoveDrop::install(*frame, MoveDrop{channel.id,
+                                       [this](const std::string& dragged, const std::string& target) {
+                                           channelDrop(dragged, target);
+                                       },
+                                       [this](const std::optional<std::string>& id) { channelHover(id); }});
+
+    Row row;
+    row.frame = frame;
+    row.title = channel.name;
+    row.channel = channel;
+    row.nestedRow = nestedRow;
+    row.chevron = chevron;
+    row.icon = icon;
+    row.check = check;
+    row.act = [this, channel] { parts_.channels.open(channel); };
+    row.entries = [this, channel, nestedInMenu] { return channelEntries(channel, nestedInMenu); };
+    addRow(std::move(row));
+}
+
+std::vector<OrlenRail::Entry> OrlenRail::channelEntries(const Channel& channel, bool nestedRow) {
+    RailRules::ChannelFacts facts;
+    if (channel.parentID) {
+        for (const auto& c : parts_.presence.channels())
+            if (c.id == *channel.parentID) facts.parentName = c.name;
+    }
+    facts.nestedRow = nestedRow;
+    facts.noLoginNeeded = ChannelPresence::noLoginNeeded().contains(channel.id);
+    facts.signedIn = parts_.presence.isSignedIn(channel);
+    facts.hasOverride = SignInOverrides(parts_.defaults, parts_.presence.overrideKey).mark(channel.id).has_value();
+    facts.hasWebApp = channel.safariWebAppURL().has_value();
+    std::vector<Entry> out;
+    for (auto& e : RailRules::channelMenu(facts)) {
+        std::function<void()> act;
+        const std::string id = channel.id;
+        if (e.action == "unnest") {
+            act = [this, id] {
+                auto nested = parts_.presence.nested.get();
+                nested.erase(id);
+                parts_.presence.nested = nested;
+            };
+        } else if (e.action == "nest") {
+            act = [this, id] { parts_.presence.nest(id); };
+        } else if (e.action == "mark-out") {
+            act = [this, id] { setOverride(id, false); };
+        } else if (e.action == "mark-in") {
+            act = [this, id] { setOverride(id, true); };
+        } else if (e.action == "detect") {
+            act = [this, id] { setOverride(id, std::nullopt); };
+        } else if (e.action == "remove") {
+            act = [this, id] { parts_.presence.hide(id); };
+        } else if (e.action == "webapp") {
+            act = [channel] { channel.openSafariWebApp(); };
+        }
+        out.push_back({e.label, std::move(act)});
+    }
+    return out;
+}
+
+void OrlenRail::setOverride(const std::string& id, std::optional<bool> signedIn) {
+    SignInOverrides(parts_.defaults, parts_.presence.overrideKey).set(id, signedIn);
+    parts_.presence.refresh();
+}
+
+void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::vector<Entry> entries) {
+    const std::string title = RailRules::sectionTitle(key);
+    const bool isCollapsed = collapsed_.contains(title);
+    auto* frame = Gtk::make_managed<RailRowFrame>("section:" + key, palette_);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* text = label(upper(title), 10.5, Pango::Weight::BOLD, palette_.textSecondary);
+    auto attrs = text->get_attributes();
+    auto spacing = Pango::Attribute::create_attr_letter_spacing(static_cast<int>(1.2 * PANGO_SCALE));
+    attrs.insert(spacing);
+    text->set_attributes(attrs);
+    text->set_hexpand(true);
+    box->append(*text);
+    if (isCollapsed && count >= 1) {
+        auto* badge = label(std::to_string(count), 10, Pango::Weight::SEMIBOLD, palette_.textSecondary);
+        badge->set_name("count");
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data("label { background: alpha(" + palette_.textSecondary.cssHex() +
+                                 ", 0.14); border-radius: 999px; padding: 1px 5px; }");
+        badge->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        box->append(*badge);
+    }
+    auto* chevron = Gtk::make_managed<SymbolView>(isCollapsed ? "chevron.right" : "chevron.down", 9,
+                                                  palette_.textSecondary);
+    chevron->set_opacity(isCollapsed ? 0.9 : 0.35);
+    box->append(*chevron);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(14);
+    box->set_margin_bottom(4);
+    frame->setChild(*box);
+    frame->set_tooltip_text(RailRules::headerTooltip(title, isCollapsed, count));
+    accessibleLabel(*frame, RailRules::headerAccessibility(title, isCollapsed, count));
+
+    auto click = Gtk::GestureClick::create();
+    click->set_button(0);
+    click->signal_released().connect([this, key, title, click](int, double, double) {
+        if (click->get_current_button() == GDK_BUTTON_SECONDARY)
+            openMenu("section:" + key);
+        else if (click->get_current_button() == GDK_BUTTON_PRIMARY)
+            toggleSection(title);
+    });
+    frame->add_controller(click);
+
+    auto drag = Gtk::DragSource::create();
+    drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+    drag->signal_prepare().connect(
+        [key](double, double) {
+            Glib::Value<Glib::ustring> v;
+            v.init(v.value_type());
+            v.set(std::string(RailRules::sectionPrefix) + key);
+            return Gdk::ContentProvider::create(v);
+        },
+        false);
+    drag->signal_drag_begin().connect([this, title](const Glib::RefPtr<Gdk::Drag>& d) {
+        auto* capsule = Gtk::make_managed<Gtk::Label>(upper(title));
+        TextStyles::apply(*capsule, 10.5, Pango::Weight::BOLD, palette_.textSecondary);
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data("label { background: alpha(" + palette_.surface.cssHex() +
+                                 ", 0.78); border-radius: 999px; padding: 5px 10px; letter-spacing: 1.2px; }");
+        capsule->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        Gtk::DragIcon::get_for_drag(d)->set_child(*capsule);
+    });
+    drag->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>&, bool) { headerHover(std::nullopt); });
+    frame->add_controller(drag);
+    MoveDrop::install(*frame, MoveDrop{std::string(RailRules::sectionPrefix) + key,
+                                       [this](const std::string& dragged, const std::string& target) {
+                                           headerDrop(dragged, target.substr(std::string(RailRules::sectionPrefix).size()));
+                                       },
+                                       [this](const std::optional<std::string>& target) { headerHover(target); }});
+
+    std::vector<Entry> menu;
+    menu.push_back({isCollapsed ? "Expand" : "Collapse", [this, title] { toggleSection(title); }});
+    for (auto& e : entries) menu.push_back(std::move(e));
+    headerEntries_[key] = std::move(menu);
+    headers_[key] = frame;
+    blocks_.append(*frame);
+}
+
+void OrlenRail::sectionBlock(const std::string& key) {
+    auto nested = [this](const Channel& c) { return parts_.presence.isNested(c); };
+    const auto tv = tvChannels();
+    const auto music = musicChannels();
+    const auto history = parts_.recent.history.get();
+    const auto cloud = parts_.shell.model.cloudPeers();
+    const auto family = parts_.shell.model.familyPeers();
+    RailRules::Counts counts{tv.size(), music.size(), history.size(), cloud.size(), family.size()};
+    if (!RailRules::blockPresent(key, counts)) return;
+    blockKeys_.push_back(key);
+    const std::string title = RailRules::sectionTitle(key);
+    const bool shut = collapsed_.contains(title);
+
+    if (key == "comingsoon") {
+        plainRow("Coming soon", "calendar", parts_.channels.showingComingSoon.get(), false,
+                 [this] { parts_.channels.showComingSoon(); },
+                 "Films and episodes arriving on the services you have");
+        return;
+    }
+    std::vector<Entry> entries;
+    if (key == "tv") {
+        entries.push_back({"Show as tiles", [this] {
+                               parts_.channels.showingChannels = true;
+                               parts_.channels.home();
+                           }});
+    } else if (key == "recent") {
+        entries.push_back({"Show all history", [this] { parts_.channels.showHistory(); }});
+        entries.push_back({"Clear Recently watched", [this] { parts_.recent.clear(); }});
+    }
+    sectionHeader(key, *RailRules::headerCount(key, counts), std::move(entries));
+    if (shut) return;
+
+    if (key == "tv") {
+        const NestStyle style = nestStyle();
+        for (const auto& c : RailRules::topLevel(tv, nested)) {
+            channelRow(c, false, std::nullopt, false);
+            const bool open = expanded_.contains(c.id);
+            if (!NestStyles::listsChildren(style, open)) continue;  // the hub chips come with their own view
+            for (const auto& child : RailRules::children(c, tv, nested)) {
+                if (style == NestStyle::badge)
+                    channelRow(child, true, c);
+                else
+                    channelRow(child, false, std::nullopt);
+            }
+        }
+        plainRow("Add a service", "plus", false, true, [this] {
+            if (parts_.showPicker) parts_.showPicker();
+        });
+    } else if (key == "music") {
+        for (const auto& c : music) channelRow(c, true, std::nullopt);
+    } else if (key == "recent") {
+        for (const auto& item : parts_.recent.items()) {
+            std::optional<Channel> channel;
+            for (const auto& c : parts_.presence.channels())
+                if (c.id == item.channelID) channel = c;
+            const std::string id = item.id();
+            simpleRow("recent:" + id, item.title, channel, "clock.arrow.circlepath", false,
+                      [this, channel, url = item.url] {
+                          if (!channel) return;
+                          // Only a web address the channel's page can load.
+                          if (!url.starts_with("https://") && !url.starts_with("http://")) return;
+                          parts_.channels.pendingURL = url;
+                          parts_.channels.open(*channel);
+                      },
+                      item.title + " on " + (channel ? channel->name : item.channelID) + "; right-click to remove");
+            rowsByKey_["recent:" + id].entries = [this, id] {
+                return std::vector<Entry>{{"Remove from Recently watched", [this, id] { parts_.recent.remove(id); }},
+                                          {"Clear Recently watched", [this] { parts_.recent.clear(); }}};
+            };
+        }
+    } else if (key == "cloud") {
+        for (const auto& peer : cloud) {
+            const bool here = !parts_.channels.showingChannels.get() && parts_.shell.selectedPeer.get() == peer.name;
+            simpleRow("cloud:" + peer.name, peer.name, std::nullopt, "square.stack.3d.up", !peer.reachable,
+                      [this, name = peer.name] {
+                          parts_.channels.showingChannels = false;
+                          parts_.shell.selectedPeer = name;
+                          parts_.shell.mode = LibraryViewModel::Mode::all;
+                      },
+                      {});
+            rowsByKey_["cloud:" + peer.name].frame->setTint(here);
+        }
+        plainRow("Connect a service", "plus", false, true, [this] {
+            SettingsView::requestedTab = "folders";
+            if (parts_.openSettings) parts_.openSettings();
+        }, "Sign in to Dropbox, or add another cloud folder, in Settings \u25B8 Folders");
+    } else {
+        const auto lit = RailRules::libraryLit(parts_.channels.showingChannels.get(), parts_.shell.selectedPeer.get(),
+                                               parts_.shell.mode.get());
+        plainRow("Everyone", "square.stack.3d.up", lit.everyone, false,
+                 [this] { parts_.channels.showingChannels = false; });
+        for (const auto& peer : family) {
+            const bool here = !parts_.channels.showingChannels.get() && parts_.shell.selectedPeer.get() == peer.name;
+            simpleRow("peer:" + peer.name, peer.name, std::nullopt, "person.crop.circle", !peer.reachable,
+                      [this, name = peer.name] {
+                          parts_.channels.showingChannels = false;
+                          parts_.shell.selectedPeer = name;
+                      },
+                      {});
+            rowsByKey_["peer:" + peer.name].frame->setTint(here);
+        }
+        auto press = [this](LibraryViewModel::Mode row) {
+            parts_.channels.showingChannels = false;
+            parts_.shell.mode = RailRules::pressMode(parts_.shell.mode.get(), row);
+        };
+        plainRow("Music", "music.note", lit.music, false, [press] { press(LibraryViewModel::Mode::music); });
+        plainRow("Video", "film", lit.video, false, [press] { press(LibraryViewModel::Mode::video); });
+        if (parts_.addFolder)
+            plainRow("Add a folder", "plus", false, true, [this] { parts_.addFolder(); },
+                     "Share a folder with the family: local, or a Dropbox, OneDrive, iCloud Drive or Google Drive "
+                     "folder (Ctrl+O)");
+    }
+}
+
+// State changes -------------------------------------------------------------
+
+void OrlenRail::toggleSection(const std::string& title) {
+    parts_.defaults.set(RailRules::collapsedKey, RailRules::toggle(collapsed_, title));
+    scheduleRebuild();
+}
+
+void OrlenRail::toggleExpanded(const std::string& id) {
+    parts_.defaults.set(RailRules::expandedParentsKey, RailRules::toggleExpanded(expanded_, id));
+    scheduleRebuild();
+}
+
+void OrlenRail::hoverRow(const std::string& key, bool inside) {
+    hovered_ = inside ? std::optional<std::string>(key) : RailRules::afterLeave(hovered_, key);
+    restyle();
+}
+
+void OrlenRail::headerHover(const std::optional<std::string>& target) {
+    sectionDropOver_ = RailRules::sectionHover(target);
+    restyleMarks();
+}
+
+void OrlenRail::headerDrop(const std::string& dragged, const std::string& sectionKey) {
+    sectionDropOver_.reset();
+    restyleMarks();
+    auto moved = RailRules::moveSection(sectionOrder_, dragged, std::string(RailRules::sectionPrefix) + sectionKey);
+    if (!moved) return;
+    sectionOrder_ = *moved;
+    parts_.defaults.set(RailSections::orderKey, sectionOrder_);
+    scheduleRebuild();
+}
+
+void OrlenRail::channelDragBegan(const std::string& id) {
+    draggingID_ = id;
+    restyleMarks();
+}
+
+void OrlenRail::channelDragEnded() {
+    // However the drag ended (dropped, let go outside, cancelled), no mark stays.
+    draggingID_.reset();
+    dropOver_.reset();
+    sectionDropOver_.reset();
+    restyleMarks();
+}
+
+void OrlenRail::channelHover(const std::optional<std::string>& id) {
+    dropOver_ = id;
+    restyleMarks();
+}
+
+void OrlenRail::channelDrop(const std::string& dragged, const std::string& target) {
+    dropOver_.reset();
+    draggingID_.reset();
+    restyleMarks();
+    if (dragged.starts_with(RailRules::sectionPrefix)) return;  // a section is no channel
+    parts_.presence.move(dragged, target);
+}
+
+void OrlenRail::restyle() {
+    const auto& focused = parts_.focus.key.get();
+    for (auto& [key, row] : rowsByKey_) row.frame->setHighlight(RailRules::highlight(key, hovered_, focused));
+}
+
+void OrlenRail::restyleMarks() {
+    std::optional<std::string> draggedParent;
+    if (draggingID_)
+        for (const auto& c : parts_.presence.channels())
+            if (c.id == *draggingID_) draggedParent = c.parentID;
+    for (auto& [key, row] : rowsByKey_) {
+        if (!row.channel || !key.starts_with("ch:")) continue;
+        const auto mark = MoveDrop::mark(row.channel->id, draggingID_, dropOver_, draggedParent);
+        row.frame->setMark(mark == MoveDrop::Mark::ring   ? RailRowFrame::Mark::outline
+                           : mark == MoveDrop::Mark::line ? RailRowFrame::Mark::line
+                                                          : RailRowFrame::Mark::none,
+                           row.nestedRow ? 28 : 8, 8);
+    }
+    for (auto& [key, frame] : headers_)
+        frame->setMark(sectionDropOver_ == key ? RailRowFrame::Mark::line : RailRowFrame::Mark::none, 6, 6);
+}
+
+// Queries and menus -----------------------------------------------------------
+
+RailRowFrame* OrlenRail::row(const std::string& key) const {
+    auto it = rowsByKey_.find(key);
+    return it == rowsByKey_.end() ? nullptr : it->second.frame;
+}
+
+std::vector<std::string> OrlenRail::rowKeys() const { return order_; }
+
+RailRowFrame* OrlenRail::header(const std::string& sectionKey) const {
+    auto it = headers_.find(sectionKey);
+    return it == headers_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> OrlenRail::blocks() const { return blockKeys_; }
+
+std::string OrlenRail::rowTitle(const std::string& key) const {
+    auto it = rowsByKey_.find(key);
+    return it == rowsByKey_.end() ? std::string() : it->second.title;
+}
+
+Gtk::Button* OrlenRail::chevron(const std::string& id) const {
+    auto it = rowsByKey_.find("ch:" + id);
+    return it == rowsByKey_.end() ? nullptr : it->second.chevron;
+}
+
+bool OrlenRail::activate(const std::string& key) {
+    auto it = rowsByKey_.find(key);
+    if (it == rowsByKey_.end() || !it->second.act) return false;
+    auto act = it->second.act;  // the action may rebuild the rows
+    act();
+    return true;
+}
+
+std::vector<std::string> OrlenRail::menuLabels(const std::string& key) const {
+    std::vector<std::string> out;
+    if (key.starts_with(RailRules::sectionPrefix)) {
+        auto it = headerEntries_.find(key.substr(std::string(RailRules::sectionPrefix).size()));
+        if (it != headerEntries_.end())
+            for (auto& e : it->second) out.push_back(e.label);
+        return out;
+    }
+    auto it = rowsByKey_.find(key);
+    if (it != rowsByKey_.end() && it->second.entries)
+        for (auto& e : it->second.entries()) out.push_back(e.label);
+    return out;
+}
+
+bool OrlenRail::choose(const std::string& key, const std::string& label) {
+    std::vector<Entry> entries;
+    if (key.starts_with(RailRules::sectionPrefix)) {
+        auto it = headerEntries_.find(key.substr(std::string(RailRules::sectionPrefix).size()));
+        if (it != headerEntries_.end()) entries = it->second;
+    } else if (auto it = rowsByKey_.find(key); it != rowsByKey_.end() && it->second.entries) {
+        entries = it->second.entries();
+    }
+    for (auto& e : entries)
+        if (e.label == label && e.act) {
+            e.act();
+            return true;
+        }
+    return false;
+}
+
+bool OrlenRail::openMenu(const std::string& key) {
+    Gtk::Widget* anchor = key.starts_with(RailRules::sectionPrefix)
+                              ? static_cast<Gtk::Widget*>(header(key.substr(std::string(RailRules::sectionPrefix).size())))
+                              : static_cast<Gtk::Widget*>(row(key));
+    const auto labels = menuLabels(key);
+    if (!anchor || labels.empty() || !get_root()) return false;
+    closeMenu();
+    auto model = Gio::Menu::create();
+    auto group = Gio::SimpleActionGroup::create();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string name = "e" + std::to_string(i);
+        model->append(labels[i], "railmenu." + name);
+        group->add_action(name, [this, key, label = labels[i], alive = std::weak_ptr<bool>(life_)] {
+            // Run after the menu has gone: the choice may rebuild the rows.
+            MainQueue::post([this, key, label, alive] {
+                if (auto a = alive.lock(); a && *a) choose(key, label);
+            });
+        });
+    }
+    menuPopover_ = std::make_unique<Gtk::PopoverMenu>(model);
+    menuPopover_->insert_action_group("railmenu", group);
+    menuPopover_->set_has_arrow(false);
+    menuPopover_->set_position(Gtk::PositionType::BOTTOM);
+    menuPopover_->set_parent(*this);
+    double x = 0, y = 0;
+    anchor->translate_coordinates(*this, anchor->get_width() / 2.0, anchor->get_height() / 2.0, x, y);
+    menuPopover_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    menuPopover_->popup();
+    return true;
+}
+
+void OrlenRail::closeMenu() {
+    if (!menuPopover_) return;
+    menuPopover_->popdown();
+    menuPopover_->unparent();
+    MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menuPopover_.release())] {});
+}
+
+}  // namespace orlen

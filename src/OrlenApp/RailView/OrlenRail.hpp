@@ -1,0 +1,223 @@
+#pragma once
+// The wide sidebar of the main window (236 points): the search field and the
+// close button, the Home row, one block per section in the user's order (TV
+// channels with the hubs nested under them, music channels, Recently watched,
+// Coming soon, Cloud, Library), and the place of the account row at the foot.
+// It draws its background and card chrome by where the main window puts it
+// (docked, floating, rounded) and, floating with "orlen.sidebarHeight" at
+// "responsive", takes only its rows' height.
+//
+// The blocks are rebuilt once per change of what they read (the channels, the
+// history, the library, the sections' own state); the pointer's hover and the
+// remote's focus only restyle the rows already drawn. The collapsed sections,
+// the expanded hubs and the section order are read from the preferences when
+// the sidebar is made and written through on every change. Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "ChannelModel/Channel.hpp"
+#include "MediaShell/Palette.hpp"
+#include "Platform/Defaults.hpp"
+#include "Rail/RailSections.hpp"
+#include "RailView/RailRowFrame.hpp"
+
+namespace orlen {
+
+class ChannelIcons;
+class ChannelPresence;
+class ChannelState;
+class RailFocus;
+class RailState;
+class RecentlyWatched;
+class ShellState;
+class ShortcutStore;
+
+class OrlenRail : public Gtk::Box {
+public:
+    static constexpr int wideWidth = 236;
+    static constexpr double topInset = 12;  // GTK's title bar stands above the content
+
+    struct Parts {
+        ShellState& shell;
+        ChannelState& channels;
+        RailState& rail;
+        ChannelPresence& presence;
+        ChannelIcons& icons;
+        RecentlyWatched& recent;
+        RailFocus& focus;
+        ShortcutStore& shortcuts;
+        Defaults& defaults;
+        // "ORLEN_VERIFY_NESTSTYLE" when set; it beats the stored style.
+        std::optional<std::string> nestStyleVariable;
+        // Opens the Settings window (the request for its tab is set first).
+        std::function<void()> openSettings;
+        // Opens the service picker over the window.
+        std::function<void()> showPicker;
+        // The library's folder picker; the "Add a folder" row is drawn only when set.
+        std::function<void()> addFolder;
+    };
+    struct Chrome {
+        bool floating = false;
+        bool rounded = false;
+    };
+
+    OrlenRail(Parts parts, Chrome chrome, const Palette& palette);
+    ~OrlenRail() override;
+
+    // Builds the blocks again now (it also does so once per change it reads).
+    void rebuild();
+    int rebuilds() const { return rebuilds_; }
+
+    // The place where the account row goes.
+    Gtk::Box& accountSlot() { return account_; }
+    Gtk::Entry& searchField() { return search_; }
+    Gtk::Button& closeButton() { return close_; }
+
+    // The row drawn under `key` ("row:Home", "ch:netflix"...), if any.
+    RailRowFrame* row(const std::string& key) const;
+    // The keys of the rows drawn, top to bottom.
+    std::vector<std::string> rowKeys() const;
+    // The header of a section, if its block is drawn with one.
+    RailRowFrame* header(const std::string& sectionKey) const;
+    // The keys of the section blocks drawn, in order.
+    std::vector<std::string> blocks() const;
+    // A row's text as shown (a channel's name, a plain row's title).
+    std::string rowTitle(const std::string& key) const;
+
+    const std::vector<std::string>& sectionOrder() const { return sectionOrder_; }
+    const std::set<std::string>& collapsed() const { return collapsed_; }
+    const std::set<std::string>& expandedParents() const { return expanded_; }
+    const std::optional<std::string>& hoveredRow() const { return hovered_; }
+    const std::optional<std::string>& draggingID() const { return draggingID_; }
+    const std::optional<std::string>& dropOver() const { return dropOver_; }
+    const std::optional<std::string>& sectionDropOver() const { return sectionDropOver_; }
+    NestStyle nestStyle() const;
+
+    // Collapses or expands a section by title and stores the set.
+    void toggleSection(const std::string& title);
+    // The pointer entering or leaving a row.
+    void hoverRow(const std::string& key, bool inside);
+    // A drag over a header ("section:" + key targets) and its drop.
+    void headerHover(const std::optional<std::string>& target);
+    void headerDrop(const std::string& dragged, const std::string& sectionKey);
+    // A drag of a channel row starting and ending (dropped, let go or cancelled).
+    void channelDragBegan(const std::string& id);
+    void channelDragEnded();
+    void channelHover(const std::optional<std::string>& id);
+    void channelDrop(const std::string& dragged, const std::string& target);
+    // The disclosure chevron of a hub's row.
+    void toggleExpanded(const std::string& id);
+    // The chevron button of a hub's row, when drawn.
+    Gtk::Button* chevron(const std::string& id) const;
+
+    // The menu a row or header offers now, as labels, and choosing one of them.
+    std::vector<std::string> menuLabels(const std::string& key) const;
+    bool choose(const std::string& key, const std::string& label);
+    // Opens the row's or header's menu as a popup at its middle.
+    bool openMenu(const std::string& key);
+    Gtk::PopoverMenu* menu() const { return menuPopover_.get(); }
+
+    // A row's action, as a click runs it.
+    bool activate(const std::string& key);
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    struct Entry {
+        std::string label;
+        std::function<void()> act;
+    };
+    struct Row {
+        RailRowFrame* frame = nullptr;
+        std::string title;
+        std::function<void()> act;                    // the click
+        std::function<std::vector<Entry>()> entries;  // the context menu
+        std::optional<Channel> channel;               // a channel row's channel
+        bool nestedRow = false;
+        Gtk::Button* chevron = nullptr;
+        Gtk::Widget* icon = nullptr;   // a channel row's icon, desaturated while signed out
+        Gtk::Widget* check = nullptr;  // its checkmark, shown while signed in
+    };
+
+    bool responsive() const;
+    void scheduleRebuild();
+    // A change of the channels: only the sign-in marks are redrawn when nothing
+    // else that the rows show changed.
+    void presenceChanged();
+    std::string presenceShape() const;
+    void restyle();
+    void restyleMarks();
+    void addRow(Row row);
+    void listen();
+    std::optional<std::string> rowAt(double x, double y);
+    RailRowFrame& plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
+                           std::function<void()> action, const std::string& tooltip = {});
+    // `underParent` false: a nested channel whose parent has no row, drawn at the top level.
+    void channelRow(const Channel& channel, bool flat, const std::optional<Channel>& badge, bool underParent = true);
+    void sectionBlock(const std::string& key);
+    void sectionHeader(const std::string& key, std::size_t count, std::vector<Entry> entries);
+    void simpleRow(const std::string& key, const std::string& title, const std::optional<Channel>& channel,
+                   const std::string& symbol, bool dim, std::function<void()> action, const std::string& tooltip);
+    std::vector<Entry> channelEntries(const Channel& channel, bool nestedRow);
+    void setOverride(const std::string& id, std::optional<bool> signedIn);
+    void closeMenu();
+    std::vector<Channel> tvChannels() const;
+    std::vector<Channel> musicChannels() const;
+    bool onHome() const;
+    void refreshCloseTooltip();
+    void searchEdited();
+
+    Parts parts_;
+    Chrome chrome_;
+    Palette palette_;
+
+    std::set<std::string> collapsed_;
+    std::set<std::string> expanded_;
+    std::vector<std::string> sectionOrder_;
+    std::optional<std::string> hovered_;
+    std::optional<std::string> dropOver_;
+    std::optional<std::string> draggingID_;
+    std::optional<std::string> sectionDropOver_;
+    int rebuilds_ = 0;
+    bool rebuildQueued_ = false;
+    bool echoing_ = false;
+    std::string shape_;  // the channels' order, nesting and visibility the rows were built from
+
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};
+    Gtk::Box topLine_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::Box searchBox_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Entry search_;
+    Gtk::Button close_;
+    Gtk::Box blocks_{Gtk::Orientation::VERTICAL, 2};
+    Gtk::Box account_{Gtk::Orientation::VERTICAL, 0};
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    Glib::RefPtr<Gdk::Display> display_;
+    std::string plainButton_;  // the style name of the sidebar's bare buttons
+
+    std::vector<std::string> order_;  // row keys top to bottom
+    std::map<std::string, Row> rowsByKey_;
+    std::map<std::string, RailRowFrame*> headers_;
+    std::map<std::string, std::vector<Entry>> headerEntries_;
+    std::vector<std::string> blockKeys_;
+    std::unique_ptr<Gtk::PopoverMenu> menuPopover_;
+    std::vector<sigc::connection> connections_;
+    Defaults::Token nestStyleWatch_;
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen
