@@ -10,6 +10,8 @@
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
+#include "Home/TopShelfHome.hpp"
+#include "QuickPlayer/QuickX11Window.hpp"
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
@@ -23,12 +25,13 @@ void refreshTiles(Gtk::Widget& widget) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) refreshTiles(*child);
 }
 
-AppActions::Owners actionOwners(NotBuilt& notBuilt) {
+AppActions::Owners actionOwners(NotBuilt& notBuilt, std::function<void()> jump) {
     AppActions::Owners owners;
     owners.currentPage = [] { return ChannelWebView::current(); };
     owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
-    // The jump palette, television mode and the household mesh are not part
-    // of this build: their actions say so.
+    owners.jump = std::move(jump);
+    // Television mode and the household mesh are not part of this build:
+    // their actions say so.
     owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
     return owners;
 }
@@ -51,7 +54,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt),
-      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, [this] {
+                   if (jump_) jump_->toggle();
+               })) {
     // The household's cloud libraries go by this name.
     shell_.model.cloudPeerNames = {"Dropbox"};
     // The tiles draw what the icon store has and draw again as pictures arrive.
@@ -76,9 +81,39 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
+
+    // The jump palette over the main window's top layer. Television mode is
+    // not part of this build: its row stays out until it fills that slot.
+    JumpPalette::Owners jump;
+    jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
+    jump.reloadChannel = [this] { actions_.perform(ShortcutAction::reloadChannel); };
+    jump.layer = [this]() -> Gtk::Overlay* { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; };
+    jump.windowNumber = []() -> unsigned long {
+        Gtk::Window* window = WindowMemory::main();
+        return window ? QuickX11Window::xid(*window) : 0;
+    };
+    JumpPalette::Setup jumpSetup;
+    jumpSetup.environment = environment_;
+    jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump),
+                                          std::move(jumpSetup));
+
+    panes_ = std::make_unique<HomePanes>(notBuilt_, [this](const Palette& palette) -> Gtk::Widget* {
+        TopShelfHome::Sources sources;
+        sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
+        sources.picturesArrived = &iconStore_.changed;
+        auto* shelf = Gtk::make_managed<TopShelfHome>(shell_, channels_, objects_.presence, std::move(sources), palette);
+        shelf_ = shelf;
+        shelf->signal_destroy().connect([this, shelf] {
+            if (shelf_ == shelf) shelf_ = nullptr;
+        });
+        return shelf;
+    });
 }
 
+bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
+
 AppGraph::~AppGraph() {
+    jump_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();
     ChannelTile::setPictureSource(nullptr);
@@ -90,7 +125,11 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
+                                             RootServices{pages_, screens_, *panes_, notBuilt_, attention_});
+    root_ = root;
+    root->signal_destroy().connect([this, root] {
+        if (root_ == root) root_ = nullptr;
+    });
     return root;
 }
 

@@ -25,7 +25,9 @@
 #include "Platform/RootInstance.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "App/HomePanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
+#include "Home/JumpPalette.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -56,6 +58,10 @@ public:
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
+    // The jump palette over the main window.
+    JumpPalette& jump() { return *jump_; }
+    // The top-shelf home holds the keyboard (its arrows are its own then).
+    bool shelfHasKeys() const;
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -91,6 +97,10 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
+    std::unique_ptr<JumpPalette> jump_;
+    std::unique_ptr<HomePanes> panes_;
+    Gtk::Widget* shelf_ = nullptr;  // the top shelf on screen
+    RootView* root_ = nullptr;      // the main window's content
 };
 
 }  // namespace orlen
