@@ -628,11 +628,19 @@ void TopShelfHome::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         const double alpha = std::clamp(b.opacity.value(now), 0.0, 1.0);
         if (alpha <= 0.001) return;
         auto picture = blurred(b.id, b.picture);
+        // An opaque backdrop needs no layer of its own (costly with the software renderer).
+        if (alpha >= 0.999) {
+            gtk_snapshot_append_texture(s, picture->gobj(), &whole);
+            return;
+        }
         gtk_snapshot_push_opacity(s, alpha);
         gtk_snapshot_append_texture(s, picture->gobj(), &whole);
         gtk_snapshot_pop(s);
     };
-    for (const auto& b : leaving_) drawBackdrop(b);
+    // Backdrops on their way out are hidden once the new one is opaque.
+    const bool covered = backdrop_ && backdrop_->opacity.value(now) >= 0.999;
+    if (!covered)
+        for (const auto& b : leaving_) drawBackdrop(b);
     if (backdrop_) drawBackdrop(*backdrop_);
     // The gradient that keeps the texts and the dock readable.
     graphene_point_t from = GRAPHENE_POINT_INIT(0, 0), to = GRAPHENE_POINT_INIT(0, float(H));
