@@ -624,8 +624,8 @@ void TopShelfHome::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GdkRGBA black{0, 0, 0, 1};
     gtk_snapshot_append_color(s, &black, &whole);
     const double now = motionNow();
-    auto drawBackdrop = [&](const Backdrop& b) {
-        const double alpha = std::clamp(b.opacity.value(now), 0.0, 1.0);
+    auto drawBackdrop = [&](const Backdrop& b, bool opaque) {
+        const double alpha = opaque ? 1.0 : std::clamp(b.opacity.value(now), 0.0, 1.0);
         if (alpha <= 0.001) return;
         auto picture = blurred(b.id, b.picture);
         // An opaque backdrop needs no layer of its own (costly with the software renderer).
@@ -638,10 +638,11 @@ void TopShelfHome::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         gtk_snapshot_pop(s);
     };
     // Backdrops on their way out are hidden once the new one is opaque.
+    // Under an incoming backdrop the outgoing one stays opaque (a cross-dissolve
+    // with one translucent layer); with none coming it fades out itself.
     const bool covered = backdrop_ && backdrop_->opacity.value(now) >= 0.999;
-    if (!covered)
-        for (const auto& b : leaving_) drawBackdrop(b);
-    if (backdrop_) drawBackdrop(*backdrop_);
+    if (!covered && !leaving_.empty()) drawBackdrop(leaving_.back(), backdrop_.has_value());
+    if (backdrop_) drawBackdrop(*backdrop_, false);
     // The gradient that keeps the texts and the dock readable.
     graphene_point_t from = GRAPHENE_POINT_INIT(0, 0), to = GRAPHENE_POINT_INIT(0, float(H));
     GskColorStop stops[2] = {{0, {0, 0, 0, 0.35f}}, {1, {0, 0, 0, 0.92f}}};
