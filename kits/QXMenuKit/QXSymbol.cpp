@@ -74,6 +74,17 @@ const std::map<std::string, std::string, std::less<>>& table() {
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19zm4.6 6.1-1.4-1.3"
          "-4.6 5.3-2.1-2-1.3 1.4 3.6 3.4z'/></svg>"},
+        // The jump palette's and the top shelf's places.
+        {"magnifyingglass", QX_SVG("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5 5'/>")},
+        {"house", QX_SVG("<path d='M3.5 11.5 12 4l8.5 7.5'/><path d='M6 9.5V20h4.5v-5.5h3V20H18V9.5'/>")},
+        {"books.vertical", QX_SVG("<path d='M4 4h4v16H4zM10 4h4v16h-4z'/><path d='M15.5 5.2l3.8-1 3 15.5-3.8 1z'/>")},
+        {"books.vertical.fill",
+         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+         "<path fill='#000' d='M3 3.5h5v17H3zM9.5 3.5h5v17h-5zM15.2 4.6l4.4-1.2 3.6 16.3-4.4 1.2z'/></svg>"},
+        {"play.tv", QX_SVG("<rect x='3' y='5' width='18' height='12.5' rx='2'/><path d='M8 21h8'/>"
+                           "<path d='M10.5 8.7v5.1l4.3-2.55z' fill='#000'/>")},
+        {"tv", QX_SVG("<rect x='3' y='5' width='18' height='12.5' rx='2'/><path d='M8 21h8'/>")},
+        {"arrow.up.left.and.arrow.down.right", QX_SVG("<path d='M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5'/>")},
     };
     return symbols;
 }

@@ -51,6 +51,8 @@ void OrlenApp::installCommands() {
     // The playback automation (the Netflix history and the watch-link probe)
     // is not part of this build: hooks 6 and 7 report that they are not.
     StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
+    // ORLEN_PROBE_JUMP: the jump shortcut's action, as the key would run it.
+    hooks_->setMember(5, [&g] { g.objects().shortcuts.run(ShortcutAction::jump); });
 
     startup_ = std::make_unique<StartupWork>(environment_, *hooks_);
     startup_->notBuilt = [this](const std::string& owner) { notBuilt_.tell(owner); };
@@ -73,6 +75,8 @@ void OrlenApp::installCommands() {
         // On the home grid with no cursor yet, the first arrow brings the
         // cursor in (keys and the remote's directions alike).
         store.gridKey = [&g](const std::string& key) {
+            // The top shelf moves its own focus with the arrows.
+            if (g.shelfHasKeys()) return false;
             return HomeGridKeyMonitor::press(key, g.channels(), g.objects().presence,
                                              [&g](const std::string& k) { return g.actions().gridKey(k); });
         };

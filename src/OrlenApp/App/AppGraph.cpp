@@ -12,6 +12,8 @@
 #include "Home/HomeGridKeys.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Mesh/LibrarySharing.hpp"
+#include "Home/TopShelfHome.hpp"
+#include "QuickPlayer/QuickX11Window.hpp"
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
@@ -35,14 +37,13 @@ void addSharedFolder(MeshCoordinator& mesh) {
 }
 
 namespace {
-AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph) {
+AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, std::function<void()> jump) {
     AppActions::Owners owners;
     owners.currentPage = [] { return ChannelWebView::current(); };
     owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
     owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh()); };
     owners.findFamily = [&graph] { graph.mesh().mesh().findFamily(); };
-    // The jump palette and television mode are not part of this build: their
-    // actions say so.
+    owners.jump = std::move(jump);
     owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
     return owners;
 }
@@ -65,7 +66,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt),
-      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this)) {
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, [this] {
+                   if (jump_) jump_->toggle();
+               })) {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
     // The tiles draw what the icon store has and draw again as pictures arrive.
@@ -91,6 +94,20 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
+    // The jump palette over the main window's top layer.
+    JumpPalette::Owners jump;
+    jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
+    jump.reloadChannel = [this] { actions_.perform(ShortcutAction::reloadChannel); };
+    jump.layer = [this]() -> Gtk::Overlay* { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; };
+    jump.windowNumber = []() -> unsigned long {
+        Gtk::Window* window = WindowMemory::main();
+        return window ? QuickX11Window::xid(*window) : 0;
+    };
+    JumpPalette::Setup jumpSetup;
+    jumpSetup.environment = environment_;
+    jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump),
+                                          std::move(jumpSetup));
+
     panes_ = std::make_unique<AppPanes>(notBuilt_, [this] {
         OrlenRail::Parts parts{shell_,          channels_,        rail_,           objects_.presence,
                                railIcons_,      history_,         RailFocus::shared(), objects_.shortcuts,
@@ -100,13 +117,26 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
         parts.openSettings = [this] {
             if (openSettings) openSettings();
         };
-        // The library's folder picker is not built yet: no "Add a folder" row.
+        parts.addFolder = [this] { addSharedFolder(mesh_->mesh()); };
         return parts;
+    }, [this](const Palette& palette) -> Gtk::Widget* {
+        TopShelfHome::Sources sources;
+        sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
+        sources.picturesArrived = &iconStore_.changed;
+        auto* shelf = Gtk::make_managed<TopShelfHome>(shell_, channels_, objects_.presence, std::move(sources), palette);
+        shelf_ = shelf;
+        shelf->signal_destroy().connect([this, shelf] {
+            if (shelf_ == shelf) shelf_ = nullptr;
+        });
+        return shelf;
     });
 }
 
+bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
+
 AppGraph::~AppGraph() {
     mesh_.reset();
+    jump_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();
     ChannelTile::setPictureSource(nullptr);
@@ -119,6 +149,10 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, notBuilt_, attention_});
+    root_ = root;
+    root->signal_destroy().connect([this, root] {
+        if (root_ == root) root_ = nullptr;
+    });
     return root;
 }
 

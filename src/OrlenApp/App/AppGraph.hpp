@@ -28,6 +28,7 @@
 #include "App/MeshBinding.hpp"
 #include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
+#include "Home/JumpPalette.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -63,6 +64,10 @@ public:
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
+    // The jump palette over the main window.
+    JumpPalette& jump() { return *jump_; }
+    // The top-shelf home holds the keyboard (its arrows are its own then).
+    bool shelfHasKeys() const;
 
     // The Settings window's opener, given by the application once its scenes exist.
     std::function<void()> openSettings;
@@ -104,6 +109,9 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<MeshBinding> mesh_;
+    std::unique_ptr<JumpPalette> jump_;
+    Gtk::Widget* shelf_ = nullptr;  // the top shelf on screen
+    RootView* root_ = nullptr;      // the main window's content
 };
 
 }  // namespace orlen

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's panes as this build has them: the wide sidebar over the
-// application's states; every other pane, and the icon strip, from the
-// stand-in that says they are not built yet.
+// application's states and the top-shelf home; every other pane, and the icon
+// strip, from the stand-in that says they are not built yet.
 #include <functional>
 
 #include "Channels/ChannelIconStore.hpp"
@@ -28,13 +28,14 @@ private:
 class AppPanes : public RootPanes {
 public:
     // `parts` makes the sidebar's parts at each request (its hooks see the
-    // window it is shown in through them).
-    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts)
-        : fallback_(fallback), parts_(std::move(parts)) {}
+    // window it is shown in through them); `shelf` makes the top-shelf home.
+    using Shelf = std::function<Gtk::Widget*(const Palette&)>;
+    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts, Shelf shelf)
+        : fallback_(fallback), parts_(std::move(parts)), shelf_(std::move(shelf)) {}
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
-    Gtk::Widget* topShelfHome(const Palette& palette) override { return fallback_.topShelfHome(palette); }
+    Gtk::Widget* topShelfHome(const Palette& palette) override { return shelf_(palette); }
     Gtk::Widget* library(bool detail) override { return fallback_.library(detail); }
     Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
     Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
@@ -44,6 +45,7 @@ public:
 private:
     RootPanes& fallback_;
     std::function<OrlenRail::Parts()> parts_;
+    Shelf shelf_;
 };
 
 }  // namespace orlen

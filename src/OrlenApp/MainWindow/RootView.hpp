@@ -113,6 +113,8 @@ public:
     ChannelsView& channelsView() { return *channels_; }
     WindowFullscreenObserver& observer() { return *observer_; }
     Gtk::Widget& edgeStrip() { return *strip_; }
+    // The window's top layer: what is added here stands above everything else.
+    Gtk::Overlay& layers() { return *overlay_; }
     SlideFade& floatingSidebar() { return *floating_; }
     // The sidebar standing in the layout, when there is one.
     Gtk::Widget* sidebar() const { return sidebar_; }

@@ -1,5 +1,7 @@
 #include "Motion/Motion.hpp"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -95,6 +97,10 @@ MotionDriver::MotionDriver(Gtk::Widget& widget, std::function<bool(double now)> 
 
 MotionDriver::~MotionDriver() {
     if (tick_) widget_.remove_tick_callback(tick_);
+}
+
+void MotionDriver::stop() {
+    if (tick_) widget_.remove_tick_callback(std::exchange(tick_, 0));
 }
 
 void MotionDriver::start() {

@@ -72,6 +72,9 @@ public:
     MotionDriver& operator=(const MotionDriver&) = delete;
 
     void start();
+    // Stops at once (a managed widget calls it when its object goes, before
+    // its destructor runs).
+    void stop();
     bool running() const { return tick_ != 0; }
 
 private:
