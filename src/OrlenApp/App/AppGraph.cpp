@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -23,19 +24,21 @@ void refreshTiles(Gtk::Widget& widget) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) refreshTiles(*child);
 }
 
-AppActions::Owners actionOwners(NotBuilt& notBuilt) {
+AppActions::Owners actionOwners(NotBuilt& notBuilt, TelevisionBinding& television) {
     AppActions::Owners owners;
     owners.currentPage = [] { return ChannelWebView::current(); };
-    owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
-    // The jump palette, television mode and the household mesh are not part
-    // of this build: their actions say so.
+    owners.toggleFullScreen = [&television] { WindowMemory::toggleFullScreen(television); };
+    owners.bigScreen = [&television] { television.toggle(); };
+    // The jump palette and the household mesh are not part of this build:
+    // their actions say so.
     owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
     return owners;
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment)
     : notBuilt_(notBuilt),
+      television_(television),
       defaults_(defaults),
       environment_(environment),
       objects_(defaults, environment, ChannelObjects::standardPlaces()),
@@ -46,12 +49,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       history_(RecentlyWatched::Setup::standard()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{notBuilt, history_, signInReader_, notBuilt},
+      pageServices_{television, history_, signInReader_, notBuilt},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt),
-      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, television)) {
     // The household's cloud libraries go by this name.
     shell_.model.cloudPeerNames = {"Dropbox"};
     // The tiles draw what the icon store has and draw again as pictures arrive.
@@ -74,6 +77,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
+    remote.commands.televisionActive = [this] { return television_.active(); };
+    remote.commands.televisionEnter = [this] { television_.enter(); };
+    remote.commands.televisionExit = [this](const std::string& reason) { television_.exit(reason); };
+    remote.commands.fullscreenInPlace = [this] { return television_.inPlaceActive(); };
+    remote.commands.leaveFullscreenInPlace = [this] {
+        if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
+    };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
 }
@@ -90,7 +100,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, notBuilt_, notBuilt_, attention_});
+                                             RootServices{pages_, screens_, notBuilt_, television_, attention_});
     return root;
 }
 

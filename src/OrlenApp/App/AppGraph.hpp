@@ -35,10 +35,11 @@ namespace orlen {
 
 class Defaults;
 class NotBuilt;
+class TelevisionBinding;
 
 class AppGraph : public SceneContent {
 public:
-    AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment);
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -56,6 +57,7 @@ public:
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
+    TelevisionBinding& television() { return television_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -63,6 +65,7 @@ public:
 
 private:
     NotBuilt& notBuilt_;
+    TelevisionBinding& television_;
     Defaults& defaults_;
     EnvMap environment_;
 

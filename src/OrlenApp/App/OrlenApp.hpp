@@ -24,6 +24,7 @@
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -98,6 +99,8 @@ private:
     void finishLaunchingOnce();
     void armLifeLimit();
     void installCommands();
+    // Television mode once the toolkit is up, else the stand-in.
+    Television& television();
     void finishTerminate();
     void installActions();
     void watchWindow(Gtk::Window* window);
@@ -111,6 +114,7 @@ private:
     UpdaterDialogs updaterDialogs_{notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     LaunchServices services_;
+    std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
     OrlenDiagnosticsApp diagnostics_{notBuilt_};
