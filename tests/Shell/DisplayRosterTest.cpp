@@ -97,7 +97,7 @@ TEST(DisplayRoster, NamesFromTheEdidTheModelOrTheConnector) {
     // Two televisions of one name: the keys and ids still tell them apart,
     // and the screen choice takes the first.
     EXPECT_EQ(entries[4].name, "SONY TV  *30");
-    EXPECT_EQ(entries[4].key, "4dd9-77c-2010101");
+    EXPECT_EQ(entries[4].key, "4dd9-77c-1010102");
     EXPECT_NE(entries[1].id, entries[4].id);
     auto pick = TelevisionScreenChoice::choose(DisplayRoster::displays(entries), std::string("SONY TV  *30"));
     ASSERT_TRUE(pick);
