@@ -19,6 +19,11 @@
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 
+namespace orlen::test {
+void setUpRoot();  // the test tree of TestEnv, as a test program's main makes it
+void tearDownRoot();
+}  // namespace orlen::test
+
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
 
@@ -65,7 +70,8 @@ void netWmFullscreen(unsigned long xid) {
 }
 }  // namespace
 
-int main() {
+namespace {
+int measure() {
     auto& display = test::WmDisplay::shared();
     if (!display.start("3200x1200x24")) {
         std::cerr << "bench television: no Xvfb with openbox\n";
@@ -143,5 +149,16 @@ int main() {
     std::printf("sound_follow_ms %.2f ms (limit 30)\n", bench::median(follow));
     std::printf("pactl_set_default_sink_ms %.2f ms\n", bench::median(pactl));
     std::printf("snap_check_us %.1f us (limit 500)\n", bench::median(check));
+    gtk_window_destroy(stock);
+    gtk_window_destroy(w);
     return 0;
+}
+}  // namespace
+
+int main() {
+    test::setUpRoot();
+    // The sound server and the windows end inside measure(), before their folders go.
+    const int status = measure();
+    test::tearDownRoot();
+    return status;
 }
