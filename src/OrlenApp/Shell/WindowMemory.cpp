@@ -43,11 +43,23 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* win = &window;
     auto pending = std::make_shared<bool>(false);
-    auto save = [store, win, key, pending] {
+    // A save still waiting when the window goes is dropped.
+    struct Alive : sigc::notifiable {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+    };
+    auto* watch = new Alive;
+    auto alive = watch->flag;
+    window.add_destroy_notify_callback(watch, [](sigc::notifiable* data) {
+        auto* w = static_cast<Alive*>(data);
+        *w->flag = false;
+        delete w;
+    });
+    auto save = [store, win, key, pending, alive] {
         if (*pending) return;
         *pending = true;
-        MainQueue::after(0.5, [store, win, key, pending] {
+        MainQueue::after(0.5, [store, win, key, pending, alive] {
             *pending = false;
+            if (!*alive) return;
             if (win->is_fullscreen()) return;  // full screen is remembered on its own
             if (WindowMemory::held(*win)) return;
             nlohmann::json frame = store->value(key).value_or(nlohmann::json::object());
