@@ -13,6 +13,7 @@
 #include <gtkmm/init.h>
 
 #include "App/AppGraph.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "App/NotBuilt.hpp"
 #include "Channels/WatchProbe.hpp"
 #include "Commands/MenuBar.hpp"
@@ -40,7 +41,8 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
-    AppGraph graph(notBuilt, Defaults::standard(), env);
+    TelevisionBinding television(Defaults::standard());
+    AppGraph graph(notBuilt, television, Defaults::standard(), env);
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

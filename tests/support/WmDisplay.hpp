@@ -32,14 +32,17 @@ public:
     // the toolkit's and the web engine's own exit work: stopped before them,
     // their last requests meet a closed connection and the toolkit ends the
     // process with status 1.
-    static bool forThisProgram() {
+    // `screen` is Xvfb's screen 0, width x height x depth.
+    static bool forThisProgram(const std::string& screen = "1920x1080x24") {
         struct Environment : ::testing::Environment {
+            explicit Environment(std::string screen) : screen_(std::move(screen)) {}
             void SetUp() override {
-                if (shared().start()) Gtk::init_gtkmm_internals();
+                if (shared().start(screen_)) Gtk::init_gtkmm_internals();
             }
+            std::string screen_;
         };
-        static const bool added = [] {
-            ::testing::AddGlobalTestEnvironment(new Environment);
+        static const bool added = [&screen] {
+            ::testing::AddGlobalTestEnvironment(new Environment(screen));
             return true;
         }();
         return added;
@@ -48,8 +51,8 @@ public:
 
     // Starts the display and the window manager and points GTK at them;
     // false when Xvfb or openbox is missing.
-    bool start() {
-        if (!display_.start()) return false;
+    bool start(const std::string& screen = "1920x1080x24") {
+        if (!display_.start(screen)) return false;
         setenv("DISPLAY", display_.name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");

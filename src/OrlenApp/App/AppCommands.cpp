@@ -5,6 +5,7 @@
 
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "Commands/LibraryKeys.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
@@ -38,12 +39,16 @@ void OrlenApp::installCommands() {
             Log::line("Orlen: could not open " + url + ": " + e.what());
         }
     };
-    // The updater, the Help targets, the feedback composer, the jump palette and television mode are not part of this build:
-    // their items stay out of the menus until their owners fill these slots.
+    // Television mode's move; with no television attached it says so.
+    owners.bigScreen = [&g] { g.television().toggle(); };
+    owners.bigScreenPossible = [&g] { return g.television().active() || g.television().mode().canStart(); };
+    // The updater, the Help targets, the feedback composer and the jump
+    // palette are not part of this build: their items stay out of the menus
+    // until their owners fill these slots.
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,
-                         Defaults::standard(), g.menu(), notBuilt_},
+                         Defaults::standard(), g.menu(), g.television()},
         std::move(owners));
     app_->set_menubar(menuBar_->model());
 
@@ -89,7 +94,7 @@ void OrlenApp::installCommands() {
         // The library player surface is not part of this build: its host view
         // (the `player` slot) is filled here once it is.
         LibraryKeys::Setup library;
-        library.toggleFullScreen = [this] { WindowMemory::toggleFullScreen(notBuilt_); };
+        library.toggleFullScreen = [&g] { WindowMemory::toggleFullScreen(g.television()); };
         store.libraryKeys = [&store, library](const KeyCombo& chord) {
             return LibraryKeys::handle(store, chord, library);
         };

@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -37,10 +38,12 @@ void addSharedFolder(MeshCoordinator& mesh) {
 }
 
 namespace {
-AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, std::function<void()> jump) {
+AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionBinding& television,
+                                std::function<void()> jump) {
     AppActions::Owners owners;
     owners.currentPage = [] { return ChannelWebView::current(); };
-    owners.toggleFullScreen = [&notBuilt] { WindowMemory::toggleFullScreen(notBuilt); };
+    owners.toggleFullScreen = [&television] { WindowMemory::toggleFullScreen(television); };
+    owners.bigScreen = [&television] { television.toggle(); };
     owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh()); };
     owners.findFamily = [&graph] { graph.mesh().mesh().findFamily(); };
     owners.jump = std::move(jump);
@@ -49,8 +52,9 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, std::functi
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment)
     : notBuilt_(notBuilt),
+      television_(television),
       defaults_(defaults),
       environment_(environment),
       objects_(defaults, environment, ChannelObjects::standardPlaces()),
@@ -61,12 +65,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       history_(RecentlyWatched::Setup::standard()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{notBuilt, history_, signInReader_, notBuilt},
+      pageServices_{television, history_, signInReader_, notBuilt},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(notBuilt),
-      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, [this] {
+      actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })) {
     // The household's cloud libraries go by this name.
@@ -91,6 +95,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
+    remote.commands.televisionActive = [this] { return television_.active(); };
+    remote.commands.televisionEnter = [this] { television_.enter(); };
+    remote.commands.televisionExit = [this](const std::string& reason) { television_.exit(reason); };
+    remote.commands.fullscreenInPlace = [this] { return television_.inPlaceActive(); };
+    remote.commands.leaveFullscreenInPlace = [this] {
+        if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
+    };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
@@ -148,7 +159,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, *panes_, notBuilt_, attention_});
+                                             RootServices{pages_, screens_, *panes_, television_, attention_});
     root_ = root;
     root->signal_destroy().connect([this, root] {
         if (root_ == root) root_ = nullptr;

@@ -38,13 +38,14 @@ namespace orlen {
 
 class Defaults;
 class NotBuilt;
+class TelevisionBinding;
 
 // The shared-folder picker over the coordinator, its refusals told in a notice.
 void addSharedFolder(MeshCoordinator& mesh);
 
 class AppGraph : public SceneContent {
 public:
-    AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment);
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -71,6 +72,7 @@ public:
 
     // The Settings window's opener, given by the application once its scenes exist.
     std::function<void()> openSettings;
+    TelevisionBinding& television() { return television_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -78,6 +80,7 @@ public:
 
 private:
     NotBuilt& notBuilt_;
+    TelevisionBinding& television_;
     Defaults& defaults_;
     EnvMap environment_;
 

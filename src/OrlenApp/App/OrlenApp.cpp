@@ -98,14 +98,14 @@ Gtk::Widget* OrlenApp::build(const std::string& sceneID) { return graph_ ? graph
 bool OrlenApp::mayPresent() { return policy_ != SwitcherGate::Policy::prohibited; }
 
 void OrlenApp::mainMade(Gtk::Window& window) {
-    WindowMemory::applyFrame(window, Defaults::standard(), notBuilt_);
+    WindowMemory::applyFrame(window, Defaults::standard(), television());
     if (auto* appWindow = dynamic_cast<Gtk::ApplicationWindow*>(&window); appWindow && menuBar_)
         menuBar_->attach(*appWindow);
 }
 
 void OrlenApp::mainShown(Gtk::Window&) {
     // The remembered full-screen state once the window is on screen.
-    MainQueue::post([this] { WindowMemory::restore(notBuilt_); });
+    MainQueue::post([this] { WindowMemory::restore(television()); });
 }
 
 void OrlenApp::onStartup() {
@@ -115,7 +115,8 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    graph_ = std::make_unique<AppGraph>(notBuilt_, Defaults::standard(), environment_);
+    television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     installActions();
     installCommands();
@@ -127,6 +128,11 @@ void OrlenApp::onStartup() {
         });
     }
     delegate_->applicationWillFinishLaunching();
+}
+
+Television& OrlenApp::television() {
+    if (television_) return *television_;
+    return notBuilt_;
 }
 
 void OrlenApp::installActions() {

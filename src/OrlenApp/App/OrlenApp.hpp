@@ -25,6 +25,7 @@
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
 #include "App/TelevisionGuards.hpp"
+#include "App/TelevisionBinding.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -99,6 +100,8 @@ private:
     void finishLaunchingOnce();
     void armLifeLimit();
     void installCommands();
+    // Television mode once the toolkit is up, else the stand-in.
+    Television& television();
     void finishTerminate();
     void installActions();
     void watchWindow(Gtk::Window* window);
@@ -114,6 +117,7 @@ private:
     // The battery guard and idle quit; television mode is the stand-in's.
     TelevisionGuards guards_{notBuilt_, notBuilt_, *this, environment_};
     LaunchServices services_;
+    std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
     OrlenDiagnosticsApp diagnostics_{notBuilt_};

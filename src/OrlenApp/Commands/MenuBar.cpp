@@ -94,6 +94,12 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     // Whatever the menus read rebuilds them on the next idle turn.
     connections_.push_back(sources_.shortcuts.changed.connect([this] { scheduleRebuild(); }));
     connections_.push_back(sources_.rail.changed.connect([this] { scheduleRebuild(); }));
+    television_ = NotificationCenter::shared().observe(
+        "orlen.televisionModeChanged", [this, life = std::weak_ptr<bool>(alive_)](const Notification&) {
+            MainQueue::post([this, life] {
+                if (!life.expired()) scheduleRebuild();
+            });
+        });
     connections_.push_back(sources_.presence.changed.connect([this] { scheduleRebuild(); }));
     connections_.push_back(sources_.rate.changed.connect([this] {
         updateStates();
@@ -114,6 +120,7 @@ MenuBar::~MenuBar() {
     for (auto& c : connections_) c.disconnect();
     idle_.disconnect();
     fullscreenToken_.reset();
+    television_.reset();
     for (const char* name : {commandAction, normalSpeedAction, fullscreenOnLaunchAction, labelAction})
         actions_->remove_action(name);
 }

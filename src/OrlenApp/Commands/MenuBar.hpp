@@ -19,6 +19,7 @@
 #include <gtkmm.h>
 
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
 
 namespace orlen {
@@ -125,6 +126,8 @@ private:
     std::map<std::string, std::function<void()>> commands_;
     Gtk::ApplicationWindow* window_ = nullptr;
     std::vector<sigc::connection> connections_;
+    // Television mode's news: its item reads "Move…" or "Bring… Back".
+    NotificationCenter::Token television_;
     Defaults::Token fullscreenToken_;
     sigc::connection idle_;
     int rebuilds_ = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Shell/DisplayRoster.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
 
@@ -10,17 +11,13 @@ namespace orlen {
 namespace {
 bool observing = false;
 
-bool builtInConnector(const std::string& connector) {
-    for (const char* prefix : {"eDP", "LVDS", "DSI"})
-        if (connector.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* w = &window;
     window.property_fullscreened().signal_changed().connect(
-        [store, w] { store->set(WindowMemory::fullScreenKey, w->is_fullscreen()); });
+        [store, w] {
+            if (!WindowMemory::held(*w)) store->set(WindowMemory::fullScreenKey, w->is_fullscreen());
+        });
 }
 
 }  // namespace
@@ -46,12 +43,25 @@ void WindowMemory::nameFrame(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
     Gtk::Window* win = &window;
     auto pending = std::make_shared<bool>(false);
-    auto save = [store, win, key, pending] {
+    // A save still waiting when the window goes is dropped.
+    struct Alive : sigc::notifiable {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+    };
+    auto* watch = new Alive;
+    auto alive = watch->flag;
+    window.add_destroy_notify_callback(watch, [](sigc::notifiable* data) {
+        auto* w = static_cast<Alive*>(data);
+        *w->flag = false;
+        delete w;
+    });
+    auto save = [store, win, key, pending, alive] {
         if (*pending) return;
         *pending = true;
-        MainQueue::after(0.5, [store, win, key, pending] {
+        MainQueue::after(0.5, [store, win, key, pending, alive] {
             *pending = false;
+            if (!*alive) return;
             if (win->is_fullscreen()) return;  // full screen is remembered on its own
+            if (WindowMemory::held(*win)) return;
             nlohmann::json frame = store->value(key).value_or(nlohmann::json::object());
             if (!frame.is_object()) frame = nlohmann::json::object();
             frame["maximized"] = win->is_maximized();
@@ -82,16 +92,7 @@ bool WindowMemory::verifying(const EnvMap& environment) {
 
 std::vector<WindowMemory::Screen> WindowMemory::screens() {
     std::vector<Screen> list;
-    auto display = Gdk::Display::get_default();
-    if (!display) return list;
-    auto monitors = display->get_monitors();
-    for (guint i = 0; i < monitors->get_n_items(); ++i) {
-        auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
-        if (!monitor) continue;
-        std::string model = monitor->get_model();
-        std::string connector = monitor->get_connector();
-        list.push_back({model.empty() ? connector : model, builtInConnector(connector)});
-    }
+    for (auto& e : DisplayRoster().read()) list.push_back({e.name, e.builtin});
     return list;
 }
 
@@ -107,7 +108,13 @@ Gtk::Window* WindowMemory::main() {
 }
 
 void WindowMemory::toggleFullScreen(Gtk::Window& window, Television& television) {
-    if (!window.is_fullscreen() && television.inPlaceActive()) television.exitInPlace(window.gobj(), true);
+    // In-place full screen is a full screen of its own: leave it (the page
+    // keeps its own) and ask for the ordinary one.
+    if (television.inPlaceActive()) {
+        television.exitInPlace(window.gobj(), true);
+        window.fullscreen();
+        return;
+    }
     if (window.is_fullscreen()) window.unfullscreen();
     else window.fullscreen();
 }

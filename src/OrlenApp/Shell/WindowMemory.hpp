@@ -40,6 +40,11 @@ struct WindowMemory {
     // True when any environment variable name begins with "ORLEN_VERIFY_".
     static bool verifying(const EnvMap& environment);
 
+    // Marks a window whose frame and full screen another state owns for now
+    // (television mode, in-place full screen): nothing of it is remembered.
+    static constexpr const char* heldKey = "orlen-window-held";
+    static bool held(Gtk::Window& window) { return window.get_data(heldKey) != nullptr; }
+
     // Marks a Quick Player window (never the main window).
     static constexpr const char* quickPlayerKey = "orlen-quick-player";
 

@@ -793,9 +793,16 @@ TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
     WindowMemory::toggleFullScreen(*hub, tv);
     EXPECT_EQ(tv.exits, std::vector<bool>{true});
     EXPECT_TRUE(MainQueue::runUntil([&] { return hub->is_fullscreen(); }, test::waitCeiling));
+    // In place while the window reads full screen (in-place full screen is
+    // one): the toggle leaves it and asks for the ordinary one, never off.
+    tv.inPlace = true;
+    WindowMemory::toggleFullScreen(*hub, tv);
+    EXPECT_EQ(tv.exits, (std::vector<bool>{true, true}));
+    MainQueue::runFor(0.3);
+    EXPECT_TRUE(hub->is_fullscreen());
     WindowMemory::toggleFullScreen(*hub, tv);
     EXPECT_TRUE(MainQueue::runUntil([&] { return !hub->is_fullscreen(); }, test::waitCeiling));
-    EXPECT_EQ(tv.exits.size(), 1u);
+    EXPECT_EQ(tv.exits.size(), 2u);
     for (auto* w : {panel, quick, empty, hidden, hub}) delete w;
 }
 

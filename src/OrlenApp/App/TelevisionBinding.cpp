@@ -1,0 +1,63 @@
+#include "App/TelevisionBinding.hpp"
+
+#include <filesystem>
+
+#include <gtkmm/window.h>
+#include <webkit/webkit.h>
+
+#include "Channels/ChannelWebView.hpp"
+#include "Platform/Log.hpp"
+#include "Shell/AppNotifications.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "Television/WindowPlacement.hpp"
+
+namespace orlen {
+
+namespace {
+void logLine(const std::string& line) { Log::line(line); }
+}  // namespace
+
+TelevisionBinding::TelevisionBinding(Defaults& defaults)
+    : audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
+      mode_(TelevisionMode::Options{defaults, NotificationCenter::shared(), &audio_,
+                                    [this] { return roster_.read(); },
+                                    [] {
+                                        auto* w = WindowMemory::main();
+                                        return w ? w->gobj() : nullptr;
+                                    },
+                                    nullptr, logLine, AppNotifications::willTerminate}),
+      inPlace_(FullscreenInPlace::Options{defaults, NotificationCenter::shared(), [this] { return roster_.read(); }, logLine}) {
+    // A switch of the sound left by a run that ended on the television.
+    audio_.restoreAfterCrash();
+    // Leaving in place without keeping the page: the page on screen leaves
+    // its own full screen too.
+    inPlace_.onExit = [] {
+        if (auto* page = ChannelWebView::current())
+            webkit_web_view_evaluate_javascript(page, "window.__orlenExitFullscreen && window.__orlenExitFullscreen()",
+                                                -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+}
+
+void TelevisionBinding::enter() {
+    if (auto* w = inPlace_.window()) {
+        // The in-place full screen is not the window's own: it ends before
+        // the move and is not given back afterwards.
+        inPlace_.exit(w, true);
+        g_object_ref(w);
+        WindowPlacement::afterLeavingFullscreen(w, [this, w] {
+            mode_.enter(w);
+            g_object_unref(w);
+        });
+        return;
+    }
+    mode_.enter(nullptr);
+}
+
+void TelevisionBinding::exit(const std::string& reason) { mode_.exit(nullptr, reason); }
+
+void TelevisionBinding::toggle() {
+    if (mode_.active()) exit("asked");
+    else enter();
+}
+
+}  // namespace orlen

@@ -1,0 +1,48 @@
+#pragma once
+// Television mode as the application has it: the sound outputs, the sound
+// that follows the picture, the mode itself and in-place full screen, bound
+// as the `Television` the window memory, the channel pages and the main
+// window read. Made once by the composition root on the main loop.
+#include <memory>
+#include <string>
+
+#include "Shell/DisplayRoster.hpp"
+#include "Shell/Television.hpp"
+#include "Television/AudioOutputs.hpp"
+#include "Television/FullscreenInPlace.hpp"
+#include "Television/TelevisionAudio.hpp"
+#include "Television/TelevisionMode.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+class TelevisionBinding final : public Television {
+public:
+    explicit TelevisionBinding(Defaults& defaults);
+
+    TelevisionMode& mode() { return mode_; }
+    FullscreenInPlace& inPlace() { return inPlace_; }
+    TelevisionAudio& audio() { return audio_; }
+
+    // The menu, shortcut and remote toggle: leaves when on, else enters
+    // (leaving in-place full screen first, the page keeping its own).
+    void toggle();
+    void enter();
+    void exit(const std::string& reason);
+
+    // Television
+    bool active() const override { return mode_.active(); }
+    bool inPlaceActive() const override { return inPlace_.active(); }
+    void enterInPlace(GtkWindow* window) override { inPlace_.enter(window); }
+    void exitInPlace(GtkWindow* window, bool keepPage) override { inPlace_.exit(window, keepPage); }
+
+private:
+    DisplayRoster roster_;
+    AudioOutputs outputs_;
+    TelevisionAudio audio_;
+    TelevisionMode mode_;
+    FullscreenInPlace inPlace_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,41 @@
+#pragma once
+// What television mode and in-place full screen do to a toolkit window: its
+// frame on the desktop, moving it, full screen on one screen, sticky on every
+// workspace. X11 gives positions and the sticky state; elsewhere only sizes
+// and the toolkit's own full screen are available. Main thread.
+#include <functional>
+#include <optional>
+
+#include <sigc++/connection.h>
+
+#include "Shell/DisplayRoster.hpp"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace orlen {
+
+struct WindowPlacement {
+    static bool x11();
+    // The window's place on the desktop (X11), else its size at 0, 0.
+    static ScreenRect frame(GtkWindow* window);
+    static std::optional<ScreenRect> position(GtkWindow* window);  // X11 only
+    static void move(GtkWindow* window, int x, int y);              // X11 only
+    static void moveResize(GtkWindow* window, const ScreenRect& frame);  // X11 only
+    // Full screen on `screen`: its toolkit monitor when it has one; on X11
+    // otherwise the window goes to the screen first and the window manager
+    // fills the screen it is on.
+    static void fullscreenOn(GtkWindow* window, const DisplayRoster::Entry& screen);
+    // Takes the window out of full screen and runs `then` once it says it
+    // has left (at most 1 s later); at once when it is not full screen.
+    static void afterLeavingFullscreen(GtkWindow* window, std::function<void()> then);
+    static bool sticky(GtkWindow* window);
+    static void setSticky(GtkWindow* window, bool on);
+
+    // Calls `screens` when the attached screens may have changed and
+    // `configured` when the window was moved, resized or changed state by
+    // someone else. Disconnect the result to stop.
+    static std::function<void()> watch(GtkWindow* window, std::function<void()> screens,
+                                       std::function<void()> configured);
+};
+
+}  // namespace orlen

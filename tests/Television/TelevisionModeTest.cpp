@@ -1,0 +1,335 @@
+// Television mode and in-place full screen on a display of the test's own:
+// Xvfb 3200x1200 with openbox, split by RandR into the computer's panel
+// (eDP-1, 1920x1200 at the left) and a television (HDMI-1, 1280x720 at the
+// right) whose EDID a fixture DRM folder holds, with the sound on a
+// PulseAudio server of the test's own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <gtkmm.h>
+
+#include "OrlenApp/Television/AudioOutputs.hpp"
+#include "OrlenApp/Television/FullscreenInPlace.hpp"
+#include "OrlenApp/Television/TelevisionAudio.hpp"
+#include "OrlenApp/Television/TelevisionMode.hpp"
+#include "OrlenApp/Television/WindowPlacement.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Shell/WindowMemory.hpp"
+#include "support/TestEnv.hpp"
+#include "support/WmDisplay.hpp"
+#include "Television/PulseServer.hpp"
+
+#include <gdk/x11/gdkx.h>
+#include <X11/Xlib.h>
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
+constexpr const char* kTv = "SONY TV  *30";
+const ScreenRect kPanel{0, 0, 1920, 1200};
+const ScreenRect kTvFrame{1920, 0, 1280, 720};
+
+// A 128-byte EDID block with a maker, product, serial and display name.
+std::vector<std::uint8_t> edidNamed(const std::string& name) {
+    std::vector<std::uint8_t> e(128, 0);
+    const std::uint8_t head[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                 0x4D, 0xD9, 0x7C, 0x07, 0x01, 0x01, 0x01, 0x01};
+    std::copy(std::begin(head), std::end(head), e.begin());
+    e[57] = 0xFC;
+    for (std::size_t i = 0; i < 13; ++i) e[59 + i] = i < name.size() ? name[i] : (i == name.size() ? 0x0A : 0x20);
+    return e;
+}
+
+bool xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run(argv).status == 0;
+}
+
+// What `wmctrl -b remove,fullscreen` sends, from a connection of its own.
+void dropFullscreen(GtkWindow* window) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 2;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XCloseDisplay(d);
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds = 10) { return MainQueue::runUntil(done, seconds); }
+
+class TelevisionOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+        // RandR refuses a monitor of a name it has: the panel is drawn once.
+        static const bool panel = xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
+        ASSERT_TRUE(panel);
+        fs::create_directories(drm / "card0-HDMI-A-1");
+        fs::create_directories(drm / "card0-eDP-1");
+        auto edid = edidNamed(kTv);
+        std::ofstream(drm / "card0-HDMI-A-1" / "edid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(edid.data()), static_cast<std::streamsize>(edid.size()));
+        server.sink("BuiltInSpeakerDevice", "device.description=\"Built-in Speakers\" device.form_factor=internal");
+        server.sink("hdmi-sony", std::string("device.description=\"") + kTv + "\" device.profile.name=hdmi-stereo");
+        server.sink("bh", "device.description=\"BlackHole 2ch\"");
+        server.setDefault("BuiltInSpeakerDevice");
+        changedToken = center.observe(TelevisionMode::changed, [this](const Notification&) { ++posts; });
+        window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_child(window, gtk_label_new("Orlen"));
+        gtk_window_set_default_size(window, 900, 600);
+        gtk_widget_set_visible(GTK_WIDGET(window), true);
+        ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }));
+        // Where the window manager put it, once it has settled.
+        MainQueue::runFor(0.4);
+        before = WindowPlacement::frame(window);
+    }
+    void TearDown() override {
+        mode.reset();
+        if (window) gtk_window_destroy(window);
+        xrandr({"--delmonitor", "HDMI-1"});
+        xrandr({"--delmonitor", "DP-2"});
+        MainQueue::runFor(0.2);
+    }
+    void addTelevision() { ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"})); }
+    TelevisionMode& make(std::function<double()> now = nullptr) {
+        mode = std::make_unique<TelevisionMode>(TelevisionMode::Options{
+            defaults, center, &audio, [this] { return roster.read(); }, [this] { return window; }, std::move(now),
+            [this](const std::string& l) { lines.push_back(l); }, "test.willTerminate"});
+        return *mode;
+    }
+    bool onTelevision() const {
+        return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kTvFrame;
+    }
+    int count(const std::string& part) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::string all() const {
+        std::string out;
+        for (auto& l : lines) out += l + "\n";
+        return out;
+    }
+
+    fs::path folder = test::freshFolder("tv");
+    fs::path drm = folder / "drm";
+    DisplayRoster roster{drm};
+    PulseServer server;
+    AudioOutputs outputs{server.server()};
+    Defaults defaults{"tv", folder, Defaults::Mode::Memory};
+    NotificationCenter center;
+    NotificationCenter::Token changedToken;
+    std::vector<std::string> lines;
+    TelevisionAudio audio{{outputs, defaults, [this](const std::string& l) { lines.push_back(l); }, folder}};
+    std::unique_ptr<TelevisionMode> mode;
+    GtkWindow* window = nullptr;
+    ScreenRect before;
+    int posts = 0;
+};
+
+TEST_F(TelevisionOnX11, TheRosterNamesThePanelAndTheTelevision) {
+    addTelevision();
+    auto screens = roster.read();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].connector, "eDP-1");
+    EXPECT_TRUE(screens[0].builtin);
+    EXPECT_EQ(screens[0].key, "conn:eDP-1");
+    EXPECT_EQ(screens[0].frame, kPanel);
+    EXPECT_EQ(screens[1].connector, "HDMI-1");
+    EXPECT_FALSE(screens[1].builtin);
+    EXPECT_EQ(screens[1].name, kTv);
+    EXPECT_EQ(screens[1].key, "4dd9-77c-1010101");
+    EXPECT_EQ(screens[1].frame, kTvFrame);
+    EXPECT_NE(screens[0].id, screens[1].id);
+    EXPECT_EQ(screens[1].id, DisplayRoster::idOf("HDMI-1"));
+    // Window memory reads the same roster.
+    auto memory = WindowMemory::screens();
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_TRUE(memory[0].builtIn);
+}
+
+TEST_F(TelevisionOnX11, WithOnlyThePanelThereIsNoTelevision) {
+    auto& tv = make();
+    EXPECT_FALSE(tv.canStart());
+    EXPECT_EQ(tv.enter(window), std::nullopt);
+    EXPECT_EQ(all(), "ORLEN_TV: no television attached (1 displays, none external)\n");
+    EXPECT_FALSE(tv.active());
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(gtk_window_get_decorated(window));
+}
+
+TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
+    addTelevision();
+    auto& tv = make();
+    ASSERT_TRUE(tv.canStart());
+    EXPECT_EQ(tv.enter(nullptr), std::optional<std::string>(kTv));
+    EXPECT_EQ(tv.enter(nullptr), std::optional<std::string>(kTv));  // already on: nothing more
+    EXPECT_TRUE(tv.active());
+    EXPECT_EQ(defaults.string(TelevisionMode::displayNameKey), std::optional<std::string>(kTv));
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(gtk_window_get_decorated(window));
+    EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
+    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text() << "\n" << all();
+    EXPECT_TRUE(WindowPlacement::sticky(window));
+    EXPECT_EQ(count("ORLEN_TV: on, display SONY TV  *30 frame {{1920, 0}, {1280, 720}}"), 1) << all();
+    EXPECT_EQ(count(std::string("ORLEN_TV_SOUND: sound moved to ") + kTv + " from Built-in Speakers"), 1) << all();
+    EXPECT_EQ(server.defaultSink(), "hdmi-sony");
+
+    // Taken out of full screen by another program (after the placement's own
+    // confirmation): put back.
+    MainQueue::runFor(0.5);
+    dropFullscreen(window);
+    ASSERT_TRUE(waitFor([&] { return count("; putting it back") == 1; }))
+        << all() << gtk_window_is_fullscreen(window) << WindowPlacement::frame(window).text();
+    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text();
+
+    // Unplugged: the window gets back what it had, and the sound goes back.
+    ASSERT_TRUE(xrandr({"--delmonitor", "HDMI-1"}));
+    ASSERT_TRUE(waitFor([&] { return !tv.active(); })) << all();
+    EXPECT_EQ(count("ORLEN_TV: off (the television went away), was on SONY TV  *30"), 1) << all();
+    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
+    EXPECT_TRUE(gtk_window_get_decorated(window));
+    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == before; }))
+        << WindowPlacement::frame(window).text() << " wanted " << before.text();
+    EXPECT_FALSE(WindowPlacement::sticky(window));
+    EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
+    EXPECT_EQ(count("ORLEN_TV_SOUND: sound given back to Built-in Speakers"), 1) << all();
+    // Window memory may remember again once the restore has settled.
+    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }, 3));
+}
+
+TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) {
+    addTelevision();
+    double now = 1000;
+    auto& tv = make([&] { return now; });
+    ASSERT_TRUE(tv.enter(window));
+    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << all();
+    MainQueue::runFor(0.5);
+
+    // Another screen arrives; a drop 0.2 s later waits for the second to pass.
+    ASSERT_TRUE(xrandr({"--setmonitor", "DP-2", "1280/700x480/400+1920+720", "none"}));
+    ASSERT_TRUE(waitFor([&] { return roster.read().size() == 3; }));
+    MainQueue::runFor(0.3);
+    now += 0.2;
+    dropFullscreen(window);
+    MainQueue::runFor(1.5);
+    EXPECT_EQ(count("; putting it back"), 0) << all();
+    EXPECT_TRUE(tv.active());
+    now += 1.0;
+    ASSERT_TRUE(waitFor([&] { return count("; putting it back") == 1; })) << all();
+
+    // Four more drops within 3 s: the fifth snap attempt pauses.
+    for (int drop = 2; drop <= 5; ++drop) {
+        ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << all();
+        now += 0.4;
+        dropFullscreen(window);
+        if (drop < 5) {
+            ASSERT_TRUE(waitFor([&] { return count("; putting it back") == drop; })) << all();
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
+    EXPECT_EQ(count("ORLEN_TV: the window keeps being resized on SONY TV  *30; snap-back paused to avoid a layout loop"), 1);
+    EXPECT_EQ(count("; putting it back"), 4);
+    MainQueue::runFor(0.5);
+    EXPECT_FALSE(gtk_window_is_fullscreen(window));
+    EXPECT_TRUE(tv.active());
+}
+
+TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
+    addTelevision();
+    auto& tv = make();
+    ASSERT_TRUE(tv.enter(window));
+    ASSERT_TRUE(waitFor([&] { return onTelevision(); }));
+    // The sound chosen by hand meanwhile stays where the user put it.
+    server.setDefault("bh");
+    center.post("test.willTerminate");
+    EXPECT_FALSE(tv.active());
+    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(true));
+    EXPECT_EQ(count(std::string("ORLEN_TV: off (") + TelevisionMode::quitReason + "), was on SONY TV  *30"), 1) << all();
+    EXPECT_EQ(count("ORLEN_TV_SOUND: sound left on BlackHole 2ch"), 1) << all();
+    EXPECT_EQ(server.defaultSink(), "bh");
+    // Window memory keeps its hands off until the restore has settled.
+    EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
+    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+
+    // On again, then the window closes: the mode ends with it.
+    ASSERT_TRUE(tv.enter(window));
+    EXPECT_TRUE(tv.active());
+    gtk_window_destroy(window);
+    window = nullptr;
+    EXPECT_FALSE(tv.active());
+    EXPECT_EQ(tv.window(), nullptr);
+    EXPECT_EQ(count("ORLEN_TV: off (the window closed), was on SONY TV  *30"), 1) << all();
+    EXPECT_EQ(posts, 4);
+    EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
+}
+
+TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {
+    addTelevision();
+    gtk_window_fullscreen(window);
+    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
+    auto& tv = make();
+    EXPECT_EQ(tv.enter(window), std::optional<std::string>(kTv));
+    EXPECT_EQ(count("ORLEN_TV: leaving full screen before moving to SONY TV  *30"), 1) << all();
+    EXPECT_FALSE(tv.active());
+    ASSERT_TRUE(waitFor([&] { return tv.active() && onTelevision(); })) << all();
+    tv.exit(nullptr, "asked");
+    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }))
+        << WindowPlacement::frame(window).text();
+}
+
+TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
+    FullscreenInPlace inPlace({defaults, center, [this] { return roster.read(); },
+                               [this](const std::string& l) { lines.push_back(l); }});
+    int inPlacePosts = 0, exits = 0;
+    auto token = center.observe(FullscreenInPlace::changed, [&](const Notification&) { ++inPlacePosts; });
+    inPlace.onExit = [&] { ++exits; };
+    EXPECT_TRUE(inPlace.enabled());
+    defaults.set(FullscreenInPlace::enabledKey, "no");
+    EXPECT_TRUE(inPlace.enabled());
+    defaults.set(FullscreenInPlace::enabledKey, false);
+    EXPECT_FALSE(inPlace.enabled());
+
+    inPlace.exit(window, false);  // off: nothing
+    EXPECT_EQ(inPlacePosts, 0);
+    EXPECT_EQ(exits, 0);
+
+    inPlace.enter(window);
+    EXPECT_TRUE(inPlace.active());
+    EXPECT_EQ(inPlacePosts, 1);
+    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
+    EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
+
+    GtkWindow* other = GTK_WINDOW(gtk_window_new());
+    inPlace.exit(other, false);  // not the window that entered
+    EXPECT_TRUE(inPlace.active());
+    EXPECT_EQ(exits, 0);
+    gtk_window_destroy(other);
+
+    inPlace.exit(window, true);  // the page keeps its own full screen
+    EXPECT_FALSE(inPlace.active());
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(inPlacePosts, 2);
+    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+
+    inPlace.enter(window);
+    inPlace.exit(window, false);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(count("ORLEN_FULLSCREEN in place: on, frame "), 2) << all();
+    EXPECT_EQ(count("ORLEN_FULLSCREEN in place: off, frame "), 2) << all();
+}
+
+}  // namespace
+}  // namespace orlen
