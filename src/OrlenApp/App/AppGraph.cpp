@@ -34,7 +34,7 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt) {
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment)
+AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment, QuickPlayerMenu* quickPlayer)
     : notBuilt_(notBuilt),
       defaults_(defaults),
       environment_(environment),
@@ -50,7 +50,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environ
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(notBuilt),
+      menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt)),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt)) {
     // The household's cloud libraries go by this name.
     shell_.model.cloudPeerNames = {"Dropbox"};

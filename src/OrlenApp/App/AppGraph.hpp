@@ -38,7 +38,9 @@ class NotBuilt;
 
 class AppGraph : public SceneContent {
 public:
-    AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment);
+    // `quickPlayer` takes the app menu's playback commands first (the
+    // stand-in's when none).
+    AppGraph(NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment, QuickPlayerMenu* quickPlayer = nullptr);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
