@@ -398,6 +398,17 @@ TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
     if (player->window().is_active()) EXPECT_TRUE(player->pointerHidden());
     player->showControls();
     EXPECT_FALSE(player->pointerHidden());
+
+    // Resting on the seek bar keeps them; leaving the window hides them soon.
+    player->hoverScrubber(0.5);
+    player->hide(0.05);
+    MainQueue::runFor(0.3);
+    EXPECT_TRUE(m.controlsVisible.get());
+    player->hoverScrubber(std::nullopt);
+    player->pointerLeft();
+    since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(350));
 }
 
 // The app menu's commands act on the active player only; quitting closes
