@@ -24,8 +24,12 @@ const bool displayUp = test::WmDisplay::forThisProgram();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
 
+// The program's timing log: in its support folder (the data home's "Orlen"
+// for an instance on screen, ORLEN_SUPPORT_DIR for a headless one).
 std::vector<std::string> marks(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "support/quickplayer.log");
+    auto log = folder / "home/.local/share/Orlen/quickplayer.log";
+    if (!std::filesystem::exists(log)) log = folder / "support/quickplayer.log";
+    std::ifstream in(log);
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);) {
         auto at = line.find("ms ");
@@ -65,7 +69,7 @@ test::ProcessResult activate(const std::filesystem::path& folder, const std::str
     auto id = applicationID(folder);
     std::string path = "/" + id;
     std::replace(path.begin(), path.end(), '.', '/');
-    return test::run({"gdbus", "call", "--session", "--dest", id, "--object-path", path, "--method",
+    return test::run({"/usr/bin/gdbus", "call", "--session", "--dest", id, "--object-path", path, "--method",
                       "org.gtk.Actions.Activate", action, "[]", "{}"},
                      {}, 20);
 }
@@ -113,6 +117,7 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         }
         auto result = program.get();
         EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 0) << result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0);
         auto lines = marks(folder);
         EXPECT_EQ(count(lines, "hub services started (big-screen offer, battery guard)"), headless ? 0 : 1);
         EXPECT_EQ(count(lines, "quit: 1 engine(s) closed"), 1);
@@ -125,6 +130,7 @@ TEST_F(QuickLaunchPathTest, AWebAddressAloneOpensTheHub) {
     auto folder = test::freshFolder("quick-launch-web");
     auto result = test::run({test::playerBinary().string(), "https://x.invalid/a.mp4"}, env(folder, 3), 60);
     EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
     auto lines = marks(folder);
     EXPECT_NE(indexOf(lines, "odoc: 1 file(s) at launch"), -1);
     EXPECT_NE(indexOf(lines, "did finish launching (hub)"), -1);
@@ -143,6 +149,7 @@ TEST_F(QuickLaunchPathTest, ASecondLaunchHandsItsFileToTheRunningCopy) {
     ASSERT_TRUE(waitFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; }, 20));
     auto result = program.get();
     EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
     auto lines = marks(folder);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window built"); }), 2);
     EXPECT_EQ(count(lines, "quit: 2 engine(s) closed"), 1);

@@ -251,6 +251,9 @@ int OrlenApp::run() {
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
     int status = app_->run(static_cast<int>(kept.size()), argv.data());
+    // The work the quit left for the next turn (closed players drop their
+    // windows there) runs while the toolkit is still up.
+    for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns) g_main_context_iteration(nullptr, FALSE);
     // Engines still closing at the quit deadline are left to the process's
     // end: it ends now, without waiting for their lanes.
     if (lateEngines_ > 0) {
