@@ -1,5 +1,7 @@
 #include "Platform/FileDescriptor.hpp"
 
+#include <fcntl.h>
+
 #include <unistd.h>
 
 namespace orlen {
@@ -9,6 +11,10 @@ void FileDescriptor::reset(int fd) {
     // reports EINTR.
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+}
+
+FileDescriptor FileDescriptor::openDevice(const std::string& path) {
+    return FileDescriptor(::open(path.c_str(), O_RDWR | O_CLOEXEC));
 }
 
 }  // namespace orlen

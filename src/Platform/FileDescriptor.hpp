@@ -1,5 +1,6 @@
 #pragma once
 // An open file descriptor, closed when its owner goes. Move-only.
+#include <string>
 #include <utility>
 
 namespace orlen {
@@ -16,6 +17,10 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { reset(); }
+
+    // A device node (a GPU's render node...) opened for reading and writing,
+    // close-on-exec; none held when it cannot be opened.
+    static FileDescriptor openDevice(const std::string& path);
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }

@@ -3,6 +3,8 @@
 // store in a folder of the test's own. What the user sees: the window's shape,
 // the tracks, the failure texts, resume points and the close.
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +12,8 @@
 
 #include "FakeSessionManager.hpp"
 #include "MediaEngine/EngineError.hpp"
+#include "OrlenApp/QuickPlayer/QuickKeyVerify.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 #include "Platform/Defaults.hpp"
@@ -305,6 +309,243 @@ TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
     EXPECT_EQ(calls[1].cookie, calls[0].cookie);
     EXPECT_EQ(calls[3].cookie, calls[2].cookie);
     ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+}
+
+// The position of a paused player once the engine has been read.
+double settledPosition(QuickPlayerController& player) {
+    double last = -1, now = -1;
+    MainQueue::runUntil(
+        [&] {
+            player.onTick();
+            MainQueue::runFor(0.1);
+            now = player.model().position.get();
+            bool same = now > 0 && now == last;
+            last = now;
+            return same;
+        },
+        20);
+    return now;
+}
+
+// The commands as the user meets them: three quick seeks land in order with
+// a fresh "+10 s" each time, speed stops at 4×, the volume at 100 % (and
+// raising it unmutes), and the controls stay up while paused but fade
+// 2.5 s after a seek while playing, taking the pointer with them.
+TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
+    using A = QuickKeyMap::Action;
+    using K = A::Kind;
+    auto player = open({clip("hour.mp4")});
+    auto& m = player->model();
+    ASSERT_TRUE(wait([&] { return player->shown() && m.duration.get() > 0; }));
+    player->perform(A::of(K::playPause));
+    ASSERT_TRUE(wait([&] { return m.paused.get() && m.hud->has_value() && m.hud.get()->text == "Pause"; }));
+    EXPECT_EQ(m.hud.get()->symbol, "pause.fill");
+
+    double start = settledPosition(*player);
+    std::vector<std::uint64_t> ids;
+    auto watch = m.hud.willSet.connect([&](const std::optional<QuickHUD>& hud) {
+        if (hud) ids.push_back(hud->id);
+    });
+    for (int i = 0; i < 3; ++i) player->perform(A::seek(10));
+    ASSERT_TRUE(wait([&] { return ids.size() >= 3; }));
+    ASSERT_TRUE(m.hud->has_value());
+    EXPECT_EQ(m.hud.get()->text, "+10 s");
+    EXPECT_EQ(m.hud.get()->symbol, "goforward");
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return std::abs(m.position.get() - (start + 30)) < 0.5;
+    })) << m.position.get() << " from " << start;
+    // Three messages, each a new one; the last fades 0.9 s later.
+    std::set<std::uint64_t> distinct(ids.begin(), ids.end());
+    EXPECT_GE(distinct.size(), 3u);
+    ASSERT_TRUE(wait([&] { return !m.hud->has_value(); }));
+    watch.disconnect();
+    // Paused: the controls stay.
+    player->hide(0.05);
+    MainQueue::runFor(0.3);
+    EXPECT_TRUE(m.controlsVisible.get());
+
+    // Speed stops at 4×: twelve steps from 1, then one more.
+    for (int i = 0; i < 13; ++i) player->perform(A::speed(0.25));
+    ASSERT_TRUE(wait([&] { return m.speed.get() == 4.0 && m.hud->has_value() && m.hud.get()->text == "4\u00D7"; }));
+    player->perform(A::speed(0.25));
+    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->symbol == "hare.fill"; }));
+    EXPECT_EQ(m.hud.get()->text, "4\u00D7");
+    player->perform(A::of(K::speedReset));
+    ASSERT_TRUE(wait([&] { return m.speed.get() == 1.0; }));
+    EXPECT_EQ(m.hud.get()->text, "Normal speed");
+
+    // The volume: from 98 up by 5 is 100 %, full level; up while muted unmutes.
+    player->setVolume(98);
+    player->perform(A::of(K::mute));
+    ASSERT_TRUE(wait([&] { return m.muted.get() && m.hud.get().has_value() && m.hud.get()->text == "Muted"; }));
+    player->perform(A::volume(5));
+    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->text == "100%"; }));
+    EXPECT_EQ(m.hud.get()->level, std::optional<double>(1.0));
+    EXPECT_EQ(m.hud.get()->symbol, "speaker.wave.2.fill");
+    ASSERT_TRUE(wait([&] { return !m.muted.get() && m.volume.get() == 100; }));
+
+    // Playing: a seek brings the controls up and they fade 2.5 s later,
+    // hiding the pointer of the active window until it moves.
+    player->perform(A::of(K::playPause));
+    ASSERT_TRUE(wait([&] { return !m.paused.get(); }));
+    player->perform(A::seek(-10));
+    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->text == "\u221210 s"; }));
+    EXPECT_TRUE(m.controlsVisible.get());
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(2400));
+    if (player->window().is_active()) EXPECT_TRUE(player->pointerHidden());
+    player->showControls();
+    EXPECT_FALSE(player->pointerHidden());
+
+    // Resting on the seek bar keeps them; leaving the window hides them soon.
+    player->hoverScrubber(0.5);
+    player->hide(0.05);
+    MainQueue::runFor(0.3);
+    EXPECT_TRUE(m.controlsVisible.get());
+    player->hoverScrubber(std::nullopt);
+    player->pointerLeft();
+    since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(350));
+}
+
+// The app menu's commands act on the active player only; quitting closes
+// every engine, and one still closing at the deadline is named.
+TEST_F(QuickPlayerControllerTest, MenuCommandsAndQuit) {
+    std::shared_ptr<QuickPlayerController> active;
+    QuickPlayer::Hooks hooks;
+    std::vector<std::string> usage;
+    hooks.countUsage = [&](const std::string& event) { usage.push_back(event); };
+    hooks.activePlayer = [&] { return active; };
+    QuickPlayer players(services(), hooks);
+    EXPECT_FALSE(players.open({}));
+    auto first = players.open({clip("hour.mp4")});
+    ASSERT_TRUE(first);
+    auto& m = first->model();
+    ASSERT_TRUE(wait([&] { return first->shown() && m.duration.get() > 0; }));
+    first->setPaused(true);
+    ASSERT_TRUE(wait([&] { return m.paused.get(); }));
+    double start = settledPosition(*first);
+
+    EXPECT_FALSE(players.menu("forward")) << "no player window is active";
+    active = first;
+    EXPECT_TRUE(players.menu("forward"));
+    EXPECT_FALSE(players.menu("reload"));
+    ASSERT_TRUE(wait([&] {
+        first->onTick();
+        return std::abs(m.position.get() - (start + 60)) < 0.5;
+    })) << m.position.get();
+    EXPECT_EQ(m.hud.get()->text, "+1 min");
+
+    auto second = players.open({clip("languages.mp4")});
+    ASSERT_TRUE(wait([&] { return second->shown(); }));
+    EXPECT_EQ(usage, (std::vector<std::string>{"quick-player-open", "quick-player-open"}));
+    EXPECT_EQ(players.players().size(), 2u);
+
+    EXPECT_EQ(players.terminateAll(), 0);
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit: 2 engine(s) closed"), 1);
+    EXPECT_TRUE(players.players().empty());
+    EXPECT_FALSE(players.menu("forward")) << "a closed player takes no command";
+    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+}
+
+TEST_F(QuickPlayerControllerTest, QuitNamesEnginesStillClosingAtTheDeadline) {
+    QuickPlayer players(services(), {});
+    auto player = players.open({clip("languages.mp4")});
+    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    // An engine whose teardown never ends.
+    auto stuck = std::make_shared<std::counting_semaphore<>>(0);
+    registry.tearingDown(stuck);
+    EXPECT_EQ(players.terminateAll(), 1);
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit: 1 engine(s) still closing at the deadline"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("quit: 2"); }), 0);
+    registry.engineGone(stuck);
+}
+
+std::vector<std::string> reportLines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The key self-check on an hour-long film with the player window active:
+// every key goes through XTEST and the desktop's key path, every case passes,
+// the report is private and complete; a second player does not run it again.
+TEST_F(QuickPlayerControllerTest, KeySelfCheckPassesThroughTheDesktopsKeyPath) {
+    auto report = folder / "keys.txt";
+    auto player = open({clip("keys1915.mp4")}, services({{"ORLEN_QUICK_VERIFY", report.string()}}));
+    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(report); }, 90));
+    auto lines = reportLines(report);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "state=done");
+    std::string all;
+    for (auto& l : lines) all += l + "\n";
+    EXPECT_EQ(lines[1], "dispatch: XTEST, the desktop's own key path") << all;
+    auto passes = [&](const std::string& label) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.starts_with("PASS " + label + " handled=yes");
+        });
+    };
+    for (const char* label : {"\u2192", "\u2190", "X", "Z", "Ctrl+\u2192", "Ctrl+\u2190", "Alt+\u2192", "Alt+\u2190",
+                              "Super+\u2192", "Super+\u2190", ". frame forward", ", frame back", "Ctrl+\u2191 speed",
+                              "Ctrl+\u2193 speed", "D speed", "S speed", "\u2191 volume", "\u2193 volume",
+                              "Backspace normal speed", "M mute", "M unmute", "Space play", "Return pause"})
+        EXPECT_EQ(passes(label), 1) << label << "\n" << all;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PASS Ctrl+W left to the menu (decoy)"), lines.end()) << all;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("PASS Shift+Ctrl+"); }), 2)
+        << all;
+    EXPECT_EQ(lines[lines.size() - 2],
+              "quick-keys: PASS (0 failures, 0 not measured; scope: the player's key handler; outside this check: "
+              "entering full screen)")
+        << all;
+    EXPECT_EQ(std::filesystem::status(report).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A second player with the same request leaves the report alone.
+    std::filesystem::remove(report);
+    auto second = open({clip("languages.mp4")}, services({{"ORLEN_QUICK_VERIFY", report.string()}}));
+    ASSERT_TRUE(wait([&] { return second->shown() && registry.firstPixelsSeen(); }));
+    MainQueue::runFor(3);
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// With the window not active the keys go to the player's handler directly,
+// and a film a second short of 1,915 s leaves the seeks unmeasured.
+TEST_F(QuickPlayerControllerTest, KeySelfCheckOnAShortFilmInAnInactiveWindowIsIncomplete) {
+    auto report = folder / "keys.txt";
+    auto player = open({clip("short1914.mp4")});
+    ASSERT_TRUE(wait([&] { return player->shown() && player->model().duration.get() > 0; }));
+    // Half-way in, so that a frame back has somewhere to go.
+    player->seekToFraction(0.5);
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return player->model().position.get() > 900;
+    }));
+    auto* other = new Gtk::Window();
+    other->present();
+    ASSERT_TRUE(wait([&] { return other->is_active() && !player->window().is_active(); }));
+    QuickKeyVerify::run(player, report);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(report); }, 90));
+    auto lines = reportLines(report);
+    std::string all;
+    for (auto& l : lines) all += l + "\n";
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "dispatch: handleKey directly (window not active); GTK key dispatch NOT MEASURED");
+    EXPECT_EQ(lines[2], "fixture: duration 1914 s, 5.00 frames per second") << all;
+    EXPECT_EQ(lines[3], "NOT MEASURED the ten seeks (the film is 1914 s; they need 1,915 s)");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "quick-keys: INCOMPLETE (0 failures, 10 not measured; scope: the player's key handler; outside this "
+              "check: GTK key routing, entering full screen)")
+        << all;
+    EXPECT_EQ(lines.back(), "state=done");
+    other->destroy();
+    delete other;
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment)
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
+                   QuickPlayerMenu* quickPlayer)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -69,7 +70,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(notBuilt),
+      menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt)),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })) {

@@ -45,7 +45,10 @@ void addSharedFolder(MeshCoordinator& mesh);
 
 class AppGraph : public SceneContent {
 public:
-    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment);
+    // `quickPlayer` takes the app menu's playback commands first (the
+    // stand-in's when none).
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
+             QuickPlayerMenu* quickPlayer = nullptr);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;

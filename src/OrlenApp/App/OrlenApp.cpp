@@ -10,6 +10,7 @@
 #include "Shell/VerificationHooks.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
@@ -26,6 +27,14 @@
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
+
+namespace {
+bool minimized(Gtk::Window& window) {
+    auto surface = window.get_surface();
+    if (!surface || !GDK_IS_TOPLEVEL(surface->gobj())) return false;
+    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+}  // namespace
 
 std::string OrlenApp::applicationID(const std::map<std::string, std::string>& environment) {
     if (!OrlenEnvPolicy::isEphemeralInstance(environment)) return kBundleIdentifier;
@@ -50,6 +59,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.guards = &guards_;
     services.renders = &guards_;
     services.clamshell = &guards_;
+    services.files = &quickPlayer_;
     return services;
 }
 
@@ -58,6 +68,10 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     services_ = bindLaunchServices();
     services_.overlay(overrides);
     AppBindings::complete(services_, notBuilt_, environment_);
+    // The video decoder and the sound server load in the background while
+    // the application starts.
+    services_.timing->mark("app init");
+    services_.quickPlayer->warmUp();
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
     AppDelegate::Options options;
@@ -78,6 +92,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
         if (!terminating_ && app_->get_windows().empty() && delegate_->applicationShouldTerminateAfterLastWindowClosed())
             terminate();
     });
+    services_.timing->mark("app init: done");
 }
 
 OrlenApp::~OrlenApp() {
@@ -93,17 +108,43 @@ OrlenApp::~OrlenApp() {
     graph_.reset();
 }
 
-Gtk::Widget* OrlenApp::build(const std::string& sceneID) { return graph_ ? graph_->build(sceneID) : nullptr; }
+Gtk::Widget* OrlenApp::build(const std::string& sceneID) {
+    // A hub window made while a file launch keeps the hub asleep builds
+    // nothing of the hub: it is put away unseen (mainMade).
+    if (sceneID == Scenes::mainID && hubGateClosed()) return Gtk::make_managed<Gtk::Box>();
+    return graph_ ? graph_->build(sceneID) : nullptr;
+}
+
+bool OrlenApp::hubGateClosed() {
+    auto* launch = quickPlayer_.launch();
+    return launch && launch->gateClosed();
+}
 
 bool OrlenApp::mayPresent() { return policy_ != SwitcherGate::Policy::prohibited; }
 
 void OrlenApp::mainMade(Gtk::Window& window) {
+    if (hubGateClosed()) {
+        // Made on a file launch while the hub sleeps: never seen (no content
+        // to appear, fully transparent, hidden as soon as it maps) and closed
+        // on the next turn of the main loop.
+        window.unset_child();
+        window.set_opacity(0);
+        window.signal_map().connect([&window] { window.set_visible(false); });
+        quickPlayer_.launch()->closedUnseen();
+        MainQueue::post([this, &window] {
+            if (scenes_ && scenes_->find(Scenes::mainID) == &window) window.close();
+        });
+        return;
+    }
     WindowMemory::applyFrame(window, Defaults::standard(), television());
     if (auto* appWindow = dynamic_cast<Gtk::ApplicationWindow*>(&window); appWindow && menuBar_)
         menuBar_->attach(*appWindow);
 }
 
-void OrlenApp::mainShown(Gtk::Window&) {
+void OrlenApp::mainShown(Gtk::Window& window) {
+    hubWindow_ = &window;
+    // The services a file launch held back start with the hub's content.
+    if (auto* launch = quickPlayer_.launch()) launch->startDeferredHubServices();
     // The remembered full-screen state once the window is on screen.
     MainQueue::post([this] { WindowMemory::restore(television()); });
 }
@@ -116,8 +157,9 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_);
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
+    startQuickPlayer();
     installActions();
     installCommands();
     // Test hooks for the quit path.
@@ -135,8 +177,28 @@ Television& OrlenApp::television() {
     return notBuilt_;
 }
 
+void OrlenApp::startQuickPlayer() {
+    QuickLaunch::Hooks hub;
+    hub.hubVisible = [this] { return hubWindow_ && hubWindow_->get_visible() && !minimized(*hubWindow_); };
+    hub.hubMinimized = [this] { return hubWindow_ && minimized(*hubWindow_); };
+    hub.bringHubForward = [this] {
+        if (!hubWindow_) return;
+        if (minimized(*hubWindow_)) hubWindow_->unminimize();
+        AppActivation::activate(G_OBJECT(hubWindow_->gobj()));
+    };
+    hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
+    hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
+    hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
+    quickPlayer_.start(app_, graph_->objects().shortcuts, Defaults::standard(), std::move(hub));
+    hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
+    // Quitting closes every player's engine, waiting for them one second at most.
+    quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
+}
+
 void OrlenApp::installActions() {
     app_->add_action("quit", [this] { terminate(); });
+    // "Orlen Home": the hub, also after a file launch left it asleep.
+    app_->add_action("orlen-home", [this] { quickPlayer_.launch()->showHub(); });
     app_->add_action("settings", [this] { scenes_->open(Scenes::settingsID); });
     auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
     open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
@@ -164,25 +226,30 @@ void OrlenApp::armLifeLimit() {
 void OrlenApp::onActivate() {
     finishLaunchingOnce();
     // A launch or a reopen: the main window, made again when it was closed.
+    // A player window has no menu bar: the launcher shows the hub even
+    // while a file launch keeps it asleep.
     if (!delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
+    else quickPlayer_.launch()->showHub();
 }
 
 void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
-    std::vector<std::string> paths;
+    std::vector<QuickLaunch::Item> items;
     bool linkHandled = false;
     for (auto& f : files) {
         Log::line("Orlen: opened " + f->get_uri());
         if (f->has_uri_scheme("orlen")) {
             services_.links->handle(f->get_uri());
             linkHandled = linkHandled || services_.links->presentsWindow();
-        } else if (auto path = f->get_path(); !path.empty()) {
-            paths.push_back(path);
+        } else {
+            // Only local files play; any other address is counted and dropped.
+            items.push_back({f->get_uri(), f->has_uri_scheme("file") ? f->get_path() : std::string()});
         }
     }
-    if (!paths.empty()) services_.files->open(paths);
+    bool played = !items.empty() && quickPlayer_.launch()->received(items);
     finishLaunchingOnce();
-    // The link router brings its own window forward; without it the hub shows.
-    if (!linkHandled && !delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
+    // A player or the link router brings its own window forward; without
+    // them the hub shows.
+    if (!linkHandled && !played && !delegate_->hubAsleep()) scenes_->open(Scenes::mainID);
 }
 
 int OrlenApp::run() {
@@ -194,7 +261,17 @@ int OrlenApp::run() {
     std::vector<char*> argv;
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return app_->run(static_cast<int>(kept.size()), argv.data());
+    int status = app_->run(static_cast<int>(kept.size()), argv.data());
+    // The work the quit left for the next turn (closed players drop their
+    // windows there) runs while the toolkit is still up.
+    for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns) g_main_context_iteration(nullptr, FALSE);
+    // Engines still closing at the quit deadline are left to the process's
+    // end: it ends now, without waiting for their lanes.
+    if (lateEngines_ > 0) {
+        std::fflush(nullptr);
+        Process::exitNow(status);
+    }
+    return status;
 }
 
 // The quit path --------------------------------------------------------------
@@ -279,13 +356,6 @@ std::optional<std::string> OrlenApp::reopenInBackground() {
 
 // Windows --------------------------------------------------------------------
 
-namespace {
-bool minimized(Gtk::Window& window) {
-    auto surface = window.get_surface();
-    if (!surface || !GDK_IS_TOPLEVEL(surface->gobj())) return false;
-    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-}
-}  // namespace
 
 std::vector<SwitcherGate::WindowFacts> OrlenApp::windowFacts() {
     std::vector<SwitcherGate::WindowFacts> facts;

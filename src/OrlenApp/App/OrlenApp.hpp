@@ -95,6 +95,8 @@ public:
 private:
     LaunchServices bindLaunchServices();
     void onStartup();
+    void startQuickPlayer();
+    bool hubGateClosed();
     void onActivate();
     void onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring& hint);
     void finishLaunchingOnce();
@@ -134,6 +136,9 @@ private:
     std::unique_ptr<MenuBar> menuBar_;
     sigc::connection appeared_;
     sigc::connection meshStopped_;
+    sigc::connection hubGone_, quitPlayers_;
+    Gtk::Window* hubWindow_ = nullptr;  // the hub window whose content is on screen
+    int lateEngines_ = 0;               // engines still closing at the quit deadline
     NotificationCenter::Token quitMark_;
 };
 

@@ -1,13 +1,54 @@
 #include "App/QuickPlayerServices.hpp"
 
+#include "OrlenApp/QuickPlayer/QuickWarmUp.hpp"
+#include "Platform/Defaults.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
 
 QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment)
     : standIn_(standIn),
+      environment_(environment),
       timing_(std::make_shared<QuickTiming>(QuickTiming::standard(AppPaths::support(), environment))),
       registry_(Timeline::system(), timing_),
       resume_(AppPaths::support()) {}
+
+void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, Defaults& defaults,
+                                QuickLaunch::Hooks hub) {
+    QuickPlayerController::Services services;
+    services.app = app;
+    services.shortcuts = &shortcuts;
+    services.registry = &registry_;
+    services.resume = &resume_.store();
+    services.timing = timing_;
+    services.environment = environment_;
+    services.volume = defaults.number(QuickPlayerController::volumeKey);
+    services.makeEngine = [](const MPVEngine::Options& options) { return QuickPlayerEngine::make(options); };
+    services.saveVolume = [&defaults](double volume) { defaults.set(QuickPlayerController::volumeKey, volume); };
+    // This build makes no diagnostics hub (the stand-in answers
+    // "unavailable"), so neither usage events nor failures are counted.
+    QuickPlayer::Hooks hooks;
+    hooks.activePlayer = [this]() -> std::shared_ptr<QuickPlayerController> {
+        for (auto& player : players_->players())
+            if (!player->closing() && player->window().is_active()) return player;
+        return nullptr;
+    };
+    players_ = std::make_unique<QuickPlayer>(std::move(services), std::move(hooks));
+
+    hub.open = [this](std::vector<std::filesystem::path> files) { players_->open(files); };
+    hub.mark = [this](const std::string& line) { timing_->mark(line); };
+    launch_ = std::make_unique<QuickLaunch>(std::move(hub), environment_);
+}
+
+void QuickPlayerServices::warmUp() { QuickWarmUp::start(timing_); }
+
+void QuickPlayerServices::open(const std::vector<std::string>& paths) {
+    if (!launch_) return;
+    std::vector<QuickLaunch::Item> items;
+    for (const auto& path : paths) items.push_back({path, path});
+    launch_->received(items);
+}
 
 }  // namespace orlen

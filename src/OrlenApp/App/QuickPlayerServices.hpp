@@ -1,12 +1,17 @@
 #pragma once
 // The Quick Player's shared objects as the composition root makes them: the
 // timing log (also the launch steps' timing marks), the registry of players
-// with the launch work held for the first frame, and the resume store, each
-// bound as its class's `shared()` while the application lives. Opening files
-// and the launch path are not built yet: those calls go on to the stand-in.
+// with the launch work held for the first frame, the resume store, and, once
+// the toolkit is up, the launch record (QuickLaunch) and the players' entry
+// points (QuickPlayer). The registry and the resume store are bound as their
+// classes' `shared()` while the application lives.
+#include <functional>
 #include <memory>
 
 #include "App/NotBuilt.hpp"
+#include "MainWindow/OrlenMenu.hpp"
+#include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 #include "OrlenApp/QuickPlayer/QuickResume.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
@@ -16,27 +21,51 @@
 
 namespace orlen {
 
-class QuickPlayerServices final : public LaunchTiming, public QuickPlayerLaunch {
+class Defaults;
+class ShortcutStore;
+
+class QuickPlayerServices final : public LaunchTiming,
+                                  public QuickPlayerLaunch,
+                                  public QuickPlayerMenu,
+                                  public FileOpener {
 public:
     QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment);
+
+    // With the toolkit up: the players' services and the hub's hooks.
+    void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, Defaults& defaults,
+               QuickLaunch::Hooks hub);
 
     // LaunchTiming
     void mark(const std::string& text) override { timing_->mark(text); }
     // QuickPlayerLaunch
-    bool launchFinished() override { return standIn_.launchFinished(); }
+    bool launchFinished() override { return launch_ ? launch_->finishLaunching() : false; }
     void afterFirstPixels(std::function<void()> work) override { registry_.afterFirstPixels(std::move(work)); }
     std::vector<bool> controllersShown() override { return registry_.controllersShown(); }
+    void warmUp() override;
+    // FileOpener: files reach the application through GApplication's open
+    // (its single instance hands a second launch's files to this one), so
+    // there is nothing to register; paths given here take the same path.
+    void registerHandler() override {}
+    void open(const std::vector<std::string>& paths) override;
+    // QuickPlayerMenu
+    bool take(const std::string& action) override { return players_ && players_->menu(action); }
 
     const std::shared_ptr<QuickTiming>& timing() const { return timing_; }
     QuickPlayerRegistry& registry() { return registry_; }
+    // From start() on.
+    QuickLaunch* launch() { return launch_.get(); }
+    QuickPlayer* players() { return players_.get(); }
 
 private:
     NotBuilt& standIn_;
+    EnvMap environment_;
     std::shared_ptr<QuickTiming> timing_;
     QuickPlayerRegistry registry_;
     QuickResume resume_;
     RootInstance<QuickPlayerRegistry>::Binding registryBound_{registry_};
     RootInstance<QuickResume>::Binding resumeBound_{resume_};
+    std::unique_ptr<QuickLaunch> launch_;
+    std::unique_ptr<QuickPlayer> players_;
 };
 
 }  // namespace orlen

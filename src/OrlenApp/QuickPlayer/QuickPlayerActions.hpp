@@ -15,7 +15,8 @@ public:
     // Hides the controls `after` seconds from now (unless something keeps them).
     virtual void hide(double after) = 0;
     virtual void pointerLeft() = 0;
-    // A scroll of the picture (trackpad or wheel), in the scroll controller's units.
+    // A precise scroll of the picture (a touchpad's), in points; the views
+    // never pass a mouse wheel's clicks (QuickScrub::precise).
     virtual void scrolled(double dx, double dy) = 0;
     virtual QuickPlayerModel& model() = 0;
 };

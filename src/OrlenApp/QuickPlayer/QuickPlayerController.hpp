@@ -95,9 +95,40 @@ public:
     void perform(const QuickKeyMap::Action& action) override;
     void showControls() override;
     void hide(double after) override;
-    void pointerLeft() override { hide(0.5); }
+    void pointerLeft() override;
     void scrolled(double dx, double dy) override;
     QuickPlayerModel& model() override { return *model_; }
+
+    // The heads-up message: shown at once, cleared 0.9 s after the last one.
+    static constexpr double hudSeconds = 0.9;
+    void flash(const std::string& symbol, const std::string& text, std::optional<double> level = std::nullopt);
+    // "+10 s", "−30 s", "+2 min", "−15 min" (U+2212 for the minus).
+    static std::string skipLabel(double seconds);
+    // "1×", "1.25×", "1.5×", "0.75×".
+    static std::string speedLabel(double speed);
+    // Seeks to a fraction of the film (the seek bar); clears the end at once.
+    void seekToFraction(double fraction);
+    // The level slider: 0...100, unmuting when raised above 0; no message.
+    void setVolume(double volume);
+    // Play or pause from outside (the desktop's media keys); playing at the
+    // end starts over.
+    void setPaused(bool paused);
+    // The pointer over the seek bar at a fraction (none: it left); the
+    // controls stay while it is there.
+    void hoverScrubber(std::optional<double> fraction);
+    // The window stopped being the active one.
+    void resignedActive();
+    // The subtitles' bottom margin in the engine's scaled pixels: 22, or
+    // lifted above the controls for a video view `height` points high.
+    static int subtitleMargin(bool lifted, bool fullscreen, double height);
+    bool pointerHidden() const { return pointerHidden_; }
+    // The key routine of the window's key handler, for a chord.
+    bool handleKey(const QuickKeyMap::Chord& chord);
+    // The engine's lane; none when the engine could not be made.
+    QuickEngineLane* lane() { return lane_.get(); }
+    const ShortcutStore& shortcuts() const { return *services_.shortcuts; }
+    // Milliseconds since the process started, as the timing log counts them.
+    std::int64_t timingSinceStartMs() const;
 
     // Tracks, chapters, subtitles and Float on Top.
     void selectAudio(std::optional<std::int64_t> id);
@@ -150,6 +181,8 @@ private:
     void fail(const std::string& message);
     void show();
     void fitToVideo(std::int64_t width, std::int64_t height);
+    void setPointerHidden(bool hidden);
+    void liftSubtitles(bool up);
     void refreshPosition();
     void setTracks(const std::vector<Track>& tracks);
     void setTitle(const std::filesystem::path& file);
@@ -194,6 +227,8 @@ private:
     bool closing_ = false;
     bool failed_ = false;
     bool started_ = false;
+    bool pointerHidden_ = false;
+    std::optional<std::filesystem::path> verifyKeysOut_;  // ORLEN_QUICK_VERIFY: the self-check's report
     QuickWindowFit::State fit_;
     QuickFrame frame_;
     std::optional<QuickSize> aspect_;  // the content aspect user resizing keeps

@@ -1,6 +1,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Platform/RootInstance.hpp"
 
@@ -43,6 +44,15 @@ void QuickPlayerRegistry::engineGone(const QuickTeardown& teardown) {
 double QuickPlayerRegistry::quitDeadline() {
     if (!quitDeadline_) quitDeadline_ = timeline_->monotonic() + quitAllowance;
     return *quitDeadline_;
+}
+
+int QuickPlayerRegistry::waitForTeardowns(double deadline) {
+    int late = 0;
+    for (const auto& teardown : std::vector<QuickTeardown>(teardowns_)) {
+        double left = std::max(0.0, deadline - timeline_->monotonic());
+        if (!teardown->try_acquire_for(std::chrono::duration<double>(left))) ++late;
+    }
+    return late;
 }
 
 void QuickPlayerRegistry::firstPixels() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
@@ -49,6 +50,14 @@ public:
 
     // Monotonic seconds: fixed at the first read, one second ahead.
     double quitDeadline();
+    // The registry's clock (monotonic seconds).
+    double monotonic() const { return timeline_->monotonic(); }
+    // Waits for each teardown in turn, none past `deadline` (monotonic
+    // seconds); answers how many were still closing at the deadline.
+    int waitForTeardowns(double deadline);
+
+    // The key self-check runs once: true for the first caller only.
+    bool claimKeyCheck() { return !std::exchange(keyCheckClaimed_, true); }
 
     bool firstPixelsSeen() const { return firstPixelsSeen_; }
     // A window drew its first frame: held work runs now, later work at once.
@@ -66,6 +75,7 @@ private:
     std::vector<QuickTeardown> teardowns_;
     std::optional<double> quitDeadline_;
     bool firstPixelsSeen_ = false;
+    bool keyCheckClaimed_ = false;
     std::vector<std::function<void()>> held_;
     std::vector<MainQueue::Timer> timers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

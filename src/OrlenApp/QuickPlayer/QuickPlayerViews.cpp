@@ -10,6 +10,7 @@
 #include <gtkmm/gestureclick.h>
 
 #include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
+#include "OrlenApp/QuickPlayer/QuickScrub.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -36,7 +37,9 @@ bool QuickPlayerWindow::keyPressed(unsigned keyval, unsigned state) {
     if (!actions) return false;
     auto chord = QuickPlayerKeys::chord(keyval, state);
     if (!chord) return false;
-    return QuickPlayerKeys::route(*actions, *chord, QuickPlayerKeys::bindings(shortcuts_));
+    bool taken = QuickPlayerKeys::route(*actions, *chord, QuickPlayerKeys::bindings(shortcuts_));
+    keyRouted.emit(taken);
+    return taken;
 }
 
 QuickOverlayHost::QuickOverlayHost()
@@ -113,10 +116,21 @@ QuickVideoView::QuickVideoView(std::shared_ptr<QuickGLSession> session) : sessio
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     scroll->signal_scroll().connect(
-        [this](double dx, double dy) {
+        [this, scroller = scroll.get()](double dx, double dy) {
             auto actions = controller.lock();
             if (!actions) return false;
-            actions->scrolled(dx, dy);
+            auto unit = scroller->get_unit() == Gdk::ScrollUnit::SURFACE ? QuickScrub::Unit::surface
+                                                                         : QuickScrub::Unit::wheel;
+            auto source = QuickScrub::Source::other;
+            if (GdkDevice* device = gtk_event_controller_get_current_event_device(GTK_EVENT_CONTROLLER(scroller->gobj()))) {
+                auto kind = gdk_device_get_source(device);
+                source = kind == GDK_SOURCE_TOUCHPAD ? QuickScrub::Source::touchpad
+                         : kind == GDK_SOURCE_MOUSE  ? QuickScrub::Source::mouse
+                                                     : QuickScrub::Source::other;
+            }
+            auto delta = QuickScrub::precise(unit, source, dx, dy);
+            if (!delta) return false;  // a mouse wheel never seeks
+            actions->scrolled(delta->dx, delta->dy);
             return true;
         },
         false);

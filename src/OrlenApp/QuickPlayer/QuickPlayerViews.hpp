@@ -37,6 +37,9 @@ public:
     // Tagged as a Quick Player window for the window memory.
     explicit QuickPlayerWindow(const ShortcutStore& shortcuts);
     std::weak_ptr<QuickPlayerActions> controller;
+    // Every key press that made a chord, once the player has had it: whether
+    // it was taken.
+    sigc::signal<void(bool taken)> keyRouted;
 
 private:
     bool keyPressed(unsigned keyval, unsigned state);

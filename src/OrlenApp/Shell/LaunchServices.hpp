@@ -58,6 +58,10 @@ public:
     virtual void afterFirstPixels(std::function<void()> work) = 0;
     // The `shown` reading of every Quick Player controller.
     virtual std::vector<bool> controllersShown() = 0;
+    // Starts loading the video decoder and the sound server's client in the
+    // background while the application starts; returns at once. Nothing to
+    // warm by default.
+    virtual void warmUp() {}
 };
 
 class UpdaterLaunch {
