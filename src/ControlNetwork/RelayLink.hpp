@@ -27,7 +27,8 @@ namespace orlen {
 
 // The one I/O thread of every relay link, and the TLS settings they share:
 // peers are verified against the system's authorities plus an optional extra
-// CA file (PEM), by host name or IP address.
+// CA file (PEM), by host name or IP address. Every link made on it must be
+// gone (stopped and released) before it is destroyed.
 class RelayIO {
 public:
     explicit RelayIO(std::optional<std::filesystem::path> extraCAFile = std::nullopt);

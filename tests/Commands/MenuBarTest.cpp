@@ -9,6 +9,7 @@
 #include "Commands/MenuBar.hpp"
 #include "CommandsFixture.hpp"
 #include "MainWindow/OrlenMenu.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
@@ -56,6 +57,10 @@ protected:
             owners.quit = [] {};
             owners.settings = [] {};
             owners.showHub = [] {};
+            if (bigScreen) {
+                owners.bigScreen = [this] { ++bigScreenMoves; };
+                owners.bigScreenPossible = [this] { return televisionAttached; };
+            }
             bar_ = std::make_unique<MenuBar>(group, MenuBar::Sources{objects.shortcuts, channels, objects.presence, rail,
                                                                      objects.rate, *defaults, relay, objects.standIns},
                                              owners);
@@ -91,6 +96,9 @@ protected:
     NoQuickPlayer quick;
     OrlenMenu relay{quick};
     std::unique_ptr<MenuBar> bar_;
+    bool bigScreen = false;
+    bool televisionAttached = false;
+    int bigScreenMoves = 0;
 };
 
 TEST_F(MenuBarTest, MenusInOrderWithTheChordsOfTheirActions) {
@@ -208,6 +216,22 @@ TEST_F(MenuBarTest, PerformItemsWaitForTheDispatcher) {
     EXPECT_FALSE(channels.showingChannels.get()) << "nothing installed: nothing happens";
     bar().choose("channels");
     EXPECT_TRUE(channels.showingChannels.get()) << "the Channels item acts by itself";
+}
+
+TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {
+    bigScreen = true;
+    bar();
+    auto shown = item("Play", "Move Orlen to the Big Screen");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->action, std::string("app.") + MenuBar::bigScreenAction);
+    EXPECT_FALSE(group->get_action_enabled(MenuBar::bigScreenAction)) << "no television attached";
+    // Television mode's news (a television came or went) reads the owner again.
+    televisionAttached = true;
+    NotificationCenter::shared().post("orlen.televisionModeChanged");
+    settle();
+    EXPECT_TRUE(group->get_action_enabled(MenuBar::bigScreenAction));
+    group->activate_action(MenuBar::bigScreenAction);
+    EXPECT_EQ(bigScreenMoves, 1);
 }
 
 }  // namespace

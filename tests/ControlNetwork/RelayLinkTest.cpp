@@ -263,7 +263,9 @@ TEST_F(RelayLinkTest, AnUntrustedRelayNeverConnects) {
     ASSERT_TRUE(relay_.waitFor([&] { return linesWith("dropped (") == 1; }));
     EXPECT_EQ(relay_.upgrades(), 0u);
     EXPECT_NE(log().front().find("certificate verify failed"), std::string::npos) << log().front();
+    // A link goes before the I/O it was made on.
     link_->stop();
+    link_.reset();
 }
 
 }  // namespace

@@ -116,8 +116,19 @@ private:
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
-    // The battery guard and idle quit; television mode is the stand-in's.
-    TelevisionGuards guards_{notBuilt_, notBuilt_, *this, environment_};
+    // Television mode as the guards read it: the binding once the toolkit
+    // made it, the stand-in before.
+    struct CurrentTelevision final : Television {
+        explicit CurrentTelevision(OrlenApp& app) : app(app) {}
+        bool active() const override { return app.television().active(); }
+        bool inPlaceActive() const override { return app.television().inPlaceActive(); }
+        void enterInPlace(GtkWindow* window) override { app.television().enterInPlace(window); }
+        void exitInPlace(GtkWindow* window, bool keepPage) override { app.television().exitInPlace(window, keepPage); }
+        OrlenApp& app;
+    };
+    CurrentTelevision currentTelevision_{*this};
+    // The battery guard and idle quit.
+    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, environment_};
     LaunchServices services_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;

@@ -1,5 +1,8 @@
 #include "Commands/MenuBar.hpp"
 
+#include <gdkmm/display.h>
+#include <giomm/listmodel.h>
+
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/PlaybackRate.hpp"
@@ -35,6 +38,9 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     normalSpeed_ = Gio::SimpleAction::create(normalSpeedAction);
     normalSpeed_->signal_activate().connect([this](const Glib::VariantBase&) { sources_.relay.tile("speedReset"); });
     actions_->add_action(normalSpeed_);
+    bigScreen_ = Gio::SimpleAction::create(bigScreenAction);
+    bigScreen_->signal_activate().connect([this](const Glib::VariantBase&) { choose("bigScreen"); });
+    actions_->add_action(bigScreen_);
     label_ = Gio::SimpleAction::create(labelAction);
     label_->set_enabled(false);
     actions_->add_action(label_);
@@ -97,9 +103,15 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     television_ = NotificationCenter::shared().observe(
         "orlen.televisionModeChanged", [this, life = std::weak_ptr<bool>(alive_)](const Notification&) {
             MainQueue::post([this, life] {
-                if (!life.expired()) scheduleRebuild();
+                if (life.expired()) return;
+                updateStates();
+                scheduleRebuild();
             });
         });
+    // A television plugged in or out changes whether the move can start.
+    if (auto display = Gdk::Display::get_default())
+        monitors_ = display->get_monitors()->signal_items_changed().connect(
+            [this](guint, guint, guint) { updateStates(); });
     connections_.push_back(sources_.presence.changed.connect([this] { scheduleRebuild(); }));
     connections_.push_back(sources_.rate.changed.connect([this] {
         updateStates();
@@ -121,7 +133,8 @@ MenuBar::~MenuBar() {
     idle_.disconnect();
     fullscreenToken_.reset();
     television_.reset();
-    for (const char* name : {commandAction, normalSpeedAction, fullscreenOnLaunchAction, labelAction})
+    monitors_.disconnect();
+    for (const char* name : {commandAction, normalSpeedAction, bigScreenAction, fullscreenOnLaunchAction, labelAction})
         actions_->remove_action(name);
 }
 
@@ -132,6 +145,7 @@ bool MenuBar::fullscreenOnLaunch() const {
 
 void MenuBar::updateStates() {
     normalSpeed_->set_enabled(sources_.rate.value.get() != 1.0);
+    bigScreen_->set_enabled(!owners_.bigScreenPossible || owners_.bigScreenPossible());
     bool on = fullscreenOnLaunch();
     if (Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(fullscreenOnLaunch_->get_state_variant()).get() != on)
         fullscreenOnLaunch_->set_state(Glib::Variant<bool>::create(on));
@@ -267,6 +281,8 @@ Glib::RefPtr<Gio::MenuItem> MenuBar::makeItem(const Item& item) {
     auto made = Gio::MenuItem::create(item.label, "");
     if (item.command == "speed-reset") {
         made->set_action(std::string("app.") + normalSpeedAction);
+    } else if (item.command == "bigScreen") {
+        made->set_action(std::string("app.") + bigScreenAction);
     } else if (item.command == "fullscreen-on-launch") {
         made->set_action(std::string("app.") + fullscreenOnLaunchAction);
     } else if (!item.command.empty()) {

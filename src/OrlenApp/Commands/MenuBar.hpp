@@ -71,7 +71,7 @@ public:
         std::function<void()> findFamily;
         std::function<void()> jumpPalette;      // present: "Jump To…" is listed
         std::function<void()> bigScreen;        // television mode's move
-        std::function<bool()> bigScreenPossible;
+        std::function<bool()> bigScreenPossible;  // none: always possible
     };
 
     MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners owners);
@@ -101,6 +101,8 @@ public:
 
     static constexpr const char* fullscreenOnLaunchAction = "fullscreen-on-launch";
     static constexpr const char* normalSpeedAction = "menu-normal-speed";
+    // Television mode's move: greyed while it can neither start nor leave.
+    static constexpr const char* bigScreenAction = "menu-big-screen";
     static constexpr const char* commandAction = "menu";
     // Never enabled: the rows that only tell something ("Playing at 1x").
     static constexpr const char* labelAction = "menu-label";
@@ -118,7 +120,8 @@ private:
     Sources sources_;
     Owners owners_;
     Glib::RefPtr<Gio::Menu> top_;
-    Glib::RefPtr<Gio::SimpleAction> command_, normalSpeed_, fullscreenOnLaunch_, label_;
+    Glib::RefPtr<Gio::SimpleAction> command_, normalSpeed_, bigScreen_, fullscreenOnLaunch_, label_;
+    sigc::connection monitors_;
     // Every list the bar holds (the top bar "", each menu, section and
     // submenu) with the items it shows now.
     std::map<std::string, std::pair<Glib::RefPtr<Gio::Menu>, std::vector<Item>>> lists_;

@@ -37,6 +37,22 @@ GtkWindow* chooserWindow() {
     return nullptr;
 }
 
+// The paths the chooser has selected now.
+std::vector<std::string> chosen(GtkWindow* dialog) {
+    std::vector<std::string> out;
+    GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+    for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
+        auto* file = G_FILE(g_list_model_get_item(files, i));
+        if (char* path = g_file_get_path(file)) {
+            out.emplace_back(path);
+            g_free(path);
+        }
+        g_object_unref(file);
+    }
+    if (files) g_object_unref(files);
+    return out;
+}
+
 bool hasButton(GtkWidget* widget, const char* label) {
     if (GTK_IS_BUTTON(widget)) {
         const char* l = gtk_button_get_label(GTK_BUTTON(widget));
@@ -73,7 +89,9 @@ TEST(SharedFolderPicker, ShowsTheSharingDialogAndSharesTheChosenFolder) {
     GFile* folder = g_file_new_for_path(films.c_str());
     ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), folder, nullptr));
     g_object_unref(folder);
-    test::drainMainLoop();
+    // The chooser selects a folder once it has listed the folder around it.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return chosen(dialog) == std::vector<std::string>{films.string()}; }, 30))
+        << "the chooser never selected the folder";
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(MainQueue::runUntil([&] { return h.saves == 1; }, 30));
     EXPECT_EQ(h.stored.paths, (std::vector<std::string>{"/Volumes/Media/Movies", films.string()}));

@@ -49,8 +49,13 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
     EXPECT_TRUE(phone.pair(link->code()).paired);
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenChannel{"x"}).note, "no channel called x on this computer");
     EXPECT_EQ(phone.send(ControlRequest::Command::OpenSurface{"home"}).note, "showing Home");
+    // The test display's one screen is not a computer's own panel, so
+    // television mode takes the window there, and gives it back.
     ControlState tv = phone.send(ControlRequest::Command::Television{true});
-    EXPECT_FALSE(tv.note);
+    EXPECT_FALSE(tv.note) << *tv.note;
+    EXPECT_EQ(tv.bigScreenOn, true);
+    tv = phone.send(ControlRequest::Command::Television{false});
+    EXPECT_FALSE(tv.note) << *tv.note;
     EXPECT_EQ(tv.bigScreenOn, false);
     ControlState s = phone.state();
     EXPECT_EQ(s.surface, "home");
