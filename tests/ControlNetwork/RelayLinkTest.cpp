@@ -91,7 +91,9 @@ TEST_F(RelayLinkTest, PhoneRequestsTravelThroughTheRelayToTheDispatchAndBack) {
     makeLink()->start();
     ASSERT_TRUE(waitConnected());
     EXPECT_EQ(relay_.proofs().back(), RelayKeys::macProof(keyA));
-    EXPECT_EQ(linesWith("relay: link for phone-1- connected (room " + link_->room().substr(0, 6) + ")"), 1u);
+    // The line follows the link's state on the link's thread.
+    const std::string line = "relay: link for phone-1- connected (room " + link_->room().substr(0, 6) + ")";
+    EXPECT_TRUE(relay_.waitFor([&] { return linesWith(line) == 1; })) << "no line: " << line;
 
     RelayClient phone(relay_.origin(), keyA, 60, ca_.certificate());
     auto result = phone.exchange("POST", "/control/v1?x", {{"X-Orlen-Device", "phone-1-abcdef"}}, "{\"cmd\":1}");
