@@ -40,15 +40,20 @@ int main(int argc, char** argv) {
         QuickTiming::Options timingOptions;
         timingOptions.log = work / "quickplayer.log";
         auto timing = std::make_shared<QuickTiming>(timingOptions);
-        std::vector<double> times;
-        for (int r = 0; r < runs; ++r) {
-            QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), timing);
+        // What every player of the run is made with, over `registry`.
+        auto servicesFor = [&](QuickPlayerRegistry& registry) {
             QuickPlayerController::Services services;
             services.shortcuts = &shortcuts;
             services.registry = &registry;
             services.resume = &resume;
             services.timing = timing;
             services.environment = {{"ORLEN_QUICK_TIMING", ""}};
+            return services;
+        };
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), timing);
+            auto services = servicesFor(registry);
             auto start = std::chrono::steady_clock::now();
             auto player = QuickPlayerController::make({film}, std::nullopt, services);
             registry.opened(player);
@@ -67,12 +72,7 @@ int main(int argc, char** argv) {
         // One player playing: the tick's own time (p99 of 200), then the
         // process's CPU over 60 s with the controls hidden.
         QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), timing);
-        QuickPlayerController::Services services;
-        services.shortcuts = &shortcuts;
-        services.registry = &registry;
-        services.resume = &resume;
-        services.timing = timing;
-        services.environment = {{"ORLEN_QUICK_TIMING", ""}};
+        auto services = servicesFor(registry);
         auto player = QuickPlayerController::make({film}, std::nullopt, services);
         registry.opened(player);
         player->start();

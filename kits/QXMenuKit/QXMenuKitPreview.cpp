@@ -45,25 +45,31 @@ QXFieldFace openFace(const std::string& text, std::optional<QXGlyph> leading, st
 QXOptionListMetrics listMetrics(bool sheet) { return {kRowFont, 14, 12, sheet, false}; }
 QXActionListMetrics actionMetrics(bool sheet) { return {kRowFont, sheet, false}; }
 
-// A stack of `above` (its height) then, 6 below it, an action list padded by
-// 6 on the surface at `listWidth`.
+// A field face `faceWidth` wide, then, 6 below it, a list `listHeight` tall
+// padded by 6 on the surface at `listWidth`; `paintList` draws the list from
+// its own origin.
+QXStill faceOverList(const QXFieldFace& face, double faceWidth, double listWidth, double listHeight, const QXResolved& r,
+                     std::function<void(Gtk::Snapshot&)> paintList) {
+    const double faceH = face.height();
+    QXStill still;
+    still.width = std::max(faceWidth, listWidth);
+    still.height = faceH + 6 + listHeight + 12;
+    still.draw = [=](Gtk::Snapshot& s) {
+        face.paint(s, {0, 0, faceWidth, faceH}, r);
+        QXPanelSurface::paint(s, {0, faceH + 6, listWidth, listHeight + 12}, r, false,
+                              [&](Gtk::Snapshot& c) { at(c, 6, faceH + 12, paintList); });
+    };
+    return still;
+}
+
+// A face over an action list.
 QXStill underFace(const QXFieldFace& face, double faceWidth, double listWidth, const std::vector<QXMenuSection>& sections,
                   const std::optional<std::string>& highlight, const QXResolved& r) {
     const QXActionListMetrics m = actionMetrics(false);
-    const double faceH = face.height();
     const double listH = QXActionList::layout(sections, m, listWidth - 12).height;
-    QXStill still;
-    still.width = std::max(faceWidth, listWidth);
-    still.height = faceH + 6 + listH + 12;
-    still.draw = [=](Gtk::Snapshot& s) {
-        face.paint(s, {0, 0, faceWidth, faceH}, r);
-        QXPanelSurface::paint(s, {0, faceH + 6, listWidth, listH + 12}, r, false, [&](Gtk::Snapshot& c) {
-            at(c, 6, faceH + 12, [&](Gtk::Snapshot& l) {
-                QXActionList::paint(l, listWidth - 12, sections, std::nullopt, highlight, r, m);
-            });
-        });
-    };
-    return still;
+    return faceOverList(face, faceWidth, listWidth, listH, r, [=](Gtk::Snapshot& l) {
+        QXActionList::paint(l, listWidth - 12, sections, std::nullopt, highlight, r, m);
+    });
 }
 
 // The heading of the sheet renders: 13 semibold in the theme's muted colour,
@@ -93,21 +99,10 @@ QXPreviewStyled QXMenuKitPreview::menuIndexed(const std::string& faceText, std::
         const QXOptionListMetrics m = listMetrics(false);
         const QXFieldFace face = openFace(faceText, std::nullopt, QXGlyph::chevronDown);
         const double listWidth = std::max(width, 220.0);
-        const double faceH = face.height();
         const double listH = QXOptionListPaint::stillHeight(listWidth - 12, options, searchThreshold, query, m);
-        QXStill still;
-        still.width = std::max(width, listWidth);
-        still.height = faceH + 6 + listH + 12;
-        still.draw = [=](Gtk::Snapshot& s) {
-            face.paint(s, {0, 0, width, faceH}, r);
-            QXPanelSurface::paint(s, {0, faceH + 6, listWidth, listH + 12}, r, false, [&](Gtk::Snapshot& c) {
-                at(c, 6, faceH + 12, [&](Gtk::Snapshot& l) {
-                    QXOptionListPaint::paint(l, listWidth - 12, options, selection, searchThreshold, query, highlight,
-                                             r, m);
-                });
-            });
-        };
-        return still;
+        return faceOverList(face, width, listWidth, listH, r, [=](Gtk::Snapshot& l) {
+            QXOptionListPaint::paint(l, listWidth - 12, options, selection, searchThreshold, query, highlight, r, m);
+        });
     });
 }
 
