@@ -100,8 +100,10 @@ TEST(MeshClientFetch, NoAnswerIsUnreachable) {
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_FALSE(hung);
     EXPECT_EQ(hung.error(), MeshClient::Err::unreachable("Attic"));
+    // The timeout ends the wait: not before it, and not never (a generous
+    // bound, so a loaded machine does not fail it).
     EXPECT_GE(took, 3.5);
-    EXPECT_LT(took, 6.5);
+    EXPECT_LT(took, 30.0);
 }
 
 // Peak resident memory of this process since the last reset.

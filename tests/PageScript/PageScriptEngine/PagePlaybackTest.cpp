@@ -132,9 +132,14 @@ TEST_F(PageTest, SeeksAreClampedOnEveryKindOfPlayer) {
 TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
     WebHarness& p = openWithVideo("/paused.html");
     ASSERT_EQ(p.eval("document.getElementById('v').paused"), true);
-    // Two presses 200 ms apart by the page's own clock.
-    EXPECT_EQ(p.eval("(() => { const first = window.__orlenDo('playPause'); const t = performance.now();"
-                     " while (performance.now() - t < 200) {} return [first, window.__orlenDo('playPause')]; })()"),
+    // Two presses 200 ms apart by the page's own clock, which the test holds
+    // for the two presses: a busy wait could overshoot the guard on a loaded
+    // machine.
+    EXPECT_EQ(p.eval("(() => { const real = performance.now; let t = real.call(performance);"
+                     " performance.now = () => t;"
+                     " try { const first = window.__orlenDo('playPause'); t += 200;"
+                     " return [first, window.__orlenDo('playPause')]; }"
+                     " finally { performance.now = real; } })()"),
               json::array({"ok", "ok"}))
         << "the second press is absorbed, not refused";
     EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused", 5));

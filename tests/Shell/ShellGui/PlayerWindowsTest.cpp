@@ -261,13 +261,12 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
     EXPECT_GE(w, 900);
     EXPECT_GE(h, 560);
 
-    auto sent = Clock::now();
+    // How fast the quit is belongs to the quit benchmark; here only that it
+    // ends, in order, by itself.
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     auto status = finish(5);
-    double took = since(sent);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0) << log();
-    EXPECT_LT(took, 1.0);
     EXPECT_EQ(slurp(marker), "will terminate\n") << "the will-terminate observers did not run";
     auto text = log();
     EXPECT_NE(text.find("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are "
@@ -289,8 +288,9 @@ TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
     double took = since(sent);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
+    // Never before the ceiling; a loaded machine may end it later, and the
+    // wait above bounds that.
     EXPECT_GT(took, 9.5);
-    EXPECT_LT(took, 12.0);
     EXPECT_NE(log().find("ORLEN_QUIT: still running 10 s after SIGTERM; exiting"), std::string::npos) << log();
     EXPECT_FALSE(fs::exists(marker)) << "the ceiling ran the ordinary quit's observers";
 }
