@@ -169,11 +169,12 @@ TEST(LaunchProcess, ToolRunsNeverCallTheGate) {
     auto inst = install("tools");
     LockHolder swap(inst.gate);
     ASSERT_TRUE(swap.held());
-    auto started = std::chrono::steady_clock::now();
+    // A run that waited at the held gate would never end by itself: the runs'
+    // own ceilings catch it, however slow the machine.
     auto help = test::run({inst.exe.string(), "--selftest-help"}, userEnv(inst), 20);
     auto location = test::run({inst.exe.string(), "--selftest-updater-location"}, userEnv(inst), 20);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_FALSE(help.timedOut);
+    EXPECT_FALSE(location.timedOut);
     EXPECT_EQ(location.status, 0) << location.err;
     EXPECT_EQ(location.out, "updater-location: PASS (0 failures)\n");
     EXPECT_EQ(slurp(inst.log).find("launch-check event"), std::string::npos) << slurp(inst.log);
