@@ -14,26 +14,33 @@ namespace orlen {
 
 namespace {
 void controlLog(const std::string& line) { ControlLog::note(line); }
-
-BluetoothPaneAutomation::Options automationOptions() {
-    BluetoothPaneAutomation::Options o;
-    o.note = controlLog;
-    o.settingsCommand = Defaults::standard().string(BluetoothPaneAutomation::kSettingsCommandKey);
-    o.searchPath = Environment::value("PATH").value_or("/usr/bin:/bin");
-    return o;
-}
 }  // namespace
 
-SiriRemoteBinding::SiriRemoteBinding(RemoteControl& host)
+SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system() {
+    BluetoothPaneAutomation::Options automation;
+    automation.note = controlLog;
+    automation.settingsCommand = Defaults::standard().string(BluetoothPaneAutomation::kSettingsCommandKey);
+    automation.searchPath = Environment::value("PATH").value_or("/usr/bin:/bin");
+    return Setup{Defaults::standard(),
+                 Timeline::system(),
+                 std::make_shared<SystemHidAccess>(),
+                 SiriRemoteInput::systemSources(Clock::system()),
+                 {},
+                 controlLog,
+                 std::move(automation)};
+}
+
+SiriRemoteBinding::SiriRemoteBinding(RemoteControl& host, Setup setup)
     : host_(host),
-      wizard_(controlLog),
-      access_(std::make_shared<SystemHidAccess>()),
-      input_(SiriRemoteInput::Dependencies{Defaults::standard(), Timeline::system(), access_,
-                                           SiriRemoteInput::systemSources(Clock::system()), *this, wizard_, controlLog,
+      wizard_(setup.log),
+      access_(setup.access),
+      input_(SiriRemoteInput::Dependencies{setup.defaults, setup.timeline, access_, std::move(setup.openSource), *this,
+                                           wizard_, setup.log,
                                            [](std::function<void()> work) { MainQueue::post(std::move(work)); }}),
-      automation_(bluetooth_, automationOptions()) {
+      bluetooth_(setup.bluetoothBus),
+      automation_(bluetooth_, std::move(setup.automation)) {
     pairing_ = std::make_unique<SiriRemotePairing>(
-        SiriRemotePairing::Dependencies{input_, automation_, access_, Timeline::system(), controlLog, {}});
+        SiriRemotePairing::Dependencies{input_, automation_, access_, setup.timeline, setup.log, {}});
     auto& hooks = host_.commands().hooks();
     hooks.siriRemote = [this](const std::string& action, const std::string& op) { return pairing_->remote(action, op); };
     hooks.siriRemoteState = [this]() -> std::optional<ControlSiriRemoteState> { return pairing_->wire(); };

@@ -5,10 +5,14 @@
 // wizard's one engine, which the phone reaches through the host's
 // "siriRemote" command and whose state goes into every answer. The permission
 // wizard is not built yet and says so once.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Platform/BluetoothControl.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/HidAccess.hpp"
+#include "Platform/Timeline.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
@@ -18,11 +22,27 @@ namespace orlen {
 
 class SiriRemoteBinding final : public SiriRemoteNavTarget {
 public:
-    explicit SiriRemoteBinding(RemoteControl& host);
+    // What the binding reads and watches; `system()` is the running
+    // computer's (the standard preferences, the kernel's hidraw nodes, the
+    // system bus's BlueZ, the control log).
+    struct Setup {
+        Defaults& defaults;
+        std::shared_ptr<Timeline> timeline;
+        std::shared_ptr<HidAccess> access;
+        std::function<std::unique_ptr<HidRemoteSource>(HidRemoteSource::Listener&)> openSource;
+        std::string bluetoothBus;  // empty: the system bus
+        std::function<void(const std::string&)> log;
+        BluetoothPaneAutomation::Options automation;
+        static Setup system();
+    };
+
+    explicit SiriRemoteBinding(RemoteControl& host) : SiriRemoteBinding(host, Setup::system()) {}
+    SiriRemoteBinding(RemoteControl& host, Setup setup);
     ~SiriRemoteBinding() override;
     void performLocal(const std::string& verb) override;
     SiriRemoteInput& input() { return input_; }
     SiriRemotePairing& pairing() { return *pairing_; }
+    BluetoothControl& bluetooth() { return bluetooth_; }
     // Starts the listener when the user has enabled it (the hub's first appearance).
     void startWhenEnabled();
 

@@ -1,4 +1,5 @@
-// A phone pairs an Apple TV remote through the remote host: "pair" over TLS
+// A phone pairs an Apple TV remote through the remote host and the
+// application's own binding of the two: "pair" over TLS
 // on loopback starts the wizard, the state answers follow it, the tests' BlueZ
 // shows a new Apple device that the wizard connects, its input node appears,
 // a centre press binds it, "confirmMoved" confirms, and its Down moves the
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -13,6 +15,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "ControlNetwork/ControlClient.hpp"
 #include "Home/HomeGridKeys.hpp"
+#include "App/SiriRemoteBinding.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairing.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
@@ -45,18 +48,6 @@ struct Granted : HidAccess {
     bool hwdbInstalled() const override { return true; }
 };
 
-struct HostNav : SiriRemoteNavTarget {
-    RemoteControl* host = nullptr;
-    void performLocal(const std::string& verb) override {
-        host->performLocal(ControlRequest::Command{ControlRequest::Command::Nav{verb}});
-    }
-};
-
-struct Silent : RemoteAccessWizard {
-    void configure(bool) override {}
-    void present(bool) override {}
-};
-
 TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     const fs::path root = test::freshFolder("siri-host");
     FakeBluez bluez;
@@ -75,21 +66,6 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
 
     std::vector<std::string> lines;
     auto log = [&lines](const std::string& line) { lines.push_back(line); };
-    HostNav nav;
-    Silent wizard;
-    SiriRemoteInput input(SiriRemoteInput::Dependencies{
-        defaults, timeline, access,
-        [&](HidRemoteSource::Listener& l) {
-            return std::make_unique<HidRemoteSource>(tree.paths, HidDeviceWatch::folder(tree.paths), timeline, l);
-        },
-        nav, wizard, log, [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
-    BluetoothControl bluetooth(FakeBluez::busAddress());
-    BluetoothPaneAutomation::Options options;
-    options.note = log;
-    options.hasRemoteNode = [&](const std::string& a) { return input.remotes->contains(a); };
-    BluetoothPaneAutomation automation(bluetooth, options);
-    SiriRemotePairing pairing({input, automation, access, timeline, log, {}});
-
     RemoteControl::Environment env;
     env.support = root / "support";
     env.defaults = &defaults;
@@ -98,12 +74,25 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
-    env.commands.siriRemote = [&](const std::string& action, const std::string& op) {
-        return pairing.remote(action, op);
-    };
-    env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
     RemoteControl host(env);
-    nav.host = &host;
+
+    // The application's own binding of listener, Bluetooth, wizard and host,
+    // on the fixture nodes and the tests' BlueZ.
+    SiriRemoteBinding* made = nullptr;
+    BluetoothPaneAutomation::Options options;
+    options.note = log;
+    options.hasRemoteNode = [&made](const std::string& a) { return made && made->input().remotes->contains(a); };
+    SiriRemoteBinding binding(
+        host, SiriRemoteBinding::Setup{defaults, timeline, access,
+                                       [&](HidRemoteSource::Listener& l) {
+                                           return std::make_unique<HidRemoteSource>(
+                                               tree.paths, HidDeviceWatch::folder(tree.paths), timeline, l);
+                                       },
+                                       FakeBluez::busAddress(), log, options});
+    made = &binding;
+    SiriRemoteInput& input = binding.input();
+    BluetoothControl& bluetooth = binding.bluetooth();
+    SiriRemotePairing& pairing = binding.pairing();
     host.start(&channels);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));
@@ -156,6 +145,8 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     press(0x43);
     ASSERT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[4].id; }, 10))
         << "the test press moves the cursor one row down";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "siri remote: press down"), lines.end())
+        << "the binding's log is the control log the press line goes to";
 
     auto confirmed = whileLooping([&] { return phone.send(ControlRequest::Command::SiriRemote{"confirmMoved", op}); });
     EXPECT_EQ(confirmed.note, "did confirmMoved");
