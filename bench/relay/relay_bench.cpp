@@ -3,15 +3,17 @@
 //                       (phone client -> relay -> this computer's link -> the
 //                       control server) minus p50 of the same read made
 //                       directly to the server, reads interleaved;
-//   seal_open_16k_MBps  ("seal") opening sealed 16 KiB requests for a second,
-//                       for the run script to set beside OpenSSL's own
-//                       ChaCha20-Poly1305 speed.
+//   seal_open_16k_MBps  ("seal") opening sealed 16 KiB requests for a second
+//                       of processor time, for the run script to set beside
+//                       OpenSSL's own ChaCha20-Poly1305 speed (which also
+//                       counts its own time, not the clock's).
 // The phone's client keeps its connection to the relay between reads (the
 // relay answers HTTP/1.1 keep-alive); the direct client opens a fresh TLS
 // connection for every read, as it does in use.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -48,16 +50,19 @@ double sealOpenMBps() {
     const Bytes aad = RelaySeal::requestAAD(room);
     const Bytes plain(16384, 0x5a);
     const Bytes sealed = RelaySeal::seal(plain, key, aad, Bytes(RelaySeal::nonceBytes, 1));
+    // Divided by the processor time this process spent, as `openssl speed`
+    // divides by its user time unless asked for elapsed time: on a loaded
+    // machine wall time would count the other programs' turns against us.
     std::size_t opened = 0;
-    const auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::seconds(1)) {
+    const std::clock_t start = std::clock();
+    while (std::clock() - start < CLOCKS_PER_SEC) {
         for (int i = 0; i < 64; ++i) {
             auto out = RelaySeal::openText(sealed, key, aad);
             if (!out) return -1;
             opened += out->size();
         }
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     return double(opened) / seconds / 1e6;
 }
 
