@@ -112,8 +112,9 @@ WebHarness::~WebHarness() {
             eval("void (document.fullscreenElement && document.exitFullscreen().catch(() => {}))", 5);
         } catch (const std::exception&) {
         }
-        MainQueue::runUntil([this] { return !engineFullscreen_; }, 3);
-        pump(0.3);
+        MainQueue::runUntil(
+            [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, 10);
+        pump(1.5);
     }
     if (window_) {
         gtk_window_destroy(GTK_WINDOW(window_));

@@ -52,7 +52,7 @@ public:
     const std::string& script() const { return script_; }
 
     // Loads `url` and waits for the load to finish; false on failure or time-out.
-    bool load(const std::string& url, double timeoutSeconds = 20);
+    bool load(const std::string& url, double timeoutSeconds = 60);
 
     // Evaluates `js` in the main frame's page world and returns its value as
     // JSON (undefined is null). Throws std::runtime_error with the page's

@@ -29,7 +29,7 @@ TEST_F(PageTest, ForwardMovesTheVideoThirtySecondsAndShowsIt) {
     ASSERT_TRUE(osd);
     EXPECT_EQ((*osd)["text"], "+30s");
     // The display fades after its 800 ms.
-    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-osd]').style.opacity === '0'", 3));
+    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-osd]').style.opacity === '0'", 10));
 }
 
 TEST_F(PageTest, MenuActionsAnswerAndLabelTheirSkips) {

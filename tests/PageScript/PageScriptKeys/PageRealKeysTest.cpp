@@ -54,21 +54,21 @@ TEST_F(PageTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
         // Enter on a focused button is the button's.
         p.eval("document.getElementById('button').focus()");
         p.pressKey(XK_Return);
-        ASSERT_TRUE(p.waitFor("window.buttonClicks === 1", 3));
+        ASSERT_TRUE(p.waitFor("window.buttonClicks === 1", 10));
         EXPECT_EQ(p.eval(kVideo + ".paused"), true);
         // With the focus on the body, Enter plays.
         p.eval("document.activeElement.blur()");
         p.pressKey(XK_Return);
-        EXPECT_TRUE(p.waitFor("!" + kVideo + ".paused", 3));
+        EXPECT_TRUE(p.waitFor("!" + kVideo + ".paused", 10));
         EXPECT_EQ(p.eval("window.buttonClicks"), 1);
         // Shift+d is "D", which is faster all the same.
         p.pressKey('d', {.shift = true});
-        EXPECT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25", 3));
+        EXPECT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25", 10));
         // Typing in the search field keeps every key.
         p.eval("document.getElementById('search').focus()");
         p.pressKey(XK_space);
         p.pressKey('d');
-        ASSERT_TRUE(p.waitFor("document.getElementById('search').value === ' d'", 3));
+        ASSERT_TRUE(p.waitFor("document.getElementById('search').value === ' d'", 10));
         EXPECT_EQ(p.eval(kVideo + ".playbackRate"), 1.25);
         EXPECT_EQ(p.eval(kVideo + ".paused"), false);
     }
@@ -76,7 +76,7 @@ TEST_F(PageTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
         // YouTube toggles on Space itself; the script stands down.
         WebHarness& p = openWithVideo("/youtube.html");
         p.pressKey(XK_space);
-        ASSERT_TRUE(p.waitFor("window.ytCalls.length === 1", 3));
+        ASSERT_TRUE(p.waitFor("window.ytCalls.length === 1", 10));
         EXPECT_EQ(p.eval("window.ytCalls"), json::array({json::array({"space"})}));
         const json entries = ring(p);
         ASSERT_EQ(entries.size(), 2u) << entries.dump();

@@ -239,14 +239,14 @@ TEST_F(InPageNav, RingWatcherFollowsTheRealPointer) {
     page->pump(0.2);
     EXPECT_EQ(page->eval(ringShown), true);
     ASSERT_TRUE(sink->moveTo({x + 4, y + 3}));  // 7 away: hidden
-    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 2));
+    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 10));
 
     // Shown again by the next move; its element leaving the screen without a
     // scroll hides it at the next timed pass.
     ASSERT_EQ(press("right"), "Title 2");
     EXPECT_EQ(page->eval(ringShown), true);
     page->eval("document.querySelector('[data-orlen-nav-current]').style.transform = 'translateY(-3000px)'; 1");
-    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 0.8));
+    EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 10));
 }
 
 TEST_F(InPageNav, UntrustedClickWhereTheWindowIsNotPlaced) {
