@@ -157,6 +157,7 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
+    guards_.bindTelevision(*television_);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     startQuickPlayer();
