@@ -481,6 +481,7 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
         MainQueue::runFor(1.5);
         const std::string base = std::string(shots) + "/bigscreen-card";
         test::run({"/usr/bin/xwd", "-root", "-silent", "-out", base + ".xwd"});
+        std::ofstream(base + ".tree") << test::run({"/usr/bin/xwininfo", "-root", "-tree"}).out;
         test::run({"/usr/local/bin/convert", base + ".xwd", base + ".png"});
     }
     surfaces.close();
