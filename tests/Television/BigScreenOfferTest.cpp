@@ -469,7 +469,14 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return surfaces.overlayCard()->get_mapped(); }, 10));
     auto* tvWindow = static_cast<Gtk::Window*>(surfaces.window());
     ASSERT_TRUE(MainQueue::runUntil([&] { return tvWindow->get_mapped() && surfaces.actsOnFirstClick(); }, 10));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::frame(tvWindow->gobj()) == ScreenRect{2330, 258, 460, 204}; }, 10))
+    // Centred on the television (its height is the card's, 204 give or take
+    // a pixel of font metrics).
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            const auto f = WindowPlacement::frame(tvWindow->gobj());
+            return f.x == 2330 && f.y == 258 && f.width == 460 && f.height >= 204 && f.height <= 206;
+        },
+        10))
         << WindowPlacement::frame(tvWindow->gobj()).text();
     EXPECT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::sticky(tvWindow->gobj()); }, 10));
     EXPECT_FALSE(tvWindow->is_active());
@@ -480,9 +487,7 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     if (const char* shots = std::getenv("ORLEN_TEST_SHOTS")) {
         MainQueue::runFor(1.5);
         const std::string base = std::string(shots) + "/bigscreen-card";
-        test::run({"/usr/bin/xwd", "-root", "-silent", "-out", base + ".xwd"});
-        std::ofstream(base + ".tree") << test::run({"/usr/bin/xwininfo", "-root", "-tree"}).out;
-        test::run({"/usr/local/bin/convert", base + ".xwd", base + ".png"});
+        test::run({"/usr/bin/xwd", "-name", BigScreenCard::title, "-silent", "-out", base + "-tv.xwd"});
     }
     surfaces.close();
     EXPECT_EQ(surfaces.count(), 0);
