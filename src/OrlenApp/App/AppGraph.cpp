@@ -99,6 +99,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
     remote.commands.televisionExit = [this](const std::string& reason) { television_.exit(reason); };
+    remote.commands.bigScreenName = [this] { return bigScreenName ? bigScreenName() : std::nullopt; };
     remote.commands.fullscreenInPlace = [this] { return television_.inPlaceActive(); };
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);

@@ -6,6 +6,7 @@
 // Each shared object is bound as its class's `shared()` while the graph lives;
 // subsystems reach one another through the interfaces bound here.
 #include <memory>
+#include <optional>
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -75,6 +76,8 @@ public:
 
     // The Settings window's opener, given by the application once its scenes exist.
     std::function<void()> openSettings;
+    // The television the big-screen offer sees, for the phone's answers.
+    std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
 
     // SceneContent: the hub is the root view over the application's states;

@@ -157,8 +157,13 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
+    guards_.bindTelevision(*television_);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
+    graph_->bigScreenName = [this] {
+        auto* offer = guards_.bigScreenOffer();
+        return offer ? offer->availableName() : std::nullopt;
+    };
     startQuickPlayer();
     installActions();
     installCommands();

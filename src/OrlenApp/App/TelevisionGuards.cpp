@@ -3,10 +3,18 @@
 #include <gtk/gtk.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
+#include <gdk/x11/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "App/NotBuilt.hpp"
+#include "App/TelevisionBinding.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "Television/ScreenUnmirror.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/SessionIdle.hpp"
@@ -36,6 +44,75 @@ Gtk::Overlay* firstOverlay(Gtk::Widget* widget) {
     return nullptr;
 }
 
+// What the big-screen offer asks of the application.
+class OfferHost final : public BigScreenHost {
+public:
+    OfferHost(TelevisionBinding& tv, std::function<void()> restoreLid) : tv_(tv), restoreLid_(std::move(restoreLid)) {}
+    bool televisionActive() const override { return tv_.active(); }
+    std::optional<std::string> televisionName() const override { return tv_.mode().displayName(); }
+    std::optional<std::string> enterTelevision() override { return tv_.mode().enter(nullptr); }
+    bool hasMainWindow() const override { return WindowMemory::main() != nullptr; }
+    void ensureWindow() override {
+        if (WindowMemory::main()) return;
+        // The first minimised window that is not a card: brought back.
+        GListModel* list = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
+            auto* w = GTK_WINDOW(g_list_model_get_item(list, i));
+            g_object_unref(w);
+            GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(w));
+            if (!s || !GDK_IS_TOPLEVEL(s)) continue;
+            if (!(gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED)) continue;
+            if (const char* t = gtk_window_get_title(w); t && std::string(t) == BigScreenCard::title) continue;
+            AppActivation::activate(G_OBJECT(w));
+            return;
+        }
+    }
+    void restoreLidSetting() override { restoreLid_(); }
+    bool openDisplaySettings() override {
+        // The desktop's own display settings, when installed.
+        if (Glib::find_program_in_path("gnome-control-center").empty()) return false;
+        try {
+            Glib::spawn_async("", std::vector<std::string>{"gnome-control-center", "display"},
+                              Glib::SpawnFlags::SEARCH_PATH);
+            return true;
+        } catch (const Glib::Error&) {
+            return false;
+        }
+    }
+    std::string frontClass() const override {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display || !GDK_IS_X11_DISPLAY(display)) return "?";
+        Display* d = gdk_x11_display_get_xdisplay(display);
+        Atom type;
+        int format;
+        unsigned long n = 0, rest = 0;
+        unsigned char* data = nullptr;
+        Window active = 0;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &n, &rest, &data) == Success && data) {
+            if (n == 1) active = *reinterpret_cast<Window*>(data);
+            XFree(data);
+        }
+        if (!active) return "?";
+        XClassHint hint{};
+        if (!XGetClassHint(d, active, &hint)) return "?";
+        std::string out = hint.res_class ? hint.res_class : "?";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return out;
+    }
+    void soundProbe() override {
+        std::vector<std::string> names;
+        for (const auto& s : tv_.mode().displays())
+            if (!s.builtin) names.push_back(s.name);
+        tv_.audio().probe(names);
+    }
+
+private:
+    TelevisionBinding& tv_;
+    std::function<void()> restoreLid_;
+};
+
 }  // namespace
 
 TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment)
@@ -59,7 +136,22 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
     return *battery_;
 }
 
-void TelevisionGuards::startBigScreenOffer() { notBuilt_.tell("the big-screen offer"); }
+void TelevisionGuards::startBigScreenOffer() {
+    if (offer_) return offer_->start();
+    if (!binding_) return notBuilt_.tell("the big-screen offer");
+    offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
+    cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
+        Defaults::standard(), [this] { return cardOverlay(); },
+        [] { return ShortcutStore::shared().primary(ShortcutAction::bigScreen).display(); }});
+    BigScreenOffer::Options options;
+    options.environment = environment_;
+    // On X11 RandR gives the television a CRTC of its own for this session.
+    options.unmirror = [](const BigScreenArrival::Screen&, const std::string& connector) {
+        return ScreenUnmirror::x11(connector);
+    };
+    offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, std::move(options));
+    offer_->start();
+}
 
 ClamshellControl& TelevisionGuards::clamshell() {
     if (!clamshell_)

@@ -15,6 +15,8 @@
 #include "Shell/LaunchServices.hpp"
 #include "Shell/Television.hpp"
 #include "Television/BatteryGuard.hpp"
+#include "Television/BigScreenCard.hpp"
+#include "Television/BigScreenOffer.hpp"
 #include "Television/ClamshellControl.hpp"
 #include "Television/IdleQuit.hpp"
 
@@ -23,6 +25,7 @@ namespace orlen {
 class AppControl;
 class NotBuilt;
 class ShellState;
+class TelevisionBinding;
 
 class TelevisionGuards final : public ScreenGuards,
                                public RenderJobs,
@@ -37,6 +40,10 @@ public:
     void startIdleQuit(ShellState& shell);
     BatteryGuard& batteryGuard();
     ClamshellControl& clamshell();
+    // Television mode itself, once the toolkit made it: the big-screen offer
+    // moves the window with it.
+    void bindTelevision(TelevisionBinding& binding) { binding_ = &binding; }
+    BigScreenOffer* bigScreenOffer() { return offer_.get(); }
 
     // ScreenGuards
     void startBigScreenOffer() override;
@@ -70,6 +77,10 @@ private:
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;
     std::unique_ptr<IdleQuit> idle_;
+    TelevisionBinding* binding_ = nullptr;
+    std::unique_ptr<BigScreenHost> offerHost_;
+    std::unique_ptr<BigScreenCardSurfaces> cards_;
+    std::unique_ptr<BigScreenOffer> offer_;
     ShellState* shell_ = nullptr;
     NotificationCenter::Token becameActive_, resignedActive_;
     // The window whose input is followed (a weak pointer) and when it last saw some.

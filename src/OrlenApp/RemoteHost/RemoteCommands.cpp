@@ -136,6 +136,7 @@ ControlState RemoteCommands::lightState() const {
     ControlState s(active ? std::optional<std::string>(active->id) : std::nullopt, std::nullopt, std::nullopt,
                    std::nullopt, std::nullopt, hooks_.installationId ? hooks_.installationId() : std::string());
     s.bigScreenOn = hooks_.televisionActive ? hooks_.televisionActive() : false;
+    if (hooks_.bigScreenName) s.bigScreen = hooks_.bigScreenName();
     if (hooks_.siriRemoteState) s.siriRemote = hooks_.siriRemoteState();
     return s;
 }

@@ -53,6 +53,8 @@ public:
         std::function<bool()> televisionActive;
         std::function<void()> televisionEnter;
         std::function<void(const std::string& reason)> televisionExit;
+        // The television the phone may move the window to, by its readable name.
+        std::function<std::optional<std::string>()> bigScreenName;
         // In-place full screen of the main window, and leaving it.
         std::function<bool()> fullscreenInPlace;
         std::function<void()> leaveFullscreenInPlace;

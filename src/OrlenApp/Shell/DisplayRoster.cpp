@@ -1,5 +1,7 @@
 #include "Shell/DisplayRoster.hpp"
 
+#include "ChannelKeys/BigScreenArrival.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -43,14 +45,7 @@ std::uint32_t DisplayRoster::idOf(const std::string& connector) {
 }
 
 std::optional<std::string> DisplayRoster::edidKey(const std::vector<std::uint8_t>& e) {
-    if (e.size() < 16 || e[0] != 0x00 || e[1] != 0xFF || e[7] != 0x00) return std::nullopt;
-    unsigned maker = (unsigned(e[8]) << 8) | e[9];
-    unsigned product = unsigned(e[10]) | (unsigned(e[11]) << 8);
-    std::uint32_t serial = std::uint32_t(e[12]) | (std::uint32_t(e[13]) << 8) | (std::uint32_t(e[14]) << 16) |
-                           (std::uint32_t(e[15]) << 24);
-    char text[40];
-    std::snprintf(text, sizeof text, "%x-%x-%x", maker, product, unsigned(serial));
-    return std::string(text);
+    return BigScreenArrival::edidKey(e);
 }
 
 std::optional<std::string> DisplayRoster::edidName(const std::vector<std::uint8_t>& e) {

@@ -1,0 +1,67 @@
+#pragma once
+// The big-screen offer card: a small dark card (460 × 204) naming the screen,
+// saying what the move does, with the main action in gold, "Not Now" and
+// "Not This Screen", and a footer with the shortcut that moves at any time.
+// It is shown over the main window's top-right corner (16 px in) and, on X11,
+// also in a window of its own centred on the television: kept above, on every
+// workspace, out of the taskbar and never focused (its input hint is off), so
+// the first click on it acts. Main loop only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaShell/RGB.hpp"
+#include "Television/BigScreenOffer.hpp"
+
+namespace Gtk {
+class Overlay;
+class Widget;
+}  // namespace Gtk
+
+namespace orlen {
+
+class Defaults;
+
+struct BigScreenCard {
+    static constexpr int width = 460, height = 204, inset = 16;
+    static constexpr RGB gold = RGB(0xC8A872);  // 200/168/114
+    static constexpr const char* title = "Orlen Big Screen Offer";
+
+    // The card for `screen`; `answer` gets the button pressed.
+    static Gtk::Widget* make(const BigScreenArrival::Screen& screen, const std::string& chord, Defaults& defaults,
+                             std::function<void(BigScreenCards::Answer)> answer);
+    // "Any time: Orlen menu, Move Orlen to the Big Screen (CHORD)."
+    static std::string footer(const std::string& chord);
+};
+
+class BigScreenCardSurfaces final : public BigScreenCards {
+public:
+    struct Options {
+        Defaults& defaults;
+        // The main window's overlay, or null while there is none.
+        std::function<Gtk::Overlay*()> overlay;
+        // The shortcut's text, "Shift+Ctrl+B".
+        std::function<std::string()> chord;
+    };
+    explicit BigScreenCardSurfaces(Options options);
+    ~BigScreenCardSurfaces() override;
+
+    int show(const BigScreenArrival::Screen& screen, const DisplayRoster::Entry* own,
+             std::function<void(Answer)> answer) override;
+    void close() override;
+    int count() const override;
+    std::vector<std::string> describe() const override;
+    bool actsOnFirstClick() const override;
+
+    // The card in the overlay and the television's window, while shown.
+    Gtk::Widget* overlayCard() const;
+    void* window() const;
+
+private:
+    struct Shown;
+    Options o_;
+    std::unique_ptr<Shown> shown_;
+};
+
+}  // namespace orlen

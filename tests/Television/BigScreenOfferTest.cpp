@@ -1,0 +1,500 @@
+// The big-screen offer against a roster of the test's own making (monitors
+// as the display roster gives them and a fixture DRM root), a host that
+// records what it is asked, and a manual time line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <gtkmm.h>
+
+#include "OrlenApp/Television/BigScreenCard.hpp"
+#include "OrlenApp/Television/BigScreenOffer.hpp"
+#include "OrlenApp/Television/WindowPlacement.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/FileStatus.hpp"
+#include "Platform/MainQueue.hpp"
+#include "support/TestEnv.hpp"
+#include "support/WmDisplay.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+using Screen = BigScreenArrival::Screen;
+const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
+
+std::vector<std::uint8_t> edid(const std::string& name, std::uint8_t serial) {
+    std::vector<std::uint8_t> e(128, 0);
+    const std::uint8_t head[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                 0x4D, 0xD9, 0x7C, 0x07, serial, 0x01, 0x01, 0x01};
+    std::copy(std::begin(head), std::end(head), e.begin());
+    e[57] = 0xFC;
+    for (std::size_t i = 0; i < 13; ++i) e[59 + i] = i < name.size() ? name[i] : (i == name.size() ? 0x0A : 0x20);
+    return e;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void connector(const fs::path& root, const std::string& name, const char* status, const char* enabled,
+               const std::vector<std::uint8_t>& e) {
+    writeFile(root / name / "status", std::string(status) + "\n");
+    writeFile(root / name / "enabled", std::string(enabled) + "\n");
+    writeFile(root / name / "edid", std::string(e.begin(), e.end()));
+}
+
+DisplayRoster::Entry panel() {
+    DisplayRoster::Entry e;
+    e.id = 1;
+    e.connector = "eDP-1";
+    e.builtin = true;
+    e.name = "Color LCD";
+    e.key = "610-a050-0";
+    e.frame = {0, 0, 1920, 1200};
+    return e;
+}
+
+DisplayRoster::Entry television(const std::string& key = "4dd9-77c-1010101") {
+    DisplayRoster::Entry e;
+    e.id = 2;
+    e.connector = "HDMI-1";
+    e.name = "SONY TV  *30";
+    e.key = key;
+    e.frame = {1920, 0, 1280, 720};
+    return e;
+}
+
+class RecordingCards final : public BigScreenCards {
+public:
+    int show(const Screen& s, const DisplayRoster::Entry* own, std::function<void(Answer)> a) override {
+        shown.push_back(s);
+        answer = std::move(a);
+        open = targets;
+        ownFrame = own ? std::optional<ScreenRect>(own->frame) : std::nullopt;
+        return open;
+    }
+    void close() override { open = 0; }
+    int count() const override { return open; }
+    std::vector<std::string> describe() const override {
+        return open ? std::vector<std::string>{"windowNumber=0 frame=overlay"} : std::vector<std::string>{};
+    }
+    bool actsOnFirstClick() const override { return true; }
+    int targets = 1, open = 0;
+    std::vector<Screen> shown;
+    std::function<void(Answer)> answer;
+    std::optional<ScreenRect> ownFrame;
+};
+
+class RecordingHost final : public BigScreenHost {
+public:
+    bool televisionActive() const override { return on; }
+    std::optional<std::string> televisionName() const override { return on ? name : std::nullopt; }
+    std::optional<std::string> enterTelevision() override {
+        ++enters;
+        if (refuse) return std::nullopt;
+        on = true;
+        return name;
+    }
+    bool hasMainWindow() const override { return window; }
+    void ensureWindow() override { ++ensured; }
+    void restoreLidSetting() override { ++lidRestores; }
+    bool openDisplaySettings() override {
+        ++settings;
+        return true;
+    }
+    std::string frontClass() const override { return "orlen-player"; }
+    void soundProbe() override { ++soundProbes; }
+    bool on = false, refuse = false, window = true;
+    std::optional<std::string> name = "SONY TV  *30";
+    int enters = 0, ensured = 0, lidRestores = 0, settings = 0, soundProbes = 0;
+};
+
+class BigScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(drm);
+        monitors = {panel()};
+    }
+    void TearDown() override {
+        offer.reset();
+        fs::remove_all(folder);
+    }
+    BigScreenOffer& make(EnvMap env = {}, Unmirror unmirror = nullptr) {
+        BigScreenOffer::Options o;
+        o.screens = [this] { return monitors; };
+        o.drmRoot = drm;
+        o.time = time;
+        o.environment = std::move(env);
+        o.center = &center;
+        o.unmirror = std::move(unmirror);
+        o.reportFolder = folder;
+        o.log = [this](const std::string& l) { lines.push_back(l); };
+        offer = std::make_unique<BigScreenOffer>(defaults, host, cards, std::move(o));
+        return *offer;
+    }
+    int count(const std::string& part) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::string all() const {
+        std::string out;
+        for (auto& l : lines) out += l + "\n";
+        return out;
+    }
+    std::vector<std::string> list(const char* key) const {
+        std::vector<std::string> out;
+        if (auto v = defaults.value(key); v && v->is_array())
+            for (auto& s : *v) out.push_back(s.get<std::string>());
+        return out;
+    }
+
+    fs::path folder = test::freshFolder("bigscreen");
+    fs::path drm = folder / "drm";
+    std::vector<DisplayRoster::Entry> monitors;
+    std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(1'800'000'000.0);
+    Defaults defaults{"bigscreen", folder, Defaults::Mode::Memory};
+    NotificationCenter center;
+    RecordingHost host;
+    RecordingCards cards;
+    std::vector<std::string> lines;
+    std::unique_ptr<BigScreenOffer> offer;
+};
+
+TEST_F(BigScreen, RosterAddsConnectorsWithoutAMonitorOfTheirOwn) {
+    auto& o = make();
+    // Plugged in but not driven: app-only under its EDID name.
+    connector(drm, "card0-HDMI-A-2", "connected", "disabled", edid("SONY TV", 2));
+    connector(drm, "card0-DP-1", "disconnected", "disabled", edid("GONE", 3));
+    EXPECT_EQ(BigScreenOffer::describe(o.roster(true)), "Color LCD[610-a050-0] built-in, SONY TV[4dd9-77c-1010102] app-only");
+
+    // Driven with no monitor of its own: a nameless copy, named from the
+    // connectors' names only when exactly one nameless screen and one free
+    // name are left.
+    connector(drm, "card0-HDMI-A-3", "connected", "enabled", edid("LG OLED", 4));
+    EXPECT_EQ(BigScreenOffer::describe(o.roster(false)),
+              "Color LCD[610-a050-0] built-in, SONY TV[4dd9-77c-1010102] app-only, unnamed[4dd9-77c-1010104] mirrored");
+    EXPECT_EQ(BigScreenOffer::describe(o.roster(true)),
+              "Color LCD[610-a050-0] built-in, SONY TV[4dd9-77c-1010102] app-only, LG OLED[4dd9-77c-1010104] mirrored");
+    connector(drm, "card1-DP-2", "connected", "enabled", edid("PHILIPS", 5));
+    EXPECT_EQ(count("mirrored"), 0);
+    auto two = o.roster(true);
+    EXPECT_FALSE(two[2].name);
+    EXPECT_FALSE(two[3].name) << "two nameless screens stay nameless";
+
+    // A connector whose monitor is listed is not listed twice; a bad EDID
+    // header, a truncated one and an unreadable status leave it out.
+    monitors.push_back(television("4dd9-77c-1010104"));
+    fs::remove_all(drm / "card1-DP-2");
+    connector(drm, "card1-DP-4", "connected", "enabled", {0x01, 0xFF, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+    connector(drm, "card1-DP-5", "connected", "disabled", std::vector<std::uint8_t>(8, 0));
+    fs::remove(drm / "card0-HDMI-A-2" / "status");
+    fs::create_directories(drm / "card0-HDMI-A-2" / "status");
+    EXPECT_EQ(BigScreenOffer::describe(o.roster(true)),
+              "Color LCD[610-a050-0] built-in, SONY TV  *30[4dd9-77c-1010104]");
+    EXPECT_EQ(count("connector skipped: card0-HDMI-A-2: its status cannot be read"), 1) << all();
+    o.roster(true);
+    EXPECT_EQ(count("connector skipped"), 1) << "said once";
+    EXPECT_EQ(BigScreenOffer::describe({}), "");
+}
+
+TEST_F(BigScreen, ChangesSettleIntoOneEvaluationAndThePollSeesTheKernel) {
+    auto& o = make();
+    o.start();
+    EXPECT_EQ(count("watching; attached at launch: Color LCD[610-a050-0] built-in"), 1) << all();
+    monitors.push_back(television());
+    o.scheduleEvaluate();
+    time->advance(0.5);
+    o.scheduleEvaluate();
+    time->advance(1.1);
+    EXPECT_EQ(o.evaluations(), 0);
+    time->advance(0.1);
+    EXPECT_EQ(o.evaluations(), 1) << "1.2 s after the second";
+    EXPECT_EQ(cards.shown, (std::vector<Screen>{Screen{"4dd9-77c-1010101", "SONY TV  *30", false, false, false}}));
+    EXPECT_EQ(count("card shown on 1 screen(s) for SONY TV"), 1) << all();
+
+    // The kernel starts driving a connector that was plugged in but unused:
+    // only its offer key changes, which only the poll sees.
+    connector(drm, "card0-HDMI-A-2", "connected", "disabled", edid("LG", 7));
+    time->advance(3.0);
+    time->advance(1.2);
+    EXPECT_EQ(o.evaluations(), 2);
+    // Flipped: seen within one poll and the settle time.
+    writeFile(drm / "card0-HDMI-A-2" / "enabled", "enabled\n");
+    time->advance(4.2);
+    EXPECT_EQ(o.evaluations(), 3) << all();
+    EXPECT_EQ(count("screens now: Color LCD[610-a050-0] built-in, SONY TV  *30[4dd9-77c-1010101], LG[4dd9-77c-1010107] mirrored"), 1) << all();
+}
+
+TEST_F(BigScreen, TheCardClosesForEachReasonAndDeclining) {
+    auto& o = make();
+    const Screen tv{"probe-sony", "SONY TV  *30", false, false, false};
+    o.showCards(tv);
+    o.showCards(tv);
+    EXPECT_EQ(count("card closed (replaced)"), 1);
+    time->advance(89.9);
+    EXPECT_EQ(cards.count(), 1);
+    time->advance(0.1);
+    EXPECT_EQ(count("card closed (no answer in 90 s)"), 1) << all();
+    EXPECT_FALSE(o.openKey());
+
+    o.showCards(tv);
+    cards.answer(BigScreenCards::Answer::notThisScreen);
+    EXPECT_EQ(count("card closed (Not This Screen for SONY TV)"), 1) << all();
+    EXPECT_EQ(list(BigScreenArrival::declinedKey), std::vector<std::string>{"probe-sony"});
+    time->advance(100);
+    EXPECT_EQ(count("no answer"), 1) << "an answer cancels the close";
+
+    cards.targets = 0;
+    o.showCards(tv);
+    EXPECT_EQ(count("card shown on 0 screen(s) for SONY TV"), 1);
+    EXPECT_EQ(o.openKey(), std::optional<std::string>("probe-sony"));
+    time->advance(90);
+    EXPECT_FALSE(o.openKey());
+    EXPECT_EQ(count("card closed"), 3) << "nothing to close logs nothing";
+}
+
+TEST_F(BigScreen, TheMoveSavesOnlyOnceTelevisionModeIsOn) {
+    monitors.push_back(television());
+    auto& o = make();
+    o.roster(true);
+    const Screen tv{"4dd9-77c-1010101", "SONY TV  *30", false, false, false};
+    defaults.set(BigScreenArrival::declinedKey, std::vector<std::string>{tv.key});
+    o.moveOrlen(tv, "he pressed the card");
+    EXPECT_EQ(host.enters, 1);
+    EXPECT_EQ(host.ensured, 1);
+    EXPECT_EQ(defaults.string(BigScreenOffer::displayNameKey), std::optional<std::string>("SONY TV  *30"));
+    EXPECT_EQ(list(BigScreenArrival::alwaysKey), std::vector<std::string>{tv.key});
+    EXPECT_TRUE(list(BigScreenArrival::declinedKey).empty());
+    EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{tv.key, "SONY TV"}}));
+    EXPECT_EQ(count("on SONY TV  *30"), 1) << all();
+
+    // Refused: nothing saved.
+    o.forget(tv.key);
+    host.on = false;
+    host.refuse = true;
+    o.moveOrlen(tv, "again");
+    EXPECT_EQ(count("television mode refused; see ORLEN_TV"), 1);
+    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+}
+
+TEST_F(BigScreen, AMirroredMoveNeedsMirroringToEnd) {
+    std::vector<std::string> asked;
+    std::optional<bool> answer;
+    connector(drm, "card0-HDMI-A-1", "connected", "enabled", edid("SONY TV", 1));
+    auto& o = make({}, [&](const Screen&, const std::string& c) {
+        asked.push_back(c);
+        if (answer == true) monitors.push_back(television());
+        return answer;
+    });
+    const auto roster = o.roster(true);
+    ASSERT_EQ(roster.size(), 2u);
+    const Screen tv = roster[1];
+    EXPECT_TRUE(tv.mirrored);
+
+    // No way to end it: nothing moved, nothing saved.
+    o.moveOrlen(tv, "test");
+    EXPECT_EQ(count("mirroring cannot be ended here; nothing moved"), 1) << all();
+    answer = false;
+    o.moveOrlen(tv, "test");
+    EXPECT_EQ(count("mirroring ended: false"), 1);
+    EXPECT_EQ(count("could not end mirroring; nothing moved"), 1);
+    EXPECT_EQ(host.enters, 0);
+    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+
+    // Ended, but no screen of its own within 20 more looks.
+    answer = std::nullopt;
+    o.moveOrlen(tv, "test");
+    EXPECT_EQ(asked, (std::vector<std::string>{"HDMI-A-1", "HDMI-A-1", "HDMI-A-1"}));
+
+    answer = true;
+    o.moveOrlen(tv, "test");
+    EXPECT_EQ(count("mirroring ended: true"), 1);
+    EXPECT_EQ(host.enters, 1);
+    EXPECT_EQ(list(BigScreenArrival::alwaysKey), std::vector<std::string>{tv.key});
+}
+
+TEST_F(BigScreen, AScreenThatNeverBecomesItsOwnMovesNothing) {
+    connector(drm, "card0-HDMI-A-1", "connected", "enabled", edid("SONY TV", 1));
+    auto& o = make({}, [](const Screen&, const std::string&) { return std::optional<bool>(true); });
+    const Screen tv = o.roster(true)[1];
+    o.moveOrlen(tv, "test");
+    time->advance(5.9);
+    EXPECT_EQ(count("never became its own"), 0);
+    time->advance(0.1);
+    EXPECT_EQ(count("the screen never became its own after un-mirroring; nothing moved"), 1) << all();
+    EXPECT_EQ(host.enters, 0);
+}
+
+TEST_F(BigScreen, AppOnlyOpensTheSettingsAndSavesNothing) {
+    auto& o = make();
+    const Screen tv{"k", "SONY TV", false, false, true};
+    o.showCards(tv);
+    cards.answer(BigScreenCards::Answer::move);
+    EXPECT_EQ(host.settings, 1);
+    EXPECT_EQ(count("card closed (moving)"), 1);
+    EXPECT_EQ(count("SONY TV is app-only; opening the display settings"), 1) << all();
+    EXPECT_TRUE(list(BigScreenArrival::alwaysKey).empty());
+    EXPECT_EQ(host.enters, 0);
+}
+
+TEST_F(BigScreen, ATelevisionThatBlinksIsResumedWithinTwoMinutes) {
+    defaults.set(BigScreenArrival::choiceKey, "off");
+    monitors.push_back(television());
+    auto& o = make();
+    o.start();
+    host.on = true;
+    o.onTelevisionChanged();
+    // Gone: television mode ends, the screen with it.
+    monitors.pop_back();
+    host.on = false;
+    o.onTelevisionChanged();
+    EXPECT_EQ(count("television mode left because its screen went away; watching 120 s for it to return"), 1);
+    o.scheduleEvaluate();
+    time->advance(1.2);
+    time->advance(98.8);
+    monitors.push_back(television());
+    o.scheduleEvaluate();
+    time->advance(1.2);
+    EXPECT_EQ(count("action: resume("), 1) << all();
+    EXPECT_EQ(host.enters, 1);
+    EXPECT_TRUE(cards.shown.empty());
+
+    // After 130 s: an ordinary arrival, offered.
+    defaults.set(BigScreenArrival::choiceKey, "Move");
+    EXPECT_EQ(o.choice(), BigScreenArrival::Choice::offer);
+    o.onTelevisionChanged();
+    monitors.pop_back();
+    host.on = false;
+    o.onTelevisionChanged();
+    o.scheduleEvaluate();
+    time->advance(130);
+    monitors.push_back(television());
+    o.forget("4dd9-77c-1010101");
+    o.scheduleEvaluate();
+    time->advance(1.2);
+    EXPECT_EQ(cards.shown.size(), 1u) << all();
+}
+
+TEST_F(BigScreen, NoTelevisionLeftPutsTheLidBack) {
+    monitors.push_back(television());
+    auto& o = make();
+    o.start();
+    o.evaluate();
+    EXPECT_EQ(host.lidRestores, 0);
+    monitors.pop_back();
+    o.evaluate();
+    EXPECT_EQ(host.lidRestores, 1);
+}
+
+TEST_F(BigScreen, LaunchReturnsToTheRememberedTelevisionExceptInTestInstances) {
+    monitors.push_back(television());
+    defaults.set(BigScreenOffer::displayNameKey, "SONY TV  *30");
+    defaults.set(BigScreenArrival::onAtQuitKey, true);
+    {
+        auto& o = make({{"ORLEN_PROBE_X", "1"}});
+        o.launchCheck(60);
+        EXPECT_TRUE(lines.empty());
+    }
+    host.window = false;
+    auto& o = make();
+    o.launchCheck(2);
+    host.window = true;
+    time->advance(0.5);
+    EXPECT_EQ(count("launch: Color LCD[610-a050-0] built-in, SONY TV  *30[4dd9-77c-1010101]; action: move("), 1)
+        << all();
+    EXPECT_EQ(host.enters, 1);
+}
+
+TEST_F(BigScreen, SavedNamesOfAnotherShapeReadAsEmpty) {
+    auto& o = make();
+    defaults.set(BigScreenArrival::alwaysKey, nlohmann::json::array({"b", "a", 7, "a"}));
+    defaults.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"a", "Den TV"}});
+    EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{"a", "Den TV"}, {"b", "A television"}}));
+    defaults.set(BigScreenOffer::savedNamesKey, nlohmann::json{{"a", "Den TV"}, {"b", 3}});
+    EXPECT_EQ(o.savedTelevisions(), (std::vector<BigScreenOffer::Saved>{{"a", "A television"}, {"b", "A television"}}));
+}
+
+TEST_F(BigScreen, ProbeReportsAreWholePrivateAndReplaceALink) {
+    const fs::path report = folder / BigScreenOffer::reportName;
+    const fs::path elsewhere = folder / "elsewhere.txt";
+    writeFile(elsewhere, "keep");
+    fs::create_symlink(elsewhere, report);
+    connector(drm, "card0-HDMI-A-2", "connected", "disabled", edid("SONY TV", 2));
+    auto& o = make({{"ORLEN_PROBE_BIGSCREEN", "app-only"}, {"ORLEN_PROBE_TVSOUND", "1"}});
+    o.start();
+    EXPECT_EQ(host.soundProbes, 1);
+    time->advance(5);
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text,
+              "mode=app-only\nfrontBefore=orlen-player\nfrontAfter=orlen-player\n"
+              "roster=Color LCD[610-a050-0] built-in, SONY TV[4dd9-77c-1010102] app-only\navailableName=nil\n"
+              "card windowNumber=0 frame=overlay\nstate=done\n");
+    const auto status = FileStatus::ofEntry(report);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isRegular()) << "the link itself is replaced";
+    EXPECT_EQ(status->mode, 0600u);
+    std::ifstream kept(elsewhere);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep");
+    EXPECT_EQ(cards.shown.at(0).appOnly, true);
+}
+
+TEST_F(BigScreen, ClickProbeWithoutATelevisionSaysSo) {
+    auto& o = make({{"ORLEN_PROBE_BIGSCREEN", "click"}});
+    o.start();
+    time->advance(3);
+    std::ifstream in(folder / BigScreenOffer::reportName);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}),
+              "mode=click\nNOT MEASURED: no external screen attached\nstate=done\n");
+}
+
+// The card itself, over a window's overlay and in its own window on the
+// television's monitor, on the test's display.
+TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+    auto* window = new Gtk::Window();
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->set_child(*Gtk::make_managed<Gtk::Label>("Orlen"));
+    window->set_child(*overlay);
+    window->set_default_size(1000, 640);
+    window->set_visible(true);
+    BigScreenCardSurfaces surfaces({defaults, [&] { return overlay; }, [] { return std::string("Shift+Ctrl+B"); }});
+    int moved = 0;
+    DisplayRoster::Entry own = television();
+    EXPECT_EQ(surfaces.show(Screen{"k", "SONY TV  *30", false, false, false}, &own,
+                            [&](BigScreenCards::Answer a) { moved += a == BigScreenCards::Answer::move; }),
+              2);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return surfaces.overlayCard()->get_mapped(); }, 10));
+    auto* tvWindow = static_cast<Gtk::Window*>(surfaces.window());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return tvWindow->get_mapped() && surfaces.actsOnFirstClick(); }, 10));
+    // Centred on the television (its height is the card's, 204 give or take
+    // a pixel of font metrics).
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            const auto f = WindowPlacement::frame(tvWindow->gobj());
+            return f.x == 2330 && f.y == 258 && f.width == 460 && f.height >= 204 && f.height <= 206;
+        },
+        10))
+        << WindowPlacement::frame(tvWindow->gobj()).text();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::sticky(tvWindow->gobj()); }, 10));
+    EXPECT_FALSE(tvWindow->is_active());
+    const auto described = surfaces.describe();
+    ASSERT_EQ(described.size(), 2u);
+    EXPECT_EQ(described[0].rfind("windowNumber=0 ", 0), 0u);
+    EXPECT_NE(described[1].find("key=false"), std::string::npos) << described[1];
+    if (const char* shots = std::getenv("ORLEN_TEST_SHOTS")) {
+        MainQueue::runFor(1.5);
+        const std::string base = std::string(shots) + "/bigscreen-card";
+        test::run({"/usr/bin/xwd", "-name", BigScreenCard::title, "-silent", "-out", base + "-tv.xwd"});
+    }
+    surfaces.close();
+    EXPECT_EQ(surfaces.count(), 0);
+    EXPECT_EQ(moved, 0);
+    window->set_visible(false);
+    delete window;
+}
+
+}  // namespace
+}  // namespace orlen
