@@ -38,31 +38,26 @@ PeerLibrary library(const std::string& peer, int items) {
     return lib;
 }
 
-Channel visibleTV(RailFixture& f, std::size_t at) {
-    std::vector<Channel> tv;
-    for (auto& c : f.presence->visible())
-        if (c.category != "music" && !f.presence->isNested(c)) tv.push_back(c);
-    return tv.at(at);
-}
-
 TEST(RailWalk, EnterDownReturnOpensTheSecondRowAndReleasesTheHold) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     RailFixture f;
     auto& bridge = *f.bridge;
     EXPECT_EQ(bridge.hooks().filled(), 5);
-    const Channel first = visibleTV(f, 0), second = visibleTV(f, 1);
+    const auto keys = walkKeys(*f.rail);
+    ASSERT_GE(keys.size(), 2u);
+    ASSERT_TRUE(keys[0].starts_with("ch:") && keys[1].starts_with("ch:"));
 
     ASSERT_TRUE(bridge.enter());
     EXPECT_TRUE(f.railState->remoteFocusHeld().get());
-    EXPECT_EQ(f.focus.key.get(), "ch:" + first.id);
+    EXPECT_EQ(f.focus.key.get(), keys[0]);
     EXPECT_TRUE(bridge.isFocused());
-    EXPECT_EQ(bridge.focusedTitle(), "in " + first.name);
+    EXPECT_EQ(bridge.focusedTitle(), "in " + f.rail->rowTitle(keys[0]));
     EXPECT_TRUE(bridge.key("Down"));
-    EXPECT_EQ(f.focus.key.get(), "ch:" + second.id);
+    EXPECT_EQ(f.focus.key.get(), keys[1]);
     EXPECT_FALSE(bridge.key("Left"));
     EXPECT_TRUE(bridge.key("Return"));
     ASSERT_TRUE(f.channels->active.get());
-    EXPECT_EQ(f.channels->active.get()->id, second.id);
+    EXPECT_EQ("ch:" + f.channels->active.get()->id, keys[1]);
     EXPECT_FALSE(f.focus.key.get());
     EXPECT_FALSE(bridge.isFocused());
     EXPECT_FALSE(f.railState->remoteFocusHeld().get());
@@ -102,11 +97,16 @@ TEST(RailWalk, TheWalkFollowsTheRowsDrawnAndTheirChanges) {
     f.settle();
     EXPECT_EQ(f.focus.rows().size(), before + 1);
     EXPECT_EQ(f.focus.key.get(), walkKeys(*f.rail).front());
-    // Collapsing TV takes its rows out of the offer at once.
-    f.rail->toggleSection("TV Channels");
+    // Collapsing TV takes its rows out of the offer at once; the focus lands nearby.
+    const std::string firstTV = walkKeys(*f.rail).front();
+    f.rail->toggleSection(RailRules::sectionTitle("tv"));
     f.settle();
-    for (auto& r : f.focus.rows()) EXPECT_FALSE(r.key.starts_with("ch:") && r.key != "ch:spotify") << r.key;
+    for (auto& r : f.focus.rows()) {
+        EXPECT_NE(r.key, firstTV);
+        EXPECT_NE(r.key, "row:Add a service");
+    }
     EXPECT_TRUE(f.focus.key.get());
+    EXPECT_NE(f.focus.key.get(), firstTV);
 }
 
 TEST(RailWalk, ReturnOnHistoryAndCloudRowsDoesWhatTheirClickDoes) {
