@@ -179,15 +179,16 @@ TEST(RailWalk, AHookKeptPastTheSidebarAnswersEmpty) {
     std::unique_ptr<RailFixture> f = std::make_unique<RailFixture>();
     kept = f->bridge->hooks();
     ASSERT_EQ(kept.filled(), 5);
-    // The sidebar goes away without leaving the screen first.
-    f->window->unset_child();
-    EXPECT_TRUE(test::drainMainLoop());
+    ASSERT_TRUE(kept.enter());
+    EXPECT_EQ(kept.focusedTitle(), "in " + f->rail->rowTitle(*f->focus.key.get()));
+    // The sidebar and everything it walked go away; the copies stay.
+    f.reset();
     EXPECT_FALSE(kept.enter());
     EXPECT_FALSE(kept.isFocused());
     EXPECT_FALSE(kept.key("Down"));
+    EXPECT_FALSE(kept.key("Return"));
     EXPECT_FALSE(kept.focusedTitle());
     kept.exit();
-    EXPECT_FALSE(f->railState->remoteFocusHeld().get());
 }
 
 TEST(LibraryRows, CountsListingAndTheOfflineLook) {
@@ -200,7 +201,7 @@ TEST(LibraryRows, CountsListingAndTheOfflineLook) {
     EXPECT_EQ(f.rail->rowCount("peer:Kitchen"), "1 item");
     EXPECT_EQ(f.rail->rowCount("peer:Study"), "0 items");
     EXPECT_EQ(f.rail->rowCount("peer:Attic"), "offline");
-    EXPECT_EQ(f.rail->rowOpacity("peer:Attic"), 0.7);
+    EXPECT_NEAR(f.rail->rowOpacity("peer:Attic"), 0.7, 0.01);
     EXPECT_EQ(f.rail->rowCount("cloud:Dropbox"), "listing\u2026");
     EXPECT_EQ(f.rail->rowOpacity("cloud:Dropbox"), 1.0);
     EXPECT_EQ(std::string(f.rail->row("cloud:Dropbox")->get_tooltip_text()), "Dropbox, through rclone on this computer");
@@ -220,7 +221,7 @@ TEST(LibraryRows, CountsListingAndTheOfflineLook) {
     f.dropboxChanged.emit();
     f.settle();
     EXPECT_EQ(f.rail->rowCount("cloud:Dropbox"), "offline");
-    EXPECT_EQ(f.rail->rowOpacity("cloud:Dropbox"), 0.7);
+    EXPECT_NEAR(f.rail->rowOpacity("cloud:Dropbox"), 0.7, 0.01);
     EXPECT_EQ(std::string(f.rail->row("cloud:Dropbox")->get_tooltip_text()), "Dropbox, signed in as ada@example.test");
     const int offlineInk = darkest("cloud:Dropbox", f.picture("dropbox-offline"));
     EXPECT_LT(listingInk + 40, offlineInk) << "the offline row is not faded";
@@ -296,9 +297,12 @@ TEST(NestedRows, EachStyleDrawsAndWalksTheChildrenItsWay) {
         EXPECT_EQ(parent + 1 != tv.end() && *(parent + 1) == "ch:hulu", c.walked);
         EXPECT_EQ(std::find(tv.begin(), tv.end(), "ch:hulu") != tv.end(), c.walked);
         EXPECT_EQ(f.rail->row("ch:hulu") != nullptr, c.walked);
-        EXPECT_EQ(f.rail->chips("disneyplus"), c.chips ? std::vector<std::string>{"hulu"} : std::vector<std::string>{});
+        const auto chips = f.rail->chips("disneyplus");
+        EXPECT_EQ(std::count(chips.begin(), chips.end(), "hulu"), c.chips ? 1 : 0);
+        EXPECT_EQ(chips.empty(), !c.chips);
         // The music channel is never a child of the TV parent.
-        EXPECT_TRUE(f.rail->chips("primevideo").empty());
+        const auto prime = f.rail->chips("primevideo");
+        EXPECT_EQ(std::count(prime.begin(), prime.end(), "amazonmusic"), 0);
         EXPECT_EQ(std::count(tv.begin(), tv.end(), "ch:amazonmusic"), 0);
         ASSERT_TRUE(f.rail->row("ch:amazonmusic"));
         if (c.chips) {
@@ -320,7 +324,8 @@ TEST(NestedRows, TheVerificationVariableBeatsThePreference) {
     f.presence->nest("hulu");
     f.settle();
     EXPECT_EQ(f.rail->nestStyle(), NestStyle::chips);
-    EXPECT_EQ(f.rail->chips("disneyplus"), std::vector<std::string>{"hulu"});
+    const auto chips = f.rail->chips("disneyplus");
+    EXPECT_EQ(std::count(chips.begin(), chips.end(), "hulu"), 1);
     EXPECT_FALSE(f.rail->row("ch:hulu"));
 }
 

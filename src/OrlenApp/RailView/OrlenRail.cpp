@@ -908,7 +908,7 @@ std::vector<RailFocus::Row> OrlenRail::focusRows() {
         s.collapsed = key != "comingsoon" && collapsed_.contains(RailRules::sectionTitle(key));
         auto add = [&](std::string rowKey, std::string title, std::function<void()> act) {
             s.rows.push_back(rowKey);
-            byKey[rowKey] = RailFocus::Row{std::move(rowKey), std::move(title), std::move(act)};
+            byKey[rowKey] = RailFocus::Row{rowKey, std::move(title), std::move(act)};
         };
         auto channel = [&](const Channel& c) { add("ch:" + c.id, c.name, [this, c] { parts_.channels.open(c); }); };
         if (key == "tv") {
