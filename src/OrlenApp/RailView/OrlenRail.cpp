@@ -5,6 +5,7 @@
 #include <gdkmm/contentprovider.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/centerbox.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -798,17 +799,14 @@ void OrlenRail::libraryRow(const LibraryViewModel::PeerStatus& peer, bool cloud)
 
     auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* mark = Gtk::make_managed<Gtk::Box>();
+    auto* mark = Gtk::make_managed<Gtk::CenterBox>();
     mark->set_size_request(18, -1);
+    mark->set_hexpand(false);
     if (cloud) {
         const RGB color = peer.reachable ? palette_.online : listing ? palette_.textSecondary : palette_.offline;
-        auto* symbol = Gtk::make_managed<SymbolView>("cloud.fill", 11, color);
-        symbol->set_hexpand(true);
-        mark->append(*symbol);
+        mark->set_center_widget(*Gtk::make_managed<SymbolView>("cloud.fill", 11, color));
     } else {
-        auto* dot = Gtk::make_managed<RailDot>(7, peer.reachable ? palette_.online : palette_.offline);
-        dot->set_hexpand(true);
-        mark->append(*dot);
+        mark->set_center_widget(*Gtk::make_managed<RailDot>(7, peer.reachable ? palette_.online : palette_.offline));
     }
     box->append(*mark);
     auto* name = label(peer.name, 13.5, selected ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, palette_.textPrimary);

@@ -96,10 +96,14 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     badge_.set_name(styleName_ + "-badge");
     badge_.set_size_request(26, 26);
     badge_.set_halign(Gtk::Align::CENTER);
+    badge_.set_valign(Gtk::Align::END);
+    badge_.set_vexpand(false);
+    badge_.set_hexpand(false);
     badge_.set_margin_bottom(12);
+    badge_.set_margin_top(6);
     badgeLabel_.set_halign(Gtk::Align::CENTER);
     badgeLabel_.set_valign(Gtk::Align::CENTER);
-    badgeLabel_.set_vexpand(true);
+    badgeLabel_.set_size_request(26, 26);
     TextStyles::apply(badgeLabel_, 11, Pango::Weight::BOLD, palette_.textPrimary);
     badge_.append(badgeLabel_);
     append(badge_);
