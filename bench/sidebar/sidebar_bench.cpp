@@ -2,7 +2,9 @@
 // from making it to the end of its first painted frame, beside a Gtk::ListBox
 // of 110 rows of an icon and a label made and painted in the same run; the
 // time from the pointer's hover moving to the next row to the painted frame;
-// and the time from one channel's sign-in mark to the repainted frame.
+// the time from one channel's sign-in mark to the repainted frame; the remote's
+// "Down" to the painted ring beside keyboard focus moving down a ListBox of 110
+// rows; and the icon strip with 60 channels made and painted.
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
@@ -30,6 +32,7 @@
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/OrlenRail.hpp"
+#include "RailView/RailStrip.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -202,7 +205,72 @@ int main(int argc, char** argv) {
         signin.push_back(ms(start, painted.at));
         MainQueue::runFor(0.05);
     }
+    // The remote's "Down" from row to row: to the frame that paints the ring.
+    std::vector<double> remote;
+    if (auto h = rail->hoveredRow()) rail->hoverRow(*h, false);  // the pointer's fill would hide the ring
+    focus.offer(rail->focusRows());
+    focus.enter();
+    MainQueue::runFor(0.3);
+    for (int i = 0; i < hovers; ++i) {
+        if (!focus.key.get()) break;
+        const std::string was = *focus.key.get();
+        int before = painted.count;
+        auto start = Steady::now();
+        if (!focus.press("Down") || focus.key.get() == was) {
+            focus.enter();  // the last row: back to the top, untimed
+            MainQueue::runFor(0.2);
+            continue;
+        }
+        MainQueue::runUntil([&] { return painted.count > before; }, 2);
+        remote.push_back(ms(start, painted.at));
+        if (auto* row = rail->row(*focus.key.get())) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+    }
     window.unset_child();
+    MainQueue::runFor(0.05);
+
+    // The peer: keyboard focus moving down a ListBox of 110 rows.
+    std::vector<double> keyboard;
+    {
+        auto* box = Gtk::make_managed<Gtk::ListBox>();
+        for (size_t i = 0; i < 110; ++i) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            row->append(*Gtk::make_managed<SymbolView>("clock", 18, RGB(0x336699)));
+            row->append(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+            box->append(*row);
+        }
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_child(*box);
+        window.set_child(*scroller);
+        MainQueue::runUntil([&] { return box->get_mapped(); }, 5);
+        MainQueue::runFor(0.3);
+        for (int i = 0; i < hovers; ++i) {
+            auto* row = box->get_row_at_index(i % 109 + 1);
+            if (!row) break;
+            int before = painted.count;
+            auto start = Steady::now();
+            row->grab_focus();
+            MainQueue::runUntil([&] { return painted.count > before; }, 2);
+            keyboard.push_back(ms(start, painted.at));
+            MainQueue::runFor(0.02);
+        }
+        window.unset_child();
+        MainQueue::runFor(0.05);
+    }
+
+    // The icon strip with 60 channels: made to the end of its first painted frame.
+    std::vector<double> strip;
+    for (int r = 0; r < rounds; ++r) {
+        int before = painted.count;
+        auto start = Steady::now();
+        auto* column = Gtk::make_managed<RailStrip>(
+            RailStrip::Parts{shell, channels, railState, presence, icons, prefs, {}, [] { return std::string("Ada"); }},
+            RailChrome{}, Palette::light());
+        window.set_child(*column);
+        MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 5);
+        strip.push_back(ms(start, painted.at));
+        window.unset_child();
+        MainQueue::runFor(0.05);
+    }
     std::filesystem::remove_all(folder);
 
     std::printf("sidebar_rows_built %zu rows\n", channelRows + historyRows);
@@ -212,5 +280,8 @@ int main(int argc, char** argv) {
     std::printf("sidebar_signin_repaint_median %.2f ms\n", median(signin));
     std::printf("sidebar_signin_repaint_max %.2f ms\n", signin.empty() ? 0.0 : *std::max_element(signin.begin(), signin.end()));
     std::printf("sidebar_signin_changes_measured %zu changes\n", signin.size());
+    std::printf("sidebar_remote_down_to_paint_p95 %.2f ms\n", percentile(remote, 0.95));
+    std::printf("listbox_keyboard_focus_to_paint_p95 %.2f ms\n", percentile(keyboard, 0.95));
+    std::printf("strip_60_build_paint_median %.2f ms\n", median(strip));
     return 0;
 }

@@ -28,6 +28,11 @@ ItemList ShellState::items() {
     return ofSelectedPeer(model.visibleItems());
 }
 
+std::int64_t ShellState::counts(std::string_view peer) {
+    synchronise();
+    return model.counts(peer);
+}
+
 ItemList ShellState::keepWatching() {
     synchronise();
     return ofSelectedPeer(model.keepWatching());

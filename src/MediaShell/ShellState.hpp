@@ -80,6 +80,9 @@ public:
     ItemList keepWatching();
     // Films: visible items of any kind but audio; music: the audio ones.
     ItemList items(ShelfID shelf);
+    // How many of the visible items of the current mode and search are the
+    // library `peer`'s (whatever source is selected).
+    std::int64_t counts(std::string_view peer);
     // The record of the published watch state, or none.
     const PlaybackProgress* progress(const UnifiedItem& item) const;
 

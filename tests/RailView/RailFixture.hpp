@@ -19,6 +19,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
+#include "Rail/RemoteRailBridge.hpp"
 #include "RailView/OrlenRail.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -47,7 +48,12 @@ struct RailFixture {
     std::unique_ptr<ChannelPresence> presence;
     std::unique_ptr<ChannelState> channels;
     std::unique_ptr<RailState> railState;
+    std::unique_ptr<RemoteRailBridge> bridge;
     ShellState shell;
+    // What the Dropbox source would tell the cloud rows.
+    bool dropboxScanning = false;
+    std::optional<std::string> dropboxAccount;
+    sigc::signal<void()> dropboxChanged;
     NoUpNext upNext;
     std::unique_ptr<RecentlyWatched> recent;
     RailFocus focus;
@@ -64,6 +70,7 @@ struct RailFixture {
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
         channels = std::make_unique<ChannelState>(EnvMap{}, *prefs);
         railState = std::make_unique<RailState>(*prefs, EnvMap{});
+        bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
         setup.defaults = prefs.get();
@@ -75,6 +82,10 @@ struct RailFixture {
         parts.openSettings = [this] { ++settings; };
         parts.showPicker = [this] { ++pickers; };
         if (options.addFolder) parts.addFolder = [this] { ++folders; };
+        parts.bridge = bridge.get();
+        parts.dropbox.scanning = [this] { return dropboxScanning; };
+        parts.dropbox.account = [this] { return dropboxAccount; };
+        parts.dropbox.changed = &dropboxChanged;
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(400, 1000);
         rail = Gtk::make_managed<OrlenRail>(parts, options.chrome, Palette::light());

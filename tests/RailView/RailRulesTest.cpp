@@ -97,4 +97,39 @@ TEST(RailRules, HeaderTextsCarryTheCountOnlyWhileCollapsed) {
     EXPECT_TRUE(RailRules::blockPresent("cloud", counts));
 }
 
+TEST(RailRules, LibraryRowCountsAndLooks) {
+    struct Case {
+        std::string name;
+        bool reachable, scanning;
+        std::int64_t visible;
+        std::string count;
+        double opacity;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Kitchen", true, false, 1, "1 item", 1.0},
+             {"Kitchen", true, false, 0, "0 items", 1.0},
+             {"Dropbox", true, true, 12, "12 items", 1.0},
+             {"Dropbox", false, true, 0, "listing\u2026", 1.0},
+             {"Dropbox", false, false, 0, "offline", 0.7},
+             {"Kitchen", false, true, 0, "offline", 0.7},  // only the Dropbox library lists
+         }) {
+        SCOPED_TRACE(c.name + " " + c.count);
+        const bool listing = RailRules::listing(c.name, c.reachable, c.scanning);
+        EXPECT_EQ(RailRules::libraryCount(c.reachable, listing, c.visible), c.count);
+        EXPECT_EQ(RailRules::libraryOpacity(c.reachable, listing), c.opacity);
+    }
+    EXPECT_EQ(RailRules::cloudTooltip("Dropbox", std::nullopt), "Dropbox, through rclone on this computer");
+    EXPECT_EQ(RailRules::cloudTooltip("Dropbox", std::string("a@b.test")), "Dropbox, signed in as a@b.test");
+    EXPECT_EQ(RailRules::cloudTooltip("OneDrive", std::string("a@b.test")), "OneDrive");
+}
+
+TEST(RailRules, TheStripBadgeName) {
+    EXPECT_EQ(RailRules::badgeName("Den", "Ada"), "Den");
+    EXPECT_EQ(RailRules::badgeName("", "Ada"), "Ada");
+    EXPECT_EQ(RailRules::badgeName("", "Unknown"), "");
+    EXPECT_EQ(RailRules::initial("\xC3\xA9mile"), "\xC3\x89");
+    EXPECT_EQ(RailRules::initial(""), "");
+    EXPECT_EQ(RailRules::initial("\xFF"), "");
+}
+
 }  // namespace

@@ -131,7 +131,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
             if (openSettings) openSettings();
         };
         parts.addFolder = [this] { addSharedFolder(mesh_->mesh()); };
+        parts.bridge = &remoteRail_;
         return parts;
+    }, [this] {
+        return RailStrip::Parts{shell_, channels_, rail_, objects_.presence, railIcons_, defaults_, {}, {}};
     }, [this](const Palette& palette) -> Gtk::Widget* {
         TopShelfHome::Sources sources;
         sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };

@@ -3,9 +3,9 @@
 namespace orlen {
 
 Gtk::Widget* AppPanes::sidebar(const SidebarFlags& flags, const Palette& palette) {
-    // The icon strip is not built yet: the stand-in says so and leaves its place empty.
-    if (flags.compact) return fallback_.sidebar(flags, palette);
-    return Gtk::make_managed<OrlenRail>(parts_(), OrlenRail::Chrome{flags.floating, flags.rounded}, palette);
+    const RailChrome chrome{flags.floating, flags.rounded};
+    if (flags.compact) return Gtk::make_managed<RailStrip>(strip_(), chrome, palette);
+    return Gtk::make_managed<OrlenRail>(parts_(), chrome, palette);
 }
 
 }  // namespace orlen

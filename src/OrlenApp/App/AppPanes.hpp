@@ -1,13 +1,14 @@
 #pragma once
-// The main window's panes as this build has them: the wide sidebar over the
-// application's states and the top-shelf home; every other pane, and the icon
-// strip, from the stand-in that says they are not built yet.
+// The main window's panes as this build has them: the wide sidebar and the
+// icon strip over the application's states and the top-shelf home; every
+// other pane from the stand-in that says it is not built yet.
 #include <functional>
 
 #include "Channels/ChannelIconStore.hpp"
 #include "Home/ChannelIcons.hpp"
 #include "MainWindow/RootView.hpp"
 #include "RailView/OrlenRail.hpp"
+#include "RailView/RailStrip.hpp"
 
 namespace orlen {
 
@@ -30,8 +31,9 @@ public:
     // `parts` makes the sidebar's parts at each request (its hooks see the
     // window it is shown in through them); `shelf` makes the top-shelf home.
     using Shelf = std::function<Gtk::Widget*(const Palette&)>;
-    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts, Shelf shelf)
-        : fallback_(fallback), parts_(std::move(parts)), shelf_(std::move(shelf)) {}
+    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts, std::function<RailStrip::Parts()> strip,
+             Shelf shelf)
+        : fallback_(fallback), parts_(std::move(parts)), strip_(std::move(strip)), shelf_(std::move(shelf)) {}
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
@@ -45,6 +47,7 @@ public:
 private:
     RootPanes& fallback_;
     std::function<OrlenRail::Parts()> parts_;
+    std::function<RailStrip::Parts()> strip_;
     Shelf shelf_;
 };
 

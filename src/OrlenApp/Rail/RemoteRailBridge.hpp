@@ -1,9 +1,12 @@
 #pragma once
 // How the remote control host drives the sidebar without knowing its views:
-// the sidebar command goes to the rail state; the focus walk goes to the wide
-// sidebar while one is on screen (it attaches itself and detaches when it
-// leaves). The composition root makes one over the application's rail state.
-// Main thread only.
+// the sidebar command goes to the rail state; the focus walk goes through five
+// hooks that the wide sidebar fills while it is on screen and empties when it
+// leaves. The last sidebar to fill them owns them: a sidebar that leaves
+// empties them only when it filled them last, so a sidebar sliding away
+// cannot take the walk from the one that came on screen after it. The
+// composition root makes one over the application's rail state. Main thread only.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +25,18 @@ public:
     virtual std::optional<std::string> focusedTitle() = 0;
 };
 
+// The five hooks of the walk; an empty one means no sidebar to walk.
+struct RemoteRailHooks {
+    std::function<bool()> isFocused;
+    std::function<bool()> enter;
+    std::function<void()> exit;
+    std::function<bool(const std::string&)> key;
+    std::function<std::optional<std::string>()> focusedTitle;
+
+    // How many of the five are filled.
+    int filled() const;
+};
+
 class RemoteRailBridge {
 public:
     explicit RemoteRailBridge(RailState& rail) : rail_(rail) {}
@@ -30,24 +45,41 @@ public:
     // for a rail whose look is forced).
     bool toggle(bool onChannel);
 
-    void attach(RemoteRailSidebar& sidebar) { sidebar_ = &sidebar; }
-    void detach(RemoteRailSidebar& sidebar) {
-        if (sidebar_ == &sidebar) sidebar_ = nullptr;
-    }
-    bool sidebarAvailable() const { return sidebar_ != nullptr; }
+    // Fills the five hooks for `owner`, replacing whatever was there.
+    void arm(RemoteRailHooks hooks, const void* owner);
+    // Empties them, only when `owner` filled them last; answers whether it did.
+    bool disarm(const void* owner);
+    bool armedBy(const void* owner) const { return owner_ && owner_ == owner; }
+    const RemoteRailHooks& hooks() const { return hooks_; }
 
-    // With no wide sidebar on screen: not focused, nothing to enter, no title.
-    bool isFocused() { return sidebar_ && sidebar_->isFocused(); }
-    bool enter() { return sidebar_ && sidebar_->enter(); }
+    // A sidebar object as the hooks' owner.
+    void attach(RemoteRailSidebar& sidebar);
+    void detach(RemoteRailSidebar& sidebar) { disarm(&sidebar); }
+    bool sidebarAvailable() const { return hooks_.filled() > 0; }
+
+    // With the hooks empty: not focused, nothing to enter, no title. A hook
+    // runs from a copy: what it does may empty or refill the hooks.
+    bool isFocused() { return call(hooks_.isFocused, false); }
+    bool enter() { return call(hooks_.enter, false); }
     void exit() {
-        if (sidebar_) sidebar_->exit();
+        if (auto hook = hooks_.exit) hook();
     }
-    bool key(const std::string& key) { return sidebar_ && sidebar_->key(key); }
-    std::optional<std::string> focusedTitle() { return sidebar_ ? sidebar_->focusedTitle() : std::nullopt; }
+    bool key(const std::string& key) {
+        auto hook = hooks_.key;
+        return hook && hook(key);
+    }
+    std::optional<std::string> focusedTitle() { return call(hooks_.focusedTitle, std::optional<std::string>()); }
 
 private:
+    template <class R>
+    static R call(const std::function<R()>& hook, R empty) {
+        auto copy = hook;
+        return copy ? copy() : empty;
+    }
+
     RailState& rail_;
-    RemoteRailSidebar* sidebar_ = nullptr;
+    RemoteRailHooks hooks_;
+    const void* owner_ = nullptr;
 };
 
 }  // namespace orlen

@@ -5,6 +5,7 @@
 #include <gdkmm/contentprovider.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/centerbox.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -21,7 +22,11 @@
 #include "MediaShell/ShellState.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
+#include "MediaShell/Pluralize.hpp"
+#include "ChannelKeys/RailRowOrder.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Rail/RemoteRailBridge.hpp"
+#include "RailView/RailPieces.hpp"
 #include "Rail/RailState.hpp"
 #include "Settings/SettingsView.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -61,44 +66,6 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
     TextStyles::apply(*l, size, weight, color);
     return l;
 }
-
-// The channel's icon, at full colour when signed in and at 0.6 saturation when not.
-class SaturatedIcon : public Gtk::Box {
-public:
-    SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation)
-        : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
-        append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
-        set_valign(Gtk::Align::CENTER);
-    }
-    double saturation() const { return saturation_; }
-    void setSaturation(double s) {
-        if (s == saturation_) return;
-        saturation_ = s;
-        queue_draw();
-    }
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        if (saturation_ >= 1) {
-            Gtk::Box::snapshot_vfunc(snapshot);
-            return;
-        }
-        // Saturation as a colour matrix over the Rec. 709 luma weights.
-        const float s = static_cast<float>(saturation_), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s),
-                    b = 0.0722f * (1 - s);
-        const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
-        graphene_matrix_t matrix;
-        graphene_matrix_init_from_float(&matrix, m);
-        graphene_vec4_t offset;
-        graphene_vec4_init(&offset, 0, 0, 0, 0);
-        gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
-        Gtk::Box::snapshot_vfunc(snapshot);
-        gtk_snapshot_pop(snapshot->gobj());
-    }
-
-private:
-    double saturation_;
-};
 
 // A thin vertical line before a nested row's icon.
 class GuideLine : public Gtk::Widget {
@@ -148,7 +115,10 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         "#" + id + "-search entry, #" + id + "-search text { background: none; border: none; box-shadow: none;"
         " outline: none; min-height: 0; padding: 0; color: " + palette_.textPrimary.cssHex() + "; font-size: 13px; }"
         "#" + id + "-plain { background: none; border: none; box-shadow: none; padding: 0; min-width: 22px;"
-        " min-height: 22px; }");
+        " min-height: 22px; }"
+        "#" + id + "-chip, #" + id + "-chip-on { border: none; box-shadow: none; padding: 0; min-width: 0;"
+        " min-height: 0; border-radius: 999px; background: " + palette_.background.cssHex() + "; }"
+        "#" + id + "-chip-on { background: alpha(" + palette_.textPrimary.cssHex() + ", 0.14); }");
     display_ = get_display();
     Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
@@ -225,12 +195,24 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         });
     });
 
-    signal_map().connect([this] { parts_.presence.refresh(); });
+    if (parts_.dropbox.changed) connections_.push_back(parts_.dropbox.changed->connect(later));
+
+    // On screen it refreshes the sign-in marks and takes the remote's walk;
+    // off screen it gives the walk back.
+    signal_map().connect([this] {
+        parts_.presence.refresh();
+        armRemoteBridge();
+    });
+    signal_unmap().connect([this, alive = std::weak_ptr<bool>(life_)] {
+        if (auto a = alive.lock(); a && *a) disarmRemoteBridge();
+    });
+    watched_ = watched();
     listen();
     rebuild();
 }
 
 OrlenRail::~OrlenRail() {
+    disarmRemoteBridge();
     *life_ = false;
     for (auto& c : connections_) c.disconnect();
     closeMenu();
@@ -293,25 +275,7 @@ void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    GtkSnapshot* s = snapshot->gobj();
-    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-    GskRoundedRect shape;
-    gsk_rounded_rect_init_from_rect(&shape, &box, chrome_.rounded ? 18.f : 0.f);
-    if (chrome_.floating || chrome_.rounded) {
-        GdkRGBA shadow{0, 0, 0, 0.45f};
-        gtk_snapshot_append_outset_shadow(s, &shape, &shadow, 0, 8, 0, 22);
-    }
-    gtk_snapshot_push_rounded_clip(s, &shape);
-    GdkRGBA fill = rgba(palette_.surface, chrome_.floating ? 0.97 : 1.0);
-    gtk_snapshot_append_color(s, &fill, &box);
-    Gtk::Box::snapshot_vfunc(snapshot);
-    gtk_snapshot_pop(s);
-    if (chrome_.rounded) {
-        const float widths[4] = {1, 1, 1, 1};
-        GdkRGBA c = rgba(palette_.textSecondary, 0.18);
-        const GdkRGBA colors[4] = {c, c, c, c};
-        gtk_snapshot_append_border(s, &shape, widths, colors);
-    }
+    chrome_.paint(*this, palette_, snapshot, [&] { Gtk::Box::snapshot_vfunc(snapshot); });
 }
 
 // Rows ----------------------------------------------------------------------
@@ -349,6 +313,9 @@ void OrlenRail::rebuild() {
     headerEntries_.clear();
     blockKeys_.clear();
 
+    chipsByParent_.clear();
+    chips_.clear();
+
     plainRow("Home", "house", onHome(), false, [this] {
         parts_.channels.showingChannels = true;
         parts_.channels.home();
@@ -356,6 +323,25 @@ void OrlenRail::rebuild() {
     for (const auto& key : sectionOrder_) sectionBlock(key);
     restyle();
     restyleMarks();
+
+    // The walk follows a change of the channels shown, the history, the
+    // collapsed sections or their order, while this sidebar holds it.
+    if (auto now = watched(); now != watched_) {
+        watched_ = std::move(now);
+        if (parts_.bridge && parts_.bridge->armedBy(this)) parts_.focus.offer(focusRows());
+    }
+}
+
+std::string OrlenRail::watched() const {
+    std::string out;
+    for (const auto& c : parts_.presence.visible()) out += c.id + "\n";
+    out += "\x01";
+    for (const auto& item : parts_.recent.items()) out += item.id() + "\n";
+    out += "\x01";
+    for (const auto& t : collapsed_) out += t + "\n";
+    out += "\x01";
+    for (const auto& k : sectionOrder_) out += k + "\n";
+    return out;
 }
 
 std::optional<std::string> OrlenRail::rowAt(double x, double y) {
@@ -731,14 +717,7 @@ void OrlenRail::sectionBlock(const std::string& key) {
         const NestStyle style = nestStyle();
         for (const auto& c : RailRules::topLevel(tv, nested)) {
             channelRow(c, false, std::nullopt, false);
-            const bool open = expanded_.contains(c.id);
-            if (!NestStyles::listsChildren(style, open)) continue;  // the hub chips come with their own view
-            for (const auto& child : RailRules::children(c, tv, nested)) {
-                if (style == NestStyle::badge)
-                    channelRow(child, true, c);
-                else
-                    channelRow(child, false, std::nullopt);
-            }
+            nestedRows(c, RailRules::children(c, tv, nested), style);
         }
         plainRow("Add a service", "plus", false, true, [this] {
             if (parts_.showPicker) parts_.showPicker();
@@ -747,18 +726,10 @@ void OrlenRail::sectionBlock(const std::string& key) {
         for (const auto& c : music) channelRow(c, true, std::nullopt);
     } else if (key == "recent") {
         for (const auto& item : parts_.recent.items()) {
-            std::optional<Channel> channel;
-            for (const auto& c : parts_.presence.channels())
-                if (c.id == item.channelID) channel = c;
+            const auto channel = catalogChannel(item.channelID);
             const std::string id = item.id();
             simpleRow("recent:" + id, item.title, channel, "clock.arrow.circlepath", false,
-                      [this, channel, url = item.url] {
-                          if (!channel) return;
-                          // Only a web address the channel's page can load.
-                          if (!url.starts_with("https://") && !url.starts_with("http://")) return;
-                          parts_.channels.pendingURL = url;
-                          parts_.channels.open(*channel);
-                      },
+                      [this, channelID = item.channelID, url = item.url] { openRecent(channelID, url); },
                       item.title + " on " + (channel ? channel->name : item.channelID) + "; right-click to remove");
             rowsByKey_["recent:" + id].entries = [this, id] {
                 return std::vector<Entry>{{"Remove from Recently watched", [this, id] { parts_.recent.remove(id); }},
@@ -766,40 +737,15 @@ void OrlenRail::sectionBlock(const std::string& key) {
             };
         }
     } else if (key == "cloud") {
-        for (const auto& peer : cloud) {
-            const bool here = !parts_.channels.showingChannels.get() && parts_.shell.selectedPeer.get() == peer.name;
-            simpleRow("cloud:" + peer.name, peer.name, std::nullopt, "square.stack.3d.up", !peer.reachable,
-                      [this, name = peer.name] {
-                          parts_.channels.showingChannels = false;
-                          parts_.shell.selectedPeer = name;
-                          parts_.shell.mode = LibraryViewModel::Mode::all;
-                      },
-                      {});
-            rowsByKey_["cloud:" + peer.name].frame->setTint(here);
-        }
-        plainRow("Connect a service", "plus", false, true, [this] {
-            SettingsView::requestedTab = "folders";
-            if (parts_.openSettings) parts_.openSettings();
-        }, "Sign in to Dropbox, or add another cloud folder, in Settings \u25B8 Folders");
+        for (const auto& peer : cloud) libraryRow(peer, true);
+        plainRow("Connect a service", "plus", false, true, [this] { connectService(); }, "Sign in to Dropbox, or add another cloud folder, in Settings \u25B8 Folders");
     } else {
         const auto lit = RailRules::libraryLit(parts_.channels.showingChannels.get(), parts_.shell.selectedPeer.get(),
                                                parts_.shell.mode.get());
         plainRow("Everyone", "square.stack.3d.up", lit.everyone, false,
                  [this] { parts_.channels.showingChannels = false; });
-        for (const auto& peer : family) {
-            const bool here = !parts_.channels.showingChannels.get() && parts_.shell.selectedPeer.get() == peer.name;
-            simpleRow("peer:" + peer.name, peer.name, std::nullopt, "person.crop.circle", !peer.reachable,
-                      [this, name = peer.name] {
-                          parts_.channels.showingChannels = false;
-                          parts_.shell.selectedPeer = name;
-                      },
-                      {});
-            rowsByKey_["peer:" + peer.name].frame->setTint(here);
-        }
-        auto press = [this](LibraryViewModel::Mode row) {
-            parts_.channels.showingChannels = false;
-            parts_.shell.mode = RailRules::pressMode(parts_.shell.mode.get(), row);
-        };
+        for (const auto& peer : family) libraryRow(peer, false);
+        auto press = [this](LibraryViewModel::Mode row) { pressLibraryMode(row); };
         plainRow("Music", "music.note", lit.music, false, [press] { press(LibraryViewModel::Mode::music); });
         plainRow("Video", "film", lit.video, false, [press] { press(LibraryViewModel::Mode::video); });
         if (parts_.addFolder)
@@ -807,6 +753,272 @@ void OrlenRail::sectionBlock(const std::string& key) {
                      "Share a folder with the family: local, or a Dropbox, OneDrive, iCloud Drive or Google Drive "
                      "folder (Ctrl+O)");
     }
+}
+
+// Library rows, hub chips and the actions the walk shares -----------------------
+
+std::optional<Channel> OrlenRail::catalogChannel(const std::string& id) const {
+    for (const auto& c : parts_.presence.channels())
+        if (c.id == id) return c;
+    return std::nullopt;
+}
+
+bool OrlenRail::dropboxScanning() const { return parts_.dropbox.scanning && parts_.dropbox.scanning(); }
+
+void OrlenRail::openRecent(const std::string& channelID, const std::string& url) {
+    auto channel = catalogChannel(channelID);
+    if (!channel) return;
+    // Only a web address the channel's page can load.
+    if (!url.starts_with("https://") && !url.starts_with("http://")) return;
+    parts_.channels.pendingURL = url;
+    parts_.channels.open(*channel);
+}
+
+void OrlenRail::selectLibrary(const std::string& name) {
+    parts_.channels.showingChannels = false;
+    parts_.shell.selectedPeer = name;
+    parts_.shell.mode = LibraryViewModel::Mode::all;
+}
+
+void OrlenRail::pressLibraryMode(LibraryViewModel::Mode row) {
+    parts_.channels.showingChannels = false;
+    parts_.shell.mode = RailRules::pressMode(parts_.shell.mode.get(), row);
+}
+
+void OrlenRail::connectService() {
+    SettingsView::requestedTab = "folders";
+    if (parts_.openSettings) parts_.openSettings();
+}
+
+void OrlenRail::libraryRow(const LibraryViewModel::PeerStatus& peer, bool cloud) {
+    const std::string key = (cloud ? "cloud:" : "peer:") + peer.name;
+    const bool selected = !parts_.channels.showingChannels.get() && parts_.shell.selectedPeer.get() == peer.name;
+    const bool listing = cloud && RailRules::listing(peer.name, peer.reachable, dropboxScanning());
+    const std::string count =
+        RailRules::libraryCount(peer.reachable, listing, peer.reachable ? parts_.shell.counts(peer.name) : 0);
+
+    auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* mark = Gtk::make_managed<Gtk::CenterBox>();
+    mark->set_size_request(18, -1);
+    mark->set_hexpand(false);
+    if (cloud) {
+        const RGB color = peer.reachable ? palette_.online : listing ? palette_.textSecondary : palette_.offline;
+        mark->set_center_widget(*Gtk::make_managed<SymbolView>("cloud.fill", 11, color));
+    } else {
+        mark->set_center_widget(*Gtk::make_managed<RailDot>(7, peer.reachable ? palette_.online : palette_.offline));
+    }
+    box->append(*mark);
+    auto* name = label(peer.name, 13.5, selected ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, palette_.textPrimary);
+    name->set_hexpand(true);
+    box->append(*name);
+    auto* counted = label(count, 10, Pango::Weight::NORMAL, palette_.textSecondary);
+    counted->set_ellipsize(Pango::EllipsizeMode::NONE);
+    box->append(*counted);
+    box->set_opacity(RailRules::libraryOpacity(peer.reachable, listing));
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(5);
+    box->set_margin_bottom(5);
+    frame->setChild(*box);
+    frame->setTint(selected);
+    if (cloud) {
+        std::optional<std::string> account;
+        if (peer.name == "Dropbox" && parts_.dropbox.account) account = parts_.dropbox.account();
+        frame->set_tooltip_text(RailRules::cloudTooltip(peer.name, account));
+    }
+    Row row;
+    row.frame = frame;
+    row.title = peer.name;
+    row.count = count;
+    row.content = box;
+    row.act = [this, name = peer.name] { selectLibrary(name); };
+    addRow(std::move(row));
+}
+
+void OrlenRail::nestedRows(const Channel& parent, const std::vector<Channel>& children, NestStyle style) {
+    if (children.empty()) return;
+    switch (style) {
+        case NestStyle::disclosure:
+            if (!expanded_.contains(parent.id)) return;
+            [[fallthrough]];
+        case NestStyle::hairline:
+            for (const auto& child : children) channelRow(child, false, std::nullopt);
+            return;
+        case NestStyle::badge:
+            for (const auto& child : children) channelRow(child, true, parent);
+            return;
+        case NestStyle::chips:
+        case NestStyle::iconsOnly: {
+            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            line->set_margin_start(40);
+            line->set_margin_end(8);
+            line->set_margin_bottom(4);
+            auto& ids = chipsByParent_[parent.id];
+            for (const auto& child : children) {
+                line->append(hubChip(child, style == NestStyle::iconsOnly));
+                ids.push_back(child.id);
+            }
+            blocks_.append(*line);
+            return;
+        }
+    }
+}
+
+Gtk::Button& OrlenRail::hubChip(const Channel& channel, bool iconOnly) {
+    const bool active = parts_.channels.showingChannels.get() && parts_.channels.active.get() &&
+                        parts_.channels.active.get()->id == channel.id;
+    auto* chip = Gtk::make_managed<Gtk::Button>();
+    chip->set_name(plainButton_.substr(0, plainButton_.size() - std::string("plain").size()) + (active ? "chip-on" : "chip"));
+    chip->set_focus_on_click(false);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    const double size = iconOnly ? 20 : 15;
+    auto* icon = Gtk::make_managed<ChannelIconView>(parts_.icons, channel, size, 4, palette_.textSecondary);
+    box->append(*icon);
+    if (!iconOnly) {
+        auto* name = label(channel.name, 11.5, active ? Pango::Weight::SEMIBOLD : Pango::Weight::MEDIUM,
+                           palette_.textPrimary);
+        name->set_ellipsize(Pango::EllipsizeMode::NONE);
+        box->append(*name);
+    }
+    const int side = iconOnly ? 3 : 7;
+    box->set_margin_start(side);
+    box->set_margin_end(side);
+    box->set_margin_top(3);
+    box->set_margin_bottom(3);
+    chip->set_child(*box);
+    chip->set_tooltip_text(channel.name);
+    accessibleLabel(*chip, channel.name);
+    chip->signal_clicked().connect([this, channel] { parts_.channels.open(channel); });
+    chips_[channel.id] = chip;
+    return *chip;
+}
+
+// The remote's walk -------------------------------------------------------------
+
+std::vector<RailFocus::Row> OrlenRail::focusRows() {
+    std::map<std::string, RailFocus::Row> byKey;
+    std::vector<RailRowOrder::Section> sections;
+    for (const auto& section : RailSections::all()) {
+        const std::string key = section.key;
+        RailRowOrder::Section s;
+        s.key = key;
+        s.collapsed = key != "comingsoon" && collapsed_.contains(RailRules::sectionTitle(key));
+        auto add = [&](std::string rowKey, std::string title, std::function<void()> act) {
+            s.rows.push_back(rowKey);
+            byKey[rowKey] = RailFocus::Row{rowKey, std::move(title), std::move(act)};
+        };
+        auto channel = [&](const Channel& c) { add("ch:" + c.id, c.name, [this, c] { parts_.channels.open(c); }); };
+        if (key == "tv") {
+            auto nested = [this](const Channel& c) { return parts_.presence.isNested(c); };
+            const auto tv = tvChannels();
+            const NestStyle style = nestStyle();
+            for (const auto& c : RailRules::topLevel(tv, nested)) {
+                channel(c);
+                if (NestStyles::listsChildren(style, expanded_.contains(c.id)))
+                    for (const auto& child : RailRules::children(c, tv, nested)) channel(child);
+            }
+            add("row:Add a service", "Add a service", [this] {
+                if (parts_.showPicker) parts_.showPicker();
+            });
+        } else if (key == "music") {
+            for (const auto& c : musicChannels()) channel(c);
+        } else if (key == "recent") {
+            for (const auto& item : parts_.recent.items())
+                add("recent:" + item.id(), item.title,
+                    [this, channelID = item.channelID, url = item.url] { openRecent(channelID, url); });
+        } else if (key == "comingsoon") {
+            add("row:Coming soon", "Coming soon", [this] { parts_.channels.showComingSoon(); });
+        } else if (key == "library") {
+            add("row:Everyone", "Everyone", [this] { parts_.channels.showingChannels = false; });
+            for (const auto& peer : parts_.shell.model.familyPeers())
+                add("peer:" + peer.name, peer.name, [this, name = peer.name] { selectLibrary(name); });
+            add("row:Music", "Music", [this] { pressLibraryMode(LibraryViewModel::Mode::music); });
+            add("row:Video", "Video", [this] { pressLibraryMode(LibraryViewModel::Mode::video); });
+            if (parts_.addFolder) add("row:Add a folder", "Add a folder", [this] { parts_.addFolder(); });
+        } else if (key == "cloud") {
+            // Return on a cloud row does what its click does: the remote can open Dropbox.
+            for (const auto& peer : parts_.shell.model.cloudPeers())
+                add("cloud:" + peer.name, peer.name, [this, name = peer.name] { selectLibrary(name); });
+            add("row:Connect a service", "Connect a service", [this] { connectService(); });
+        }
+        sections.push_back(std::move(s));
+    }
+    std::vector<RailFocus::Row> out;
+    for (auto& key : RailRowOrder::flatten(sectionOrder_, sections)) out.push_back(std::move(byKey[key]));
+    return out;
+}
+
+void OrlenRail::armRemoteBridge() {
+    if (!parts_.bridge) return;
+    parts_.focus.offer(focusRows());
+    // The hooks may outlive this sidebar: they reach it only while it lives,
+    // and answer as empty hooks after. The focus and the rail state outlive it.
+    auto alive = [token = std::weak_ptr<bool>(life_)] {
+        auto a = token.lock();
+        return a && *a;
+    };
+    RailFocus& focus = parts_.focus;
+    RailState& rail = parts_.rail;
+    RemoteRailHooks hooks;
+    hooks.isFocused = [alive, &focus] { return alive() && focus.key.get().has_value(); };
+    hooks.focusedTitle = [alive, &focus]() -> std::optional<std::string> {
+        if (!alive()) return std::nullopt;
+        auto title = focus.focusedTitle();
+        if (!title) return std::nullopt;
+        return "in " + *title;
+    };
+    hooks.enter = [this, alive, &focus, &rail] {
+        if (!alive()) return false;
+        rail.holdForRemoteFocus();
+        focus.offer(focusRows());
+        const bool entered = focus.enter();
+        if (!entered) rail.releaseRemoteFocus();
+        return entered;
+    };
+    hooks.exit = [alive, &focus, &rail] {
+        if (!alive()) return;
+        focus.key = std::nullopt;
+        rail.releaseRemoteFocus();
+    };
+    hooks.key = [alive, &focus, &rail](const std::string& k) {
+        if (!alive()) return false;
+        // The row's action may close or rebuild this sidebar: only the
+        // focus and the rail state are touched after it.
+        const bool taken = focus.press(k);
+        if (taken && k == "Return") rail.releaseRemoteFocus();
+        return taken;
+    };
+    parts_.bridge->arm(std::move(hooks), this);
+}
+
+void OrlenRail::disarmRemoteBridge() {
+    // A sidebar leaving while another one holds the walk leaves it alone.
+    if (!parts_.bridge || !parts_.bridge->armedBy(this)) return;
+    parts_.focus.key = std::nullopt;
+    parts_.bridge->disarm(this);
+}
+
+std::string OrlenRail::rowCount(const std::string& key) const {
+    auto it = rowsByKey_.find(key);
+    return it == rowsByKey_.end() ? std::string() : it->second.count;
+}
+
+double OrlenRail::rowOpacity(const std::string& key) const {
+    auto it = rowsByKey_.find(key);
+    if (it == rowsByKey_.end()) return 0;
+    const Gtk::Widget* content = it->second.content ? it->second.content : it->second.frame->child();
+    return content ? content->get_opacity() : 1;
+}
+
+std::vector<std::string> OrlenRail::chips(const std::string& parentID) const {
+    auto it = chipsByParent_.find(parentID);
+    return it == chipsByParent_.end() ? std::vector<std::string>{} : it->second;
+}
+
+Gtk::Button* OrlenRail::chip(const std::string& id) const {
+    auto it = chips_.find(id);
+    return it == chips_.end() ? nullptr : it->second;
 }
 
 // State changes -------------------------------------------------------------

@@ -28,9 +28,12 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "ChannelModel/Channel.hpp"
+#include "MediaShell/LibraryViewModel.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Defaults.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailSections.hpp"
+#include "RailView/RailPieces.hpp"
 #include "RailView/RailRowFrame.hpp"
 
 namespace orlen {
@@ -38,8 +41,8 @@ namespace orlen {
 class ChannelIcons;
 class ChannelPresence;
 class ChannelState;
-class RailFocus;
 class RailState;
+class RemoteRailBridge;
 class RecentlyWatched;
 class ShellState;
 class ShortcutStore;
@@ -67,11 +70,18 @@ public:
         std::function<void()> showPicker;
         // The library's folder picker; the "Add a folder" row is drawn only when set.
         std::function<void()> addFolder;
+        // The remote's walk: filled while this sidebar is on screen.
+        RemoteRailBridge* bridge = nullptr;
+        // What the Dropbox source tells the cloud rows: whether its listing
+        // runs, the signed-in account's e-mail, and a signal when either changes.
+        struct Dropbox {
+            std::function<bool()> scanning;
+            std::function<std::optional<std::string>()> account;
+            sigc::signal<void()>* changed = nullptr;
+        };
+        Dropbox dropbox;
     };
-    struct Chrome {
-        bool floating = false;
-        bool rounded = false;
-    };
+    using Chrome = RailChrome;
 
     OrlenRail(Parts parts, Chrome chrome, const Palette& palette);
     ~OrlenRail() override;
@@ -131,6 +141,20 @@ public:
 
     // A row's action, as a click runs it.
     bool activate(const std::string& key);
+    // A library row's count text and a row's opacity as drawn.
+    std::string rowCount(const std::string& key) const;
+    double rowOpacity(const std::string& key) const;
+    // The hub chips drawn under a parent, in order, by channel id.
+    std::vector<std::string> chips(const std::string& parentID) const;
+    Gtk::Button* chip(const std::string& id) const;
+
+    // The rows the remote walks, in walking order, each with the drawn row's
+    // key and action (the search field, Home and the headers are not walked).
+    std::vector<RailFocus::Row> focusRows();
+    // Fills the bridge's walk with this sidebar (on screen) and empties it
+    // (off screen, when this sidebar filled it last).
+    void armRemoteBridge();
+    void disarmRemoteBridge();
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
@@ -151,6 +175,8 @@ private:
         Gtk::Button* chevron = nullptr;
         Gtk::Widget* icon = nullptr;   // a channel row's icon, desaturated while signed out
         Gtk::Widget* check = nullptr;  // its checkmark, shown while signed in
+        std::string count;             // a library row's count text
+        Gtk::Widget* content = nullptr;
     };
 
     bool responsive() const;
@@ -173,6 +199,19 @@ private:
     void simpleRow(const std::string& key, const std::string& title, const std::optional<Channel>& channel,
                    const std::string& symbol, bool dim, std::function<void()> action, const std::string& tooltip);
     std::vector<Entry> channelEntries(const Channel& channel, bool nestedRow);
+    void libraryRow(const LibraryViewModel::PeerStatus& peer, bool cloud);
+    void nestedRows(const Channel& parent, const std::vector<Channel>& children, NestStyle style);
+    Gtk::Button& hubChip(const Channel& channel, bool iconOnly);
+    // The actions a row and its walk share.
+    void openRecent(const std::string& channelID, const std::string& url);
+    void selectLibrary(const std::string& name);
+    void pressLibraryMode(LibraryViewModel::Mode row);
+    void connectService();
+    std::optional<Channel> catalogChannel(const std::string& id) const;
+    bool dropboxScanning() const;
+    // What the walk follows: the visible ids, the history's keys, the
+    // collapsed titles and the section order.
+    std::string watched() const;
     void setOverride(const std::string& id, std::optional<bool> signedIn);
     void closeMenu();
     std::vector<Channel> tvChannels() const;
@@ -214,6 +253,9 @@ private:
     std::map<std::string, RailRowFrame*> headers_;
     std::map<std::string, std::vector<Entry>> headerEntries_;
     std::vector<std::string> blockKeys_;
+    std::map<std::string, std::vector<std::string>> chipsByParent_;
+    std::map<std::string, Gtk::Button*> chips_;
+    std::string watched_;
     std::unique_ptr<Gtk::PopoverMenu> menuPopover_;
     std::vector<sigc::connection> connections_;
     Defaults::Token nestStyleWatch_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <glib.h>
+
+#include "MediaShell/Pluralize.hpp"
+
 namespace orlen {
 
 std::string RailRules::sectionTitle(const std::string& key) {
@@ -134,6 +138,59 @@ std::vector<RailRules::MenuEntry> RailRules::channelMenu(const ChannelFacts& f) 
     out.push_back({"Remove from home", "remove"});
     if (f.hasWebApp) out.push_back({"Open the web app", "webapp"});
     return out;
+}
+
+}  // namespace orlen
+
+namespace orlen {
+
+bool RailRules::listing(const std::string& name, bool reachable, bool scanning) {
+    return !reachable && name == "Dropbox" && scanning;
+}
+
+std::string RailRules::libraryCount(bool reachable, bool listing, std::int64_t visible) {
+    if (reachable) return Pluralize::items(visible);
+    return listing ? "listing\u2026" : "offline";
+}
+
+std::string RailRules::cloudTooltip(const std::string& name, const std::optional<std::string>& dropboxAccount) {
+    if (name != "Dropbox") return name;
+    if (dropboxAccount) return "Dropbox, signed in as " + *dropboxAccount;
+    return "Dropbox, through rclone on this computer";
+}
+
+RailRules::StripLit RailRules::stripLit(bool showingChannels, bool channelActive) {
+    return {showingChannels && !channelActive, !showingChannels};
+}
+
+bool RailRules::stripChannelLit(bool showingChannels, const std::optional<std::string>& activeID, const std::string& id) {
+    return showingChannels && activeID == id;
+}
+
+std::vector<LibraryViewModel::PeerStatus> RailRules::householdDots(const std::vector<LibraryViewModel::PeerStatus>& peers) {
+    return {peers.begin(), peers.begin() + static_cast<std::ptrdiff_t>(std::min(peers.size(), maxDots))};
+}
+
+std::string RailRules::householdTooltip(const std::vector<LibraryViewModel::PeerStatus>& peers) {
+    std::string out;
+    for (const auto& p : peers) {
+        if (!out.empty()) out += "\n";
+        out += p.name + ": " + (p.reachable ? "online" : "offline");
+    }
+    return out;
+}
+
+std::string RailRules::badgeName(const std::string& myPeerName, const std::string& realName) {
+    if (!myPeerName.empty()) return myPeerName;
+    return realName == "Unknown" ? std::string() : realName;
+}
+
+std::string RailRules::initial(const std::string& name) {
+    if (name.empty() || !g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) return {};
+    const gunichar first = g_unichar_toupper(g_utf8_get_char(name.c_str()));
+    char out[6] = {};
+    const int n = g_unichar_to_utf8(first, out);
+    return std::string(out, static_cast<std::size_t>(n));
 }
 
 }  // namespace orlen

@@ -5,6 +5,7 @@
 // stores the collapsed set, who owns the row highlight (the pointer or the
 // remote's walk), the texts of headers and the close button, when the library
 // rows are lit, and the menu of a channel row.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -103,6 +104,34 @@ struct RailRules {
         bool hasWebApp = false;
     };
     static std::vector<MenuEntry> channelMenu(const ChannelFacts& facts);
+
+    // A cloud or family library row. A cloud row is "listing" while the
+    // Dropbox library is offline and its listing runs.
+    static bool listing(const std::string& name, bool reachable, bool scanning);
+    // The count a library row shows: its visible items when online, else
+    // "listing…" while listing, else "offline".
+    static std::string libraryCount(bool reachable, bool listing, std::int64_t visible);
+    // Online and listing rows are drawn whole, the others faded.
+    static double libraryOpacity(bool reachable, bool listing) { return reachable || listing ? 1.0 : 0.7; }
+    static std::string cloudTooltip(const std::string& name, const std::optional<std::string>& dropboxAccount);
+
+    // The icon strip: which of Home and Library is lit (never both), and
+    // whether a channel is (only while the channels show).
+    struct StripLit {
+        bool home = false, library = false;
+        bool operator==(const StripLit&) const = default;
+    };
+    static StripLit stripLit(bool showingChannels, bool channelActive);
+    static bool stripChannelLit(bool showingChannels, const std::optional<std::string>& activeID, const std::string& id);
+    // The household's dots: the first five peers; the tooltip names every one.
+    static constexpr std::size_t maxDots = 5;
+    static std::vector<LibraryViewModel::PeerStatus> householdDots(const std::vector<LibraryViewModel::PeerStatus>& peers);
+    static std::string householdTooltip(const std::vector<LibraryViewModel::PeerStatus>& peers);
+    // The badge's name: this computer's peer name, else the user's real name
+    // (an unknown one, as GLib reports it, counts as none).
+    static std::string badgeName(const std::string& myPeerName, const std::string& realName);
+    // The first character of `name`, in upper case; empty for an empty name.
+    static std::string initial(const std::string& name);
 };
 
 }  // namespace orlen

@@ -1,0 +1,92 @@
+#include "RailView/RailPieces.hpp"
+
+#include <gtkmm/snapshot.h>
+
+#include "Home/ChannelIcons.hpp"
+
+namespace orlen {
+
+namespace {
+
+GdkRGBA rgba(const RGB& c, double alpha) {
+    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
+}
+
+}  // namespace
+
+SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
+                             double saturation)
+    : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
+    append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
+    set_valign(Gtk::Align::CENTER);
+}
+
+void SaturatedIcon::setSaturation(double s) {
+    if (s == saturation_) return;
+    saturation_ = s;
+    queue_draw();
+}
+
+void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (saturation_ >= 1) {
+        Gtk::Box::snapshot_vfunc(snapshot);
+        return;
+    }
+    // Saturation as a colour matrix over the Rec. 709 luma weights.
+    const float s = static_cast<float>(saturation_), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s), b = 0.0722f * (1 - s);
+    const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
+    graphene_matrix_t matrix;
+    graphene_matrix_init_from_float(&matrix, m);
+    graphene_vec4_t offset;
+    graphene_vec4_init(&offset, 0, 0, 0, 0);
+    gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+RailDot::RailDot(double size, RGB color) : Glib::ObjectBase("OrlenRailDot"), size_(size), color_(color) {
+    set_valign(Gtk::Align::CENTER);
+    set_halign(Gtk::Align::CENTER);
+}
+
+void RailDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const {
+    minimum = natural = static_cast<int>(size_);
+    mb = nb = -1;
+}
+
+void RailDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const float d = static_cast<float>(size_);
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, d, d);
+    GskRoundedRect circle;
+    gsk_rounded_rect_init_from_rect(&circle, &box, d / 2);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &circle);
+    GdkRGBA c = rgba(color_, 1);
+    gtk_snapshot_append_color(snapshot->gobj(), &c, &box);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+void RailChrome::paint(Gtk::Widget& body, const Palette& palette, const Glib::RefPtr<Gtk::Snapshot>& snapshot,
+                       const std::function<void()>& content) const {
+    GtkSnapshot* s = snapshot->gobj();
+    graphene_rect_t box =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(body.get_width()), static_cast<float>(body.get_height()));
+    GskRoundedRect shape;
+    gsk_rounded_rect_init_from_rect(&shape, &box, rounded ? 18.f : 0.f);
+    if (floating || rounded) {
+        GdkRGBA shadow{0, 0, 0, 0.45f};
+        gtk_snapshot_append_outset_shadow(s, &shape, &shadow, 0, 8, 0, 22);
+    }
+    gtk_snapshot_push_rounded_clip(s, &shape);
+    GdkRGBA fill = rgba(palette.surface, floating ? 0.97 : 1.0);
+    gtk_snapshot_append_color(s, &fill, &box);
+    content();
+    gtk_snapshot_pop(s);
+    if (rounded) {
+        const float widths[4] = {1, 1, 1, 1};
+        GdkRGBA c = rgba(palette.textSecondary, 0.18);
+        const GdkRGBA colors[4] = {c, c, c, c};
+        gtk_snapshot_append_border(s, &shape, widths, colors);
+    }
+}
+
+}  // namespace orlen

@@ -1,0 +1,58 @@
+#pragma once
+// Small drawings both sidebar bodies use: a channel icon that fades to 0.6
+// saturation while signed out, a filled dot, and the background and card
+// chrome around a body.
+#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+
+#include "ChannelModel/Channel.hpp"
+#include "MediaShell/Palette.hpp"
+
+namespace orlen {
+
+class ChannelIcons;
+
+// The channel's icon, at full colour when signed in and at 0.6 saturation when not.
+class SaturatedIcon : public Gtk::Box {
+public:
+    SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation);
+    double saturation() const { return saturation_; }
+    void setSaturation(double s);
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double saturation_;
+};
+
+// A filled circle `size` points across.
+class RailDot : public Gtk::Widget {
+public:
+    RailDot(double size, RGB color);
+    const RGB& color() const { return color_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double size_;
+    RGB color_;
+};
+
+// Where the main window puts a sidebar, which decides its chrome.
+struct RailChrome {
+    bool floating = false;
+    bool rounded = false;
+
+    // The surface (0.97 floating), the 18-point card with its border when
+    // rounded, the shadow when floating or rounded; `content` draws the body
+    // inside the card's clip.
+    void paint(Gtk::Widget& body, const Palette& palette, const Glib::RefPtr<Gtk::Snapshot>& snapshot,
+               const std::function<void()>& content) const;
+};
+
+}  // namespace orlen

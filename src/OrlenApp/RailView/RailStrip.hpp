@@ -1,0 +1,107 @@
+#pragma once
+// The closed sidebar as a 64-point icon strip: the mark, Close, Home, one
+// button per visible channel, Add a service, a divider, Library, a dot per
+// household computer (five at most) and, at the foot, a badge with this
+// computer's initial. The column scrolls without a visible bar; the badge
+// stays at the foot. The strip keeps no state: it draws again, once per
+// main-loop turn, when the channels, their sign-in marks, the icons, the
+// surface or the library change. It has no hover, drag or focus ring: the
+// remote's walk is the wide sidebar's. Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "ChannelModel/Channel.hpp"
+#include "MediaShell/Palette.hpp"
+#include "Platform/Defaults.hpp"
+#include "RailView/RailPieces.hpp"
+
+namespace orlen {
+
+class ChannelIcons;
+class ChannelPresence;
+class ChannelState;
+class RailState;
+class ShellState;
+
+class RailStrip : public Gtk::Box {
+public:
+    static constexpr int stripWidth = 64;
+
+    struct Parts {
+        ShellState& shell;
+        ChannelState& channels;
+        RailState& rail;
+        ChannelPresence& presence;
+        ChannelIcons& icons;
+        Defaults& defaults;  // the mark's choice and play colour
+        // Opens the service picker over the window.
+        std::function<void()> showPicker;
+        // The user's real name as the system gives it ("Unknown" when it has none).
+        std::function<std::string()> realName;
+    };
+
+    RailStrip(Parts parts, RailChrome chrome, const Palette& palette);
+    ~RailStrip() override;
+
+    // Draws the column again now (it also does so once per change it reads).
+    void rebuild();
+
+    // The column's items top to bottom: "mark", the buttons by title
+    // ("Close the sidebar", "Home", "Add a service", "Library"), "ch:" and
+    // an id per channel, "divider" and "dots".
+    std::vector<std::string> items() const;
+    Gtk::Button* button(const std::string& item) const;
+    bool lit(const std::string& item) const;
+    // The household dots' colours and the row's tooltip.
+    std::vector<RGB> dots() const;
+    std::string dotsTooltip() const;
+    // The badge's letter and tooltip.
+    std::string badgeText() const;
+    std::string badgeTooltip() const;
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    struct Item {
+        std::string key;
+        Gtk::Button* button = nullptr;
+        bool lit = false;
+    };
+    Gtk::Button& stripButton(const std::string& title, bool on, bool muted, Gtk::Widget& glyph,
+                             std::function<void()> action);
+    void stripChannel(const Channel& channel);
+    void scheduleRebuild();
+    void updateBadge();
+
+    Parts parts_;
+    RailChrome chrome_;
+    Palette palette_;
+    std::string styleName_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    Glib::RefPtr<Gdk::Display> display_;
+
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Box badge_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Label badgeLabel_;
+    std::vector<Item> items_;
+    Gtk::Box* dots_ = nullptr;
+    std::vector<RGB> dotColors_;
+    bool queued_ = false;
+    std::vector<sigc::connection> connections_;
+    std::vector<Defaults::Token> markWatch_;
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen

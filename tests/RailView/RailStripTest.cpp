@@ -1,0 +1,134 @@
+// The icon strip of the closed sidebar in a real window: the column's items,
+// the lit states, the household dots and the badge at the foot.
+#include <gtest/gtest.h>
+
+#include "RailFixture.hpp"
+#include "RailView/RailStrip.hpp"
+#include "support/WmDisplay.hpp"
+
+using namespace orlen;
+using orlen::test::RailFixture;
+
+namespace {
+
+const bool kDisplay = test::WmDisplay::forThisProgram();
+
+// The wide sidebar's states with a strip beside it in a window of its own.
+struct StripFixture {
+    RailFixture states;
+    std::string realName = "Ada Lovelace";
+    std::unique_ptr<Gtk::Window> window;
+    RailStrip* strip = nullptr;
+
+    explicit StripFixture(RailChrome chrome = {}) {
+        RailStrip::Parts parts{states.shell, *states.channels, *states.railState, *states.presence, states.icons,
+                               *states.prefs, {}, [this] { return realName; }};
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(64, 900);
+        strip = Gtk::make_managed<RailStrip>(parts, chrome, Palette::dark());
+        window->set_child(*strip);
+        window->present();
+        MainQueue::runUntil([&] { return strip->get_mapped() && strip->get_width() > 0; }, test::waitCeiling);
+        settle();
+    }
+    ~StripFixture() {
+        window->unset_child();
+        window->destroy();
+        test::drainMainLoop();
+    }
+    void settle() {
+        EXPECT_TRUE(test::drainMainLoop());
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
+    }
+    void picture(const std::string& name) {
+        settle();
+        auto path = test::freshFolder("pictures") / (name + ".png");
+        auto failure = qx::QXRender::png(path, *strip);
+        EXPECT_FALSE(failure) << failure.value_or("");
+        if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+};
+
+TEST(RailStrip, TheColumnWithNoChannelsAndWithThem) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    StripFixture f;
+    auto items = f.strip->items();
+    const auto visible = f.states.presence->visible();
+    ASSERT_GE(visible.size(), 2u);
+    EXPECT_EQ(items.at(3), "ch:" + visible.front().id);
+    EXPECT_EQ(items.size(), 7 + visible.size() - 1);
+    f.picture("strip-channels");
+    for (const auto& c : visible) f.states.presence->hide(c.id);
+    f.settle();
+    EXPECT_EQ(f.strip->items(),
+              (std::vector<std::string>{"mark", "Close the sidebar", "Home", "Add a service", "divider", "Library"}));
+    // Close closes the sidebar; Library leaves the channels and keeps the active one.
+    g_signal_emit_by_name(f.strip->button("Close the sidebar")->gobj(), "clicked");
+    EXPECT_TRUE(f.states.railState->collapsed.get());
+}
+
+TEST(RailStrip, HomeLibraryAndChannelsAreLitByTheSurface) {
+    StripFixture f;
+    const Channel first = f.states.presence->visible().front();
+    const std::string key = "ch:" + first.id;
+    struct Case {
+        bool showing;
+        bool active;
+        bool home, library, channel;
+    };
+    for (const Case c : {Case{true, false, true, false, false}, Case{true, true, false, false, true},
+                         Case{false, true, false, true, false}, Case{false, false, false, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.showing) + std::to_string(c.active));
+        if (c.active)
+            f.states.channels->open(first);
+        else
+            f.states.channels->home();
+        f.states.channels->showingChannels = c.showing;
+        f.settle();
+        EXPECT_EQ(f.strip->lit("Home"), c.home);
+        EXPECT_EQ(f.strip->lit("Library"), c.library);
+        EXPECT_EQ(f.strip->lit(key), c.channel);
+        EXPECT_FALSE(f.strip->lit("Home") && f.strip->lit("Library"));
+    }
+    // Home from the library brings the channels back first.
+    g_signal_emit_by_name(f.strip->button("Home")->gobj(), "clicked");
+    EXPECT_TRUE(f.states.channels->showingChannels.get());
+    EXPECT_FALSE(f.states.channels->active.get());
+    g_signal_emit_by_name(f.strip->button(key)->gobj(), "clicked");
+    ASSERT_TRUE(f.states.channels->active.get());
+    EXPECT_EQ(f.states.channels->active.get()->id, first.id);
+}
+
+TEST(RailStrip, HouseholdDotsAndTheBadge) {
+    StripFixture f;
+    const auto bare = f.strip->items();
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), "dots"), 0);
+    EXPECT_EQ(f.strip->badgeText(), "A");
+    EXPECT_EQ(f.strip->badgeTooltip(), "Ada Lovelace");
+
+    std::vector<PeerLibrary> up;
+    for (const char* name : {"Attic", "Den", "Hall", "Kitchen"}) up.push_back(PeerLibrary{name, "http://127.0.0.1:9/", {}});
+    f.states.shell.applyMesh(up, {"Loft", "Porch", "Study"});
+    f.states.shell.myPeerName = std::string("\xC3\xA9tienne's computer");
+    f.settle();
+    EXPECT_EQ(f.strip->dots().size(), 5u);
+    const auto tooltip = f.strip->dotsTooltip();
+    EXPECT_EQ(std::count(tooltip.begin(), tooltip.end(), '\n'), 6);
+    EXPECT_TRUE(tooltip.starts_with("Attic: online\n")) << tooltip;
+    EXPECT_TRUE(tooltip.ends_with("Study: offline")) << tooltip;
+    EXPECT_EQ(f.strip->badgeText(), "\xC3\x89");
+    f.picture("strip-household");
+
+    // No peer name and the system's "Unknown": a blank badge without a tooltip.
+    f.states.shell.myPeerName = std::string();
+    f.realName = "Unknown";
+    f.strip->rebuild();
+    EXPECT_EQ(f.strip->badgeText(), "");
+    EXPECT_EQ(f.strip->badgeTooltip(), "");
+}
+
+}  // namespace
