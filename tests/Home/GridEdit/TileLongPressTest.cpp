@@ -35,7 +35,8 @@ TEST_F(TileLongPressTest, ALongPressOnATileOpensItsMenu) {
     ASSERT_TRUE(f.home->menu());
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.home->menu()->get_mapped(); }, test::waitCeiling));
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.home->menu()->gobj())));
-    auto pixels = test::keepPicture(*f.home->window, "tile-long-press");
+    // The menu as drawn, for a person to look at.
+    auto pixels = test::keepPicture(*f.home->menu(), "tile-long-press-menu");
     EXPECT_GT(pixels.width, 100);
 }
 
