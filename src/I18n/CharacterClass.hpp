@@ -20,6 +20,8 @@ bool isLineBreak(char32_t c);
 bool isWordCharacter(char32_t c);
 // A decimal digit as regular expressions' \d reads it (general category Nd).
 bool isDecimalDigit(char32_t c);
+// A letter, mark or number of any script (general categories L, M and N).
+bool isAlphanumeric(char32_t c);
 // A code point that continues the user-perceived character before it
 // (Grapheme_Cluster_Break Extend, ZWJ or SpacingMark).
 bool extendsCharacter(char32_t c);

@@ -60,6 +60,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.renders = &guards_;
     services.clamshell = &guards_;
     services.files = &quickPlayer_;
+    services.touch = &touch_;
     return services;
 }
 

@@ -26,6 +26,7 @@
 #include "App/QuickPlayerServices.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
+#include "Television/TouchReady.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
 
@@ -134,6 +135,8 @@ private:
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
     OrlenDiagnosticsApp diagnostics_{notBuilt_};
+    // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
+    TouchReady touch_;
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -288,6 +288,10 @@ void ChannelsHome::wire(HomeTileCell& cell) {
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_pressed().connect([this, id](int, double x, double y) { openMenu(id, std::make_pair(x, y)); });
     cell.add_controller(secondary);
+    // "menu.popup" opens it too: a long press on a touch screen asks for it.
+    auto popup = Gio::SimpleActionGroup::create();
+    popup->add_action("popup", [this, id] { openMenu(id); });
+    cell.insert_action_group("menu", popup);
 
     // The tile drags its channel id as text, with a card of the tile as the picture.
     auto source = Gtk::DragSource::create();

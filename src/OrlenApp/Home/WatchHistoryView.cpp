@@ -256,6 +256,10 @@ Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::option
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_pressed().connect([this, item](int, double, double) { openMenu(item); });
     button->add_controller(secondary);
+    // "menu.popup" opens it too: a long press on a touch screen asks for it.
+    auto popup = Gio::SimpleActionGroup::create();
+    popup->add_action("popup", [this, item] { openMenu(item); });
+    button->insert_action_group("menu", popup);
     rows_.emplace_back(item.id(), button);
     details_.emplace_back(item.id(), detail);
     return button;

@@ -384,6 +384,8 @@ void OrlenRail::listen() {
 void OrlenRail::addRow(Row row) {
     const std::string key = row.frame->key();
     if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
+    // "menu.popup" opens the row's menu, as a long press on a touch screen asks.
+    popUpOn(*row.frame, key);
     blocks_.append(*row.frame);
     order_.push_back(key);
     rowsByKey_[key] = std::move(row);
@@ -645,6 +647,7 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
             toggleSection(title);
     });
     frame->add_controller(click);
+    popUpOn(*frame, "section:" + key);
 
     auto drag = Gtk::DragSource::create();
     drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
@@ -1163,6 +1166,12 @@ bool OrlenRail::choose(const std::string& key, const std::string& label) {
             return true;
         }
     return false;
+}
+
+void OrlenRail::popUpOn(Gtk::Widget& frame, const std::string& key) {
+    auto popup = Gio::SimpleActionGroup::create();
+    popup->add_action("popup", [this, key] { openMenu(key); });
+    frame.insert_action_group("menu", popup);
 }
 
 bool OrlenRail::openMenu(const std::string& key) {

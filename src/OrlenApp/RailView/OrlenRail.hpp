@@ -137,6 +137,8 @@ public:
     bool choose(const std::string& key, const std::string& label);
     // Opens the row's or header's menu as a popup at its middle.
     bool openMenu(const std::string& key);
+    // Gives `frame` the widget action "menu.popup", which opens the menu of `key`.
+    void popUpOn(Gtk::Widget& frame, const std::string& key);
     Gtk::PopoverMenu* menu() const { return menuPopover_.get(); }
 
     // A row's action, as a click runs it.
