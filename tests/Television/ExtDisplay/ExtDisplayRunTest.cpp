@@ -275,7 +275,7 @@ TEST_F(ExtDisplayRun, TwoTargetsRunExternalLegsFirstAndReportAfterEachLeg) {
 }
 
 TEST_F(ExtDisplayRun, LegsThatCannotBeMeasuredSayWhy) {
-    pages.probes = {{0x100, R"({"video":true,"paused":true,"frames":0})"}};
+    pages.probes = {{0x100, R"({"video":true,"paused":true})"}};
     Probe::Settings noPlay = quick;
     noPlay.play = false;
     screens.pop_back();  // no television
