@@ -90,7 +90,9 @@ protected:
         xrandr({"--delmonitor", "HDMI-1"});
         MainQueue::runFor(0.2);
     }
-    void start(const std::string& spec, bool play = true) {
+    // Settle 2 s unless asked: the Play step comes at the settle time then,
+    // which a page still loading may not have reached.
+    void start(const std::string& spec, bool play = true, double settle = 2) {
         ExtDisplayProbe::Host h;
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
@@ -98,7 +100,7 @@ protected:
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.folder = folder;
-        probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, 2, play});
+        probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play});
         probe->run(spec);
     }
     json waitForReport(double seconds) {
@@ -122,12 +124,13 @@ protected:
 
 TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
     ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"}));
-    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"));
+    // At 10 s the autoplaying page plays, as the Play step expects of it.
+    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"), true, 10);
     // The first leg's place: the television's top right corner.
     ASSERT_TRUE(MainQueue::runUntil(
         [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; }, 10))
         << WindowPlacement::frame(surface->window).text();
-    auto r = waitForReport(150);
+    auto r = waitForReport(200);
     EXPECT_EQ(r["state"], "done");
     EXPECT_EQ(r["legsPlanned"], 4);
     EXPECT_EQ(r["external"], "HDMI-1 1280x720 EXTERNAL");
