@@ -77,7 +77,7 @@ int measure() {
     std::vector<double> write;
     for (int i = 0; i < 51; ++i) {
         auto t0 = Steady::now();
-        AtomicFile::write(out, ExtDisplayProbe::text(report), 0600);
+        ExtDisplayProbe::writeReport(out, ExtDisplayProbe::text(report));
         write.push_back(bench::elapsedMs(t0, Steady::now()));
     }
     const std::string python =

@@ -32,6 +32,7 @@ namespace {
 
 using json = nlohmann::json;
 
+
 std::optional<double> decimal(const EnvMap& env, const char* name) {
     auto it = env.find(name);
     if (it == env.end() || it->second.empty()) return std::nullopt;
@@ -90,6 +91,13 @@ std::string fixed1(double v) {
 }
 
 }  // namespace
+
+bool ExtDisplayProbe::writeReport(const std::filesystem::path& path, const std::string& text) {
+    AtomicFile::Options options;
+    options.mode = 0600;
+    options.durable = false;
+    return !AtomicFile::replace(path, text, options).has_value();
+}
 
 std::string ExtDisplayProbe::Screen::describes() const {
     return name + " " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " " +
@@ -353,7 +361,7 @@ void ExtDisplayProbe::run(const std::string& spec) {
     screens_ = host_.screens();
     auto builtin = std::find_if(screens_.begin(), screens_.end(), [](const Screen& s) { return s.builtin; });
     if (builtin == screens_.end()) {
-        AtomicFile::write(reportPath(), text(shortReport(screens_)), 0600);
+        writeReport(reportPath(), text(shortReport(screens_)));
         log(std::string(tag) + ": NOT MEASURED (no built-in display)");
         finished_ = true;
         return;
@@ -560,7 +568,7 @@ void ExtDisplayProbe::legDone(std::shared_ptr<LegRun> leg) {
 void ExtDisplayProbe::publish(bool done) {
     auto r = report(done, screens_, builtin_, external_, targets_.size(), legs_);
     // A report that cannot be written now is written again after the next leg.
-    AtomicFile::write(reportPath(), text(r), 0600);
+    writeReport(reportPath(), text(r));
     if (!done) return;
     for (const auto& c : r["conclusions"])
         log(std::string(tag) + " CONCLUSION " + c["channel"].get<std::string>() + ": " +

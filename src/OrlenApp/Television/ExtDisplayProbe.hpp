@@ -122,6 +122,8 @@ public:
     static void finish(Leg& leg, bool stillPlaced);
     static DisplayVerdict::LegRow row(const Leg& leg);
     static nlohmann::json legObject(const Leg& leg);
+    // Writes a report whole (mode 0600) without flushing it to the disk.
+    static bool writeReport(const std::filesystem::path& path, const std::string& text);
     // The report of the run so far.
     static nlohmann::json report(bool done, const std::vector<Screen>& screens, const Screen& builtin,
                                  const std::optional<Screen>& external, std::size_t targets,
