@@ -89,7 +89,7 @@ std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return abandon(Step::flush, errno);
+    if (options.durable && ::fsync(fd.get()) != 0) return abandon(Step::flush, errno);
     fd.reset();
     int renamed = options.noReplace ? FileSystem::renameNoReplace(temp, path)
                                     : (::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno);
@@ -98,7 +98,7 @@ std::optional<AtomicFile::Failure> AtomicFile::replace(const fs::path& path, std
         ::unlink(temp.c_str());
         return failure(Step::replace, error, temp);
     }
-    fsyncFolder(folder);
+    if (options.durable) fsyncFolder(folder);
     if (!options.readBack) return std::nullopt;
 
     Failure check = failure(Step::readBack, 0, temp);

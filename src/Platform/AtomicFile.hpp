@@ -23,6 +23,11 @@ struct AtomicFile {
         // Missing parent folders are made first; when false, a missing folder
         // fails the write.
         bool createFolders = true;
+        // Flushes the file and its folder to the disk before answering. Off
+        // for reports in the temporary folder, rewritten often and of no use
+        // after a restart: readers still see the old file or the new one
+        // whole, never part of one.
+        bool durable = true;
     };
 
     // The step that failed.

@@ -17,8 +17,33 @@
 #include "Shell/LifeLimit.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shell/VerificationHooks.hpp"
+#include "Television/ExtDisplayProbe.hpp"
 
 namespace orlen {
+
+// The external-display measuring run (hooks 11 and 12): the self-test at
+// once, the run 3 s later on the roster's screens, the main window and the
+// channels; the life limit, armed with the same start-up work, is told.
+void OrlenApp::installExtDisplayProbe(AppGraph& g) {
+    constexpr double runDelay = 3;
+    ExtDisplayProbe::Host host;
+    host.screens = [] { return ExtDisplayProbe::screens(DisplayRoster{}); };
+    host.window = []() -> GtkWindow* {
+        Gtk::Window* main = WindowMemory::main();
+        return main ? main->gobj() : nullptr;
+    };
+    host.open = ExtDisplayProbe::opener(g.channels());
+    host.press = &notBuilt_;
+    host.folder = "/tmp";
+    host.lifeLimit = LifeLimit::seconds(environment_);
+    if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
+    auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), ExtDisplayProbe::settings(environment_));
+    hooks_->setMember(11, [this, probe, runDelay] {
+        probe->selftest();
+        hooks_->after(runDelay, [this, probe] { probe->run(hooks_->value(ExtDisplayProbe::tag).value_or("")); });
+    });
+    hooks_->setMember(12, [probe] { probe->writeSelftest(probe->selftest()); });
+}
 
 void OrlenApp::installCommands() {
     AppGraph& g = *graph_;
@@ -58,6 +83,7 @@ void OrlenApp::installCommands() {
     StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
     // ORLEN_PROBE_JUMP: the jump shortcut's action, as the key would run it.
     hooks_->setMember(5, [&g] { g.objects().shortcuts.run(ShortcutAction::jump); });
+    installExtDisplayProbe(g);
 
     startup_ = std::make_unique<StartupWork>(environment_, *hooks_);
     startup_->notBuilt = [this](const std::string& owner) { notBuilt_.tell(owner); };

@@ -17,6 +17,7 @@
 #include "Shell/LaunchServices.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
+#include "Television/ExtDisplayProbe.hpp"
 #include "UpNext/UpNextStore.hpp"
 
 namespace orlen {
@@ -43,7 +44,8 @@ class NotBuilt final : public LaunchTiming,
                        public UpNextStore,
                        public QuickPlayerMenu,
                        public DiagnosticsHubMaker,
-                       public RootPanes {
+                       public RootPanes,
+                       public PlayPress {
 public:
     // Every launch service bound to this stand-in.
     LaunchServices launchServices();
@@ -124,6 +126,10 @@ public:
     Gtk::Widget* playerOverlay() override;
     Gtk::Widget* attention() override;
     void scheduleVerificationHooks(RootView& root) override;
+    // PlayPress: no Play control is pressed; the outcome says why.
+    static constexpr const char* noPlayControl = "no play control: playback automation is not part of this build";
+    void press(WebKitWebView* page, double firstDelay, int attempts, double every,
+               std::function<void(const std::string& outcome)> note) override;
 
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);

@@ -103,6 +103,7 @@ private:
     void finishLaunchingOnce();
     void armLifeLimit();
     void installCommands();
+    void installExtDisplayProbe(AppGraph& g);
     // Television mode once the toolkit is up, else the stand-in.
     Television& television();
     void finishTerminate();

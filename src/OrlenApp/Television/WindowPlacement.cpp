@@ -139,6 +139,14 @@ void WindowPlacement::moveResize(GtkWindow* window, const ScreenRect& f) {
     XFlush(d);
 }
 
+void WindowPlacement::raise(GtkWindow* window) {
+    Display* d = xdisplay(window);
+    Window w = xid(window);
+    if (!d || !w) return;
+    XRaiseWindow(d, w);
+    XFlush(d);
+}
+
 void WindowPlacement::fullscreenOn(GtkWindow* window, const DisplayRoster::Entry& screen) {
     // Well inside the screen, so the window manager fills that one.
     if (x11() && !gtk_window_is_fullscreen(window))

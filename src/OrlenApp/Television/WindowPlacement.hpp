@@ -21,6 +21,8 @@ struct WindowPlacement {
     static std::optional<ScreenRect> position(GtkWindow* window);  // X11 only
     static void move(GtkWindow* window, int x, int y);              // X11 only
     static void moveResize(GtkWindow* window, const ScreenRect& frame);  // X11 only
+    // Above the other windows, without taking the focus (X11 only).
+    static void raise(GtkWindow* window);
     // Full screen on `screen`: its toolkit monitor when it has one; on X11
     // otherwise the window goes to the screen first and the window manager
     // fills the screen it is on.

@@ -1,0 +1,182 @@
+// The external-display run for real: Xvfb 3200x1200 with openbox, split by
+// RandR into the computer's panel (eDP-1, 1920x1200 at the left) and a
+// television (HDMI-1, 1280x720 at the right); real channel pages (WebKitGTK)
+// of built-in channel ids, pointed by "@address" items at pages of the
+// loopback fixture server: a muted video that plays by itself, a paused one
+// behind a Play button with an error text, a page without the probe and one
+// whose probe never answers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <gtk/gtk.h>
+
+#include "ChannelSurface.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Television/ExtDisplayProbe.hpp"
+#include "Television/WindowPlacement.hpp"
+#include "support/TestEnv.hpp"
+#include "support/WmDisplay.hpp"
+#include "webharness/FixtureServer.hpp"
+#include "webharness/WebHarness.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
+
+bool xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run(argv).status == 0;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const char* kAutoplay = R"(<!doctype html><html><head><title>Plays by itself</title></head><body style="margin:0">
+<video src="/clip.webm" muted autoplay loop playsinline style="width:100%"></video></body></html>)";
+const char* kBehindPlay = R"(<!doctype html><html><head><title>Behind Play</title></head><body style="margin:0">
+<video src="/clip.webm" muted preload="auto" style="width:100%"></video><button>Play</button>
+<div role="alert">Playback failed
+<b>Try again</b></div></body></html>)";
+const char* kNoProbe = R"(<!doctype html><html><head><title>No probe</title></head><body>
+<video src="/clip.webm" muted autoplay loop></video><script>delete window.__orlenProbe;</script></body></html>)";
+const char* kHung = R"(<!doctype html><html><head><title>Hung</title></head><body>
+<video src="/clip.webm" muted autoplay loop></video>
+<script>window.__orlenProbe = function () { for (;;) {} };</script></body></html>)";
+
+std::unique_ptr<webharness::FixtureServer>& server() {
+    static std::unique_ptr<webharness::FixtureServer> s;
+    return s;
+}
+
+// Stands for the playback automation: says what it was asked and presses nothing.
+struct AskedPress : PlayPress {
+    int asked = 0;
+    void press(WebKitWebView*, double, int, double, std::function<void(const std::string&)> note) override {
+        ++asked;
+        note("no play control after 16 s: none found");
+    }
+};
+
+class ExtDisplayPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!test::WmDisplay::shared().up()) return;
+        static const bool panel = xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
+        (void)panel;
+        if (!server()) {
+            server() = std::make_unique<webharness::FixtureServer>(
+                std::vector<fs::path>{webharness::mediaDir(), webharness::fixturesDir()});
+            server()->addRoute("/autoplay.html", "text/html", kAutoplay);
+            server()->addRoute("/behind-play.html", "text/html", kBehindPlay);
+            server()->addRoute("/no-probe.html", "text/html", kNoProbe);
+            server()->addRoute("/hung.html", "text/html", kHung);
+        }
+    }
+    void SetUp() override {
+        if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+        surface = std::make_unique<test::ChannelSurface>(folder);
+        ASSERT_TRUE(surface->mapped());
+    }
+    void TearDown() override {
+        probe.reset();
+        surface.reset();
+        xrandr({"--delmonitor", "HDMI-1"});
+        MainQueue::runFor(0.2);
+    }
+    // Settle 2 s unless asked: the Play step comes at the settle time then,
+    // which a page still loading may not have reached.
+    void start(const std::string& spec, bool play = true, double settle = 2) {
+        ExtDisplayProbe::Host h;
+        h.screens = [this] { return ExtDisplayProbe::screens(roster); };
+        h.window = [this] { return surface->window; };
+        h.open = ExtDisplayProbe::opener(surface->state);
+        h.press = &press;
+        h.log = [this](const std::string& l) { lines.push_back(l); };
+        h.folder = folder;
+        probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play});
+        probe->run(spec);
+    }
+    json waitForReport(double seconds) {
+        EXPECT_TRUE(MainQueue::runUntil([&] { return probe->finished(); }, seconds)) << all();
+        return json::parse(slurp(folder / ExtDisplayProbe::reportName));
+    }
+    std::string all() const {
+        std::string out;
+        for (const auto& l : lines) out += l + "\n";
+        return out;
+    }
+    std::string url(const std::string& path) const { return server()->urlA(path); }
+
+    fs::path folder = test::freshFolder("extdisplay-pages");
+    std::unique_ptr<test::ChannelSurface> surface;
+    DisplayRoster roster{test::freshFolder("no-drm")};
+    AskedPress press;
+    std::shared_ptr<ExtDisplayProbe> probe;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
+    ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"}));
+    // At 10 s the autoplaying page plays, as the Play step expects of it.
+    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"), true, 10);
+    // The first leg's place: the television's top right corner.
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; }, 10))
+        << WindowPlacement::frame(surface->window).text();
+    auto r = waitForReport(200);
+    EXPECT_EQ(r["state"], "done");
+    EXPECT_EQ(r["legsPlanned"], 4);
+    EXPECT_EQ(r["external"], "HDMI-1 1280x720 EXTERNAL");
+    EXPECT_EQ(r["builtin"], "eDP-1 1920x1200 BUILT-IN");
+    ASSERT_EQ(r["legs"].size(), 4u) << r.dump(2);
+    std::vector<std::string> order;
+    for (const auto& l : r["legs"]) order.push_back(l["channel"].get<std::string>() + " " + l["screen"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string>{"youtube external", "netflix external", "youtube builtin", "netflix builtin"}));
+
+    const auto& tv = r["legs"][0];
+    EXPECT_EQ(tv["verdict"], "PLAYING") << tv.dump(2);
+    EXPECT_EQ(tv["placed"], true);
+    EXPECT_EQ(tv["visible"], true);
+    EXPECT_EQ(tv["onScreen"], "HDMI-1|external");
+    EXPECT_EQ(tv["play"], "not needed, it was already playing");
+    EXPECT_EQ(tv["drm"], false);  // no protected stream plays here
+    EXPECT_EQ(tv["size"], "320x180");
+    EXPECT_EQ(tv["url"], url("/autoplay.html"));
+    EXPECT_EQ(tv["title"], "Plays by itself");
+    EXPECT_EQ(r["legs"][2]["onScreen"], "eDP-1|builtin");
+    EXPECT_EQ(r["legs"][2]["verdict"], "PLAYING");
+
+    const auto& paused = r["legs"][1];
+    EXPECT_EQ(paused["verdict"], "STALLED") << paused.dump(2);
+    EXPECT_EQ(paused["play"], "no play control after 16 s: none found");
+    EXPECT_EQ(paused["onPageError"], "Playback failed Try again | ");
+    EXPECT_EQ(press.asked, 2);
+
+    ASSERT_EQ(r["conclusions"].size(), 2u);
+    EXPECT_EQ(r["conclusions"][0]["conclusion"].get<std::string>().rfind("NO PROTECTED CONTENT REACHED: unprotected", 0), 0u);
+    EXPECT_EQ(r["conclusions"][1]["conclusion"],
+              "NO PROTECTED CONTENT REACHED, and it was STALLED on the external display.");
+    EXPECT_NE(all().find("ORLEN_PROBE_EXTDISPLAY: youtube on external -> PLAYING (frames+"), std::string::npos) << all();
+}
+
+TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
+    start("youtube@" + url("/no-probe.html") + ",netflix@" + url("/hung.html"), false);
+    auto r = waitForReport(150);
+    EXPECT_EQ(r["external"], "NONE ATTACHED");
+    ASSERT_EQ(r["legs"].size(), 2u) << r.dump(2);
+    EXPECT_EQ(r["legs"][0]["note"], "key layer not present");
+    EXPECT_EQ(r["legs"][0]["verdict"], "NO VIDEO");
+    EXPECT_EQ(r["legs"][1]["note"], "probe error: timeout");
+    for (const auto& leg : r["legs"]) EXPECT_EQ(leg["play"], "not attempted");
+    EXPECT_EQ(press.asked, 0);
+}
+
+}  // namespace
+}  // namespace orlen
