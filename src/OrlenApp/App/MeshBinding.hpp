@@ -2,8 +2,10 @@
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, with stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
-// Dropbox music, Now Playing and the speaker rooms say once that they are
-// not built). Everything the coordinator publishes lands in the shell state.
+// Dropbox music and the speaker rooms say once that they are not built;
+// Now Playing is the Quick Player's bridge once the root binds it).
+// Everything the coordinator publishes lands in the shell state.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +31,9 @@ public:
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
+    // Installs the shell state into Now Playing; unset, Now Playing says it
+    // is not built.
+    std::function<void(ShellState&)> nowPlayingInstall;
     WatchProgress& progress() { return *progress_; }
 
     // MeshShell

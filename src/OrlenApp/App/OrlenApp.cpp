@@ -160,6 +160,9 @@ void OrlenApp::onStartup() {
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     startQuickPlayer();
+    graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
+        quickPlayer_.nowPlaying().install(shell, shell.music.get());
+    };
     installActions();
     installCommands();
     // Test hooks for the quit path.
