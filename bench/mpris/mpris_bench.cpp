@@ -1,8 +1,9 @@
 // bench_mpris CLIP SECONDS: on the session bus, a Quick Player holding Now
-// Playing and mpv with mpv-mpris play CLIP; then the `playerctl metadata`
-// round trip of each (median of 20), the PropertiesChanged each sends over
-// SECONDS of steady play (the first publish counted), and the main loop's time
-// per publish of the bridge (median of 1,000 model changes).
+// Playing and mpv with mpv-mpris play CLIP; the PropertiesChanged each sends
+// over SECONDS of steady play (the first publish counted), the metadata round
+// trip of each on the bus (median of 20) and as the whole playerctl program
+// (median of 5), then the main loop's time per publish of the bridge (median
+// of 1,000 model changes).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +58,23 @@ std::string ownerOf(GDBusConnection* c, const std::string& name) {
     return owner;
 }
 
-double metadataMs(const std::string& player, const std::string& address) {
+// The metadata round trip on the bus as playerctl makes it (a Get of the
+// Player's Metadata from a peer's connection), median of 20.
+double metadataMs(GDBusConnection* peer, const std::string& name) {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto v = test::getProperty(peer, name, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", "Metadata");
+        if (!v) return -1;
+        times.push_back(bench::elapsedMs(t0, std::chrono::steady_clock::now()));
+    }
+    return bench::median(times);
+}
+
+// The whole `playerctl -p PLAYER metadata` program, its start included, median of 5.
+double playerctlMs(const std::string& player, const std::string& address) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         auto r = test::runPeer({"playerctl", "-p", player, "metadata"}, address);
         if (r.status != 0) return -1;
@@ -124,7 +139,7 @@ int main(int argc, char** argv) {
         bus::GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
             GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
         bus::GPtr<GSubprocess> mpv(g_subprocess_launcher_spawn(launcher.get(), nullptr, "mpv", "--no-config",
-                                                               "--script=/usr/lib/mpv-mpris/mpris.so", "--ao=null",
+                                                               "--script=/usr/lib/mpv-mpris/mpris.so", "--ao=null", "--keep-open=yes",
                                                                "--vo=null", film.c_str(), nullptr));
         bool up = MainQueue::runUntil(
             [&] {
@@ -153,8 +168,10 @@ int main(int argc, char** argv) {
             g_dbus_connection_signal_unsubscribe(watcher.get(), id);
             std::printf("props_changed_60s %d signals\n", sent[ours]);
             std::printf("mpv_props_changed_60s %d signals\n", sent[theirs]);
-            std::printf("metadata_ms %.2f ms\n", metadataMs(NowPlayingBridge::playerName, address));
-            std::printf("mpv_metadata_ms %.2f ms\n", metadataMs("mpv", address));
+            std::printf("metadata_ms %.3f ms\n", metadataMs(watcher.get(), bridge->service().busName()));
+            std::printf("mpv_metadata_ms %.3f ms\n", metadataMs(watcher.get(), "org.mpris.MediaPlayer2.mpv"));
+            std::printf("playerctl_metadata_ms %.1f ms\n", playerctlMs(NowPlayingBridge::playerName, address));
+            std::printf("mpv_playerctl_metadata_ms %.1f ms\n", playerctlMs("mpv", address));
         }
         if (mpv) {
             g_subprocess_force_exit(mpv.get());
