@@ -40,16 +40,8 @@ protected:
         ASSERT_TRUE(service->connected()) << service->problem();
         ASSERT_TRUE(MainQueue::runUntil([&] { return service->owned(); }, test::peerCeiling));
     }
-    bus::VariantPtr get(const char* interface, const char* name) {
-        return test::getProperty(bus.connection(), service->busName(), Mpris::objectPath, interface, name);
-    }
     std::string print(const char* interface, const char* name) {
-        auto v = get(interface, name);
-        if (!v) return "(error)";
-        gchar* text = g_variant_print(v.get(), FALSE);
-        std::string out = text;
-        g_free(text);
-        return out;
+        return test::printProperty(bus.connection(), service->busName(), Mpris::objectPath, interface, name);
     }
     test::CallResult call(const char* interface, const char* method, GVariant* params = nullptr) {
         return test::callOn(bus.connection(), service->busName(), Mpris::objectPath, interface, method, params);

@@ -106,13 +106,8 @@ protected:
     // every signal sent before it.
     std::string print(const char* name) {
         test::drainMainLoop();
-        auto v = test::getProperty(bus.connection(), bridge->service().busName(), Mpris::objectPath,
+        return test::printProperty(bus.connection(), bridge->service().busName(), Mpris::objectPath,
                                    playerInterface, name);
-        if (!v) return "(error)";
-        gchar* text = g_variant_print(v.get(), FALSE);
-        std::string out = text;
-        g_free(text);
-        return out;
     }
     std::string metadata() { return print("Metadata"); }
     bool owned() { return MainQueue::runUntil([&] { return bridge->service().owned(); }, test::waitCeiling); }

@@ -74,13 +74,8 @@ protected:
         return r.status == 0 ? r.out : "(failed: " + r.out + ")";
     }
     std::string print(const char* name) {
-        auto v = test::getProperty(bus.connection(), bridge->service().busName(), Mpris::objectPath,
+        return test::printProperty(bus.connection(), bridge->service().busName(), Mpris::objectPath,
                                    "org.mpris.MediaPlayer2.Player", name);
-        if (!v) return "(error)";
-        gchar* text = g_variant_print(v.get(), FALSE);
-        std::string out = text;
-        g_free(text);
-        return out;
     }
 
     std::filesystem::path folder = test::freshFolder("now-playing");

@@ -104,6 +104,17 @@ inline bus::VariantPtr getProperty(GDBusConnection* connection, const std::strin
     return bus::VariantPtr(inner);
 }
 
+// A property as g_variant_print shows it, "(error)" when it cannot be read.
+inline std::string printProperty(GDBusConnection* connection, const std::string& service, const char* path,
+                                 const char* interface, const char* name) {
+    auto v = getProperty(connection, service, path, interface, name);
+    if (!v) return "(error)";
+    gchar* text = g_variant_print(v.get(), FALSE);
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+
 // The signals one object path sends, in arrival order: each as its member
 // name and its parameters.
 class SignalLog {
