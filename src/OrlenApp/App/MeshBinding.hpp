@@ -23,7 +23,7 @@ class RemoteControl;
 class MeshBinding final : public MeshShell,
                           public DropboxListing,
                           public DropboxMusic,
-                          public NowPlayingBridge,
+                          public NowPlayingInstall,
                           public SpeakerRooms {
 public:
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
@@ -50,7 +50,7 @@ public:
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }
     std::optional<std::string> problem() const override { return std::nullopt; }
-    // DropboxMusic, NowPlayingBridge, SpeakerRooms
+    // DropboxMusic, NowPlayingInstall, SpeakerRooms
     void attach(MeshShell&) override;
     void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
     void playbackEnded(const std::optional<std::string>& itemID) override;
