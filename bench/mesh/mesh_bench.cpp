@@ -28,7 +28,7 @@ struct QuietShell : MeshShell {
     void setWatchState(std::map<std::string, PlaybackProgress>) override {}
     void setMarkHooks(ItemHook, ItemHook) override {}
 };
-struct NoDropbox : DropboxListing, DropboxMusic, NowPlayingBridge, SpeakerRooms {
+struct NoDropbox : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRooms {
     std::optional<PeerLibrary> library() const override { return std::nullopt; }
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MediaLibrary/PlaybackProgress.hpp"
 #include "MediaServe/PeerLibrary.hpp"
@@ -23,8 +24,21 @@
 
 namespace orlen {
 
-// What the library pane reads of the music play queue, which the music
-// library implements and owns.
+// One track of an album, and one album, as the music library groups them.
+struct AlbumTrack {
+    std::string title;
+    std::optional<std::string> artist;
+    UnifiedItem item;
+};
+struct AlbumGroup {
+    std::string title;
+    std::string artist;
+    std::optional<std::string> artworkURL;  // the cover's address
+    std::vector<AlbumTrack> tracks;
+};
+
+// What the library pane and Now Playing read of the music play queue, which
+// the music library implements and owns.
 class MusicQueue {
 public:
     virtual ~MusicQueue() = default;
@@ -32,6 +46,15 @@ public:
     virtual std::optional<std::string> firstAlbumPeer() const = 0;
     // The entry id of the track the queue plays now, none when idle.
     virtual std::optional<std::string> currentTrackID() const = 0;
+    // The track at the queue's index, none when the queue is empty.
+    virtual std::optional<AlbumTrack> current() const = 0;
+    // The album groups in display order.
+    virtual const std::vector<AlbumGroup>& albums() const = 0;
+    // Steps along the play order (repeat and shuffle as the queue is set);
+    // at the end with repeat off, the shell's playback stops.
+    virtual void next() = 0;
+    // Restarts the current track more than 3 s in, else steps back one.
+    virtual void previous() = 0;
 };
 
 class ShellState : public Observable {

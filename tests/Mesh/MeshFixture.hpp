@@ -78,7 +78,7 @@ struct StandInMusic : DropboxMusic {
     void playbackEnded(const std::optional<std::string>& id) override { ended.push_back(id); }
 };
 
-struct CountingNowPlaying : NowPlayingBridge {
+struct CountingNowPlaying : NowPlayingInstall {
     int installs = 0;
     void install() override { ++installs; }
 };

@@ -39,7 +39,10 @@ void MeshBinding::setMarkHooks(ItemHook watched, ItemHook unwatched) {
 
 void MeshBinding::attach(MeshShell&) { notBuilt_.tell("the Dropbox music library"); }
 void MeshBinding::playbackEnded(const std::optional<std::string>&) { notBuilt_.tell("the Dropbox music library"); }
-void MeshBinding::install() { notBuilt_.tell("the Now Playing bridge"); }
+void MeshBinding::install() {
+    if (nowPlayingInstall) nowPlayingInstall(shell_);
+    else notBuilt_.tell("the Now Playing bridge");
+}
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
 
 }  // namespace orlen

@@ -2,8 +2,10 @@
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, with stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
-// Dropbox music, Now Playing and the speaker rooms say once that they are
-// not built). Everything the coordinator publishes lands in the shell state.
+// Dropbox music and the speaker rooms say once that they are not built;
+// Now Playing is the Quick Player's bridge once the root binds it).
+// Everything the coordinator publishes lands in the shell state.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +23,7 @@ class RemoteControl;
 class MeshBinding final : public MeshShell,
                           public DropboxListing,
                           public DropboxMusic,
-                          public NowPlayingBridge,
+                          public NowPlayingInstall,
                           public SpeakerRooms {
 public:
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
@@ -29,6 +31,9 @@ public:
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
+    // Installs the shell state into Now Playing; unset, Now Playing says it
+    // is not built.
+    std::function<void(ShellState&)> nowPlayingInstall;
     WatchProgress& progress() { return *progress_; }
 
     // MeshShell
@@ -45,7 +50,7 @@ public:
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }
     std::optional<std::string> problem() const override { return std::nullopt; }
-    // DropboxMusic, NowPlayingBridge, SpeakerRooms
+    // DropboxMusic, NowPlayingInstall, SpeakerRooms
     void attach(MeshShell&) override;
     void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
     void playbackEnded(const std::optional<std::string>& itemID) override;

@@ -166,6 +166,9 @@ void OrlenApp::onStartup() {
         return offer ? offer->availableName() : std::nullopt;
     };
     startQuickPlayer();
+    graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
+        quickPlayer_.nowPlaying().install(shell, shell.music.get());
+    };
     installActions();
     installCommands();
     // Test hooks for the quit path.

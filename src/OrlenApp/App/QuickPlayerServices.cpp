@@ -1,5 +1,6 @@
 #include "App/QuickPlayerServices.hpp"
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickWarmUp.hpp"
 #include "Platform/Defaults.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
@@ -13,7 +14,22 @@ QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& enviro
       environment_(environment),
       timing_(std::make_shared<QuickTiming>(QuickTiming::standard(AppPaths::support(), environment))),
       registry_(Timeline::system(), timing_),
-      resume_(AppPaths::support()) {}
+      resume_(AppPaths::support()) {
+    NowPlayingBridge::Setup nowPlaying;
+    // A test instance never takes the user's name.
+    nowPlaying.busName =
+        Mpris::busNameFor(NowPlayingBridge::playerName, OrlenEnvPolicy::isEphemeralInstance(environment_));
+    nowPlaying.players = [this] {
+        std::vector<std::shared_ptr<NowPlayingHolder>> open;
+        if (players_)
+            for (auto& player : players_->players()) open.push_back(player);
+        return open;
+    };
+    nowPlaying.raiseMain = [this] {
+        if (launch_) launch_->showHub();
+    };
+    nowPlaying_ = std::make_unique<NowPlayingBridge>(std::move(nowPlaying));
+}
 
 void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, Defaults& defaults,
                                 QuickLaunch::Hooks hub) {
@@ -26,6 +42,10 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
     services.environment = environment_;
     services.volume = defaults.number(QuickPlayerController::volumeKey);
     services.makeEngine = [](const MPVEngine::Options& options) { return QuickPlayerEngine::make(options); };
+    services.nowPlaying = [this](QuickPlayerController& player, bool began) {
+        if (began) nowPlaying_->quickBegan(player.shared_from_this());
+        else nowPlaying_->quickEnded(player);
+    };
     services.saveVolume = [&defaults](double volume) { defaults.set(QuickPlayerController::volumeKey, volume); };
     // This build makes no diagnostics hub (the stand-in answers
     // "unavailable"), so neither usage events nor failures are counted.

@@ -10,6 +10,7 @@
 
 #include "App/NotBuilt.hpp"
 #include "MainWindow/OrlenMenu.hpp"
+#include "OrlenApp/QuickPlayer/NowPlayingBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
@@ -55,6 +56,9 @@ public:
     // From start() on.
     QuickLaunch* launch() { return launch_.get(); }
     QuickPlayer* players() { return players_.get(); }
+    // The desktop's Now Playing: the players claim it, the mesh installs the
+    // library into it.
+    NowPlayingBridge& nowPlaying() { return *nowPlaying_; }
 
 private:
     NotBuilt& standIn_;
@@ -64,6 +68,8 @@ private:
     QuickResume resume_;
     RootInstance<QuickPlayerRegistry>::Binding registryBound_{registry_};
     RootInstance<QuickResume>::Binding resumeBound_{resume_};
+    // Made before the players, so that it outlives their ends.
+    std::unique_ptr<NowPlayingBridge> nowPlaying_;
     std::unique_ptr<QuickLaunch> launch_;
     std::unique_ptr<QuickPlayer> players_;
 };

@@ -54,9 +54,11 @@ public:
     virtual void playbackEnded(const std::optional<std::string>& itemID) = 0;
 };
 
-class NowPlayingBridge {
+// Hands the shell state to the desktop's Now Playing (the Quick Player's
+// bridge), once, when the Dropbox music is wired.
+class NowPlayingInstall {
 public:
-    virtual ~NowPlayingBridge() = default;
+    virtual ~NowPlayingInstall() = default;
     virtual void install() = 0;
 };
 
@@ -70,7 +72,7 @@ public:
 struct MeshNeighbours {
     DropboxListing& dropbox;
     DropboxMusic& music;
-    NowPlayingBridge& nowPlaying;
+    NowPlayingInstall& nowPlaying;
     SpeakerRooms& rooms;
 };
 

@@ -193,6 +193,10 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     window_->property_is_active().signal_changed().connect([self] {
         auto c = self.lock();
         if (c && !c->closing_ && !c->window_->is_active()) c->resignedActive();
+        // Made active while shown: a claiming player takes Now Playing.
+        if (c && !c->closing_ && c->shown_ && c->window_->is_active() && c->claimsNowPlaying() &&
+            c->services_.nowPlaying)
+            c->services_.nowPlaying(*c, true);
     });
     window_->property_fullscreened().signal_changed().connect([self] {
         auto c = self.lock();
@@ -832,6 +836,10 @@ void QuickPlayerController::setPaused(bool paused) {
             if (now) c->flash("pause.fill", "Pause");
             else c->flash("play.fill", "Play");
         });
+}
+
+void QuickPlayerController::raise() {
+    if (!closing_) AppActivation::activate(G_OBJECT(window_->gobj()));
 }
 
 void QuickPlayerController::hoverScrubber(std::optional<double> fraction) {

@@ -26,6 +26,7 @@
 
 #include "MediaEngine/MPVEngine.hpp"
 #include "OrlenApp/QuickPlayer/QuickEndJudge.hpp"
+#include "OrlenApp/QuickPlayer/NowPlayingHolder.hpp"
 #include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
@@ -45,6 +46,7 @@ class ShortcutStore;
 
 class QuickPlayerController final : public QuickPlayerActions,
                                     public QuickPlayerEntry,
+                                    public NowPlayingHolder,
                                     public std::enable_shared_from_this<QuickPlayerController> {
 public:
     static constexpr double showFallbackDelay = 1.2;
@@ -112,7 +114,9 @@ public:
     void setVolume(double volume);
     // Play or pause from outside (the desktop's media keys); playing at the
     // end starts over.
-    void setPaused(bool paused);
+    void setPaused(bool paused) override;
+    // Brings the window forward (the desktop's Now Playing asked).
+    void raise() override;
     // The pointer over the seek bar at a fraction (none: it left); the
     // controls stay while it is there.
     void hoverScrubber(std::optional<double> fraction);
@@ -148,8 +152,8 @@ public:
     // One turn of the 0.25 s tick: the position read and, while playing, a
     // resume save at most every 5 s.
     void onTick();
-    bool claimsNowPlaying() const;
-    bool closing() const { return closing_; }
+    bool claimsNowPlaying() const override;
+    bool closing() const override { return closing_; }
     bool failed() const { return failed_; }
     bool isBench() const { return isBench_; }
     QuickPlayerWindow& window() { return *window_; }

@@ -59,7 +59,7 @@ struct PrintingShell : MeshShell {
     void setMarkHooks(ItemHook, ItemHook) override {}
 };
 
-struct Nothing : DropboxListing, DropboxMusic, NowPlayingBridge, SpeakerRooms {
+struct Nothing : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRooms {
     std::optional<PeerLibrary> library() const override { return std::nullopt; }
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }
