@@ -23,6 +23,7 @@ public:
     void performLocal(const std::string& verb) override;
     SiriRemoteInput& input() { return input_; }
     SiriRemotePairing& pairing() { return *pairing_; }
+    BluetoothPaneAutomation& automation() { return automation_; }
     // Starts the listener when the user has enabled it (the hub's first appearance).
     void startWhenEnabled();
 
