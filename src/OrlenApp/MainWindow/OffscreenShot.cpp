@@ -172,11 +172,10 @@ std::optional<OffscreenShot::Frame> OffscreenShot::renderFrame(Gtk::Widget& view
     std::optional<Frame> frame;
     const int w = view.get_width(), h = view.get_height();
     if (w > 0 && h > 0) {
-        GdkPaintable* paintable = gtk_widget_paintable_new(view.gobj());
+        // The tree's own render nodes, drawn as its host would draw it.
         auto pixels = qx::QXRender::pixels(w, h, 2, [&](Gtk::Snapshot& snap) {
-            gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snap.gobj()), w, h);
+            gtk_widget_snapshot_child(GTK_WIDGET(host->gobj()), view.gobj(), snap.gobj());
         });
-        g_object_unref(paintable);
         if (pixels.width > 0 && pixels.height > 0) {
             Frame f;
             f.settled = settled;

@@ -33,10 +33,11 @@ bool inMinimisedWindow(Gtk::Widget& widget) {
 
 }  // namespace
 
-SiriRemotePairingCard::SiriRemotePairingCard(bool showsIdleActions, SiriRemoteParts parts)
+SiriRemotePairingCard::SiriRemotePairingCard(bool showsIdleActions, SiriRemoteParts parts, bool cancelsWhenLeft)
     : Glib::ObjectBase("OrlenSiriRemotePairingCard"),
       Gtk::Box(Gtk::Orientation::VERTICAL, 8),
       showsIdleActions_(showsIdleActions),
+      cancelsWhenLeft_(cancelsWhenLeft),
       parts_(parts) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
@@ -59,7 +60,7 @@ bool SiriRemotePairingCard::moving(const SiriRemotePairing::Stage& stage) {
 
 void SiriRemotePairingCard::leftScreen() {
     // A window put away as an icon is still open: its flow goes on.
-    if (inMinimisedWindow(*this)) return;
+    if (!cancelsWhenLeft_ || inMinimisedWindow(*this)) return;
     if (moving(parts_.pairing.stage.get())) parts_.pairing.cancel();
 }
 

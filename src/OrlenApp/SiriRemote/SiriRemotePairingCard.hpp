@@ -24,7 +24,9 @@ struct SiriRemoteParts {
 
 class SiriRemotePairingCard : public Gtk::Box {
 public:
-    SiriRemotePairingCard(bool showsIdleActions, SiriRemoteParts parts);
+    // `cancelsWhenLeft` false: a picture of the card, whose leaving the
+    // screen is not the person's.
+    SiriRemotePairingCard(bool showsIdleActions, SiriRemoteParts parts, bool cancelsWhenLeft = true);
     ~SiriRemotePairingCard() override;
 
     // The stages in which leaving the screen cancels the flow.
@@ -39,6 +41,7 @@ private:
     void bluetoothButton(Gtk::Box& row, const std::string& title);
 
     bool showsIdleActions_;
+    bool cancelsWhenLeft_;
     SiriRemoteParts parts_;
     std::vector<sigc::connection> connections_;
 };

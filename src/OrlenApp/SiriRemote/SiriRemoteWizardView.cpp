@@ -78,7 +78,8 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     diagram_->set_margin_top(4);
     content->append(*diagram_);
     auto* steps = RemoteLook::column(10);
-    steps->append(*Gtk::make_managed<SiriRemotePairingCard>(false, parts_));
+    // A snapshot's card leaves its off-screen host without cancelling anything.
+    steps->append(*Gtk::make_managed<SiriRemotePairingCard>(false, parts_, options_.scrolls));
     content->append(*steps);
     where_ = RemoteLook::column(18);
     content->append(*where_);
@@ -238,31 +239,39 @@ void SiriRemoteWizardView::rebuildBar() {
         SettingsView::requestedTab = "remote";
         if (options_.openSettings) options_.openSettings();
     });
-    bar_->append(*more);
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_hexpand(true);
-    bar_->append(*spacer);
+    more->set_halign(Gtk::Align::START);
     auto& pairing = parts_.pairing;
+    // The situation's buttons take a row of their own, right-aligned, above
+    // More Remote Settings…: at the window's narrowest, one row cannot hold them.
+    auto* actions = RemoteLook::row(10);
+    actions->set_halign(Gtk::Align::END);
+    actions->set_hexpand(true);
     if (moving(pairing.stage.get())) {
         auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel");
         cancel->signal_clicked().connect([&pairing] { pairing.cancel(); });
-        bar_->append(*cancel);
+        actions->append(*cancel);
+        bar_->set_orientation(Gtk::Orientation::HORIZONTAL);
+        bar_->append(*more);
+        bar_->append(*actions);
     } else {
         const auto s = situation();
         if (s == RemoteSituation::connectedNotBound) {
             auto* use = Gtk::make_managed<Gtk::Button>(RemoteSituation::useRemoteLabel());
             use->signal_clicked().connect([&pairing] { pairing.useConnectedRemote(); });
-            bar_->append(*use);
+            actions->append(*use);
             default_ = use;
         }
         auto* giveBack = Gtk::make_managed<Gtk::Button>(RemoteSituation::giveBackLabel());
         giveBack->signal_clicked().connect([&pairing] { pairing.beginReturn(); });
         giveBack->set_sensitive(!parts_.input.returnedToAppleTV.get());
-        bar_->append(*giveBack);
+        actions->append(*giveBack);
         auto* pair = Gtk::make_managed<Gtk::Button>(RemoteSituation::pairLabel());
         pair->signal_clicked().connect([&pairing] { pairing.beginPair(); });
-        bar_->append(*pair);
+        actions->append(*pair);
         if (s == RemoteSituation::noRemote || s == RemoteSituation::withAppleTV) default_ = pair;
+        bar_->set_orientation(Gtk::Orientation::VERTICAL);
+        bar_->append(*actions);
+        bar_->append(*more);
     }
     if (default_) default_->add_css_class("suggested-action");
     applyDefault();

@@ -365,15 +365,22 @@ TEST_F(SiriRemoteSurfacesTest, SnapshotAttemptsBothAndKeepsTheFailedStatus) {
     make();
     const auto folder = orlen::test::freshFolder("shots");
     std::filesystem::create_directories(folder / "wizard-light.png");  // the light write cannot replace a folder
+    stage(P::HoldButtons{0});
     const int status = SiriRemoteWizardView::snapshot(folder, *pairing, *input, *automation, OffscreenShot::write);
     EXPECT_EQ(status, 3);
+    EXPECT_EQ(pairing->stageName(), "holdButtons") << "a picture of the window cancels nothing";
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / "wizard-dark.png"));
     auto dark = qx::QXPixels::readPng(folder / "wizard-dark.png");
     ASSERT_TRUE(dark);
     EXPECT_EQ(dark->width, 1120);
     EXPECT_GT(dark->height, 400);
+    // The grey it stands on, and the window's words drawn on it.
     const auto corner = dark->at(dark->width - 2, dark->height / 2);
-    EXPECT_LT(corner.r, 80) << "a dark picture";
+    EXPECT_EQ(corner, (qx::QXPixels::Pixel{33, 33, 33, 255}));
+    int bright = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < dark->width; ++x) bright += dark->at(x, y).r > 180;
+    EXPECT_GT(bright, 200) << "the title in light text";
     std::filesystem::remove_all(folder);
 }
 
