@@ -170,7 +170,8 @@ std::optional<OffscreenShot::Frame> OffscreenShot::renderFrame(Gtk::Widget& view
     }
 
     std::optional<Frame> frame;
-    const int w = view.get_width(), h = view.get_height();
+    // The whole allocation the host gave, margins included.
+    const int w = width, h = int(height);
     if (w > 0 && h > 0) {
         // The tree's own render nodes, drawn as its host would draw it.
         auto pixels = qx::QXRender::pixels(w, h, 2, [&](Gtk::Snapshot& snap) {
@@ -361,7 +362,6 @@ std::vector<std::string> OffscreenShot::selftest() {
         toggle->set_active(true);
         toggle->set_halign(Gtk::Align::START);
         probe.append(*toggle);
-        probe.set_size_request(300, -1);
         auto frame = renderFrame(probe, 300, false, 0.4);
         if (frame && frame->settled) {
             const double f = placeholderFraction(frame->image);

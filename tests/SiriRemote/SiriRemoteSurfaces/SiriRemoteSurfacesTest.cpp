@@ -398,3 +398,23 @@ TEST_F(SiriRemoteSurfacesTest, MenuItemsPresentTheWindowThenBegin) {
     EXPECT_EQ(stageWhenPresented, "idle");
     EXPECT_EQ(pairing->stageName(), "returning");
 }
+
+// The off-screen gate proves itself: decoys refused (yellow, 1 point, still
+// growing), controls accepted (real controls, 480 points, grown on appear).
+TEST_F(SiriRemoteSurfacesTest, OffscreenGateSelfTest) {
+    EXPECT_EQ(OffscreenShot::selftest(), std::vector<std::string>{});
+    EXPECT_EQ(OffscreenShot::measured.size(), 7u) << ::testing::PrintToString(OffscreenShot::measured);
+    OffscreenShot::Bitmap bm;
+    bm.width = 100;
+    bm.height = 1;
+    bm.bytesPerRow = 400;
+    bm.data.assign(400, 0);
+    bm.data[0] = 255, bm.data[1] = 204;  // one placeholder pixel: exactly 1 %
+    EXPECT_DOUBLE_EQ(OffscreenShot::placeholderFraction(bm), 0.01);
+    EXPECT_TRUE(OffscreenShot::isPlaceholder(249, 210, 6));
+    EXPECT_FALSE(OffscreenShot::isPlaceholder(248, 204, 0));
+    EXPECT_FALSE(OffscreenShot::isPlaceholder(255, 197, 0));
+    EXPECT_FALSE(OffscreenShot::isPlaceholder(255, 204, 7));
+    bm.planar = true;
+    EXPECT_EQ(OffscreenShot::placeholderFraction(bm), 1.0);
+}
