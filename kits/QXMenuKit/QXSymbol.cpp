@@ -85,6 +85,24 @@ const std::map<std::string, std::string, std::less<>>& table() {
                            "<path d='M10.5 8.7v5.1l4.3-2.55z' fill='#000'/>")},
         {"tv", QX_SVG("<rect x='3' y='5' width='18' height='12.5' rx='2'/><path d='M8 21h8'/>")},
         {"arrow.up.left.and.arrow.down.right", QX_SVG("<path d='M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5'/>")},
+        // The Apple TV remote's buttons and the remote wizard's status marks.
+        {"power", QX_SVG("<path d='M12 3v8'/><path d='M7 6.2a7.5 7.5 0 1 0 10 0'/>")},
+        {"chevron.left", QX_SVG("<path d='M15 5l-7 7 7 7'/>")},
+        {"chevron.up", QX_SVG("<path d='M5 15l7-7 7 7'/>")},
+        {"minus", QX_SVG("<path d='M5 12h14'/>")},
+        {"playpause.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                           "<path fill='#000' d='M2 5v14l10-7zM14 5h3v14h-3zM19 5h3v14h-3z'/></svg>"},
+        {"speaker.slash.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                               "<path fill='#000' d='M3 9h4l5-4.5v15L7 15H3z'/>"
+                               "<path d='M15 9l6 6M21 9l-6 6' stroke='#000' stroke-width='2' "
+                               "stroke-linecap='round'/></svg>"},
+        {"checkmark.circle", QX_SVG("<circle cx='12' cy='12' r='9.5'/><path d='M7.8 12.3l2.9 2.8 5.5-6'/>")},
+        {"exclamationmark.triangle", QX_SVG("<path d='M12 3.5 2.5 20h19z'/><path d='M12 10v4.5M12 17.3v.2'/>")},
+        {"hand.tap", QX_SVG("<circle cx='10' cy='6' r='3.2'/><path d='M10 6v8.5l-2-1.8a1.6 1.6 0 0 0-2.3 2.2"
+                            "l3.8 5.1h8l1.3-6.2-5.8-1.3V6'/>")},
+        {"arrow.turn.down.right", QX_SVG("<path d='M5 4v7a4 4 0 0 0 4 4h10'/><path d='M15 11l4 4-4 4'/>")},
+        {"appletvremote.gen4", QX_SVG("<rect x='7.5' y='2' width='9' height='20' rx='3'/>"
+                                      "<circle cx='12' cy='7' r='2.6'/><path d='M10 13.5v.1M14 13.5v.1M14 17v.1'/>")},
     };
     return symbols;
 }

@@ -15,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeLimit.hpp"
+#include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
@@ -66,6 +67,9 @@ void OrlenApp::installCommands() {
     };
     // Television mode's move; with no television attached it says so.
     owners.bigScreen = [&g] { g.television().toggle(); };
+    for (auto& item : SiriRemoteCommands([this] { scenes_->open(Scenes::siriRemoteWizardID); }, g.siriRemote().pairing())
+                          .items())
+        owners.siriRemote.push_back({item.label, item.command, item.run});
     owners.bigScreenPossible = [&g] { return g.television().active() || g.television().mode().canStart(); };
     // The updater, the Help targets, the feedback composer and the jump
     // palette are not part of this build: their items stay out of the menus

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/OrlenApp.hpp"
+#include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
@@ -21,4 +22,11 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
     std::vector<std::string> args(argv, argv + argc);
     auto status = orlen::MenuKitBridge::runCLI(args, std::cout);
     return status ? *status : -1;
+}
+
+// The off-screen pictures' runs: argv[0] names the run ("--snapshot-wizard"
+// with the folder after it, or "--selftest-offscreen-shot"); the exit status.
+extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    return orlen::OffscreenTools::run(args);
 }

@@ -5,6 +5,10 @@
 #include "App/NotBuilt.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
+#include "App/WizardPlacement.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/Appearance.hpp"
+#include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Home/ChannelTile.hpp"
@@ -159,6 +163,7 @@ AppGraph::~AppGraph() {
 }
 
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
+    if (sceneID == Scenes::siriRemoteWizardID) return siriRemoteWizard();
     if (sceneID != Scenes::mainID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;
@@ -170,6 +175,20 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         if (root_ == root) root_ = nullptr;
     });
     return root;
+}
+
+Gtk::Widget* AppGraph::siriRemoteWizard() {
+    auto& siri = *siriRemote_;
+    auto* view = Gtk::make_managed<SiriRemoteWizardView>(
+        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), Appearance::shared()},
+        SiriRemoteWizardView::Options{true, [this] {
+                                          if (openSettings) openSettings();
+                                      },
+                                      [](const std::string& line) { ControlLog::note(line); }});
+    WizardPlacement::onFirstShow(
+        *view, [this] { return television_.mode().active(); },
+        [this] { return television_.mode().displayName(); }, [](const std::string& line) { ControlLog::note(line); });
+    return view;
 }
 
 }  // namespace orlen

@@ -83,6 +83,8 @@ public:
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
     Gtk::Widget* build(const std::string& sceneID) override;
+    // The Apple TV remote's wizard window content.
+    Gtk::Widget* siriRemoteWizard();
 
 private:
     NotBuilt& notBuilt_;

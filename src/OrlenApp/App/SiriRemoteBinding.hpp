@@ -43,6 +43,7 @@ public:
     SiriRemoteInput& input() { return input_; }
     SiriRemotePairing& pairing() { return *pairing_; }
     BluetoothControl& bluetooth() { return bluetooth_; }
+    BluetoothPaneAutomation& automation() { return automation_; }
     // Starts the listener when the user has enabled it (the hub's first appearance).
     void startWhenEnabled();
 

@@ -88,6 +88,7 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     owned("addFolder", owners_.addFolder);
     owned("findFamily", owners_.findFamily);
     owned("bigScreen", owners_.bigScreen);
+    for (auto& extra : owners_.siriRemote) owned(extra.command.c_str(), extra.run);
     commands_["support"] = [this] {
         if (auto url = owners_.supportPage ? owners_.supportPage() : std::nullopt; url && owners_.openURL)
             owners_.openURL(*url);
@@ -191,6 +192,10 @@ std::vector<std::pair<std::string, MenuBar::Sections>> MenuBar::menus() const {
 
     // The application menu.
     Sections app;
+    std::vector<Item> remote;
+    for (auto& extra : owners_.siriRemote)
+        if (has(extra.command.c_str())) remote.push_back(plain(extra.label, extra.command));
+    if (!remote.empty()) app.push_back(remote);
     if (has("checkForUpdates")) app.push_back({plain("Check for Updates\u2026", "checkForUpdates")});
     std::vector<Item> appEnd;
     if (has("settings")) appEnd.push_back(plain("Settings\u2026", "settings"));

@@ -72,6 +72,14 @@ public:
         std::function<void()> jumpPalette;      // present: "Jump To…" is listed
         std::function<void()> bigScreen;        // television mode's move
         std::function<bool()> bigScreenPossible;  // none: always possible
+        // Items an owner titles itself: the Apple TV remote's two items,
+        // first in the application menu (after About, when there is one).
+        struct Extra {
+            std::string label;
+            std::string command;
+            std::function<void()> run;
+        };
+        std::vector<Extra> siriRemote;
     };
 
     MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners owners);

@@ -106,9 +106,15 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
         {{"--snapshot-clamshell-wizard"}, Arg::required, pending("television mode is not part of this build")},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional, pending("the Quick Player is not part of this build")},
-        {{"--snapshot-wizard"}, Arg::required, pending("the Siri Remote wizard is not part of this build")},
+        {{"--snapshot-wizard"}, Arg::required,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]});
+         }},
         {{"--selftest-help"}, Arg::none, pending("the Help menu targets are not part of this build")},
-        {{"--selftest-offscreen-shot"}, Arg::none, pending("off-screen shots are not part of this build")},
+        {{"--selftest-offscreen-shot"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--selftest-offscreen-shot", {});
+         }},
         {{"--selftest-updater-location"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> {
              return summarize("updater-location: ", qx::QXUpdate::locationSelftest());

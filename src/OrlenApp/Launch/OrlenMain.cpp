@@ -81,6 +81,12 @@ std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& arg
     return status;
 }
 
+int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::string>& args) {
+    std::vector<std::string> withFlag{flag};
+    withFlag.insert(withFlag.end(), args.begin(), args.end());
+    return callApplicationLibrary(offscreenEntry, std::move(withFlag));
+}
+
 int OrlenMain::runApplication(std::vector<std::string> args) {
     return callApplicationLibrary(applicationEntry, std::move(args));
 }

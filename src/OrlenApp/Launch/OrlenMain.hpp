@@ -23,6 +23,11 @@ struct OrlenMain {
     // `args` to the menu kit's runs: their status, or nullopt when they do not
     // apply; 70 when the library cannot be loaded.
     static std::optional<int> runMenuKitTool(const std::vector<std::string>& args);
+    // The off-screen pictures' runs, which need the toolkit: the wizard's
+    // snapshot ("--snapshot-wizard <folder>") and the off-screen renderer's
+    // self-test ("--selftest-offscreen-shot"); `flag` names the one to run.
+    static constexpr const char* offscreenEntry = "orlen_app_offscreen_tool";
+    static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args);
     // Loads the application's library and runs the application with `args`;
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);

@@ -33,7 +33,7 @@ const std::vector<Scenes::Scene>& Scenes::scenes() {
     static const std::vector<Scene> list = {
         {mainID, "Orlen", 1180, 760, 900, 560},
         {clamshellWizardID, "Clamshell Mode", 620, 560, 0, 0},
-        {siriRemoteWizardID, "Apple TV Remote", 620, 560, 0, 0},
+        {siriRemoteWizardID, "Apple TV Remote", 600, 660, 560, 420},
         {settingsID, "Settings", 760, 560, 0, 0},
     };
     return list;

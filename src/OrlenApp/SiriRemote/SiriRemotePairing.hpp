@@ -126,6 +126,10 @@ public:
     void releaseFromThisMac();
     void confirmReturn();
 
+    // The sighting's words as the person reads them: "about to connect" until
+    // the Connect chain has begun.
+    std::string sightingWords() const;
+
     // For readers of one attempt's progress.
     bool pressedConnect() const { return pressedConnect_; }
     bool timerRunning() const { return timerOn_; }
@@ -149,7 +153,6 @@ private:
     void updateSighting(const BluetoothPaneSight::Sighting& next);
     void note(const std::string& text);
     void log(const std::string& line) const;
-    std::string sightingWords() const;
     std::string fresh() const;
     bool granted() const;
     double now() const { return deps_.timeline->monotonic(); }

@@ -1,0 +1,62 @@
+#include "App/OffscreenTools.hpp"
+
+#include <iostream>
+
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include "MainWindow/OffscreenShot.hpp"
+#include "MediaControl/ControlLog.hpp"
+#include "Platform/BluetoothControl.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/HidAccess.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
+#include "SiriRemote/BluetoothPaneAutomation.hpp"
+#include "SiriRemote/SiriRemoteInput.hpp"
+#include "SiriRemote/SiriRemotePairing.hpp"
+#include "SiriRemote/SiriRemoteWizardView.hpp"
+
+namespace orlen {
+
+namespace {
+
+struct NoNav final : SiriRemoteNavTarget {
+    void performLocal(const std::string&) override {}
+};
+
+void note(const std::string& line) { ControlLog::note(line); }
+
+int snapshotWizard(const std::string& folder) {
+    // The wizard as the stored state stands: the listener is made, not started.
+    NoNav nav;
+    NotBuiltAccessWizard wizard(note);
+    auto access = std::make_shared<SystemHidAccess>();
+    SiriRemoteInput input(SiriRemoteInput::Dependencies{
+        Defaults::standard(), Timeline::system(), access, SiriRemoteInput::systemSources(Clock::system()), nav, wizard,
+        note, [](std::function<void()> work) { MainQueue::post(std::move(work)); }});
+    BluetoothControl bluetooth;
+    BluetoothPaneAutomation::Options options;
+    options.note = note;
+    options.searchPath = "";
+    BluetoothPaneAutomation automation(bluetooth, options);
+    SiriRemotePairing pairing(SiriRemotePairing::Dependencies{input, automation, access, Timeline::system(), note, {}});
+    return SiriRemoteWizardView::snapshot(folder, pairing, input, automation, OffscreenShot::write);
+}
+
+}  // namespace
+
+int OffscreenTools::run(const std::vector<std::string>& args) {
+    if (args.empty()) return 2;
+    if (!gtk_init_check()) {
+        std::cerr << "snapshot: could not render: no display to draw with\n";
+        return 2;
+    }
+    Gtk::init_gtkmm_internals();
+    if (args[0] == "--selftest-offscreen-shot") return OffscreenShot::selftestCLI();
+    if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1]);
+    return 2;
+}
+
+}  // namespace orlen

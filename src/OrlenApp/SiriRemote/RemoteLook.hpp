@@ -1,0 +1,51 @@
+#pragma once
+// What the remote's surfaces share in drawing: the greys that differ by colour
+// scheme, the theme's accent, the success and warning colours, text in the
+// body, headline, callout and title styles, and one of the app's symbols as a
+// widget. Main loop only.
+#include <string>
+
+#include <gtkmm.h>
+
+namespace orlen {
+
+struct RemoteLook {
+    // A grey of white level `light` in the light scheme and `dark` in the dark one.
+    static Gdk::RGBA grey(bool isDark, double light, double dark, double opacity = 1);
+    // The theme's accent colour (its selection colour), read from `widget`'s
+    // style; the toolkit's default blue when the theme names none.
+    static Gdk::RGBA accent(Gtk::Widget& widget);
+    static Gdk::RGBA success(bool isDark);
+    static Gdk::RGBA warning(bool isDark);
+    static Gdk::RGBA white();
+
+    enum class Font { body, headline, callout, calloutSemibold, bodySemibold, title2 };
+    // A wrapping, leading-aligned label of plain text (never markup).
+    static Gtk::Label* text(const std::string& words, Font font = Font::body);
+    static void color(Gtk::Label& label, const Gdk::RGBA& color);
+    static void muted(Gtk::Label& label, bool isDark);
+    // A row of a symbol and a wrapping text, both in `color` (none: the text's own).
+    static Gtk::Box* symbolLabel(const std::string& symbol, const std::string& words, Font font,
+                                 const Gdk::RGBA* color, double symbolSize = 15);
+    static Gtk::Box* row(int spacing = 8);
+    static Gtk::Box* column(int spacing);
+};
+
+// One of the app's symbols, `size` square, in one colour.
+class RemoteSymbol : public Gtk::Widget {
+public:
+    RemoteSymbol(std::string name, double size, Gdk::RGBA color);
+    const std::string& name() const { return name_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    std::string name_;
+    double size_;
+    Gdk::RGBA color_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,72 @@
+#pragma once
+// The "Apple TV Remote" window's content: where the remote stands (with an
+// Apple TV, not connected, connected but not obeyed, driving Orlen), the
+// remote drawn with what each button does or the two buttons to hold, the
+// wizard's current step (the pairing card), the swipe recording, and the
+// buttons that pair, give back, bind a connected remote or cancel. It keeps
+// nothing of its own: everything is read from the engine and the listener,
+// rebuilt on their coalesced changes. Main loop only.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtkmm.h>
+
+#include "ChannelKeys/RemoteSituation.hpp"
+#include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
+#include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
+
+namespace orlen {
+
+class SiriRemoteWizardView : public Gtk::Box {
+public:
+    struct Options {
+        bool scrolls = true;  // the window: the middle scrolls; a snapshot lays it out at full height
+        // Opens the Settings window (after the requested section is set).
+        std::function<void()> openSettings;
+        // The control log, for the window's shape.
+        std::function<void(const std::string&)> log;
+    };
+
+    static constexpr int minWidth = 560;
+    static constexpr int minHeight = 420;
+    static constexpr int idealWidth = 600;
+    static constexpr int idealHeight = 660;
+
+    SiriRemoteWizardView(SiriRemoteParts parts, Options options);
+    ~SiriRemoteWizardView() override;
+
+    static bool moving(const SiriRemotePairing::Stage& stage) { return SiriRemotePairingCard::moving(stage); }
+    RemoteSituation situation() const;
+    std::string statusLine() const;
+    // Rebuilds now (changes rebuild on the next loop turn by themselves).
+    void rebuild();
+
+    // Renders one appearance off screen to <dir>/<name>.png; answers the
+    // writer's status (0 written).
+    using ShotWriter = std::function<int(Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
+                                         const std::string& name, double settle)>;
+    // The window as it stands now, light then dark, 560 wide on grey, into
+    // "wizard-light.png" and "wizard-dark.png" of `folder`. Both are
+    // attempted; 0 when both were written, else the status of the last write
+    // that failed.
+    static int snapshot(const std::filesystem::path& folder, SiriRemotePairing& pairing, SiriRemoteInput& input,
+                        BluetoothPaneAutomation& bluetooth, const ShotWriter& write);
+
+private:
+    void rebuildHeader();
+    void rebuildWhere();
+    void rebuildBar();
+    void applyDefault();
+
+    SiriRemoteParts parts_;
+    Options options_;
+    Gtk::Box* status_ = nullptr;
+    SiriRemoteDiagram* diagram_ = nullptr;
+    Gtk::Box* where_ = nullptr;
+    Gtk::Box* bar_ = nullptr;
+    Gtk::Button* default_ = nullptr;
+    std::vector<sigc::connection> connections_;
+};
+
+}  // namespace orlen
