@@ -4,6 +4,7 @@
 // the tracks, the failure texts, resume points and the close.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,10 @@ namespace {
 const bool displayUp = test::WmDisplay::forThisProgram();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
+
+// The position the player last read from the engine; NaN (never compares)
+// before its first read of the current file.
+double readPosition(const QuickPlayerController& player) { return player.lastPosition().value_or(std::nan("")); }
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -227,11 +232,11 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     {
         auto player = open({film});
         EXPECT_EQ(player->model().resumeNote.get(), std::optional<std::string>("Resumed at 30:00"));
-        ASSERT_TRUE(wait([&] { return player->model().position.get() >= 1800; }));
+        ASSERT_TRUE(wait([&] { return readPosition(*player) >= 1800; }));
         player->startOver();
         EXPECT_FALSE(player->model().resumeNote->has_value());
         EXPECT_FALSE(resume->lookup(film).position);
-        ASSERT_TRUE(wait([&] { return player->model().position.get() < 60; }));
+        ASSERT_TRUE(wait([&] { return readPosition(*player) < 60; }));
         player->shutDown();
         EXPECT_FALSE(resume->lookup(film).position) << "a few seconds in is no resume point";
     }
@@ -246,7 +251,7 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     {
         auto player = open({film}, services({{"ORLEN_VERIFY_HEADLESS", "1"}}));
         EXPECT_TRUE(player->isBench());
-        ASSERT_TRUE(wait([&] { return player->model().position.get() >= 1800 && player->shown(); }));
+        ASSERT_TRUE(wait([&] { return readPosition(*player) >= 1800 && player->shown(); }));
         // Off screen and behind the other window.
         auto mine = QuickX11Window::xid(player->window()), theirs = QuickX11Window::xid(*other);
         ASSERT_TRUE(wait([&] {
@@ -256,7 +261,7 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
         }));
         EXPECT_EQ(player->frame().x, -20000);
         player->startOver();
-        ASSERT_TRUE(wait([&] { return player->model().position.get() < 60; }));
+        ASSERT_TRUE(wait([&] { return readPosition(*player) < 60; }));
         player->shutDown();
     }
     other->destroy();
@@ -311,6 +316,37 @@ TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
     ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
 }
 
+// A playing film with the controls and the message hidden updates no view:
+// the engine's position is read on every tick but reaches the model only once
+// the controls show again.
+TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
+    auto player = open({clip("hour.mp4")});
+    auto& m = player->model();
+    ASSERT_TRUE(wait([&] { return player->shown() && !m.controlsVisible.get() && !m.hud->has_value(); }));
+    double published = m.position.get();
+    int updates = 0;
+    auto watch = m.position.willSet.connect([&](const double&) { ++updates; });
+    double from = 0;
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return std::isfinite(from = readPosition(*player));
+    }));
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return readPosition(*player) > from + 1;
+    }));
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(m.position.get(), published);
+
+    player->showControls();
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return m.position.get() > from + 1;
+    }));
+    EXPECT_GT(updates, 0);
+    watch.disconnect();
+}
+
 // The position of a paused player once the engine has been read.
 double settledPosition(QuickPlayerController& player) {
     double last = -1, now = -1;
@@ -318,7 +354,7 @@ double settledPosition(QuickPlayerController& player) {
         [&] {
             player.onTick();
             MainQueue::runFor(0.1);
-            now = player.model().position.get();
+            now = readPosition(player);
             bool same = now > 0 && now == last;
             last = now;
             return same;

@@ -16,6 +16,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
+#include "Platform/RunningInstance.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/FeedbackKey.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
@@ -37,15 +38,8 @@ bool minimized(Gtk::Window& window) {
 }  // namespace
 
 std::string OrlenApp::applicationID(const std::map<std::string, std::string>& environment) {
-    if (!OrlenEnvPolicy::isEphemeralInstance(environment)) return kBundleIdentifier;
-    std::string seed;
-    if (auto it = environment.find("ORLEN_SUPPORT_DIR"); it != environment.end() && !it->second.empty())
-        seed = it->second;
-    else
-        seed = "pid" + std::to_string(Process::id());
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(seed));
-    return std::string(kBundleIdentifier) + ".test.h" + hex;
+    return RunningInstance::applicationID(OrlenEnvPolicy::isEphemeralInstance(environment),
+                                          lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
 }
 
 LaunchServices OrlenApp::bindLaunchServices() {

@@ -7,6 +7,7 @@
 #include "Platform/Keychain.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
+#include "Platform/RunningInstance.hpp"
 #include "Platform/SharedLibrary.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -42,7 +43,22 @@ int OrlenMain::main(int argc, char** argv) {
     if (auto status = CliDispatch::dispatch(args)) return *status;
 
     launchAccountRail();
+    // Files and links for a copy already running go to it straight away: the
+    // graphical library is loaded only by the copy that will show them.
+    if (handOverToRunningCopy(args, Environment::current())) return 0;
     return runApplication(std::move(args));
+}
+
+bool OrlenMain::handOverToRunningCopy(const std::vector<std::string>& args, const EnvMap& environment) {
+    // As the application reads its arguments: "--" ones are the tool
+    // dispatch's, the rest are files and links.
+    std::vector<std::string> uris;
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i].rfind("--", 0) != 0) uris.push_back(RunningInstance::uriOf(args[i]));
+    if (uris.empty()) return false;
+    auto id = RunningInstance::applicationID(OrlenEnvPolicy::isEphemeralInstance(environment),
+                                             lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
+    return RunningInstance::open(id, uris, environment);
 }
 
 fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-player/liborlen-app.so"; }

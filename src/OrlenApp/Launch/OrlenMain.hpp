@@ -3,6 +3,7 @@
 // dispatch, then the application. Tool runs end before the windowed
 // application's library (GTK, WebKit) is loaded at all.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct OrlenMain {
     // Loads the application's library and runs the application with `args`;
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);
+    // Hands the files and links of `args` to this instance's copy already
+    // running on the session bus; true when it took them (this launch then
+    // ends), false when there is none or nothing to hand over.
+    static bool handOverToRunningCopy(const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& environment);
 };
 
 }  // namespace orlen

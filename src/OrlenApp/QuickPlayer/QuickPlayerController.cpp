@@ -294,6 +294,11 @@ void QuickPlayerController::start() {
 
     overlay_->setModel(model_);
     mark("controls built");
+    // The window's surface and renderer are made now, while the engine opens
+    // the file on its lane: the renderer's set-up (its shaders, on a software
+    // renderer a long compile) then no longer waits for the file and delays
+    // the first picture. The window stays hidden until `show`.
+    if (!undrawn_) gtk_widget_realize(GTK_WIDGET(window_->gobj()));
     showFallback_ = MainQueue::after(showFallbackDelay, weakly([](QuickPlayerController& c) { c.show(); }));
     tick_ = MainQueue::every(tickInterval, [weak] {
         auto c = weak.lock();
@@ -872,7 +877,10 @@ void QuickPlayerController::refreshPosition() {
                     if (c->closing_ || epoch != c->positionEpoch_ || generation != c->fileGeneration_) return;
                     if (!position || !std::isfinite(*position)) return;
                     c->lastPosition_ = *position;
-                    c->model_->position = *position;
+                    // Published only while it is on screen: with the controls
+                    // and the message hidden a playing film updates no view.
+                    if (c->model_->controlsVisible.get() || c->model_->hud->has_value())
+                        c->model_->position = *position;
                 });
 }
 

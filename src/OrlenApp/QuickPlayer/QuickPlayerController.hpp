@@ -163,6 +163,9 @@ public:
     std::optional<std::filesystem::path> currentFile() const { return currentURL_; }
     // The window's frame as placed and fitted (screen coordinates).
     QuickFrame frame() const { return frame_; }
+    // The play position last read from the engine, published to the model
+    // or not (none before the first read of the current file).
+    std::optional<double> lastPosition() const { return lastPosition_; }
     bool sleepHeld() const { return sleep_ && sleep_->held(); }
     // The chooser of addSubtitleFile() while it is open.
     Glib::RefPtr<Gtk::FileChooserNative> subtitleChooser() const { return chooser_; }
