@@ -85,6 +85,10 @@ const std::map<std::string, std::string, std::less<>>& table() {
                            "<path d='M10.5 8.7v5.1l4.3-2.55z' fill='#000'/>")},
         {"tv", QX_SVG("<rect x='3' y='5' width='18' height='12.5' rx='2'/><path d='M8 21h8'/>")},
         {"arrow.up.left.and.arrow.down.right", QX_SVG("<path d='M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5'/>")},
+        // The library's attention sheet.
+        {"exclamationmark.triangle", QX_SVG("<path d='M12 3.5 21.5 20h-19z'/><path d='M12 10v4.5M12 17v.6'/>")},
+        {"checkmark.circle", QX_SVG("<circle cx='12' cy='12' r='9'/><path d='M7.8 12.2l2.9 2.8 5.5-6'/>")},
+        {"arrow.turn.down.right", QX_SVG("<path d='M5 4v7.5a3 3 0 0 0 3 3h11'/><path d='M15 10.5l4 4-4 4'/>")},
     };
     return symbols;
 }

@@ -3,7 +3,8 @@
 // watch-progress bridge over the shell state, with stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
 // Dropbox music, Now Playing and the speaker rooms say once that they are
-// not built). Everything the coordinator publishes lands in the shell state.
+// not built, and so does the sound identification once per enrichment
+// run). Everything the coordinator publishes lands in the shell state.
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ class MeshBinding final : public MeshShell,
                           public DropboxListing,
                           public DropboxMusic,
                           public NowPlayingBridge,
-                          public SpeakerRooms {
+                          public SpeakerRooms,
+                          public SoundIdentification {
 public:
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
                 RemoteControl& remote);
@@ -51,6 +53,9 @@ public:
     void playbackEnded(const std::optional<std::string>& itemID) override;
     void install() override;
     void refresh() override;
+    // SoundIdentification: not built yet; says so once per enrichment run.
+    std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
+                                                    const EnvMap& environment) override;
 
 private:
     ShellState& shell_;
