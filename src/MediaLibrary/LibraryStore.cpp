@@ -256,7 +256,8 @@ LibraryStore::Result<std::vector<LibraryStore::Attention>> LibraryStore::needing
                                     std::to_string(limit) + ";");
     if (!s) return std::unexpected(sqlErr("prepare needingAttention"));
     std::vector<Attention> out;
-    while (s->step() == SQLITE_ROW) {
+    int stepped = SQLITE_ROW;
+    while ((stepped = s->step()) == SQLITE_ROW) {
         auto path = s->text(0);
         if (!path) continue;
         Attention a;
@@ -279,6 +280,8 @@ LibraryStore::Result<std::vector<LibraryStore::Attention>> LibraryStore::needing
         a.path = std::move(*path);
         out.push_back(std::move(a));
     }
+    // A read that stopped on an error is no shorter list.
+    if (stepped != SQLITE_DONE) return std::unexpected(sqlErr(sqlite3_errmsg(db_.get())));
     return out;
 }
 

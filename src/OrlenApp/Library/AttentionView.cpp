@@ -53,7 +53,8 @@ AttentionView::AttentionView(MeshCoordinator& mesh) : Gtk::Box(Gtk::Orientation:
     set_halign(Gtk::Align::FILL);
     set_valign(Gtk::Align::FILL);
     css_ = Gtk::CssProvider::create();
-    Gtk::StyleContext::add_provider_for_display(get_display(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    display_ = get_display();
+    Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     restyle();
     signal_map().connect([this] {
         auto& appearance = qx::QXEnvironment::appearanceOf(*this);
@@ -64,13 +65,21 @@ AttentionView::AttentionView(MeshCoordinator& mesh) : Gtk::Box(Gtk::Orientation:
         setDark(appearance.isDark());
         load();
     });
-    signal_unmap().connect([this] { appearance_.disconnect(); });
+    signal_unmap().connect([this] {
+        appearance_.disconnect();
+        releaseDefault();
+    });
 }
 
 AttentionView::~AttentionView() {
     *life_ = false;
     appearance_.disconnect();
-    Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
+    Gtk::StyleContext::remove_provider_for_display(display_, css_);
+}
+
+void AttentionView::releaseDefault() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (window && done_ && window->get_default_widget() == done_) window->unset_default_widget();
 }
 
 // ---- State ----
@@ -243,6 +252,8 @@ void AttentionView::restyle() {
                          p.surface.cssHex() +
                          "; border-radius: 6px; border: none; box-shadow: none; padding: 0; min-height: 0; }\n"
                          ".orlen-attention scrolledwindow, .orlen-attention viewport { background: transparent; }\n");
+    // The window must not keep the Done button about to go as its default.
+    releaseDefault();
     while (auto* child = get_first_child()) remove(*child);
     widgets_.clear();
 

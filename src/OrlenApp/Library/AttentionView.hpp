@@ -103,6 +103,7 @@ private:
     const Palette& palette() const { return Palette::forScheme(dark_); }
     const LibraryStore::Attention* row(const std::string& path) const;
     void setDark(bool dark);
+    void releaseDefault();
     void restyle();
     void rebuildContent();
     Gtk::Widget* message(const std::string& icon, const std::string& heading, const std::string& body);
@@ -126,6 +127,7 @@ private:
 
     bool dark_ = false;
     Glib::RefPtr<Gtk::CssProvider> css_;
+    Glib::RefPtr<Gdk::Display> display_;
     Gtk::Box* header_ = nullptr;
     Gtk::Box* content_ = nullptr;
     Gtk::Box* footer_ = nullptr;

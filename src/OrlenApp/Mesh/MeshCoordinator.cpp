@@ -479,12 +479,12 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
         std::string peer;
     };
     auto job = std::make_shared<Job>();
+    job->peer = ownPeerName();  // while the running server still tells its registered name
     if (serving_ && serving_->node) job->present = serving_->node->presentPaths;
     job->old = std::move(serving_);
     job->roots = roots.get().paths;
     job->displayName = setup_.computerName();
     if (setup_.txtRecord) job->txt = setup_.txtRecord();
-    job->peer = ownPeerName();
     Defaults* defaults = setup_.defaults;
     EnvMap environment = setup_.environment;
     auto support = setup_.support;
