@@ -88,6 +88,10 @@ LibraryStore::Result<std::unique_ptr<LibraryStore>> LibraryStore::open(const std
     // without waiting for the disk, the log is synced at checkpoints. A crash
     // of the application loses nothing, a power cut at most the last commits,
     // and the file is never left damaged.
+    // Another connection to the same file (a rescan's while an enrichment
+    // run still writes through the earlier one) waits its turn instead of
+    // failing at once with "database is locked".
+    if (auto failed = sqlite::exec(db.get(), "PRAGMA busy_timeout=10000;")) return std::unexpected(sqlErr(*failed));
     if (auto failed = sqlite::exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
         return std::unexpected(sqlErr(*failed));
     if (auto failed = sqlite::exec(db.get(), createTable)) return std::unexpected(sqlErr(*failed));

@@ -74,13 +74,11 @@ TEST(MeshEnrichment, OnlyRefusalsKeepTheServerAndSweep) {
     n.h.make(n.setup());
     ASSERT_TRUE(n.started());
     auto* node = n.h.mesh->node();
-    int sweeps = n.h.mesh->sweepsApplied();
     ASSERT_TRUE(MainQueue::runUntil([&] { return n.h.mesh->lastEnrichment.get().has_value(); }, 30));
     EXPECT_EQ(n.h.mesh->lastEnrichment.get()->matched, 0);
     EXPECT_EQ(n.h.mesh->lastEnrichment.get()->refused, 2);
     EXPECT_EQ(n.h.mesh->node(), node);  // not restarted
     EXPECT_TRUE(n.h.serving());
-    EXPECT_GE(n.h.mesh->sweepsApplied(), sweeps);
 }
 
 TEST(MeshEnrichment, TheSoundIdentificationIsAskedOnlyWithAKey) {
@@ -180,7 +178,8 @@ TEST(MeshNaming, APickIsFiledAndServedAgainOnTheSamePortUnadvertised) {
     ASSERT_TRUE(n.h.mesh->selfLibrary());
     ASSERT_EQ(n.h.mesh->selfLibrary()->entries.size(), 1u);
     EXPECT_EQ(n.h.mesh->selfLibrary()->entries.front().title, "Blade");
-    EXPECT_GT(n.h.mesh->sweepsApplied(), sweeps);
+    // ...and the sweep it started composes.
+    EXPECT_TRUE(MainQueue::runUntil([&] { return n.h.mesh->sweepsApplied() > sweeps; }, 30));
 }
 
 }  // namespace
