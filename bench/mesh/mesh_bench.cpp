@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     setup.loadRoots = [&] { return Roots{{media.string()}}; };
     setup.saveRoots = [](const Roots&) { return std::nullopt; };
     setup.computerName = [] { return std::string("Bench"); };
+    // The enrichment run after the start finds no film service: nothing leaves the machine.
+    setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
     MeshCoordinator mesh(shell, MeshNeighbours{none, none, none, none}, setup);
 
     auto last = Steady::now();

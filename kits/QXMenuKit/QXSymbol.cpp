@@ -85,7 +85,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
                            "<path d='M10.5 8.7v5.1l4.3-2.55z' fill='#000'/>")},
         {"tv", QX_SVG("<rect x='3' y='5' width='18' height='12.5' rx='2'/><path d='M8 21h8'/>")},
         {"arrow.up.left.and.arrow.down.right", QX_SVG("<path d='M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5'/>")},
-        // The Apple TV remote's buttons and the remote wizard's status marks.
+        // The Apple TV remote's buttons, the remote wizard's and the library's attention sheet's status marks.
         {"power", QX_SVG("<path d='M12 3v8'/><path d='M7 6.2a7.5 7.5 0 1 0 10 0'/>")},
         {"chevron.left", QX_SVG("<path d='M15 5l-7 7 7 7'/>")},
         {"chevron.up", QX_SVG("<path d='M5 15l7-7 7 7'/>")},

@@ -88,6 +88,10 @@ LibraryStore::Result<std::unique_ptr<LibraryStore>> LibraryStore::open(const std
     // without waiting for the disk, the log is synced at checkpoints. A crash
     // of the application loses nothing, a power cut at most the last commits,
     // and the file is never left damaged.
+    // Another connection to the same file (a rescan's while an enrichment
+    // run still writes through the earlier one) waits its turn instead of
+    // failing at once with "database is locked".
+    if (auto failed = sqlite::exec(db.get(), "PRAGMA busy_timeout=10000;")) return std::unexpected(sqlErr(*failed));
     if (auto failed = sqlite::exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
         return std::unexpected(sqlErr(*failed));
     if (auto failed = sqlite::exec(db.get(), createTable)) return std::unexpected(sqlErr(*failed));
@@ -256,7 +260,8 @@ LibraryStore::Result<std::vector<LibraryStore::Attention>> LibraryStore::needing
                                     std::to_string(limit) + ";");
     if (!s) return std::unexpected(sqlErr("prepare needingAttention"));
     std::vector<Attention> out;
-    while (s->step() == SQLITE_ROW) {
+    int stepped = SQLITE_ROW;
+    while ((stepped = s->step()) == SQLITE_ROW) {
         auto path = s->text(0);
         if (!path) continue;
         Attention a;
@@ -279,6 +284,8 @@ LibraryStore::Result<std::vector<LibraryStore::Attention>> LibraryStore::needing
         a.path = std::move(*path);
         out.push_back(std::move(a));
     }
+    // A read that stopped on an error is no shorter list.
+    if (stepped != SQLITE_DONE) return std::unexpected(sqlErr(sqlite3_errmsg(db_.get())));
     return out;
 }
 

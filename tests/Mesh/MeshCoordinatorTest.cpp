@@ -63,13 +63,13 @@ TEST(MeshCoordinator, StartsIndexesServesAndComposesItsOwnLibraryFirst) {
     auto watch = h.mesh->status.willSet.connect([&](const Status& s) { seen.push_back(s.text()); });
     h.mesh->start();
     ASSERT_TRUE(h.waitComposedWithSelf());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() == 1; }, 30));
     ASSERT_TRUE(h.serving());
-    // The statuses in the order of the work; a missing root still gets its turn.
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], "indexing Movies");
-    EXPECT_EQ(seen[1], "indexing Music");
-    EXPECT_EQ(seen[2], "indexing Gone");
-    EXPECT_EQ(seen[3], "serving " + std::to_string(h.port()) + " 2");
+    // The statuses in the order of the work; a missing root still gets its
+    // turn; the run looks at both files and files nothing.
+    const std::string serving = "serving " + std::to_string(h.port()) + " 2";
+    EXPECT_EQ(seen, (std::vector<std::string>{"indexing Movies", "indexing Music", "indexing Gone", serving,
+                                              "enriching 0 2", serving}));
     EXPECT_EQ(h.shell.myPeerName, "Den");
     EXPECT_EQ(h.shell.attentionCount, 2);
     EXPECT_EQ(h.mesh->selfLibrary()->entries.size(), 2u);

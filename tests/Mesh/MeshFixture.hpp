@@ -94,6 +94,19 @@ inline void writeFile(const std::filesystem::path& path, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>('a' + i % 26));
 }
 
+// The naming engine of a coordinator whose test does not look at it: no film
+// service, and MusicBrainz on a closed loopback port (nothing leaves the
+// machine; every look-up fails at once and nothing is filed).
+inline std::unique_ptr<TMDB> noFilmService() { return nullptr; }
+inline std::unique_ptr<MusicBrainz> closedMusicBrainz() {
+    static RequestPacer pacer{0};
+    MusicBrainz::Options o;
+    o.base = *ServiceBase::parse("http://127.0.0.1:9");
+    o.sleep = [](double) {};
+    o.pacer = &pacer;
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+}
+
 // One computer of a test household: its support folder, preferences, roots
 // and coordinator.
 struct Household {
@@ -123,6 +136,9 @@ struct Household {
         s.computerName = [name] { return name; };
         s.browseWindow = 0.1;
         s.fetchTimeout = 2;
+        s.makeTMDB = noFilmService;
+        s.makeBrainz = closedMusicBrainz;
+        s.soundLog = [](const std::string&) {};
         return s;
     }
     void make(MeshCoordinator::Setup s) {

@@ -48,8 +48,9 @@ TEST(MeshHousehold, TwoComputersInNetworkNamespaces) {
     SCOPED_TRACE(r.out);
     // Each serves its one clip, lists the other within a sweep, streams a
     // range of the other's film and records a report of it.
-    EXPECT_EQ(countPrefix(two, "a: status serving "), 1u);
-    EXPECT_EQ(countPrefix(two, "b: status serving "), 1u);
+    // Served once by the start, and again when its enrichment run ends.
+    EXPECT_GE(countPrefix(two, "a: status serving "), 1u);
+    EXPECT_GE(countPrefix(two, "b: status serving "), 1u);
     EXPECT_TRUE(has(two, "a: status indexing media"));
     EXPECT_TRUE(has(two, "a: sweep own=Attic reachable=Attic,Basement unreachable="));
     EXPECT_TRUE(has(two, "b: sweep own=Basement reachable=Basement,Attic unreachable="));

@@ -16,6 +16,7 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "Library/AttentionView.hpp"
 #include "Mesh/LibrarySharing.hpp"
 #include "Home/TopShelfHome.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
@@ -150,6 +151,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         });
         return shelf;
     });
+    panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
 }
 
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
@@ -171,6 +173,11 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_});
     root_ = root;
+    // The library's "Needs your eye" entries open the sheet once the main
+    // window's content has shown.
+    root->signal_map().connect([this] {
+        if (!shell_.onOpenAttention) shell_.onOpenAttention = [this] { attention_.request(); };
+    });
     root->signal_destroy().connect([this, root] {
         if (root_ == root) root_ = nullptr;
     });

@@ -41,8 +41,11 @@ public:
     Gtk::Widget* library(bool detail) override { return fallback_.library(detail); }
     Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
     Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
-    Gtk::Widget* attention() override { return fallback_.attention(); }
+    Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
     void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
+
+    // Makes the attention sheet's content each time it is shown.
+    std::function<Gtk::Widget*()> attentionSheet;
 
 private:
     RootPanes& fallback_;

@@ -1,6 +1,7 @@
 #include "App/MeshBinding.hpp"
 
 #include "App/NotBuilt.hpp"
+#include "Platform/Log.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Support/AppPaths.hpp"
 
@@ -15,6 +16,7 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     setup.environment = environment;
     setup.support = AppPaths::support();
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
+    setup.sound = this;
     mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, std::move(setup));
 }
 
@@ -44,5 +46,12 @@ void MeshBinding::install() {
     else notBuilt_.tell("the Now Playing bridge");
 }
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
+
+std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const EnvMap&) {
+    // Asked on the run's own thread: the line is written here, not through
+    // the stand-in's main-loop record.
+    Log::line("ORLEN_NOT_BUILT: sound identification is not part of this build");
+    return nullptr;
+}
 
 }  // namespace orlen

@@ -2,9 +2,10 @@
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, with stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
-// Dropbox music and the speaker rooms say once that they are not built;
-// Now Playing is the Quick Player's bridge once the root binds it).
-// Everything the coordinator publishes lands in the shell state.
+// Dropbox music and the speaker rooms say once that they are not built, and
+// so does the sound identification once per enrichment run; Now Playing is
+// the Quick Player's bridge once the root binds it). Everything the
+// coordinator publishes lands in the shell state.
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ class MeshBinding final : public MeshShell,
                           public DropboxListing,
                           public DropboxMusic,
                           public NowPlayingInstall,
-                          public SpeakerRooms {
+                          public SpeakerRooms,
+                          public SoundIdentification {
 public:
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
                 RemoteControl& remote);
@@ -56,6 +58,9 @@ public:
     void playbackEnded(const std::optional<std::string>& itemID) override;
     void install() override;
     void refresh() override;
+    // SoundIdentification: not built yet; says so once per enrichment run.
+    std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
+                                                    const EnvMap& environment) override;
 
 private:
     ShellState& shell_;

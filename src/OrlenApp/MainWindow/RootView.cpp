@@ -357,7 +357,9 @@ void RootView::openAttention() {
     if (!content) return;
     auto* sheet = new Gtk::Window();
     sheet->set_modal(true);
-    sheet->set_title("Needs Attention");
+    sheet->set_title("Needs your eye");
+    sheet->set_default_size(620, 520);
+    sheet->set_resizable(false);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
     sheet->set_child(*content);
     sheet->signal_close_request().connect(

@@ -13,6 +13,7 @@
 #include "MediaServe/MeshClient.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/SerialQueue.hpp"
 
 namespace orlen {
@@ -202,6 +203,7 @@ void MeshCoordinator::finishStart(std::shared_ptr<StartOutcome> outcome) {
     status = Status{Status::Serving{port, outcome->items}};
     shell_.setMyPeerName(ownPeerName());
     shell_.setAttentionCount(outcome->attention);
+    enrich(serving_->store);
     fetchOwn(port);
 }
 
@@ -372,6 +374,205 @@ void MeshCoordinator::watchDropbox() {
         NotificationCenter::Delivery::MainLoop);
     auto cloud = neighbours_.dropbox.library();
     music.update(neighbours_.dropbox.entries(), cloud ? std::optional<std::string>(cloud->base) : std::nullopt);
+}
+
+}  // namespace orlen
+
+// ---- Enrichment and manual naming ----
+
+namespace orlen {
+
+#ifndef ORLEN_SHORT_VERSION
+#define ORLEN_SHORT_VERSION "0"
+#endif
+
+std::string MeshCoordinator::defaultVersion() { return ORLEN_SHORT_VERSION; }
+
+struct MeshCoordinator::Engine {
+    std::unique_ptr<TMDB> tmdb;
+    std::unique_ptr<MusicBrainz> brainz;
+    std::unique_ptr<Enricher> enricher;
+};
+
+MeshCoordinator::Engine MeshCoordinator::engine(const Setup& setup, LibraryStore& store,
+                                                std::shared_ptr<RecordingIdentifier> identifier) {
+    Engine e;
+    e.tmdb = setup.makeTMDB ? setup.makeTMDB() : nullptr;
+    e.brainz = setup.makeBrainz ? setup.makeBrainz() : Enricher::libraryMusicBrainz();
+    // No language model on this system: never a title proposer.
+    e.enricher = std::make_unique<Enricher>(store, setup.support / "artwork", e.tmdb.get(), *e.brainz, nullptr,
+                                            std::move(identifier), setup.enricher);
+    return e;
+}
+
+void MeshCoordinator::onMain(std::weak_ptr<bool> alive, std::function<void()> fn) {
+    MainQueue::post([alive = std::move(alive), fn = std::move(fn)] {
+        if (auto a = alive.lock(); a && *a) fn();
+    });
+}
+
+void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
+    // The run holds the coordinator weakly: everything it reads is copied.
+    auto setup = std::make_shared<Setup>(setup_);
+    std::weak_ptr<bool> alive = alive_;
+    std::thread([this, alive, setup, store] {
+        auto gone = [&alive] {
+            auto a = alive.lock();
+            return !a || !*a;
+        };
+        if (gone()) return;
+        (void)Enricher::retryEpisodeRefusals(*store);
+        auto pending = store->needingMatch(std::nullopt, enrichLimit);
+        if (!pending || pending->empty()) return onMain(alive, [this] { ++enrichmentRuns_; });
+        const auto total = static_cast<std::int64_t>(pending->size());
+
+        std::shared_ptr<RecordingIdentifier> identifier;
+        auto key = setup->environment.find(soundKeyVariable);
+        if (key == setup->environment.end() || key->second.empty()) {
+            std::string line = std::string("path=filename: untagged music is matched by file name (no AcoustID "
+                                           "client key; ") +
+                               soundKeyVariable + " is not set)";
+            if (setup->soundLog)
+                setup->soundLog(line);
+            else
+                Log::line("ORLEN_ACOUSTID " + line);
+        } else if (setup->sound) {
+            std::string version = setup->version.empty() ? defaultVersion() : setup->version;
+            identifier = setup->sound->identifier("OrlenPlayer", version, setup->environment);
+        }
+
+        if (gone()) return;
+        onMain(alive, [this, total] { status = Status{Status::Enriching{0, total}}; });
+        Engine e = engine(*setup, *store, std::move(identifier));
+        std::int64_t done = 0;
+        auto summary = e.enricher->run(enrichLimit, std::nullopt, [&](const std::string&) {
+            if (++done % 5 == 0) onMain(alive, [this, done, total] { status = Status{Status::Enriching{done, total}}; });
+        });
+        onMain(alive, [this, store, summary] { finishEnrichment(store, summary); });
+    }).detach();
+}
+
+void MeshCoordinator::finishEnrichment(std::shared_ptr<LibraryStore> store, Enricher::Summary summary) {
+    lastEnrichment = summary;
+    auto settle = [this, store] {
+        ++enrichmentRuns_;
+        std::int64_t items = 0;
+        if (auto counts = store->counts()) items = counts->first + counts->second;
+        // What the server offers when it knows (present files only), as at the start.
+        if (auto* n = node(); n && n->port() != 0) items = static_cast<std::int64_t>(n->listedCount());
+        status = Status{Status::Serving{node() ? node()->port() : std::uint16_t(0), items}};
+        refreshAttentionCount();
+        sweep();
+    };
+    if (summary.matched < 1) return settle();
+    serveAfresh(store, std::nullopt, settle);
+}
+
+void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::optional<std::uint16_t> preferred,
+                                  std::function<void()> then) {
+    struct Job {
+        std::unique_ptr<Serving> old;
+        std::optional<std::unordered_set<std::string>> present;
+        std::vector<std::string> roots;
+        std::string displayName;
+        std::map<std::string, std::string> txt;
+        std::string peer;
+    };
+    auto job = std::make_shared<Job>();
+    job->peer = ownPeerName();  // while the running server still tells its registered name
+    if (serving_ && serving_->node) job->present = serving_->node->presentPaths;
+    job->old = std::move(serving_);
+    job->roots = roots.get().paths;
+    job->displayName = setup_.computerName();
+    if (setup_.txtRecord) job->txt = setup_.txtRecord();
+    Defaults* defaults = setup_.defaults;
+    EnvMap environment = setup_.environment;
+    auto support = setup_.support;
+    auto routes = setup_.routes;
+    auto streams = setup_.streams;
+    double timeout = setup_.fetchTimeout;
+    std::weak_ptr<bool> alive = alive_;
+    worker_->post([this, alive, job, store, preferred, defaults, environment, support, routes, streams, timeout,
+                   then = std::move(then)]() mutable {
+        // The running server lets its port go before the new one binds it.
+        job->old.reset();
+        auto serving = std::make_shared<std::unique_ptr<Serving>>(std::make_unique<Serving>());
+        auto& s = **serving;
+        s.store = store;
+        s.node = std::make_unique<MeshNode>(*store, job->displayName, support / "artwork", routes, streams);
+        s.node->txtRecord = job->txt;
+        s.node->servedRoots = job->roots;
+        s.node->presentPaths = std::move(job->present);
+        if (preferred) {
+            bool advertise = OrlenLocalNetwork::answered(*defaults);
+            if (*preferred != 0) (void)s.node->start(*preferred, false, advertise);
+            if (s.node->port() == 0) (void)s.node->start(0, false, advertise);
+        } else {
+            (void)startRemembered(*s.node, *defaults, environment);
+        }
+        std::optional<PeerLibrary> library;
+        if (s.node->port() != 0) {
+            auto fetched = MeshClient::fetchLibrary("http://127.0.0.1:" + std::to_string(s.node->port()), job->peer,
+                                                    timeout);
+            if (fetched) library = std::move(*fetched);
+        }
+        onMain(alive, [this, serving, library = std::move(library), then = std::move(then)]() mutable {
+            serving_ = std::move(*serving);
+            selfLibrary_ = std::move(library);
+            if (then) then();
+        });
+    });
+}
+
+void MeshCoordinator::republish(std::function<void()> then) {
+    if (!store_) {
+        if (then) then();
+        return;
+    }
+    std::uint16_t current = node() ? node()->port() : 0;
+    serveAfresh(store_, current, [this, then = std::move(then)] {
+        refreshAttentionCount();
+        sweep();
+        if (then) then();
+    });
+}
+
+void MeshCoordinator::findCandidates(const std::string& query, MediaKind kind,
+                                     std::function<void(Candidates)> done) {
+    if (!store_) return done(std::vector<Enricher::Candidate>{});
+    auto setup = std::make_shared<Setup>(setup_);
+    std::thread([alive = std::weak_ptr<bool>(alive_), setup, store = store_, query, kind,
+                 done = std::move(done)]() mutable {
+        Engine e = engine(*setup, *store, nullptr);
+        Candidates result;
+        try {
+            result = e.enricher->candidates(query, kind, candidateLimit);
+        } catch (const Enricher::CandidateError& error) {
+            result = std::unexpected(error);
+        }
+        onMain(alive, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    }).detach();
+}
+
+void MeshCoordinator::naming(std::function<bool(Enricher&)> work, std::function<void(bool)> done) {
+    if (!store_) return done(false);
+    auto setup = std::make_shared<Setup>(setup_);
+    std::thread([this, alive = std::weak_ptr<bool>(alive_), setup, store = store_, work = std::move(work),
+                 done = std::move(done)]() mutable {
+        Engine e = engine(*setup, *store, nullptr);
+        bool ok = work(*e.enricher);
+        onMain(alive, [this, ok, done = std::move(done)]() mutable { republish([ok, done = std::move(done)] { done(ok); }); });
+    }).detach();
+}
+
+void MeshCoordinator::applyCandidate(const Enricher::Candidate& candidate, const std::string& path, MediaKind kind,
+                                     std::function<void(bool)> done) {
+    naming([candidate, path, kind](Enricher& e) { return e.apply(candidate, path, kind); }, std::move(done));
+}
+
+void MeshCoordinator::illustrate(const std::string& path, const std::string& title, MediaKind kind,
+                                 std::function<void(bool)> done) {
+    naming([path, title, kind](Enricher& e) { return e.illustrate(path, title, kind); }, std::move(done));
 }
 
 }  // namespace orlen

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MediaLibrary/LibraryStore.hpp"
+#include "MediaMetadata/Enricher.hpp"
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshRoutes.hpp"
 #include "Mesh/MeshServices.hpp"
@@ -81,6 +82,19 @@ public:
         Discover discover;
         std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
         std::shared_ptr<MeshStreamClock> streams = std::make_shared<MeshStreamClock>();
+        // The engine of each enrichment run and naming request: the installed
+        // TMDB key (no film service without one) and MusicBrainz as the
+        // library's client ("OrlenMediaLibrary" 0.1, the contact setting).
+        std::function<std::unique_ptr<TMDB>()> makeTMDB = [] { return Enricher::installedTMDB(); };
+        std::function<std::unique_ptr<MusicBrainz>()> makeBrainz = [] { return Enricher::libraryMusicBrainz(); };
+        Enricher::Options enricher;
+        // Untagged music by its sound; none: matched by file name.
+        SoundIdentification* sound = nullptr;
+        // This build's version, as the sound identification is told it
+        // (empty: the build's own).
+        std::string version;
+        // Where the sound identification's lines go ("ORLEN_ACOUSTID <line>").
+        std::function<void(const std::string&)> soundLog;
         double sweepInterval = 20;
         double browseWindow = 2;
         double fetchTimeout = 4;
@@ -98,6 +112,14 @@ public:
     Published<Roots> roots{this};
     Published<bool> localNetworkAsked{this, false};
     Published<bool> localNetworkLater{this, false};
+    // The counts of the last finished enrichment run.
+    Published<std::optional<Enricher::Summary>> lastEnrichment{this};
+
+    // A run looks at this many items at most; the status moves every 5.
+    static constexpr int enrichLimit = 400;
+    static constexpr int candidateLimit = 6;
+    static constexpr const char* soundKeyVariable = "ACOUSTID_CLIENT_KEY";
+    static std::string defaultVersion();
 
     void start();
     // Stops and drops the server, saves the roots, starts again (after any
@@ -109,6 +131,23 @@ public:
     void sweep();
     void watchDropbox();
     void refreshAttentionCount();
+
+    // Manual naming for the attention sheet. The work runs off the main loop;
+    // every `done` comes on the main loop. Without an open library each calls
+    // `done` at once (candidates: an empty list, before returning; filing
+    // and artwork: false). Filing and artwork serve the library afresh
+    // before `done`, which carries whether the engine stored the change.
+    using Candidates = std::expected<std::vector<Enricher::Candidate>, Enricher::CandidateError>;
+    void findCandidates(const std::string& query, MediaKind kind, std::function<void(Candidates)> done);
+    void applyCandidate(const Enricher::Candidate& candidate, const std::string& path, MediaKind kind,
+                        std::function<void(bool)> done);
+    void illustrate(const std::string& path, const std::string& title, MediaKind kind,
+                    std::function<void(bool)> done);
+    // Serves the open library afresh on the current port (any free port
+    // when that cannot be bound; nothing recorded), advertising only with the
+    // local-network answer; then the own library, the attention count and a
+    // sweep, in that order, then `then`. Nothing without an open library.
+    void republish(std::function<void()> then = nullptr);
 
     // This computer's library name: the name its advertisement holds once it
     // is established (Avahi renames it after a collision), else the
@@ -124,6 +163,8 @@ public:
     // overtaken by a newer one.
     int sweepsApplied() const { return sweepsApplied_; }
     int sweepsOvertaken() const { return sweepsOvertaken_; }
+    // Enrichment runs ended on the main loop (with work or without).
+    int enrichmentRuns() const { return enrichmentRuns_; }
 
     // Starts `node` on the port remembered under "orlen.mesh.port": a stored
     // value above 1024 is tried first (clamped to 65535), any free port when
@@ -148,6 +189,22 @@ private:
     void continueSweep(int number, std::vector<MeshNode::Found> found);
     void finishSweep(int number, std::vector<PeerLibrary> fetched);
     void restartServing();
+    struct Engine;
+    // A fresh engine over `store` for a run or a request (off the main loop).
+    static Engine engine(const Setup& setup, LibraryStore& store, std::shared_ptr<RecordingIdentifier> identifier);
+    void enrich(std::shared_ptr<LibraryStore> store);
+    void finishEnrichment(std::shared_ptr<LibraryStore> store, Enricher::Summary summary);
+    // Serving afresh on the start worker: the running server goes first, a
+    // new one for `store` binds `preferred` (0: the remembered port), then
+    // the own library is fetched; on the main loop the server is kept,
+    // `selfLibrary` set, and `then` runs.
+    void serveAfresh(std::shared_ptr<LibraryStore> store, std::optional<std::uint16_t> preferred,
+                     std::function<void()> then);
+    // Filing and artwork share this: `work` on a thread of its own, then a
+    // republish, then `done` with its outcome.
+    void naming(std::function<bool(Enricher&)> work, std::function<void(bool)> done);
+    // Runs `fn` on the main loop while the coordinator still stands.
+    static void onMain(std::weak_ptr<bool> alive, std::function<void()> fn);
 
     MeshShell& shell_;
     MeshNeighbours neighbours_;
@@ -167,6 +224,7 @@ private:
     int newestApplied_ = 0;
     int sweepsApplied_ = 0;
     int sweepsOvertaken_ = 0;
+    int enrichmentRuns_ = 0;
     std::optional<NotificationCenter::Token> dropboxObserver_;
     std::optional<NotificationCenter::Token> endObserver_;
     std::unique_ptr<SerialQueue> worker_;  // last: joined first, while the rest still stands

@@ -5,12 +5,15 @@
 // speaker rooms it starts. Everything here is called on the main loop.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "MediaLibrary/PlaybackProgress.hpp"
+#include "MediaMetadata/Recording.hpp"
 #include "MediaServe/PeerLibrary.hpp"
+#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -67,6 +70,16 @@ public:
     virtual ~SpeakerRooms() = default;
     // Starts speaker discovery (it waits for the local-network answer too).
     virtual void refresh() = 0;
+};
+
+// Names untagged music by its sound in enrichment runs. Asked off the main
+// loop, once per run, and only when a client key is set.
+class SoundIdentification {
+public:
+    virtual ~SoundIdentification() = default;
+    // The identifier for one run, or none (it then says why in the log).
+    virtual std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
+                                                            const EnvMap& environment) = 0;
 };
 
 struct MeshNeighbours {

@@ -99,6 +99,17 @@ int main(int argc, char** argv) {
     setup.saveRoots = [](const Roots&) { return std::nullopt; };
     setup.computerName = [name] { return name; };
     setup.sweepInterval = 3;
+    // The enrichment run after the start: no film service, MusicBrainz on a
+    // closed loopback port; nothing leaves the namespace.
+    setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
+    setup.makeBrainz = [] {
+        static RequestPacer pacer{0};
+        MusicBrainz::Options o;
+        o.base = *ServiceBase::parse("http://127.0.0.1:9");
+        o.sleep = [](double) {};
+        o.pacer = &pacer;
+        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+    };
     MeshCoordinator mesh(shell, MeshNeighbours{nothing, nothing, nothing, nothing}, setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());
