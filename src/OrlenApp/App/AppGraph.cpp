@@ -136,10 +136,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
             if (openSettings) openSettings();
         };
         parts.addFolder = [this] { addSharedFolder(mesh_->mesh()); };
+        parts.showPicker = [this] { showServicePicker(); };
         parts.bridge = &remoteRail_;
         return parts;
     }, [this] {
-        return RailStrip::Parts{shell_, channels_, rail_, objects_.presence, railIcons_, defaults_, {}, {}};
+        return RailStrip::Parts{shell_,    channels_, rail_, objects_.presence, railIcons_, defaults_,
+                                [this] { showServicePicker(); }, {}};
     }, [this](const Palette& palette) -> Gtk::Widget* {
         TopShelfHome::Sources sources;
         sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
@@ -155,6 +157,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
 }
 
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
+
+void AppGraph::showServicePicker() {
+    screens_.presentPicker(channels_, objects_.presence, Palette::forScheme(Appearance::shared().isDark()),
+                           WindowMemory::main());
+}
 
 AppGraph::~AppGraph() {
     mesh_.reset();

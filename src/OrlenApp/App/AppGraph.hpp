@@ -58,6 +58,8 @@ public:
     RailState& rail() { return rail_; }
     ChannelViewPool& pool() { return pool_; }
     RemoteRailBridge& remoteRail() { return remoteRail_; }
+    // "Add a service" from either sidebar: the service picker over the main window.
+    void showServicePicker();
     OrlenMenu& menu() { return menu_; }
     // The phone remote's host; start-up calls `remote().start(&channels())`.
     RemoteControl& remote() { return *remote_; }

@@ -1,4 +1,6 @@
 #include "MainWindow/HomeGridScreens.hpp"
+
+#include <utility>
 #include "Platform/AppActivation.hpp"
 
 #include "Home/ChannelsHome.hpp"
@@ -18,25 +20,53 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
+HomeGridScreens::HomeGridScreens() = default;
+HomeGridScreens::HomeGridScreens(Parts parts) : parts_(parts) {}
+HomeGridScreens::~HomeGridScreens() {
+    pickerDismissed_ = nullptr;
+    picker_.reset();
+}
+
+void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presence, const Palette& palette,
+                                    Gtk::Window* window, std::function<void()> dismissed) {
+    if (picker_) {
+        if (dismissed)
+            pickerDismissed_ = [before = std::move(pickerDismissed_), dismissed = std::move(dismissed)] {
+                if (before) before();
+                dismissed();
+            };
+        AppActivation::activate(G_OBJECT(picker_->gobj()));
+        return;
+    }
+    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons()}, palette, window);
+    pickerDismissed_ = std::move(dismissed);
+    pickerHome_ = nullptr;
+    picker_->onClosed = [this] {
+        pickerHome_ = nullptr;
+        if (auto told = std::exchange(pickerDismissed_, nullptr)) told();
+        // Freed once the closing click has returned.
+        MainQueue::post([gone = std::shared_ptr<ServicePicker>(picker_.release())] {});
+    };
+    AppActivation::activate(G_OBJECT(picker_->gobj()));
+}
+
 ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& palette, WindowFacts& facts) {
     ChannelsHome::Shared shared{state};
     shared.pages = parts_.pages;
     auto* home = Gtk::make_managed<ChannelsHome>(shared, palette, ChannelsHome::Options{});
     // "Add a service": the picker as a sheet over the window, live while open.
-    auto picker = std::make_shared<std::unique_ptr<ServicePicker>>();
-    home->presentPicker = [this, home, &state, picker] {
-        if (*picker) return;
-        auto* window = dynamic_cast<Gtk::Window*>(home->get_root());
-        *picker = std::make_unique<ServicePicker>(
-            ServicePicker::Shared{state, home->presence(), icons()}, home->palette(), window);
-        (*picker)->onClosed = [home, picker] {
-            home->pickerDismissed();
-            // Freed once the closing click has returned.
-            MainQueue::post([gone = std::shared_ptr<ServicePicker>(picker->release())] {});
-        };
-        AppActivation::activate(G_OBJECT((*picker)->gobj()));
+    home->presentPicker = [this, home, &state] {
+        presentPicker(state, home->presence(), home->palette(), dynamic_cast<Gtk::Window*>(home->get_root()),
+                      [home] { home->pickerDismissed(); });
+        pickerHome_ = home;  // told when it closes, and closes it when it goes
     };
-    home->signal_destroy().connect([picker] { picker->reset(); });
+    // A sheet this home asked for goes with it (one only a sidebar asked for stays).
+    home->signal_destroy().connect([this, home] {
+        if (pickerHome_ != home) return;
+        pickerHome_ = nullptr;
+        pickerDismissed_ = nullptr;
+        picker_.reset();
+    });
     auto tell = [home, &facts] {
         home->setHasRail(facts.orlenHasRail());
         home->setTelevision(facts.orlenTelevision());

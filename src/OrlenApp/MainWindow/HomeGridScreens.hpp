@@ -4,6 +4,7 @@
 // service picker over the window) and the watch history. The Coming Soon
 // calendar is not built yet: it says so in the log once and leaves its place
 // to the surface's stand-in; so does the history when no history is given.
+#include <functional>
 #include <memory>
 
 #include "Home/ChannelIcons.hpp"
@@ -11,8 +12,10 @@
 
 namespace orlen {
 
+class ChannelPresence;
 class LivePages;
 class RecentlyWatched;
+class ServicePicker;
 
 class HomeGridScreens : public ChannelScreens {
 public:
@@ -21,12 +24,20 @@ public:
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
     };
-    HomeGridScreens() = default;
-    explicit HomeGridScreens(Parts parts) : parts_(parts) {}
+    HomeGridScreens();
+    explicit HomeGridScreens(Parts parts);
+    ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
     Made comingSoon(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
     Made history(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
+
+    // The service picker as a sheet over `window`, live while open; one at a
+    // time (asked again, the open one comes forward). `dismissed` runs once
+    // it has closed. The home's "Add a service" and the sidebars' open it.
+    void presentPicker(ChannelState& state, ChannelPresence& presence, const Palette& palette, Gtk::Window* window,
+                       std::function<void()> dismissed = {});
+    ServicePicker* picker() const { return picker_.get(); }
 
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
@@ -35,6 +46,9 @@ private:
     BrandSquares squares_;
     bool comingSoonTold_ = false;
     bool historyTold_ = false;
+    std::unique_ptr<ServicePicker> picker_;
+    std::function<void()> pickerDismissed_;
+    const void* pickerHome_ = nullptr;  // the home that opened the open sheet
 };
 
 }  // namespace orlen

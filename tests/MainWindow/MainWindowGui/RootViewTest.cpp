@@ -15,6 +15,7 @@
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
+#include "Home/ServicePicker.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
@@ -491,6 +492,34 @@ TEST_F(RootViewTest, LeavingTheGridAndComingBackStartsItAfresh) {
     state->showingComingSoon = false;
     settle();
     EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::history);
+}
+
+// "Add a service" from a sidebar opens the same sheet the home's button
+// does: one at a time, the home told when it closes, and a sheet the sidebar
+// asked for stays when the home screen is made again.
+TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
+    auto& r = show();
+    auto* home = dynamic_cast<ChannelsHome*>(r.channelsView().shown());
+    ASSERT_NE(home, nullptr);
+    screens.presentPicker(*state, home->presence(), home->palette(), window);
+    ServicePicker* sheet = screens.picker();
+    ASSERT_NE(sheet, nullptr);
+    g_signal_emit_by_name(home->addButton().gobj(), "clicked");
+    EXPECT_EQ(screens.picker(), sheet) << "one sheet at a time";
+    EXPECT_TRUE(home->showPicker());
+    g_signal_emit_by_name(sheet->doneButton().gobj(), "clicked");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, 10));
+    EXPECT_FALSE(home->showPicker()) << "the home hears the sheet close";
+
+    screens.presentPicker(*state, home->presence(), home->palette(), window);
+    ASSERT_NE(screens.picker(), nullptr);
+    state->open(channel("netflix"));
+    settle();
+    state->home();
+    settle();
+    EXPECT_NE(screens.picker(), nullptr) << "a sidebar's sheet outlives the home screen";
+    g_signal_emit_by_name(screens.picker()->doneButton().gobj(), "clicked");
+    EXPECT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, 10));
 }
 
 TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
