@@ -30,8 +30,9 @@ void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
     auto* prepared = static_cast<Prepared*>(data);
     if (width <= 0 || height <= 0 || width > AdaptiveAccent::largestSide || height > AdaptiveAccent::largestSide) {
         prepared->refused = true;
-        // Whatever the decoder still does with it stays tiny.
-        gdk_pixbuf_loader_set_size(loader, 1, 1);
+        // A zero size makes every decoder stop before it allocates the
+        // picture (a GIF decodes whole frames whatever size is asked).
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
     const int longest = std::max(width, height);

@@ -127,6 +127,13 @@ public:
                 static_cast<SignalLog*>(data)->signals.push_back({member, bus::VariantPtr(g_variant_ref(params))});
             },
             this, nullptr);
+        // The subscription's match rule goes to the bus on its own; a round
+        // trip to the bus after it means the rule is in place before the
+        // test makes anything send.
+        GVariant* id = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (id) g_variant_unref(id);
     }
     ~SignalLog() { g_dbus_connection_signal_unsubscribe(connection_, id_); }
     SignalLog(const SignalLog&) = delete;

@@ -242,11 +242,18 @@ TEST_F(SiriRemoteSurfacesTest, LeavingTheScreenCancelsOnlyAFlowUnderWay) {
     auto* card = Gtk::make_managed<SiriRemotePairingCard>(false, parts());
     show(*card);
     // Minimised: the flow goes on.
+    // The window manager answers in its own time: each state is waited for.
+    auto minimised = [&] {
+        auto surface = window->get_surface();
+        return surface && (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+    };
     stage(P::HoldButtons{0});
     window->minimize();
-    MainQueue::runUntil([&] { return false; }, 0.5);
+    ASSERT_TRUE(MainQueue::runUntil(minimised, 10));
+    pump();
     EXPECT_EQ(pairing->stageName(), "holdButtons");
     window->unminimize();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !minimised(); }, 10));
     pump();
     // An outcome stays for next time.
     stage(P::Confirmed{"Siri Remote", true});
