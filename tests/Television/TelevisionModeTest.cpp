@@ -91,9 +91,15 @@ protected:
         gtk_window_set_default_size(window, 900, 600);
         gtk_widget_set_visible(GTK_WIDGET(window), true);
         ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }));
-        // Where the window manager put it, once it has settled.
-        MainQueue::runFor(0.4);
+        // Where the window manager put it, once it has settled: the same
+        // frame two reads 0.2 s apart (a loaded machine places it late).
         before = WindowPlacement::frame(window);
+        for (int read = 0; read < 100; ++read) {
+            MainQueue::runFor(0.2);
+            const ScreenRect now = WindowPlacement::frame(window);
+            if (now == before) break;
+            before = now;
+        }
     }
     void TearDown() override {
         mode.reset();

@@ -113,13 +113,13 @@ ExtDisplayProbe::Settings ExtDisplayProbe::settings(const EnvMap& env) {
     return s;
 }
 
-std::vector<ExtDisplayProbe::Target> ExtDisplayProbe::parseSpec(const std::string& spec) {
+std::vector<ExtDisplayProbe::Target> ExtDisplayProbe::parseList(const std::string& list) {
     std::vector<Target> targets;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        std::size_t comma = spec.find(',', start);
-        std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? list.size() + 1 : comma + 1;
         // Leading "@" are skipped; an item of nothing else names no channel.
         std::size_t from = item.find_first_not_of('@');
         if (item.empty() || from == std::string::npos) continue;
@@ -355,7 +355,7 @@ bool ExtDisplayProbe::writeSelftest(int fails) const {
                 .has_value();
 }
 
-void ExtDisplayProbe::run(const std::string& spec) {
+void ExtDisplayProbe::run(const std::string& list) {
     if (started_) return;
     started_ = true;
     screens_ = host_.screens();
@@ -373,7 +373,7 @@ void ExtDisplayProbe::run(const std::string& spec) {
         log(std::string(tag) +
             ": no external display attached; running the BUILT-IN legs only (they answer whether protected content "
             "is reached at all, never whether it survives a display)");
-    targets_ = parseSpec(spec);
+    targets_ = parseList(list);
     plan_ = plan(targets_, builtin_, external_);
 
     // The instance's life limit does not wait for the run: say so at once

@@ -9,7 +9,7 @@
 // on the time line's timers and the pages' script answers; every page script
 // answer is awaited at most 10 s. Main thread only.
 //
-// Started by the verification hooks: ORLEN_PROBE_EXTDISPLAY holds the spec
+// Started by the verification hooks: ORLEN_PROBE_EXTDISPLAY holds the list
 // ("id" or "id@address" items separated by commas); _W, _SETTLE and _PLAY
 // tune it, and _SELFTEST=1 writes the self-test's count.
 #include <cstdint>
@@ -110,7 +110,7 @@ public:
 
     // The run's pure rules.
     static Settings settings(const EnvMap& environment);
-    static std::vector<Target> parseSpec(const std::string& spec);
+    static std::vector<Target> parseList(const std::string& list);
     static std::vector<PlanEntry> plan(const std::vector<Target>& targets, const Screen& builtin,
                                        const std::optional<Screen>& external);
     // The window's frame in the screen's top right corner.
@@ -165,7 +165,7 @@ public:
     ExtDisplayProbe& operator=(const ExtDisplayProbe&) = delete;
 
     // Starts a run and returns at once (one run per object).
-    void run(const std::string& spec);
+    void run(const std::string& list);
     // The verdict rules' self-test and the screen checks; logs its lines and
     // answers the number of failures.
     int selftest();

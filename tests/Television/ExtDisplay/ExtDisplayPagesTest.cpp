@@ -92,7 +92,7 @@ protected:
     }
     // Settle 2 s unless asked: the Play step comes at the settle time then,
     // which a page still loading may not have reached.
-    void start(const std::string& spec, bool play = true, double settle = 2) {
+    void start(const std::string& list, bool play = true, double settle = 2) {
         ExtDisplayProbe::Host h;
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
@@ -101,7 +101,7 @@ protected:
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.folder = folder;
         probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play});
-        probe->run(spec);
+        probe->run(list);
     }
     json waitForReport(double seconds) {
         EXPECT_TRUE(MainQueue::runUntil([&] { return probe->finished(); }, seconds)) << all();

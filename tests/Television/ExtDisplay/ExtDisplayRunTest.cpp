@@ -1,6 +1,6 @@
 // The external-display run's rules and reports, and the run on a manual time
 // line with stand-in screens, window and pages (no display needed): the
-// spec's grammar, the plan, the leg's timers, the bounded page scripts, the
+// target list's grammar, the plan, the leg's timers, the bounded page scripts, the
 // life limit's warning and the report files.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ Answer text(std::string t) { return Answer{std::move(t), true, ""}; }
 TEST(ExtDisplayRules, SpecGrammar) {
     using T = Probe::Target;
     struct Case {
-        std::string spec;
+        std::string list;
         std::vector<T> targets;
     };
     const std::vector<Case> cases{
@@ -43,7 +43,7 @@ TEST(ExtDisplayRules, SpecGrammar) {
         {"a@http://127.0.0.1:8080/x@y", {{"a", "http://127.0.0.1:8080/x@y"}}},
         {"@a@http://h/p,b", {{"a", "http://h/p"}, {"b", std::nullopt}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Probe::parseSpec(c.spec), c.targets) << "\"" << c.spec << "\"";
+    for (const auto& c : cases) EXPECT_EQ(Probe::parseList(c.list), c.targets) << "\"" << c.list << "\"";
 }
 
 TEST(ExtDisplayRules, PlanSettingsAndPlacement) {
