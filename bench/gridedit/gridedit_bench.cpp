@@ -30,6 +30,7 @@
 #include "Rail/RailFocus.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "support/FramePaints.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -45,23 +46,8 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-struct Painted {
-    int count = 0;
-    Steady::time_point at;
-    std::vector<Steady::time_point> all;
-    bool recording = false;
-};
-
-void watchPaints(Gtk::Window& window, Painted& painted) {
-    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                         auto* p = static_cast<Painted*>(data);
-                         ++p->count;
-                         p->at = Steady::now();
-                         if (p->recording) p->all.push_back(p->at);
-                     }),
-                     &painted);
-}
+using bench::Painted;
+void watchPaints(Gtk::Window& window, Painted& painted) { bench::watchPaints(GTK_WIDGET(window.gobj()), painted); }
 
 }  // namespace
 

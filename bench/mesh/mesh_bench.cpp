@@ -14,31 +14,13 @@
 #include "Mesh/MeshCoordinator.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopGaps.hpp"
+#include "support/QuietMesh.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-struct QuietShell : MeshShell {
-    void setMyPeerName(const std::string&) override {}
-    void setAttentionCount(int) override {}
-    void setSourceNote(const std::string&, const std::optional<std::string>&) override {}
-    void applyMesh(std::vector<PeerLibrary>, std::vector<std::string>) override {}
-    void setWatchState(std::map<std::string, PlaybackProgress>) override {}
-    void setMarkHooks(ItemHook, ItemHook) override {}
-};
-struct NoDropbox : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRooms {
-    std::optional<PeerLibrary> library() const override { return std::nullopt; }
-    std::vector<MeshEntry> entries() const override { return {}; }
-    std::vector<std::string> folders() const override { return {}; }
-    std::optional<std::string> problem() const override { return std::nullopt; }
-    void attach(MeshShell&) override {}
-    void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
-    void playbackEnded(const std::optional<std::string>&) override {}
-    void install() override {}
-    void refresh() override {}
-};
 
 double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -65,8 +47,8 @@ int main(int argc, char** argv) {
     }
 
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
-    QuietShell shell;
-    NoDropbox none;
+    bench::QuietShell shell;
+    bench::NoNeighbours none;
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.environment = {{"ORLEN_VERIFY_BENCH", "1"}};
@@ -77,31 +59,23 @@ int main(int argc, char** argv) {
     setup.computerName = [] { return std::string("Bench"); };
     // The enrichment run after the start finds no film service: nothing leaves the machine.
     setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
-    MeshCoordinator mesh(shell, MeshNeighbours{none, none, none, none}, setup);
+    MeshCoordinator mesh(shell, none.all(), setup);
 
-    auto last = Steady::now();
-    Steady::duration largest{};
-    auto probe = MainQueue::every(0.001, [&] {
-        auto now = Steady::now();
-        largest = std::max(largest, now - last);
-        last = now;
-        return true;
-    });
+    bench::LoopGaps gaps;
     MainQueue::runFor(0.05);
-    largest = {};
-    last = Steady::now();
+    gaps.reset();
     auto t0 = Steady::now();
     mesh.start();
     bool served = MainQueue::runUntil(
         [&] { return std::holds_alternative<MeshCoordinator::Status::Serving>(mesh.status->value); }, 300);
     auto took = Steady::now() - t0;
-    probe.cancel();
+    const double largest = gaps.largestMs();
     if (!served) {
         std::fprintf(stderr, "bench_mesh: never served: %s\n", mesh.status->text().c_str());
         return 1;
     }
     std::printf("mesh_start_to_serving_%d %.1f ms\n", files, ms(took));
-    std::printf("mesh_start_main_loop_largest_gap_%d %.1f ms\n", files, ms(largest));
+    std::printf("mesh_start_main_loop_largest_gap_%d %.1f ms\n", files, largest);
     std::printf("limit_main_loop_largest_gap 50 ms\n");
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "support/FramePaints.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -53,20 +54,8 @@ double percentile(std::vector<double> v, double p) {
 
 double median(const std::vector<double>& v) { return percentile(v, 0.5); }
 
-struct Painted {
-    int count = 0;
-    Steady::time_point at;
-};
-
-void watchPaints(Gtk::Window& window, Painted& painted) {
-    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                         auto* p = static_cast<Painted*>(data);
-                         ++p->count;
-                         p->at = Steady::now();
-                     }),
-                     &painted);
-}
+using bench::Painted;
+void watchPaints(Gtk::Window& window, Painted& painted) { bench::watchPaints(GTK_WIDGET(window.gobj()), painted); }
 
 struct NoUpNext : UpNextStore {
     void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}

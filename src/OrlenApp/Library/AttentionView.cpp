@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <glibmm/main.h>
+
 #include "Home/SymbolView.hpp"
 #include "I18n/Normalization.hpp"
 #include "I18n/WhiteSpace.hpp"
@@ -73,6 +75,7 @@ AttentionView::AttentionView(MeshCoordinator& mesh) : Gtk::Box(Gtk::Orientation:
 
 AttentionView::~AttentionView() {
     *life_ = false;
+    building_.disconnect();
     appearance_.disconnect();
     Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
@@ -154,7 +157,10 @@ void AttentionView::load() {
     } else {
         loadFailed_ = listed.error().shown();
     }
-    rebuildContent();
+    if (list_ && !loadFailed_ && !rows_.empty())
+        syncList();
+    else
+        rebuildContent();
 }
 
 std::function<void(bool)> AttentionView::finishing(const std::string& path, bool tickOnSuccess) {
@@ -255,7 +261,10 @@ void AttentionView::restyle() {
     // The window must not keep the Done button about to go as its default.
     releaseDefault();
     while (auto* child = get_first_child()) remove(*child);
+    building_.disconnect();
     widgets_.clear();
+    cells_.clear();
+    list_ = nullptr;
 
     header_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     margins(*header_, 20, 20, 18, 14);
@@ -324,8 +333,11 @@ Gtk::Widget* AttentionView::message(const std::string& icon, const std::string& 
 
 void AttentionView::rebuildContent() {
     if (!content_) return;
+    building_.disconnect();
     while (auto* child = content_->get_first_child()) content_->remove(*child);
     widgets_.clear();
+    cells_.clear();
+    list_ = nullptr;
     if (count_) count_->set_text(countText());
     if (loadFailed_) {
         content_->append(*message("exclamationmark.triangle", "Could not read the library", *loadFailed_));
@@ -340,90 +352,191 @@ void AttentionView::rebuildContent() {
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_overlay_scrolling(false);
     scroller->set_vexpand(true);
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    for (const auto& item : rows_) {
-        list->append(*rowView(item));
-        auto* d = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
-        d->add_css_class("orlen-attention-row-divider");
-        d->set_margin_start(20);
-        list->append(*d);
-    }
-    scroller->set_child(*list);
+    list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    scroller->set_child(*list_);
     content_->append(*scroller);
+    syncList();
 }
 
-Gtk::Widget* AttentionView::rowView(const LibraryStore::Attention& item) {
+void AttentionView::syncList() {
+    if (count_) count_->set_text(countText());
+    if (!list_) return;
+    // Rows that left the list go; the others stay as they are (a text field
+    // keeps its text and focus), moved where the list now puts them.
+    std::set<std::string> now;
+    for (const auto& r : rows_) now.insert(r.path);
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (now.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        Gtk::Widget* root = it->second->root;
+        it = widgets_.erase(it);
+        list_->remove(*root);
+        cells_.erase(root);
+    }
+    // Made rows form the start of the list; a row new to that stretch is made
+    // here, later ones by the builder.
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (widgets_.contains(rows_[i].path)) made = i + 1;
+    Gtk::Widget* previous = nullptr;
+    for (std::size_t i = 0; i < made; ++i) {
+        const std::string& path = rows_[i].path;
+        RowWidgets* w = nullptr;
+        if (auto it = widgets_.find(path); it != widgets_.end()) {
+            w = it->second;
+            fillRow(*w);
+            refreshRow(path);
+            if (w->root->get_prev_sibling() != previous) {
+                if (previous)
+                    list_->reorder_child_after(*w->root, *previous);
+                else
+                    list_->reorder_child_at_start(*w->root);
+            }
+        } else {
+            w = &makeRow(path);
+            if (previous)
+                list_->insert_child_after(*w->root, *previous);
+            else
+                list_->insert_child_at_start(*w->root);
+        }
+        previous = w->root;
+    }
+    if (madeRows() < firstRows) buildMore(firstRows - madeRows());
+    if (madeRows() < rows_.size() && !building_.connected())
+        building_ = Glib::signal_idle().connect(
+            [this] {
+                buildMore(batchRows);
+                return madeRows() < rows_.size();
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+std::size_t AttentionView::madeRows() const { return widgets_.size(); }
+
+std::vector<std::string> AttentionView::shownOrder() const {
+    std::vector<std::string> out;
+    if (!list_) return out;
+    for (const auto* child = list_->get_first_child(); child; child = child->get_next_sibling())
+        if (auto it = cells_.find(const_cast<Gtk::Widget*>(child)); it != cells_.end()) out.push_back(it->second->path);
+    return out;
+}
+
+bool AttentionView::complete() const { return !list_ || widgets_.size() >= rows_.size(); }
+
+void AttentionView::buildMore(std::size_t count) {
+    if (!list_) return;
+    for (std::size_t i = widgets_.size(); i < rows_.size() && count > 0; ++i, --count)
+        list_->append(*makeRow(rows_[i].path).root);
+}
+
+AttentionView::RowWidgets& AttentionView::makeRow(const std::string& path) {
     const Palette& p = palette();
-    RowWidgets w;
+    auto cell = std::make_unique<RowWidgets>();
+    RowWidgets* w = cell.get();
+    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 13);
     margins(*box, 20, 20, 13, 13);
-    w.box = box;
-    auto* kind = Gtk::make_managed<SymbolView>(item.kind == MediaKind::video ? "film" : "music.note", 15,
-                                               p.textSecondary);
-    kind->set_size_request(20, -1);
-    kind->set_valign(Gtk::Align::START);
-    kind->set_margin_top(3);
-    box->append(*kind);
+    w->box = box;
+    w->kindHolder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    w->kindHolder->set_size_request(20, -1);
+    w->kindHolder->set_valign(Gtk::Align::START);
+    w->kindHolder->set_margin_top(3);
+    box->append(*w->kindHolder);
 
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     column->set_hexpand(true);
-    auto* name = label(item.filename, TextStyle::callout, p.textPrimary, Pango::Weight::MEDIUM);
-    name->set_wrap(true);
-    name->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    name->set_lines(2);
-    name->set_ellipsize(Pango::EllipsizeMode::END);
-    column->append(*name);
-    auto* note = label(item.note, TextStyle::caption, p.textSecondary);
-    note->set_wrap(true);
-    note->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    column->append(*note);
+    w->name = label("", TextStyle::callout, p.textPrimary, Pango::Weight::MEDIUM);
+    w->name->set_wrap(true);
+    w->name->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    w->name->set_lines(2);
+    w->name->set_ellipsize(Pango::EllipsizeMode::END);
+    column->append(*w->name);
+    w->note = label("", TextStyle::caption, p.textSecondary);
+    w->note->set_wrap(true);
+    w->note->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    column->append(*w->note);
 
-    const std::string path = item.path;
-    w.controls = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    w.controls->set_margin_top(2);
-    w.entry = Gtk::make_managed<Gtk::Entry>();
-    w.entry->set_placeholder_text("What is it?");
-    w.entry->set_text(draft(path));
-    w.entry->set_hexpand(true);
-    w.entry->signal_changed().connect([this, path, entry = w.entry] { setDraft(path, entry->get_text()); });
-    w.entry->signal_activate().connect([this, path] {
-        if (actionable(draft(path))) find(path);
+    w->controls = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    w->controls->set_margin_top(2);
+    w->entry = Gtk::make_managed<Gtk::Entry>();
+    w->entry->set_placeholder_text("What is it?");
+    w->entry->set_hexpand(true);
+    w->entry->signal_changed().connect([this, w] {
+        if (!w->filling && !w->path.empty()) setDraft(w->path, w->entry->get_text());
     });
-    w.find = Gtk::make_managed<Gtk::Button>("Look it up");
-    w.find->signal_clicked().connect([this, path] { find(path); });
-    w.save = Gtk::make_managed<Gtk::Button>("Use this name");
-    w.save->signal_clicked().connect([this, path] { save(path); });
-    w.controls->append(*w.entry);
-    w.controls->append(*w.find);
-    w.controls->append(*w.save);
-    column->append(*w.controls);
-    w.results = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    column->append(*w.results);
+    w->entry->signal_activate().connect([this, w] {
+        if (!w->path.empty() && actionable(draft(w->path))) find(w->path);
+    });
+    w->find = Gtk::make_managed<Gtk::Button>("Look it up");
+    w->find->signal_clicked().connect([this, w] {
+        if (!w->path.empty()) find(w->path);
+    });
+    w->save = Gtk::make_managed<Gtk::Button>("Use this name");
+    w->save->signal_clicked().connect([this, w] {
+        if (!w->path.empty()) save(w->path);
+    });
+    w->controls->append(*w->entry);
+    w->controls->append(*w->find);
+    w->controls->append(*w->save);
+    column->append(*w->controls);
+    w->results = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    column->append(*w->results);
     box->append(*column);
 
-    w.mark = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    w.mark->set_valign(Gtk::Align::START);
-    w.mark->set_margin_top(3);
-    w.mark->set_size_request(16, 16);
-    box->append(*w.mark);
+    w->mark = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    w->mark->set_valign(Gtk::Align::START);
+    w->mark->set_margin_top(3);
+    w->mark->set_size_request(16, 16);
+    box->append(*w->mark);
+    root->append(*box);
+    auto* d = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    d->add_css_class("orlen-attention-row-divider");
+    d->set_margin_start(20);
+    root->append(*d);
+    w->root = root;
+    w->path = path;
+    cells_[root] = std::move(cell);
     widgets_[path] = w;
+    fillRow(*w);
     refreshRow(path);
-    return box;
+    return *w;
+}
+
+void AttentionView::fillRow(RowWidgets& w) {
+    const auto* item = row(w.path);
+    if (!item) return;
+    const Palette& p = palette();
+    if (w.kind != item->kind) {
+        while (auto* child = w.kindHolder->get_first_child()) w.kindHolder->remove(*child);
+        w.kindHolder->append(*Gtk::make_managed<SymbolView>(item->kind == MediaKind::video ? "film" : "music.note", 15,
+                                                           p.textSecondary));
+        w.kind = item->kind;
+    }
+    w.name->set_text(item->filename);
+    w.note->set_text(item->note);
+    const std::string text = draft(w.path);
+    if (w.entry->get_text().raw() != text) {
+        w.filling = true;
+        w.entry->set_text(text);
+        w.filling = false;
+    }
 }
 
 void AttentionView::refreshButtons(const std::string& path) {
     auto it = widgets_.find(path);
     if (it == widgets_.end()) return;
     bool on = actionable(draft(path));
-    it->second.find->set_sensitive(on);
-    it->second.save->set_sensitive(on);
+    it->second->find->set_sensitive(on);
+    it->second->save->set_sensitive(on);
 }
 
 void AttentionView::refreshRow(const std::string& path) {
     auto it = widgets_.find(path);
     auto shown = look(path);
     if (it == widgets_.end() || !shown) return;
-    RowWidgets& w = it->second;
+    RowWidgets& w = *it->second;
     const Palette& p = palette();
     w.controls->set_visible(shown->controls);
     refreshButtons(path);
@@ -481,19 +594,19 @@ void AttentionView::refreshRow(const std::string& path) {
 
 Gtk::Entry* AttentionView::entry(const std::string& path) {
     auto it = widgets_.find(path);
-    return it == widgets_.end() ? nullptr : it->second.entry;
+    return it == widgets_.end() ? nullptr : it->second->entry;
 }
 Gtk::Button* AttentionView::findButton(const std::string& path) {
     auto it = widgets_.find(path);
-    return it == widgets_.end() ? nullptr : it->second.find;
+    return it == widgets_.end() ? nullptr : it->second->find;
 }
 Gtk::Button* AttentionView::saveButton(const std::string& path) {
     auto it = widgets_.find(path);
-    return it == widgets_.end() ? nullptr : it->second.save;
+    return it == widgets_.end() ? nullptr : it->second->save;
 }
 std::vector<Gtk::Button*> AttentionView::candidateButtons(const std::string& path) {
     auto it = widgets_.find(path);
-    return it == widgets_.end() ? std::vector<Gtk::Button*>{} : it->second.candidates;
+    return it == widgets_.end() ? std::vector<Gtk::Button*>{} : it->second->candidates;
 }
 
 }  // namespace orlen

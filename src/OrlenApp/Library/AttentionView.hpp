@@ -74,6 +74,12 @@ public:
     // The panel shown instead of the list: its title, or none while the list shows.
     std::optional<std::string> panelTitle() const;
     Gtk::Button& doneButton() { return *done_; }
+    // Rows made so far; all of them once the list is complete (the first
+    // screen's worth is made at once, the rest while the main loop is idle).
+    std::size_t madeRows() const;
+    bool complete() const;
+    // The paths of the made rows, top to bottom.
+    std::vector<std::string> shownOrder() const;
     Gtk::Entry* entry(const std::string& path);
     Gtk::Button* findButton(const std::string& path);
     Gtk::Button* saveButton(const std::string& path);
@@ -89,8 +95,16 @@ public:
     static std::optional<std::string> confidenceText(const Enricher::Candidate& candidate);
 
 private:
+    // One row of the list: its widgets, and the item it shows.
     struct RowWidgets {
+        std::string path;
+        Gtk::Widget* root = nullptr;
+        bool filling = false;  // the entry's text is being set from the draft
+        std::optional<MediaKind> kind;
         Gtk::Box* box = nullptr;
+        Gtk::Box* kindHolder = nullptr;
+        Gtk::Label* name = nullptr;
+        Gtk::Label* note = nullptr;
         Gtk::Box* controls = nullptr;
         Gtk::Entry* entry = nullptr;
         Gtk::Button* find = nullptr;
@@ -107,7 +121,16 @@ private:
     void restyle();
     void rebuildContent();
     Gtk::Widget* message(const std::string& icon, const std::string& heading, const std::string& body);
-    Gtk::Widget* rowView(const LibraryStore::Attention& item);
+    // The rows' list, kept in step with `rows_`: a row is made once and kept
+    // while its item stays listed. The rows that fill the first screen are
+    // made at once, the others a few at a time while the main loop is idle,
+    // so the sheet shows in one frame and a pick never rebuilds the list.
+    static constexpr std::size_t firstRows = 8;
+    static constexpr std::size_t batchRows = 4;
+    void syncList();
+    void buildMore(std::size_t count);
+    RowWidgets& makeRow(const std::string& path);
+    void fillRow(RowWidgets& w);
     void refreshRow(const std::string& path);
     void refreshButtons(const std::string& path);
     // The end of a save or pick: the spinner goes and the list is read again.
@@ -133,7 +156,11 @@ private:
     Gtk::Box* footer_ = nullptr;
     Gtk::Label* count_ = nullptr;
     Gtk::Button* done_ = nullptr;
-    std::map<std::string, RowWidgets> widgets_;
+    // The rows made so far, by path and by their root widget.
+    std::map<std::string, RowWidgets*> widgets_;
+    std::map<Gtk::Widget*, std::unique_ptr<RowWidgets>> cells_;
+    Gtk::Box* list_ = nullptr;
+    sigc::connection building_;
     sigc::connection appearance_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };

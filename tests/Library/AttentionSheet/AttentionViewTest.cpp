@@ -242,6 +242,50 @@ TEST_F(AttentionViewTest, APickIsTickedOnlyWhenFiledAndTheRowLeavesWithItsArtwor
     EXPECT_EQ(s.look(other)->mark, Mark::none);
 }
 
+// A long list shows its first screen at once and makes the rest while the
+// main loop idles; a pick or a stored name moves rows without making the
+// others again, so what was typed elsewhere stays.
+TEST_F(AttentionViewTest, ALongListIsMadeOnceAndKeptInStep) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("clip-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mkv");
+    start(names);
+    auto& s = show();
+    ASSERT_EQ(s.rows().size(), 40u);
+    EXPECT_GE(s.madeRows(), 8u);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return s.complete(); }, 30));
+    auto order = [&] {
+        std::vector<std::string> paths;
+        for (const auto& r : s.rows()) paths.push_back(r.path);
+        return paths;
+    };
+    EXPECT_EQ(s.shownOrder(), order());
+
+    const std::string first = path("clip-00.mkv"), typed = path("clip-05.mkv"), named = path("clip-02.mkv");
+    Gtk::Entry* kept = s.entry(typed);
+    kept->set_text("Half typed");
+    s.entry(first)->set_text("Runner");
+    s.find(first);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(s.candidateButtons(first).size(), 1u);
+    click(s.candidateButtons(first).front());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(s.saved().contains(first));
+    ASSERT_EQ(s.rows().size(), 39u);
+    EXPECT_EQ(s.entry(first), nullptr);
+    EXPECT_EQ(s.entry(typed), kept);
+    EXPECT_EQ(kept->get_text(), "Half typed");
+    EXPECT_EQ(s.shownOrder(), order());
+
+    // A stored name moves its row among the named ones at the end.
+    s.entry(named)->set_text("Our Holiday");
+    click(s.saveButton(named));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(s.rows().back().path, named);
+    EXPECT_EQ(s.shownOrder(), order());
+    EXPECT_EQ(s.entry(typed), kept);
+    EXPECT_EQ(s.madeRows(), 39u);
+}
+
 TEST_F(AttentionViewTest, UseThisNameStoresTheTitleOrShowsWhyNot) {
     start({"clip.mkv", "holiday.mkv"});
     auto& s = show();
