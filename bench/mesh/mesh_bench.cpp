@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     }
 
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
-    bench::QuietShell shell;
-    bench::NoNeighbours none;
+    test::QuietShell shell;
+    test::NoNeighbours none;
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.environment = {{"ORLEN_VERIFY_BENCH", "1"}};

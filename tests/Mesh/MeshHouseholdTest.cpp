@@ -77,5 +77,30 @@ TEST(MeshHousehold, TwoComputersInNetworkNamespaces) {
     EXPECT_EQ(section(r.out, "unanswered ask"), (std::vector<std::string>{"none", "some"}));
 }
 
+// The computer in one namespace opens the "Needs your eye" sheet on its own
+// display: its unnamed clip is listed, a search that finds nothing says so, a
+// search that finds a film offers it, and the pick leaves the list empty; the
+// computer in the other namespace lists the clip under its new title after
+// its next sweep.
+TEST(MeshHousehold, ANameChosenOnOneComputerReachesTheOther) {
+    auto script = test::sourceDir() / "tests" / "Mesh" / "netns" / "mesh-home-netns";
+    auto home = test::binaryDir() / "tests" / "mesh_home";
+    auto naming = test::binaryDir() / "tests" / "mesh_naming";
+    auto r = test::run({script.string(), home.string(), "naming", "-", naming.string()}, {}, 240);
+    if (r.status == 77) GTEST_SKIP() << "no network namespaces here: " << r.out;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    SCOPED_TRACE(r.out);
+    auto lines = section(r.out, "naming");
+    EXPECT_TRUE(has(lines, "a: sheet rows Attic Film (2001).mp4"));
+    EXPECT_TRUE(has(lines, "a: sheet line Nothing came back for \u201CQzxv\u201D. Try a different wording."));
+    EXPECT_TRUE(has(lines, "a: sheet candidates Blade Runner"));
+    EXPECT_TRUE(has(lines, "a: sheet picked 0 \"\""));
+    // Before the pick B lists the clip under another title; after it, the new one.
+    auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("b: titles Attic: "); });
+    ASSERT_NE(first, lines.end());
+    EXPECT_NE(*first, "b: titles Attic: Blade Runner");
+    EXPECT_TRUE(has(lines, "b: titles Attic: Blade Runner"));
+}
+
 }  // namespace
 }  // namespace orlen

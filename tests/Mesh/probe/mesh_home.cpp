@@ -10,6 +10,7 @@
 // "status <text>" on every status, "sweep own=<name> reachable=<a,b>
 // unreachable=<c>" on every composition that changed, "range <peer> <status>
 // <bytes>" once per other library (the first 100 bytes of its first item),
+// "titles <peer>: <a,b>" whenever another computer's listed titles change,
 // and "progress <key> <position>/<duration>" after recording a report; ends
 // after SECONDS or at SIGTERM.
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "Mesh/WatchProgress.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/QuietMesh.hpp"
 
 using namespace orlen;
 
@@ -42,6 +44,7 @@ struct PrintingShell : MeshShell {
     std::string last;
     std::vector<PeerLibrary> reachable;
     std::map<std::string, PlaybackProgress> watch;
+    std::map<std::string, std::string> titles;
     void setMyPeerName(const std::string& name) override { own = name; }
     void setAttentionCount(int) override {}
     void setSourceNote(const std::string&, const std::optional<std::string>&) override {}
@@ -49,6 +52,17 @@ struct PrintingShell : MeshShell {
         std::vector<std::string> names;
         for (const auto& l : r) names.push_back(l.peer);
         std::string line = "sweep own=" + own + " reachable=" + joined(names) + " unreachable=" + joined(u);
+        // The titles each other computer lists, when they change.
+        for (const auto& library : r) {
+            if (library.peer == own) continue;
+            std::vector<std::string> shown;
+            for (const auto& entry : library.entries) shown.push_back(entry.title);
+            std::string listed = "titles " + library.peer + ": " + joined(shown);
+            if (titles[library.peer] == listed) continue;
+            titles[library.peer] = listed;
+            std::printf("%s\n", listed.c_str());
+            std::fflush(stdout);
+        }
         reachable = std::move(r);
         if (line == last) return;
         last = line;
@@ -57,18 +71,6 @@ struct PrintingShell : MeshShell {
     }
     void setWatchState(std::map<std::string, PlaybackProgress> state) override { watch = std::move(state); }
     void setMarkHooks(ItemHook, ItemHook) override {}
-};
-
-struct Nothing : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRooms {
-    std::optional<PeerLibrary> library() const override { return std::nullopt; }
-    std::vector<MeshEntry> entries() const override { return {}; }
-    std::vector<std::string> folders() const override { return {}; }
-    std::optional<std::string> problem() const override { return std::nullopt; }
-    void attach(MeshShell&) override {}
-    void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
-    void playbackEnded(const std::optional<std::string>&) override {}
-    void install() override {}
-    void refresh() override {}
 };
 
 }  // namespace
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     bool unasked = argc > 4 && std::string(argv[4]) == "unasked";
     if (!unasked) OrlenLocalNetwork::allow(defaults);
     PrintingShell shell;
-    Nothing nothing;
+    test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
         o.pacer = &pacer;
         return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
     };
-    MeshCoordinator mesh(shell, MeshNeighbours{nothing, nothing, nothing, nothing}, setup);
+    MeshCoordinator mesh(shell, nothing.all(), setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());
         std::fflush(stdout);

@@ -1,9 +1,9 @@
 #pragma once
-// What a mesh coordinator in a benchmark talks to: a shell that shows
+// What a mesh coordinator in a benchmark or probe talks to: a shell that shows
 // nothing, and no Dropbox, music, Now Playing or speakers.
 #include "Mesh/MeshCoordinator.hpp"
 
-namespace orlen::bench {
+namespace orlen::test {
 
 struct QuietShell : MeshShell {
     void setMyPeerName(const std::string&) override {}
@@ -27,4 +27,4 @@ struct NoNeighbours : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRo
     MeshNeighbours all() { return MeshNeighbours{*this, *this, *this, *this}; }
 };
 
-}  // namespace orlen::bench
+}  // namespace orlen::test

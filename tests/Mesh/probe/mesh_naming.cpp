@@ -1,0 +1,183 @@
+// mesh_naming: the computer of a test household whose naming engine talks to
+// a small TMDB of the test's own (on loopback in its network namespace), with
+// the "Needs your eye" sheet open on a display, for the two-computer test.
+//   mesh_naming NAME FOLDER SECONDS [GO]
+// FOLDER holds "media" (the shared folder); support and preferences go beside
+// it, the local-network answer stored. Once serving with its first naming run
+// over, it opens the sheet and prints
+//   "sheet rows <file,file>"              what the sheet lists
+//   "sheet line <sentence>"               after "Qzxv" and Return
+//   "sheet candidates <title,title>"      after "Blade" and Return
+// (with GO, a file's path, it waits for that file before picking: the test
+// makes it once the other computer lists the clip under its old title)
+//   "sheet picked <rows left> <count>"    once the first candidate is filed
+// then keeps serving until SECONDS pass or SIGTERM ("stopped").
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <pthread.h>
+#include <string>
+
+#include "Library/AttentionView.hpp"
+#include "Mesh/MeshCoordinator.hpp"
+#include "Mesh/OrlenLocalNetwork.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "support/FakeCatalogue.hpp"
+#include "support/QuietMesh.hpp"
+
+using namespace orlen;
+
+namespace {
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
+    return out;
+}
+
+// A poster the engine keeps as artwork.
+std::string poster() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 96);
+    guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 64; ++x) {
+            guchar* q = p + y * stride + x * 3;
+            q[0] = guchar(x * 4 ^ y), q[1] = guchar(y * 2), q[2] = guchar((x * y) & 0xFF);
+        }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
+bool stopAsked() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const std::string name = argv[1];
+    const std::filesystem::path folder = argv[2];
+    const double seconds = std::stod(argv[3]);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    if (!gtk_init_check()) {
+        say("no display");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+
+    test::FakeCatalogue catalogue{json::parse(R"({"films": [
+        {"id": 78, "title": "Blade Runner", "year": "1982", "votes": 900, "poster": "/runner.png"}]})")
+                                      .value()};
+    catalogue.fake.route("/t/p/w500/runner.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, poster()});
+    ProviderCooldown cooldown;
+    RequestPacer pacer{0};
+
+    std::filesystem::create_directories(folder / "support");
+    Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
+    OrlenLocalNetwork::allow(defaults);
+    test::QuietShell shell;
+    test::NoNeighbours nothing;
+    MeshCoordinator::Setup setup;
+    setup.defaults = &defaults;
+    setup.environment = {};
+    setup.support = folder / "support";
+    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
+    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.computerName = [name] { return name; };
+    setup.sweepInterval = 3;
+    setup.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
+        auto base = *ServiceBase::parse(catalogue.fake.origin());
+        auto client = std::make_unique<TMDB>("test-key", nullptr, TMDB::Endpoints{base, base});
+        client->setCooldown(cooldown);
+        client->setPause([](double) {});
+        return client;
+    };
+    setup.makeBrainz = [&] {
+        MusicBrainz::Options o;
+        o.base = *ServiceBase::parse("http://127.0.0.1:9");
+        o.sleep = [](double) {};
+        o.pacer = &pacer;
+        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+    };
+    MeshCoordinator mesh(shell, nothing.all(), setup);
+    mesh.start();
+    if (!MainQueue::runUntil(
+            [&] {
+                return mesh.enrichmentRuns() >= 1 &&
+                       std::holds_alternative<MeshCoordinator::Status::Serving>(mesh.status->value);
+            },
+            60)) {
+        say("never served: " + mesh.status->text());
+        return 1;
+    }
+
+    Gtk::Window window;
+    window.set_default_size(AttentionView::width, AttentionView::height);
+    auto* sheet = Gtk::make_managed<AttentionView>(mesh);
+    window.set_child(*sheet);
+    window.set_visible(true);
+    if (!MainQueue::runUntil([&] { return sheet->get_mapped() && sheet->complete(); }, 30)) {
+        say("the sheet never showed");
+        return 1;
+    }
+    std::vector<std::string> files;
+    for (const auto& row : sheet->rows()) files.push_back(row.filename);
+    say("sheet rows " + joined(files));
+    if (sheet->rows().empty()) return 1;
+    const std::string path = sheet->rows().front().path;
+    auto search = [&](const std::string& text) {
+        Gtk::Entry* entry = sheet->entry(path);
+        if (!entry) return false;
+        entry->set_text(text);
+        g_signal_emit_by_name(entry->gobj(), "activate");  // Return
+        return MainQueue::runUntil([&] { return sheet->working().empty(); }, 30);
+    };
+    if (!search("Qzxv")) return 1;
+    say("sheet line " + sheet->look(path)->line.value_or(""));
+    if (!search("Blade")) return 1;
+    std::vector<std::string> titles;
+    for (const auto& c : sheet->candidates()) titles.push_back(c.title);
+    say("sheet candidates " + joined(titles));
+    if (argc > 4 && !MainQueue::runUntil([&] { return std::filesystem::exists(argv[4]); }, 60)) {
+        say("the go-ahead never came");
+        return 1;
+    }
+    auto buttons = sheet->candidateButtons(path);
+    if (buttons.empty()) return 1;
+    g_signal_emit_by_name(buttons.front()->gobj(), "clicked");
+    if (!MainQueue::runUntil([&] { return sheet->working().empty() && sheet->saved().contains(path); }, 30)) {
+        say("the pick was not filed");
+        return 1;
+    }
+    say("sheet picked " + std::to_string(sheet->rows().size()) + " \"" + sheet->countText() + "\"");
+
+    double waited = 0;
+    while (waited < seconds && !stopAsked()) {
+        MainQueue::runFor(0.1);
+        waited += 0.1;
+    }
+    window.unset_child();
+    say("stopped");
+    return 0;
+}
