@@ -108,7 +108,6 @@ int main(int argc, char** argv) {
                                       .value()};
     bool filmService = false;
     ProviderCooldown cooldown;
-    RequestPacer pacer{0};
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
     test::QuietShell shell;
     test::NoNeighbours none;
@@ -121,20 +120,9 @@ int main(int argc, char** argv) {
     setup.saveRoots = [](const Roots&) { return std::nullopt; };
     setup.computerName = [] { return std::string("Bench"); };
     setup.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
-        if (!filmService) return nullptr;
-        auto base = *ServiceBase::parse(catalogue.fake.origin());
-        auto client = std::make_unique<TMDB>("bench-key", nullptr, TMDB::Endpoints{base, base});
-        client->setCooldown(cooldown);
-        client->setPause([](double) {});
-        return client;
+        return filmService ? test::tmdbOf(catalogue, cooldown) : nullptr;
     };
-    setup.makeBrainz = [&] {
-        MusicBrainz::Options o;
-        o.base = *ServiceBase::parse("http://127.0.0.1:9");
-        o.sleep = [](double) {};
-        o.pacer = &pacer;
-        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
-    };
+    setup.makeBrainz = test::closedMusicBrainz;
     MeshCoordinator mesh(shell, none.all(), setup);
     mesh.start();
     if (!MainQueue::runUntil([&] { return mesh.enrichmentRuns() >= 1 && mesh.store(); }, 120)) {

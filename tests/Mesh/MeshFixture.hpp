@@ -13,6 +13,7 @@
 #include "Mesh/MeshCoordinator.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/QuietMesh.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen::test {
@@ -98,14 +99,6 @@ inline void writeFile(const std::filesystem::path& path, std::size_t bytes) {
 // service, and MusicBrainz on a closed loopback port (nothing leaves the
 // machine; every look-up fails at once and nothing is filed).
 inline std::unique_ptr<TMDB> noFilmService() { return nullptr; }
-inline std::unique_ptr<MusicBrainz> closedMusicBrainz() {
-    static RequestPacer pacer{0};
-    MusicBrainz::Options o;
-    o.base = *ServiceBase::parse("http://127.0.0.1:9");
-    o.sleep = [](double) {};
-    o.pacer = &pacer;
-    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
-}
 
 // One computer of a test household: its support folder, preferences, roots
 // and coordinator.

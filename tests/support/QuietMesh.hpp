@@ -1,7 +1,9 @@
 #pragma once
 // What a mesh coordinator in a benchmark or probe talks to: a shell that shows
-// nothing, and no Dropbox, music, Now Playing or speakers.
+// nothing, and no Dropbox, music, Now Playing or speakers; its naming
+// engine's services on loopback. Users link orlen_i18n.
 #include "Mesh/MeshCoordinator.hpp"
+#include "support/FakeCatalogue.hpp"
 
 namespace orlen::test {
 
@@ -26,5 +28,25 @@ struct NoNeighbours : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRo
     void refresh() override {}
     MeshNeighbours all() { return MeshNeighbours{*this, *this, *this, *this}; }
 };
+
+// MusicBrainz on a closed loopback port: every look-up fails at once and
+// nothing leaves the machine.
+inline std::unique_ptr<MusicBrainz> closedMusicBrainz() {
+    static RequestPacer pacer{0};
+    MusicBrainz::Options o;
+    o.base = *ServiceBase::parse("http://127.0.0.1:9");
+    o.sleep = [](double) {};
+    o.pacer = &pacer;
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+}
+
+// A TMDB client of the catalogue's fake that never waits.
+inline std::unique_ptr<TMDB> tmdbOf(FakeCatalogue& catalogue, ProviderCooldown& cooldown) {
+    auto base = *ServiceBase::parse(catalogue.fake.origin());
+    auto client = std::make_unique<TMDB>("test-key", nullptr, TMDB::Endpoints{base, base});
+    client->setCooldown(cooldown);
+    client->setPause([](double) {});
+    return client;
+}
 
 }  // namespace orlen::test

@@ -104,14 +104,7 @@ int main(int argc, char** argv) {
     // The enrichment run after the start: no film service, MusicBrainz on a
     // closed loopback port; nothing leaves the namespace.
     setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
-    setup.makeBrainz = [] {
-        static RequestPacer pacer{0};
-        MusicBrainz::Options o;
-        o.base = *ServiceBase::parse("http://127.0.0.1:9");
-        o.sleep = [](double) {};
-        o.pacer = &pacer;
-        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
-    };
+    setup.makeBrainz = test::closedMusicBrainz;
     MeshCoordinator mesh(shell, nothing.all(), setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());

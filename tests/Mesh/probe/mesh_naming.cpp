@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
                                       .value()};
     catalogue.fake.route("/t/p/w500/runner.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, poster()});
     ProviderCooldown cooldown;
-    RequestPacer pacer{0};
 
     std::filesystem::create_directories(folder / "support");
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
@@ -106,20 +105,8 @@ int main(int argc, char** argv) {
     setup.saveRoots = [](const Roots&) { return std::nullopt; };
     setup.computerName = [name] { return name; };
     setup.sweepInterval = 3;
-    setup.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
-        auto base = *ServiceBase::parse(catalogue.fake.origin());
-        auto client = std::make_unique<TMDB>("test-key", nullptr, TMDB::Endpoints{base, base});
-        client->setCooldown(cooldown);
-        client->setPause([](double) {});
-        return client;
-    };
-    setup.makeBrainz = [&] {
-        MusicBrainz::Options o;
-        o.base = *ServiceBase::parse("http://127.0.0.1:9");
-        o.sleep = [](double) {};
-        o.pacer = &pacer;
-        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
-    };
+    setup.makeTMDB = [&] { return test::tmdbOf(catalogue, cooldown); };
+    setup.makeBrainz = test::closedMusicBrainz;
     MeshCoordinator mesh(shell, nothing.all(), setup);
     mesh.start();
     if (!MainQueue::runUntil(
