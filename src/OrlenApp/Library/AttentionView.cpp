@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include <cstdio>
+#include <utility>
 
 #include <glibmm/main.h>
 
@@ -88,9 +89,10 @@ void AttentionView::releaseDefault() {
 // ---- State ----
 
 const LibraryStore::Attention* AttentionView::row(const std::string& path) const {
-    for (const auto& r : rows_)
-        if (r.path == path) return &r;
-    return nullptr;
+    if (index_.empty())
+        for (std::size_t i = 0; i < rows_.size(); ++i) index_[rows_[i].path] = i;
+    auto it = index_.find(path);
+    return it == index_.end() ? nullptr : &rows_[it->second];
 }
 
 std::string AttentionView::draft(const std::string& path) const {
@@ -152,7 +154,8 @@ void AttentionView::load() {
     if (!store) {
         loadFailed_ = notOpen;
     } else if (auto listed = store->needingAttention(listLimit)) {
-        rows_ = std::move(*listed);
+        shownBefore_ = std::exchange(rows_, std::move(*listed));
+        index_.clear();
         loadFailed_.reset();
     } else {
         loadFailed_ = listed.error().shown();
@@ -362,9 +365,20 @@ void AttentionView::syncList() {
     if (count_) count_->set_text(countText());
     if (!list_) return;
     // Rows that left the list go; the others stay as they are (a text field
-    // keeps its text and focus), moved where the list now puts them.
+    // keeps its text and focus), moved where the list now puts them, and are
+    // filled again only when what they show changed.
     std::set<std::string> now;
     for (const auto& r : rows_) now.insert(r.path);
+    std::map<std::string, const LibraryStore::Attention*> before;
+    for (const auto& r : shownBefore_) before[r.path] = &r;
+    auto unchanged = [&](const LibraryStore::Attention& r) {
+        auto it = before.find(r.path);
+        if (it == before.end()) return false;
+        const auto& b = *it->second;
+        return b.kind == r.kind && b.displayTitle == r.displayTitle && b.filename == r.filename && b.note == r.note &&
+               b.isNamed == r.isNamed && !working_.contains(r.path) && !saved_.contains(r.path) &&
+               searching_ != r.path && !saveErrors_.contains(r.path);
+    };
     for (auto it = widgets_.begin(); it != widgets_.end();) {
         if (now.contains(it->first)) {
             ++it;
@@ -386,8 +400,10 @@ void AttentionView::syncList() {
         RowWidgets* w = nullptr;
         if (auto it = widgets_.find(path); it != widgets_.end()) {
             w = it->second;
-            fillRow(*w);
-            refreshRow(path);
+            if (!unchanged(rows_[i])) {
+                fillRow(*w);
+                refreshRow(path);
+            }
             if (w->root->get_prev_sibling() != previous) {
                 if (previous)
                     list_->reorder_child_after(*w->root, *previous);
@@ -403,6 +419,7 @@ void AttentionView::syncList() {
         }
         previous = w->root;
     }
+    shownBefore_.clear();
     if (madeRows() < firstRows) buildMore(firstRows - madeRows());
     if (madeRows() < rows_.size() && !building_.connected())
         building_ = Glib::signal_idle().connect(

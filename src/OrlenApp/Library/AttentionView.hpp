@@ -138,6 +138,10 @@ private:
 
     MeshCoordinator& mesh_;
     std::vector<LibraryStore::Attention> rows_;
+    // The list as the rows last showed it (until they are in step again), and
+    // where each path sits in `rows_`.
+    std::vector<LibraryStore::Attention> shownBefore_;
+    mutable std::map<std::string, std::size_t> index_;
     std::map<std::string, std::string> drafts_;
     std::set<std::string> saved_;
     std::set<std::string> working_;
