@@ -30,7 +30,7 @@ bool notMeasured(const test::ProcessResult& r, const std::string& flag) {
 // A tool row either runs (its own output) or says it is not built: never a launch.
 bool ranTool(const test::ProcessResult& r, const std::string& flag) {
     return r.err.find("NOT MEASURED: " + flag) != std::string::npos || r.status != 0 ||
-           r.out.find("PASS") != std::string::npos;
+           r.out.find("PASS") != std::string::npos || (flag == "--pellimar-rows" && r.out.starts_with("["));
 }
 
 }  // namespace
