@@ -11,6 +11,7 @@
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 
 // Last: the X11 headers define names (None, Status...) the others use.
 #include <gdk/x11/gdkx.h>
@@ -40,6 +41,9 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
     };
     owners.present = [](Gtk::Window& window) { AppActivation::activate(G_OBJECT(window.gobj())); };
     owners.windows = [this] { return app_->get_windows(); };
+    owners.jumpChord = [this] {
+        return graph_ ? graph_->objects().shortcuts.primary(ShortcutAction::jump).display() : std::string("Ctrl+K");
+    };
     OrlenLinkRouter::Setup setup;
     setup.environment = environment;
     setup.busName = app_->get_id();

@@ -121,8 +121,9 @@ void OrlenLinkRouter::open(const UrlParts& url) {
             " channelsRoom=" + (target_->showingChannels() ? "true" : "false"));
     } else if (verdict.kind == OrlenLink::Kind::channel) {
         log("no channel " + verdict.payload + " for " + url.text);
+        const std::string chord = owners_.jumpChord ? owners_.jumpChord() : std::string("Ctrl+K");
         showNotice("Orlen has no channel called \u201C" + verdict.payload + "\u201D",
-                   "Press Ctrl+K to see the channels it has.");
+                   "Press " + chord + " to see the channels it has.");
     }
 }
 

@@ -63,6 +63,8 @@ public:
         std::function<bool()> requestCarriesToken;
         // Presents a window with focus.
         std::function<void(Gtk::Window&)> present;
+        // The jump palette's shortcut as the user sees it ("Ctrl+K").
+        std::function<std::string()> jumpChord;
         // The application's windows, for the probe's notes.
         std::function<std::vector<Gtk::Window*>()> windows;
     };
