@@ -15,6 +15,8 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/AppNotifications.hpp"
+#include "Shell/OrlenLinkRouter.hpp"
+#include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
@@ -691,6 +693,55 @@ TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
 
 namespace orlen {
 namespace {
+
+// The link notice over the hub's window: a second notice takes the first's
+// place at once and stays its own full 4 s (the first's timer leaves it be).
+TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
+    runInThisProcess();
+    OrlenApp app({"orlen-player"});
+    OrlenLinkRouter::Owners owners;
+    owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
+    OrlenLinkRouter::Setup setup;
+    setup.environment = {};
+    setup.logFile = folder / "links.log";
+    OrlenLinkRouter router(std::move(owners), std::move(setup));
+    Gtk::Widget* first = nullptr;
+    Gtk::Widget* second = nullptr;
+    bool firstDetached = false, secondTargetable = true;
+    Clock::time_point secondShown;
+    double secondLasted = 0;
+    Steps steps({
+        {[&] { return app.graph() && app.graph()->topLayer(); },
+         [&] {
+             router.showNotice("Orlen could not open that link", "first");
+             first = router.notice();
+         }},
+        {[&] { return first && first->get_mapped(); },
+         [&] {
+             secondShown = Clock::now();
+             router.showNotice("Orlen could not open that link", "<b>second</b>");
+             second = router.notice();
+             int cards = 0;
+             for (auto* child = app.graph()->topLayer()->get_first_child(); child; child = child->get_next_sibling())
+                 cards += child->has_css_class("orlen-link-notice");
+             firstDetached = second && second != first && cards == 1;
+             secondTargetable = second && second->get_can_target();
+         }},
+        {[&] { return !router.notice(); },
+         [&] {
+             secondLasted = since(secondShown);
+             app.terminate();
+         }},
+    });
+    steps.start();
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came";
+    EXPECT_TRUE(firstDetached);
+    EXPECT_FALSE(secondTargetable) << "the notice takes the pointer";
+    EXPECT_GE(secondLasted, 4.0);
+    const std::string logged = slurp(folder / "links.log");
+    EXPECT_NE(logged.find("notice: Orlen could not open that link (<b>second</b>)"), std::string::npos) << logged;
+}
 
 // "orlen" links on the real program: a cold start by two links with the
 // probe's own links sent over the bus, a second process handing over links
