@@ -30,7 +30,7 @@ bool notMeasured(const test::ProcessResult& r, const std::string& flag) {
 // A tool row either runs (its own output) or says it is not built: never a launch.
 bool ranTool(const test::ProcessResult& r, const std::string& flag) {
     return r.err.find("NOT MEASURED: " + flag) != std::string::npos || r.status != 0 ||
-           r.out.find("PASS") != std::string::npos;
+           r.out.find("PASS") != std::string::npos || (flag == "--pellimar-rows" && r.out.starts_with("["));
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ for i in $(seq 1 600); do
   sleep 0.05
 done
 "$bin" orlen://home; echo "secondary=$?"
-for i in $(seq 1 600); do grep -q "ORLEN_LINK: not followed" primary.err && break; sleep 0.05; done
+for i in $(seq 1 600); do grep -q "ORLEN_LINK opened orlen://home" primary.err && break; sleep 0.05; done
 kill -TERM $p
 wait $p; echo "primary=$?"
 cat primary.err >&2
@@ -201,10 +201,8 @@ cat primary.err >&2
     EXPECT_NE(r.out.find("secondary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("primary=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("Orlen: opened orlen://home"), std::string::npos) << r.err;
-    // The link reaches the router bound in this build (the stand-in until the
-    // router is built), which says what became of it.
-    EXPECT_NE(r.err.find("ORLEN_LINK: not followed (no link router in this build): orlen://home"), std::string::npos)
-        << r.err;
+    // The link reaches the link router, which runs the palette's Home row.
+    EXPECT_NE(r.err.find("ORLEN_LINK opened orlen://home active=none channelsRoom=true"), std::string::npos) << r.err;
 }
 
 TEST(SingleInstance, TestInstancesNeverReachTheUsersCopy) {

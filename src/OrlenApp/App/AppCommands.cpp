@@ -102,6 +102,9 @@ void OrlenApp::installCommands() {
         g.mesh().mesh().start();
         g.mesh().mesh().watchDropbox();
     });
+    // Links wait until the hub's content is up, and again once it is gone.
+    startup_->set(StartupWork::Step::linkRouter, [this, &g] { links_->attach(g); });
+    linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
     startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell()); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "App/OrlenApp.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Home/JumpPalette.hpp"
+#include "MediaShell/ShellState.hpp"
+#include "Platform/Defaults.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 
@@ -29,4 +35,19 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
 extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     return orlen::OffscreenTools::run(args);
+}
+
+// The jump palette's row ids for a fresh navigation and shell state, each
+// handed to `each`; for the command launcher's self-test, before any toolkit
+// exists. Always 0.
+extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(void (*each)(const char*, void*),
+                                                                              void* context) {
+    using namespace orlen;
+    ChannelState channels;
+    ChannelPresence presence(Defaults::standard(), Environment::current());
+    ShellState shell;
+    ShortcutStore shortcuts(Defaults::standard());
+    JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
+    for (const auto& id : palette.rowIDs()) each(id.c_str(), context);
+    return 0;
 }

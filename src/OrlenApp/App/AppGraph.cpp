@@ -116,7 +116,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
     jump.reloadChannel = [this] { actions_.perform(ShortcutAction::reloadChannel); };
-    jump.layer = [this]() -> Gtk::Overlay* { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; };
+    jump.layer = [this] { return topLayer(); };
     jump.windowNumber = []() -> unsigned long {
         Gtk::Window* window = WindowMemory::main();
         return window ? QuickX11Window::xid(*window) : 0;
@@ -155,6 +155,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     });
     panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
 }
+
+Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }
 
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
 

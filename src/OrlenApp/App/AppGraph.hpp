@@ -73,6 +73,8 @@ public:
     AppActions& actions() { return actions_; }
     // The jump palette over the main window.
     JumpPalette& jump() { return *jump_; }
+    // The main window's top layer while its content is on screen, else null.
+    Gtk::Overlay* topLayer();
     // The top-shelf home holds the keyboard (its arrows are its own then).
     bool shelfHasKeys() const;
 

@@ -55,6 +55,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.clamshell = &guards_;
     services.files = &quickPlayer_;
     services.touch = &touch_;
+    services.installRecord = &installRecord_;
     return services;
 }
 
@@ -69,6 +70,9 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     services_.quickPlayer->warmUp();
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
+    // The link router needs the application's bus name; a test's own router stays.
+    links_ = std::make_unique<LinkBinding>(app_, gate_, environment_);
+    if (!overrides.links) services_.links = &links_->router();
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   Defaults::standard());
@@ -95,6 +99,8 @@ OrlenApp::~OrlenApp() {
     // exists; then the application's objects.
     appeared_.disconnect();
     meshStopped_.disconnect();
+    linksGone_.disconnect();
+    links_.reset();
     windowObservers_.clear();
     scenes_.reset();
     menuBar_.reset();
@@ -238,11 +244,15 @@ void OrlenApp::onActivate() {
 void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
     std::vector<QuickLaunch::Item> items;
     bool linkHandled = false;
+    // A link handed to a running hub brings the window forward itself; one
+    // that starts the application waits for the hub, which shows as on any
+    // launch.
+    const bool handedOver = launched_ && hubWindow_;
     for (auto& f : files) {
         Log::line("Orlen: opened " + f->get_uri());
         if (f->has_uri_scheme("orlen")) {
             services_.links->handle(f->get_uri());
-            linkHandled = linkHandled || services_.links->presentsWindow();
+            linkHandled = linkHandled || (handedOver && services_.links->presentsWindow());
         } else {
             // Only local files play; any other address is counted and dropped.
             items.push_back({f->get_uri(), f->has_uri_scheme("file") ? f->get_path() : std::string()});

@@ -13,6 +13,7 @@
 
 #include <gtkmm.h>
 
+#include "App/LinkBinding.hpp"
 #include "App/NotBuilt.hpp"
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
@@ -33,6 +34,7 @@
 namespace orlen {
 
 class AppGraph;
+class LinkBinding;
 class MenuBar;
 class StartupWork;
 class VerificationHooks;
@@ -138,8 +140,10 @@ private:
     OrlenDiagnosticsApp diagnostics_{notBuilt_};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
     TouchReady touch_;
+    InstalledBinaryRecord installRecord_;
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
+    std::unique_ptr<LinkBinding> links_;
     std::unique_ptr<AppDelegate> delegate_;
     SwitcherGate::Policy policy_ = SwitcherGate::Policy::regular;
     bool launched_ = false;
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<MenuBar> menuBar_;
     sigc::connection appeared_;
     sigc::connection meshStopped_;
+    sigc::connection linksGone_;
     sigc::connection hubGone_, quitPlayers_;
     Gtk::Window* hubWindow_ = nullptr;  // the hub window whose content is on screen
     int lateEngines_ = 0;               // engines still closing at the quit deadline

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <iostream>
 
+#include "ChannelKeys/PellimarPack.hpp"
+#include "ChannelModel/ChannelPresence.hpp"
+#include "ChannelModel/PellimarCLI.hpp"
 #include "MediaMetadata/Enricher.hpp"
 #include "MediaMetadata/MetaEvaluation.hpp"
 #include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -80,8 +85,21 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          }},
         {{"--permission-check"}, Arg::none, pending("the permission wizard is not part of this build")},
         {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
-        {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
-        {{"--selftest-pellimar"}, Arg::none, pending("the command-launcher bridge is not part of this build")},
+        // The command launcher's rows: read from the preferences and the
+        // catalogue alone, without the toolkit's libraries.
+        {{"--pellimar-rows"}, Arg::optional,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             ChannelPresence presence(Defaults::standard(), Environment::current());
+             return PellimarCLI::printRows(presence, at + 1 < args.size() ? args[at + 1] : std::string(), std::cout);
+         }},
+        {{"--selftest-pellimar"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> {
+             ChannelPresence presence(Defaults::standard(), Environment::current());
+             PellimarCLI::Check check;
+             check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
+             check.paletteRowIDs = [](std::string& why) { return OrlenMain::paletteRowIDs(why); };
+             return PellimarCLI::selftest(presence, Defaults::standard(), check, std::cout);
+         }},
         {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},

@@ -103,6 +103,22 @@ int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::
     return callApplicationLibrary(offscreenEntry, std::move(withFlag));
 }
 
+std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why) {
+    auto loaded = SharedLibrary::open(applicationLibrary(), &why);
+    if (!loaded) return {};
+    loaded->keepForProcess();
+    using Each = void (*)(const char*, void*);
+    using Entry = int (*)(Each, void*);
+    auto entry = reinterpret_cast<Entry>(loaded->symbol(paletteEntry));
+    if (!entry) {
+        why = applicationLibrary().string() + " has no " + paletteEntry;
+        return {};
+    }
+    std::vector<std::string> ids;
+    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids);
+    return ids;
+}
+
 int OrlenMain::runApplication(std::vector<std::string> args) {
     return callApplicationLibrary(applicationEntry, std::move(args));
 }

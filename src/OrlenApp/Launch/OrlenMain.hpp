@@ -29,6 +29,11 @@ struct OrlenMain {
     // self-test ("--selftest-offscreen-shot"); `flag` names the one to run.
     static constexpr const char* offscreenEntry = "orlen_app_offscreen_tool";
     static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args);
+    // The jump palette's row ids for a fresh navigation state, read through
+    // the application's library (no toolkit is started); empty with the
+    // reason in `why` when the library cannot be loaded.
+    static constexpr const char* paletteEntry = "orlen_app_palette_row_ids";
+    static std::vector<std::string> paletteRowIDs(std::string& why);
     // Loads the application's library and runs the application with `args`;
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);

@@ -15,6 +15,8 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/AppNotifications.hpp"
+#include "Shell/OrlenLinkRouter.hpp"
+#include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
@@ -684,6 +686,143 @@ TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
     EXPECT_EQ(got, std::make_pair(1920, 1080)) << "the launch did not open in full screen";
     kill(pid, SIGTERM);
     ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// The link notice over the hub's window: a second notice takes the first's
+// place at once and stays its own full 4 s (the first's timer leaves it be).
+TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
+    runInThisProcess();
+    OrlenApp app({"orlen-player"});
+    OrlenLinkRouter::Owners owners;
+    owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
+    OrlenLinkRouter::Setup setup;
+    setup.environment = {};
+    setup.logFile = folder / "links.log";
+    OrlenLinkRouter router(std::move(owners), std::move(setup));
+    Gtk::Widget* first = nullptr;
+    Gtk::Widget* second = nullptr;
+    bool firstDetached = false, secondTargetable = true;
+    Clock::time_point secondShown;
+    double secondLasted = 0;
+    Steps steps({
+        {[&] { return app.graph() && app.graph()->topLayer(); },
+         [&] {
+             router.showNotice("Orlen could not open that link", "first");
+             first = router.notice();
+         }},
+        {[&] { return first && first->get_mapped(); },
+         [&] {
+             secondShown = Clock::now();
+             router.showNotice("Orlen could not open that link", "<b>second</b>");
+             second = router.notice();
+             int cards = 0;
+             for (auto* child = app.graph()->topLayer()->get_first_child(); child; child = child->get_next_sibling())
+                 cards += child->has_css_class("orlen-link-notice");
+             firstDetached = second && second != first && cards == 1;
+             secondTargetable = second && second->get_can_target();
+         }},
+        {[&] { return !router.notice(); },
+         [&] {
+             secondLasted = since(secondShown);
+             app.terminate();
+         }},
+    });
+    steps.start();
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came";
+    EXPECT_TRUE(firstDetached);
+    EXPECT_FALSE(secondTargetable) << "the notice takes the pointer";
+    EXPECT_GE(secondLasted, 4.0);
+    const std::string logged = slurp(folder / "links.log");
+    EXPECT_NE(logged.find("notice: Orlen could not open that link (<b>second</b>)"), std::string::npos) << logged;
+}
+
+// "orlen" links on the real program: a cold start by two links with the
+// probe's own links sent over the bus, a second process handing over links
+// with characters outside the address alphabet, and `gio open` through a
+// desktop entry in this test's own folders.
+TEST_F(PlayerWindows, LinksColdStartHandOverAndDesktopEntry) {
+    const fs::path report = "/tmp/orlen-links-probe.txt";
+    const fs::path linksLog = folder / "home/.local/share/Orlen/links.log";
+    fs::remove(report);
+    env["ORLEN_PROBE_LINKS"] = "orlen://channel/Netflix orlen://channel/not-a-real-channel orlen://dropbox-auth?code=x&state=y";
+    errFile = folder / "player.err";
+    exited = false;
+    pid = spawn({test::playerBinary().string(), "orlen://channel/spotify", "orlen://home"}, env, errFile);
+    // A cold start shows the hub like any launch.
+    ASSERT_EQ(windows("Orlen", 20).size(), 1u) << log();
+    auto waitFor = [&](const fs::path& file, const std::string& needle, double seconds) {
+        auto start = Clock::now();
+        while (since(start) < seconds) {
+            if (slurp(file).find(needle) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(report, "state=done", 40)) << slurp(report) << log();
+    const std::string probe = slurp(report);
+    EXPECT_EQ(probe.rfind("pid=" + std::to_string(pid) + " coldQueued=2\n", 0), 0u) << probe;
+    EXPECT_NE(probe.find("after=cold active=none channelsRoom=true windows=1 gtkmm__GtkApplicationWindow[Orlen]visible\n"), std::string::npos) << probe;
+
+    // The log without its time stamps.
+    auto events = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(slurp(linksLog));
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_TRUE(line.size() > 21 && line[4] == '-' && line[10] == 'T' && line[19] == 'Z') << line;
+            out.push_back(line.substr(21));
+        }
+        return out;
+    };
+    auto seen = events();
+    auto at = [&](const std::string& line) {
+        return std::find(seen.begin(), seen.end(), line) - seen.begin();
+    };
+    const auto queuedSpotify = at("queued orlen://channel/spotify until the window is up");
+    const auto queuedHome = at("queued orlen://home until the window is up");
+    const auto openedSpotify = at("opened orlen://channel/spotify active=spotify channelsRoom=true");
+    const auto openedHome = at("opened orlen://home active=none channelsRoom=true");  // home leaves the channel
+    const auto end = static_cast<long>(seen.size());
+    EXPECT_TRUE(queuedSpotify < queuedHome && queuedHome < openedSpotify && openedSpotify < openedHome && openedHome < end)
+        << ::testing::PrintToString(seen);
+    const auto refused = at("refused orlen://channel/Netflix: \"Netflix\" is not a channel id");
+    ASSERT_LT(refused + 1, end) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[refused + 1], "notice: Orlen could not open that link (\"Netflix\" is not a channel id)");
+    const auto missing = at("no channel not-a-real-channel for orlen://channel/not-a-real-channel");
+    ASSERT_LT(missing + 1, end) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[missing + 1],
+              "notice: Orlen has no channel called \u201Cnot-a-real-channel\u201D (Press Ctrl+K to see the channels it has.)");
+    // A link for another owner is only logged.
+    EXPECT_EQ(seen.back(), "dropbox-auth link left to its owner") << ::testing::PrintToString(seen);
+
+    // A second process hands its links over exactly as typed.
+    auto second = test::run({test::playerBinary().string(), "orlen://channel/net flix", "orlen://channel/net`x`"}, env, 30);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(waitFor(linksLog, "refused orlen://channel/net`x`: carries escaped characters", 15)) << slurp(linksLog);
+    EXPECT_NE(slurp(linksLog).find("refused orlen://channel/net flix: carries escaped characters"), std::string::npos);
+
+    // `gio open` finds the program through a desktop entry claiming the scheme.
+    const fs::path data = folder / "home/.local/share", config = folder / "home/.config";
+    fs::create_directories(data / "applications");
+    AtomicFile::write(data / "applications/orlen-links-test.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Orlen Player\nExec=" + test::playerBinary().string() +
+                          " %U\nMimeType=x-scheme-handler/orlen;\nNoDisplay=true\n");
+    AtomicFile::write(config / "mimeapps.list", "[Default Applications]\nx-scheme-handler/orlen=orlen-links-test.desktop\n");
+    auto gioEnv = env;
+    gioEnv["XDG_DATA_DIRS"] = data.string() + ":/usr/share";
+    auto gio = test::run({"/usr/bin/gio", "open", "orlen://channel/netflix"}, gioEnv, 30);
+    EXPECT_EQ(gio.status, 0) << gio.err;
+    EXPECT_TRUE(waitFor(linksLog, "opened orlen://channel/netflix active=netflix channelsRoom=true", 20)) << slurp(linksLog);
+
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(15), std::optional<int>(0)) << log();
+    fs::remove(report);
 }
 
 }  // namespace

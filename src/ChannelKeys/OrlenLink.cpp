@@ -1,0 +1,167 @@
+#include "ChannelKeys/OrlenLink.hpp"
+
+#include "Core/Ascii.hpp"
+
+namespace orlen {
+
+namespace {
+
+// RFC 3986's characters: unreserved, reserved and "%" of the escapes.
+bool inURIAlphabet(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    static constexpr std::string_view others = "-._~:/?#[]@!$&'()*+,;=%";
+    return c < 0x80 && others.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+const std::set<std::string>& OrlenLink::othersHosts() {
+    static const std::set<std::string> hosts = {"dropbox-auth", "pair", "show"};
+    return hosts;
+}
+
+std::string OrlenLink::channelURL(std::string_view id) { return "orlen://channel/" + std::string(id); }
+
+bool OrlenLink::isValidChannelID(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (!lowerOrDigit(id.front())) return false;
+    for (char c : id)
+        if (!lowerOrDigit(c) && c != '-') return false;
+    return true;
+}
+
+std::optional<UrlParts> OrlenLink::readURL(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (inURIAlphabet(c)) {
+            escaped += ch;
+        } else {
+            escaped += '%';
+            escaped += digits[c >> 4];
+            escaped += digits[c & 0xF];
+        }
+    }
+    // The address keeps the text exactly as it came.
+    auto url = UrlParts::parse(escaped);
+    if (url) url->text = std::string(text);
+    return url;
+}
+
+OrlenLink OrlenLink::parse(std::string_view text) {
+    auto url = readURL(text);
+    if (!url) return refused("not a URL");
+    return parse(*url);
+}
+
+OrlenLink OrlenLink::parse(const UrlParts& url) {
+    if (!url.scheme || Ascii::lower(*url.scheme) != scheme) return refused("not a orlen link");
+    const std::string host = Ascii::lower(url.host.value_or(""));
+    if (othersHosts().contains(host)) return notForNavigation(host);
+    if (url.user || url.password || url.port) return refused("carries a user, password or port");
+    if (url.query || url.fragment) return refused("carries a query or fragment");
+    if (url.path.find('%') != std::string::npos) return refused("carries escaped characters");
+
+    // Parts between "/", empty ones kept; one leading and one trailing empty
+    // part dropped.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        auto end = url.path.find('/', start);
+        parts.push_back(url.path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (!parts.empty() && parts.front().empty()) parts.erase(parts.begin());
+    if (!parts.empty() && parts.back().empty()) parts.pop_back();
+
+    if (host == "home" || host == "library") {
+        if (!parts.empty()) return refused(host + " takes no path");
+        return host == "home" ? home() : library();
+    }
+    if (host == channelHost) {
+        if (parts.empty()) return refused("names no channel");
+        if (parts.size() > 1) return refused("names more than one path part");
+        if (!isValidChannelID(parts.front())) return refused(quoted(parts.front()) + " is not a channel id");
+        return channel(parts.front());
+    }
+    if (host.empty()) return refused("names no destination");
+    return refused("unknown destination " + quoted(host));
+}
+
+std::string OrlenLink::describe() const {
+    switch (kind) {
+    case Kind::channel: return "channel(" + quoted(payload) + ")";
+    case Kind::notForNavigation: return "notForNavigation(" + quoted(payload) + ")";
+    case Kind::refused: return "refused(" + quoted(payload) + ")";
+    case Kind::home: return "home";
+    case Kind::library: return "library";
+    }
+    return "refused";
+}
+
+std::vector<std::string> OrlenLink::selftest() {
+    std::vector<std::string> failures;
+    const std::pair<const char*, OrlenLink> accepted[] = {
+        {"orlen://channel/netflix", channel("netflix")},
+        {"orlen://channel/applemusic", channel("applemusic")},
+        {"orlen://channel/peacock-nbcsports", channel("peacock-nbcsports")},
+        {"orlen://channel/site-1a2b3c4d", channel("site-1a2b3c4d")},
+        {"orlen://channel/spotify/", channel("spotify")},
+        {"ORLEN://Channel/netflix", channel("netflix")},
+        {"orlen://channel/not-a-real-channel", channel("not-a-real-channel")},
+        {"orlen://home", home()},
+        {"orlen://home/", home()},
+        {"orlen://library", library()},
+        {"orlen://dropbox-auth?code=x&state=y", notForNavigation("dropbox-auth")},
+        {"orlen://pair?u=https%3A%2F%2F192.168.1.20%3A8443&c=482913", notForNavigation("pair")},
+        {"orlen://show/1", notForNavigation("show")},
+    };
+    for (const auto& [text, wanted] : accepted) {
+        auto got = parse(std::string_view(text));
+        if (got != wanted)
+            failures.push_back("link: " + std::string(text) + " read as " + got.describe() + ", wanted " +
+                               wanted.describe());
+    }
+    const std::string decoys[] = {
+        "orlen://channel/../x",
+        "orlen://channel/..",
+        "orlen://channel/netflix;rm",
+        "orlen://channel/netflix%2F..%2Fx",
+        "orlen://channel/%2e%2e",
+        "orlen://channel/Netflix",
+        "orlen://channel/-netflix",
+        "orlen://channel/net flix",
+        "orlen://channel/netflix/extra",
+        "orlen://channel",
+        "orlen://channel/",
+        "orlen://channel/netflix?x=1",
+        "orlen://channel/netflix#top",
+        "orlen://user@channel/netflix",
+        "orlen://channel:9/netflix",
+        "orlen://home/x",
+        "orlen://library/../channel",
+        "orlen://settings",
+        "orlen:///netflix",
+        "https://channel/netflix",
+        "orlen://channel/" + std::string(65, 'a'),
+        "orlen://channel/$(rm)",
+        "orlen://channel/net`x`",
+    };
+    for (const auto& text : decoys) {
+        auto got = parse(std::string_view(text));
+        if (got.kind != Kind::refused) failures.push_back("link: decoy " + text + " was accepted as " + got.describe());
+    }
+    if (parse(std::string_view(channelURL("youtubemusic"))) != channel("youtubemusic"))
+        failures.push_back("link: channelURL does not round trip");
+    if (parse(std::string_view(homeURL)) != home() || parse(std::string_view(libraryURL)) != library())
+        failures.push_back("link: place URLs do not round trip");
+    return failures;
+}
+
+}  // namespace orlen
