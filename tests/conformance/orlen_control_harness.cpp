@@ -1,0 +1,139 @@
+// orlen-control-harness: the real control server in a folder of its own, so a
+// phone build (or orlen-remote-kit) can be checked without the player.
+//
+//   orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]
+//
+// Keeps its identity and "remote-pairings.json" in FOLDER, listens on
+// 127.0.0.1 over TLS, opens a pairing window and prints
+//   url https://127.0.0.1:<port>
+//   fingerprint <64 hex>
+//   code <six digits>
+//   link orlen://pair?...
+// then reads commands line by line from standard input until it closes:
+//   delay SECONDS   answers commands after SECONDS (0: at once)
+//   code            opens a new pairing window and prints "code <digits>"
+//   clock SECONDS   the verifier's clock runs SECONDS ahead (negative: behind)
+//   seen            prints "seen <n>": commands carried out so far
+// Every command is answered "ok" (after its own line) or "error: <why>".
+// Each carried-out command is answered with the state {"note": <command word>}.
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "ControlIdentity/IdentityStore.hpp"
+#include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
+#include "MediaControl/PairingLink.hpp"
+#include "MediaControl/RequestVerifier.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/MainQueue.hpp"
+
+using namespace orlen;
+
+namespace {
+
+std::optional<double> number(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        double value = std::stod(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::string name = "Harness";
+    std::atomic<double> offset{0};
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--name") {
+            name = argv[i + 1];
+        } else if (option == "--clock-offset" && number(argv[i + 1])) {
+            offset = *number(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "orlen-control-harness: bad option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    try {
+        std::filesystem::create_directories(folder);
+        MadeIdentity made = InMemoryIdentity::load(folder, name + " (harness)");
+        auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
+        auto store = std::make_shared<JSONPairingStore>(folder / JSONPairingStore::fileName, true);
+        auto pairing = std::make_shared<PairingService>(store, name, [tls] { return tls->certFingerprint(); }, 300);
+        auto clock = Clock::system();
+        auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
+                                                          ControlLimits::replayWindow,
+                                                          [clock, &offset] { return clock->wall() + offset.load(); });
+        std::atomic<double> delay{0};
+        std::atomic<int> seen{0};
+        ControlServer server(store, pairing, tls, {0, true}, verifier,
+                             [&](const ControlRequest& request, ControlServer::Reply reply) {
+                                 ++seen;
+                                 ControlState state;
+                                 state.note = request.cmd.name();
+                                 if (delay.load() <= 0) return reply(state);
+                                 MainQueue::after(delay.load(), [reply, state] { reply(state); });
+                             });
+        server.start();
+        const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
+        PairingCode code = pairing->beginPairing();
+        say("url " + url);
+        say("fingerprint " + server.certFingerprint().value_or(""));
+        say("code " + code.digits);
+        if (auto link = PairingLink::make(name, url, code.digits))
+            say("link " + link->withFingerprint(server.certFingerprint().value_or("")).url());
+
+        std::atomic<bool> closed{false};
+        std::thread reader([&] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                const auto space = line.find(' ');
+                const std::string word = line.substr(0, space);
+                const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+                if (word == "delay" && number(argument) && *number(argument) >= 0) {
+                    delay = *number(argument);
+                    say("ok");
+                } else if (word == "clock" && number(argument)) {
+                    offset = *number(argument);
+                    say("ok");
+                } else if (word == "code") {
+                    MainQueue::post([&] {
+                        say("code " + pairing->beginPairing().digits);
+                        say("ok");
+                    });
+                } else if (word == "seen") {
+                    say("seen " + std::to_string(seen.load()));
+                    say("ok");
+                } else {
+                    say("error: unknown command " + word);
+                }
+            }
+            closed = true;
+        });
+        MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);
+        reader.join();
+        server.stop();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orlen-control-harness: %s\n", e.what());
+        return 2;
+    }
+}
