@@ -2,6 +2,7 @@
 // phone build (or orlen-remote-kit) can be checked without the player.
 //
 //   orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]
+//                         [--relay ORIGIN [--relay-ca FILE]]
 //
 // Keeps its identity and "remote-pairings.json" in FOLDER, listens on
 // 127.0.0.1 over TLS, opens a pairing window and prints
@@ -14,11 +15,14 @@
 //   code            opens a new pairing window and prints "code <digits>"
 //   clock SECONDS   the verifier's clock runs SECONDS ahead (negative: behind)
 //   seen            prints "seen <n>": commands carried out so far
+//   links           (with --relay) a relay link for every paired phone that
+//                   has none; prints "links <n>" once all are connected
 // Every command is answered "ok" (after its own line) or "error: <why>".
 // Each carried-out command is answered with the state {"note": <command word>}.
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,7 @@
 #include "ControlNetwork/ControlTLS.hpp"
 #include "ControlNetwork/JSONPairingStore.hpp"
 #include "ControlNetwork/PairingService.hpp"
+#include "ControlNetwork/RelayLink.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/RequestVerifier.hpp"
 #include "Platform/Clock.hpp"
@@ -60,11 +65,17 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     std::string name = "Harness";
+    std::optional<std::string> relayOrigin;
+    std::optional<std::filesystem::path> relayCA;
     std::atomic<double> offset{0};
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--name") {
             name = argv[i + 1];
+        } else if (option == "--relay") {
+            relayOrigin = argv[i + 1];
+        } else if (option == "--relay-ca") {
+            relayCA = argv[i + 1];
         } else if (option == "--clock-offset" && number(argv[i + 1])) {
             offset = *number(argv[i + 1]);
         } else {
@@ -101,6 +112,35 @@ int main(int argc, char** argv) {
         if (auto link = PairingLink::make(name, url, code.digits))
             say("link " + link->withFingerprint(server.certFingerprint().value_or("")).url());
 
+        std::optional<RelayIO> relayIO;
+        if (relayOrigin) relayIO.emplace(relayCA);
+        std::map<std::string, std::shared_ptr<RelayLink>> links;
+        auto linkAll = [&] {
+            for (const Pairing& paired : store->all()) {
+                auto key = store->key(paired.deviceId);
+                if (links.contains(paired.deviceId) || !key) continue;
+                auto link = RelayLink::make(
+                    *relayIO, *relayOrigin, paired.deviceId, *key,
+                    [&server](const std::string& method, const std::string& path, const RelayLink::Headers& headers,
+                              const std::string& body, std::function<void(RelayLink::Answer)> done) {
+                        server.relayDispatch(method, path, headers, body, [done](ControlServer::Answer a) {
+                            done({a.status, std::move(a.body)});
+                        });
+                    });
+                link->start();
+                links[paired.deviceId] = link;
+            }
+            bool up = MainQueue::runUntil(
+                [&] {
+                    for (const auto& [id, link] : links)
+                        if (!link->isConnected()) return false;
+                    return true;
+                },
+                30);
+            say(up ? "links " + std::to_string(links.size()) : "error: a relay link did not connect");
+            if (up) say("ok");
+        };
+
         std::atomic<bool> closed{false};
         std::thread reader([&] {
             std::string line;
@@ -119,6 +159,8 @@ int main(int argc, char** argv) {
                         say("code " + pairing->beginPairing().digits);
                         say("ok");
                     });
+                } else if (word == "links" && relayOrigin) {
+                    MainQueue::post(linkAll);
                 } else if (word == "seen") {
                     say("seen " + std::to_string(seen.load()));
                     say("ok");
@@ -130,6 +172,8 @@ int main(int argc, char** argv) {
         });
         MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);
         reader.join();
+        for (auto& [id, link] : links) link->stop();
+        links.clear();
         server.stop();
         return 0;
     } catch (const std::exception& e) {

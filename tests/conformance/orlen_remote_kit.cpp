@@ -11,6 +11,7 @@
 //   orlen-remote-kit [options] replay-confirm '<confirm JSON>'
 //   orlen-remote-kit [options] signed --method M --path P [--body B] [--ts-offset S]
 //                     [--nonce N] [--sig S] [--device D] [--key-hex H] [--header k:v]...
+//   orlen-remote-kit [options] relayed --method M --path P [--body B] [--device D]
 //   orlen-remote-kit [options] run SCENARIO.json
 //
 // Options: --pairing FILE (kept pairing: read, and written by "pair", mode
@@ -162,7 +163,8 @@ struct Kit {
     }
 
     // A signed request by the chosen route.
-    ControlClient::Result routed(const std::string& method, const std::string& path, const std::string& body) {
+    ControlClient::Result routed(const std::string& method, const std::string& path, const std::string& body,
+                                 const std::optional<std::string>& device = std::nullopt) {
         ControlClient& c = connect();
         if (route == "auto") {
             auto answer = c.routed(method, path, body);
@@ -174,7 +176,7 @@ struct Kit {
         if (!c.relay()) throw NotMeasured("no relay given");
         auto key = c.key();
         if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
-        auto headers = RequestSigner(c.deviceId(), *key).headers(method, path, body);
+        auto headers = RequestSigner(device.value_or(c.deviceId()), *key).headers(method, path, body);
         auto answer = c.relay()->exchange(method, path, headers, body);
         return {answer.status, answer.body};
     }
@@ -264,6 +266,11 @@ struct Kit {
             return connect().replayConfirm(*confirm);
         }
         if (what == "signed") return signedStep(a);
+        if (what == "relayed") {
+            // Any request, signed, by the relay alone (as another device, if asked).
+            route = "relay";
+            return routed(a.need("method"), a.need("path"), a.get("body").value_or(""), a.get("device"));
+        }
         throw UsageError("unknown step " + what);
     }
 };
