@@ -12,17 +12,25 @@
 //   orlen-remote-kit [options] signed --method M --path P [--body B] [--ts-offset S]
 //                     [--nonce N] [--sig S] [--device D] [--key-hex H] [--header k:v]...
 //   orlen-remote-kit [options] relayed --method M --path P [--body B] [--device D]
+//   orlen-remote-kit [options] relay-replay [--count N]
 //   orlen-remote-kit [options] run SCENARIO.json
 //
 // Options: --pairing FILE (kept pairing: read, and written by "pair", mode
 // 0600), --url URL, --pin FINGERPRINT, --relay ORIGIN, --relay-ca FILE,
 // --route lan|relay|auto (default auto), --id ID, --name NAME.
 //
+// A scenario is {"steps": [...]}: each step names its command in "do" and
+// its arguments as members ("tsOffset" for --ts-offset, "header" an object,
+// "cmd" a command object, "bodyBytes" a body of that many bytes), with an
+// optional "route", "repeat" and "expect" {"status" (one or a list), "error",
+// "body", "note", "failure" (a piece of the failure's text)}.
+//
 // Every step prints one JSON line {"step", "status", "body", "route", "note"}
 // (and "ok" when the step states what it expects), then "N passed, N failed".
 // Exit 0 when every step passed, 1 when one failed, 3 when a step could not be
 // measured (printed NOT MEASURED, for example a relay step without a relay),
 // 2 for bad use.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -40,6 +48,7 @@
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/PairingLink.hpp"
+#include "MediaControl/RelaySeal.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 
@@ -225,6 +234,32 @@ struct Kit {
         }
     }
 
+    // One sealed state read by relay, then the very same sealed bytes again
+    // `count` times, as a relay that keeps old requests could. The status is
+    // the first answer's when a copy was carried out again, else the copies'
+    // refusal; the body counts the copies' statuses.
+    ControlClient::Result relayReplay(int count) {
+        ControlClient& c = connect();
+        stepRoute = ControlRoute::relay;
+        if (!c.relay()) throw NotMeasured("no relay given");
+        auto key = c.key();
+        if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
+        const std::string path = "/control/v1/state";
+        Bytes sealed = RelaySeal::sealRequest(
+            RelayRequest::make("GET", path, RequestSigner(c.deviceId(), *key).headers("GET", path, ""), ""), *key);
+        auto first = c.relay()->exchange("", "", {}, "", sealed);
+        if (first.status != 200) return {first.status, first.body};
+        std::map<std::string, int> statuses;
+        int refusal = 0;
+        for (int i = 0; i < count; ++i) {
+            auto again = c.relay()->exchange("", "", {}, "", sealed);
+            ++statuses[std::to_string(again.status)];
+            if (again.status == 200) refusal = 200;
+            else if (refusal != 200) refusal = again.status;
+        }
+        return {refusal, Json(statuses).dump()};
+    }
+
     ControlClient::Result signedStep(const Arguments& a) {
         ControlClient& c = connect();
         ControlClient::SignedOverrides o;
@@ -266,6 +301,7 @@ struct Kit {
             return connect().replayConfirm(*confirm);
         }
         if (what == "signed") return signedStep(a);
+        if (what == "relay-replay") return relayReplay(std::stoi(a.get("count").value_or("1")));
         if (what == "relayed") {
             // Any request, signed, by the relay alone (as another device, if asked).
             route = "relay";
@@ -292,7 +328,12 @@ void report(Kit& kit, const std::string& what, const Arguments& a, const Json& e
         line["route"] = kit.stepRoute ? Json(std::string(routeText(*kit.stepRoute))) : Json();
         auto note = kit.client && kit.stepRoute == kit.client->lastRoute() ? kit.client->lastRouteNote() : std::nullopt;
         line["note"] = note ? Json(*note) : Json();
-        if (expect.contains("status")) ok = ok && expect["status"] == r.status;
+        // "status" is one status or a list of those allowed.
+        if (expect.contains("status")) {
+            const Json& wanted = expect["status"];
+            ok = ok && (wanted.is_array() ? std::find(wanted.begin(), wanted.end(), Json(r.status)) != wanted.end()
+                                          : wanted == r.status);
+        }
         if (expect.contains("error")) ok = ok && body.is_object() && body.value("error", Json()) == expect["error"];
         if (expect.contains("body")) ok = ok && expect["body"].get<std::string>() == r.body;
         if (expect.contains("note")) ok = ok && line["note"] == expect["note"];
