@@ -3,6 +3,7 @@
 // real phone-side client: pairing, signed commands and state reads by the
 // local network, the relay or both, and requests with chosen headers.
 //
+//   orlen-remote-kit vectors [--check FILE]
 //   orlen-remote-kit [options] pair (--link TEXT | --url URL --code DIGITS |
 //                                    --url URL --account-secret-hex HEX)
 //   orlen-remote-kit [options] send '<command JSON>'
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "ControlNetwork/ControlClient.hpp"
+#include "KitVectors.hpp"
 #include "ControlNetwork/RelayClient.hpp"
 #include "Core/Hex.hpp"
 #include "Core/Json.hpp"
@@ -363,8 +365,13 @@ int finish(const Tally& tally) {
 int main2(int argc, char** argv) {
     Arguments all = parse(argc, argv);
     if (all.words.empty()) throw UsageError("no command");
-    Kit kit;
     std::string command = all.words.front();
+    if (command == "vectors") {
+        if (auto file = all.get("check")) return kit::checkVectors(*file);
+        std::cout << kit::vectorsText();
+        return 0;
+    }
+    Kit kit;
     all.words.erase(all.words.begin());
     kit.options = all;
     if (auto route = all.get("route")) {
