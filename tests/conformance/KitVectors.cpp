@@ -13,6 +13,7 @@
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"
+#include "MediaControl/ControlProtocolLabels.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/RequestVerifier.hpp"
@@ -216,6 +217,43 @@ std::string vectorsText() {
     return all.dump(2) + "\n";
 }
 
+int checkLabels(const std::filesystem::path& file) {
+    namespace L = ControlProtocolLabels;
+    const std::map<std::string, std::string_view> ours = {
+        {"accountCodeLabel", L::accountCodeLabel},       {"keyDerivationInfo", L::keyDerivationInfo},
+        {"proofLabel", L::proofLabel},                   {"relayMacProofLabel", L::relayMacProofLabel},
+        {"relayReplyAADLabel", L::relayReplyAADLabel},   {"relayRequestAADLabel", L::relayRequestAADLabel},
+        {"relayRoomLabel", L::relayRoomLabel},           {"relaySealLabel", L::relaySealLabel},
+        {"relayReplyTag", L::relayReplyTag},             {"relayRequestTag", L::relayRequestTag},
+    };
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto value = Json::parse(text.str(), nullptr, false);
+    if (!in || !value.is_object()) {
+        std::cerr << "cannot read " << file << "\n";
+        return 1;
+    }
+    int failures = 0;
+    std::size_t listed = 0;
+    for (const char* group : {"labels", "tags"}) {
+        const Json entries = value.value(group, Json::object());
+        for (const auto& [name, written] : entries.items()) {
+            ++listed;
+            auto it = ours.find(name);
+            if (it == ours.end() || !written.is_string() || written.get<std::string>() != it->second) {
+                std::cerr << file << ": " << name << " is not this protocol's\n";
+                ++failures;
+            }
+        }
+    }
+    if (listed != ours.size()) {
+        std::cerr << file << " lists " << listed << " of " << ours.size() << " labels and tags\n";
+        ++failures;
+    }
+    return failures ? 1 : 0;
+}
+
 int checkVectors(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream stored;
@@ -243,6 +281,7 @@ int checkVectors(const std::filesystem::path& file) {
             ++failures;
         }
     }
+    failures += checkLabels(file.parent_path() / "labels.json");
     std::cout << (failures ? "vectors: FAILED" : "vectors: every vector holds") << std::endl;
     return failures ? 1 : 0;
 }

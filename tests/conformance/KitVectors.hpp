@@ -11,8 +11,9 @@ namespace orlen::kit {
 
 // The vectors as the text of vectors.json (two-space indent, keys sorted).
 std::string vectorsText();
-// 0 when `file` holds exactly vectorsText() and every signature in it
-// matches the independent HMAC; otherwise 1 after naming what differs.
+// 0 when `file` holds exactly vectorsText(), every signature in it matches
+// the independent HMAC, and labels.json beside it lists this protocol's
+// labels and tags as they are; otherwise 1 after naming what differs.
 int checkVectors(const std::filesystem::path& file);
 
 }  // namespace orlen::kit
