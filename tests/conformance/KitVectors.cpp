@@ -13,6 +13,7 @@
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"
+#include "MediaControl/ControlHTTP.hpp"
 #include "MediaControl/ControlProtocolLabels.hpp"
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/PairingLink.hpp"
@@ -141,6 +142,7 @@ Json verifier() {
         std::int64_t tsShift = 0;
         bool twice = false;
         double startedAgo = 100;  // when the verifier was made
+        std::string sigSuffix;    // written after the right signature
     };
     const std::string state = request(R"("cmd":"state")");
     const std::vector<Input> inputs = {
@@ -154,6 +156,7 @@ Json verifier() {
         {"timestamp +", {{"x-orlen-ts", "+1700000000"}}, state},
         {"timestamp 1e3", {{"x-orlen-ts", "1e3"}}, state},
         {"31-byte signature", {{"x-orlen-sig", ControlBytes::base64URLEncoded(Bytes(31, 1))}}, state},
+        {"padded signature", {}, state, 0, false, 100, "="},
         {"replay", {}, state, 0, true},
         {"origin", {{"origin", "https://example.invalid"}}, state},
         {"4097 bytes", {}, std::string(4097, ' ')},
@@ -174,7 +177,7 @@ Json verifier() {
             {"x-orlen-device", vectorDevice},
             {"x-orlen-ts", std::to_string(ts)},
             {"x-orlen-nonce", nonce},
-            {"x-orlen-sig", ControlSignature::sign(vectorKey, method, path, ts, nonce, in.body)}};
+            {"x-orlen-sig", ControlSignature::sign(vectorKey, method, path, ts, nonce, in.body) + in.sigSuffix}};
         for (const auto& [name, value] : in.headers) headers[name] = value;
         Json outcome;
         for (int round = 0; round < (in.twice ? 2 : 1); ++round) {
@@ -187,6 +190,40 @@ Json verifier() {
         }
         out.push_back({{"case", in.name}, {"outcome", outcome}});
     }
+    return out;
+}
+
+// What the server's HTTP reader makes of a buffer.
+Json framingOutcome(std::string_view buffer) {
+    ControlHTTP::Outcome outcome = ControlHTTP::read(buffer);
+    if (outcome.answer) return {{"status", outcome.answer->status}, {"body", outcome.answer->body}};
+    if (outcome.request)
+        return {{"method", outcome.request->method},
+                {"target", outcome.request->target},
+                {"body", outcome.request->body}};
+    return "needs more";
+}
+
+Json framing() {
+    // A head of exactly `size` bytes without its blank line.
+    auto openHead = [](std::size_t size) {
+        std::string head = "GET /control/v1/state HTTP/1.1\r\nX-Pad: ";
+        head.append(size - head.size(), 'a');
+        return head;
+    };
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"8192-byte head, no blank line yet", openHead(8192)},
+        {"8193-byte head, no blank line", openHead(8193)},
+        {"negative Content-Length", "POST /control/v1 HTTP/1.1\r\nContent-Length: -1\r\n\r\n"},
+        {"two requests pipelined",
+         "POST /control/v1 HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}GET /control/v1/state HTTP/1.1\r\n\r\n"},
+        {"empty first line", "\r\nGET /control/v1/state HTTP/1.1\r\n\r\n"},
+        {"lower-case method", "get /control/v1/state?x=1 HTTP/1.1\r\n\r\n"},
+        {"declared body over 1 MiB", "POST /control/v1 HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n"},
+        {"Transfer-Encoding", "POST /control/v1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"},
+    };
+    Json out = Json::array();
+    for (const auto& [name, input] : inputs) out.push_back({{"case", name}, {"outcome", framingOutcome(input)}});
     return out;
 }
 
@@ -213,6 +250,7 @@ std::string vectorsText() {
                 {"states", states()},
                 {"links", links()},
                 {"signatures", signatures()},
+                {"framing", framing()},
                 {"verifier", verifier()}};
     return all.dump(2) + "\n";
 }
