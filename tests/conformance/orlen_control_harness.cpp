@@ -2,7 +2,10 @@
 // phone build (or orlen-remote-kit) can be checked without the player.
 //
 //   orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]
-//                         [--relay ORIGIN [--relay-ca FILE]]
+//                         [--relay ORIGIN [--relay-ca FILE]] [--account-secret-hex HEX]
+//
+// With an account secret, phones of the same account pair with its code
+// whether or not a pairing window is open.
 //
 // Keeps its identity and "remote-pairings.json" in FOLDER, listens on
 // 127.0.0.1 over TLS, opens a pairing window and prints
@@ -32,6 +35,8 @@
 #include "ControlNetwork/JSONPairingStore.hpp"
 #include "ControlNetwork/PairingService.hpp"
 #include "ControlNetwork/RelayLink.hpp"
+#include "Core/Hex.hpp"
+#include "MediaControl/AccountPairingCode.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/RequestVerifier.hpp"
 #include "Platform/Clock.hpp"
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     std::string name = "Harness";
     std::optional<std::string> relayOrigin;
     std::optional<std::filesystem::path> relayCA;
+    std::optional<Bytes> accountSecret;
     std::atomic<double> offset{0};
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
             name = argv[i + 1];
         } else if (option == "--relay") {
             relayOrigin = argv[i + 1];
+        } else if (option == "--account-secret-hex" && Hex::decode(argv[i + 1])) {
+            accountSecret = Hex::decode(argv[i + 1]);
         } else if (option == "--relay-ca") {
             relayCA = argv[i + 1];
         } else if (option == "--clock-offset" && number(argv[i + 1])) {
@@ -89,6 +97,10 @@ int main(int argc, char** argv) {
         auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
         auto store = std::make_shared<JSONPairingStore>(folder / JSONPairingStore::fileName, true);
         auto pairing = std::make_shared<PairingService>(store, name, [tls] { return tls->certFingerprint(); }, 300);
+        if (accountSecret)
+            pairing->setAccountCodes([code = AccountPairingCode::code(*accountSecret)] {
+                return std::vector<std::string>{code};
+            });
         auto clock = Clock::system();
         auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
                                                           ControlLimits::replayWindow,
