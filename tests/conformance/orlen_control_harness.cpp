@@ -14,7 +14,8 @@
 //   code <six digits>
 //   link orlen://pair?...
 // then reads commands line by line from standard input until it closes:
-//   delay SECONDS   answers commands after SECONDS (0: at once)
+//   delay SECONDS   answers commands other than state reads after SECONDS
+//                   (0: at once); past the phone's wait, a reply is lost
 //   code            opens a new pairing window and prints "code <digits>"
 //   clock SECONDS   the verifier's clock runs SECONDS ahead (negative: behind)
 //   seen            prints "seen <n>": commands carried out so far
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
                                  ++seen;
                                  ControlState state;
                                  state.note = request.cmd.name();
-                                 if (delay.load() <= 0) return reply(state);
+                                 const bool read = std::holds_alternative<ControlRequest::Command::State>(request.cmd.value);
+                                 if (read || delay.load() <= 0) return reply(state);
                                  MainQueue::after(delay.load(), [reply, state] { reply(state); });
                              });
         server.start();

@@ -290,6 +290,26 @@ struct Kit {
             if (!command.is_object()) throw UsageError("the command is not a JSON object");
             if (!command.contains("id")) command["id"] = Uuid::random().text();
             if (!command.contains("v")) command["v"] = 1;
+            if (route == "auto") {
+                // A command this side can write goes through the client's own
+                // send, which tells a press whose reply was lost from a failure.
+                std::optional<ControlRequest> request;
+                try {
+                    request = ControlCodec::decodeRequest(command.dump());
+                } catch (const std::exception&) {
+                }
+                if (request) {
+                    ControlClient& c = connect();
+                    try {
+                        ControlState state = c.send(request->cmd);
+                        stepRoute = c.lastRoute();
+                        return {200, ControlCodec::encode(state).value_or("")};
+                    } catch (const ControlHTTPError& e) {
+                        stepRoute = c.lastRoute();
+                        return {e.status, e.code ? Json{{"error", *e.code}}.dump() : std::string()};
+                    }
+                }
+            }
             return routed("POST", "/control/v1", command.dump());
         }
         if (what == "raw")
