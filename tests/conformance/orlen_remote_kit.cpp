@@ -10,7 +10,7 @@
 //   orlen-remote-kit [options] state
 //   orlen-remote-kit [options] raw --method M --path P [--body B] [--header k:v]...
 //   orlen-remote-kit [options] replay-confirm '<confirm JSON>'
-//   orlen-remote-kit [options] signed --method M --path P [--body B] [--ts-offset S]
+//   orlen-remote-kit [options] signed --method M --path P [--body B] [--ts-offset S | --ts T]
 //                     [--nonce N] [--sig S] [--device D] [--key-hex H] [--header k:v]...
 //   orlen-remote-kit [options] relayed --method M --path P [--body B] [--device D]
 //   orlen-remote-kit [options] relay-replay [--count N]
@@ -266,6 +266,7 @@ struct Kit {
         ControlClient& c = connect();
         ControlClient::SignedOverrides o;
         if (auto offset = a.get("ts-offset")) o.timestamp = wholeSeconds(Clock::system()->wall() + std::stod(*offset));
+        if (auto ts = a.get("ts")) o.timestamp = std::stoll(*ts);
         o.nonce = a.get("nonce");
         o.signature = a.get("sig");
         o.device = a.get("device");
