@@ -17,7 +17,8 @@
 //   delay SECONDS   answers commands other than state reads after SECONDS
 //                   (0: at once); past the phone's wait, a reply is lost
 //   code            opens a new pairing window and prints "code <digits>"
-//   clock SECONDS   the verifier's clock runs SECONDS ahead (negative: behind)
+//   clock SECONDS   the verifier's and the pairing codes' clock runs SECONDS
+//                   ahead (negative: behind)
 //   seen            prints "seen <n>": commands carried out so far
 //   links           (with --relay) a relay link for every paired phone that
 //                   has none; prints "links <n>" once all are connected
@@ -97,12 +98,14 @@ int main(int argc, char** argv) {
         MadeIdentity made = InMemoryIdentity::load(folder, name + " (harness)");
         auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
         auto store = std::make_shared<JSONPairingStore>(folder / JSONPairingStore::fileName, true);
-        auto pairing = std::make_shared<PairingService>(store, name, [tls] { return tls->certFingerprint(); }, 300);
+        auto clock = Clock::system();
+        auto pairing = std::make_shared<PairingService>(
+            store, name, [tls] { return tls->certFingerprint(); }, 300,
+            [clock, &offset] { return clock->wall() + offset.load(); });
         if (accountSecret)
             pairing->setAccountCodes([code = AccountPairingCode::code(*accountSecret)] {
                 return std::vector<std::string>{code};
             });
-        auto clock = Clock::system();
         auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
                                                           ControlLimits::replayWindow,
                                                           [clock, &offset] { return clock->wall() + offset.load(); });
