@@ -14,6 +14,7 @@
 //                     [--nonce N] [--sig S] [--device D] [--key-hex H] [--header k:v]...
 //   orlen-remote-kit [options] relayed --method M --path P [--body B] [--device D]
 //   orlen-remote-kit [options] relay-replay [--count N]
+//   orlen-remote-kit [options] burst [--count N]      (N presses at once by relay)
 //   orlen-remote-kit [options] run SCENARIO.json
 //
 // Options: --pairing FILE (kept pairing: read, and written by "pair", mode
@@ -36,7 +37,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -262,6 +265,39 @@ struct Kit {
         return {refusal, Json(statuses).dump()};
     }
 
+    // `count` presses sent by relay at the same moment; the body counts the
+    // answers by status, or by the relay's error code.
+    ControlClient::Result burst(int count) {
+        ControlClient& c = connect();
+        stepRoute = ControlRoute::relay;
+        if (!c.relay()) throw NotMeasured("no relay given");
+        auto key = c.key();
+        if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
+        std::mutex lock;
+        std::map<std::string, int> outcomes;
+        std::vector<std::thread> presses;
+        for (int i = 0; i < count; ++i) {
+            presses.emplace_back([&] {
+                const std::string body =
+                    ControlCodec::encode(ControlRequest::fresh(ControlRequest::Command::Seek{1})).value_or("");
+                const std::string path = "/control/v1";
+                std::string outcome;
+                try {
+                    auto headers = RequestSigner(c.deviceId(), *key).headers("POST", path, body);
+                    outcome = std::to_string(c.relay()->exchange("POST", path, headers, body).status);
+                } catch (const RelayError& e) {
+                    outcome = e.code().value_or("relay " + std::to_string(e.status()));
+                } catch (const std::exception& e) {
+                    outcome = "failure";
+                }
+                std::lock_guard held(lock);
+                ++outcomes[outcome];
+            });
+        }
+        for (auto& press : presses) press.join();
+        return {200, Json(outcomes).dump()};
+    }
+
     ControlClient::Result signedStep(const Arguments& a) {
         ControlClient& c = connect();
         ControlClient::SignedOverrides o;
@@ -325,6 +361,7 @@ struct Kit {
         }
         if (what == "signed") return signedStep(a);
         if (what == "relay-replay") return relayReplay(std::stoi(a.get("count").value_or("1")));
+        if (what == "burst") return burst(std::stoi(a.get("count").value_or("9")));
         if (what == "relayed") {
             // Any request, signed, by the relay alone (as another device, if asked).
             route = "relay";
