@@ -13,6 +13,7 @@
 //   fingerprint <64 hex>
 //   code <six digits>
 //   link orlen://pair?...
+//   blackhole https://127.0.0.1:<port>   (takes connections, never answers)
 // then reads commands line by line from standard input until it closes:
 //   delay SECONDS   answers commands other than state reads after SECONDS
 //                   (0: at once); past the phone's wait, a reply is lost
@@ -30,6 +31,10 @@
 #include <map>
 #include <string>
 #include <thread>
+
+#include <utility>
+
+#include <boost/asio.hpp>
 
 #include "ControlIdentity/IdentityStore.hpp"
 #include "ControlNetwork/ControlServer.hpp"
@@ -128,6 +133,12 @@ int main(int argc, char** argv) {
         say("code " + code.digits);
         if (auto link = PairingLink::make(name, url, code.digits))
             say("link " + link->withFingerprint(server.certFingerprint().value_or("")).url());
+
+        // A local network that has gone silent: the kernel completes the
+        // connection, nobody ever reads or answers it.
+        boost::asio::io_context silentIO;
+        boost::asio::ip::tcp::acceptor blackHole(silentIO, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        say("blackhole https://127.0.0.1:" + std::to_string(blackHole.local_endpoint().port()));
 
         std::optional<RelayIO> relayIO;
         if (relayOrigin) relayIO.emplace(relayCA);
