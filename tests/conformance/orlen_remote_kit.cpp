@@ -13,7 +13,7 @@
 //   orlen-remote-kit [options] signed --method M --path P [--body B] [--ts-offset S | --ts T]
 //                     [--nonce N] [--sig S] [--device D] [--key-hex H] [--header k:v]...
 //   orlen-remote-kit [options] relayed --method M --path P [--body B] [--device D]
-//   orlen-remote-kit [options] relay-replay [--count N]
+//   orlen-remote-kit [options] relay-replay [--count N] [--rate PER_SECOND]
 //   orlen-remote-kit [options] burst [--count N]      (N presses at once by relay)
 //   orlen-remote-kit [options] run SCENARIO.json
 //
@@ -240,10 +240,11 @@ struct Kit {
     }
 
     // One sealed state read by relay, then the very same sealed bytes again
-    // `count` times, as a relay that keeps old requests could. The status is
+    // `count` times (at `rate` a second at most, when given), as a relay that
+    // keeps old requests could. The status is
     // the first answer's when a copy was carried out again, else the copies'
     // refusal; the body counts the copies' statuses.
-    ControlClient::Result relayReplay(int count) {
+    ControlClient::Result relayReplay(int count, double rate) {
         ControlClient& c = connect();
         stepRoute = ControlRoute::relay;
         if (!c.relay()) throw NotMeasured("no relay given");
@@ -256,7 +257,11 @@ struct Kit {
         if (first.status != 200) return {first.status, first.body};
         std::map<std::string, int> statuses;
         int refusal = 0;
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
+            if (rate > 0)
+                std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(i / rate)));
             auto again = c.relay()->exchange("", "", {}, "", sealed);
             ++statuses[std::to_string(again.status)];
             if (again.status == 200) refusal = 200;
@@ -360,7 +365,8 @@ struct Kit {
             return connect().replayConfirm(*confirm);
         }
         if (what == "signed") return signedStep(a);
-        if (what == "relay-replay") return relayReplay(std::stoi(a.get("count").value_or("1")));
+        if (what == "relay-replay")
+            return relayReplay(std::stoi(a.get("count").value_or("1")), std::stod(a.get("rate").value_or("0")));
         if (what == "burst") return burst(std::stoi(a.get("count").value_or("9")));
         if (what == "relayed") {
             // Any request, signed, by the relay alone (as another device, if asked).
