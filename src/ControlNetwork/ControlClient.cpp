@@ -4,11 +4,16 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <charconv>
+
+#include "ControlNetwork/RelayClient.hpp"
 #include "Core/Ascii.hpp"
 #include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlKeyDerivation.hpp"
 #include "MediaControl/ControlLog.hpp"
+#include "MediaControl/ControlSignature.hpp"
+#include "MediaControl/RelayError.hpp"
 #include "Platform/Clock.hpp"
 
 namespace orlen {
@@ -32,10 +37,13 @@ int verifyLeaf(int /*preverified*/, X509_STORE_CTX* store) {
     auto* delegate = ssl ? static_cast<PinningDelegate*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), delegateIndex()))
                          : nullptr;
     X509* leaf = X509_STORE_CTX_get_current_cert(store);
-    if (!delegate || !leaf) return 0;
+    if (!delegate) return 0;
     unsigned char* der = nullptr;
-    int length = i2d_X509(leaf, &der);
-    if (length <= 0) return 0;
+    int length = leaf ? i2d_X509(leaf, &der) : 0;
+    if (length <= 0) {
+        delegate->refuse();
+        return 0;
+    }
     std::string fingerprint = SHA256Digest::of(ByteView(der, static_cast<std::size_t>(length))).hexString();
     OPENSSL_free(der);
     return delegate->check(fingerprint) ? 1 : 0;
@@ -65,7 +73,40 @@ std::optional<std::string> resolve(const std::string& base, const std::string& p
     return origin + basePath.substr(0, basePath.rfind('/') + 1) + path;
 }
 
+// The value of header `name` (any letter case) among `headers`.
+std::optional<std::string> headerValue(const ControlClient::Headers& headers, std::string_view name) {
+    for (const auto& [key, value] : headers)
+        if (Ascii::equalIgnoringCase(key, name)) return value;
+    return std::nullopt;
+}
+
+// `headers` with `name` set to `value`, replacing a header of the same name.
+void setHeader(ControlClient::Headers& headers, const std::string& name, const std::string& value) {
+    std::erase_if(headers, [&](const auto& entry) { return Ascii::equalIgnoringCase(entry.first, name); });
+    headers[name] = value;
+}
+
+// A decimal integer with an optional sign, nothing else.
+std::optional<std::int64_t> decimal(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+std::string_view routeText(ControlRoute route) { return route == ControlRoute::lan ? "local network" : "relay"; }
+
+std::optional<ControlRoute> routeNamed(std::string_view text) {
+    if (text == "local network") return ControlRoute::lan;
+    if (text == "relay") return ControlRoute::relay;
+    return std::nullopt;
+}
 
 ControlHTTPError::ControlHTTPError(int status, std::optional<std::string> code)
     : std::runtime_error("HTTP " + std::to_string(status) + (code ? " " + *code : std::string())),
@@ -79,10 +120,26 @@ ControlClientError ControlClientError::certificateMismatch(std::string expected,
     return e;
 }
 
+ControlClientError ControlClientError::unreachable(std::string lan, std::optional<std::string> relayCode) {
+    ControlClientError e(Kind::unreachable, "unreachable: local network: " + lan + "; relay: " +
+                                                (relayCode ? "refused (" + *relayCode + ")" : std::string("not reached")));
+    e.lan = std::move(lan);
+    e.relayCode = std::move(relayCode);
+    return e;
+}
+
+ControlClientError ControlClientError::transportFailure(int curlCode, bool cancelled, std::string detail) {
+    ControlClientError e = of(Kind::transport, cancelled ? "cancelled" : std::move(detail));
+    e.curlCode = curlCode;
+    e.cancelled = cancelled;
+    return e;
+}
+
 ControlClientError ControlClientError::of(Kind kind, std::string detail) {
     const char* name = "malformed response";
     switch (kind) {
         case Kind::certificateMismatch: name = "certificate mismatch"; break;
+        case Kind::unreachable: name = "unreachable"; break;
         case Kind::macDidNotPresentFingerprint: name = "the machine did not present a fingerprint"; break;
         case Kind::notPaired: name = "not paired"; break;
         case Kind::malformedResponse: name = "malformed response"; break;
@@ -118,6 +175,16 @@ bool PinningDelegate::check(const std::string& presented) {
     return false;
 }
 
+void PinningDelegate::refuse() {
+    std::lock_guard held(lock_);
+    cancelled_ = true;
+}
+
+bool PinningDelegate::takeCancelled() {
+    std::lock_guard held(lock_);
+    return std::exchange(cancelled_, false);
+}
+
 std::optional<std::pair<std::string, std::string>> PinningDelegate::takeMismatch() {
     std::lock_guard held(lock_);
     auto out = std::move(mismatch_);
@@ -126,11 +193,13 @@ std::optional<std::pair<std::string, std::string>> PinningDelegate::takeMismatch
 }
 
 ControlClient::ControlClient(std::string base, std::string deviceId, std::string deviceName, std::optional<Bytes> key,
-                             std::optional<std::string> pinnedFingerprint, RequestSigner::Now now)
+                             std::optional<std::string> pinnedFingerprint, std::shared_ptr<const RelayClient> relay,
+                             RequestSigner::Now now)
     : base_(std::move(base)),
       deviceId_(std::move(deviceId)),
       deviceName_(std::move(deviceName)),
       now_(std::move(now)),
+      relay_(std::move(relay)),
       pinning_(std::make_shared<PinningDelegate>(std::move(pinnedFingerprint))),
       key_(std::move(key)) {
     if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
@@ -231,6 +300,9 @@ ControlClient::Result ControlClient::transfer(const std::string& method, const s
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds.value_or(60) * 1000));
+    // Ten seconds without a byte end the attempt, whatever its own time-out.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, dataWaitSeconds);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
     if (lateHeaders.make && lateHeaders.tail) {
         curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, appendLateHeaders);
@@ -256,7 +328,7 @@ ControlClient::Result ControlClient::transfer(const std::string& method, const s
     if (code != CURLE_OK) {
         if (auto mismatch = pinning_->takeMismatch())
             throw ControlClientError::certificateMismatch(mismatch->first, mismatch->second);
-        throw ControlClientError::of(ControlClientError::Kind::transport, curl_easy_strerror(code));
+        throw ControlClientError::transportFailure(code, pinning_->takeCancelled(), curl_easy_strerror(code));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -313,20 +385,196 @@ ControlClient::Result ControlClient::signedRequest(const std::string& method, co
                                                    std::string_view body, const Headers& extra,
                                                    std::optional<std::int64_t> timestampOverride,
                                                    std::optional<std::string> nonceOverride) const {
-    auto k = key();
+    SignedOverrides overrides;
+    overrides.timestamp = timestampOverride;
+    overrides.nonce = std::move(nonceOverride);
+    overrides.extra = extra;
+    return signedRequest(method, path, body, overrides);
+}
+
+ControlClient::Result ControlClient::signedRequest(const std::string& method, const std::string& path,
+                                                   std::string_view body, const SignedOverrides& overrides) const {
+    auto k = overrides.key ? overrides.key : key();
     if (!k) throw ControlClientError::of(ControlClientError::Kind::notPaired);
-    RequestSigner signer(deviceId_, *k, now_);
+    RequestSigner signer(overrides.device.value_or(deviceId_), *k, now_);
     std::string signedBody(body);
+    Headers sent;  // what went out, for the refusal line
     auto sign = [&, signedBody]() {
-        Headers made;
-        for (auto& [name, value] : signer.headers(method, path, signedBody, timestampOverride, nonceOverride)) {
-            bool replaced = false;
-            for (const auto& [other, ignored] : extra) replaced = replaced || Ascii::equalIgnoringCase(name, other);
-            if (!replaced) made[name] = value;
+        Headers made = signer.headers(method, path, signedBody, overrides.timestamp, overrides.nonce);
+        if (overrides.signature) setHeader(made, ControlHeader::signature, *overrides.signature);
+        sent = made;
+        for (const auto& [name, value] : overrides.extra) {
+            setHeader(sent, name, value);
+            std::erase_if(made, [&](const auto& entry) { return Ascii::equalIgnoringCase(entry.first, name); });
         }
         return made;
     };
-    return transfer(method, path, body, extra, std::nullopt, sign);
+    Result result = transfer(method, path, body, overrides.extra, std::nullopt, sign);
+    if (result.status == 401) noteRefusal(method, path, body, sent);
+    return result;
+}
+
+void ControlClient::noteRefusal(const std::string& method, const std::string& path, std::string_view body,
+                                const Headers& sent) const {
+    auto tsText = headerValue(sent, ControlHeader::timestamp);
+    auto nonce = headerValue(sent, ControlHeader::nonce);
+    auto ts = tsText ? decimal(*tsText) : std::nullopt;
+    if (!ts || !nonce) return;
+    std::string input = SHA256Digest::of(asBytes(ControlSignature::signingString(method, path, *ts, *nonce, body)))
+                            .hexString()
+                            .substr(0, 8);
+    auto hash = keyHash();
+    ControlLog::note("signed " + method + " " + path + " refused 401: input " + input + ", key " +
+                     (hash ? hash->substr(0, 8) : std::string("-")) + ", body " + std::to_string(body.size()) + " B");
+}
+
+ControlClient::Headers ControlClient::SignedOnce::get() {
+    std::lock_guard held(lock);
+    if (!made) made = make();
+    return *made;
+}
+
+ControlClient::Result ControlClient::local(const std::string& method, const std::string& path, std::string_view body,
+                                           SignedOnce& signedHeaders, std::optional<double> timeout) const {
+    // Signed once the connection is up (see transfer), unless an earlier
+    // attempt of the same call signed already.
+    Result result = transfer(method, path, body, {}, timeout, [&] { return signedHeaders.get(); });
+    if (result.status == 401) noteRefusal(method, path, body, signedHeaders.get());
+    return result;
+}
+
+ControlClient::Result ControlClient::viaRelay(const std::string& method, const std::string& path,
+                                              std::string_view body, const Headers& signedHeaders, bool after) {
+    Headers headers = signedHeaders;
+    if (auto tag = attemptTag()) headers["X-Orlen-Attempt"] = *tag;
+    RelayClient::Result answer = relay_->exchange(method, path, headers, std::string(body));
+    std::optional<std::string> note;
+    if (after && answer.status == 409) {
+        note = lostReplyNote;
+        std::lock_guard held(lock_);
+        relayFirstUntil_.reset();
+    }
+    setRoute(ControlRoute::relay, std::move(note));
+    return {answer.status, std::move(answer.body)};
+}
+
+void ControlClient::setRoute(ControlRoute route, std::optional<std::string> note) {
+    std::lock_guard held(lock_);
+    lastRoute_ = route;
+    lastRouteNote_ = std::move(note);
+}
+
+ControlClient::Result ControlClient::routed(const std::string& method, const std::string& path, std::string_view body) {
+    auto k = key();
+    if (!k) throw ControlClientError::of(ControlClientError::Kind::notPaired);
+    // One header set for every attempt, made when the first attempt is
+    // under way: the same nonce and signature travel by either route, so the
+    // machine carries out the request at most once.
+    SignedOnce signedHeaders{[&] { return RequestSigner(deviceId_, *k, now_).headers(method, path, body); }};
+
+    if (!relay_) {
+        Result answer = local(method, path, body, signedHeaders, std::nullopt);
+        setRoute(ControlRoute::lan, std::nullopt);
+        return answer;
+    }
+
+    if (prefersRelay()) {
+        try {
+            return viaRelay(method, path, body, signedHeaders.get(), false);
+        } catch (const std::exception& relayFailure) {
+            if (!isRelayUnreachable(relayFailure)) throw;
+            std::optional<std::string> code = relayCode(relayFailure);
+            try {
+                Result answer = local(method, path, body, signedHeaders, lanTimeoutWithRelay);
+                {
+                    std::lock_guard held(lock_);
+                    relayFirstUntil_.reset();
+                }
+                setRoute(ControlRoute::lan, std::nullopt);
+                return answer;
+            } catch (const std::exception& lanFailure) {
+                if (!isLANUnreachable(lanFailure)) throw;
+                throw ControlClientError::unreachable(lanFailure.what(), code);
+            }
+        }
+    }
+
+    try {
+        Result answer = local(method, path, body, signedHeaders, lanTimeoutWithRelay);
+        setRoute(ControlRoute::lan, std::nullopt);
+        return answer;
+    } catch (const std::exception& lanFailure) {
+        if (!isLANUnreachable(lanFailure)) throw;
+        const double until = now_() + relayFirstWindow;
+        {
+            std::lock_guard held(lock_);
+            relayFirstUntil_ = until;
+        }
+        ControlLog::note("local network failed for " + method + " " + path + " (" + lanFailure.what() +
+                         "); trying the relay with the same signed request");
+        try {
+            return viaRelay(method, path, body, signedHeaders.get(), true);
+        } catch (const std::exception& relayFailure) {
+            ControlLog::note(std::string("relay also failed: ") + relayFailure.what());
+            if (!isRelayUnreachable(relayFailure)) throw;
+            throw ControlClientError::unreachable(lanFailure.what(), relayCode(relayFailure));
+        }
+    }
+}
+
+std::optional<ControlRoute> ControlClient::lastRoute() const {
+    std::lock_guard held(lock_);
+    return lastRoute_;
+}
+
+std::optional<std::string> ControlClient::lastRouteNote() const {
+    std::lock_guard held(lock_);
+    return lastRouteNote_;
+}
+
+bool ControlClient::prefersRelay() const {
+    const double now = now_();
+    std::lock_guard held(lock_);
+    return relayFirstUntil_ && *relayFirstUntil_ > now;
+}
+
+void ControlClient::lanSeen() {
+    std::lock_guard held(lock_);
+    relayFirstUntil_.reset();
+}
+
+bool ControlClient::isLANUnreachable(const std::exception& failure) {
+    auto* e = dynamic_cast<const ControlClientError*>(&failure);
+    if (!e) return false;
+    if (e->kind == ControlClientError::Kind::certificateMismatch) return true;
+    if (e->kind != ControlClientError::Kind::transport || e->cancelled) return false;
+    switch (static_cast<CURLcode>(e->curlCode)) {
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return true;
+        default: return false;
+    }
+}
+
+bool ControlClient::isRelayUnreachable(const std::exception& failure) {
+    if (auto* e = dynamic_cast<const RelayError*>(&failure)) return e->kind() == RelayError::Kind::relay;
+    return dynamic_cast<const RelayTransportError*>(&failure) != nullptr;
+}
+
+std::optional<std::string> ControlClient::relayCode(const std::exception& failure) {
+    auto* e = dynamic_cast<const RelayError*>(&failure);
+    if (!e || e->kind() != RelayError::Kind::relay) return std::nullopt;
+    return e->code().value_or("no_code");
 }
 
 ControlState ControlClient::decoded(const Result& result) const {
@@ -336,12 +584,29 @@ ControlState ControlClient::decoded(const Result& result) const {
     return *state;
 }
 
-ControlState ControlClient::send(const ControlRequest::Command& command) const {
-    auto body = ControlCodec::encode(ControlRequest::fresh(command));
-    if (!body) throw ControlClientError::of(ControlClientError::Kind::malformedResponse, "command cannot be encoded");
-    return decoded(signedRequest("POST", "/control/v1", *body));
+ControlState ControlClient::send(const ControlRequest::Command& command) {
+    std::string body = ControlCodec::encode(ControlRequest::fresh(command)).value_or("");
+    Result answer = routed("POST", "/control/v1", body);
+    if (answer.status == 409 && lastRoute() == ControlRoute::relay && lastRouteNote()) {
+        // The relay copy was a replay of a local copy that arrived: the press
+        // was carried out, only its reply was lost.
+        ControlState current;
+        try {
+            current = state();
+        } catch (const std::exception&) {
+            current = ControlState{};
+        }
+        current.note = deliveredNote;
+        return current;
+    }
+    return decoded(answer);
 }
 
-ControlState ControlClient::state() const { return decoded(signedRequest("GET", "/control/v1/state", "")); }
+ControlState ControlClient::state() {
+    Result answer = routed("GET", "/control/v1/state", "");
+    if (answer.status == 409 && lastRoute() == ControlRoute::relay && lastRouteNote())
+        answer = routed("GET", "/control/v1/state", "");
+    return decoded(answer);
+}
 
 }  // namespace orlen

@@ -61,7 +61,7 @@ TEST(ControlClientSigning, TheClockIsReadAfterTheConnectionIsMade) {
         rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
         std::atomic<int> reads{0}, readsBeforeConnection{0};
         auto clock = Clock::system();
-        ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint(), [&] {
+        ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint(), nullptr, [&] {
             ++reads;
             if (!log.hasStarting("connection from ")) ++readsBeforeConnection;
             return clock->wall();

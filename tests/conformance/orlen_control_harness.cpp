@@ -1,0 +1,211 @@
+// orlen-control-harness: the real control server in a folder of its own, so a
+// phone build (or orlen-remote-kit) can be checked without the player.
+//
+//   orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]
+//                         [--relay ORIGIN [--relay-ca FILE]] [--account-secret-hex HEX]
+//
+// With an account secret, phones of the same account pair with its code
+// whether or not a pairing window is open.
+//
+// Keeps its identity and "remote-pairings.json" in FOLDER, listens on
+// 127.0.0.1 over TLS, opens a pairing window and prints
+//   url https://127.0.0.1:<port>
+//   fingerprint <64 hex>
+//   code <six digits>
+//   link orlen://pair?...
+//   blackhole https://127.0.0.1:<port>   (takes connections, never answers)
+// then reads commands line by line from standard input until it closes:
+//   delay SECONDS   answers commands other than state reads after SECONDS
+//                   (0: at once); past the phone's wait, a reply is lost
+//   code            opens a new pairing window and prints "code <digits>"
+//   clock SECONDS   the verifier's and the pairing codes' clock runs SECONDS
+//                   ahead (negative: behind)
+//   seen            prints "seen <n>": commands carried out so far
+//   links           (with --relay) a relay link for every paired phone that
+//                   has none; prints "links <n>" once all are connected
+// Every command is answered "ok" (after its own line) or "error: <why>".
+// Each carried-out command is answered with the state {"note": <command word>}.
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <utility>
+
+#include <boost/asio.hpp>
+
+#include "ControlIdentity/IdentityStore.hpp"
+#include "ControlNetwork/ControlServer.hpp"
+#include "ControlNetwork/ControlTLS.hpp"
+#include "ControlNetwork/JSONPairingStore.hpp"
+#include "ControlNetwork/PairingService.hpp"
+#include "ControlNetwork/RelayLink.hpp"
+#include "Core/Hex.hpp"
+#include "MediaControl/AccountPairingCode.hpp"
+#include "MediaControl/PairingLink.hpp"
+#include "MediaControl/RequestVerifier.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/MainQueue.hpp"
+
+using namespace orlen;
+
+namespace {
+
+std::optional<double> number(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        double value = std::stod(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orlen-control-harness FOLDER [--name NAME] [--clock-offset SECONDS]\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::string name = "Harness";
+    std::optional<std::string> relayOrigin;
+    std::optional<std::filesystem::path> relayCA;
+    std::optional<Bytes> accountSecret;
+    std::atomic<double> offset{0};
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--name") {
+            name = argv[i + 1];
+        } else if (option == "--relay") {
+            relayOrigin = argv[i + 1];
+        } else if (option == "--account-secret-hex" && Hex::decode(argv[i + 1])) {
+            accountSecret = Hex::decode(argv[i + 1]);
+        } else if (option == "--relay-ca") {
+            relayCA = argv[i + 1];
+        } else if (option == "--clock-offset" && number(argv[i + 1])) {
+            offset = *number(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "orlen-control-harness: bad option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    try {
+        std::filesystem::create_directories(folder);
+        MadeIdentity made = InMemoryIdentity::load(folder, name + " (harness)");
+        auto tls = std::make_shared<ControlTLS>(ControlTLS::identity(made.identity));
+        auto store = std::make_shared<JSONPairingStore>(folder / JSONPairingStore::fileName, true);
+        auto clock = Clock::system();
+        auto pairing = std::make_shared<PairingService>(
+            store, name, [tls] { return tls->certFingerprint(); }, 300,
+            [clock, &offset] { return clock->wall() + offset.load(); });
+        if (accountSecret)
+            pairing->setAccountCodes([code = AccountPairingCode::code(*accountSecret)] {
+                return std::vector<std::string>{code};
+            });
+        auto verifier = std::make_shared<RequestVerifier>(store, ControlLimits::timestampWindow,
+                                                          ControlLimits::replayWindow,
+                                                          [clock, &offset] { return clock->wall() + offset.load(); });
+        std::atomic<double> delay{0};
+        std::atomic<int> seen{0};
+        ControlServer server(store, pairing, tls, {0, true}, verifier,
+                             [&](const ControlRequest& request, ControlServer::Reply reply) {
+                                 ++seen;
+                                 ControlState state;
+                                 state.note = request.cmd.name();
+                                 const bool read = std::holds_alternative<ControlRequest::Command::State>(request.cmd.value);
+                                 if (read || delay.load() <= 0) return reply(state);
+                                 MainQueue::after(delay.load(), [reply, state] { reply(state); });
+                             });
+        server.start();
+        const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
+        PairingCode code = pairing->beginPairing();
+        say("url " + url);
+        say("fingerprint " + server.certFingerprint().value_or(""));
+        say("code " + code.digits);
+        if (auto link = PairingLink::make(name, url, code.digits))
+            say("link " + link->withFingerprint(server.certFingerprint().value_or("")).url());
+
+        // A local network that has gone silent: the kernel completes the
+        // connection, nobody ever reads or answers it.
+        boost::asio::io_context silentIO;
+        boost::asio::ip::tcp::acceptor blackHole(silentIO, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        say("blackhole https://127.0.0.1:" + std::to_string(blackHole.local_endpoint().port()));
+
+        std::optional<RelayIO> relayIO;
+        if (relayOrigin) relayIO.emplace(relayCA);
+        std::map<std::string, std::shared_ptr<RelayLink>> links;
+        auto linkAll = [&] {
+            for (const Pairing& paired : store->all()) {
+                auto key = store->key(paired.deviceId);
+                if (links.contains(paired.deviceId) || !key) continue;
+                auto link = RelayLink::make(
+                    *relayIO, *relayOrigin, paired.deviceId, *key,
+                    [&server](const std::string& method, const std::string& path, const RelayLink::Headers& headers,
+                              const std::string& body, std::function<void(RelayLink::Answer)> done) {
+                        server.relayDispatch(method, path, headers, body, [done](ControlServer::Answer a) {
+                            done({a.status, std::move(a.body)});
+                        });
+                    });
+                link->start();
+                links[paired.deviceId] = link;
+            }
+            bool up = MainQueue::runUntil(
+                [&] {
+                    for (const auto& [id, link] : links)
+                        if (!link->isConnected()) return false;
+                    return true;
+                },
+                30);
+            say(up ? "links " + std::to_string(links.size()) : "error: a relay link did not connect");
+            if (up) say("ok");
+        };
+
+        std::atomic<bool> closed{false};
+        std::thread reader([&] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                const auto space = line.find(' ');
+                const std::string word = line.substr(0, space);
+                const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+                if (word == "delay" && number(argument) && *number(argument) >= 0) {
+                    delay = *number(argument);
+                    say("ok");
+                } else if (word == "clock" && number(argument)) {
+                    offset = *number(argument);
+                    say("ok");
+                } else if (word == "code") {
+                    MainQueue::post([&] {
+                        say("code " + pairing->beginPairing().digits);
+                        say("ok");
+                    });
+                } else if (word == "links" && relayOrigin) {
+                    MainQueue::post(linkAll);
+                } else if (word == "seen") {
+                    say("seen " + std::to_string(seen.load()));
+                    say("ok");
+                } else {
+                    say("error: unknown command " + word);
+                }
+            }
+            closed = true;
+        });
+        MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);
+        reader.join();
+        for (auto& [id, link] : links) link->stop();
+        links.clear();
+        server.stop();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orlen-control-harness: %s\n", e.what());
+        return 2;
+    }
+}
