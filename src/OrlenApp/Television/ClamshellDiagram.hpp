@@ -20,7 +20,7 @@ public:
     enum class Mode { problem, allowed, offRamps };
 
     struct OffRamp {
-        const char* symbol;
+        std::string symbol;
         std::string text;
         bool operator==(const OffRamp&) const = default;
     };

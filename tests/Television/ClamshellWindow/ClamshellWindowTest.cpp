@@ -85,9 +85,27 @@ protected:
             for (auto& i : *list) n += i.what == "handle-lid-switch" && i.who == "Orlen Player" && i.mode == "block";
         return n;
     }
-    // Return as the window's default action would take it.
+    // Return as the window's default action takes it.
     static void pressReturn(ClamshellWizardView& view) {
         gtk_widget_activate_action(GTK_WIDGET(view.gobj()), "default.activate", nullptr);
+    }
+    // Presses (the button's press lands after its short animation) and waits
+    // for the read-back; answers whether the press was taken, and how the
+    // view stood just after it: busy, the button greyed.
+    struct Press {
+        bool taken = false, busy = false, sensitive = true;
+    };
+    static Press pressAndWait(ClamshellWizardView& view, const std::function<void()>& how) {
+        Press p;
+        auto c = view.button().signal_clicked().connect([&] {
+            p.taken = true;
+            p.busy = view.busy();
+            p.sensitive = view.button().get_sensitive();
+        });
+        how();
+        EXPECT_TRUE(MainQueue::runUntil([&] { return p.taken && !view.busy(); }, kWait));
+        c.disconnect();
+        return p;
     }
 
     MockBus mock_;
@@ -103,8 +121,8 @@ TEST_F(ClamshellWindowTest, ChecksFirstThenTurnsOnAndOffWithReturnReadingTheStat
     EXPECT_EQ(view.stateLine(), "Checking\u2026");
     EXPECT_EQ(view.button().get_label(), "Turn On");
     EXPECT_FALSE(view.button().get_sensitive());
-    pressReturn(view);  // nothing while the first reading is out
-    EXPECT_FALSE(view.busy());
+    // Return goes to the button, which takes nothing while greyed.
+    EXPECT_EQ(gtk_window_get_default_widget(window_->gobj()), GTK_WIDGET(view.button().gobj()));
 
     ASSERT_TRUE(MainQueue::runUntil([&] { return view.reading().has_value(); }, kWait));
     EXPECT_TRUE(shows(view, "Off. Closing the lid on battery stops the television."));
@@ -112,17 +130,16 @@ TEST_F(ClamshellWindowTest, ChecksFirstThenTurnsOnAndOffWithReturnReadingTheStat
     EXPECT_TRUE(shows(view, "Right now this computer uses 15.8% of its battery an hour, so about 6.3 hours from full."));
     EXPECT_TRUE(shows(view, "The battery reaches 15%"));
 
-    pressReturn(view);
-    EXPECT_TRUE(view.busy());
-    EXPECT_FALSE(view.button().get_sensitive()) << "no second press while the change is out";
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !view.busy(); }, kWait));
+    const auto on = pressAndWait(view, [&] { pressReturn(view); });
+    EXPECT_TRUE(on.taken) << "Return presses the default button";
+    EXPECT_TRUE(on.busy);
+    EXPECT_FALSE(on.sensitive) << "no second press while the change is out";
     EXPECT_TRUE(shows(view, "On. Closing the lid keeps the television playing."));
     EXPECT_EQ(view.button().get_label(), "Turn Off");
     EXPECT_EQ(listed(), 1);
     EXPECT_TRUE(control_->flag());
 
-    view.button().activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !view.busy(); }, kWait));
+    ASSERT_TRUE(pressAndWait(view, [&] { view.button().activate(); }).taken);
     EXPECT_TRUE(shows(view, "Off. Closing the lid on battery stops the television."));
     EXPECT_EQ(view.button().get_label(), "Turn On");
     EXPECT_TRUE(MainQueue::runUntil([&] { return listed() == 0; }, kWait));
@@ -142,8 +159,7 @@ TEST_F(ClamshellWindowTest, ARefusalReadsBackOffAndTheFactsLineNamesADockedLid) 
     auto& view = open();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view.reading().has_value(); }, kWait));
     EXPECT_TRUE(shows(view, "With a television attached, this computer already ignores the lid (docked)."));
-    view.button().activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !view.busy(); }, kWait));
+    ASSERT_TRUE(pressAndWait(view, [&] { view.button().activate(); }).taken);
     EXPECT_TRUE(shows(view, "Off. Closing the lid on battery stops the television."));
     EXPECT_EQ(view.button().get_label(), "Turn On");
     EXPECT_TRUE(view.button().get_sensitive()) << "enabled again after the read-back";
