@@ -56,6 +56,7 @@ ClamshellWizardView::ClamshellWizardView(ClamshellControl* control, Appearance& 
     append(*Gtk::make_managed<WindowShapeReporter>("clamshell wizard", options_.log));
     build();
     appearanceChanged_ = appearance_.changed.connect([this] { build(); });
+    signal_unmap().connect([this] { releaseDefault(); });
     signal_map().connect([this] {
         showState();
         if (asked_) return;
@@ -77,7 +78,15 @@ std::string ClamshellWizardView::stateLine() const {
 
 std::string ClamshellWizardView::buttonTitle() const { return reading_ && reading_->allowed ? "Turn Off" : "Turn On"; }
 
+void ClamshellWizardView::releaseDefault() {
+    // A window keeps its default widget after the widget leaves it.
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (window && button_ && gtk_window_get_default_widget(window->gobj()) == GTK_WIDGET(button_->gobj()))
+        gtk_window_set_default_widget(window->gobj(), nullptr);
+}
+
 void ClamshellWizardView::build() {
+    releaseDefault();
     if (content_) remove(*content_);
     const bool dark = appearance_.isDark();
     auto* content = RemoteLook::column(0);

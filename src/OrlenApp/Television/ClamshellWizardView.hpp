@@ -53,6 +53,7 @@ public:
 
 private:
     void build();
+    void releaseDefault();
     void showState();
     void press();
     void read(std::function<void()> then = {});
