@@ -58,6 +58,9 @@ TEST(PowerSource, TheDrainIsTheEnergyRateOverTheFullEnergyWhileOnBattery) {
         mock.call(kUPower, battery.c_str(), "org.freedesktop.DBus.Properties", "Set",
                   g_variant_new("(ssv)", "org.freedesktop.UPower.Device", name, g_variant_new_double(value)));
     };
+    // The mock's discharging battery has no rate of its own until one is added.
+    mock.call(kUPower, battery.c_str(), kMock, "AddProperty",
+              g_variant_new("(ssv)", "org.freedesktop.UPower.Device", "EnergyRate", g_variant_new_double(0)));
     set("EnergyRate", 15.8);
     ASSERT_TRUE(MainQueue::runUntil([&] { return power.drainPerHour().has_value(); }, kWait));
     EXPECT_NEAR(*power.drainPerHour(), 15.8, 1e-9);
