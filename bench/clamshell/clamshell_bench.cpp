@@ -1,5 +1,6 @@
-// bench_clamshell BUS_ADDRESS: over a logind on that bus, the reading of the
-// inhibitors (median of 50) and the longest main-loop gap while the lid hold
+// bench_clamshell BUS_ADDRESS: over a logind on that bus, the background
+// reading (the inhibitors and the lid settings, until its answer is back on
+// the main loop; median of 50) and the longest main-loop gap while the lid hold
 // is taken (a 1 ms timer's ticks, worst of 20 takes).
 #include <glib.h>
 
@@ -8,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "OrlenApp/Television/ClamshellControl.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/LidSwitchHold.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/BenchStats.hpp"
@@ -21,11 +26,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     LidSwitchHold hold(argv[1]);
+    if (!hold.inhibitors()) {
+        std::fprintf(stderr, "bench_clamshell: logind gave no inhibitors: %s\n", hold.error().c_str());
+        return 1;
+    }
+    Defaults defaults("bench", std::filesystem::temp_directory_path(), Defaults::Mode::Memory);
+    ClamshellControl control(defaults, argv[1], {}, nullptr);
     std::vector<double> reads;
     for (int i = 0; i < 50; ++i) {
         const auto t0 = Steady::now();
-        if (!hold.inhibitors()) {
-            std::fprintf(stderr, "bench_clamshell: logind gave no inhibitors: %s\n", hold.error().c_str());
+        bool back = false;
+        control.allowedInBackground([&](ClamshellControl::Reading) { back = true; });
+        if (!MainQueue::runUntil([&] { return back; }, 10)) {
+            std::fprintf(stderr, "bench_clamshell: the reading never came back\n");
             return 1;
         }
         reads.push_back(bench::elapsedMs(t0, Steady::now()));

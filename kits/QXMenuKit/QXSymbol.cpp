@@ -103,6 +103,19 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"arrow.turn.down.right", QX_SVG("<path d='M5 4v7a4 4 0 0 0 4 4h10'/><path d='M15 11l4 4-4 4'/>")},
         {"appletvremote.gen4", QX_SVG("<rect x='7.5' y='2' width='9' height='20' rx='3'/>"
                                       "<circle cx='12' cy='7' r='2.6'/><path d='M10 13.5v.1M14 13.5v.1M14 17v.1'/>")},
+        // The clamshell window's off-ramps and warning.
+        {"tv.slash", QX_SVG("<path d='M6 4.5H19.5a2 2 0 0 1 2 2V15M19 17H4.5a2 2 0 0 1-2-2V6.5a2 2 0 0 1 1-1.7'/>"
+                            "<path d='M8 20.5h8M3 2l18 18'/>")},
+        {"xmark.circle", QX_SVG("<circle cx='12' cy='12' r='9.5'/><path d='M8.5 8.5l7 7M15.5 8.5l-7 7'/>")},
+        {"battery.25", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                       "<rect x='1.75' y='7.25' width='18' height='9.5' rx='2.2' fill='none' stroke='#000' "
+                       "stroke-width='1.5'/><rect x='3.5' y='9' width='4' height='6' rx='0.8' fill='#000'/>"
+                       "<path d='M21.5 10.5v3' stroke='#000' stroke-width='1.8' stroke-linecap='round'/></svg>"},
+        {"arrow.counterclockwise", QX_SVG("<path d='M5 12a7 7 0 1 0 2.1-5'/><path d='M6 3.5v4h4'/>")},
+        {"exclamationmark.triangle.fill",
+         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+         "<path d='M10.3 3.6a2 2 0 0 1 3.4 0l8.4 14.6a2 2 0 0 1-1.7 3H3.6a2 2 0 0 1-1.7-3zM11 9.5v5h2v-5zm0 7v2h2v-2z' "
+         "fill='#000' fill-rule='evenodd'/></svg>"},
     };
     return symbols;
 }

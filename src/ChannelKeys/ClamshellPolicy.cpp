@@ -1,5 +1,7 @@
 #include "ChannelKeys/ClamshellPolicy.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace orlen {
@@ -83,6 +85,41 @@ bool ClamshellPolicy::sleepDisabled(std::string_view listing) {
         }
     }
     return false;
+}
+
+std::optional<std::string> ClamshellPolicy::factsLine(const std::vector<Holder>& holders, unsigned ownPid,
+                                                      std::string_view handleLidSwitch,
+                                                      std::string_view handleLidSwitchDocked) {
+    auto blocksLid = [](std::string_view what) {
+        while (!what.empty()) {
+            const auto colon = what.find(':');
+            if (what.substr(0, colon) == "handle-lid-switch") return true;
+            if (colon == std::string_view::npos) break;
+            what.remove_prefix(colon + 1);
+        }
+        return false;
+    };
+    for (const auto& h : holders)
+        if (h.pid != ownPid && h.mode == "block" && blocksLid(h.what))
+            return "Right now " + (h.who.empty() ? std::string("another program") : h.who) +
+                   " already holds the lid switch.";
+    if (handleLidSwitchDocked == "ignore" || handleLidSwitch == "ignore")
+        return std::string("With a television attached, this computer already ignores the lid (docked).");
+    return std::nullopt;
+}
+
+std::string ClamshellPolicy::costSentence(bool televisionOn, bool onBattery, std::optional<double> percentPerHour) {
+    if (televisionOn && onBattery && percentPerHour && std::isfinite(*percentPerHour)) {
+        const double rate = std::round(*percentPerHour * 10) / 10;
+        if (rate > 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Right now this computer uses %.1f%% of its battery an hour, so about %.1f hours from full.",
+                          rate, 100 / rate);
+            return text;
+        }
+    }
+    return "How long the battery lasts depends on the computer and the television.";
 }
 
 std::vector<std::string> ClamshellPolicy::selftest() {

@@ -1,6 +1,7 @@
 #include "Platform/LidSwitchHold.hpp"
 
 #include <gio/gunixfdlist.h>
+#include <unistd.h>
 
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/SystemBus.hpp"
@@ -11,6 +12,25 @@ namespace {
 constexpr const char* kLogin = "org.freedesktop.login1";
 constexpr const char* kLoginPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr int kFactsTimeoutMs = 5000;
+
+std::optional<std::vector<LidSwitchHold::Inhibitor>> parseInhibitors(GVariant* reply) {
+    if (!reply || !g_variant_is_of_type(reply, G_VARIANT_TYPE("(a(ssssuu))"))) return std::nullopt;
+    std::vector<LidSwitchHold::Inhibitor> out;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(a(ssssuu))", &iter);
+    const gchar *what, *who, *why, *mode;
+    guint32 uid, pid;
+    while (g_variant_iter_next(iter, "(&s&s&s&suu)", &what, &who, &why, &mode, &uid, &pid))
+        out.push_back({what, who, why, mode, uid, pid});
+    g_variant_iter_free(iter);
+    return out;
+}
+
+std::string text(GVariant* dictionary, const char* name) {
+    auto v = bus::lookup(dictionary, name);
+    return v && g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(v.get(), nullptr) : "";
+}
 }  // namespace
 
 struct LidSwitchHold::Impl {
@@ -91,16 +111,42 @@ std::optional<std::vector<LidSwitchHold::Inhibitor>> LidSwitchHold::inhibitors(i
     bus::VariantPtr reply(g_dbus_connection_call_sync(impl_->connection.get(), kLogin, kLoginPath, kManager,
                                                       "ListInhibitors", nullptr, nullptr,
                                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr));
-    if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(a(ssssuu))"))) return std::nullopt;
-    std::vector<Inhibitor> out;
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply.get(), "(a(ssssuu))", &iter);
-    const gchar *what, *who, *why, *mode;
-    guint32 uid, pid;
-    while (g_variant_iter_next(iter, "(&s&s&s&suu)", &what, &who, &why, &mode, &uid, &pid))
-        out.push_back({what, who, why, mode, uid, pid});
-    g_variant_iter_free(iter);
-    return out;
+    return parseInhibitors(reply.get());
 }
+
+void LidSwitchHold::readFacts(std::function<void(Facts)> done) const {
+    struct Pending {
+        Facts facts;
+        int left = 2;
+        std::function<void(Facts)> done;
+        void one() {
+            if (--left == 0) done(std::move(facts));
+        }
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    bus::call(impl_->connection.get(), kLogin, kLoginPath, kManager, "ListInhibitors", nullptr, kFactsTimeoutMs,
+              [pending](GVariant* reply, const std::optional<bus::CallError>&) {
+                  pending->facts.inhibitors = parseInhibitors(reply);
+                  pending->one();
+              });
+    bus::call(impl_->connection.get(), kLogin, kLoginPath, "org.freedesktop.DBus.Properties", "GetAll",
+              g_variant_new("(s)", kManager), kFactsTimeoutMs,
+              [pending](GVariant* reply, const std::optional<bus::CallError>& error) {
+                  if (!error && reply && g_variant_is_of_type(reply, G_VARIANT_TYPE("(a{sv})"))) {
+                      bus::VariantPtr props(g_variant_get_child_value(reply, 0));
+                      auto& f = pending->facts;
+                      f.handleLidSwitch = text(props.get(), "HandleLidSwitch");
+                      f.handleLidSwitchDocked = text(props.get(), "HandleLidSwitchDocked");
+                      f.handleLidSwitchExternalPower = text(props.get(), "HandleLidSwitchExternalPower");
+                      if (auto v = bus::lookup(props.get(), "Docked");
+                          v && g_variant_is_of_type(v.get(), G_VARIANT_TYPE_BOOLEAN))
+                          f.docked = g_variant_get_boolean(v.get());
+                  }
+                  pending->one();
+              });
+}
+
+unsigned LidSwitchHold::ownPid() { return unsigned(::getpid()); }
 
 }  // namespace orlen

@@ -43,6 +43,20 @@ public:
     // nothing when logind does not answer or answers in another shape.
     std::optional<std::vector<Inhibitor>> inhibitors(int timeoutMs = 1000) const;
 
+    // What the lid does apart from this hold: the inhibitors (none when
+    // logind gives no list or one of another shape) and logind's lid settings
+    // (empty when unread).
+    struct Facts {
+        std::optional<std::vector<Inhibitor>> inhibitors;
+        std::string handleLidSwitch, handleLidSwitchDocked, handleLidSwitchExternalPower;
+        std::optional<bool> docked;
+    };
+    // Asked without waiting on the loop; `done` runs once, after both
+    // answers (a failed one leaves its part empty; without a bus, at once).
+    void readFacts(std::function<void(Facts)> done) const;
+    // This process, as logind lists its holders.
+    static unsigned ownPid();
+
     std::string error() const;
 
 private:

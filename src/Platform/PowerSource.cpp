@@ -24,6 +24,7 @@ struct Device {
     bool powerSupply = false;
     bool present = false;
     std::optional<double> percentage;
+    std::optional<double> energyRate, energyFull;  // W and Wh
 };
 
 void apply(Device& d, GVariant* props) {
@@ -35,6 +36,10 @@ void apply(Device& d, GVariant* props) {
         d.present = g_variant_get_boolean(v.get());
     if (auto v = bus::lookup(props, "Percentage"); v && g_variant_is_of_type(v.get(), G_VARIANT_TYPE_DOUBLE))
         d.percentage = g_variant_get_double(v.get());
+    if (auto v = bus::lookup(props, "EnergyRate"); v && g_variant_is_of_type(v.get(), G_VARIANT_TYPE_DOUBLE))
+        d.energyRate = g_variant_get_double(v.get());
+    if (auto v = bus::lookup(props, "EnergyFull"); v && g_variant_is_of_type(v.get(), G_VARIANT_TYPE_DOUBLE))
+        d.energyFull = g_variant_get_double(v.get());
 }
 
 }  // namespace
@@ -81,8 +86,8 @@ struct PowerSource::Impl : std::enable_shared_from_this<Impl> {
             box, [](gpointer data) { delete static_cast<std::weak_ptr<Impl>*>(data); });
     }
 
-    std::optional<Reading> reading() const {
-        if (!onBattery) return std::nullopt;
+    // The first present battery that powers the computer with a sound charge.
+    const Device* battery() const {
         for (const auto& path : order) {
             const auto it = devices.find(path);
             if (it == devices.end()) continue;
@@ -90,9 +95,16 @@ struct PowerSource::Impl : std::enable_shared_from_this<Impl> {
             if (d.type != kBatteryType || !d.powerSupply || !d.present || !d.percentage) continue;
             const double p = *d.percentage;
             if (!std::isfinite(p) || p < 0 || p > 100) continue;  // a battery that reports nonsense is passed over
-            return Reading{static_cast<int>(std::lround(p)), *onBattery};
+            return &d;
         }
-        return std::nullopt;
+        return nullptr;
+    }
+
+    std::optional<Reading> reading() const {
+        if (!onBattery) return std::nullopt;
+        const Device* d = battery();
+        if (!d) return std::nullopt;
+        return Reading{static_cast<int>(std::lround(*d->percentage)), *onBattery};
     }
 
     void announce() {
@@ -215,6 +227,15 @@ PowerSource::PowerSource(std::string busAddress, std::function<void()> changed) 
 PowerSource::~PowerSource() = default;
 
 std::optional<PowerSource::Reading> PowerSource::reading() const { return impl_->reading(); }
+
+std::optional<double> PowerSource::drainPerHour() const {
+    if (!impl_->onBattery || !*impl_->onBattery) return std::nullopt;
+    const auto* d = impl_->battery();
+    if (!d || !d->energyRate || !d->energyFull) return std::nullopt;
+    const double rate = *d->energyRate, full = *d->energyFull;
+    if (!std::isfinite(rate) || !std::isfinite(full) || rate <= 0 || full <= 0) return std::nullopt;
+    return rate / full * 100;
+}
 
 std::string PowerSource::error() const { return impl_->error; }
 

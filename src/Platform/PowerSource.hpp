@@ -32,6 +32,11 @@ public:
     // None before UPower first answered, without UPower, or without a battery
     // whose charge reads as 0 to 100.
     std::optional<Reading> reading() const;
+    // While on battery, the share of a full charge that battery's present
+    // draw uses up in an hour (its energy rate over its full energy, in
+    // percent); none when it reports no draw or no full energy. Not announced
+    // through `changed`: read it when it is shown.
+    std::optional<double> drainPerHour() const;
 
     // The bus error met while connecting or asking UPower, for the log.
     std::string error() const;

@@ -4,6 +4,8 @@
 
 #include "ChannelKeys/ClamshellPolicy.hpp"
 
+#include <cmath>
+
 namespace orlen {
 namespace {
 
@@ -37,6 +39,49 @@ TEST(ClamshellPolicy, OffersAndRestoresOnlyWhenItShould) {
     EXPECT_TRUE(ClamshellPolicy::needsSystemChange(true, true));
     EXPECT_FALSE(ClamshellPolicy::needsSystemChange(true, false)) << "already back: only the flag clears";
     EXPECT_FALSE(ClamshellPolicy::needsSystemChange(false, true));
+}
+
+TEST(ClamshellPolicy, FactsNameAnotherHolderFirstThenADockedLid) {
+    using H = ClamshellPolicy::Holder;
+    const unsigned self = 40;
+    struct Case {
+        std::vector<H> holders;
+        const char* lid;
+        const char* docked;
+        std::optional<std::string> line;
+    };
+    const std::string holds = "Right now GNOME Power already holds the lid switch.";
+    const std::string docked = "With a television attached, this computer already ignores the lid (docked).";
+    for (const auto& c : std::vector<Case>{
+             {{}, "suspend", "suspend", std::nullopt},
+             {{{"handle-lid-switch", "GNOME Power", "block", 7}}, "suspend", "suspend", holds},
+             {{{"sleep:handle-lid-switch", "GNOME Power", "block", 7}}, "suspend", "ignore", holds},
+             {{{"handle-lid-switch", "", "block", 7}}, "suspend", "suspend",
+              "Right now another program already holds the lid switch."},
+             // Our own hold, a delay, another lock and a name that only contains the word are no facts.
+             {{{"handle-lid-switch", "Orlen Player", "block", self},
+               {"handle-lid-switch", "x", "delay", 7},
+               {"sleep", "x", "block", 7},
+               {"handle-lid-switch-ish", "x", "block", 7}},
+              "suspend", "suspend", std::nullopt},
+             {{}, "suspend", "ignore", docked},
+             {{}, "ignore", "suspend", docked},
+         })
+        EXPECT_EQ(ClamshellPolicy::factsLine(c.holders, self, c.lid, c.docked), c.line)
+            << (c.holders.empty() ? "" : c.holders[0].what) << " " << c.lid << " " << c.docked;
+}
+
+TEST(ClamshellPolicy, TheCostIsTheLiveDrainOnlyWhileTheTelevisionRunsOnBattery) {
+    const std::string general = "How long the battery lasts depends on the computer and the television.";
+    EXPECT_EQ(ClamshellPolicy::costSentence(true, true, 15.8),
+              "Right now this computer uses 15.8% of its battery an hour, so about 6.3 hours from full.");
+    EXPECT_EQ(ClamshellPolicy::costSentence(true, true, 25),
+              "Right now this computer uses 25.0% of its battery an hour, so about 4.0 hours from full.");
+    EXPECT_EQ(ClamshellPolicy::costSentence(false, true, 15.8), general) << "no television";
+    EXPECT_EQ(ClamshellPolicy::costSentence(true, false, 15.8), general) << "on the charger";
+    for (double unknown : {0.0, 0.04, -3.0, std::nan("")})
+        EXPECT_EQ(ClamshellPolicy::costSentence(true, true, unknown), general) << unknown;
+    EXPECT_EQ(ClamshellPolicy::costSentence(true, true, std::nullopt), general);
 }
 
 }  // namespace

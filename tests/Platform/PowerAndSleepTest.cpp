@@ -47,6 +47,34 @@ TEST(PowerSource, ReadsTheFirstPresentBatteryAndFollowsItsChanges) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return !power.reading(); }, kWait)) << "no battery, no reading";
 }
 
+TEST(PowerSource, TheDrainIsTheEnergyRateOverTheFullEnergyWhileOnBattery) {
+    MockBus mock;
+    mock.start("upower", kUPower, R"({"OnBattery": true})");
+    const std::string battery = mock.addBattery("BAT0", 80);  // full energy 100 Wh
+    PowerSource power(mock.address());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return power.reading().has_value(); }, kWait)) << power.error();
+    EXPECT_EQ(power.drainPerHour(), std::nullopt) << "no draw reported";
+    auto set = [&](const char* name, double value) {
+        mock.call(kUPower, battery.c_str(), "org.freedesktop.DBus.Properties", "Set",
+                  g_variant_new("(ssv)", "org.freedesktop.UPower.Device", name, g_variant_new_double(value)));
+    };
+    // The mock's discharging battery has no rate of its own until one is added.
+    mock.call(kUPower, battery.c_str(), kMock, "AddProperty",
+              g_variant_new("(ssv)", "org.freedesktop.UPower.Device", "EnergyRate", g_variant_new_double(0)));
+    set("EnergyRate", 15.8);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return power.drainPerHour().has_value(); }, kWait));
+    EXPECT_NEAR(*power.drainPerHour(), 15.8, 1e-9);
+    set("EnergyFull", 50);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return power.drainPerHour() && std::abs(*power.drainPerHour() - 31.6) < 1e-9; },
+                                    kWait));
+    set("EnergyFull", 0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !power.drainPerHour(); }, kWait)) << "no full energy, no figure";
+    set("EnergyFull", 50);
+    mock.setOnBattery(false);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return power.reading() && !power.reading()->onBattery; }, kWait));
+    EXPECT_EQ(power.drainPerHour(), std::nullopt) << "on the charger";
+}
+
 TEST(PowerSource, ABatteryThatReportsNonsenseIsPassedOver) {
     for (const double bad : {150.0, -3.0, std::nan("")}) {
         MockBus mock;

@@ -1,10 +1,14 @@
 // Clamshell mode over python-dbusmock's logind on a bus of the test's own.
 #include <gtest/gtest.h>
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
 #include "ChannelKeys/ClamshellPolicy.hpp"
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/LidSwitchHold.hpp"
+#include "Platform/SystemBus.hpp"
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
 
@@ -102,6 +106,63 @@ TEST_F(ClamshellControlTest, AFlagLeftFromAnEarlierRunIsClearedWithoutAsking) {
     defaults_.set(ClamshellPolicy::orlenEnabledKey, "true");
     control.restoreIfNeeded(false, true, 100, 10);
     EXPECT_TRUE(lines_.empty()) << "a flag stored as text is clear: nothing to restore";
+}
+
+// Another program's block of the lid switch, held while the descriptor is open.
+int otherHold(MockBus& mock, const char* who) {
+    std::string failure;
+    auto connection = bus::connect(mock.address(), failure);
+    EXPECT_TRUE(connection) << failure;
+    if (!connection) return -1;
+    GError* raw = nullptr;
+    GUnixFDList* fds = nullptr;
+    test::VariantPtr reply(g_dbus_connection_call_with_unix_fd_list_sync(
+        connection.get(), kLogin, kLoginPath, "org.freedesktop.login1.Manager",
+        "Inhibit", g_variant_new("(ssss)", "sleep:handle-lid-switch", who, "Presenting", "block"),
+        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &fds, nullptr, &raw));
+    EXPECT_FALSE(raw) << (raw ? raw->message : "");
+    if (raw) g_error_free(raw);
+    const int fd = fds ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+    if (fds) g_object_unref(fds);
+    return fd;
+}
+
+TEST_F(ClamshellControlTest, TheReadingNamesAnotherHolderOrADockedLidAndLeavesOtherHoldsAlone) {
+    auto& control = make();
+    auto read = [&] {
+        std::optional<ClamshellControl::Reading> reading;
+        control.allowedInBackground([&](ClamshellControl::Reading r) { reading = r; });
+        EXPECT_TRUE(MainQueue::runUntil([&] { return reading.has_value(); }, kWait));
+        return reading.value_or(ClamshellControl::Reading{true, "no answer"});
+    };
+    EXPECT_EQ(read(), (ClamshellControl::Reading{false, std::nullopt}));
+
+    bool done = false;
+    control.setAllowed(true, [&] { done = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done; }, kWait));
+    EXPECT_EQ(read(), (ClamshellControl::Reading{true, std::nullopt})) << "our own hold is no fact";
+
+    const int other = otherHold(mock_, "GNOME Power");
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(read(), (ClamshellControl::Reading{true, "Right now GNOME Power already holds the lid switch."}));
+    done = false;
+    control.setAllowed(false, [&] { done = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done; }, kWait));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return listed() == 0; }, kWait));
+    LidSwitchHold reader(mock_.address());
+    auto list = reader.inhibitors();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u) << "the other program's hold stays";
+    EXPECT_EQ((*list)[0].who, "GNOME Power");
+    EXPECT_EQ(read(), (ClamshellControl::Reading{false, "Right now GNOME Power already holds the lid switch."}));
+    ::close(other);
+    EXPECT_TRUE(MainQueue::runUntil([&] { auto l = reader.inhibitors(); return l && l->empty(); }, kWait));
+
+    mock_.call(kLogin, kLoginPath, kMock, "AddProperty",
+               g_variant_new("(ssv)", "org.freedesktop.login1.Manager", "HandleLidSwitchDocked",
+                             g_variant_new_string("ignore")));
+    EXPECT_EQ(read(), (ClamshellControl::Reading{
+                          false, "With a television attached, this computer already ignores the lid (docked)."}));
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void OrlenApp::installCommands() {
     for (auto& item : SiriRemoteCommands([this] { scenes_->open(Scenes::siriRemoteWizardID); }, g.siriRemote().pairing())
                           .items())
         owners.siriRemote.push_back({item.label, item.command, item.run});
+    owners.siriRemote.push_back({"Clamshell Mode\u2026", "clamshell-mode", [this] { scenes_->open(Scenes::clamshellWizardID); }});
     owners.bigScreenPossible = [&g] { return g.television().active() || g.television().mode().canStart(); };
     // The updater, the Help targets, the feedback composer and the jump
     // palette are not part of this build: their items stay out of the menus

@@ -175,6 +175,7 @@ AppGraph::~AppGraph() {
 
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     if (sceneID == Scenes::siriRemoteWizardID) return siriRemoteWizard();
+    if (sceneID == Scenes::clamshellWizardID && clamshellWizard) return clamshellWizard();
     if (sceneID != Scenes::mainID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;

@@ -83,6 +83,8 @@ public:
     // The television the big-screen offer sees, for the phone's answers.
     std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
+    // The clamshell window's content, given by the application (its guards own the lid hold).
+    std::function<Gtk::Widget*()> clamshellWizard;
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.

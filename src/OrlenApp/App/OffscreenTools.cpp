@@ -17,6 +17,8 @@
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
+#include "Television/BatteryGuard.hpp"
+#include "Television/ClamshellWizardView.hpp"
 
 namespace orlen {
 
@@ -56,6 +58,11 @@ int OffscreenTools::run(const std::vector<std::string>& args) {
     Gtk::init_gtkmm_internals();
     if (args[0] == "--selftest-offscreen-shot") return OffscreenShot::selftestCLI();
     if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1]);
+    if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
+        // The battery off-ramp names the floor the user set.
+        return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(Defaults::standard()).second,
+                                             OffscreenShot::write);
+    }
     return 2;
 }
 

@@ -161,6 +161,7 @@ void OrlenApp::onStartup() {
     guards_.bindTelevision(*television_);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
+    graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
     graph_->bigScreenName = [this] {
         auto* offer = guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;

@@ -10,6 +10,9 @@
 
 #include "App/NotBuilt.hpp"
 #include "App/TelevisionBinding.hpp"
+#include "App/WizardPlacement.hpp"
+#include "ChannelKeys/ClamshellPolicy.hpp"
+#include "Television/ClamshellWizardView.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Television/ScreenUnmirror.hpp"
 #include "MediaControl/ControlLog.hpp"
@@ -158,6 +161,23 @@ ClamshellControl& TelevisionGuards::clamshell() {
         clamshell_ = std::make_unique<ClamshellControl>(Defaults::standard(), std::string(),
                                                         [](const std::string& line) { ControlLog::note(line); });
     return *clamshell_;
+}
+
+Gtk::Widget* TelevisionGuards::clamshellWizard() {
+    auto note = [](const std::string& line) { ControlLog::note(line); };
+    ClamshellWizardView::Options options;
+    options.floorPercent = batteryGuard().levels().second;
+    options.cost = [this] {
+        const auto reading = batteryGuard().reading();
+        return ClamshellPolicy::costSentence(televisionActive(), reading && reading->onBattery,
+                                             batteryGuard().drainPerHour());
+    };
+    options.log = note;
+    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), Appearance::shared(), std::move(options));
+    WizardPlacement::onFirstShow(
+        *view, [this] { return televisionActive(); },
+        [this] { return binding_ ? binding_->mode().displayName() : std::nullopt; }, note);
+    return view;
 }
 
 void TelevisionGuards::startBatteryGuard() {

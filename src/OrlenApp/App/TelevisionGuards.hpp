@@ -40,6 +40,8 @@ public:
     void startIdleQuit(ShellState& shell);
     BatteryGuard& batteryGuard();
     ClamshellControl& clamshell();
+    // The "Clamshell Mode" window's content, placed as a wizard when first shown.
+    Gtk::Widget* clamshellWizard();
     // Television mode itself, once the toolkit made it: the big-screen offer
     // moves the window with it.
     void bindTelevision(TelevisionBinding& binding) { binding_ = &binding; }

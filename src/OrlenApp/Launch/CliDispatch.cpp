@@ -122,7 +122,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runMenuKitTool(args);
          }},
         {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
-        {{"--snapshot-clamshell-wizard"}, Arg::required, pending("television mode is not part of this build")},
+        {{"--snapshot-clamshell-wizard"}, Arg::required,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]});
+         }},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional, pending("the Quick Player is not part of this build")},
         {{"--snapshot-wizard"}, Arg::required,
          [](const Args& args, size_t at) -> std::optional<int> {

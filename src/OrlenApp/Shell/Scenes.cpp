@@ -32,7 +32,7 @@ Gtk::Widget* placeholder(const std::string& title, const std::string& note) {
 const std::vector<Scenes::Scene>& Scenes::scenes() {
     static const std::vector<Scene> list = {
         {mainID, "Orlen", 1180, 760, 900, 560},
-        {clamshellWizardID, "Clamshell Mode", 620, 560, 0, 0},
+        {clamshellWizardID, "Clamshell Mode", 560, 880, 560, 420},
         {siriRemoteWizardID, "Apple TV Remote", 600, 660, 560, 420},
         {settingsID, "Settings", 760, 560, 0, 0},
     };

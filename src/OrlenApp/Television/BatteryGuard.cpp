@@ -155,9 +155,11 @@ bool BatteryGuard::enabled() const {
     return !value || !value->is_boolean() || value->get<bool>();
 }
 
-std::pair<int, int> BatteryGuard::levels() const {
-    return BatteryGuardPolicy::levels(storedInt(defaults_, BatteryGuardPolicy::warnKey),
-                                      storedInt(defaults_, BatteryGuardPolicy::floorKey));
+std::pair<int, int> BatteryGuard::levels() const { return storedLevels(defaults_); }
+
+std::pair<int, int> BatteryGuard::storedLevels(const Defaults& defaults) {
+    return BatteryGuardPolicy::levels(storedInt(defaults, BatteryGuardPolicy::warnKey),
+                                      storedInt(defaults, BatteryGuardPolicy::floorKey));
 }
 
 std::optional<BatteryGuardPolicy::Reading> BatteryGuard::reading() const {
@@ -168,6 +170,10 @@ std::optional<BatteryGuardPolicy::Reading> BatteryGuard::reading() const {
     const auto r = power_->reading();
     if (!r) return std::nullopt;
     return BatteryGuardPolicy::Reading{r->percent, r->onBattery};
+}
+
+std::optional<double> BatteryGuard::drainPerHour() const {
+    return power_ ? power_->drainPerHour() : std::nullopt;
 }
 
 void BatteryGuard::log(std::string_view message) const { log_.write(message); }

@@ -92,8 +92,13 @@ public:
 
     // "ORLEN_PROBE_BATTERY" when it holds a whole number, else UPower's.
     std::optional<BatteryGuardPolicy::Reading> reading() const;
+    // UPower's present drain in percent of a full charge an hour (none
+    // before the guard started or when the battery reports none).
+    std::optional<double> drainPerHour() const;
     bool enabled() const;
     std::pair<int, int> levels() const;
+    // The warning level and the floor as stored (held to their ranges).
+    static std::pair<int, int> storedLevels(const Defaults& defaults);
     void log(std::string_view message) const;
 
     // The card up now, if any, and whether it is a preview.

@@ -17,6 +17,27 @@ ClamshellControl::~ClamshellControl() { *alive_ = false; }
 
 bool ClamshellControl::allowedNow() const { return hold_->held(); }
 
+void ClamshellControl::allowedInBackground(std::function<void(Reading)> done) const {
+    std::weak_ptr<bool> alive = alive_;
+    hold_->readFacts([this, alive, done = std::move(done)](LidSwitchHold::Facts facts) {
+        if (alive.expired()) return;
+        std::vector<ClamshellPolicy::Holder> holders;
+        bool ownSeen = !allowedNow();
+        if (facts.inhibitors)
+            for (const auto& i : *facts.inhibitors) {
+                // Our own hold, where logind reports another process for it.
+                if (!ownSeen && i.what == "handle-lid-switch" && i.who == LidSwitchHold::who &&
+                    i.why == LidSwitchHold::why && i.mode == "block") {
+                    ownSeen = true;
+                    continue;
+                }
+                holders.push_back({i.what, i.who, i.mode, i.pid});
+            }
+        done(Reading{allowedNow(), ClamshellPolicy::factsLine(holders, LidSwitchHold::ownPid(), facts.handleLidSwitch,
+                                                              facts.handleLidSwitchDocked)});
+    });
+}
+
 bool ClamshellControl::flag() const {
     const auto v = defaults_.value(ClamshellPolicy::orlenEnabledKey);
     return v && v->is_boolean() && v->get<bool>();

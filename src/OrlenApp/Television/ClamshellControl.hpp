@@ -7,6 +7,7 @@
 // program's hold is never touched. Main loop only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/NotificationCenter.hpp"
@@ -27,6 +28,16 @@ public:
 
     // The hold is this process's now.
     bool allowedNow() const;
+    // The state with what the computer does with its lid apart from us: the
+    // line naming another program's hold or a lid ignored while docked.
+    struct Reading {
+        bool allowed = false;
+        std::optional<std::string> facts;
+        bool operator==(const Reading&) const = default;
+    };
+    // Read without waiting on the loop; `done` runs once on it, unless the
+    // control is gone by then.
+    void allowedInBackground(std::function<void(Reading)> done) const;
     bool flag() const;
 
     // Takes or ends the hold; `done` gets whether it worked, after the line.
