@@ -721,10 +721,21 @@ TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
              secondShown = Clock::now();
              router.showNotice("Orlen could not open that link", "<b>second</b>");
              second = router.notice();
+             // One card, and it is the second's (the new card may take the
+             // first's freed address, so its text tells them apart).
              int cards = 0;
+             bool secondText = false;
+             std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+                 if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && label->get_text() == "<b>second</b>")
+                     secondText = true;
+                 for (auto* child = w.get_first_child(); child; child = child->get_next_sibling()) find(*child);
+             };
              for (auto* child = app.graph()->topLayer()->get_first_child(); child; child = child->get_next_sibling())
-                 cards += child->has_css_class("orlen-link-notice");
-             firstDetached = second && second != first && cards == 1;
+                 if (child->has_css_class("orlen-link-notice")) {
+                     ++cards;
+                     find(*child);
+                 }
+             firstDetached = second && cards == 1 && secondText;
              secondTargetable = second && second->get_can_target();
          }},
         {[&] { return !router.notice(); },
