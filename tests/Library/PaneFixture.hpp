@@ -59,6 +59,12 @@ inline std::vector<std::string> texts(const std::vector<Gtk::Label*>& labels) {
     return out;
 }
 
+inline std::string accessibleDescriptionMismatch(Gtk::Widget& w, const std::string& text) {
+    const char* m = gtk_test_accessible_check_property(GTK_ACCESSIBLE(w.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                                       text.c_str());
+    return m ? m : "";
+}
+
 // Runs the main loop until the state's coalesced `changed` has gone out.
 inline bool settle(ShellState& state) {
     bool fired = false;

@@ -3,6 +3,8 @@
 // fetched over HTTP, shown as shelves, and a film started by a click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Library/ItemTile.hpp"
 #include "Library/LibraryWindow.hpp"
 #include "MediaLibrary/LibraryStore.hpp"

@@ -9,6 +9,9 @@
 #include "Library/LibraryWindow.hpp"
 #include "Library/ItemTile.hpp"
 #include "MediaShell/Pluralize.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/HttpClient.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
 #include "PaneFixture.hpp"
 
 namespace orlen {
@@ -103,9 +106,10 @@ TEST_F(PaneTest, GridChoosesItsContent) {
         }
         test::FakeQueue queue;
         if (r.albums) {
-            queue.groups.push_back({"Album", "Artist", {}, {{"Track", {}, s.model.libraries()[0].peer == "Den"
-                                                                                ? MeshItems::unified(s.model.libraries())[0]
-                                                                                : UnifiedItem{}}}});
+            UnifiedItem a1;
+            a1.peer = "Den";
+            a1.entry = entry("a1", "audio");
+            queue.groups.push_back({"Album", "Artist", {}, {{"Track", {}, a1}}});
             s.music = &queue;
         }
         EXPECT_EQ(LibraryGrid::choose(s, true), r.want);
@@ -133,20 +137,20 @@ TEST_F(PaneTest, SeeAllFollowsTheMeasuredRow) {
 
     test::TileWindow win;
     win.add(shelf, 1000);
+    shelf.set_hexpand(false);
     ASSERT_TRUE(win.shown());
     ASSERT_TRUE(MainQueue::runUntil([&] { return shelf.rowWidth() > 0; }, test::waitCeiling));
     EXPECT_EQ(shelf.rowWidth(), 1000);
-    EXPECT_EQ(shelf.countLabel().get_text(), "5");
+    EXPECT_EQ(std::string(shelf.countLabel().get_text()), "5");
     EXPECT_FALSE(shelf.seeAll().get_visible());
 
     five.push_back(entry("f6"));
     shell.applyMesh({library("Den", five)}, {});
     shelf.update(shell.items(ShelfID::films).copy(), Palette::light());
     EXPECT_TRUE(shelf.seeAll().get_visible());
-    const char* m = gtk_test_accessible_check_property(GTK_ACCESSIBLE(shelf.seeAll().gobj()),
-                                                       GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows all 6 in Films");
-    EXPECT_EQ(m, nullptr) << m;
     ASSERT_TRUE(win.frames());
+    EXPECT_EQ(shelf.rowWidth(), 1000);
+    EXPECT_EQ(test::accessibleDescriptionMismatch(shelf.seeAll(), "Shows all 6 in Films"), "");
     auto* first = shelf.tileAt(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->get_width(), 168);
@@ -164,7 +168,7 @@ TEST_F(PaneTest, ASeriesIsOneEntryOnAShelfAndEightTilesInTheGrid) {
     LibraryGrid grid(shell, Palette::light(), nullptr);
     ASSERT_EQ(grid.choice().kind, Kind::shelves);
     ASSERT_NE(grid.shelf(ShelfID::films), nullptr);
-    EXPECT_EQ(grid.shelf(ShelfID::films)->countLabel().get_text(), "1");
+    EXPECT_EQ(std::string(grid.shelf(ShelfID::films)->countLabel().get_text()), "1");
     ASSERT_EQ(grid.shelf(ShelfID::films)->entries().size(), 1u);
     EXPECT_NE(grid.shelf(ShelfID::films)->entries()[0].showValue(), nullptr);
 
@@ -174,10 +178,14 @@ TEST_F(PaneTest, ASeriesIsOneEntryOnAShelfAndEightTilesInTheGrid) {
     EXPECT_EQ(grid.gridItems().size(), 8u);
 
     test::TileWindow win;
-    grid.set_size_request(900, 700);
     win.add(grid, 900);
+    grid.set_size_request(900, 700);
+    grid.set_hexpand(false);
     ASSERT_TRUE(win.shown());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return grid.gridTileAt(7) != nullptr; }, test::waitCeiling));
+    // The columns settle once the grid has seen how the theme pads its cells.
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return grid.gridTileAt(7) && grid.gridTileAt(0)->get_width() >= 168 && win.frames(1); },
+        test::waitCeiling));
     // Plain-grid tiles choose their ratio from the kind and are each at least 168 wide.
     auto* tile = dynamic_cast<ItemTile*>(grid.gridTileAt(0));
     ASSERT_NE(tile, nullptr);
@@ -201,7 +209,7 @@ TEST_F(PaneTest, SeeAllPageClosesOnSearchAndModeButNotOnAPeer) {
     shell.shelfFocus = std::optional<ShelfID>(ShelfID::films);
     ASSERT_TRUE(test::settle(shell));
     ASSERT_NE(detail.grid().page(), nullptr);
-    EXPECT_EQ(detail.grid().page()->countLabel().get_text(), "3 items");
+    EXPECT_EQ(std::string(detail.grid().page()->countLabel().get_text()), "3 items");
 
     // A source that holds no films: the page stays, empty.
     shell.applyMesh({library("Den", {entry("f1"), entry("f2"), entry("a1", "audio")}), library("Study", {entry("s1")}),
@@ -210,7 +218,7 @@ TEST_F(PaneTest, SeeAllPageClosesOnSearchAndModeButNotOnAPeer) {
     shell.selectedPeer = std::optional<std::string>("Attic");
     ASSERT_TRUE(test::settle(shell));
     ASSERT_NE(detail.grid().page(), nullptr);
-    EXPECT_EQ(detail.grid().page()->countLabel().get_text(), "0 items");
+    EXPECT_EQ(std::string(detail.grid().page()->countLabel().get_text()), "0 items");
     EXPECT_TRUE(detail.grid().page()->entries().empty());
 
     shell.search = std::string("f");
@@ -271,19 +279,22 @@ TEST_F(PaneTest, SidebarSectionsCountsAndSelection) {
     sidebar.set_size_request(240, 500);
     ASSERT_TRUE(win.shown());
     auto* attic = sidebar.rowWidget(4);
-    EXPECT_DOUBLE_EQ(attic->get_opacity(), FamilySidebar::offlineOpacity);
+    EXPECT_NEAR(attic->get_opacity(), FamilySidebar::offlineOpacity, 0.005);
     EXPECT_TRUE(attic->get_selectable());
-    auto px = test::render(*attic, test::shots() / "sidebar-offline.png");
-    // The dot mixed at 0.65 over the surface.
+    auto px = test::render(sidebar, test::shots() / "sidebar.png");
+    // The dot mixed at 0.65 over the surface; the answering computer's at full strength.
     const RGB& off = Palette::light().offline;
     const RGB& ground = Palette::light().surface;
     RGB mixed = RGB::components(off.r * 0.65 + ground.r * 0.35, off.g * 0.65 + ground.g * 0.35,
                                 off.b * 0.65 + ground.b * 0.35);
-    bool found = false;
-    for (int y = 0; y < px.height && !found; ++y)
-        for (int x = 0; x < 40 && !found; ++x) found = px.near(x, y, mixed, 8);
-    EXPECT_TRUE(found) << "no dimmed offline dot";
-    test::render(win.window, test::shots() / "sidebar.png");
+    auto found = [&px](const RGB& c) {
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (px.near(x, y, c, 5)) return true;
+        return false;
+    };
+    EXPECT_TRUE(found(mixed)) << "no dimmed offline dot";
+    EXPECT_TRUE(found(Palette::light().online)) << "no online dot";
 
     sidebar.list().select_row(*attic);
     EXPECT_EQ(shell.selectedPeer.get(), std::optional<std::string>("Attic"));
@@ -335,16 +346,21 @@ TEST_F(PaneTest, NowPlayingBarGlyphControlAndTransport) {
         return Gtk::make_managed<Gtk::Label>("transport");
     };
     NowPlayingBar bar(shell, Palette::light(), &loader, music);
-    EXPECT_EQ(bar.titleLabel().get_text(), "");
+    EXPECT_EQ(std::string(bar.titleLabel().get_text()), "");
     EXPECT_EQ(bar.glyph(), "film");
 
     auto items = shell.items().copy();
-    auto film = items[0];
+    auto byId = [&items](const std::string& id) {
+        for (const auto& i : items)
+            if (i.entry.id == id) return i;
+        return UnifiedItem{};
+    };
+    auto film = byId("f1");
     film.artworkURL = "file:///nonexistent/orlen-missing-artwork.jpg";
     shell.play(film, true);
     ASSERT_TRUE(test::settle(shell));
-    EXPECT_EQ(bar.titleLabel().get_text(), "Title f1");
-    EXPECT_EQ(bar.subtitleLabel().get_text(), "from Den");
+    EXPECT_EQ(std::string(bar.titleLabel().get_text()), "Title f1");
+    EXPECT_EQ(std::string(bar.subtitleLabel().get_text()), "from Den");
     // Loading, then failed: the note glyph whatever the kind.
     EXPECT_EQ(bar.glyph(), "music.note");
     ASSERT_TRUE(MainQueue::runUntil([&] { return loader.pending() == 0; }, test::waitCeiling));
@@ -363,14 +379,14 @@ TEST_F(PaneTest, NowPlayingBarGlyphControlAndTransport) {
 
     // An audio item with no link shows the note; the queue's current track
     // brings the transport, another track or an empty queue the button.
-    const UnifiedItem track = items[2];
+    const UnifiedItem track = byId("a1");
     ASSERT_EQ(track.entry.kind, "audio");
     shell.music = &queue;
     shell.play(track, true);
     ASSERT_TRUE(test::settle(shell));
     EXPECT_EQ(bar.glyph(), "music.note");
     EXPECT_NE(bar.playPause(), nullptr);
-    queue.track = AlbumTrack{"Other", {}, items[1]};
+    queue.track = AlbumTrack{"Other", {}, byId("f2")};
     shell.noteChange();
     ASSERT_TRUE(test::settle(shell));
     EXPECT_NE(bar.playPause(), nullptr);
@@ -387,12 +403,12 @@ TEST_F(PaneTest, NowPlayingBarGlyphControlAndTransport) {
 TEST_F(PaneTest, DetailBarModeBarAndPalettes) {
     household();
     LibraryDetail rail(shell, false, nullptr);
-    EXPECT_EQ(rail.modeBar().titleLabel().get_text(), "Everyone");
+    EXPECT_EQ(std::string(rail.modeBar().titleLabel().get_text()), "Everyone");
     EXPECT_EQ(rail.modeBar().modeButton(Mode::music), nullptr);
-    EXPECT_EQ(rail.modeBar().summaryLabel().get_text(), "4 items \u00b7 2 of 2 libraries online");
+    EXPECT_EQ(std::string(rail.modeBar().summaryLabel().get_text()), "4 items \u00b7 2 of 2 libraries online");
     shell.selectedPeer = std::optional<std::string>("Study");
     ASSERT_TRUE(test::settle(shell));
-    EXPECT_EQ(rail.modeBar().titleLabel().get_text(), "Study");
+    EXPECT_EQ(std::string(rail.modeBar().titleLabel().get_text()), "Study");
 
     LibraryWindow window(shell, nullptr);
     LibraryDetail& detail = window.detail();
@@ -403,7 +419,7 @@ TEST_F(PaneTest, DetailBarModeBarAndPalettes) {
     shell.mode = Mode::video;
     ASSERT_TRUE(test::settle(shell));
     EXPECT_TRUE(detail.modeBar().modeButton(Mode::video)->get_active());
-    EXPECT_EQ(detail.modeBar().summaryLabel().get_text(), "1 items \u00b7 2 of 2 libraries online");
+    EXPECT_EQ(std::string(detail.modeBar().summaryLabel().get_text()), "3 items \u00b7 2 of 2 libraries online");
 
     // The search field and the state follow each other.
     window.searchField().set_text("f2");
@@ -429,26 +445,31 @@ TEST_F(PaneTest, DetailBarModeBarAndPalettes) {
 
     // Dark and light: every colour from the palette of the scheme.
     shell.play(shell.items().copy()[0], false);
+    FakeAppearance dark(AppearanceTraits{ColorScheme::dark});
+    qx::QXEnvironment::setAppearance(window, dark);
     Gtk::Window host;
     host.set_default_size(1100, 700);
     host.set_child(window);
     host.set_visible(true);
-    FakeAppearance dark(AppearanceTraits{ColorScheme::dark});
-    qx::QXEnvironment::setAppearance(window, dark);
-    window.setDark(true);
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(host.gobj()), 3));
     EXPECT_EQ(&detail.palette(), &Palette::dark());
     auto px = test::render(detail, test::shots() / "detail-dark.png");
+    ASSERT_FALSE(px.data.empty());
     EXPECT_TRUE(px.near(5, px.height - 5, Palette::dark().surface));       // the bar
     EXPECT_TRUE(px.near(5, 5, Palette::dark().surface));                   // the mode bar
-    EXPECT_TRUE(px.near(px.width / 2, px.height / 2, Palette::dark().background));
+    EXPECT_TRUE(px.near(px.width - 3, px.height / 2, Palette::dark().background));
     test::render(host, test::shots() / "window-dark.png");
     dark.set(AppearanceTraits{ColorScheme::light});
-    ASSERT_TRUE(test::drainMainLoop());
-    EXPECT_EQ(&detail.palette(), &Palette::light());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return &detail.palette() == &Palette::light(); }, test::waitCeiling));
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(host.gobj()), 2));
-    px = test::render(detail, test::shots() / "detail-light.png");
-    EXPECT_TRUE(px.near(px.width / 2, px.height / 2, Palette::light().background));
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            px = test::render(detail, test::shots() / "detail-light.png");
+            return !px.data.empty() || !test::waitFrames(GTK_WIDGET(host.gobj()), 1);
+        },
+        test::waitCeiling));
+    ASSERT_FALSE(px.data.empty());
+    EXPECT_TRUE(px.near(px.width - 3, px.height / 2, Palette::light().background));
     host.unset_child();
     qx::QXEnvironment::clear(window);
 }

@@ -57,7 +57,7 @@ std::vector<FamilySidebar::Row> FamilySidebar::rowsOf(ShellState& state) {
 }
 
 FamilySidebar::FamilySidebar(ShellState& state, const Palette& palette)
-    : PaintedBox(Gtk::Orientation::VERTICAL), state_(state), palette_(palette) {
+    : Glib::ObjectBase("OrlenFamilySidebar"), PaintedBox(Gtk::Orientation::VERTICAL), state_(state), palette_(palette) {
     installStyle();
     list_.add_css_class("orlen-family");
     list_.add_css_class("navigation-sidebar");

@@ -13,7 +13,11 @@ constexpr const char* modeTitles[3] = {"All", "Music", "Video"};
 // ---- ModeBar ----
 
 ModeBar::ModeBar(ShellState& state, const Palette& palette, bool showsPicker)
-    : PaintedBox(Gtk::Orientation::HORIZONTAL), state_(state), palette_(palette), showsPicker_(showsPicker) {
+    : Glib::ObjectBase("OrlenModeBar"),
+      PaintedBox(Gtk::Orientation::HORIZONTAL),
+      state_(state),
+      palette_(palette),
+      showsPicker_(showsPicker) {
     inner_.set_margin_start(18);
     inner_.set_margin_end(18);
     inner_.set_margin_top(12);
@@ -101,7 +105,8 @@ void SchemeFollower::check() { apply_(qx::QXEnvironment::of(widget_).colorScheme
 // ---- LibraryDetail ----
 
 LibraryDetail::LibraryDetail(ShellState& state, bool showsModePicker, ArtworkLoader* loader, MusicViews music)
-    : PaintedBox(Gtk::Orientation::VERTICAL),
+    : Glib::ObjectBase("OrlenLibraryDetail"),
+      PaintedBox(Gtk::Orientation::VERTICAL),
       state_(state),
       palette_(&Palette::light()),
       modeBar_(state, *palette_, showsModePicker),
@@ -164,7 +169,8 @@ LibraryWindow::LibraryWindow(ShellState& state, ArtworkLoader* loader, MusicView
     set_shrink_start_child(false);
     set_position(sidebarIdeal);
 
-    search_.set_placeholder_text("Search all libraries");
+    // (The entry's own setter asks for a GtkEntry, which the search entry is not.)
+    g_object_set(search_.gobj(), "placeholder-text", "Search all libraries", nullptr);
     search_.set_hexpand(true);
     search_.set_margin(8);
     search_.set_text(state_.search.get());

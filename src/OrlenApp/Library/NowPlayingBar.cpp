@@ -78,7 +78,8 @@ bool NowPlayingBar::showsTransport(const ShellState& state) {
 }
 
 NowPlayingBar::NowPlayingBar(ShellState& state, const Palette& palette, ArtworkLoader* loader, MusicViews music)
-    : PaintedBox(Gtk::Orientation::HORIZONTAL, 13),
+    : Glib::ObjectBase("OrlenNowPlayingBar"),
+      PaintedBox(Gtk::Orientation::HORIZONTAL, 13),
       state_(state),
       palette_(palette),
       loader_(loader),

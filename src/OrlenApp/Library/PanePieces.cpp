@@ -67,7 +67,7 @@ void PaintedBox::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
 }
 
-PaneDivider::PaneDivider() {
+PaneDivider::PaneDivider() : Glib::ObjectBase("OrlenPaneDivider") {
     set_size_request(-1, 1);
     set_hexpand(true);
 }

@@ -1,6 +1,8 @@
 #include "Library/Shelf.hpp"
 
 #include <gtk/gtk.h>
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/noselection.h>
@@ -20,11 +22,16 @@ Glib::RefPtr<Gtk::SelectionModel> noSelection(GListModel* model) {
     return Glib::wrap(GTK_SELECTION_MODEL(gtk_no_selection_new(model)), false);
 }
 
+// Cells are sized when made: the grid counts its columns from them before any is bound.
 Glib::RefPtr<Gtk::SignalListItemFactory> cellFactory(ShellState& state, ArtworkLoader* loader,
+                                                     std::function<void(EntryCell&)> setup,
                                                      std::function<void(EntryCell&, unsigned)> bind) {
     auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([&state, loader](const Glib::RefPtr<Gtk::ListItem>& li) {
-        li->set_child(*Gtk::make_managed<EntryCell>(state, loader));
+    factory->signal_setup().connect([&state, loader, setup = std::move(setup)](const Glib::RefPtr<Gtk::ListItem>& li) {
+        auto* cell = Gtk::make_managed<EntryCell>(state, loader);
+        cell->set_size_request(int(Shelf::tileWidth), -1);
+        if (setup) setup(*cell);
+        li->set_child(*cell);
         li->set_activatable(false);
     });
     factory->signal_bind().connect([bind = std::move(bind)](const Glib::RefPtr<Gtk::ListItem>& li) {
@@ -85,10 +92,10 @@ void PaneGrid::installStyle() {
     css->load_from_data(
         "listview.orlen-shelf-row, gridview.orlen-pane-grid { background: none; }\n"
         "listview.orlen-shelf-row { padding: 0 18px; }\n"
-        "listview.orlen-shelf-row > row { padding: 0; background: none; outline: none; }\n"
+        "listview.orlen-shelf-row > row { padding: 0; margin: 0; border: none; background: none; }\n"
         "gridview.orlen-pane-grid { padding: 0 9px; }\n"
         "gridview.orlen-pane-grid.orlen-pane-grid-alone { padding-top: 18px; }\n"
-        "gridview.orlen-pane-grid > child { padding: 0; background: none; outline: none; }\n"
+        "gridview.orlen-pane-grid > child { padding: 0; margin: 0; border: none; background: none; }\n"
         "scrolledwindow.orlen-pane-scroll, scrolledwindow.orlen-pane-scroll > viewport { background: none; }\n");
     Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -96,22 +103,52 @@ void PaneGrid::installStyle() {
 Gtk::GridView* PaneGrid::make(GListModel* model, ShellState& state, ArtworkLoader* loader,
                               std::function<void(EntryCell&, unsigned)> bind) {
     installStyle();
-    auto* grid = Gtk::make_managed<Gtk::GridView>(
-        noSelection(model), cellFactory(state, loader, [bind = std::move(bind)](EntryCell& cell, unsigned at) {
-            // Columns 18 apart (9 each side, and 9 more of the grid's own
-            // padding at the edges), rows 22 apart.
-            cell.set_size_request(int(Shelf::tileWidth), -1);
-            cell.set_margin_start(9);
-            cell.set_margin_end(9);
-            cell.set_margin_bottom(22);
-            bind(cell, at);
-        }));
+    auto* grid = Gtk::make_managed<PaneGridView>(
+        noSelection(model), cellFactory(
+                                state, loader,
+                                [](EntryCell& cell) {
+                                    // Columns 18 apart (9 each side, and 9 more of the
+                                    // grid's own padding at the edges), rows 22 apart.
+                                    cell.set_margin_start(9);
+                                    cell.set_margin_end(9);
+                                    cell.set_margin_bottom(22);
+                                },
+                                std::move(bind)));
     grid->add_css_class("orlen-pane-grid");
-    grid->set_min_columns(1);
-    grid->set_max_columns(64);
     grid->set_single_click_activate(false);
     grid->set_vexpand(true);
     return grid;
+}
+
+PaneGridView::PaneGridView(const Glib::RefPtr<Gtk::SelectionModel>& model,
+                           const Glib::RefPtr<Gtk::ListItemFactory>& factory)
+    : Glib::ObjectBase("OrlenPaneGridView"), Gtk::GridView(model, factory) {
+    set_min_columns(1);
+    set_max_columns(1);
+}
+
+void PaneGridView::size_allocate_vfunc(int width, int height, int baseline) {
+    // `width` is inside the grid's 9 px padding, so (W - 18) / 186 columns of
+    // the full width W is width / 186; whatever the theme pads around each
+    // cell widens the pitch so that the tiles keep their 168 px.
+    const int pitch = int(Shelf::tileWidth + Shelf::spacing) + themePadding_;
+    const auto columns = guint(std::clamp(width / std::max(pitch, 1), 1, 64));
+    if (columns != get_max_columns()) {
+        set_max_columns(columns);
+        set_min_columns(columns);
+    }
+    Gtk::GridView::size_allocate_vfunc(width, height, baseline);
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+        auto* cell = child->get_first_child();
+        if (!cell || !child->get_visible()) continue;
+        const int padding =
+            std::max(0, child->get_width() - cell->get_width() - cell->get_margin_start() - cell->get_margin_end());
+        if (padding != themePadding_) {
+            themePadding_ = padding;
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &PaneGridView::queue_resize));
+        }
+        break;
+    }
 }
 
 // ---- Shelf ----
@@ -154,7 +191,7 @@ Shelf::Shelf(ShelfID id, std::vector<UnifiedItem> items, ShellState& state, cons
     append(header_);
 
     model_ = PositionModel::create();
-    auto factory = cellFactory(state, loader, [this](EntryCell& cell, unsigned at) { bind(cell, at); });
+    auto factory = cellFactory(state, loader, {}, [this](EntryCell& cell, unsigned at) { bind(cell, at); });
     list_ = Gtk::make_managed<Gtk::ListView>(noSelection(model_), factory);
     list_->set_orientation(Gtk::Orientation::HORIZONTAL);
     list_->add_css_class("orlen-shelf-row");
@@ -194,7 +231,6 @@ void Shelf::restyle() {
 
 void Shelf::bind(EntryCell& cell, unsigned position) {
     if (position >= entries_.size()) return;
-    cell.set_size_request(int(tileWidth), -1);
     cell.set_margin_start(position == 0 ? 0 : int(spacing));
     cell.showEntry(entries_[position], palette_, id_.ratio());
 }

@@ -129,6 +129,19 @@ private:
     Gtk::GridView* grid_ = nullptr;
 };
 
+// A grid view that keeps as many columns as 168 px tiles fit with 18 px
+// between them and 18 px in from both sides.
+class PaneGridView : public Gtk::GridView {
+public:
+    PaneGridView(const Glib::RefPtr<Gtk::SelectionModel>& model, const Glib::RefPtr<Gtk::ListItemFactory>& factory);
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    int themePadding_ = 0;
+};
+
 // The library's lazy adaptive grids: one column per 168 px tile or more,
 // 18 px between columns, 22 px between rows, 18 px in from both sides.
 struct PaneGrid {

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
 #include "Library/ItemTile.hpp"
@@ -92,8 +94,10 @@ Gtk::Widget* column(const Palette& palette, const std::vector<ShelfEntry>& rows,
 class Host : public Gtk::Widget {
 public:
     Host() : Glib::ObjectBase("OrlenShelfPreviewHost") {}
-    ~Host() override {
+    ~Host() override { release(); }
+    void release() {
         if (child_) child_->unparent();
+        child_ = nullptr;
     }
     void hold(Gtk::Widget& child) {
         child_ = &child;
@@ -193,8 +197,9 @@ std::vector<std::string> ShelfPreview::renderPNG(const std::string& path) {
     host->layout();
 
     auto frame = qx::QXRender::pixels(width, height, 1, [&](Gtk::Snapshot& snap) {
-        gtk_widget_snapshot_child(GTK_WIDGET(host->gobj()), sheet->gobj(), snap.gobj());
+        gtk_widget_snapshot_child(GTK_WIDGET(host->gobj()), GTK_WIDGET(sheet->gobj()), snap.gobj());
     });
+    host->release();
     window.set_visible(false);
     writeChecked(frame, path);
     return titles;
