@@ -93,7 +93,6 @@ NowPlayingBar::NowPlayingBar(ShellState& state, const Palette& palette, ArtworkL
     square_->set_valign(Gtk::Align::CENTER);
     append(*square_);
     title_.set_xalign(0);
-    title_.set_wrap(true);
     subtitle_.set_xalign(0);
     text_.set_valign(Gtk::Align::CENTER);
     text_.append(title_);
