@@ -95,7 +95,8 @@ int main() {
     // The pane.
     Gtk::Window paneWindow;
     paneWindow.set_default_size(1600, 1000);
-    LibraryWindow pane(shell, nullptr);
+    // Owned by its window, as the main window owns it.
+    auto& pane = *Gtk::make_managed<LibraryWindow>(shell, nullptr);
     paneWindow.set_child(pane);
     paneWindow.set_visible(true);
     MainQueue::runUntil([&] { return shell.items().size() == std::size_t(sources * perSource); }, 30);
@@ -109,8 +110,9 @@ int main() {
     }
     pane.searchField().set_text("");
     settle(paneWindow);
-    auto adj = pane.detail().grid().get_vadjustment();
-    const double gridScroll = scrollP95(paneWindow, [&] { adj->set_value(adj->get_value() + 120); });
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(pane.detail().grid().gobj());
+    const double gridScroll =
+        scrollP95(paneWindow, [&] { gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 120); });
     paneWindow.set_visible(false);
 
     // The peers: a filtered list of the same titles, and a grid of labels.
@@ -156,8 +158,9 @@ int main() {
     gridWindow.set_child(*gridScrollWin);
     gridWindow.set_visible(true);
     settle(gridWindow);
-    auto labelAdj = gridScrollWin->get_vadjustment();
-    const double labelScroll = scrollP95(gridWindow, [&] { labelAdj->set_value(labelAdj->get_value() + 120); });
+    GtkAdjustment* labelAdj = gtk_scrolled_window_get_vadjustment(gridScrollWin->gobj());
+    const double labelScroll = scrollP95(
+        gridWindow, [&] { gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120); });
     gridWindow.set_visible(false);
 
     // The shelf preview.
