@@ -101,6 +101,13 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"hand.tap", QX_SVG("<circle cx='10' cy='6' r='3.2'/><path d='M10 6v8.5l-2-1.8a1.6 1.6 0 0 0-2.3 2.2"
                             "l3.8 5.1h8l1.3-6.2-5.8-1.3V6'/>")},
         {"arrow.turn.down.right", QX_SVG("<path d='M5 4v7a4 4 0 0 0 4 4h10'/><path d='M15 11l4 4-4 4'/>")},
+        {"pause.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
+                       "<path fill='#000' d='M6.5 4.5h4v15h-4zM13.5 4.5h4v15h-4z'/></svg>"},
+        {"person.2", QX_SVG("<circle cx='9' cy='8' r='3.2'/><path d='M3 19.5c0-3.5 2.7-5.5 6-5.5s6 2 6 5.5'/>"
+                            "<circle cx='16.5' cy='8.5' r='2.6'/><path d='M16.5 13.5c2.6 0 4.5 1.7 4.5 4.5'/>")},
+        {"text.badge.questionmark", QX_SVG("<path d='M3 6h9M3 11h7M3 16h9'/>"
+                                           "<path d='M15.5 9.5a2.5 2.5 0 1 1 3.4 2.3c-.8.4-1.4 1-1.4 1.9v.8'/>"
+                                           "<path d='M17.5 18v.2'/>")},
         {"appletvremote.gen4", QX_SVG("<rect x='7.5' y='2' width='9' height='20' rx='3'/>"
                                       "<circle cx='12' cy='7' r='2.6'/><path d='M10 13.5v.1M14 13.5v.1M14 17v.1'/>")},
         // The clamshell window's off-ramps and warning.

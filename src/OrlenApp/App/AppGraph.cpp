@@ -17,6 +17,7 @@
 #include "Home/HomeGridKeys.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Library/AttentionView.hpp"
+#include "Library/LibraryWindow.hpp"
 #include "Mesh/LibrarySharing.hpp"
 #include "Home/TopShelfHome.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
@@ -154,6 +155,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         return shelf;
     });
     panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
+    artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
+    panes_->librarySurface = [this](bool detail) -> Gtk::Widget* {
+        if (detail) return Gtk::make_managed<LibraryDetail>(shell_, false, artwork_.get());
+        return Gtk::make_managed<LibraryWindow>(shell_, artwork_.get());
+    };
 }
 
 Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }

@@ -30,6 +30,8 @@
 #include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
+#include "Library/ArtworkLoader.hpp"
+#include "Platform/HttpClient.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -119,6 +121,9 @@ private:
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};
     std::unique_ptr<AppPanes> panes_;
+    // The library pane's pictures.
+    HttpClient artworkHttp_;
+    std::unique_ptr<ArtworkLoader> artwork_;
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
     AppActions actions_;

@@ -38,7 +38,9 @@ public:
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
     Gtk::Widget* topShelfHome(const Palette& palette) override { return shelf_(palette); }
-    Gtk::Widget* library(bool detail) override { return fallback_.library(detail); }
+    Gtk::Widget* library(bool detail) override {
+        return librarySurface ? librarySurface(detail) : fallback_.library(detail);
+    }
     Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
     Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
     Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
@@ -46,6 +48,8 @@ public:
 
     // Makes the attention sheet's content each time it is shown.
     std::function<Gtk::Widget*()> attentionSheet;
+    // Makes the household library pane (the detail column alone beside the rail).
+    std::function<Gtk::Widget*(bool detail)> librarySurface;
 
 private:
     RootPanes& fallback_;

@@ -1,5 +1,6 @@
 #include "Library/LibraryTile.hpp"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -61,11 +62,16 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     insert_action_group("tile", actions_);
     signal_clicked().connect([this] { run("click"); });
 
-    popover_.set_parent(*this);
+    // The menu hangs from the tile only while it is open: a tile that a list
+    // drops is finalised with no child of its own left.
     popover_.set_has_arrow(false);
+    popover_.signal_closed().connect([this] {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &LibraryTile::releaseMenu));
+    });
     secondary_ = Gtk::GestureClick::create();
     secondary_->set_button(GDK_BUTTON_SECONDARY);
     secondary_->signal_pressed().connect([this](int, double x, double y) {
+        if (!popover_.get_parent()) popover_.set_parent(*this);
         popover_.set_menu_model(menuModel());
         Gdk::Rectangle at(int(x), int(y), 1, 1);
         popover_.set_pointing_to(at);
@@ -74,7 +80,13 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     add_controller(secondary_);
 }
 
-LibraryTile::~LibraryTile() { popover_.unparent(); }
+LibraryTile::~LibraryTile() {
+    if (popover_.get_parent()) popover_.unparent();
+}
+
+void LibraryTile::releaseMenu() {
+    if (popover_.get_parent() && !popover_.get_visible()) popover_.unparent();
+}
 
 Glib::RefPtr<Gio::Menu> LibraryTile::menuModel() const {
     auto menu = Gio::Menu::create();
@@ -88,6 +100,7 @@ Glib::RefPtr<Gio::Menu> LibraryTile::menuModel() const {
 }
 
 void LibraryTile::popupMenu() {
+    if (!popover_.get_parent()) popover_.set_parent(*this);
     popover_.set_menu_model(menuModel());
     Gdk::Rectangle at(get_width() / 2, get_height() / 2, 1, 1);
     popover_.set_pointing_to(at);

@@ -55,6 +55,9 @@ protected:
     ShellState& state_;
 
 private:
+    // Unhooks the closed menu from the tile.
+    void releaseMenu();
+
     ArtworkBlock art_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, rowSpacing};
     Gtk::Label title_;
