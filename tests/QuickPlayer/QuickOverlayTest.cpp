@@ -33,6 +33,9 @@
 namespace orlen {
 namespace {
 
+// The toolkit's test accessibility back end keeps the labels the controls
+// set, so that they can be read back (read when the toolkit starts).
+const bool accessible = (setenv("GTK_A11Y", "test", 1), true);
 const bool displayUp = test::WmDisplay::forThisProgram();
 using Kind = QuickKeyMap::Action::Kind;
 const std::string minus = "\u2212";
@@ -288,13 +291,18 @@ protected:
 
     // The widget below `root` whose accessible label is `label`.
     static Gtk::Widget* byLabel(Gtk::Widget& root, const std::string& label) {
-        if (!gtk_test_accessible_check_property(GTK_ACCESSIBLE(root.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                                label.c_str()))
-            return &root;
+        auto* accessible = GTK_ACCESSIBLE(root.gobj());
+        if (gtk_test_accessible_has_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL)) {
+            char* mismatch = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+            g_free(mismatch);
+            if (!mismatch) return &root;
+        }
         for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
             if (auto* found = byLabel(*child, label)) return found;
         return nullptr;
     }
+    // A click as the button reports it.
+    static void click(Gtk::Button& b) { g_signal_emit_by_name(b.gobj(), "clicked"); }
     Gtk::Button* button(const std::string& label) { return dynamic_cast<Gtk::Button*>(byLabel(*overlay, label)); }
     std::string symbol(const std::string& label) {
         auto* b = button(label);
@@ -446,7 +454,7 @@ TEST_F(QuickOverlayView, ButtonsActThroughTheControllerAndGiveTheKeyboardBack) {
     auto* time = button("Time left. Click for the total");
     ASSERT_TRUE(time);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(time->get_child())->get_text(), Glib::ustring(minus + "1:00"));
-    time->activate();
+    click(*time);
     settle();
     EXPECT_FALSE(model->showRemaining.get());
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(time->get_child())->get_text(), "1:10");
@@ -456,7 +464,7 @@ TEST_F(QuickOverlayView, ButtonsActThroughTheControllerAndGiveTheKeyboardBack) {
                               "Mute (M)", "Full screen (F)"}) {
         auto* b = button(label);
         ASSERT_TRUE(b) << label;
-        b->activate();
+        click(*b);
     }
     ASSERT_EQ(fake->performed.size(), 5u);
     EXPECT_EQ(fake->performed[0], QuickKeyMap::Action::seek(-10));
@@ -473,17 +481,17 @@ TEST_F(QuickOverlayView, ButtonsActThroughTheControllerAndGiveTheKeyboardBack) {
     ASSERT_EQ(model->interactive.size(), 3u);  // pill, chip, Play Again
     EXPECT_TRUE(overlay->chipShown());
     ASSERT_TRUE(button("Start Over"));
-    button("Start Over")->activate();
+    click(*button("Start Over"));
     EXPECT_EQ(fake->calls.back(), "startOver");
     ASSERT_TRUE(button("Play Again"));
-    button("Play Again")->activate();
+    click(*button("Play Again"));
     EXPECT_EQ(fake->performed.back().kind, Kind::playPause);
 
     // With the controller gone a click does nothing at all.
     fake->performed.clear();
     fake->focused = 0;
     model->controller.reset();
-    button("Play or pause (Space)")->activate();
+    click(*button("Play or pause (Space)"));
     EXPECT_TRUE(fake->performed.empty());
     EXPECT_EQ(fake->focused, 0);
 }
@@ -627,13 +635,17 @@ TEST_F(QuickOverlayView, TheVolumeSliderSetsWholePercents) {
     focusWindow();
     auto& slider = *overlay->pill().slider;
     ASSERT_TRUE(slider.get_child_visible());
+    moveTo(slider, slider.get_width() * 0.4, 8);
     moveTo(slider, slider.get_width() * 0.5, 8);
     button1(true);
     moveTo(slider, -30, 8);
     button1(false);
-    ASSERT_GE(fake->calls.size(), 2u);
-    EXPECT_EQ(fake->calls.front(), "setVolume(50)");
-    EXPECT_EQ(fake->calls.back(), "setVolume(0)");
+    std::vector<std::string> volumes;
+    for (const auto& call : fake->calls)
+        if (call.starts_with("setVolume")) volumes.push_back(call);
+    ASSERT_GE(volumes.size(), 2u);
+    EXPECT_EQ(volumes.front(), "setVolume(50)");
+    EXPECT_EQ(volumes.back(), "setVolume(0)");
 }
 
 }  // namespace

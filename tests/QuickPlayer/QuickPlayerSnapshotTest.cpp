@@ -164,6 +164,14 @@ TEST_F(QuickPlayerSnapshotRun, NineStatesOnTheGreyGradientThenOverAFrame) {
     EXPECT_GT(big.width(), 300);
     EXPECT_GT(big.height(), 200);
 
+    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS")) {
+        // The pictures as the user would look at them.
+        std::filesystem::copy(out, std::filesystem::path(keep) / "quick-snapshots",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(withFrame, std::filesystem::path(keep) / "quick-snapshots-framed",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+
     // A frame path that does not exist draws as no frame at all.
     auto missing = folder / "missing";
     ASSERT_EQ(snapshot(missing, folder / "no-such.png"), 0) << stderrText.str();

@@ -45,6 +45,11 @@ void QuickOverlayStyle::install() {
     display->set_data("orlen-quick-overlay-style", reinterpret_cast<void*>(1));
 }
 
+void unparentChildren(Gtk::Widget& widget) {
+    if (!widget.gobj()) return;  // already finalized
+    while (auto* child = widget.get_first_child()) child->unparent();
+}
+
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
 }
@@ -90,9 +95,10 @@ void QuickSymbolView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 QuickCard::QuickCard(Gtk::Widget& child, Insets insets, double radius, std::optional<qx::QXColor> solid)
     : Glib::ObjectBase("OrlenQuickCard"), child_(child), insets_(insets), radius_(radius), solid_(solid) {
     child_.set_parent(*this);
+    signal_destroy().connect([this] { unparentChildren(*this); });
 }
 
-QuickCard::~QuickCard() { child_.unparent(); }
+QuickCard::~QuickCard() { unparentChildren(*this); }
 
 void QuickCard::setSolid(std::optional<qx::QXColor> solid) {
     solid_ = solid;
@@ -153,11 +159,15 @@ QuickPressStyle::QuickPressStyle(Gtk::Widget& label)
           return press_.moving(now);
       }) {
     child_.set_parent(*this);
+    signal_destroy().connect([this] {
+        driver_.stop();
+        unparentChildren(*this);
+    });
 }
 
 QuickPressStyle::~QuickPressStyle() {
     driver_.stop();
-    child_.unparent();
+    unparentChildren(*this);
 }
 
 void QuickPressStyle::setPressed(bool pressed) {

@@ -31,6 +31,11 @@ struct QuickOverlayStyle {
     static void install();
 };
 
+// Takes every child out of a hand-made container. Such a container calls it
+// when it is destroyed (before the toolkit finalizes it, which is earlier
+// than its C++ destructor runs for a managed widget) and in its destructor.
+void unparentChildren(Gtk::Widget& widget);
+
 // Sets the name assistive tools read for `widget`.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 

@@ -917,12 +917,15 @@ void QuickPlayerController::selectAudio(std::optional<std::int64_t> id) {
     if (!lane_) return;
     std::string value = id ? std::to_string(*id) : "no";
     lane_->run([value](MPVEngine& e) { e.set("aid", value); });
+    // The lane is serial: the lists read next show the new choice.
+    refreshTracks();
 }
 
 void QuickPlayerController::selectSub(std::optional<std::int64_t> id) {
     if (!lane_) return;
     std::string value = id ? std::to_string(*id) : "no";
     lane_->run([value](MPVEngine& e) { e.set("sid", value); });
+    refreshTracks();
 }
 
 void QuickPlayerController::jumpToChapter(std::size_t index) {

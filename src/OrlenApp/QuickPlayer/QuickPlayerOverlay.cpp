@@ -212,11 +212,10 @@ bool QuickPlayerOverlay::showsSpeed(double speed) { return std::fabs(speed - 1) 
 // ----- the pill
 
 QuickControlPill::QuickControlPill() : Glib::ObjectBase("OrlenQuickControlPill") {
+    signal_destroy().connect([this] { unparentChildren(*this); });
 }
 
-QuickControlPill::~QuickControlPill() {
-    for (auto* c : children()) c->unparent();
-}
+QuickControlPill::~QuickControlPill() { unparentChildren(*this); }
 
 std::vector<Gtk::Widget*> QuickControlPill::children() const {
     std::vector<Gtk::Widget*> out;
@@ -345,11 +344,11 @@ void QuickControlPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 // ----- the overlay
 
 QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, const ShortcutStore* shortcuts,
-                                       std::function<qx::QXColor()> playColor)
+                                       std::function<qx::QXColor()> playColorSource)
     : Glib::ObjectBase("OrlenQuickPlayerOverlay"),
       model_(std::move(model)),
       shortcuts_(shortcuts),
-      playColor_(std::move(playColor)),
+      playColor_(std::move(playColorSource)),
       controls_(model_->controlsVisible.get() ? 1 : 0),
       driver_(*this, [this](double now) {
           queue_allocate();
@@ -513,13 +512,18 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
 
     for (auto* w : layers()) w->set_parent(*this);
     changed_ = model_->changed.connect([this] { refresh(); });
+    signal_destroy().connect([this] {
+        changed_.disconnect();
+        driver_.stop();
+        unparentChildren(*this);
+    });
     refresh();
 }
 
 QuickPlayerOverlay::~QuickPlayerOverlay() {
     changed_.disconnect();
     driver_.stop();
-    for (auto* w : layers()) w->unparent();
+    unparentChildren(*this);
 }
 
 std::vector<Gtk::Widget*> QuickPlayerOverlay::layers() const {
@@ -543,10 +547,8 @@ Gtk::Button& QuickPlayerOverlay::iconButton(const std::string& symbol, double si
 
 void QuickPlayerOverlay::setIcon(Gtk::Button& button, const std::string& symbol, const std::string& help) {
     if (auto* glyph = static_cast<QuickSymbolView*>(button.get_data(symbolKey))) glyph->setName(symbol);
-    if (button.get_tooltip_text() != Glib::ustring(help)) {
-        button.set_tooltip_text(help);
-        setAccessibleLabel(button, help);
-    }
+    if (button.get_tooltip_text() != Glib::ustring(help)) button.set_tooltip_text(help);
+    setAccessibleLabel(button, help);
 }
 
 std::string QuickPlayerOverlay::symbolOf(Gtk::Button& button) const {

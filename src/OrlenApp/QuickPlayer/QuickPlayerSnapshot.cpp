@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "OrlenApp/QuickPlayer/QuickOverlayPieces.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
 #include "Platform/AtomicFile.hpp"
 
@@ -53,7 +54,7 @@ QuickSnapshotCanvas::QuickSnapshotCanvas(double width, double height, Glib::RefP
     set_overflow(Gtk::Overflow::HIDDEN);
 }
 
-QuickSnapshotCanvas::~QuickSnapshotCanvas() { overlay_.unparent(); }
+QuickSnapshotCanvas::~QuickSnapshotCanvas() { unparentChildren(*this); }
 
 void QuickSnapshotCanvas::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                         int& minimumBaseline, int& naturalBaseline) const {

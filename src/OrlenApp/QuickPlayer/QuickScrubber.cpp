@@ -94,6 +94,7 @@ QuickScrubber::QuickScrubber(std::shared_ptr<QuickPlayerModel> model, qx::QXColo
     bubble_ = Gtk::make_managed<QuickPreviewBubble>();
     bubble_->set_parent(*this);
     bubble_->set_child_visible(false);
+    signal_destroy().connect([this] { unparentChildren(*this); });
 
     motion_ = Gtk::EventControllerMotion::create();
     motion_->signal_enter().connect([this](double x, double) { hover(x); });
@@ -117,9 +118,7 @@ QuickScrubber::QuickScrubber(std::shared_ptr<QuickPlayerModel> model, qx::QXColo
     add_controller(drag_);
 }
 
-QuickScrubber::~QuickScrubber() {
-    if (bubble_) bubble_->unparent();
-}
+QuickScrubber::~QuickScrubber() { unparentChildren(*this); }
 
 double QuickScrubber::played(double position, double duration) {
     if (!(duration > 0)) return 0;
