@@ -101,13 +101,63 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"hand.tap", QX_SVG("<circle cx='10' cy='6' r='3.2'/><path d='M10 6v8.5l-2-1.8a1.6 1.6 0 0 0-2.3 2.2"
                             "l3.8 5.1h8l1.3-6.2-5.8-1.3V6'/>")},
         {"arrow.turn.down.right", QX_SVG("<path d='M5 4v7a4 4 0 0 0 4 4h10'/><path d='M15 11l4 4-4 4'/>")},
-        {"pause.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
-                       "<path fill='#000' d='M6.5 4.5h4v15h-4zM13.5 4.5h4v15h-4z'/></svg>"},
         {"person.2", QX_SVG("<circle cx='9' cy='8' r='3.2'/><path d='M3 19.5c0-3.5 2.7-5.5 6-5.5s6 2 6 5.5'/>"
                             "<circle cx='16.5' cy='8.5' r='2.6'/><path d='M16.5 13.5c2.6 0 4.5 1.7 4.5 4.5'/>")},
         {"text.badge.questionmark", QX_SVG("<path d='M3 6h9M3 11h7M3 16h9'/>"
                                            "<path d='M15.5 9.5a2.5 2.5 0 1 1 3.4 2.3c-.8.4-1.4 1-1.4 1.9v.8'/>"
                                            "<path d='M17.5 18v.2'/>")},
+        // The Quick Player's controls and messages.
+#define QX_FILLED(body) "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>" body "</svg>"
+#define QX_SPEAKER "<path fill='#000' d='M2.5 9h4l5-4.5v15l-5-4.5h-4z'/>"
+#define QX_WAVE(d) "<path d='" d "' fill='none' stroke='#000' stroke-width='2' stroke-linecap='round'/>"
+        {"speaker.wave.1.fill", QX_FILLED(QX_SPEAKER QX_WAVE("M14.5 9.5a3.5 3.5 0 0 1 0 5"))},
+        {"speaker.wave.2.fill", QX_FILLED(QX_SPEAKER QX_WAVE("M14.5 9.5a3.5 3.5 0 0 1 0 5")
+                                              QX_WAVE("M17 7a7 7 0 0 1 0 10"))},
+        {"speaker.wave.3.fill", QX_FILLED(QX_SPEAKER QX_WAVE("M14.5 9.5a3.5 3.5 0 0 1 0 5")
+                                              QX_WAVE("M17 7a7 7 0 0 1 0 10") QX_WAVE("M19.5 4.5a10.5 10.5 0 0 1 0 15"))},
+        {"pause.fill", QX_FILLED("<path fill='#000' d='M6 4.5h4v15H6zM14 4.5h4v15h-4z'/>")},
+#define QX_BACK "<path d='M5.2 8.5A8 8 0 1 1 4 12.5' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round'/>" \
+                "<path fill='#000' d='M3.2 4.2l2.9 5.6 4.6-4.1z'/>"
+#define QX_AHEAD "<path d='M18.8 8.5A8 8 0 1 0 20 12.5' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round'/>" \
+                 "<path fill='#000' d='M20.8 4.2l-2.9 5.6-4.6-4.1z'/>"
+#define QX_SECONDS(n) "<text x='12' y='16' font-family='sans-serif' font-weight='bold' font-size='8' " \
+                      "text-anchor='middle' fill='#000'>" n "</text>"
+        {"gobackward", QX_FILLED(QX_BACK)},
+        {"goforward", QX_FILLED(QX_AHEAD)},
+        {"gobackward.10", QX_FILLED(QX_BACK QX_SECONDS("10"))},
+        {"gobackward.15", QX_FILLED(QX_BACK QX_SECONDS("15"))},
+        {"gobackward.30", QX_FILLED(QX_BACK QX_SECONDS("30"))},
+        {"gobackward.45", QX_FILLED(QX_BACK QX_SECONDS("45"))},
+        {"gobackward.60", QX_FILLED(QX_BACK QX_SECONDS("60"))},
+        {"gobackward.75", QX_FILLED(QX_BACK QX_SECONDS("75"))},
+        {"gobackward.90", QX_FILLED(QX_BACK QX_SECONDS("90"))},
+        {"goforward.10", QX_FILLED(QX_AHEAD QX_SECONDS("10"))},
+        {"goforward.15", QX_FILLED(QX_AHEAD QX_SECONDS("15"))},
+        {"goforward.30", QX_FILLED(QX_AHEAD QX_SECONDS("30"))},
+        {"goforward.45", QX_FILLED(QX_AHEAD QX_SECONDS("45"))},
+        {"goforward.60", QX_FILLED(QX_AHEAD QX_SECONDS("60"))},
+        {"goforward.75", QX_FILLED(QX_AHEAD QX_SECONDS("75"))},
+        {"goforward.90", QX_FILLED(QX_AHEAD QX_SECONDS("90"))},
+        {"captions.bubble.fill", QX_FILLED("<path fill='#000' fill-rule='evenodd' d='M4 4.5h16a1.5 1.5 0 0 1 1.5 1.5v9.5"
+                                           "a1.5 1.5 0 0 1-1.5 1.5h-8.5l-4.5 3.5V17H4a1.5 1.5 0 0 1-1.5-1.5V6A1.5 1.5 0 0 1 4 4.5z"
+                                           "M6.5 10h4.5v1.8H6.5zM13 10h4.5v1.8H13zM6.5 13h11v1.8h-11z'/>")},
+        {"arrow.down.right.and.arrow.up.left", QX_SVG("<path d='M10.5 4.5v6h-6M10.5 10.5 4 4M13.5 19.5v-6h6M13.5 13.5 20 20'/>")},
+        {"pin", QX_SVG("<path d='M9 3.5h6M10 3.5v6l-3.5 4h11L14 9.5v-6M12 13.5V21'/>")},
+        {"arrow.counterclockwise", QX_SVG("<path d='M5 12a7 7 0 1 0 2.1-5'/><path d='M6 3.5v4h4'/>")},
+        {"film.stack", QX_SVG("<rect x='3' y='7' width='15' height='13' rx='2'/><path d='M6 4h15v13'/>"
+                              "<path d='M3 11h15M3 16h15M7 7v13M14 7v13'/>")},
+        {"tortoise.fill", QX_FILLED("<path fill='#000' d='M4 15a8 6.5 0 0 1 14 0zM18.5 13.5h2a1.5 1.5 0 0 0 0-3h-2z"
+                                    "M6 15.5h3V19H6zM13 15.5h3V19h-3z'/>")},
+        {"hare.fill", QX_FILLED("<path fill='#000' d='M5 18c0-4 3-7 7.5-7 .3-3 1.2-6.5 2.5-6.5s1 3.5.3 6.7"
+                                "c2.2.8 4.7 2.8 4.7 5.3 0 .9-.6 1.5-1.5 1.5z'/><circle cx='4.5' cy='15.5' r='1.8' fill='#000'/>")},
+        {"gauge.with.dots.needle.50percent", QX_SVG("<path d='M4 17a8.5 8.5 0 1 1 16 0'/><path d='M12 15V8.5'/>"
+                                                    "<circle cx='6.5' cy='12' r='.4'/><circle cx='17.5' cy='12' r='.4'/>")},
+#undef QX_FILLED
+#undef QX_SPEAKER
+#undef QX_WAVE
+#undef QX_BACK
+#undef QX_AHEAD
+#undef QX_SECONDS
         {"appletvremote.gen4", QX_SVG("<rect x='7.5' y='2' width='9' height='20' rx='3'/>"
                                       "<circle cx='12' cy='7' r='2.6'/><path d='M10 13.5v.1M14 13.5v.1M14 17v.1'/>")},
         // The clamshell window's off-ramps and warning.

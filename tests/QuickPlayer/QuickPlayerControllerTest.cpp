@@ -17,6 +17,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
+#include "MenuKit/OActionMenu.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
@@ -170,6 +171,33 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "controls built"), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "loadfile sent (lane)"), lines.end());
     EXPECT_TRUE(failures.empty());
+}
+
+// The window's controls in a live player: the pill is what the overlay host
+// lets through, and choosing the second audio language in the subtitles
+// menu moves its check mark once the engine's track list has been read again.
+TEST_F(QuickPlayerControllerTest, TheControlsMenuFollowsTheEngine) {
+    auto player = open({clip("languages.mp4")});
+    ASSERT_TRUE(wait([&] { return player->shown() && player->model().audioTracks->size() == 2; }));
+    auto* controls = player->controls();
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(controls->tracksMenu());
+    EXPECT_TRUE(controls->is_ancestor(player->window()));
+    ASSERT_TRUE(wait([&] { return !player->model().interactive.empty(); }));
+
+    auto checked = [&](const std::string& id) {
+        for (const auto& section : controls->tracksMenu()->sections())
+            for (const auto& row : section.actions)
+                if (row.id == id) return row.systemImage == std::optional<std::string>("checkmark");
+        return false;
+    };
+    ASSERT_TRUE(wait([&] { return checked("aud-1"); }));
+    EXPECT_FALSE(checked("aud-2"));
+    for (const auto& section : controls->tracksMenu()->sections())
+        for (const auto& row : section.actions)
+            if (row.id == "aud-2") row.action();
+    ASSERT_TRUE(wait([&] { return checked("aud-2") && !checked("aud-1"); }));
+    EXPECT_TRUE(checked("sub-off"));
 }
 
 // What the user reads when a player cannot start, cannot open anything, or

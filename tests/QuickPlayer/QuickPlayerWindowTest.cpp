@@ -8,6 +8,7 @@
 #include <gtkmm/gestureclick.h>
 #include <set>
 
+#include "FakeQuickActions.hpp"
 #include "MediaEngine/EngineTestSupport.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
@@ -60,18 +61,7 @@ TEST(QuickPlayerKeys, ChordsOfKeyPresses) {
 }
 
 // The controller as the views see it: it records what it is asked.
-class Recorder final : public QuickPlayerActions {
-public:
-    std::shared_ptr<QuickPlayerModel> shared = std::make_shared<QuickPlayerModel>();
-    std::vector<QuickKeyMap::Action> performed;
-    int shows = 0;
-    void perform(const QuickKeyMap::Action& action) override { performed.push_back(action); }
-    void showControls() override { ++shows; }
-    void hide(double) override {}
-    void pointerLeft() override {}
-    void scrolled(double, double) override {}
-    QuickPlayerModel& model() override { return *shared; }
-};
+class Recorder final : public test::FakeQuickActions {};
 
 class QuickPlayerWindowInput : public ::testing::Test {
 protected:

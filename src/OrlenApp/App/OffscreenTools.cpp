@@ -6,6 +6,7 @@
 #include <gtkmm/init.h>
 
 #include "MainWindow/OffscreenShot.hpp"
+#include "QuickPlayer/QuickPlayerSnapshot.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Clock.hpp"
@@ -47,12 +48,32 @@ int snapshotWizard(const std::string& folder) {
     return SiriRemoteWizardView::snapshot(folder, pairing, input, automation, OffscreenShot::write);
 }
 
+// The Quick Player's controls, drawn by the off-screen recipe: each canvas
+// mapped in a hidden host, at twice its size.
+int snapshotQuickPlayer(const std::vector<std::string>& args) {
+    std::optional<std::filesystem::path> frame;
+    if (args.size() > 2) frame = args[2];
+    auto render = [](Gtk::Widget& canvas, int width) -> std::optional<QuickPlayerSnapshot::Picture> {
+        auto drawn = OffscreenShot::renderFrame(canvas, width, true, 0.05);
+        if (!drawn) return std::nullopt;
+        QuickPlayerSnapshot::Picture picture;
+        picture.width = drawn->image.width;
+        picture.height = drawn->image.height;
+        picture.png = OffscreenShot::png(drawn->image).value_or("");
+        return picture;
+    };
+    return QuickPlayerSnapshot::snapshot(args[1], frame, render, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int OffscreenTools::run(const std::vector<std::string>& args) {
     if (args.empty()) return 2;
     if (!gtk_init_check()) {
-        std::cerr << "snapshot: could not render: no display to draw with\n";
+        if (args[0] == "--snapshot-quick-player")
+            std::cerr << "snapshot: could not render " << QuickPlayerSnapshot::firstState << "\n";
+        else
+            std::cerr << "snapshot: could not render: no display to draw with\n";
         return 2;
     }
     Gtk::init_gtkmm_internals();
@@ -63,6 +84,7 @@ int OffscreenTools::run(const std::vector<std::string>& args) {
         return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(Defaults::standard()).second,
                                              OffscreenShot::write);
     }
+    if (args[0] == "--snapshot-quick-player" && args.size() > 1) return snapshotQuickPlayer(args);
     return 2;
 }
 

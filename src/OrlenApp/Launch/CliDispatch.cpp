@@ -126,7 +126,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          [](const Args& args, size_t at) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]});
          }},
-        {{"--snapshot-quick-player"}, Arg::requiredAndOptional, pending("the Quick Player is not part of this build")},
+        {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
+         [](const Args& args, size_t at) -> std::optional<int> {
+             std::vector<std::string> rest{args[at + 1]};
+             if (at + 2 < args.size()) rest.push_back(args[at + 2]);
+             return OrlenMain::runOffscreenTool("--snapshot-quick-player", rest);
+         }},
         {{"--snapshot-wizard"}, Arg::required,
          [](const Args& args, size_t at) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]});

@@ -1,4 +1,6 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
+
+#include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/AppActivation.hpp"
 
 #include <algorithm>
@@ -293,6 +295,12 @@ void QuickPlayerController::start() {
         });
 
     overlay_->setModel(model_);
+    if (!controls_) {
+        auto playColor = services_.playColor;
+        if (!playColor) playColor = [] { return OrlenPlayColorPref::current().solid(); };
+        controls_ = Gtk::make_managed<QuickPlayerOverlay>(model_, services_.shortcuts, std::move(playColor));
+        overlay_->append(*controls_);
+    }
     mark("controls built");
     // The window's surface and renderer are made now, while the engine opens
     // the file on its lane: the renderer's set-up (its shaders, on a software
@@ -909,12 +917,15 @@ void QuickPlayerController::selectAudio(std::optional<std::int64_t> id) {
     if (!lane_) return;
     std::string value = id ? std::to_string(*id) : "no";
     lane_->run([value](MPVEngine& e) { e.set("aid", value); });
+    // The lane is serial: the lists read next show the new choice.
+    refreshTracks();
 }
 
 void QuickPlayerController::selectSub(std::optional<std::int64_t> id) {
     if (!lane_) return;
     std::string value = id ? std::to_string(*id) : "no";
     lane_->run([value](MPVEngine& e) { e.set("sid", value); });
+    refreshTracks();
 }
 
 void QuickPlayerController::jumpToChapter(std::size_t index) {
@@ -1002,6 +1013,10 @@ void QuickPlayerController::saveResume(bool force) {
     if (!identity) return;
     if (model_->eof.get()) services_.resume->finished(identity);
     else services_.resume->record(*identity, *lastPosition_, model_->duration.get(), force);
+}
+
+void QuickPlayerController::focusVideo() {
+    if (video_ && !closing_) video_->grab_focus();
 }
 
 void QuickPlayerController::startOver() {

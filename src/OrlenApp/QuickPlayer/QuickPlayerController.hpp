@@ -30,6 +30,7 @@
 #include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
@@ -77,6 +78,9 @@ public:
         std::function<void(QuickPlayerController&, bool began)> nowPlaying;
         // Keeps the volume the user set (not for bench players).
         std::function<void(double)> saveVolume;
+        // The user's play colour as one solid colour (none: the standard
+        // preferences' "orlen.mark.play").
+        std::function<qx::QXColor()> playColor;
     };
 
     // Builds the window hidden and boots the engine; `files` is not empty.
@@ -100,6 +104,7 @@ public:
     void pointerLeft() override;
     void scrolled(double dx, double dy) override;
     QuickPlayerModel& model() override { return *model_; }
+    void focusVideo() override;
 
     // The heads-up message: shown at once, cleared 0.9 s after the last one.
     static constexpr double hudSeconds = 0.9;
@@ -109,9 +114,9 @@ public:
     // "1×", "1.25×", "1.5×", "0.75×".
     static std::string speedLabel(double speed);
     // Seeks to a fraction of the film (the seek bar); clears the end at once.
-    void seekToFraction(double fraction);
+    void seekToFraction(double fraction) override;
     // The level slider: 0...100, unmuting when raised above 0; no message.
-    void setVolume(double volume);
+    void setVolume(double volume) override;
     // Play or pause from outside (the desktop's media keys); playing at the
     // end starts over.
     void setPaused(bool paused) override;
@@ -119,7 +124,7 @@ public:
     void raise() override;
     // The pointer over the seek bar at a fraction (none: it left); the
     // controls stay while it is there.
-    void hoverScrubber(std::optional<double> fraction);
+    void hoverScrubber(std::optional<double> fraction) override;
     // The window stopped being the active one.
     void resignedActive();
     // The subtitles' bottom margin in the engine's scaled pixels: 22, or
@@ -135,17 +140,17 @@ public:
     std::int64_t timingSinceStartMs() const;
 
     // Tracks, chapters, subtitles and Float on Top.
-    void selectAudio(std::optional<std::int64_t> id);
-    void selectSub(std::optional<std::int64_t> id);
-    void jumpToChapter(std::size_t index);
-    void addSubtitleFile();
+    void selectAudio(std::optional<std::int64_t> id) override;
+    void selectSub(std::optional<std::int64_t> id) override;
+    void jumpToChapter(std::size_t index) override;
+    void addSubtitleFile() override;
     // Adds a subtitle file and selects it (what the chooser does once a file is picked).
     void addSubtitle(const std::filesystem::path& file);
     void refreshTracks();
-    void toggleFloat();
-    bool floatAvailable();
+    void toggleFloat() override;
+    bool floatAvailable() override;
     // Resume points.
-    void startOver();
+    void startOver() override;
     void saveResume(bool force);
     std::optional<std::string> resumeIdentity(const std::optional<std::filesystem::path>& file) const;
 
@@ -157,6 +162,8 @@ public:
     bool failed() const { return failed_; }
     bool isBench() const { return isBench_; }
     QuickPlayerWindow& window() { return *window_; }
+    // The on-screen controls, once started.
+    QuickPlayerOverlay* controls() { return controls_; }
     const std::shared_ptr<QuickPlayerModel>& sharedModel() const { return model_; }
     const std::shared_ptr<QuickGLSession>& session() const { return session_; }
     const std::vector<std::filesystem::path>& files() const { return files_; }
@@ -210,6 +217,7 @@ private:
     QuickVideoView* video_ = nullptr;
     QuickContainerView* container_ = nullptr;
     QuickOverlayHost* overlay_ = nullptr;
+    QuickPlayerOverlay* controls_ = nullptr;
     std::shared_ptr<QuickGLSession> session_;
     std::unique_ptr<QuickEngineLane> lane_;
     std::shared_ptr<EarlyStart> early_;
