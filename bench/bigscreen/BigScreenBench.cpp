@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
+#include <X11/extensions/Xrandr.h>
 
 #include "OrlenApp/Television/BigScreenCard.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
@@ -16,6 +17,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/BenchStats.hpp"
+#include "support/TelevisionWindows.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -31,11 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 const ScreenRect kTv{1920, 0, 1280, 720};
 
-bool xrandr(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/xrandr"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::run(argv).status == 0;
-}
+using bench::plainWindow;
+using bench::xrandr;
 
 std::string edid(const std::string& name, std::uint8_t serial) {
     std::string e(128, '\0');
@@ -55,38 +54,26 @@ void connector(const fs::path& drm, const std::string& name, const char* enabled
     std::ofstream(drm / name / "edid", std::ios::binary) << bytes;
 }
 
-bool onTv(GtkWindow* w) { return gtk_window_is_fullscreen(w) && WindowPlacement::frame(w) == kTv; }
-
-GtkWindow* window() {
-    auto* w = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_child(w, gtk_label_new("Orlen"));
-    gtk_window_set_default_size(w, 900, 600);
-    gtk_widget_set_visible(GTK_WIDGET(w), true);
-    MainQueue::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(w)) && WindowPlacement::position(w); }, 10);
-    return w;
-}
-
-void leave(GtkWindow* w) {
-    gtk_window_unfullscreen(w);
-    MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 5);
-    WindowPlacement::move(w, 100, 100);
-    MainQueue::runUntil([&] { return WindowPlacement::frame(w).x == 100; }, 5);
-}
-
-// What `wmctrl -b add,fullscreen` sends, for a machine without wmctrl.
-void netWmFullscreen(unsigned long xid) {
+// What `xrandr --setmonitor HDMI-1 1280/700x720/400+1920+0 none` asks, sent
+// from here so that the clock starts as the server takes it, not when a
+// process started on a loaded machine gets round to it.
+void plugTelevision() {
     Display* d = XOpenDisplay(nullptr);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
-    e.xclient.data.l[3] = 2;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XRRMonitorInfo* m = XRRAllocateMonitor(d, 0);
+    m->name = XInternAtom(d, "HDMI-1", False);
+    m->x = kTv.x;
+    m->y = kTv.y;
+    m->width = kTv.width;
+    m->height = kTv.height;
+    m->mwidth = 700;
+    m->mheight = 400;
+    XRRSetMonitor(d, DefaultRootWindow(d), m);
+    XSync(d, False);
+    XRRFreeMonitors(m);
     XCloseDisplay(d);
 }
+
+bool onTv(GtkWindow* w) { return bench::fullScreenOn(w, kTv); }
 
 // Television mode on the bench's window.
 class Host final : public BigScreenHost {
@@ -122,7 +109,7 @@ int measure() {
     Defaults defaults{"bigscreen", folder, Defaults::Mode::Memory};
     NotificationCenter center;
     DisplayRoster roster(drm);
-    GtkWindow* w = window();
+    GtkWindow* w = plainWindow();
     TelevisionMode mode({defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr,
                          nullptr, {}});
     Host host(mode, w);
@@ -156,14 +143,14 @@ int measure() {
 
     // Plugged: the monitor appears; the card is on the television once the
     // settle has passed. Then its main button: full screen there.
-    std::vector<double> plug, click, peer;
+    std::vector<double> plug, click;
     int unseen = 0;
     for (int i = 0; i < runs; ++i) {
         // A television not offered before (one offer per screen in ten
         // minutes): a serial of its own each time.
-        auto t0 = Steady::now();
         connector(drm, "card0-HDMI-A-1", "enabled", edid("SONY TV", std::uint8_t(10 + i)), "connected");
-        xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"});
+        auto t0 = Steady::now();
+        plugTelevision();
         const bool shown = MainQueue::runUntil(
             [&] {
                 auto* tv = static_cast<Gtk::Window*>(cards.window());
@@ -190,24 +177,8 @@ int measure() {
     // The stock window: moved onto the television, then a window manager
     // tool's full screen.
     xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"});
-    const bool wmctrl = test::run({"/bin/sh", "-c", "command -v wmctrl"}).status == 0;
-    GtkWindow* stock = window();
-    const unsigned long xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(stock)));
-    for (int i = 0; i < runs; ++i) {
-        WindowPlacement::move(stock, kTv.x + 10, kTv.y + 10);
-        MainQueue::runUntil([&] { return WindowPlacement::frame(stock).x == kTv.x + 10; }, 5);
-        auto t0 = Steady::now();
-        if (wmctrl) {
-            char id[32];
-            std::snprintf(id, sizeof id, "0x%lx", xid);
-            test::run({"/usr/bin/env", "wmctrl", "-i", "-r", id, "-b", "add,fullscreen"});
-        } else {
-            netWmFullscreen(xid);
-        }
-        MainQueue::runUntil([&] { return onTv(stock); }, 5);
-        peer.push_back(bench::elapsedMs(t0, Steady::now()));
-        leave(stock);
-    }
+    bool wmctrl = false;
+    const auto peer = bench::stockFullScreen(kTv, runs, wmctrl);
 
     std::printf("evaluate_ms %.3f ms (limit 2)\n", bench::median(evaluate));
     std::printf("poll_tick_us %.1f us (limit 300)\n", bench::median(tick));
@@ -218,7 +189,6 @@ int measure() {
     else std::printf("click_to_tv_ms %.1f ms (limit 400)\n", bench::median(click));
     std::printf("%s %.1f ms\n", wmctrl ? "wmctrl_add_fullscreen_ms" : "netwm_add_fullscreen_ms(wmctrl_missing)",
                 bench::median(peer));
-    gtk_window_destroy(stock);
     gtk_window_destroy(w);
     xrandr({"--delmonitor", "HDMI-1"});
     return 0;
