@@ -16,6 +16,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Television/PulseServer.hpp"
 #include "support/BenchStats.hpp"
+#include "support/TelevisionWindows.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -30,44 +31,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 const ScreenRect kTv{1920, 0, 1280, 720};
 
-bool xrandr(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/xrandr"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::run(argv).status == 0;
-}
+using bench::plainWindow;
+using bench::xrandr;
 
-bool onTv(GtkWindow* w) { return gtk_window_is_fullscreen(w) && WindowPlacement::frame(w) == kTv; }
-
-GtkWindow* window() {
-    auto* w = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_child(w, gtk_label_new("Orlen"));
-    gtk_window_set_default_size(w, 900, 600);
-    gtk_widget_set_visible(GTK_WIDGET(w), true);
-    MainQueue::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(w)) && WindowPlacement::position(w); }, 10);
-    return w;
-}
-
-void leave(GtkWindow* w) {
-    gtk_window_unfullscreen(w);
-    MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 5);
-    WindowPlacement::move(w, 100, 100);
-    MainQueue::runUntil([&] { return WindowPlacement::frame(w).x == 100; }, 5);
-}
-
-// What `wmctrl -b add,fullscreen` sends, for a machine without wmctrl.
-void netWmFullscreen(unsigned long xid) {
-    Display* d = XOpenDisplay(nullptr);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
-    e.xclient.data.l[3] = 2;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XCloseDisplay(d);
-}
+bool onTv(GtkWindow* w) { return bench::fullScreenOn(w, kTv); }
 }  // namespace
 
 namespace {
@@ -89,12 +56,12 @@ int measure() {
     NotificationCenter center;
     TelevisionAudio audio({outputs, defaults, nullptr, folder});
     DisplayRoster roster(folder / "drm");
-    GtkWindow* w = window();
+    GtkWindow* w = plainWindow();
     TelevisionMode mode({defaults, center, nullptr, [&] { return roster.read(); }, [&] { return w; }, nullptr,
                          nullptr, {}});
 
     constexpr int runs = 9;
-    std::vector<double> enter, peer, follow, pactl, check;
+    std::vector<double> enter, follow, pactl, check;
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
         mode.enter(w);
@@ -113,24 +80,8 @@ int measure() {
 
     // The stock window: moved onto the television, then a window manager
     // tool's full screen.
-    const bool wmctrl = test::run({"/bin/sh", "-c", "command -v wmctrl"}).status == 0;
-    GtkWindow* stock = window();
-    const unsigned long xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(stock)));
-    for (int i = 0; i < runs; ++i) {
-        WindowPlacement::move(stock, kTv.x + 10, kTv.y + 10);
-        MainQueue::runUntil([&] { return WindowPlacement::frame(stock).x == kTv.x + 10; }, 5);
-        auto t0 = Clock::now();
-        if (wmctrl) {
-            char id[32];
-            std::snprintf(id, sizeof id, "0x%lx", xid);
-            test::run({"/usr/bin/env", "wmctrl", "-i", "-r", id, "-b", "add,fullscreen"});
-        } else {
-            netWmFullscreen(xid);
-        }
-        MainQueue::runUntil([&] { return onTv(stock); }, 5);
-        peer.push_back(bench::elapsedMs(t0, Clock::now()));
-        leave(stock);
-    }
+    bool wmctrl = false;
+    const auto peer = bench::stockFullScreen(kTv, runs, wmctrl);
 
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
@@ -149,7 +100,6 @@ int measure() {
     std::printf("sound_follow_ms %.2f ms (limit 30)\n", bench::median(follow));
     std::printf("pactl_set_default_sink_ms %.2f ms\n", bench::median(pactl));
     std::printf("snap_check_us %.1f us (limit 500)\n", bench::median(check));
-    gtk_window_destroy(stock);
     gtk_window_destroy(w);
     return 0;
 }

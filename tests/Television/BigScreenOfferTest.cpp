@@ -13,6 +13,8 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/SystemBus.hpp"
+#include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -494,6 +496,114 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     EXPECT_EQ(moved, 0);
     window->set_visible(false);
     delete window;
+}
+
+// A blocking call on the session bus; the reply, or null.
+bus::VariantPtr sessionCall(GDBusConnection* c, const char* name, const char* path, const char* iface,
+                            const char* method, GVariant* params) {
+    return bus::VariantPtr(g_dbus_connection_call_sync(c, name, path, iface, method, params, nullptr,
+                                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, nullptr));
+}
+
+// Runs what the main loop has pending, without waiting.
+void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+bool owned(GDBusConnection* c, const char* name) {
+    auto r = sessionCall(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         g_variant_new("(s)", name));
+    gboolean has = FALSE;
+    if (r) g_variant_get(r.get(), "(b)", &has);
+    return has;
+}
+
+TEST_F(BigScreen, WithNoWindowOnScreenTheCardIsANotificationWhoseButtonsAnswer) {
+    // The desktop's notification service is python-dbusmock's on the test
+    // session's own bus.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no private session bus";
+    bus::GPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    ASSERT_TRUE(session);
+    constexpr const char* kName = "org.freedesktop.Notifications";
+    constexpr const char* kPath = "/org/freedesktop/Notifications";
+    if (owned(session.get(), kName) || owned(session.get(), "org.gtk.Notifications"))
+        GTEST_SKIP() << "a notification service already runs on this bus";
+    bus::GPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
+        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
+    g_subprocess_launcher_set_child_setup(launcher.get(), test::PrivateBus::endWithTheTest, nullptr, nullptr);
+    bus::GPtr<GSubprocess> daemon(g_subprocess_launcher_spawn(launcher.get(), nullptr, "/usr/bin/python3", "-m",
+                                                              "dbusmock", "--template", "notification_daemon", nullptr));
+    ASSERT_TRUE(daemon);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return owned(session.get(), kName); }, 30));
+    auto calls = [&](const char* method) {
+        auto r = sessionCall(session.get(), kName, kPath, "org.freedesktop.DBus.Mock", "GetMethodCalls",
+                             g_variant_new("(s)", method));
+        return r ? bus::VariantPtr(g_variant_get_child_value(r.get(), 0)) : nullptr;
+    };
+
+    GApplication* app = g_application_new("org.orlen.BigScreenCardTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
+    {
+        BigScreenCardSurfaces surfaces({defaults, [] { return nullptr; }, [] { return std::string("Shift+Ctrl+B"); }, app});
+        std::vector<BigScreenCards::Answer> answers;
+        const Screen sony{"k", "SONY TV  *30", false, false, false};
+        EXPECT_EQ(surfaces.show(sony, nullptr, [&](BigScreenCards::Answer a) { answers.push_back(a); }), 1);
+        EXPECT_EQ(surfaces.describe(),
+                  std::vector<std::string>{"windowNumber=0 frame=notification screen=desktop visible=true key=false"});
+        EXPECT_TRUE(surfaces.actsOnFirstClick());
+        ASSERT_TRUE(MainQueue::runUntil([&] { auto c = calls("Notify"); return c && g_variant_n_children(c.get()) == 1; }, 30));
+        // Notify(app, replaces, icon, summary, body, actions, hints, timeout)
+        auto call = calls("Notify");
+        bus::VariantPtr first(g_variant_get_child_value(call.get(), 0));
+        bus::VariantPtr args(g_variant_get_child_value(first.get(), 1));
+        auto arg = [&](int i) {
+            bus::VariantPtr boxed(g_variant_get_child_value(args.get(), i));
+            return bus::VariantPtr(g_variant_get_variant(boxed.get()));
+        };
+        EXPECT_EQ(std::string(g_variant_get_string(arg(3).get(), nullptr)), BigScreenArrival::headline(sony));
+        EXPECT_EQ(std::string(g_variant_get_string(arg(4).get(), nullptr)), BigScreenArrival::detail(sony));
+        auto actions = arg(5);
+        std::vector<std::string> words;
+        for (gsize i = 0; i < g_variant_n_children(actions.get()); ++i) {
+            bus::VariantPtr w(g_variant_get_child_value(actions.get(), i));
+            words.push_back(g_variant_get_string(w.get(), nullptr));
+        }
+        ASSERT_EQ(words.size(), 6u);
+        EXPECT_EQ(words[1], BigScreenArrival::actionTitle(sony));
+        EXPECT_EQ(words[3], "Not Now");
+        EXPECT_EQ(words[5], "Not This Screen");
+
+        // The desktop tells of the click on the main button (again until the
+        // application has taken in the notification's number): one answer.
+        const bool answered = MainQueue::runUntil(
+            [&] {
+                if (!answers.empty()) return true;
+                sessionCall(session.get(), kName, kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
+                            g_variant_new("(sss@av)", kName, "ActionInvoked", "us",
+                                          g_variant_new_parsed("[<uint32 1>, <%s>]", words[0].c_str())));
+                MainQueue::runUntil([&] { return !answers.empty(); }, 1);
+                return !answers.empty();
+            },
+            30);
+        ASSERT_TRUE(answered);
+        // Later clicks on a notification already answered are ignored.
+        EXPECT_EQ(answers, std::vector<BigScreenCards::Answer>{BigScreenCards::Answer::move});
+        EXPECT_EQ(surfaces.count(), 0);
+
+        // Closed unanswered: taken back from the desktop. The desktop's
+        // number for it has come back once the mock lists the call (the
+        // reply came first on the one connection): its handler is pending.
+        surfaces.show(sony, nullptr, [&](BigScreenCards::Answer a) { answers.push_back(a); });
+        ASSERT_TRUE(MainQueue::runUntil([&] { auto c = calls("Notify"); return c && g_variant_n_children(c.get()) == 2; }, 30));
+        drain();
+        surfaces.close();
+        EXPECT_TRUE(MainQueue::runUntil(
+            [&] { auto c = calls("CloseNotification"); return c && g_variant_n_children(c.get()) == 1; }, 30));
+    }
+    drain();
+    g_object_unref(app);
+    test::PrivateBus::end(daemon.get());
 }
 
 }  // namespace

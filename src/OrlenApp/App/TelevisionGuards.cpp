@@ -20,6 +20,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
 #include "Platform/SessionIdle.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "Shell/AppDelegate.hpp"
@@ -145,13 +146,13 @@ void TelevisionGuards::startBigScreenOffer() {
     offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
     cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
         Defaults::standard(), [this] { return cardOverlay(); },
-        [] { return ShortcutStore::shared().primary(ShortcutAction::bigScreen).display(); }});
+        [] { return ShortcutStore::shared().primary(ShortcutAction::bigScreen).display(); },
+        g_application_get_default()});
     BigScreenOffer::Options options;
     options.environment = environment_;
-    // On X11 RandR gives the television a CRTC of its own for this session.
-    options.unmirror = [](const BigScreenArrival::Screen&, const std::string& connector) {
-        return ScreenUnmirror::x11(connector);
-    };
+    // GNOME's compositor, else RandR on X11, gives the television a screen
+    // of its own for this session.
+    options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
     offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, std::move(options));
     offer_->start();
 }

@@ -181,7 +181,10 @@ struct BigScreenCardSurfaces::Shown {
     Gtk::Overlay* host = nullptr;  // its parent while it lives
     Gtk::Window* window = nullptr;
     ScreenRect frame;
+    GApplication* notified = nullptr;  // the application whose notification is up
+    std::function<void(BigScreenCards::Answer)> answer;
     ~Shown() {
+        if (notified) g_application_withdraw_notification(notified, BigScreenCardSurfaces::notificationId);
         if (card) {
             g_object_remove_weak_pointer(G_OBJECT(card), reinterpret_cast<gpointer*>(&card));
             if (host) host->remove_overlay(*Glib::wrap(card));
@@ -193,8 +196,55 @@ struct BigScreenCardSurfaces::Shown {
     }
 };
 
-BigScreenCardSurfaces::BigScreenCardSurfaces(Options options) : o_(std::move(options)) {}
-BigScreenCardSurfaces::~BigScreenCardSurfaces() { close(); }
+BigScreenCardSurfaces::BigScreenCardSurfaces(Options options) : o_(std::move(options)) {
+    if (o_.application) {
+        g_object_ref(o_.application);
+        action_ = g_simple_action_new(answerAction, G_VARIANT_TYPE_STRING);
+        g_signal_connect(action_, "activate", G_CALLBACK(answered), this);
+        g_action_map_add_action(G_ACTION_MAP(o_.application), G_ACTION(action_));
+    }
+}
+
+BigScreenCardSurfaces::~BigScreenCardSurfaces() {
+    close();
+    if (action_) {
+        g_signal_handlers_disconnect_by_data(action_, this);
+        g_action_map_remove_action(G_ACTION_MAP(o_.application), answerAction);
+        g_object_unref(action_);
+        g_object_unref(o_.application);
+    }
+}
+
+void BigScreenCardSurfaces::answered(GSimpleAction*, GVariant* parameter, gpointer self) {
+    auto* surfaces = static_cast<BigScreenCardSurfaces*>(self);
+    if (!surfaces->shown_ || !surfaces->shown_->notified || !surfaces->shown_->answer) return;
+    const std::string which = g_variant_get_string(parameter, nullptr);
+    using A = BigScreenCards::Answer;
+    std::optional<A> a = which == "move"            ? std::optional<A>(A::move)
+                         : which == "notNow"        ? std::optional<A>(A::notNow)
+                         : which == "notThisScreen" ? std::optional<A>(A::notThisScreen)
+                                                    : std::nullopt;
+    if (!a) return;
+    // The desktop took the notification away with the click.
+    surfaces->shown_->notified = nullptr;
+    auto answer = surfaces->shown_->answer;
+    Glib::signal_idle().connect_once([answer, a] { answer(*a); });
+}
+
+bool BigScreenCardSurfaces::notify(const BigScreenArrival::Screen& screen) {
+    if (!o_.application || !g_application_get_is_registered(o_.application)) return false;
+    GNotification* n = g_notification_new(BigScreenArrival::headline(screen).c_str());
+    g_notification_set_body(n, BigScreenArrival::detail(screen).c_str());
+    g_notification_set_priority(n, G_NOTIFICATION_PRIORITY_HIGH);
+    const std::string action = std::string("app.") + answerAction;
+    g_notification_add_button_with_target(n, BigScreenArrival::actionTitle(screen).c_str(), action.c_str(), "s", "move");
+    g_notification_add_button_with_target(n, "Not Now", action.c_str(), "s", "notNow");
+    g_notification_add_button_with_target(n, "Not This Screen", action.c_str(), "s", "notThisScreen");
+    g_application_send_notification(o_.application, notificationId, n);
+    g_object_unref(n);
+    shown_->notified = o_.application;
+    return true;
+}
 
 int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const DisplayRoster::Entry* own,
                                 std::function<void(Answer)> answer) {
@@ -231,6 +281,18 @@ int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const Di
         WindowPlacement::moveResize(window->gobj(), shown_->frame);
         shown_->window = window;
     }
+    // Nothing on screen: the main window is hidden (or minimised) and the
+    // television has no window of the card's.
+    bool onScreen = shown_->window != nullptr;
+    if (shown_->host)
+        if (auto* root = dynamic_cast<Gtk::Window*>(shown_->host->get_root())) {
+            GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(root->gobj()));
+            onScreen = onScreen || (root->get_visible() && !(s && GDK_IS_TOPLEVEL(s) &&
+                                                              (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) &
+                                                               GDK_TOPLEVEL_STATE_MINIMIZED)));
+        }
+    shown_->answer = std::move(answer);
+    if (!onScreen) notify(screen);
     return count();
 }
 
@@ -238,8 +300,10 @@ void BigScreenCardSurfaces::close() { shown_.reset(); }
 
 int BigScreenCardSurfaces::count() const {
     if (!shown_) return 0;
-    return (shown_->card ? 1 : 0) + (shown_->window ? 1 : 0);
+    return (shown_->card ? 1 : 0) + (shown_->window ? 1 : 0) + (shown_->notified ? 1 : 0);
 }
+
+bool BigScreenCardSurfaces::notified() const { return shown_ && shown_->notified; }
 
 Gtk::Widget* BigScreenCardSurfaces::overlayCard() const {
     return shown_ && shown_->card ? Glib::wrap(shown_->card) : nullptr;
@@ -262,6 +326,7 @@ std::vector<std::string> BigScreenCardSurfaces::describe() const {
                       WindowPlacement::frame(w->gobj()).text() + " screen=television visible=" +
                       (w->get_visible() ? "true" : "false") + " key=" + (w->is_active() ? "true" : "false"));
     }
+    if (shown_->notified) out.push_back("windowNumber=0 frame=notification screen=desktop visible=true key=false");
     return out;
 }
 

@@ -5,11 +5,16 @@
 // It is shown over the main window's top-right corner (16 px in) and, on X11,
 // also in a window of its own centred on the television: kept above, on every
 // workspace, out of the taskbar and never focused (its input hint is off), so
-// the first click on it acts. Main loop only.
+// the first click on it acts. When neither is on screen (the main window is
+// hidden and there is no television window, as on Wayland), a desktop
+// notification carries the words and the buttons, which are actions of the
+// application. Main loop only.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gio/gio.h>
 
 #include "MediaShell/RGB.hpp"
 #include "Television/BigScreenOffer.hpp"
@@ -43,7 +48,14 @@ public:
         std::function<Gtk::Overlay*()> overlay;
         // The shortcut's text, "Shift+Ctrl+B".
         std::function<std::string()> chord;
+        // The registered application that sends the notification, or null
+        // for none.
+        GApplication* application = nullptr;
     };
+    // The notification's id and the application action its buttons name
+    // (with "move", "notNow" or "notThisScreen").
+    static constexpr const char* notificationId = "orlen-bigscreen";
+    static constexpr const char* answerAction = "bigscreen-answer";
     explicit BigScreenCardSurfaces(Options options);
     ~BigScreenCardSurfaces() override;
 
@@ -57,10 +69,14 @@ public:
     // The card in the overlay and the television's window, while shown.
     Gtk::Widget* overlayCard() const;
     void* window() const;
+    bool notified() const;
 
 private:
     struct Shown;
+    static void answered(GSimpleAction*, GVariant* parameter, gpointer self);
+    bool notify(const BigScreenArrival::Screen& screen);
     Options o_;
+    GSimpleAction* action_ = nullptr;
     std::unique_ptr<Shown> shown_;
 };
 

@@ -3,6 +3,7 @@
 // commands come back with their notes while remote.log records them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -44,6 +45,9 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
                    {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
         env.commands.visible = [] { return std::vector<Channel>{ChannelCatalog::builtin()[0]}; };
         env.commands.settleSeconds = 0;
+        // The television the big-screen offer sees now, named to the phone.
+        std::atomic<bool> attached = false;
+        env.commands.bigScreenName = [&] { return attached ? std::optional<std::string>("SONY TV") : std::nullopt; };
         RemoteControl host(env);
         host.start(&channels);
         ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
@@ -60,9 +64,11 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
             out.push_back(phone.send(ControlRequest::Command::Nav{"down"}));
             out.push_back(phone.send(ControlRequest::Command::Television{true}));
             out.push_back(phone.state());
+            attached = true;
+            out.push_back(phone.state());
             return out;
         });
-        ASSERT_EQ(answers.size(), 5u);
+        ASSERT_EQ(answers.size(), 6u);
         EXPECT_EQ(answers[0].note, "no channel called x on this computer");
         EXPECT_EQ(answers[1].note, "showing Home");
         EXPECT_EQ(answers[2].note, "on " + first.name);
@@ -70,6 +76,8 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         EXPECT_EQ(answers[3].bigScreenOn, false);  // no television mode in this build
         EXPECT_EQ(answers[4].surface, "home");
         EXPECT_EQ(answers[4].mac, host.installationId());
+        EXPECT_EQ(answers[4].bigScreen, std::nullopt);
+        EXPECT_EQ(answers[5].bigScreen, "SONY TV");
         EXPECT_EQ(host.commands().lastCommand(), "state");
         host.log().flush();
     }
