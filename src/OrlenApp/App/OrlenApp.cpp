@@ -55,6 +55,8 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.clamshell = &guards_;
     services.files = &quickPlayer_;
     services.touch = &touch_;
+    services.brand = &brand_;
+    services.appearance = &brand_;
     return services;
 }
 
@@ -155,6 +157,7 @@ void OrlenApp::onStartup() {
     guards_.bindTelevision(*television_);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
+    graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };
     graph_->bigScreenName = [this] {
         auto* offer = guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;
