@@ -305,6 +305,7 @@ void OrlenRail::scheduleRebuild() {
 void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (menuPopover_) menuPopover_->present();
+    if (railMenu_ && railMenu_->popover()) railMenu_->popover()->present();
 }
 
 void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -105,6 +105,12 @@ RailStrip::~RailStrip() {
     if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
 
+void RailStrip::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    // The menu is a popover of the strip's own.
+    if (railMenu_ && railMenu_->popover()) railMenu_->popover()->present();
+}
+
 void RailStrip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     chrome_.paint(*this, palette_, snapshot, [&] { Gtk::Box::snapshot_vfunc(snapshot); });
 }

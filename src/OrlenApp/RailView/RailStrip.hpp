@@ -80,6 +80,7 @@ public:
     RailMenu* railMenu() { return railMenu_.get(); }
 
 protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
