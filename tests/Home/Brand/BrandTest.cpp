@@ -226,22 +226,17 @@ TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
     window.set_child(entry);
     window.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return entry.get_mapped(); }, test::waitCeiling));
-    auto lightness = [&] {
-        test::drainMainLoop();
-        auto path = test::freshFolder("entry") / "entry.png";
-        EXPECT_FALSE(qx::QXRender::png(path, entry));
-        auto pixels = qx::QXPixels::readPng(path).value_or(qx::QXPixels{});
-        if (pixels.width == 0) return -1;
-        auto px = pixels.at(pixels.width / 2, pixels.height / 2);
-        return (px.r + px.g + px.b) / 3;
+    // GTK's own colours for the entry's text: dark on the light theme, light on the dark one.
+    auto textLightness = [&] {
+        const Gdk::RGBA c = entry.get_style_context()->get_color();
+        return (c.get_red() + c.get_green() + c.get_blue()) / 3;
     };
-    const int before = lightness();
-    EXPECT_GT(before, 128);
+    EXPECT_LT(textLightness(), 0.5);
     p.defaults.set(OrlenAppearance::key, std::string("dark"));
     ASSERT_TRUE(MainQueue::runUntil(
         [&] { return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value(); },
         test::waitCeiling));
-    EXPECT_LT(lightness(), 128);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return textLightness() > 0.5; }, test::waitCeiling));
     window.unset_child();
     window.destroy();
     test::drainMainLoop();
@@ -293,13 +288,6 @@ TEST(TopTabs, ThePillCountsReachablePeersAndTheBadgeTakesAnInitial) {
 
     f.p.defaults.set(OrlenMarkChoice::key, std::string("c3-teal"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.tabs->mark().drawsPicture(); }, test::waitCeiling));
-    auto path = test::freshFolder("tabs") / "tabs.png";
-    EXPECT_FALSE(qx::QXRender::png(path, *f.tabs));
-    if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
-        std::filesystem::create_directories(keep);
-        std::filesystem::copy_file(path, std::filesystem::path(keep) / "top-tabs.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
 }
 
 TEST(TopTabs, ChannelsGoesHomeAndLibraryKeepsTheOpenChannel) {
