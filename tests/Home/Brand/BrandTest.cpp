@@ -288,6 +288,11 @@ TEST(TopTabs, ThePillCountsReachablePeersAndTheBadgeTakesAnInitial) {
 
     f.p.defaults.set(OrlenMarkChoice::key, std::string("c3-teal"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.tabs->mark().drawsPicture(); }, test::waitCeiling));
+    test::waitFrames(GTK_WIDGET(f.window.gobj()));
+    // Drawn once a frame has passed; kept under ORLEN_TEST_PICTURES for a person to look at.
+    const char* keep = std::getenv("ORLEN_TEST_PICTURES");
+    auto failure = qx::QXRender::png((keep && *keep ? std::filesystem::path(keep) : test::freshFolder("tabs")) / "top-tabs.png", *f.tabs);
+    EXPECT_FALSE(failure) << failure.value_or("");
 }
 
 TEST(TopTabs, ChannelsGoesHomeAndLibraryKeepsTheOpenChannel) {
