@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "I18n/Graphemes.hpp"
+
 namespace orlen::unicode {
 
 std::string lower(std::string_view text) {
@@ -21,5 +23,15 @@ std::string foldCase(std::string_view text) {
         .toUTF8String(out);
     return out;
 }
+
+std::string upper(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+std::string upperInitial(std::string_view text) { return upper(graphemePrefix(text, 1)); }
 
 }  // namespace orlen::unicode

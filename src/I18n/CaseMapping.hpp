@@ -13,4 +13,12 @@ std::string lower(std::string_view text);
 // "ſ" to "s"). Ill-formed UTF-8 is replaced by U+FFFD first.
 std::string foldCase(std::string_view text);
 
+// The full upper-case mapping of the root locale ("ß" becomes "SS"). Ill-formed
+// UTF-8 is replaced by U+FFFD first.
+std::string upper(std::string_view text);
+
+// The first user-perceived character of `text`, upper-cased ("ßen" gives
+// "SS", "e\u0301" its capital with the accent); empty for empty text.
+std::string upperInitial(std::string_view text);
+
 }  // namespace orlen::unicode

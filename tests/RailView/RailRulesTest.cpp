@@ -130,6 +130,9 @@ TEST(RailRules, TheStripBadgeName) {
     EXPECT_EQ(RailRules::initial("\xC3\xA9mile"), "\xC3\x89");
     EXPECT_EQ(RailRules::initial(""), "");
     EXPECT_EQ(RailRules::initial("\xFF"), "");
+    // The first user-perceived character, upper-cased whole.
+    EXPECT_EQ(RailRules::initial("\xC3\x9F" "en"), "SS");
+    EXPECT_EQ(RailRules::initial("e\xCC\x81mile"), "E\xCC\x81");
 }
 
 }  // namespace

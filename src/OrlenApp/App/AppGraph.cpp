@@ -6,6 +6,13 @@
 #include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
 #include "App/WizardPlacement.hpp"
+#include "Channels/ResourceFolder.hpp"
+#include "Home/TopTabs.hpp"
+#include "Platform/AppActivation.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "QXUSwap/BundleIdentity.hpp"
+#include "RailView/AccountRow.hpp"
+#include "Settings/SettingsView.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Appearance.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
@@ -68,6 +75,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
       rail_(defaults, environment),
+      marks_{ResourceFolder::path()},
       upNextBound_(notBuilt),
       history_(RecentlyWatched::Setup::standard()),
       signInReader_(objects_.presence,
@@ -139,10 +147,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         parts.addFolder = [this] { addSharedFolder(mesh_->mesh()); };
         parts.showPicker = [this] { showServicePicker(); };
         parts.bridge = &remoteRail_;
+        parts.accountRow = [this](const Palette& palette) { return accountRow(palette); };
         return parts;
     }, [this] {
         return RailStrip::Parts{shell_,    channels_, rail_, objects_.presence, railIcons_, defaults_,
-                                [this] { showServicePicker(); }, {}};
+                                [this] { showServicePicker(); }, {}, marks_, &objects_.shortcuts, [this] {
+                                    if (openSettings) openSettings();
+                                }};
     }, [this](const Palette& palette) -> Gtk::Widget* {
         TopShelfHome::Sources sources;
         sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
@@ -154,6 +165,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         });
         return shelf;
     });
+    panes_->tabs = [this](const Palette& palette) -> Gtk::Widget* {
+        return Gtk::make_managed<TopTabs>(TopTabs::Parts{shell_, channels_, defaults_, marks_, {}}, palette);
+    };
     panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
     artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
     panes_->librarySurface = [this](bool detail) -> Gtk::Widget* {
@@ -163,6 +177,42 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
 }
 
 Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }
+
+Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
+    AccountRow::Actions actions;
+    actions.signIn = signIn;
+    actions.checkForUpdates = checkForUpdates;
+    actions.openSettings = [this](std::optional<std::string> section) {
+        SettingsView::requestedTab = std::move(section);
+        if (openSettings) openSettings();
+    };
+    actions.openWindow = [this](const std::string& sceneID) {
+        if (openWindow) openWindow(sceneID);
+    };
+    actions.about = [this] { showAbout(); };
+    actions.notBuilt = [this](const std::string& what) {
+        notBuilt_.tell(what);
+        MenuKitBridge::notice(what + " is not part of this build yet", "This copy of Orlen Player does not have it.");
+    };
+    AccountRowReader reader;
+    reader.account = account;
+    return Gtk::make_managed<AccountRow>(
+        AccountRow::Parts{reader, NotificationCenter::shared(), accountMenu_, std::move(actions)}, palette);
+}
+
+void AppGraph::showAbout() {
+    if (!about_) {
+        about_ = std::make_unique<Gtk::AboutDialog>();
+        about_->set_program_name("Orlen Player");
+        const auto bundle = marks_.dataFolder.parent_path().parent_path();
+        if (auto identity = qx::BundleIdentity::read(bundle.string()); identity && !identity->version.empty())
+            about_->set_version(identity->version);
+        about_->set_hide_on_close(true);
+    }
+    about_->set_logo_icon_name(OrlenMarkChoice::stored(defaults_).windowIconName(marks_));
+    if (auto* main = WindowMemory::main()) about_->set_transient_for(*main);
+    AppActivation::activateIgnoringOthers(G_OBJECT(about_->gobj()));
+}
 
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
 

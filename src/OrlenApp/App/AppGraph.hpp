@@ -6,6 +6,8 @@
 // Each shared object is bound as its class's `shared()` while the graph lives;
 // subsystems reach one another through the interfaces bound here.
 #include <memory>
+
+#include <gtkmm/aboutdialog.h>
 #include <optional>
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
@@ -32,6 +34,8 @@
 #include "Home/JumpPalette.hpp"
 #include "Library/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Home/OrlenMarkChoice.hpp"
+#include "MenuKit/AccountMenu.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -82,6 +86,20 @@ public:
 
     // The Settings window's opener, given by the application once its scenes exist.
     std::function<void()> openSettings;
+    // Opens a window scene by id, given with the Settings opener.
+    std::function<void(const std::string& sceneID)> openWindow;
+    // Signing in to Marivone and checking for updates, when the account client
+    // and the updater are part of the build; else the account row says they are not.
+    std::function<void()> signIn;
+    std::function<void()> checkForUpdates;
+    // The account the sidebar's account row reads; none reads signed out.
+    const AccountReading* account = nullptr;
+    // The titles the account row offered when it last came on screen.
+    const AccountMenuRecord& accountMenu() const { return accountMenu_; }
+    // The program's mark pictures and icons.
+    const MarkFiles& marks() const { return marks_; }
+    // The standard About window: name, version and the mark.
+    void showAbout();
     // The television the big-screen offer sees, for the phone's answers.
     std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
@@ -132,6 +150,11 @@ private:
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
+    Gtk::Widget* accountRow(const Palette& palette);
+
+    MarkFiles marks_;
+    AccountMenuRecord accountMenu_;
+    std::unique_ptr<Gtk::AboutDialog> about_;
     Gtk::Widget* shelf_ = nullptr;  // the top shelf on screen
     RootView* root_ = nullptr;      // the main window's content
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's panes as this build has them: the wide sidebar and the
-// icon strip over the application's states and the top-shelf home; every
+// icon strip over the application's states, the tab strip and the top-shelf home; every
 // other pane from the stand-in that says it is not built yet.
 #include <functional>
 
@@ -36,7 +36,7 @@ public:
         : fallback_(fallback), parts_(std::move(parts)), strip_(std::move(strip)), shelf_(std::move(shelf)) {}
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
-    Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
+    Gtk::Widget* topTabs(const Palette& palette) override { return tabs ? tabs(palette) : fallback_.topTabs(palette); }
     Gtk::Widget* topShelfHome(const Palette& palette) override { return shelf_(palette); }
     Gtk::Widget* library(bool detail) override {
         return librarySurface ? librarySurface(detail) : fallback_.library(detail);
@@ -46,6 +46,8 @@ public:
     Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
     void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
 
+    // Makes the tab strip each time the "tabs" style shows it.
+    Shelf tabs;
     // Makes the attention sheet's content each time it is shown.
     std::function<Gtk::Widget*()> attentionSheet;
     // Makes the household library pane (the detail column alone beside the rail).

@@ -56,6 +56,8 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.files = &quickPlayer_;
     services.touch = &touch_;
     services.installRecord = &installRecord_;
+    services.brand = &brand_;
+    services.appearance = &brand_;
     return services;
 }
 
@@ -162,6 +164,7 @@ void OrlenApp::onStartup() {
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
+    graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };
     graph_->bigScreenName = [this] {
         auto* offer = guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;

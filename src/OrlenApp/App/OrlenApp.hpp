@@ -14,7 +14,9 @@
 #include <gtkmm.h>
 
 #include "App/LinkBinding.hpp"
+#include "App/BrandBinding.hpp"
 #include "App/NotBuilt.hpp"
+#include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
@@ -119,6 +121,8 @@ private:
     LifeCycle life_;
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
+    // The logo mark and the look at launch.
+    BrandBinding brand_{Defaults::standard(), MarkFiles{ResourceFolder::path()}, notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.

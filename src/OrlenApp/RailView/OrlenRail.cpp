@@ -162,15 +162,18 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     scroller_.set_child(rows_);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_has_frame(false);
-    if (responsive()) {
-        scroller_.set_propagate_natural_height(true);
-        set_valign(Gtk::Align::START);
-    } else {
-        scroller_.set_vexpand(true);
-        set_vexpand(true);
-    }
+    applyHeight();
     append(scroller_);
     append(account_);
+    if (parts_.accountRow)
+        if (auto* row = parts_.accountRow(palette_)) account_.append(*row);
+
+    railMenu_ = std::make_unique<RailMenu>(
+        RailMenu::Parts{parts_.rail, parts_.defaults, parts_.shortcuts, parts_.openSettings});
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_released().connect([this](int, double x, double y) { secondaryClick(x, y); });
+    add_controller(secondary);
 
     // Data changes rebuild once per turn; the focus only restyles.
     auto later = [this] { scheduleRebuild(); };
@@ -196,6 +199,13 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     });
 
     if (parts_.dropbox.changed) connections_.push_back(parts_.dropbox.changed->connect(later));
+    // The floating sidebar's height follows the menu's choice at once.
+    heightWatch_ = parts_.defaults.observe(RailRules::heightKey, [this, alive = std::weak_ptr<bool>(life_)](
+                                                                     const std::string&, const auto&) {
+        MainQueue::post([this, alive] {
+            if (auto a = alive.lock(); a && *a) applyHeight();
+        });
+    });
 
     // On screen it refreshes the sign-in marks and takes the remote's walk;
     // off screen it gives the walk back.
@@ -216,7 +226,30 @@ OrlenRail::~OrlenRail() {
     *life_ = false;
     for (auto& c : connections_) c.disconnect();
     closeMenu();
+    railMenu_.reset();
     if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
+}
+
+void OrlenRail::applyHeight() {
+    const bool fit = responsive();
+    scroller_.set_propagate_natural_height(fit);
+    scroller_.set_vexpand(!fit);
+    set_vexpand(!fit);
+    set_valign(fit ? Gtk::Align::START : Gtk::Align::FILL);
+}
+
+bool OrlenRail::secondaryClick(double x, double y) {
+    double bx = 0, by = 0;
+    translate_coordinates(blocks_, x, y, bx, by);
+    // A row or header with a menu of its own opens that one.
+    if (auto key = rowAt(bx, by); key && !menuLabels(*key).empty()) return false;
+    for (Gtk::Widget* hit = blocks_.pick(bx, by, Gtk::PickFlags::DEFAULT); hit && hit != &blocks_;
+         hit = hit->get_parent())
+        if (auto* frame = dynamic_cast<RailRowFrame*>(hit))
+            for (const auto& [section, header] : headers_)
+                if (header == frame && !menuLabels(RailRules::sectionPrefix + section).empty()) return false;
+    railMenu_->open(*this, x, y);
+    return true;
 }
 
 bool OrlenRail::responsive() const {
@@ -272,6 +305,7 @@ void OrlenRail::scheduleRebuild() {
 void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (menuPopover_) menuPopover_->present();
+    if (railMenu_ && railMenu_->popover()) railMenu_->popover()->present();
 }
 
 void OrlenRail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -33,6 +33,7 @@
 #include "Platform/Defaults.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailSections.hpp"
+#include "RailView/RailMenu.hpp"
 #include "RailView/RailPieces.hpp"
 #include "RailView/RailRowFrame.hpp"
 
@@ -80,6 +81,8 @@ public:
             sigc::signal<void()>* changed = nullptr;
         };
         Dropbox dropbox;
+        // Makes the account row for the foot of the sidebar; none leaves the foot empty.
+        std::function<Gtk::Widget*(const Palette&)> accountRow;
     };
     using Chrome = RailChrome;
 
@@ -92,6 +95,10 @@ public:
 
     // The place where the account row goes.
     Gtk::Box& accountSlot() { return account_; }
+    // The sidebar's own menu (a secondary click where no row or header has one).
+    RailMenu& railMenu() { return *railMenu_; }
+    // Opens it at (`x`, `y`) of the sidebar, unless a row or header there has its own menu.
+    bool secondaryClick(double x, double y);
     Gtk::Entry& searchField() { return search_; }
     Gtk::Button& closeButton() { return close_; }
 
@@ -182,6 +189,8 @@ private:
     };
 
     bool responsive() const;
+    // Lays the rows out for the stored height ("orlen.sidebarHeight").
+    void applyHeight();
     void scheduleRebuild();
     // A change of the channels: only the sign-in marks are redrawn when nothing
     // else that the rows show changed.
@@ -261,6 +270,8 @@ private:
     std::unique_ptr<Gtk::PopoverMenu> menuPopover_;
     std::vector<sigc::connection> connections_;
     Defaults::Token nestStyleWatch_;
+    Defaults::Token heightWatch_;
+    std::unique_ptr<RailMenu> railMenu_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "Home/BadgeInitial.hpp"
 #include "MediaShell/Pluralize.hpp"
 
 namespace orlen {
@@ -181,16 +182,9 @@ std::string RailRules::householdTooltip(const std::vector<LibraryViewModel::Peer
 }
 
 std::string RailRules::badgeName(const std::string& myPeerName, const std::string& realName) {
-    if (!myPeerName.empty()) return myPeerName;
-    return realName == "Unknown" ? std::string() : realName;
+    return BadgeInitial::name(myPeerName, realName);
 }
 
-std::string RailRules::initial(const std::string& name) {
-    if (name.empty() || !g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) return {};
-    const gunichar first = g_unichar_toupper(g_utf8_get_char(name.c_str()));
-    char out[6] = {};
-    const int n = g_unichar_to_utf8(first, out);
-    return std::string(out, static_cast<std::size_t>(n));
-}
+std::string RailRules::initial(const std::string& name) { return BadgeInitial::initial(name); }
 
 }  // namespace orlen

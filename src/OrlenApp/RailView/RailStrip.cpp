@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include <glib.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/overlay.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "Home/BadgeInitial.hpp"
 #include "Home/ChannelIcons.hpp"
+#include "Home/OrlenMark.hpp"
 #include "Home/SymbolView.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "MediaShell/TextStyle.hpp"
-#include "OrlenMarkKit/OrlenMarkArtView.hpp"
-#include "OrlenMarkKit/OrlenMarkPaths.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/RailRules.hpp"
@@ -21,37 +22,10 @@ namespace orlen {
 
 namespace {
 
-constexpr const char* markKey = "orlen.mark";
-constexpr const char* playKey = "orlen.mark.play";
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 qx::QXColor color(const RGB& c) { return {c.r, c.g, c.b, 1}; }
-
-// The mark the user chose ("orlen.mark", by its lower-case name) in their play colour.
-OrlenMarkArt markArt(const Defaults& defaults, const Palette& palette) {
-    OrlenMarkArt art;
-    art.variant = OrlenMarkArt::Variant::icon;
-    art.palette = std::string(OrlenMarkPaths::shipped);
-    if (auto chosen = defaults.string(markKey))
-        for (const auto& [name, roles] : OrlenMarkPaths::palettes())
-            if (lower(name) == lower(*chosen)) art.palette = name;
-    art.color = color(palette.textPrimary);
-    art.ground = color(palette.surface);
-    art.playColor = OrlenPlayColor::fromRaw(defaults.string(playKey).value_or("gold")).value_or(OrlenPlayColor::shipped);
-    return art;
-}
 
 void accessibleLabel(Gtk::Widget& widget, const std::string& text) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
-}
-
-std::string systemRealName() {
-    const char* name = g_get_real_name();
-    return name ? name : "";
 }
 
 }  // namespace
@@ -62,7 +36,7 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
       parts_(std::move(parts)),
       chrome_(chrome),
       palette_(palette) {
-    if (!parts_.realName) parts_.realName = systemRealName;
+    if (!parts_.realName) parts_.realName = BadgeInitial::systemRealName;
     static int made = 0;
     styleName_ = "orlen-strip-" + std::to_string(++made);
     css_ = Gtk::CssProvider::create();
@@ -113,20 +87,28 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     connections_.push_back(parts_.channels.changed.connect(later));
     connections_.push_back(parts_.shell.changed.connect(later));
     connections_.push_back(parts_.icons.changed.connect(later));
-    for (const char* key : {markKey, playKey})
-        markWatch_.push_back(parts_.defaults.observe(
-            key, [this, alive = std::weak_ptr<bool>(life_)](const std::string&, const auto&) {
-                MainQueue::post([this, alive] {
-                    if (auto a = alive.lock(); a && *a) scheduleRebuild();
-                });
-            }));
+    if (parts_.shortcuts) {
+        railMenu_ = std::make_unique<RailMenu>(
+            RailMenu::Parts{parts_.rail, parts_.defaults, *parts_.shortcuts, parts_.openSettings});
+        auto secondary = Gtk::GestureClick::create();
+        secondary->set_button(GDK_BUTTON_SECONDARY);
+        secondary->signal_released().connect([this](int, double x, double y) { railMenu_->open(*this, x, y); });
+        add_controller(secondary);
+    }
     rebuild();
 }
 
 RailStrip::~RailStrip() {
     *life_ = false;
     for (auto& c : connections_) c.disconnect();
+    railMenu_.reset();
     if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
+}
+
+void RailStrip::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    // The menu is a popover of the strip's own.
+    if (railMenu_ && railMenu_->popover()) railMenu_->popover()->present();
 }
 
 void RailStrip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -200,7 +182,8 @@ void RailStrip::rebuild() {
     dots_ = nullptr;
     dotColors_.clear();
 
-    auto* mark = Gtk::make_managed<OrlenMarkArtView>(markArt(parts_.defaults, palette_));
+    // The mark follows its two preferences by itself.
+    auto* mark = Gtk::make_managed<OrlenMark>(30, color(palette_.surface), parts_.defaults, parts_.marks);
     mark->set_size_request(30, 30);
     mark->set_halign(Gtk::Align::CENTER);
     mark->set_margin_bottom(6);
@@ -250,8 +233,8 @@ void RailStrip::rebuild() {
 }
 
 void RailStrip::updateBadge() {
-    const std::string name = RailRules::badgeName(parts_.shell.myPeerName.get(), parts_.realName());
-    badgeLabel_.set_text(RailRules::initial(name));
+    const std::string name = BadgeInitial::name(parts_.shell.myPeerName.get(), parts_.realName());
+    badgeLabel_.set_text(BadgeInitial::initial(name));
     if (name.empty())
         badge_.set_has_tooltip(false);
     else

@@ -22,6 +22,8 @@
 #include "ChannelModel/Channel.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Defaults.hpp"
+#include "Home/OrlenMarkChoice.hpp"
+#include "RailView/RailMenu.hpp"
 #include "RailView/RailPieces.hpp"
 
 namespace orlen {
@@ -31,6 +33,7 @@ class ChannelPresence;
 class ChannelState;
 class RailState;
 class ShellState;
+class ShortcutStore;
 
 class RailStrip : public Gtk::Box {
 public:
@@ -47,6 +50,11 @@ public:
         std::function<void()> showPicker;
         // The user's real name as the system gives it ("Unknown" when it has none).
         std::function<std::string()> realName;
+        // The teal mark's picture.
+        MarkFiles marks;
+        // The sidebar's menu on a secondary click: drawn only with the shortcut store.
+        ShortcutStore* shortcuts = nullptr;
+        std::function<void()> openSettings;
     };
 
     RailStrip(Parts parts, RailChrome chrome, const Palette& palette);
@@ -68,8 +76,11 @@ public:
     std::string badgeText() const;
     std::string badgeTooltip() const;
     Gtk::ScrolledWindow& scroller() { return scroller_; }
+    // The sidebar's menu, when the strip has one.
+    RailMenu* railMenu() { return railMenu_.get(); }
 
 protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
@@ -100,7 +111,7 @@ private:
     std::vector<RGB> dotColors_;
     bool queued_ = false;
     std::vector<sigc::connection> connections_;
-    std::vector<Defaults::Token> markWatch_;
+    std::unique_ptr<RailMenu> railMenu_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };
 

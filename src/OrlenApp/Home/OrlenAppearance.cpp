@@ -1,0 +1,27 @@
+#include "Home/OrlenAppearance.hpp"
+
+#include <gtkmm/settings.h>
+
+namespace orlen {
+
+AppearanceLook OrlenAppearance::current(const EnvMap& environment, const Defaults& defaults) {
+    std::optional<std::string> verify;
+    if (auto it = environment.find(verifyVariable); it != environment.end()) verify = it->second;
+    return Appearance::lookFrom(verify, defaults.string(key));
+}
+
+OrlenAppearance::OrlenAppearance(Appearance& appearance) : appearance_(appearance) {
+    changed_ = appearance_.changed.connect([this] { apply(); });
+}
+
+OrlenAppearance::~OrlenAppearance() { changed_.disconnect(); }
+
+void OrlenAppearance::apply() {
+    auto settings = Gtk::Settings::get_default();
+    if (!settings) return;
+    const bool dark = appearance_.isDark();
+    if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark)
+        settings->property_gtk_application_prefer_dark_theme() = dark;
+}
+
+}  // namespace orlen
