@@ -3,11 +3,14 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "MainWindow/LibraryPlayerViews.hpp"
+#include "MainWindow/MeshStatusBar.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
 #include "App/WizardPlacement.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -154,6 +157,17 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         return shelf;
     });
     panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
+    panes_->statusBarPane = [this]() -> Gtk::Widget* {
+        return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), Appearance::shared().isDark());
+    };
+    panes_->playerPane = [this]() -> Gtk::Widget* {
+        LibraryPlayerServices player{shell_, mesh_->progress(), [this] {
+            return MPVHostView::Services{playerHosts_, defaults_, NotificationCenter::shared(), engineReaper_,
+                                         environment_};
+        }};
+        player.reduceMotion = [] { return Appearance::shared().reduceMotion.get(); };
+        return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
+    };
 }
 
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }

@@ -18,6 +18,7 @@
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
@@ -81,6 +82,8 @@ public:
     // The television the big-screen offer sees, for the phone's answers.
     std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
+    // The library player's host views as the key path reaches them.
+    MPVHostRegistry& playerHosts() { return playerHosts_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -95,6 +98,9 @@ private:
     EnvMap environment_;
 
     ChannelObjects objects_;
+    // Before every view: the library player's engines are let go through them.
+    MPVHostRegistry playerHosts_;
+    EngineReaper engineReaper_;
     ChannelIconStore iconStore_;
     RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
     sigc::connection picturesArrived_;

@@ -39,13 +39,16 @@ public:
     Gtk::Widget* topTabs(const Palette& palette) override { return fallback_.topTabs(palette); }
     Gtk::Widget* topShelfHome(const Palette& palette) override { return shelf_(palette); }
     Gtk::Widget* library(bool detail) override { return fallback_.library(detail); }
-    Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
-    Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
+    Gtk::Widget* statusBar() override { return statusBarPane ? statusBarPane() : fallback_.statusBar(); }
+    Gtk::Widget* playerOverlay() override { return playerPane ? playerPane() : fallback_.playerOverlay(); }
     Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
     void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
 
     // Makes the attention sheet's content each time it is shown.
     std::function<Gtk::Widget*()> attentionSheet;
+    // Make the family-sharing status bar and the library player's layer.
+    std::function<Gtk::Widget*()> statusBarPane;
+    std::function<Gtk::Widget*()> playerPane;
 
 private:
     RootPanes& fallback_;

@@ -10,6 +10,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Support/LocalNetworkFlag.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
 
@@ -82,7 +83,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
         {{"--pellimar-rows"}, Arg::optional, pending("the command-launcher bridge is not part of this build")},
         {{"--selftest-pellimar"}, Arg::none, pending("the command-launcher bridge is not part of this build")},
-        {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
+        {{"--selftest-local-network"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return LocalNetworkFlag::selftest(); }},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
         {{"--meta-eval"}, Arg::requiredPair,
