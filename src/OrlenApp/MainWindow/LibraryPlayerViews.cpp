@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/image.h>
 
+#include "MainWindow/MainWindowStyle.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Mesh/WatchProgress.hpp"
 
@@ -11,11 +12,7 @@ namespace orlen {
 
 namespace {
 
-void styleWith(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void styleWith(Gtk::Widget& widget, const std::string& css) { MainWindowStyle::styleWidget(widget, css); }
 
 PlayerSurface surfaceOf(const ShellState& state, std::optional<UnifiedItem> item, PlayerProgress progress) {
     return PlayerSurface{std::move(item), state.isPlaying.get(), state.startAt.get(), std::move(progress)};

@@ -5,17 +5,14 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
+#include "MainWindow/MainWindowStyle.hpp"
 #include "MediaMetadata/TMDB.hpp"
 
 namespace orlen {
 
 namespace {
 
-void styleWith(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void styleWith(Gtk::Widget& widget, const std::string& css) { MainWindowStyle::styleWidget(widget, css); }
 
 std::string rgba(const RGB& colour, double alpha) {
     return "alpha(" + colour.cssHex() + ", " + std::to_string(alpha) + ")";
