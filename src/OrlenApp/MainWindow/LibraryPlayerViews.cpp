@@ -56,8 +56,8 @@ VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services
     back_->add_css_class("orlen-player-back");
     styleWith(*back_,
               "button { padding: 9px; min-width: 0; min-height: 0; border-radius: 9999px; "
-              "background: rgba(0,0,0,0.55); color: white; -gtk-icon-weight: 600; box-shadow: none; }");
-    styleWith(*chevron, "image { color: white; -gtk-icon-weight: 600; }");
+              "background: rgba(0,0,0,0.55); color: white; box-shadow: none; }");
+    styleWith(*chevron, "image { color: white; }");
     back_->signal_clicked().connect([this] { services_.state.stopPlaying(); });
     add_overlay(*back_);
 
@@ -102,6 +102,8 @@ AudioSurface::AudioSurface(LibraryPlayerServices& services) : services_(services
     hostServices.videoOff = true;
     host_ = Gtk::make_managed<MPVHostView>(std::move(hostServices));
     host_->set_size_request(0, 0);
+    host_->set_hexpand(false);
+    host_->set_vexpand(false);
     host_->set_can_target(false);
     host_->set_focusable(false);
     append(*host_);
@@ -120,6 +122,8 @@ LibraryPlayerLayer::LibraryPlayerLayer(LibraryPlayerServices services)
     add_css_class("orlen-library-player");
     audio_ = Gtk::make_managed<AudioSurface>(services_);
     audio_->set_valign(Gtk::Align::START);
+    audio_->set_vexpand(false);
+    audio_->set_hexpand(false);
     append(*audio_);
     overlay_ = Gtk::make_managed<VideoOverlay>(services_);
     append(*overlay_);

@@ -7,6 +7,7 @@
 
 #include "MainWindow/MainWindowStyle.hpp"
 #include "MediaMetadata/TMDB.hpp"
+#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
@@ -68,7 +69,7 @@ LocalNetworkRow::LocalNetworkRow(MeshCoordinator& mesh, const Palette& palette)
     symbol->set_from_icon_name("network-wireless-symbolic");
     symbol->set_pixel_size(18);
     symbol->set_valign(Gtk::Align::CENTER);
-    styleWith(*symbol, "image { color: " + palette.accentText.cssHex() + "; -gtk-icon-weight: 600; }");
+    styleWith(*symbol, "image { color: " + palette.accentText.cssHex() + "; }");
     append(*symbol);
 
     auto* words = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
@@ -117,7 +118,17 @@ LocalNetworkRow::LocalNetworkRow(MeshCoordinator& mesh, const Palette& palette)
 }
 
 void LocalNetworkRow::onRoot() {
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) window->set_default_widget(*continue_);
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return;
+    window->set_default_widget(*continue_);
+    // With the keyboard nowhere else (or on the row), Return is "Continue".
+    MainQueue::post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        auto* w = dynamic_cast<Gtk::Window*>(get_root());
+        if (!w) return;
+        auto* focus = w->get_focus();
+        if (!focus || focus == this || focus->is_ancestor(*this)) continue_->grab_focus();
+    });
 }
 
 MeshStatusBar::MeshStatusBar(MeshCoordinator& mesh, bool dark)

@@ -5,6 +5,7 @@
 // width, cut at its end with the whole credit as a tooltip), a middle dot and
 // whether the family was looked for. It keeps no state: it draws what the
 // mesh coordinator publishes and follows every change. Main loop only.
+#include <memory>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -51,6 +52,7 @@ private:
     MeshCoordinator& mesh_;
     Gtk::Button* notNow_ = nullptr;
     Gtk::Button* continue_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class MeshStatusBar : public Gtk::Box {

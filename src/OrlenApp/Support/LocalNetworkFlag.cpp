@@ -1,5 +1,6 @@
 #include "Support/LocalNetworkFlag.hpp"
 
+#include <cstdlib>
 #include <iostream>
 #include <system_error>
 
@@ -66,9 +67,10 @@ int LocalNetworkFlag::selftest(const std::function<void(const std::string&)>& ou
 }
 
 int LocalNetworkFlag::selftest() {
-    std::error_code error;
-    auto parent = std::filesystem::temp_directory_path(error);
-    if (error) parent = "/tmp";
+    // The temporary folder as the environment names it: one that cannot be
+    // written is reported, never swapped for another.
+    const char* tmp = std::getenv("TMPDIR");
+    std::filesystem::path parent = tmp && *tmp ? tmp : "/tmp";
     return selftest([](const std::string& line) { std::cout << line << '\n' << std::flush; }, parent, Process::id());
 }
 

@@ -171,7 +171,13 @@ TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceA
     state.play(film, true);
     state.startAt = 20.0;  // far enough in to be worth recording
     ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(layer->overlay().host(), 20.5); }, test::waitCeiling));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return red() < 0.01; }, test::waitCeiling)) << red();
+    // The picture itself has red in it: the letterbox strips above and below
+    // the 16:9 picture (and beside the back button) show the overlay's black.
+    auto stripsRed = [&] {
+        int w = window->get_width(), h = window->get_height();
+        return std::max(redShare(*window, 80, 0, w - 80, 12), redShare(*window, 0, h - 12, w, 12));
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return stripsRed() < 0.01; }, test::waitCeiling)) << stripsRed();
     shot(*window, "library-player-video");
     EXPECT_TRUE(layer->get_can_target());
     EXPECT_FALSE(layer->audio().host().currentItem());
