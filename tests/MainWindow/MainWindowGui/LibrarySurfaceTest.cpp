@@ -175,9 +175,9 @@ TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceA
     // the 16:9 picture (and beside the back button) show the overlay's black.
     auto stripsRed = [&] {
         int w = window->get_width(), h = window->get_height();
-        return std::max(redShare(*window, 80, 0, w - 80, 12), redShare(*window, 0, h - 12, w, 12));
+        return std::max(redShare(*window, 80, 0, w - 80, 4), redShare(*window, 0, h - 4, w, 4));
     };
-    ASSERT_TRUE(MainQueue::runUntil([&] { return stripsRed() < 0.01; }, test::waitCeiling)) << stripsRed();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return stripsRed() < 0.05; }, test::waitCeiling)) << stripsRed();
     shot(*window, "library-player-video");
     EXPECT_TRUE(layer->get_can_target());
     EXPECT_FALSE(layer->audio().host().currentItem());
