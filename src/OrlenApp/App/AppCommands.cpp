@@ -107,7 +107,7 @@ void OrlenApp::installCommands() {
     startup_->set(StartupWork::Step::linkRouter, [this, &g] { links_->attach(g); });
     linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
-    startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell()); });
+    startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell(), &g.playerHosts()); });
     startup_->set(StartupWork::Step::shortcutHooks, [&g] {
         auto& store = g.objects().shortcuts;
         g.actions().install(store);
@@ -125,9 +125,14 @@ void OrlenApp::installCommands() {
         // The channel page on screen hears the playback and navigation keys
         // the focus elsewhere would miss.
         store.tileKeys = TileKeys::hook(store, g.pool(), g.channels());
-        // The library player surface is not part of this build: its host view
-        // (the `player` slot) is filled here once it is.
+        // The library player is the host view that attached last.
         LibraryKeys::Setup library;
+        library.player = [&g]() -> std::optional<LibraryKeys::Player> {
+            auto* host = g.playerHosts().current();
+            if (!host) return std::nullopt;
+            const auto& item = host->currentItem();
+            return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine()};
+        };
         library.toggleFullScreen = [&g] { WindowMemory::toggleFullScreen(g.television()); };
         store.libraryKeys = [&store, library](const KeyCombo& chord) {
             return LibraryKeys::handle(store, chord, library);

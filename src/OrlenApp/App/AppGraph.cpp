@@ -3,6 +3,8 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "MainWindow/LibraryPlayerViews.hpp"
+#include "MainWindow/MeshStatusBar.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "App/TilePictures.hpp"
 #include "App/WizardPlacement.hpp"
@@ -15,6 +17,7 @@
 #include "Settings/SettingsView.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -173,6 +176,17 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     panes_->librarySurface = [this](bool detail) -> Gtk::Widget* {
         if (detail) return Gtk::make_managed<LibraryDetail>(shell_, false, artwork_.get());
         return Gtk::make_managed<LibraryWindow>(shell_, artwork_.get());
+    };
+    panes_->statusBarPane = [this]() -> Gtk::Widget* {
+        return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), Appearance::shared().isDark());
+    };
+    panes_->playerPane = [this]() -> Gtk::Widget* {
+        LibraryPlayerServices player{shell_, mesh_->progress(), [this] {
+            return MPVHostView::Services{playerHosts_, defaults_, NotificationCenter::shared(), engineReaper_,
+                                         environment_};
+        }};
+        player.reduceMotion = [] { return Appearance::shared().reduceMotion.get(); };
+        return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
     };
 }
 

@@ -20,6 +20,7 @@
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
@@ -105,6 +106,8 @@ public:
     TelevisionBinding& television() { return television_; }
     // The clamshell window's content, given by the application (its guards own the lid hold).
     std::function<Gtk::Widget*()> clamshellWizard;
+    // The library player's host views as the key path reaches them.
+    MPVHostRegistry& playerHosts() { return playerHosts_; }
 
     // SceneContent: the hub is the root view over the application's states;
     // the wizards and Settings are not built yet.
@@ -119,6 +122,9 @@ private:
     EnvMap environment_;
 
     ChannelObjects objects_;
+    // Before every view: the library player's engines are let go through them.
+    MPVHostRegistry playerHosts_;
+    EngineReaper engineReaper_;
     ChannelIconStore iconStore_;
     RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
     sigc::connection picturesArrived_;

@@ -41,8 +41,8 @@ public:
     Gtk::Widget* library(bool detail) override {
         return librarySurface ? librarySurface(detail) : fallback_.library(detail);
     }
-    Gtk::Widget* statusBar() override { return fallback_.statusBar(); }
-    Gtk::Widget* playerOverlay() override { return fallback_.playerOverlay(); }
+    Gtk::Widget* statusBar() override { return statusBarPane ? statusBarPane() : fallback_.statusBar(); }
+    Gtk::Widget* playerOverlay() override { return playerPane ? playerPane() : fallback_.playerOverlay(); }
     Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
     void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
 
@@ -52,6 +52,9 @@ public:
     std::function<Gtk::Widget*()> attentionSheet;
     // Makes the household library pane (the detail column alone beside the rail).
     std::function<Gtk::Widget*(bool detail)> librarySurface;
+    // Make the family-sharing status bar and the library player's layer.
+    std::function<Gtk::Widget*()> statusBarPane;
+    std::function<Gtk::Widget*()> playerPane;
 
 private:
     RootPanes& fallback_;

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/overlay.h>
+
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 #include <X11/Xatom.h>
@@ -209,8 +211,9 @@ void TelevisionGuards::restoreLidSetting(int percent, int floor) {
     clamshell().restoreIfNeeded(true, false, percent, floor);
 }
 
-void TelevisionGuards::startIdleQuit(ShellState& shell) {
+void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* players) {
     shell_ = &shell;
+    players_ = players;
     if (!idle_) {
         IdleQuit::Options options;
         options.environment = environment_;
@@ -266,10 +269,15 @@ std::optional<double> TelevisionGuards::ownInputAgo() const {
 
 IdleQuitHost::Library TelevisionGuards::library() const {
     Library l;
-    // The library player surface is not part of this build: what plays is
-    // the shell state's word, and no engine position is there to compare.
     l.playing = shell_ && shell_->isPlaying.get();
-    l.hasItem = l.playing;
+    auto* host = players_ ? players_->current() : nullptr;
+    if (!host) {
+        l.hasItem = l.playing;
+        return l;
+    }
+    l.hasItem = host->currentItem().has_value();
+    l.hasEngine = host->engine() != nullptr;
+    if (l.hasEngine) l.position = host->engine()->timePosition();
     return l;
 }
 

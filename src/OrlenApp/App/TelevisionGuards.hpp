@@ -22,6 +22,8 @@
 
 namespace orlen {
 
+class MPVHostRegistry;
+
 class AppControl;
 class NotBuilt;
 class ShellState;
@@ -37,7 +39,8 @@ public:
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
-    void startIdleQuit(ShellState& shell);
+    // `players`: the library player's host views (none: the shell state's word alone).
+    void startIdleQuit(ShellState& shell, const MPVHostRegistry* players = nullptr);
     BatteryGuard& batteryGuard();
     ClamshellControl& clamshell();
     // The "Clamshell Mode" window's content, placed as a wizard when first shown.
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<BigScreenCardSurfaces> cards_;
     std::unique_ptr<BigScreenOffer> offer_;
     ShellState* shell_ = nullptr;
+    const MPVHostRegistry* players_ = nullptr;
     NotificationCenter::Token becameActive_, resignedActive_;
     // The window whose input is followed (a weak pointer) and when it last saw some.
     mutable void* inputWindow_ = nullptr;

@@ -15,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Support/LocalNetworkFlag.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
 
@@ -100,7 +101,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              check.paletteRowIDs = [](std::string& why) { return OrlenMain::paletteRowIDs(why); };
              return PellimarCLI::selftest(presence, Defaults::standard(), check, std::cout);
          }},
-        {{"--selftest-local-network"}, Arg::none, pending("the local-network ask row is not part of this build")},
+        {{"--selftest-local-network"}, Arg::none,
+         [](const Args&, size_t) -> std::optional<int> { return LocalNetworkFlag::selftest(); }},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
         {{"--meta-eval"}, Arg::requiredPair,

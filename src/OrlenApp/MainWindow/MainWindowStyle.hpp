@@ -3,6 +3,10 @@
 // "orlen-light" or "orlen-dark" and everything inside it takes that palette.
 #include <string>
 
+namespace Gtk {
+class Widget;
+}
+
 namespace orlen {
 
 struct Palette;
@@ -16,6 +20,8 @@ struct MainWindowStyle {
     static std::string css();
     // Installs it once on the default display.
     static void install();
+    // Gives `widget` alone the rules of `css` (it does not reach its children).
+    static void styleWidget(Gtk::Widget& widget, const std::string& css);
 };
 
 }  // namespace orlen

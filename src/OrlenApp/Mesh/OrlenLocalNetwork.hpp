@@ -12,7 +12,7 @@ namespace orlen {
 class Defaults;
 
 struct OrlenLocalNetwork {
-    static constexpr const char* askedKey = "orlen.localNetwork.asked";
+    static constexpr const char* askedKey = "orlen.localNetwork.asked";  // LocalNetworkFlag::askedKey
 
     // Whether the row needs no showing: the stored answer, or a test instance
     // (which never shows it). Read afresh on each call.
@@ -23,6 +23,8 @@ struct OrlenLocalNetwork {
     // A computer that served ("orlen.mesh.port") or listened for remotes
     // ("orlen.remote.port") on a port above 1024 before counts as answered.
     static void adoptEarlierInstall(Defaults& defaults);
+    // The command-line self-test of the adoption rule ("--selftest-local-network").
+    static int selftest();
     // Records the answer.
     static void allow(Defaults& defaults);
 };

@@ -33,7 +33,8 @@ double cubicBezierTiming(double x1, double y1, double x2, double y2, double x) {
 double MotionCurve::settleTime() const {
     switch (kind) {
         case Kind::instant: return 0;
-        case Kind::easeOut: return std::max(0.0, duration);
+        case Kind::easeOut:
+        case Kind::easeInOut: return std::max(0.0, duration);
         case Kind::spring: {
             if (!(response > 0)) return 0;
             double omega = 2 * std::numbers::pi / response;
@@ -52,6 +53,7 @@ double MotionCurve::progress(double t) const {
     switch (kind) {
         case Kind::instant: return 1;
         case Kind::easeOut: return cubicBezierTiming(0, 0, 0.58, 1, t / duration);
+        case Kind::easeInOut: return cubicBezierTiming(0.42, 0, 0.58, 1, t / duration);
         case Kind::spring: {
             double omega = 2 * std::numbers::pi / response;
             double zeta = std::clamp(dampingFraction, 0.05, 1.0);

@@ -14,7 +14,7 @@ class Widget;
 namespace orlen {
 
 struct MotionCurve {
-    enum class Kind { instant, easeOut, spring };
+    enum class Kind { instant, easeOut, spring, easeInOut };
     Kind kind = Kind::instant;
     double duration = 0;         // easeOut: seconds
     double response = 0;         // spring: seconds of one undamped period
@@ -23,6 +23,8 @@ struct MotionCurve {
     static MotionCurve instant() { return {}; }
     // The standard ease-out (cubic Bézier 0, 0, 0.58, 1) over `seconds`.
     static MotionCurve easeOut(double seconds) { return {Kind::easeOut, seconds, 0, 1}; }
+    // The standard ease-in-out (cubic Bézier 0.42, 0, 0.58, 1) over `seconds`.
+    static MotionCurve easeInOut(double seconds) { return {Kind::easeInOut, seconds, 0, 1}; }
     // A spring of unit mass with the given response and damping fraction.
     static MotionCurve spring(double response, double dampingFraction) {
         return {Kind::spring, 0, response, dampingFraction};

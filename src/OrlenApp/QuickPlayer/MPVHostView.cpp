@@ -1,0 +1,237 @@
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <gtk/gtk.h>
+
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+
+EngineReaper::~EngineReaper() {
+    std::lock_guard guard(lock_);
+    for (auto& job : jobs_) {
+        if (!job.thread.joinable()) continue;
+        if (job.done->load()) job.thread.join();
+        else job.thread.detach();  // a stalled stream: it ends by itself
+    }
+}
+
+void EngineReaper::joinFinished() {
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (it->done->load()) {
+            if (it->thread.joinable()) it->thread.join();
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void EngineReaper::release(std::shared_ptr<MPVEngine> engine) {
+    if (!engine) return;
+    std::lock_guard guard(lock_);
+    joinFinished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    pending_->fetch_add(1);
+    jobs_.push_back({std::thread([engine = std::move(engine), done, pending = pending_]() mutable {
+                         engine.reset();
+                         pending->fetch_sub(1);
+                         done->store(true);
+                     }),
+                     done});
+}
+
+int EngineReaper::pending() const { return pending_->load(); }
+
+MPVHostView::MPVHostView(Services services) : Gtk::Box(Gtk::Orientation::VERTICAL), services_(std::move(services)) {
+    add_css_class("orlen-player-host");
+    set_hexpand(true);
+    set_vexpand(true);
+    set_focusable(true);
+    makeSurface();
+}
+
+MPVHostView::~MPVHostView() {
+    *alive_ = false;
+    endEngine();
+}
+
+void MPVHostView::log(const std::string& line) const {
+    if (services_.log) services_.log(line);
+    else Log::line(line);
+}
+
+void MPVHostView::makeSurface() {
+    if (area_) {
+        remove(*area_);
+        area_ = nullptr;
+    }
+    firstFrameOnScreen_ = false;
+    sessionClosed_ = false;
+    session_ = services_.makeSession ? services_.makeSession()
+                                     : QuickGLArea::makeSession(gdk_display_get_default(), QuickGLSession::Options{});
+    if (!session_) return;
+    std::weak_ptr<bool> alive = alive_;
+    session_->onFirstFrameDrawn = [this, alive] {
+        if (alive.lock()) firstFrameOnScreen_ = true;
+    };
+    session_->onRenderError = [this, alive](std::int32_t code, bool gaveUp) {
+        if (!alive.lock()) return;
+        log("ORLEN_PLAYER: mpv render failed (" + std::to_string(code) + ")" +
+            (gaveUp ? "; still failing, rebuilt on the next play" : ""));
+    };
+    area_ = Gtk::make_managed<QuickGLArea>(session_);
+    area_->set_hexpand(true);
+    area_->set_vexpand(true);
+    append(*area_);
+}
+
+void MPVHostView::attach() {
+    if (!engine_) {
+        if (sessionClosed_) makeSurface();
+        if (session_) {
+            try {
+                auto engine = services_.makeEngine
+                                  ? services_.makeEngine({{"target-prim", "bt.709"}})
+                                  : MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, hardwareDecoder,
+                                                      {{"target-prim", "bt.709"}});
+                if (!engine) throw std::runtime_error("no engine");
+                if (services_.videoOff) engine->set("vid", "no");
+                session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+                engine_ = std::move(engine);
+            } catch (const std::exception& error) {
+                log(std::string("ORLEN_PLAYER: render engine failed: ") + error.what());
+            }
+        } else {
+            log("ORLEN_PLAYER: no OpenGL context, so there is no picture surface; not starting the engine");
+        }
+    }
+    pausedInEngine_.reset();
+    services_.registry.current_ = this;
+    applyStoredAudioDevice();
+    if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
+    if (engine_ && WindowMemory::verifying(services_.environment)) engine_->setMuted(true);
+    std::weak_ptr<bool> alive = alive_;
+    pump_ = MainQueue::every(pumpInterval, [this, alive] {
+        if (!alive.lock()) return false;
+        pumpOnce();
+        return true;
+    });
+}
+
+void MPVHostView::pumpOnce() {
+    if (engine_ && !engine_->pumpEvents(0)) {
+        if (engine_->lastEndReason() == MPVEngine::endReasonEOF && currentItem_) {
+            // The engine no longer knows the position of a file it finished:
+            // the item was played to its duration.
+            if (knownDuration_) {
+                lastReport_ = services_.clock->monotonic();
+                if (onProgress_) onProgress_(*currentItem_, *knownDuration_, *knownDuration_);
+            } else {
+                report();
+            }
+            services_.center.post(endedNotification, {{"id", currentItem_->entry.id}});
+        }
+    }
+    if (services_.clock->monotonic() - lastReport_ >= reportEvery) report();
+    if (engine_ && currentItem_) {
+        if (auto duration = engine_->duration(); duration && std::isfinite(*duration) && *duration > 0)
+            knownDuration_ = duration;
+    }
+}
+
+void MPVHostView::report() {
+    if (!currentItem_ || !engine_) return;
+    auto position = engine_->timePosition();
+    auto duration = engine_->duration();
+    if (!position || !duration || !std::isfinite(*position) || !std::isfinite(*duration) || *duration <= 0) return;
+    lastReport_ = services_.clock->monotonic();
+    if (onProgress_) onProgress_(*currentItem_, *position, *duration);
+}
+
+void MPVHostView::play(const std::string& url, double startAt) {
+    if (session_ && session_->hasGivenUp()) {
+        endEngine();
+        makeSurface();
+    }
+    attach();
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue::post([this, alive] {
+        if (!alive.lock()) return;
+        auto* root = get_root();
+        auto* window = root ? dynamic_cast<Gtk::Window*>(root) : nullptr;
+        if (!window) return;
+        // A text entry with the keyboard (the library's search) keeps it.
+        if (auto* focus = window->get_focus()) {
+            if (GTK_IS_TEXT(focus->gobj()) || GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()))
+                return;
+        }
+        grab_focus();
+    });
+    lastReport_ = services_.clock->monotonic();
+    if (!engine_) return;
+    try {
+        engine_->load(url.starts_with("/") ? MediaURL::file(url) : MediaURL::remote(url), startAt);
+        ++loads_;
+    } catch (const std::exception& error) {
+        log(std::string("ORLEN_PLAYER: loadURL failed: ") + error.what());
+    }
+}
+
+void MPVHostView::endEngine() {
+    pump_ = ScopedTimer();
+    if (engine_) {
+        if (currentItem_) report();
+        engine_->pause(true);
+        // The render context goes on the main loop with the GL context current;
+        // the engine itself on a thread of the reaper's.
+        if (session_) {
+            session_->detach();
+            sessionClosed_ = true;
+        }
+        services_.reaper.release(std::move(engine_));
+        engine_.reset();
+        pausedInEngine_.reset();
+        if (services_.registry.current_ == this) services_.registry.current_ = nullptr;
+    }
+}
+
+void MPVHostView::applyStoredAudioDevice() {
+    auto device = services_.defaults.string(audioDeviceKey).value_or("auto");
+    if (engine_) engine_->setAudioDevice(device);
+}
+
+void MPVHostView::update(const PlayerSurface& surface) {
+    onProgress_ = surface.onProgress;
+    if (surface.item && (!loaded_ || *loaded_ != surface.item->entry.id)) {
+        loaded_ = surface.item->entry.id;
+        report();
+        if (engine_) engine_->stop();
+        currentItem_ = surface.item;
+        knownDuration_.reset();
+        play(surface.item->streamURL, surface.startAt);
+    } else if (!surface.item && loaded_) {
+        loaded_.reset();
+        report();
+        if (engine_) engine_->stop();
+        currentItem_.reset();
+        knownDuration_.reset();
+    }
+    bool wantPaused = !surface.isPlaying;
+    if (!pausedInEngine_ || *pausedInEngine_ != wantPaused) {
+        if (engine_) {
+            engine_->pause(wantPaused);
+            pausedInEngine_ = wantPaused;
+            ++pauseCommands_;
+        }
+    }
+    if (!surface.isPlaying) report();
+}
+
+}  // namespace orlen

@@ -1,0 +1,172 @@
+#pragma once
+// The library player: the main window plays household, Dropbox and local
+// library items in place through one host view that owns an mpv engine and
+// draws its picture with the Quick Player's GL session and area. Unlike a
+// Quick Player window the engine is driven from the main loop: a 0.25 s pump
+// takes at most one engine event per tick and acts only on the end of a file;
+// the engine is made once per host view and reused for every item (a stop and
+// a load per switch); pause commands go out only on a change.
+//
+// `PlayerSurface` is what the views above hand the host: the item, play or
+// pause, where a new item starts and where progress goes. `update` applies
+// it; the item last handed to the engine is remembered by its entry id, so a
+// new `startAt` alone never reloads.
+//
+// Teardown frees the render context on the main loop with the session's GL
+// context current, and destroys the engine on a thread of the reaper's: a
+// stream that stalls (mpv's network time-out) never holds the window.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "MediaEngine/MPVEngine.hpp"
+#include "MediaServe/PeerLibrary.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+class Defaults;
+class MPVHostView;
+class NotificationCenter;
+class QuickGLArea;
+
+// Progress of the item being played: the item, its position and its duration
+// in seconds.
+using PlayerProgress = std::function<void(const UnifiedItem& item, double position, double duration)>;
+
+struct PlayerSurface {
+    std::optional<UnifiedItem> item;  // none stops playback
+    bool isPlaying = false;
+    double startAt = 0;               // where a newly given item starts
+    PlayerProgress onProgress;
+};
+
+// Which host view the rest of the application reaches the library player
+// through: the one that attached last, until it ends a live engine. One per
+// application, handed to every host view.
+class MPVHostRegistry {
+public:
+    MPVHostView* current() const { return current_; }
+
+private:
+    friend class MPVHostView;
+    MPVHostView* current_ = nullptr;
+};
+
+// Destroys engines off the main loop. Each release runs on a thread of its
+// own; the reaper joins the finished ones as it goes and, when it is dropped,
+// leaves any that still wait on a stalled stream to end by themselves.
+class EngineReaper {
+public:
+    EngineReaper() = default;
+    ~EngineReaper();
+    EngineReaper(const EngineReaper&) = delete;
+    EngineReaper& operator=(const EngineReaper&) = delete;
+
+    void release(std::shared_ptr<MPVEngine> engine);
+    // Engines handed over and not yet destroyed.
+    int pending() const;
+
+private:
+    void joinFinished();
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    mutable std::mutex lock_;
+    std::vector<Job> jobs_;
+    std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
+};
+
+class MPVHostView : public Gtk::Box {
+public:
+    static constexpr double pumpInterval = 0.25;
+    static constexpr double reportEvery = 4;
+    static constexpr const char* hardwareDecoder = "auto-safe";
+    static constexpr const char* endedNotification = "orlen.playback.ended";
+    static constexpr const char* audioDeviceKey = "orlen.audioDevice";
+
+    struct Services {
+        MPVHostRegistry& registry;
+        Defaults& defaults;
+        NotificationCenter& center;
+        EngineReaper& reaper;
+        EnvMap environment;
+        // A GL session for the picture, or none when there is no OpenGL; empty:
+        // one on the default display.
+        std::function<std::shared_ptr<QuickGLSession>()> makeSession;
+        // The engine with these options; empty: libmpv's render output with
+        // the hardware decoder above. May throw.
+        std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine;
+        // Where the "ORLEN_PLAYER: " lines go; empty: the log.
+        std::function<void(const std::string&)> log;
+        std::shared_ptr<Clock> clock = Clock::system();
+        // A player for sound alone: the engine decodes no picture.
+        bool videoOff = false;
+    };
+
+    explicit MPVHostView(Services services);
+    ~MPVHostView() override;
+
+    // Makes the engine when there is none and (re)starts the pump.
+    void attach();
+    // Loads a stream (rebuilding engine and picture when the session gave up).
+    void play(const std::string& url, double startAt);
+    // Stops the pump, reports, pauses and lets the engine go.
+    void endEngine();
+    void applyStoredAudioDevice();
+    // Applies the surface's fields.
+    void update(const PlayerSurface& surface);
+    // The view leaves the window for good: the engine ends.
+    void dismantle() { endEngine(); }
+
+    // One tick of the pump.
+    void pumpOnce();
+
+    MPVEngine* engine() const { return engine_.get(); }
+    const std::optional<UnifiedItem>& currentItem() const { return currentItem_; }
+    bool firstFrameOnScreen() const { return firstFrameOnScreen_; }
+    bool pumping() const { return pump_.active(); }
+    const std::optional<bool>& pausedInEngine() const { return pausedInEngine_; }
+    // Pause commands sent to the engine since it was made.
+    int pauseCommands() const { return pauseCommands_; }
+    // Item loads handed to the engine.
+    int loads() const { return loads_; }
+    QuickGLArea* area() const { return area_; }
+    const std::shared_ptr<QuickGLSession>& session() const { return session_; }
+
+private:
+    void makeSurface();
+    void report();
+    void log(const std::string& line) const;
+
+    Services services_;
+    std::shared_ptr<QuickGLSession> session_;
+    bool sessionClosed_ = false;
+    QuickGLArea* area_ = nullptr;
+    std::shared_ptr<MPVEngine> engine_;
+    ScopedTimer pump_;
+    bool firstFrameOnScreen_ = false;
+    std::optional<bool> pausedInEngine_;
+    PlayerProgress onProgress_;
+    std::optional<UnifiedItem> currentItem_;
+    std::optional<std::string> loaded_;
+    std::optional<double> knownDuration_;  // of the current item, read by the pump  // entry id last handed to the engine
+    double lastReport_ = -1e300;
+    int pauseCommands_ = 0;
+    int loads_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orlen

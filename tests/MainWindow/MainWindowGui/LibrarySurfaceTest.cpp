@@ -1,0 +1,357 @@
+// The library player's layer and the family-sharing bar in real windows on
+// the program's own display: libmpv plays generated clips, progress goes to a
+// real "progress.sqlite", the coordinator is a real one that is not started.
+#include <gtest/gtest.h>
+
+
+#include <cstdlib>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "MainWindow/LibraryPlayerViews.hpp"
+#include "MainWindow/MeshStatusBar.hpp"
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "MediaMetadata/TMDB.hpp"
+#include "MediaShell/ShellState.hpp"
+#include "Mesh/MeshFixture.hpp"
+#include "Mesh/WatchProgress.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Support/LocalNetworkFlag.hpp"
+#include "support/Waits.hpp"
+#include "support/WmDisplay.hpp"
+
+// Xlib last: its macros would rename the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+#undef Status
+#undef None
+#undef Bool
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
+
+Display* x11(Gtk::Window& w) { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(w.gobj()))); }
+::Window xid(Gtk::Window& w) { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(w.gobj()))); }
+
+// The share of sampled pixels in the window's rectangle that are strongly red.
+double redShare(Gtk::Window& window, int x, int y, int width, int height) {
+    XImage* image = XGetImage(x11(window), xid(window), x, y, width, height, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int red = 0, all = 0;
+    for (int j = 0; j < height; j += 7)
+        for (int i = 0; i < width; i += 7) {
+            unsigned long p = XGetPixel(image, i, j);
+            int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            ++all;
+            if (r > 200 && g < 60 && b < 60) ++red;
+        }
+    XDestroyImage(image);
+    return all ? double(red) / all : 0;
+}
+
+// With ORLEN_SHOT_DIR set, the window as it is on screen goes to <dir>/<name>.png
+// (for looking at what the views draw).
+void shot(Gtk::Window& window, const std::string& name) {
+    const char* dir = std::getenv("ORLEN_SHOT_DIR");
+    if (!dir) return;
+    int w = window.get_width(), h = window.get_height();
+    XImage* image = XGetImage(x11(window), xid(window), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (!image) return;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            auto* o = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            o[0] = (p >> 16) & 0xff;
+            o[1] = (p >> 8) & 0xff;
+            o[2] = p & 0xff;
+            o[3] = 0xff;
+        }
+    XDestroyImage(image);
+    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+    GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(w) * 4);
+    gdk_texture_save_to_png(texture, (std::string(dir) + "/" + name + ".png").c_str());
+    g_object_unref(texture);
+    g_bytes_unref(bytes);
+}
+
+UnifiedItem fileItem(const fs::path& path, const std::string& kind) {
+    UnifiedItem item;
+    item.peer = "Den";
+    item.entry.id = path.filename().string();
+    item.entry.title = path.stem().string();
+    item.entry.kind = kind;
+    item.streamURL = path.string();
+    return item;
+}
+
+class LibraryPlayerLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WmDisplay::shared().up());
+        folder = test::freshFolder("libraryplayer");
+        defaults = std::make_unique<Defaults>("orlen.test.libraryplayer", folder, Defaults::Mode::Memory);
+        watch = std::make_unique<WatchProgress>(recorded, (folder / "progress.sqlite").string());
+        ASSERT_TRUE(watch->hasStore());
+    }
+    void TearDown() override {
+        if (window) window->destroy();
+        test::drainMainLoop();
+        delete window;
+        MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30);
+        fs::remove_all(folder);
+    }
+    // A window whose content is a red stand-in for the sidebar and tabs, with
+    // the player's layer over it.
+    void show() {
+        LibraryPlayerServices services{state, *watch, [this] {
+            auto quiet = MPVHostView::Services{hosts, *defaults, center, reaper, {}};
+            quiet.makeEngine = [](const MPVEngine::Options& options) {
+                auto o = options;
+                o.emplace_back("ao", "null");
+                return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, MPVHostView::hardwareDecoder, o);
+            };
+            quiet.log = [](const std::string&) {};
+            return quiet;
+        }};
+        services.reduceMotion = [this] { return reduceMotion; };
+        window = new Gtk::Window();
+        window->set_default_size(640, 400);
+        auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+        auto* chrome = Gtk::make_managed<Gtk::Button>("Rail");
+        chrome->set_hexpand(true);
+        chrome->set_vexpand(true);
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data("button { background: #ff0000; background-image: none; }");
+        chrome->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        underneath = chrome;
+        overlay->set_child(*chrome);
+        layer = Gtk::make_managed<LibraryPlayerLayer>(services);
+        overlay->add_overlay(*layer);
+        window->set_child(*overlay);
+        window->present();
+        ASSERT_TRUE(MainQueue::runUntil([this] { return window->get_mapped(); }, test::waitCeiling));
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 3));
+    }
+    double red() { return redShare(*window, 0, 0, window->get_width(), window->get_height()); }
+    bool engineAt(MPVHostView& host, double seconds) {
+        return host.engine() && host.engine()->timePosition().value_or(0) > seconds;
+    }
+
+    fs::path folder;
+    std::unique_ptr<Defaults> defaults;
+    test::RecordingShell recorded;
+    std::unique_ptr<WatchProgress> watch;
+    ShellState state;
+    MPVHostRegistry hosts;
+    NotificationCenter center;
+    EngineReaper reaper;
+    bool reduceMotion = true;
+    Gtk::Window* window = nullptr;
+    Gtk::Widget* underneath = nullptr;
+    LibraryPlayerLayer* layer = nullptr;
+};
+
+TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceAgain) {
+    show();
+    ASSERT_GT(red(), 0.8) << "the stand-in chrome is not on screen";
+    EXPECT_FALSE(layer->overlay().get_visible());
+    EXPECT_FALSE(layer->get_can_target());
+
+    auto film = fileItem(test::engineMedia("long.mp4"), "video");
+    state.play(film, true);
+    state.startAt = 20.0;  // far enough in to be worth recording
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(layer->overlay().host(), 20.5); }, test::waitCeiling));
+    // The picture itself has red in it: the letterbox strips above and below
+    // the 16:9 picture (and beside the back button) show the overlay's black.
+    auto stripsRed = [&] {
+        int w = window->get_width(), h = window->get_height();
+        return std::max(redShare(*window, 80, 0, w - 80, 4), redShare(*window, 0, h - 4, w, 4));
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return stripsRed() < 0.05; }, test::waitCeiling)) << stripsRed();
+    shot(*window, "library-player-video");
+    EXPECT_TRUE(layer->get_can_target());
+    EXPECT_FALSE(layer->audio().host().currentItem());
+    EXPECT_EQ(layer->overlay().backButton().get_tooltip_text(), "Back to the library");
+
+    // Progress rows appear in the store (a pause reports at once).
+    int published = recorded.watchPublished;
+    state.isPlaying = false;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return recorded.watchPublished > published; }, test::waitCeiling));
+    ASSERT_EQ(recorded.watchState.size(), 1u);
+    EXPECT_GT(recorded.watchState.begin()->second.position, 20);
+
+    layer->overlay().backButton().activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !state.nowPlaying.get().has_value(); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return red() > 0.8; }, test::waitCeiling)) << red();
+    EXPECT_FALSE(layer->overlay().host().currentItem());
+    EXPECT_TRUE(underneath->get_mapped());
+}
+
+TEST_F(LibraryPlayerLayerTest, TheOverlayFadesUnlessMotionIsReduced) {
+    reduceMotion = false;
+    show();
+    state.play(fileItem(test::engineMedia("long.mp4"), "video"), true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->overlay().get_visible(); }, test::waitCeiling));
+    EXPECT_LT(layer->overlay().get_opacity(), 1.0);  // begins its fade
+    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->overlay().get_opacity() == 1.0; }, test::waitCeiling));
+}
+
+TEST_F(LibraryPlayerLayerTest, AudioPlaysWithoutOverlayThenAVideoTakesOverAlone) {
+    show();
+    auto track = fileItem(fs::path(ORLEN_MAINWINDOW_MEDIA) / "tone.opus", "audio");
+    state.play(track, true);
+    state.startAt = 16.0;
+    auto& audio = layer->audio().host();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(audio, 16.5); }, test::waitCeiling));
+    EXPECT_FALSE(layer->overlay().get_visible());
+    EXPECT_GT(red(), 0.8);
+    EXPECT_EQ(audio.engine()->stringProperty("vid"), "no");
+    int published = recorded.watchPublished;
+    state.isPlaying = false;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return recorded.watchPublished > published; }, test::waitCeiling));
+    EXPECT_EQ(recorded.watchState.size(), 1u);
+    state.isPlaying = true;
+
+    // A video moves playback: the audio engine stops, one engine plays.
+    state.play(fileItem(test::engineMedia("long.mp4"), "video"), true);
+    auto& video = layer->overlay().host();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(video, 1.0); }, test::waitCeiling));
+    EXPECT_FALSE(audio.currentItem());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return audio.engine()->flagProperty("idle-active") == true; },
+                                    test::waitCeiling));
+    EXPECT_EQ(hosts.current(), &video);
+}
+
+// The status bar over a real coordinator that is not started.
+class MeshStatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WmDisplay::shared().up());
+        house.make(house.setup({}));
+    }
+    void TearDown() override {
+        if (window) window->destroy();
+        test::drainMainLoop();
+        delete window;
+    }
+    MeshStatusBar& show(int width = 900) {
+        window = new Gtk::Window();
+        window->set_default_size(width, 120);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        auto* filler = Gtk::make_managed<Gtk::Box>();
+        filler->set_vexpand(true);
+        box->append(*filler);
+        bar = Gtk::make_managed<MeshStatusBar>(*house.mesh, false);
+        box->append(*bar);
+        window->set_child(*box);
+        window->present();
+        EXPECT_TRUE(MainQueue::runUntil([this] { return window->get_mapped(); }, test::waitCeiling));
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 3));
+        return *bar;
+    }
+    void pressReturn() {
+        auto* d = x11(*window);
+        XRaiseWindow(d, xid(*window));
+        XSetInputFocus(d, xid(*window), RevertToParent, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window->is_active(); }, test::waitCeiling));
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        KeyCode code = XKeysymToKeycode(d, XK_Return);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+
+    test::Household house;
+    Gtk::Window* window = nullptr;
+    MeshStatusBar* bar = nullptr;
+};
+
+TEST_F(MeshStatusBarTest, TheLineFollowsTheCoordinator) {
+    auto& b = show();
+    EXPECT_EQ(b.statusLabel().get_text(), "Starting up\u2026");
+    EXPECT_EQ(b.markKind(), MeshStatusText::Mark::none);
+    house.mesh->status = MeshCoordinator::Status{MeshCoordinator::Status::Failed{"The port is taken."}};
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::offlineDot; }, 10));
+    EXPECT_EQ(b.statusLabel().get_text(), "Not sharing yet: The port is taken.");
+    ASSERT_TRUE(b.mark());
+    EXPECT_TRUE(b.mark()->get_mapped());
+    house.mesh->status = MeshCoordinator::Status{MeshCoordinator::Status::Enriching{3, 120}};
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::spinner; }, 10));
+    EXPECT_EQ(b.statusLabel().get_text(), "Looking up titles and artwork, 3 of 120\u2026");
+    EXPECT_EQ(b.creditLabel().get_tooltip_text(), TMDB::attribution);
+    shot(*window, "status-bar-enriching-with-row");
+}
+
+TEST_F(MeshStatusBarTest, ANarrowWindowShortensOnlyTheCredit) {
+    house.mesh->localNetworkAsked = true;
+    house.mesh->status = MeshCoordinator::Status{MeshCoordinator::Status::Serving{52000, 12}};
+    test::drainMainLoop();
+    auto& b = show(560);
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 3));
+    auto natural = [](Gtk::Widget& w) {
+        int min = 0, nat = 0, a, c;
+        w.measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, a, c);
+        return nat;
+    };
+    EXPECT_LT(b.creditLabel().get_width(), natural(b.creditLabel()));
+    EXPECT_GE(b.statusLabel().get_width(), natural(b.statusLabel()));
+    EXPECT_GE(b.familyLabel().get_width(), natural(b.familyLabel()));
+    EXPECT_EQ(b.statusLabel().get_text(), "Sharing 12 of your own films");
+    EXPECT_EQ(b.familyLabel().get_text(), "looking for family\u2026");
+    shot(*window, "status-bar-narrow");
+}
+
+TEST_F(MeshStatusBarTest, NotNowHidesTheRowForThisRunAndARelaunchShowsItAgain) {
+    auto& b = show();
+    ASSERT_TRUE(b.row());
+    EXPECT_EQ(b.familyLabel().get_text(), "family not looked for yet");
+    b.row()->notNow().activate();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, 10));
+    EXPECT_FALSE(house.defaults->boolean(LocalNetworkFlag::askedKey).value_or(false));
+
+    // The next launch: a coordinator made afresh over the same stored answers.
+    window->destroy();
+    test::drainMainLoop();
+    delete window;
+    window = nullptr;
+    house.mesh.reset();
+    house.make(house.setup({}));
+    auto& again = show();
+    EXPECT_TRUE(again.row());
+}
+
+TEST_F(MeshStatusBarTest, ATestInstanceIsNotAskedAndNothingIsStored) {
+    house.mesh.reset();
+    auto setup = house.setup({});
+    setup.environment = {{"ORLEN_VERIFY_STATUSBAR", "1"}};
+    house.make(setup);
+    auto& b = show();
+    EXPECT_FALSE(b.row());
+    EXPECT_FALSE(house.defaults->has(LocalNetworkFlag::askedKey));
+}
+
+TEST_F(MeshStatusBarTest, ReturnRunsContinue) {
+    auto& b = show();
+    ASSERT_TRUE(b.row());
+    EXPECT_EQ(window->get_default_widget(), &b.row()->continueButton());
+    pressReturn();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, 10));
+    EXPECT_TRUE(house.mesh->localNetworkAsked.get());
+    EXPECT_EQ(house.defaults->boolean(LocalNetworkFlag::askedKey), true);
+    EXPECT_EQ(window->get_default_widget(), nullptr);
+}
+
+}  // namespace
+}  // namespace orlen

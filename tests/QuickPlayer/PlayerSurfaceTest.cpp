@@ -1,0 +1,349 @@
+// The library player's host view on the real libmpv: generated clips served
+// by the real library server on loopback, the picture in a GL area of a shown
+// window on the program's own display.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/searchentry.h>
+#include <gtkmm/window.h>
+
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaServe/MeshNode.hpp"
+#include "MediaServe/MeshWire.hpp"
+#include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "support/TestEnv.hpp"
+#include "support/WmDisplay.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+const bool displayUp = test::WmDisplay::forThisProgram();
+
+// The library server over a folder holding the engine's clips.
+struct Library {
+    Library() {
+        folder = test::freshFolder("playersurface");
+        fs::create_directories(folder / "media");
+        fs::create_directories(folder / "art");
+        for (auto name : {"long.mp4", "short.mp4"}) fs::copy_file(test::engineMedia(name), folder / "media" / name);
+        auto opened = LibraryStore::open(folder / "library.sqlite");
+        EXPECT_TRUE(opened);
+        store = std::move(*opened);
+        for (auto name : {"long.mp4", "short.mp4"}) {
+            auto path = folder / "media" / name;
+            EXPECT_TRUE(store->upsert(
+                MediaItem{path.string(), MediaKind::video, static_cast<std::int64_t>(fs::file_size(path)), 0}));
+        }
+        node = std::make_unique<MeshNode>(*store, "Test Library", folder / "art", std::make_shared<MeshRoutes>(),
+                                          std::make_shared<MeshStreamClock>());
+        node->servedRoots = {(folder / "media").string()};
+        EXPECT_TRUE(node->start(0, true, false));
+    }
+    ~Library() {
+        node.reset();
+        store.reset();
+        fs::remove_all(folder);
+    }
+    UnifiedItem item(const std::string& name) const {
+        UnifiedItem item;
+        item.peer = "Test Library";
+        item.entry.id = MeshWire::itemId((folder / "media" / name).string());
+        item.entry.title = name;
+        item.entry.kind = "video";
+        item.streamURL = "http://127.0.0.1:" + std::to_string(node->port()) + "/stream/" + item.entry.id;
+        return item;
+    }
+    fs::path folder;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<MeshNode> node;
+};
+
+struct Report {
+    std::string id;
+    double position, duration;
+};
+
+class PlayerSurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(displayUp && test::WmDisplay::shared().up());
+        defaults = std::make_unique<Defaults>("orlen.test.playersurface", test::freshFolder("playersurface-prefs"),
+                                              Defaults::Mode::Memory);
+        ended = center.observe(MPVHostView::endedNotification, [this](const Notification& n) {
+            endings.push_back(n.userInfo.value("id", std::string()));
+        });
+    }
+    void TearDown() override {
+        if (window) {
+            window->destroy();
+            delete window;
+        }
+        MainQueue::runUntil([this] { return reaper.pending() == 0; }, 30);
+    }
+    MPVHostView::Services services() {
+        return MPVHostView::Services{
+            .registry = registry,
+            .defaults = *defaults,
+            .center = center,
+            .reaper = reaper,
+            .environment = {},
+            .makeSession = {},
+            .makeEngine =
+                [this](const MPVEngine::Options& options) {
+                    engineOptions = options;
+                    auto quiet = options;
+                    quiet.emplace_back("ao", "null");  // no sound server in the test
+                    return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt,
+                                             MPVHostView::hardwareDecoder, quiet);
+                },
+            .log = [this](const std::string& line) { logged.push_back(line); },
+        };
+    }
+    // A shown window holding the host (and `beside`, when given).
+    MPVHostView& show(Gtk::Widget* beside = nullptr) {
+        window = new Gtk::Window();
+        window->set_default_size(480, 300);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        if (beside) box->append(*beside);
+        host = Gtk::make_managed<MPVHostView>(services());
+        box->append(*host);
+        window->set_child(*box);
+        window->present();
+        EXPECT_TRUE(MainQueue::runUntil([this] { return host->get_mapped(); }, 20));
+        host->attach();
+        return *host;
+    }
+    PlayerSurface surface(std::optional<UnifiedItem> item, bool playing, double startAt = 0) {
+        return PlayerSurface{std::move(item), playing, startAt,
+                             [this](const UnifiedItem& item, double position, double duration) {
+                                 reports.push_back({item.entry.id, position, duration});
+                             }};
+    }
+    bool playingPast(double seconds) {
+        return MainQueue::runUntil(
+            [&] { return host->engine() && host->engine()->timePosition().value_or(0) > seconds; }, 30);
+    }
+
+    Library library;
+    std::unique_ptr<Defaults> defaults;
+    MPVHostRegistry registry;
+    NotificationCenter center;
+    NotificationCenter::Token ended;
+    EngineReaper reaper;
+    MPVEngine::Options engineOptions;
+    std::vector<std::string> logged, endings;
+    std::vector<Report> reports;
+    Gtk::Window* window = nullptr;
+    MPVHostView* host = nullptr;
+};
+
+TEST_F(PlayerSurfaceTest, MadeOnceWithItsOneOptionAndDrawsTheFirstFrame) {
+    auto& view = show();
+    EXPECT_EQ(engineOptions, (MPVEngine::Options{{"target-prim", "bt.709"}}));
+    ASSERT_TRUE(view.engine());
+    EXPECT_EQ(registry.current(), &view);
+    EXPECT_TRUE(view.pumping());
+    view.update(surface(library.item("long.mp4"), true));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.firstFrameOnScreen(); }, 30));
+    // The view takes the keyboard when nothing else is typed into.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_focus() == &view; }, 10));
+    view.endEngine();
+    EXPECT_EQ(registry.current(), nullptr);
+    EXPECT_FALSE(view.pumping());
+}
+
+TEST_F(PlayerSurfaceTest, SameItemNeverReloadsAndPauseIsSentOncePerChange) {
+    auto& view = show();
+    auto film = library.item("long.mp4");
+    view.update(surface(film, true, 0));
+    ASSERT_TRUE(playingPast(1.0));
+    EXPECT_EQ(view.loads(), 1);
+    int pauses = view.pauseCommands();
+
+    // A new start alone does not reload.
+    view.update(surface(film, true, 30));
+    EXPECT_EQ(view.loads(), 1);
+    EXPECT_EQ(view.pauseCommands(), pauses);
+
+    // Pausing reports the position at once.
+    auto before = reports.size();
+    view.update(surface(film, false, 30));
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_EQ(reports.back().id, film.entry.id);
+    EXPECT_GT(reports.back().position, 0.9);
+    EXPECT_NEAR(reports.back().duration, 60, 1);
+    EXPECT_EQ(view.pausedInEngine(), std::optional<bool>(true));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.engine()->flagProperty("pause") == true; }, 10));
+
+    // Resuming sends one pause=false; the same state again sends nothing.
+    view.update(surface(film, true, 30));
+    EXPECT_EQ(view.pauseCommands(), pauses + 2);
+    EXPECT_EQ(view.pausedInEngine(), std::optional<bool>(false));
+    view.update(surface(film, true, 30));
+    view.update(surface(film, true, 45));
+    EXPECT_EQ(view.pauseCommands(), pauses + 2);
+    EXPECT_EQ(view.loads(), 1);
+}
+
+TEST_F(PlayerSurfaceTest, SwitchingReportsTheLeftItemFirstAndPostsNoEnding) {
+    auto& view = show();
+    auto a = library.item("long.mp4");
+    auto b = library.item("short.mp4");
+    view.update(surface(a, true));
+    ASSERT_TRUE(playingPast(1.0));
+    auto before = reports.size();
+    view.update(surface(b, true));
+    ASSERT_GT(reports.size(), before);
+    EXPECT_EQ(reports[before].id, a.entry.id);
+    EXPECT_GT(reports[before].position, 0.9);
+    EXPECT_EQ(view.loads(), 2);
+    ASSERT_EQ(view.currentItem()->entry.id, b.entry.id);
+
+    // B plays to its end: exactly one ending, with its id, after its final report.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !endings.empty(); }, 30));
+    EXPECT_EQ(endings, std::vector<std::string>{b.entry.id});
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().id, b.entry.id);
+    EXPECT_NEAR(reports.back().position, reports.back().duration, 0.5);
+
+    // A's stop (a switch, not an end) posted nothing; nor does clearing.
+    view.update(surface(a, true));
+    ASSERT_TRUE(playingPast(0.5));
+    view.update(surface(std::nullopt, false));
+    EXPECT_FALSE(view.currentItem());
+    int ticks = 0;
+    auto probe = MainQueue::every(MPVHostView::pumpInterval, [&] { return ++ticks < 100; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return ticks >= 8; }, 30));
+    probe.cancel();
+    EXPECT_EQ(endings.size(), 1u);
+}
+
+TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {
+    auto* search = Gtk::make_managed<Gtk::SearchEntry>();
+    auto& view = show(search);
+    // The entry's text field holds the keyboard.
+    auto typing = [&] {
+        auto* focus = window->get_focus();
+        return focus && (focus == search || focus->is_ancestor(*search));
+    };
+    search->grab_focus();
+    ASSERT_TRUE(MainQueue::runUntil(typing, 10));
+    view.update(surface(library.item("long.mp4"), true));
+    ASSERT_TRUE(playingPast(0.5));
+    EXPECT_TRUE(typing());
+}
+
+TEST_F(PlayerSurfaceTest, WithoutOpenGLItLogsTheTwoLinesAndNeverReports) {
+    auto s = services();
+    s.makeSession = [] { return std::shared_ptr<QuickGLSession>(); };
+    MPVHostView view(s);
+    view.attach();
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ORLEN_PLAYER: no OpenGL context, so there is no picture surface; not starting the engine",
+                          "ORLEN_PLAYER: MPVEngine failed to construct"}));
+    EXPECT_FALSE(view.engine());
+    EXPECT_EQ(registry.current(), &view);
+    view.update(surface(library.item("long.mp4"), true));
+    view.update(surface(library.item("long.mp4"), false));
+    int ticks = 0;
+    auto probe = MainQueue::every(MPVHostView::pumpInterval, [&] { return ++ticks < 100; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return ticks >= 4; }, 30));
+    probe.cancel();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(view.pumping());
+}
+
+TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
+    auto s = services();
+    s.environment = {{"ORLEN_VERIFY_PLAYER", "1"}};
+    MPVHostView view(s);
+    view.attach();
+    ASSERT_TRUE(view.engine());
+    EXPECT_TRUE(view.engine()->muted());
+    view.endEngine();
+}
+
+// A server that answers a stream's headers and then sends nothing until
+// it is let go.
+struct StallingServer {
+    StallingServer() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            int client = accept(listener, nullptr, nullptr);
+            if (client < 0) return;
+            char buffer[4096];
+            (void)!read(client, buffer, sizeof buffer);
+            std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000000\r\n\r\n";
+            (void)!write(client, head.data(), head.size());
+            served = true;
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            close(client);
+        });
+    }
+    ~StallingServer() {
+        released = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+    }
+    int listener = -1;
+    std::uint16_t port = 0;
+    std::atomic<bool> served{false}, released{false};
+    std::thread thread;
+};
+
+TEST_F(PlayerSurfaceTest, TeardownDuringAStalledStreamLeavesTheEngineToAWorker) {
+    StallingServer server;
+    auto s = services();
+    std::atomic<bool> destroyedOnMain{false}, destroyed{false};
+    auto make = s.makeEngine;
+    s.makeEngine = [make, &destroyedOnMain, &destroyed](const MPVEngine::Options& options) {
+        auto real = make(options);
+        // The last reference to the real engine goes where this one ends.
+        return std::shared_ptr<MPVEngine>(real.get(), [real, &destroyedOnMain, &destroyed](MPVEngine*) mutable {
+            destroyedOnMain = MainQueue::isMainThread();
+            real.reset();
+            destroyed = true;
+        });
+    };
+    window = new Gtk::Window();
+    auto* view = Gtk::make_managed<MPVHostView>(s);
+    window->set_child(*view);
+    window->present();
+    UnifiedItem stalled = library.item("long.mp4");
+    stalled.entry.id = "stalled";
+    stalled.streamURL = "http://127.0.0.1:" + std::to_string(server.port) + "/stream/stalled";
+    view->update(surface(stalled, true));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return server.served.load(); }, 30));
+    view->endEngine();
+    EXPECT_FALSE(view->engine());
+    server.released = true;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return destroyed.load(); }, 90));
+    EXPECT_FALSE(destroyedOnMain);
+}
+
+}  // namespace
+}  // namespace orlen
