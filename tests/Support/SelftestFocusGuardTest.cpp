@@ -182,7 +182,7 @@ TEST(SelftestFocusGuard, NoSourceOutsideThePlatformLayerPresentsAWindow) {
                 // so does a popover's own present (its layout), and the permission
                 // wizard's `present(activate)` is an interface that goes through here.
                 code = std::regex_replace(code, std::regex(R"(\b\w*[Pp]resenter_?\s*(\.|->)present\s*\()"), "");
-                code = std::regex_replace(code, std::regex(R"(\b\w*[Pp]opover_?\s*(\.|->)present\s*\()"), "");
+                code = std::regex_replace(code, std::regex(R"(\b\w*[Pp]opover_?(\(\))?\s*(\.|->)present\s*\()"), "");
                 code = std::regex_replace(code, std::regex(R"(\b\w*[Ww]izard_?\s*(\.|->)present\s*\()"), "");
                 if (std::regex_search(code, present))
                     offenders.push_back(fs::relative(e.path(), test::sourceDir()).string() + ":" +

@@ -39,7 +39,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
         const char* id = gdk_x11_display_get_startup_notification_id(display);
         return id && *id;
     };
-    owners.present = [](Gtk::Window& window) { AppActivation::activate(G_OBJECT(window.gobj())); };
+    owners.activate = [](Gtk::Window& window) { AppActivation::activate(G_OBJECT(window.gobj())); };
     owners.windows = [this] { return app_->get_windows(); };
     owners.jumpChord = [this] {
         return graph_ ? graph_->objects().shortcuts.primary(ShortcutAction::jump).display() : std::string("Ctrl+K");

@@ -180,7 +180,7 @@ void OrlenLinkRouter::showWindow() {
     Gtk::Window* window = owners_.window ? owners_.window() : nullptr;
     if (!window) return;
     // Presenting brings a minimised window back as well.
-    if (owners_.present) owners_.present(*window);
+    if (owners_.activate) owners_.activate(*window);
 }
 
 void OrlenLinkRouter::showNotice(const std::string& title, const std::string& detail) {

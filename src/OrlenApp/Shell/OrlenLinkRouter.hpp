@@ -61,8 +61,8 @@ public:
         // The request being handled carried an activation token or a
         // startup id.
         std::function<bool()> requestCarriesToken;
-        // Presents a window with focus.
-        std::function<void(Gtk::Window&)> present;
+        // Brings a window up with focus (through the application's activation).
+        std::function<void(Gtk::Window&)> activate;
         // The jump palette's shortcut as the user sees it ("Ctrl+K").
         std::function<std::string()> jumpChord;
         // The application's windows, for the probe's notes.
