@@ -453,7 +453,14 @@ TEST_F(PaneTest, DetailBarModeBarAndPalettes) {
     host.set_visible(true);
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(host.gobj()), 3));
     EXPECT_EQ(&detail.palette(), &Palette::dark());
-    auto px = test::render(detail, test::shots() / "detail-dark.png");
+    // A loaded machine may not have drawn the pane yet: until a frame holds it.
+    test::Pixels px;
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            px = test::render(detail, test::shots() / "detail-dark.png");
+            return !px.data.empty() || !test::waitFrames(GTK_WIDGET(host.gobj()), 1);
+        },
+        test::waitCeiling));
     ASSERT_FALSE(px.data.empty());
     EXPECT_TRUE(px.near(5, px.height - 5, Palette::dark().surface));       // the bar
     EXPECT_TRUE(px.near(5, 5, Palette::dark().surface));                   // the mode bar
