@@ -52,9 +52,14 @@ bool PrivateDisplay::start(const std::string& screen) {
     }
     name_ = ":" + number;
     wm_ = launch({"/usr/bin/openbox", "--sm-disable"}, -1, name_);
-    // openbox owns the window-manager selection once the server answers.
-    for (int i = 0; i < 100; ++i) {
-        if (xdotool({"getdisplaygeometry"}).status == 0) break;
+    // openbox owns the window-manager selection once the server answers; a
+    // loaded machine can take seconds before it does.
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (xdotool({"getdisplaygeometry"}).status != 0) {
+        if (std::chrono::steady_clock::now() > ceiling) {
+            stop();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
