@@ -187,8 +187,7 @@ int measure() {
     else std::printf("plug_to_card_ms %.1f ms (limit 1300; %d of %d plug-ins unseen)\n", bench::median(plug), unseen, runs);
     if (click.empty()) std::printf("click_to_tv_ms NOT MEASURED: never on the television\n");
     else std::printf("click_to_tv_ms %.1f ms (limit 400)\n", bench::median(click));
-    std::printf("%s %.1f ms\n", wmctrl ? "wmctrl_add_fullscreen_ms" : "netwm_add_fullscreen_ms(wmctrl_missing)",
-                bench::median(peer));
+    bench::printStockFullScreen(peer, wmctrl);
     gtk_window_destroy(w);
     xrandr({"--delmonitor", "HDMI-1"});
     return 0;

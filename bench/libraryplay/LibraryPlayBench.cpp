@@ -4,11 +4,6 @@
 //   (a display is needed): click (the surface given the item) to the first
 //   frame on screen, the main loop's largest gap while it starts and while it
 //   is torn down during a stalled stream (a 1 ms probe), and one pump tick.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +23,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "support/BenchStats.hpp"
+#include "support/StallingServer.hpp"
 
 namespace fs = std::filesystem;
 using namespace orlen;
@@ -64,42 +60,6 @@ struct Served {
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<MeshNode> node;
     UnifiedItem item;
-};
-
-// Answers a stream's headers, then nothing until it is dropped.
-struct Stall {
-    Stall() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 4);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        thread = std::thread([this] {
-            int c = accept(listener, nullptr, nullptr);
-            if (c < 0) return;
-            char b[4096];
-            (void)!read(c, b, sizeof b);
-            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000000\r\n\r\n";
-            (void)!write(c, head.data(), head.size());
-            served = true;
-            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            close(c);
-        });
-    }
-    ~Stall() {
-        released = true;
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        thread.join();
-    }
-    int listener = -1;
-    std::uint16_t port = 0;
-    std::atomic<bool> served{false}, released{false};
-    std::thread thread;
 };
 
 // The largest interval between the ticks of a 1 ms timer while it runs.
@@ -169,10 +129,10 @@ int play(const fs::path& clip, int runs) {
         ticks.push_back(bench::elapsedMs(from, Steady::now()) * 1000.0 / n);
 
         // Teardown while a stream stalls after its headers.
-        Stall stall;
+        orlen::test::StallingServer stall;
         UnifiedItem stalled = served.item;
         stalled.entry.id = "stalled";
-        stalled.streamURL = "http://127.0.0.1:" + std::to_string(stall.port) + "/stream/stalled";
+        stalled.streamURL = stall.url("stalled");
         host->update(PlayerSurface{stalled, true, 0, {}});
         MainQueue::runUntil([&] { return stall.served.load(); }, 30);
         probe.start();
@@ -181,7 +141,7 @@ int play(const fs::path& clip, int runs) {
         delete window;
         MainQueue::runFor(0.3);
         teardownGaps.push_back(probe.stop());
-        stall.released = true;
+        stall.release();
         MainQueue::runUntil([&] { return reaper.pending() == 0; }, 90);
     }
     std::printf("libraryplay_click_to_first_frame_1080p %.1f ms\n", bench::median(firstFrames));

@@ -87,4 +87,10 @@ inline std::vector<double> stockFullScreen(const ScreenRect& screen, int runs, b
     return out;
 }
 
+// The peer's line: the median of `stockFullScreen`, named for the way it went.
+inline void printStockFullScreen(const std::vector<double>& peer, bool wmctrl) {
+    std::printf("%s %.1f ms\n", wmctrl ? "wmctrl_add_fullscreen_ms" : "netwm_add_fullscreen_ms(wmctrl_missing)",
+                median(peer));
+}
+
 }  // namespace orlen::bench

@@ -95,8 +95,7 @@ int measure() {
     }
 
     std::printf("enter_fullscreen_ms %.1f ms (limit 150)\n", bench::median(enter));
-    std::printf("%s %.1f ms\n", wmctrl ? "wmctrl_add_fullscreen_ms" : "netwm_add_fullscreen_ms(wmctrl_missing)",
-                bench::median(peer));
+    bench::printStockFullScreen(peer, wmctrl);
     std::printf("sound_follow_ms %.2f ms (limit 30)\n", bench::median(follow));
     std::printf("pactl_set_default_sink_ms %.2f ms\n", bench::median(pactl));
     std::printf("snap_check_us %.1f us (limit 500)\n", bench::median(check));

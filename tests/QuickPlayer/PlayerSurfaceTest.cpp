@@ -1,11 +1,6 @@
 // The library player's host view on the real libmpv: generated clips served
 // by the real library server on loopback, the picture in a GL area of a shown
 // window on the program's own display.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -24,6 +19,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "support/StallingServer.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -277,46 +273,8 @@ TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
     view.endEngine();
 }
 
-// A server that answers a stream's headers and then sends nothing until
-// it is let go.
-struct StallingServer {
-    StallingServer() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread = std::thread([this] {
-            int client = accept(listener, nullptr, nullptr);
-            if (client < 0) return;
-            char buffer[4096];
-            (void)!read(client, buffer, sizeof buffer);
-            std::string head =
-                "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000000\r\n\r\n";
-            (void)!write(client, head.data(), head.size());
-            served = true;
-            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            close(client);
-        });
-    }
-    ~StallingServer() {
-        released = true;
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        thread.join();
-    }
-    int listener = -1;
-    std::uint16_t port = 0;
-    std::atomic<bool> served{false}, released{false};
-    std::thread thread;
-};
-
 TEST_F(PlayerSurfaceTest, TeardownDuringAStalledStreamLeavesTheEngineToAWorker) {
-    StallingServer server;
+    test::StallingServer server;
     auto s = services();
     std::atomic<bool> destroyedOnMain{false}, destroyed{false};
     auto make = s.makeEngine;
@@ -335,12 +293,12 @@ TEST_F(PlayerSurfaceTest, TeardownDuringAStalledStreamLeavesTheEngineToAWorker) 
     window->present();
     UnifiedItem stalled = library.item("long.mp4");
     stalled.entry.id = "stalled";
-    stalled.streamURL = "http://127.0.0.1:" + std::to_string(server.port) + "/stream/stalled";
+    stalled.streamURL = server.url("stalled");
     view->update(surface(stalled, true));
     ASSERT_TRUE(MainQueue::runUntil([&] { return server.served.load(); }, 30));
     view->endEngine();
     EXPECT_FALSE(view->engine());
-    server.released = true;
+    server.release();
     ASSERT_TRUE(MainQueue::runUntil([&] { return destroyed.load(); }, 90));
     EXPECT_FALSE(destroyedOnMain);
 }

@@ -15,6 +15,7 @@
 #include "../LibraryFixture.hpp"
 #include "Platform/Appearance.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
+#include "support/PatternPNG.hpp"
 
 namespace orlen {
 namespace {
@@ -28,25 +29,6 @@ using Mark = AttentionView::Mark;
 void click(Gtk::Button* button) { g_signal_emit_by_name(button->gobj(), "clicked"); }
 void pressReturn(Gtk::Entry* entry) { g_signal_emit_by_name(entry->gobj(), "activate"); }
 
-// A poster large enough to be kept as artwork.
-std::string poster() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 96);
-    guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 64; ++x) {
-            guchar* q = p + y * stride + x * 3;
-            q[0] = guchar(x * 4 ^ y), q[1] = guchar(y * 2), q[2] = guchar((x * y) & 0xFF);
-        }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
-
 class AttentionViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +36,7 @@ protected:
         n.catalogue.load(json::parse(R"({"films": [
             {"id": 1, "title": "Blade Runner", "year": "1982", "votes": 900, "poster": "/runner.png"}]})")
                              .value());
-        n.catalogue.fake.route("/t/p/w500/runner.png", FakeReply{200, {{"Content-Type", "image/png"}}, poster()});
+        n.catalogue.fake.route("/t/p/w500/runner.png", FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG()});
         window.set_default_size(AttentionView::width, AttentionView::height);
         qx::QXEnvironment::setAppearance(window, appearance);
     }

@@ -28,6 +28,7 @@
 #include "Platform/MainQueue.hpp"
 #include "support/FakeCatalogue.hpp"
 #include "support/QuietMesh.hpp"
+#include "support/PatternPNG.hpp"
 
 using namespace orlen;
 
@@ -42,25 +43,6 @@ std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
     return out;
-}
-
-// A poster the engine keeps as artwork.
-std::string poster() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 96);
-    guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 64; ++x) {
-            guchar* q = p + y * stride + x * 3;
-            q[0] = guchar(x * 4 ^ y), q[1] = guchar(y * 2), q[2] = guchar((x * y) & 0xFF);
-        }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
 }
 
 bool stopAsked() {
@@ -89,7 +71,7 @@ int main(int argc, char** argv) {
     test::FakeCatalogue catalogue{json::parse(R"({"films": [
         {"id": 78, "title": "Blade Runner", "year": "1982", "votes": 900, "poster": "/runner.png"}]})")
                                       .value()};
-    catalogue.fake.route("/t/p/w500/runner.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, poster()});
+    catalogue.fake.route("/t/p/w500/runner.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG()});
     ProviderCooldown cooldown;
 
     std::filesystem::create_directories(folder / "support");
