@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include <gtk/gtk.h>
 
@@ -103,6 +105,11 @@ void MPVHostView::attach() {
                                                       {{"target-prim", "bt.709"}});
                 if (!engine) throw std::runtime_error("no engine");
                 if (services_.videoOff) engine->set("vid", "no");
+                // Position and duration arrive as events: reading them
+                // directly waits for the engine's core, which a stream being
+                // opened keeps busy for hundreds of milliseconds.
+                engine->observe("time-pos", MPVEngine::ObservedFormat::double_);
+                engine->observe("duration", MPVEngine::ObservedFormat::double_);
                 session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
                 engine_ = std::move(engine);
             } catch (const std::exception& error) {
@@ -125,31 +132,45 @@ void MPVHostView::attach() {
     });
 }
 
-void MPVHostView::pumpOnce() {
-    if (engine_ && !engine_->pumpEvents(0)) {
-        if (engine_->lastEndReason() == MPVEngine::endReasonEOF && currentItem_) {
-            // The engine no longer knows the position of a file it finished:
-            // the item was played to its duration.
-            if (knownDuration_) {
-                lastReport_ = services_.clock->monotonic();
-                if (onProgress_) onProgress_(*currentItem_, *knownDuration_, *knownDuration_);
-            } else {
-                report();
-            }
-            services_.center.post(endedNotification, {{"id", currentItem_->entry.id}});
+bool MPVHostView::readEvents() {
+    if (!engine_) return false;
+    while (auto event = engine_->nextEvent()) {
+        if (event->kind == Event::Kind::endFile) {
+            if (event->reason == MPVEngine::endReasonEOF) endedAtEOF_ = true;
+        } else if (event->kind == Event::Kind::propertyChange) {
+            const double* value = event->value ? std::get_if<double>(&*event->value) : nullptr;
+            std::optional<double> number = value ? std::optional<double>(*value) : std::nullopt;
+            if (event->name == "time-pos") position_ = number;
+            else if (event->name == "duration") duration_ = number;
         }
     }
-    if (services_.clock->monotonic() - lastReport_ >= reportEvery) report();
-    if (engine_ && currentItem_) {
-        if (auto duration = engine_->duration(); duration && std::isfinite(*duration) && *duration > 0)
-            knownDuration_ = duration;
+    if (currentItem_ && duration_ && std::isfinite(*duration_) && *duration_ > 0) knownDuration_ = duration_;
+    return std::exchange(endedAtEOF_, false);
+}
+
+void MPVHostView::pumpOnce() {
+    if (readEvents() && currentItem_) {
+        // The engine no longer knows the position of a file it finished:
+        // the item was played to its duration.
+        if (knownDuration_) {
+            lastReport_ = services_.clock->monotonic();
+            if (onProgress_) onProgress_(*currentItem_, *knownDuration_, *knownDuration_);
+        } else {
+            report();
+        }
+        services_.center.post(endedNotification, {{"id", currentItem_->entry.id}});
     }
+    if (services_.clock->monotonic() - lastReport_ >= reportEvery) report();
 }
 
 void MPVHostView::report() {
     if (!currentItem_ || !engine_) return;
-    auto position = engine_->timePosition();
-    auto duration = engine_->duration();
+    // What the engine has queued since the last tick, so that a report made
+    // on a pause or a switch carries the latest position. An ending read
+    // here is kept for the next tick.
+    endedAtEOF_ = readEvents() || endedAtEOF_;
+    const auto& position = position_;
+    const auto& duration = duration_;
     if (!position || !duration || !std::isfinite(*position) || !std::isfinite(*duration) || *duration <= 0) return;
     lastReport_ = services_.clock->monotonic();
     if (onProgress_) onProgress_(*currentItem_, *position, *duration);
@@ -197,6 +218,9 @@ void MPVHostView::endEngine() {
         }
         services_.reaper.release(std::move(engine_));
         engine_.reset();
+        position_.reset();
+        duration_.reset();
+        endedAtEOF_ = false;
         pausedInEngine_.reset();
         if (services_.registry.current_ == this) services_.registry.current_ = nullptr;
     }
@@ -213,6 +237,8 @@ void MPVHostView::update(const PlayerSurface& surface) {
         loaded_ = surface.item->entry.id;
         report();
         if (engine_) engine_->stop();
+        // An ending of the item left behind is not this one's.
+        endedAtEOF_ = false;
         currentItem_ = surface.item;
         knownDuration_.reset();
         play(surface.item->streamURL, surface.startAt);

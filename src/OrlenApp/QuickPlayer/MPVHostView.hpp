@@ -149,6 +149,9 @@ public:
 private:
     void makeSurface();
     void report();
+    // Takes the engine's queued events without waiting on it: the observed
+    // position and duration, and whether the file ended at its end (true).
+    bool readEvents();
     void log(const std::string& line) const;
 
     Services services_;
@@ -162,7 +165,9 @@ private:
     PlayerProgress onProgress_;
     std::optional<UnifiedItem> currentItem_;
     std::optional<std::string> loaded_;
-    std::optional<double> knownDuration_;  // of the current item, read by the pump  // entry id last handed to the engine
+    std::optional<double> knownDuration_;  // of the current item, read by the pump
+    std::optional<double> position_, duration_;  // as the engine last reported them
+    bool endedAtEOF_ = false;
     double lastReport_ = -1e300;
     int pauseCommands_ = 0;
     int loads_ = 0;
