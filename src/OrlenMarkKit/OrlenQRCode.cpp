@@ -181,6 +181,9 @@ void OrlenQRCode::draw(Gtk::Snapshot& s, const std::string& text, double markFra
     if (!(width > 0) || !(height > 0) || !(pixelScale > 0)) return;
     const double side = std::min(width, height);
     const double cx = width / 2, cy = height / 2;
+    // What the badge is measured against: the square, or the code with its
+    // margin where whole pixels per module leave it smaller than the square.
+    double badgeBase = side;
 
     if (auto m = modules(text)) {
         // The square, in whole device pixels, centred; the code with its
@@ -192,6 +195,7 @@ void OrlenQRCode::draw(Gtk::Snapshot& s, const std::string& text, double markFra
         const double module = std::max(1.0, std::floor(sidePx / span));
         const double codeX = x0 + std::floor((sidePx - module * span) / 2) + module * quietZone;
         const double codeY = y0 + std::floor((sidePx - module * span) / 2) + module * quietZone;
+        badgeBase = std::min(side, module * span / pixelScale);
 
         graphene_rect_t clip;
         graphene_rect_init(&clip, static_cast<float>(x0 / pixelScale), static_cast<float>(y0 / pixelScale),
@@ -218,8 +222,11 @@ void OrlenQRCode::draw(Gtk::Snapshot& s, const std::string& text, double markFra
                           ink, qx::QXTextAlign::center);
     }
 
-    // The badge, drawn whether or not the code could be.
-    const double badge = side * clampFraction(markFraction);
+    // The badge, drawn whether or not the code could be. Measured against
+    // the square, it would hide up to half of a code drawn at one or two
+    // pixels per module in a square just short of the next whole size, more
+    // than the code's error correction restores.
+    const double badge = badgeBase * clampFraction(markFraction);
     if (badge > 0) {
         const QXRect box{cx - badge / 2, cy - badge / 2, badge, badge};
         qx::QXPaint::roundedFill(s, box, badge * 0.22, paper);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <zbar.h>
+
+#include <ZXing/ReadBarcode.h>
 
 #include "OrlenMarkKit/OrlenQRCode.hpp"
 #include "QXMenuKit/Pictures.hpp"
@@ -25,9 +28,8 @@ const bool kFontPinned = qx::test::pinFont();
 
 const std::string kPairing = "orlen://pair?u=https%3A%2F%2F192.168.1.20%3A7878&c=123456&n=Den%20Mac";
 
-// What zbar reads in a picture laid on the settings window's dark surface:
-// the bytes of every QR code found, unconverted.
-std::vector<std::string> decode(const QXPixels& px) {
+// A picture laid on the settings window's dark surface, as grey levels.
+std::vector<std::uint8_t> onDarkSurface(const QXPixels& px) {
     std::vector<std::uint8_t> grey(static_cast<size_t>(px.width) * px.height);
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x) {
@@ -35,6 +37,13 @@ std::vector<std::string> decode(const QXPixels& px) {
             const double lum = (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0 + 30.0 * (255 - p.a) / 255.0;
             grey[static_cast<size_t>(y) * px.width + x] = static_cast<std::uint8_t>(std::lround(lum));
         }
+    return grey;
+}
+
+// What zbar reads in a picture on the dark surface: the bytes of every QR
+// code found, unconverted.
+std::vector<std::string> decode(const QXPixels& px) {
+    std::vector<std::uint8_t> grey = onDarkSurface(px);
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
@@ -50,6 +59,16 @@ std::vector<std::string> decode(const QXPixels& px) {
     zbar_image_destroy(image);
     zbar_image_scanner_destroy(scanner);
     return out;
+}
+
+// What ZXing reads in the same picture: the bytes of the QR code found, if any.
+std::vector<std::string> decodeZXing(const QXPixels& px) {
+    const std::vector<std::uint8_t> grey = onDarkSurface(px);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const auto result = ZXing::ReadBarcode({grey.data(), px.width, px.height, ZXing::ImageFormat::Lum}, hints);
+    if (!result.isValid()) return {};
+    return {std::string(result.bytes().begin(), result.bytes().end())};
 }
 
 // The view's drawing of `text` in `width` × `height`, written as a PNG and read back.
@@ -84,26 +103,46 @@ TEST(OrlenQRCode, PairingLinksDecodeByteForByte) {
     };
     const std::string name = "orlen://pair?u=https%3A%2F%2F10.0.0.7%3A7878&c=654321&n=D\xC3\xA9n Mac \xE2\x98\x95";
     // The settings pane's fraction and the largest one, at its size, at 120
-    // px and at two pixels per unit. (zbar refines its grid by the central
-    // alignment pattern, which the badge covers; at some sizes it takes the
-    // mark's threads for it and reads nothing, so the sizes here are ones
-    // where that does not happen.)
+    // px and at two pixels per unit, read by ZXing (what phone scanner apps
+    // build on) and, at the largest fraction, by zbar too. (zbar refines its
+    // grid by the central alignment pattern, which the badge covers; at the
+    // smaller fraction it takes the mark's threads for it and reads nothing.)
     const Case cases[] = {
         {kPairing, 0.24, 240, 1}, {kPairing, 0.24, 200, 1}, {kPairing, 0.3, 360, 1}, {kPairing, 0.3, 120, 1},
         {kPairing, 0.3, 120, 2},  {name, 0.24, 240, 1},     {name, 0.3, 200, 1},     {"Dén Mac ☕", 0.24, 200, 1},
+        {kPairing, 0.24, 120, 1},
     };
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " at " + std::to_string(c.fraction) + ", " + std::to_string(c.side));
         const QXPixels px = render(c.text, c.fraction, c.side, c.side, "qr-decode-" + std::to_string(i++), c.pixelScale);
         ASSERT_EQ(px.width, static_cast<int>(c.side * c.pixelScale));
-        EXPECT_EQ(decode(px), std::vector<std::string>{c.text});
-        // The badge is there, with the mark's gold play thread (too thin
-        // below 200 px to keep its colour whole).
-        if (c.side * c.pixelScale >= 200) EXPECT_GT(countIf(px, 0, 0, px.width, px.height, isGold), 0);
+        EXPECT_EQ(decodeZXing(px), std::vector<std::string>{c.text});
+        if (c.fraction == 0.3) EXPECT_EQ(decode(px), std::vector<std::string>{c.text});
+        // The badge is there, with the mark's gold play thread (too thin in
+        // a badge under about 48 px to keep its colour whole).
+        if (c.side * c.pixelScale * c.fraction >= 57) EXPECT_GT(countIf(px, 0, 0, px.width, px.height, isGold), 0);
     }
     // The UTF-8 bytes themselves are what the code holds.
     EXPECT_EQ(std::string("Dén Mac ☕"), "D\xC3\xA9n Mac \xE2\x98\x95");
+}
+
+// Whole pixels per module leave the code smaller than its square at most
+// sizes (at 110 px, one pixel per module: 57 of 110 px). The badge is sized
+// against the code, so it hides the same share of modules at every size and
+// the code reads everywhere from 100 px up.
+TEST(OrlenQRCode, EverySizeScansBecauseTheBadgeFollowsTheDrawnCode) {
+    for (double fraction : {0.24, 0.3})
+        for (int side = 100; side <= 480; side += 10) {
+            SCOPED_TRACE(std::to_string(fraction) + " at " + std::to_string(side));
+            const QXPixels px = render(kPairing, fraction, side, side, "qr-size");
+            EXPECT_EQ(decodeZXing(px), std::vector<std::string>{kPairing});
+        }
+    // At 110 px the badge is measured against the 57-pixel code: nothing of
+    // the paper badge reaches past the middle third of the code.
+    const QXPixels small = render(kPairing, 0.3, 110, 110, "qr-size-110");
+    const int code = 57, x0 = (110 - code) / 2;
+    EXPECT_GT(countIf(small, x0 + 2 * code / 3 + 1, x0 + code / 3, x0 + code - 4, x0 + 2 * code / 3, isInk), 0);
 }
 
 TEST(OrlenQRCode, ModulesSitOnWholePixelsInsideAFourModuleMargin) {
@@ -249,15 +288,16 @@ TEST(OrlenQRCode, ViewDrawsACentredSquareOfItsShorterSide) {
     EXPECT_EQ(countIf(px, w - left + 1, 0, w, h, [](QXPixels::Pixel p) { return p.a > 0; }), 0);
     EXPECT_TRUE(isPaper(px.at(left + 1, 1)));
     EXPECT_TRUE(isPaper(px.at(w - left - 2, h - 2)));
-    EXPECT_EQ(decode(px), std::vector<std::string>{kPairing});
+    EXPECT_EQ(decodeZXing(px), std::vector<std::string>{kPairing});
 
     // A new text redraws it; an empty one shows the failure text.
     view.setText("");
     ASSERT_TRUE(orlen::test::waitFrames(GTK_WIDGET(view.gobj())));
     ASSERT_FALSE(qx::QXRender::png(path, view));
     const QXPixels empty = QXPixels::readPng(path).value();
-    EXPECT_TRUE(decode(empty).empty());
+    EXPECT_TRUE(decodeZXing(empty).empty());
     EXPECT_EQ(empty.at(left + 1, 1).a, 0);
 }
 
 }  // namespace
+
