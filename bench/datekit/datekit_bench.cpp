@@ -13,32 +13,14 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXTime.hpp"
 #include "support/BenchStats.hpp"
+#include "support/FramePaints.hpp"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <class F>
-bool spin(F done) {
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    return true;
-}
-
-double toNextFrame(GtkWidget* widget, const std::function<void()>& act) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
-    GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
-    bool painted = false;
-    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* f) { *f = true; }), &painted);
-    auto start = Clock::now();
-    act();
-    spin([&] { return painted; });
-    g_signal_handler_disconnect(clock, handler);
-    return orlen::bench::elapsedMs(start, Clock::now());
-}
+using orlen::bench::spin;
+using orlen::bench::toNextFrame;
 
 }  // namespace
 

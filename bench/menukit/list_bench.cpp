@@ -1,6 +1,7 @@
 // The option list: one keystroke in the search box of a 2,000-option list
 // (filter, layout, draw) beside Gtk::DropDown's own search on the same strings,
 // and a 300-option picker from activation to its first presented frame.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,33 +22,16 @@
 #include "QXMenuKit/QXMenuPicker.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "support/BenchStats.hpp"
+#include "support/FramePaints.hpp"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <class F>
-bool spin(F done) {
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    return true;
-}
+using orlen::bench::spin;
+using orlen::bench::toNextFrame;
+using orlen::bench::toShownFrame;
 
-// Milliseconds from `act` to the next frame painted on `widget`'s surface.
-double toNextFrame(GtkWidget* widget, const std::function<void()>& act) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
-    GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
-    bool painted = false;
-    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* f) { *f = true; }), &painted);
-    auto start = Clock::now();
-    act();
-    spin([&] { return painted; });
-    g_signal_handler_disconnect(clock, handler);
-    return orlen::bench::elapsedMs(start, Clock::now());
-}
 
 std::vector<std::string> names(int count) {
     static const char* words[] = {"north", "river", "stone", "amber", "cedar", "delta", "ember", "frost"};
@@ -84,12 +68,26 @@ double workMs(GtkWidget* widget, const std::function<void()>& act) {
     return ms;
 }
 
-GtkWidget* findText(GtkWidget* w) {
-    if (GTK_IS_TEXT(w)) return w;
+GtkWidget* findOfType(GtkWidget* w, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(w, type)) return w;
     for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
-        if (GtkWidget* t = findText(c)) return t;
+        if (GtkWidget* t = findOfType(c, type)) return t;
     return nullptr;
 }
+GtkWidget* findText(GtkWidget* w) { return findOfType(w, GTK_TYPE_TEXT); }
+
+// How many of `strings` begin with `query`, ignoring case (ASCII queries):
+// what the drop-down's search shows.
+unsigned matching(const std::vector<std::string>& strings, const std::string& query) {
+    unsigned n = 0;
+    for (const auto& s : strings) {
+        std::string lower = s.substr(0, query.size());
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        n += lower == query;
+    }
+    return n;
+}
+
 
 }  // namespace
 
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
     gtk_widget_activate(GTK_WIDGET(dropdown.gobj()));
     GtkWidget* text = nullptr;
     spin([&] { return (text = findText(GTK_WIDGET(dropdown.gobj()))) && gtk_widget_get_mapped(text); });
-    std::vector<double> peer, peerWork;
+    std::vector<double> peer, peerWork, peerShown, peerShownNoDelay;
     GtkWidget* popover = text ? gtk_widget_get_ancestor(text, GTK_TYPE_POPOVER) : nullptr;
     GtkWidget* content = popover ? gtk_popover_get_child(GTK_POPOVER(popover)) : nullptr;
     if (text && content)
@@ -151,6 +149,40 @@ int main(int argc, char** argv) {
                 gtk_editable_set_text(GTK_EDITABLE(text), "");
                 spin([] { return !g_main_context_pending(nullptr); });
             }
+
+    // The drop-down filters only once its search entry's delay has passed
+    // (and the work and frame above end before that): the keystroke to the
+    // first frame painted with the filtered list, with the entry's own delay
+    // and with it set to nothing.
+    GtkWidget* listView = content ? findOfType(content, GTK_TYPE_LIST_VIEW) : nullptr;
+    GtkWidget* searchEntry = text ? gtk_widget_get_ancestor(text, GTK_TYPE_SEARCH_ENTRY) : nullptr;
+    auto shownCount = [&] {
+        return g_list_model_get_n_items(G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(listView))));
+    };
+    if (text && listView)
+        for (int delayed = 1; delayed >= 0; --delayed) {
+            if (!delayed && searchEntry) gtk_search_entry_set_search_delay(GTK_SEARCH_ENTRY(searchEntry), 0);
+            if (!delayed && !searchEntry) break;
+            for (int i = 0; i < rounds; ++i)
+                for (const char* q : queries) {
+                    const unsigned want = matching(strings, q);
+                    if (want == strings.size()) continue;
+                    (delayed ? peerShown : peerShownNoDelay)
+                        .push_back(toShownFrame(text, [&] { gtk_editable_set_text(GTK_EDITABLE(text), q); },
+                                                [&] { return shownCount() == want; }));
+                    gtk_editable_set_text(GTK_EDITABLE(text), "");
+                    spin([&] { return shownCount() == strings.size(); });
+                }
+        }
+    // The kit's list filters as the text changes: the same figure for it.
+    std::vector<double> kitShown;
+    for (int i = 0; i < rounds; ++i)
+        for (const char* q : queries) {
+            kitShown.push_back(toShownFrame(GTK_WIDGET(list->gobj()), [&] { list->searchField()->set_text(q); },
+                                            [&] { return list->query() == q; }));
+            list->searchField()->set_text("");
+            spin([] { return !g_main_context_pending(nullptr); });
+        }
 
     // A 300-option picker from activation to its popup's first frame.
     std::optional<int> value = 150;
@@ -187,6 +219,13 @@ int main(int argc, char** argv) {
     std::printf("dropdown_search_2000_keystroke_work_p95 %.2f ms\n", orlen::bench::percentile(peerWork, 0.95));
     std::printf("dropdown_search_2000_keystroke_median %.2f ms\n", orlen::bench::median(peer));
     std::printf("dropdown_search_2000_keystroke_p95 %.2f ms\n", orlen::bench::percentile(peer, 0.95));
+    auto line = [](const char* name, const std::vector<double>& v) {
+        if (v.empty()) std::printf("%s NOT MEASURED\n", name);
+        else std::printf("%s %.2f ms\n", name, orlen::bench::median(v));
+    };
+    line("option_list_2000_keystroke_to_filtered_frame_median", kitShown);
+    line("dropdown_search_2000_keystroke_to_filtered_frame_median", peerShown);
+    line("dropdown_search_nodelay_2000_keystroke_to_filtered_frame_median", peerShownNoDelay);
     std::printf("picker_300_first_frame_median %.2f ms\n", orlen::bench::median(open));
     std::printf("picker_300_first_frame_p95 %.2f ms\n", orlen::bench::percentile(open, 0.95));
     return 0;
