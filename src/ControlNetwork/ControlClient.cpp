@@ -227,6 +227,16 @@ void ControlClient::setAttemptTag(std::optional<std::string> tag) {
     attemptTag_ = std::move(tag);
 }
 
+ControlClient::Headers ControlClient::lastSentHeaders() const {
+    std::lock_guard held(lock_);
+    return lastSent_;
+}
+
+void ControlClient::noteSent(Headers headers) const {
+    std::lock_guard held(lock_);
+    lastSent_ = std::move(headers);
+}
+
 ControlClient::Result ControlClient::raw(const std::string& method, const std::string& path, std::string_view body,
                                          const Headers& headers, std::optional<double> timeoutSeconds) const {
     return transfer(method, path, body, headers, timeoutSeconds, {});
@@ -238,6 +248,7 @@ namespace {
 struct LateHeaders {
     std::function<ControlClient::Headers()> make;
     curl_slist* tail = nullptr;  // the last fixed header
+    ControlClient::Headers made;  // what the last connection got
 };
 
 // Runs once the connection is up (TLS included), before the request is
@@ -251,7 +262,8 @@ int appendLateHeaders(void* data, char*, char*, int, int) {
     }
     try {
         curl_slist* added = nullptr;
-        for (const auto& [name, value] : late->make()) {
+        late->made = late->make();
+        for (const auto& [name, value] : late->made) {
             std::string line = value.empty() ? name + ";" : name + ": " + value;
             curl_slist* grown = curl_slist_append(added, line.c_str());
             if (!grown) {
@@ -291,7 +303,7 @@ ControlClient::Result ControlClient::transfer(const std::string& method, const s
         list.reset(curl_slist_append(list.release(), line.c_str()));
     }
     list.reset(curl_slist_append(list.release(), "Expect:"));
-    LateHeaders lateHeaders{std::move(late), nullptr};
+    LateHeaders lateHeaders{std::move(late), nullptr, {}};
     for (curl_slist* node = list.get(); node; node = node->next) lateHeaders.tail = node;
 
     std::string received;
@@ -325,6 +337,12 @@ ControlClient::Result ControlClient::transfer(const std::string& method, const s
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, pinning_.get());
 
     CURLcode code = curl_easy_perform(c);
+    Headers sent = all;
+    for (const auto& [name, value] : lateHeaders.made) {
+        std::erase_if(sent, [&](const auto& entry) { return sameName(entry.first, name); });
+        sent[name] = value;
+    }
+    noteSent(std::move(sent));
     if (code != CURLE_OK) {
         if (auto mismatch = pinning_->takeMismatch())
             throw ControlClientError::certificateMismatch(mismatch->first, mismatch->second);
@@ -447,6 +465,7 @@ ControlClient::Result ControlClient::viaRelay(const std::string& method, const s
                                               std::string_view body, const Headers& signedHeaders, bool after) {
     Headers headers = signedHeaders;
     if (auto tag = attemptTag()) headers["X-Orlen-Attempt"] = *tag;
+    noteSent(headers);
     RelayClient::Result answer = relay_->exchange(method, path, headers, std::string(body));
     std::optional<std::string> note;
     if (after && answer.status == 409) {

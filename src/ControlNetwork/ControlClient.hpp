@@ -146,6 +146,12 @@ public:
     std::optional<std::string> lastSeenFingerprint() const { return pinning_->lastSeen(); }
     std::optional<std::string> attemptTag() const;
     void setAttemptTag(std::optional<std::string> tag);
+    // The headers of the last request this client wrote, by either route:
+    // the signed ones as they went out (overrides included), the content
+    // type and the attempt tag. A local request that failed before it was
+    // written shows its fixed headers alone; the signed ones are made only
+    // once its connection is up.
+    Headers lastSentHeaders() const;
 
     // One request as given: "Content-Type: application/json", the attempt tag
     // and then `headers` (replacing the defaults by name); the body is sent
@@ -216,6 +222,7 @@ private:
     // made then is never stale for having waited on a busy listener.
     Result transfer(const std::string& method, const std::string& path, std::string_view body, const Headers& headers,
                 std::optional<double> timeoutSeconds, std::function<Headers()> late) const;
+    void noteSent(Headers headers) const;
 
     std::string base_;
     std::string deviceId_;
@@ -229,6 +236,7 @@ private:
     std::optional<ControlRoute> lastRoute_;
     std::optional<std::string> lastRouteNote_;
     std::optional<std::string> attemptTag_;
+    mutable Headers lastSent_;
 };
 
 }  // namespace orlen

@@ -334,6 +334,56 @@ TEST_F(ControlRoutingTest, SignedOverridesReachTheVerifierAndRefusalsAreLoggedAl
     EXPECT_TRUE(log_.hasStarting("signed GET /control/v1/state refused 401: input ", ", key -, body 0 B"));
 }
 
+// Every header the last request carried, as the receiving end read them
+// (names in lower case), whichever route it took.
+TEST_F(ControlRoutingTest, TheLastSentHeadersAreWhatTheOtherEndReceived) {
+    auto lower = [](const ControlClient::Headers& headers) {
+        std::map<std::string, std::string> out;
+        for (const auto& [name, value] : headers) {
+            std::string n = name;
+            for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+            out[n] = value;
+        }
+        return out;
+    };
+    test::FakeService local;
+    local.route("/control/v1/state", FakeReply::json(R"({"note":"state"})"));
+    local.route("/control/v1", FakeReply{200, {}, {}, 0, true});
+
+    // Overrides and extra headers by the local network: exactly what arrived.
+    auto phone = client(local.origin(), relayClient());
+    phone->setAttemptTag("tap-2");
+    ControlClient::SignedOverrides o;
+    o.nonce = "Q2hvc2VuLW5vbmNlLTAx";
+    o.signature = ControlBytes::base64URLEncoded(Bytes(32, 3));
+    o.extra = {{"Origin", "https://example.invalid"}, {"X-Orlen-Device", "00000000-other"}};
+    EXPECT_EQ(whileLooping([&] { return phone->signedRequest("GET", "/control/v1/state", "", o); }).status, 200);
+    ASSERT_EQ(local.requests().size(), 1u);
+    auto sent = lower(phone->lastSentHeaders());
+    EXPECT_EQ(sent.at("x-orlen-nonce"), *o.nonce);
+    EXPECT_EQ(sent.at("x-orlen-sig"), *o.signature);
+    EXPECT_EQ(sent.at("x-orlen-device"), "00000000-other");
+    EXPECT_EQ(sent.at("origin"), "https://example.invalid");
+    for (const auto& [name, value] : sent) EXPECT_EQ(local.requests()[0].header(name), value) << name;
+
+    // A press the silent local network swallowed, then the relay copy: the
+    // record is the relay's, with the very signature the local copy had.
+    whileLooping([&] { return phone->send(ControlRequest::Command::Seek{5}); });
+    ASSERT_EQ(local.requests().size(), 2u);
+    ASSERT_EQ(relayedRequests().size(), 1u);
+    sent = lower(phone->lastSentHeaders());
+    EXPECT_EQ(sent, relayedRequests()[0].h);
+    EXPECT_EQ(sent.at("x-orlen-sig"), local.requests()[1].header("x-orlen-sig"));
+
+    // No listener at all (port 1 on loopback): nothing was written and no
+    // signature made, so none is shown.
+    auto alone = client("http://127.0.0.1:1", nullptr);
+    EXPECT_THROW(whileLooping([&] { return alone->state(); }), ControlClientError);
+    sent = lower(alone->lastSentHeaders());
+    EXPECT_EQ(sent.count("x-orlen-sig"), 0u);
+    EXPECT_EQ(sent.at("content-type"), "application/json");
+}
+
 }  // namespace
 }  // namespace orlen
 

@@ -189,6 +189,37 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     EXPECT_FALSE(host.pairLink());
 }
 
+// A link file left from an earlier copy is replaced at the start; the host
+// takes its link away when it goes, unless another copy has written since.
+TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> writtenMeanwhile;
+        bool remains;
+    };
+    for (const Case& c : {Case{"ours", std::nullopt, false}, Case{"theirs", "orlen://pair?c=111111", true}}) {
+        SCOPED_TRACE(c.name);
+        Defaults defaults(c.name, root, Defaults::Mode::Memory);
+        const fs::path linkFile = root / (std::string(c.name) + "-link.txt");
+        ASSERT_FALSE(AtomicFile::write(linkFile, "orlen://pair?c=000000", 0644));
+        RemoteControl::Environment e = envFor(c.name, defaults, true);
+        e.env["ORLEN_VERIFY_RELAY"] = "1";
+        e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
+        {
+            RemoteControl host(e);
+            host.start(nullptr);
+            auto text = AtomicFile::read(linkFile);
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(PairingLink::fromURL(*text)) << *text;
+            EXPECT_EQ(PairingLink::fromURL(*text)->code(), host.code.get()->digits);
+            EXPECT_EQ((fs::status(linkFile).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+            if (c.writtenMeanwhile) ASSERT_FALSE(AtomicFile::write(linkFile, *c.writtenMeanwhile, 0600));
+        }
+        EXPECT_EQ(fs::exists(linkFile), c.remains);
+        if (c.remains) EXPECT_EQ(AtomicFile::read(linkFile), c.writtenMeanwhile);
+    }
+}
+
 TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
     Defaults defaults("nolink", root, Defaults::Mode::Memory);
     double clock = 1'800'000'000;

@@ -14,6 +14,8 @@
 //   code <six digits>
 //   link orlen://pair?...
 //   blackhole https://127.0.0.1:<port>   (takes connections, never answers)
+//   swallower http://127.0.0.1:<port>    (reads a request, never answers; then
+//                                         prints "swallowed <its X-Orlen-Sig or ->")
 // then reads commands line by line from standard input until it closes:
 //   delay SECONDS   answers commands other than state reads after SECONDS
 //                   (0: at once); past the phone's wait, a reply is lost
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -64,8 +67,33 @@ std::optional<double> number(const std::string& text) {
     }
 }
 
+// Lines come from the command reader, the main loop and the swallower.
 void say(const std::string& line) {
+    static std::mutex lock;
+    std::lock_guard held(lock);
     std::cout << line << std::endl;
+}
+
+// The value of a header in a request head, by name in any case.
+std::string headerIn(const std::string& head, const std::string& lowerName) {
+    std::size_t at = 0;
+    while (at < head.size()) {
+        std::size_t end = head.find("\r\n", at);
+        if (end == std::string::npos) end = head.size();
+        const std::string line = head.substr(at, end - at);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name == lowerName) {
+                std::string value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                return value;
+            }
+        }
+        at = end + 2;
+    }
+    return "-";
 }
 
 }  // namespace
@@ -140,6 +168,29 @@ int main(int argc, char** argv) {
         boost::asio::ip::tcp::acceptor blackHole(silentIO, {boost::asio::ip::make_address("127.0.0.1"), 0});
         say("blackhole https://127.0.0.1:" + std::to_string(blackHole.local_endpoint().port()));
 
+        // A local network that takes a request and then goes silent (plain
+        // HTTP, so its signature can be read and told).
+        using boost::asio::ip::tcp;
+        boost::asio::io_context swallowIO;
+        tcp::acceptor swallower(swallowIO, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        std::vector<std::shared_ptr<tcp::socket>> swallowed;  // held open, on the swallower's thread only
+        std::function<void()> swallowNext = [&] {
+            auto socket = std::make_shared<tcp::socket>(swallowIO);
+            swallower.async_accept(*socket, [&, socket](boost::system::error_code failed) {
+                if (failed) return;
+                swallowed.push_back(socket);
+                auto head = std::make_shared<std::string>();
+                boost::asio::async_read_until(*socket, boost::asio::dynamic_buffer(*head), "\r\n\r\n",
+                                              [head](boost::system::error_code unread, std::size_t length) {
+                                                  if (!unread) say("swallowed " + headerIn(head->substr(0, length), "x-orlen-sig"));
+                                              });
+                swallowNext();
+            });
+        };
+        swallowNext();
+        std::thread swallowing([&] { swallowIO.run(); });
+        say("swallower http://127.0.0.1:" + std::to_string(swallower.local_endpoint().port()));
+
         std::optional<RelayIO> relayIO;
         if (relayOrigin) relayIO.emplace(relayCA);
         std::map<std::string, std::shared_ptr<RelayLink>> links;
@@ -200,6 +251,8 @@ int main(int argc, char** argv) {
         });
         MainQueue::runUntil([&] { return closed.load(); }, 24 * 3600);
         reader.join();
+        swallowIO.stop();
+        swallowing.join();
         for (auto& [id, link] : links) link->stop();
         links.clear();
         server.stop();

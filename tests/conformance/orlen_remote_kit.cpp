@@ -4,7 +4,7 @@
 // local network, the relay or both, and requests with chosen headers.
 //
 //   orlen-remote-kit vectors [--check FILE]
-//   orlen-remote-kit [options] pair (--link TEXT | --url URL --code DIGITS |
+//   orlen-remote-kit [options] pair (--link TEXT | --link-file FILE | --url URL --code DIGITS |
 //                                    --url URL --account-secret-hex HEX)
 //   orlen-remote-kit [options] send '<command JSON>'
 //   orlen-remote-kit [options] state
@@ -27,8 +27,10 @@
 // optional "route", "repeat" and "expect" {"status" (one or a list), "error",
 // "body", "note", "failure" (a piece of the failure's text)}.
 //
-// Every step prints one JSON line {"step", "status", "body", "route", "note"}
-// (and "ok" when the step states what it expects), then "N passed, N failed".
+// Every step prints one JSON line {"step", "headers", "status", "body", "route",
+// "note"} (and "ok" when the step states what it expects), then "N passed, N
+// failed". "headers" are those the step's last request carried as it went out
+// (signed ones included); null for presses sent many at once.
 // Exit 0 when every step passed, 1 when one failed, 3 when a step could not be
 // measured (printed NOT MEASURED, for example a relay step without a relay),
 // 2 for bad use.
@@ -46,6 +48,7 @@
 #include "ControlNetwork/ControlClient.hpp"
 #include "KitVectors.hpp"
 #include "ControlNetwork/RelayClient.hpp"
+#include "Core/Ascii.hpp"
 #include "Core/Hex.hpp"
 #include "Core/Json.hpp"
 #include "Core/Uuid.hpp"
@@ -137,6 +140,16 @@ struct Kit {
     std::unique_ptr<ControlClient> client;
     // The route the last step took, when the step chose it itself.
     std::optional<ControlRoute> stepRoute;
+    // The headers of the step's last request: the client's record, or what
+    // the kit signed itself.
+    bool stepViaClient = false;
+    std::optional<ControlClient::Headers> stepHeaders;
+
+    std::optional<ControlClient::Headers> sentHeaders() const {
+        if (stepHeaders) return stepHeaders;
+        if (stepViaClient && client) return client->lastSentHeaders();
+        return std::nullopt;
+    }
 
     std::optional<Json> saved() const {
         auto file = options.get("pairing");
@@ -180,6 +193,7 @@ struct Kit {
     ControlClient::Result routed(const std::string& method, const std::string& path, const std::string& body,
                                  const std::optional<std::string>& device = std::nullopt) {
         ControlClient& c = connect();
+        stepViaClient = true;
         if (route == "auto") {
             auto answer = c.routed(method, path, body);
             stepRoute = c.lastRoute();
@@ -187,10 +201,12 @@ struct Kit {
         }
         stepRoute = route == "lan" ? ControlRoute::lan : ControlRoute::relay;
         if (route == "lan") return c.signedRequest(method, path, body);
+        stepViaClient = false;
         if (!c.relay()) throw NotMeasured("no relay given");
         auto key = c.key();
         if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
         auto headers = RequestSigner(device.value_or(c.deviceId()), *key).headers(method, path, body);
+        stepHeaders = headers;
         auto answer = c.relay()->exchange(method, path, headers, body);
         return {answer.status, answer.body};
     }
@@ -199,7 +215,15 @@ struct Kit {
         std::optional<std::string> pin = options.get("pin");
         std::string url, code;
         std::optional<std::string> mode = a.get("mode");
-        if (auto text = a.get("link")) {
+        std::optional<std::string> linkText = a.get("link");
+        if (auto file = a.get("link-file")) {
+            // A running player's link file: the "orlen://pair" link alone.
+            bool missing = false;
+            auto text = AtomicFile::read(*file, &missing);
+            if (!text) throw UsageError(missing ? "no link file " + *file : "cannot read the link file " + *file);
+            linkText = std::string(Ascii::trim(*text, Ascii::whiteSpace));
+        }
+        if (auto text = linkText) {
             auto link = PairingLink::fromString(*text);
             if (!link) throw UsageError("not a pairing link: " + *text);
             url = link->controlURL();
@@ -220,6 +244,13 @@ struct Kit {
         client = std::make_unique<ControlClient>(url, options.get("id").value_or("0E1D2C3B-kit"),
                                                  options.get("name").value_or("Remote kit"), std::nullopt, pin,
                                                  nullptr, RequestSigner::Now{});
+        // The confirm message's headers, whatever the answer.
+        struct KeepHeaders {
+            Kit& kit;
+            ~KeepHeaders() {
+                if (kit.client) kit.stepHeaders = kit.client->lastSentHeaders();
+            }
+        } keepHeaders{*this};
         try {
             PairConfirmResponse answer = client->pair(code, mode);
             if (auto file = options.get("pairing")) {
@@ -232,6 +263,7 @@ struct Kit {
                 if (auto ca = options.get("relay-ca")) keep["relayCA"] = *ca;
                 if (auto failure = AtomicFile::write(*file, keep.dump(), 0600)) throw std::runtime_error(*failure);
             }
+            stepHeaders = client->lastSentHeaders();
             client.reset();  // the next step reads the kept pairing, relay included
             return {200, *ControlCodec::encode(answer.toJson())};
         } catch (const ControlHTTPError& e) {
@@ -251,8 +283,8 @@ struct Kit {
         auto key = c.key();
         if (!key) throw ControlClientError::of(ControlClientError::Kind::notPaired);
         const std::string path = "/control/v1/state";
-        Bytes sealed = RelaySeal::sealRequest(
-            RelayRequest::make("GET", path, RequestSigner(c.deviceId(), *key).headers("GET", path, ""), ""), *key);
+        stepHeaders = RequestSigner(c.deviceId(), *key).headers("GET", path, "");
+        Bytes sealed = RelaySeal::sealRequest(RelayRequest::make("GET", path, *stepHeaders, ""), *key);
         auto first = c.relay()->exchange("", "", {}, "", sealed);
         if (first.status != 200) return {first.status, first.body};
         std::map<std::string, int> statuses;
@@ -316,12 +348,15 @@ struct Kit {
             if (!o.key) throw UsageError("--key-hex is not hex");
         }
         o.extra = a.headers;
+        stepViaClient = true;
         return c.signedRequest(a.need("method"), a.need("path"), a.get("body").value_or(""), o);
     }
 
     ControlClient::Result step(const std::string& what, const Arguments& a) {
         // Everything but commands and state reads goes by the local network.
         stepRoute = ControlRoute::lan;
+        stepViaClient = false;
+        stepHeaders.reset();
         if (what == "pair") return pair(a);
         if (what == "state") return routed("GET", "/control/v1/state", "");
         if (what == "send") {
@@ -342,6 +377,7 @@ struct Kit {
                 }
                 if (request) {
                     ControlClient& c = connect();
+                    stepViaClient = true;
                     try {
                         ControlState state = c.send(request->cmd);
                         stepRoute = c.lastRoute();
@@ -354,14 +390,17 @@ struct Kit {
             }
             return routed("POST", "/control/v1", command.dump());
         }
-        if (what == "raw")
+        if (what == "raw") {
+            stepViaClient = true;
             return connect().raw(a.need("method"), a.need("path"), a.get("body").value_or(""), a.headers);
+        }
         if (what == "replay-confirm") {
             auto text = a.get("confirm");
             if (!text && !a.words.empty()) text = a.words.front();
             auto value = text ? Json::parse(*text, nullptr, false) : Json();
             auto confirm = PairConfirmRequest::fromJson(value);
             if (!confirm) throw UsageError("replay-confirm needs a confirm message");
+            stepViaClient = true;
             return connect().replayConfirm(*confirm);
         }
         if (what == "signed") return signedStep(a);
@@ -386,8 +425,13 @@ struct Tally {
 void report(Kit& kit, const std::string& what, const Arguments& a, const Json& expect, Tally& tally) {
     Json line = {{"step", what}};
     bool ok = true;
+    auto headers = [&] {
+        auto sent = kit.sentHeaders();
+        line["headers"] = sent ? Json(*sent) : Json();
+    };
     try {
         ControlClient::Result r = kit.step(what, a);
+        headers();
         line["status"] = r.status;
         auto body = Json::parse(r.body, nullptr, false);
         line["body"] = body.is_discarded() ? Json(r.body) : body;
@@ -412,6 +456,7 @@ void report(Kit& kit, const std::string& what, const Arguments& a, const Json& e
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& e) {
+        headers();
         line["failure"] = e.what();
         ok = expect.contains("failure") && std::string(e.what()).find(expect["failure"].get<std::string>()) != std::string::npos;
     }

@@ -62,6 +62,13 @@ RemoteControl::~RemoteControl() {
     }
     if (server_) server_->stop();
     RemoteActivity::disconnect();
+    // The link names a port and a code that end with this host; a file that
+    // another copy has written since is left to it.
+    if (linkFile_)
+        if (auto text = AtomicFile::read(*linkFile_); text && *text == linkWritten_) {
+            std::error_code ignored;
+            std::filesystem::remove(*linkFile_, ignored);
+        }
 }
 
 std::uint16_t RemoteControl::askedPort(std::optional<std::int64_t> preference) {
@@ -364,7 +371,11 @@ void RemoteControl::mintLinkFile(const std::filesystem::path& file) {
     auto link = pairLink();
     if (!link) return;
     // Made 0600 before the link is in it.
-    AtomicFile::write(file, link->url(), 0600);
+    const std::string text = link->url();
+    if (!AtomicFile::write(file, text, 0600)) {
+        linkFile_ = file;
+        linkWritten_ = text;
+    }
 }
 
 }  // namespace orlen

@@ -163,6 +163,9 @@ private:
     std::unique_ptr<ControlServer> server_;
     ScopedTimer codeTimer_;
     ScopedTimer linkTimer_;
+    // The test copy's link file and the link last written to it.
+    std::optional<std::filesystem::path> linkFile_;
+    std::string linkWritten_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // The server as the relay links' dispatch sees it from their thread:
