@@ -33,7 +33,7 @@ double wallMs() {
 // Press-to-keydown times of `rounds` Spaces with `focus` holding the focus.
 std::vector<double> measure(webharness::WebHarness& page, GtkWidget* focus, int rounds) {
     page.eval("window.times = [], true");
-    page.pressKey(XK_F13, {}, focus);  // raises and focuses the window; the page ignores F13
+    page.pressKey(XK_Shift_L, {}, focus);  // raises and focuses the window; the page ignores Shift
     Display* x = gdk_x11_display_get_xdisplay(gtk_widget_get_display(page.window()));
     KeyCode space = XKeysymToKeycode(x, XK_space);
     std::vector<double> out;
