@@ -13,6 +13,12 @@
 #include "Commands/TileKeys.hpp"
 #include "Commands/CommandsFixture.hpp"
 #include "MainWindow/OrlenMenu.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
+#include "OrlenApp/QuickPlayer/QuickTiming.hpp"
+#include "Platform/Timeline.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
+#include "QuickPlayerCore/QuickResumeStore.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -162,6 +168,62 @@ TEST_F(KeyPathPages, PlayMenuCommandsAreAnsweredByThePage) {
     }
     EXPECT_GE(page->eval("document.querySelector('video').currentTime").get<double>(), 9.0)
         << "the short skip moved the video";
+}
+
+// The Play menu with a real Quick Player: while its window is the active one
+// it takes the command and the relay stops there (no page is offered it);
+// with another window active the command goes on towards the channel page.
+TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
+    test::LogCatcher log;
+    auto folder = test::freshFolder("keypath-quick");
+    QuickTiming::Options timingOptions;
+    timingOptions.log = folder / "quickplayer.log";
+    auto timing = std::make_shared<QuickTiming>(timingOptions);
+    QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
+    QuickResumeStore resume(folder / "quick-resume.json");
+    QuickPlayerController::Services services;
+    services.shortcuts = &objects.shortcuts;
+    services.registry = &registry;
+    services.resume = &resume;
+    services.timing = timing;
+    services.makeEngine = [](MPVEngine::Options options) {
+        options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
+        return QuickPlayerEngine::make(options);
+    };
+    std::unique_ptr<QuickPlayer> players;
+    QuickPlayer::Hooks hooks;  // the active player as the application finds it
+    hooks.activePlayer = [&]() -> std::shared_ptr<QuickPlayerController> {
+        for (auto& p : players->players())
+            if (!p->closing() && p->window().is_active()) return p;
+        return nullptr;
+    };
+    players = std::make_unique<QuickPlayer>(services, hooks);
+    struct Relay : QuickPlayerMenu {
+        explicit Relay(QuickPlayer& p) : players(p) {}
+        bool take(const std::string& action) override { return players.menu(action); }
+        QuickPlayer& players;
+    } relay{*players};
+    OrlenMenu menu(relay);
+
+    auto player = players->open({webharness::mediaDir() / "clip.webm"});
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return player->shown() && player->window().is_active(); }, 60));
+    auto position = [&] {
+        player->onTick();
+        return player->lastPosition().value_or(-1);
+    };
+    menu.tile("forward");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return position() >= 25; }, 60)) << "the player took the command";
+    EXPECT_EQ(log.countContaining("ORLEN_MENU"), 0) << "nothing went on towards a page";
+
+    page->pressKey(XK_Shift_L, {}, page->sidebar());  // the page's window becomes the active one
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !player->window().is_active(); }, test::waitCeiling));
+    menu.tile("rewind");
+    EXPECT_EQ(log.count("ORLEN_MENU rewind: no channel open"), 1);
+    EXPECT_GE(position(), 25) << "the player no longer active kept its place";
+
+    player->shutDown();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return registry.teardowns().empty(); }, 60));
 }
 
 }  // namespace
