@@ -10,6 +10,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/GObjectRef.hpp"
+#include "Commands/LibraryKeys.hpp"
 #include "Commands/TileKeys.hpp"
 #include "Commands/CommandsFixture.hpp"
 #include "MainWindow/OrlenMenu.hpp"
@@ -139,6 +140,28 @@ TEST_F(KeyPathPages, APageOffScreenOrBehindAQuickPlayerHearsNothing) {
     page->pump(0.3);
     EXPECT_EQ(heard(), json::array({key("Escape", false, false)}));
     EXPECT_EQ(page->eval("window.toggles"), json(0));
+}
+
+// The library player with an item takes its keys before the page, except
+// while a web view has the focus: the page then hears the real key.
+TEST_F(KeyPathPages, TheLibraryPlayerStandsAsideForAFocusedPage) {
+    channels.showingChannels = true;
+    channels.open(channel);
+    int toggles = 0;
+    objects.shortcuts.libraryPlayPause = [&] { ++toggles; };
+    LibraryKeys::Setup library;
+    library.player = [] { return LibraryKeys::Player{true, true, nullptr}; };
+    library.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
+    objects.shortcuts.libraryKeys = [this, library](const KeyCombo& chord) {
+        return LibraryKeys::handle(objects.shortcuts, chord, library);
+    };
+    page->pressKey(XK_space, {}, page->sidebar());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return toggles == 1; }, test::waitCeiling));
+    page->pressKey(XK_space);
+    ASSERT_TRUE(heardCount(1));
+    page->pump(0.3);
+    EXPECT_EQ(heard(), json::array({key(" ", false, true)}));
+    EXPECT_EQ(toggles, 1);
 }
 
 // The Play menu's commands in the page on screen, answered by the page
