@@ -86,11 +86,14 @@ TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {
 
     gtk_widget_grab_focus(button);
     EXPECT_FALSE(TileKeys::hasFocus(page));
+    EXPECT_FALSE(TileKeys::focusInWebView(GTK_WINDOW(window)));
+    EXPECT_FALSE(TileKeys::focusInWebView(nullptr));
     EXPECT_TRUE(TileKeys::deliver(objects.shortcuts, KeyCombo{.key = "Space"}, page));
     EXPECT_FALSE(TileKeys::deliver(objects.shortcuts, KeyCombo{.key = "k"}, page));
     EXPECT_FALSE(TileKeys::deliver(objects.shortcuts, KeyCombo{.key = "Space"}, nullptr));
     gtk_widget_grab_focus(GTK_WIDGET(page));
     EXPECT_TRUE(TileKeys::hasFocus(page));
+    EXPECT_TRUE(TileKeys::focusInWebView(GTK_WINDOW(window)));
     EXPECT_FALSE(TileKeys::deliver(objects.shortcuts, KeyCombo{.key = "Space"}, page));
     gtk_box_remove(GTK_BOX(box), GTK_WIDGET(page));
     gtk_window_destroy(GTK_WINDOW(window));

@@ -22,6 +22,7 @@
 #include "Platform/Timeline.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -373,6 +374,38 @@ TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
     }));
     EXPECT_GT(updates, 0);
     watch.disconnect();
+}
+
+// A playing film tells the updater and idle quit that someone is watching,
+// once per ten seconds at most; a benchmark's film never does.
+TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
+    OrlenLiveWork::reset();
+    auto bench = open({clip("hour.mp4")}, services({{QuickTiming::benchVariable, "1"}}));
+    ASSERT_TRUE(bench->isBench());
+    double from = 0;
+    ASSERT_TRUE(wait([&] {
+        bench->onTick();
+        return std::isfinite(from = readPosition(*bench));
+    }));
+    ASSERT_TRUE(wait([&] {
+        bench->onTick();
+        return readPosition(*bench) > from + 1;
+    })) << "the benchmark's film plays and ticks";
+    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+    bench->shutDown();
+
+    auto player = open({clip("hour.mp4")});
+    ASSERT_FALSE(player->isBench());
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return OrlenLiveWork::snapshot().watching;
+    }));
+    EXPECT_EQ(OrlenLiveWork::holdReason(), "a film is playing");
+    // The next ticks come well within ten seconds of that stamp.
+    OrlenLiveWork::reset();
+    for (int i = 0; i < 3; ++i) player->onTick();
+    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+    OrlenLiveWork::reset();
 }
 
 // The position of a paused player once the engine has been read.

@@ -66,7 +66,11 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
     }
     std::vector<bool> controllersShown() override { return shown; }
     void connect(const std::string& app, std::function<bool()>) override { t.push_back("updater " + app); }
-    void adoptExperience(const std::string& app) override { t.push_back("experience " + app); }
+    void adoptExperience(const std::string& app, const OrlenBrand::Color& accent) override {
+        t.push_back("experience " + app);
+        this->accent = accent;
+    }
+    std::optional<OrlenBrand::Color> accent;
     void installDialogs() override { t.push_back("dialogs"); }
     void start() override { t.push_back("updater start"); }
     void startAutoPush() override { t.push_back("autopush"); }
@@ -137,6 +141,8 @@ TEST(AppDelegate, NormalLaunchRunsEveryStepInOrder) {
                   "play colour", "appearance", "permissions write", "pellimar", "render soon", "render home",
                   "render settings", "big screen", "battery", "news: did finish"};
     EXPECT_EQ(launch.run(), want);
+    // The update screens wear the brand's ember gold.
+    EXPECT_EQ(launch.services.accent, (OrlenBrand::Color{200 / 255.0, 168 / 255.0, 114 / 255.0, 1.0}));
 }
 
 TEST(AppDelegate, ConditionsOfTheLaunchSteps) {

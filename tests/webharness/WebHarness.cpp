@@ -99,7 +99,17 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     window_ = gtk_window_new();
     g_object_ref_sink(window_);
     gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
-    gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
+    if (options_.sidebar) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        sidebar_ = gtk_button_new_with_label("Sidebar");
+        gtk_widget_set_size_request(sidebar_, 160, -1);
+        gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
+        gtk_box_append(GTK_BOX(box), sidebar_);
+        gtk_box_append(GTK_BOX(box), GTK_WIDGET(view_));
+        gtk_window_set_child(GTK_WINDOW(window_), box);
+    } else {
+        gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
+    }
     gtk_window_present(GTK_WINDOW(window_));
     MainQueue::runUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(view_)); }, 10);
 }
@@ -252,7 +262,7 @@ std::optional<nlohmann::json> WebHarness::waitForMessage(const std::function<boo
     return found;
 }
 
-void WebHarness::focusWindow() {
+void WebHarness::focusWindow(GtkWidget* focus) {
     GdkDisplay* display = gtk_widget_get_display(window_);
     if (!GDK_IS_X11_DISPLAY(display)) throw std::runtime_error("web harness: key presses need an X11 display");
     Display* x = gdk_x11_display_get_xdisplay(display);
@@ -266,12 +276,12 @@ void WebHarness::focusWindow() {
     XTranslateCoordinates(x, xid, DefaultRootWindow(x), width / 2, height / 2, &rx, &ry, &child);
     XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
     XSync(x, False);
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(focus ? focus : GTK_WIDGET(view_));
     pump(0.1);
 }
 
-void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods) {
-    focusWindow();
+void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* focus) {
+    focusWindow(focus);
     Display* x = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
     std::vector<KeyCode> held;
     const std::pair<bool, KeySym> modifierKeys[] = {

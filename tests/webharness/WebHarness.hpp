@@ -26,6 +26,7 @@ struct HarnessOptions {
     int width = 1280;
     int height = 720;
     std::string customScript;             // non-empty: installed instead of the page script
+    bool sidebar = false;                 // a focusable button left of the view, as the app's sidebar
 };
 
 struct PageMessage {
@@ -81,19 +82,24 @@ public:
     // A trusted key press through XTEST on the window's X display. `keysym` is
     // an X keysym (XK_Escape, XK_space, 'f'...). Throws when the display is not
     // X11.
-    void pressKey(unsigned long keysym, KeyModifiers mods = {});
+    // `focus` takes the keyboard focus first (none: the view).
+    void pressKey(unsigned long keysym, KeyModifiers mods = {}, GtkWidget* focus = nullptr);
 
     // The visible part of the page as a PNG file.
     bool snapshot(const std::filesystem::path& png, double timeoutSeconds = 10);
 
     WebKitWebView* view() const { return view_; }
+    GtkWidget* window() const { return window_; }
+    // The button beside the view (HarnessOptions::sidebar), else none.
+    GtkWidget* sidebar() const { return sidebar_; }
 
 private:
-    void focusWindow();
+    void focusWindow(GtkWidget* focus);
 
     HarnessOptions options_;
     std::string script_;
     GtkWidget* window_ = nullptr;
+    GtkWidget* sidebar_ = nullptr;
     WebKitWebView* view_ = nullptr;
     void* manager_ = nullptr;
     unsigned long messageHandlerId_ = 0;

@@ -133,6 +133,7 @@ void OrlenApp::installCommands() {
             const auto& item = host->currentItem();
             return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine()};
         };
+        library.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
         library.toggleFullScreen = [&g] { WindowMemory::toggleFullScreen(g.television()); };
         store.libraryKeys = [&store, library](const KeyCombo& chord) {
             return LibraryKeys::handle(store, chord, library);

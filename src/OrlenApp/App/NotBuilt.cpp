@@ -59,7 +59,7 @@ void NotBuilt::afterFirstPixels(std::function<void()> work) {
 }
 
 void NotBuilt::connect(const std::string&, std::function<bool()>) { tell("the updater service"); }
-void NotBuilt::adoptExperience(const std::string&) { tell("the updater service"); }
+void NotBuilt::adoptExperience(const std::string&, const OrlenBrand::Color&) { tell("the updater service"); }
 void NotBuilt::installDialogs() { tell("the updater service"); }
 void NotBuilt::start() { tell("the updater service"); }
 

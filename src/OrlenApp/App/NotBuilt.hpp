@@ -71,7 +71,7 @@ public:
     std::vector<bool> controllersShown() override { return {}; }
     // UpdaterLaunch
     void connect(const std::string& appKey, std::function<bool()> mustNotInstallNow) override;
-    void adoptExperience(const std::string& appName) override;
+    void adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) override;
     void installDialogs() override;
     void start() override;
     // CloudSync

@@ -13,7 +13,9 @@ public:
     void connect(const std::string& appKey, std::function<bool()> mustNotInstallNow) override {
         service_.connect(appKey, std::move(mustNotInstallNow));
     }
-    void adoptExperience(const std::string& appName) override { service_.adoptExperience(appName); }
+    void adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) override {
+        service_.adoptExperience(appName, accent);
+    }
     // The service takes `prompts()` when it is made; until then the stand-in
     // says that it is not built.
     void installDialogs() override { service_.installDialogs(); }

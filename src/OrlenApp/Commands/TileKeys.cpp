@@ -24,6 +24,24 @@ bool TileKeys::hasFocus(WebKitWebView* page) {
     return focus && (focus == GTK_WIDGET(page) || gtk_widget_is_ancestor(focus, GTK_WIDGET(page)));
 }
 
+bool TileKeys::focusInWebView(GtkWindow* window) {
+    if (!window) return false;
+    for (GtkWidget* w = gtk_window_get_focus(window); w; w = gtk_widget_get_parent(w))
+        if (WEBKIT_IS_WEB_VIEW(w)) return true;
+    return false;
+}
+
+bool TileKeys::webViewHasFocus() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        bool focused = gtk_window_is_active(window) && focusInWebView(window);
+        g_object_unref(window);
+        if (focused) return true;
+    }
+    return false;
+}
+
 bool TileKeys::deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown) {
     auto call = store.tileCall(chord);
     if (!TileKeyDelivery::shouldDeliver(call.has_value(), shown != nullptr, shown && hasFocus(shown))) return false;

@@ -8,6 +8,7 @@
 #include "Shortcuts/KeyCombo.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
@@ -22,6 +23,10 @@ struct TileKeys {
     static WebKitWebView* shownPage(WebKitWebView* current, ChannelViewPool& pool, const ChannelState& state);
     // The focus of the page's window is the page or lies inside it.
     static bool hasFocus(WebKitWebView* page);
+    // The focus widget of `window` is, or lies in, a web view.
+    static bool focusInWebView(GtkWindow* window);
+    // The same for the active window of the process (false with none).
+    static bool webViewHasFocus();
     // Delivers `chord`; true when it went into the page.
     static bool deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown);
     // The store's `tileKeys` step over the application's pages.

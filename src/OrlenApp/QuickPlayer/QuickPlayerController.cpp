@@ -24,6 +24,7 @@
 #include "OrlenApp/QuickPlayer/QuickScrub.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "QuickPlayerCore/QuickPlayerControls.hpp"
 
 namespace orlen {
@@ -870,6 +871,11 @@ void QuickPlayerController::hoverScrubber(std::optional<double> fraction) {
 void QuickPlayerController::onTick() {
     refreshPosition();
     if (playing() && monotonicNow() - lastSave_ > saveEvery) saveResume(false);
+    // A benchmark's or self-check's film is nobody watching.
+    if (playing() && !isBench_ && monotonicNow() - lastLiveStamp_ > liveStampEvery) {
+        lastLiveStamp_ = monotonicNow();
+        OrlenLiveWork::notePlaying();
+    }
 }
 
 void QuickPlayerController::refreshPosition() {

@@ -54,6 +54,9 @@ public:
     static constexpr double tickInterval = 0.25;
     static constexpr double resumeNoteSeconds = 7;
     static constexpr double saveEvery = 5;
+    // A playing film tells the updater and idle quit that the hub is in use,
+    // at most this often.
+    static constexpr double liveStampEvery = 10;
     static constexpr const char* volumeKey = "orlen.quick.volume";
     static constexpr const char* startFailure = "Orlen could not start its player.";
     static constexpr const char* drawFailure = "Orlen couldn't draw this film.";
@@ -250,6 +253,7 @@ private:
     std::optional<std::filesystem::path> currentURL_;
     MainQueue::Timer showFallback_, tick_, hideWork_, hudWork_, resumeWork_;
     double lastSave_ = -1e9;  // monotonic seconds
+    double lastLiveStamp_ = -1e9;  // monotonic seconds
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
 };
 

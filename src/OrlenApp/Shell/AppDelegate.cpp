@@ -93,7 +93,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // 7-9: the updater.
     services_.updater->connect(productKey, [] { return OrlenLiveWork::holdReason().has_value(); });
-    services_.updater->adoptExperience(productName);
+    services_.updater->adoptExperience(productName, OrlenBrand::emberGold());
     if (!cli && !OrlenEnvPolicy::isEphemeralInstance(environment_)) services_.cloudSync->startAutoPush();
     services_.updater->installDialogs();
     services_.updater->start();

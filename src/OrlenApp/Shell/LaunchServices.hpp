@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/OrlenBrand.hpp"
+
 namespace orlen {
 
 // Launch timing marks ("will finish launching", "bench quit"...).
@@ -68,7 +70,8 @@ class UpdaterLaunch {
 public:
     virtual ~UpdaterLaunch() = default;
     virtual void connect(const std::string& appKey, std::function<bool()> mustNotInstallNow) = 0;
-    virtual void adoptExperience(const std::string& appName) = 0;
+    // The update screens take the application's name and its accent colour.
+    virtual void adoptExperience(const std::string& appName, const OrlenBrand::Color& accent) = 0;
     virtual void installDialogs() = 0;
     virtual void start() = 0;
 };

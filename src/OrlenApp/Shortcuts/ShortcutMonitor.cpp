@@ -181,8 +181,10 @@ void ShortcutStore::installMonitor() {
     };
     auto* monitor = new Monitor{monitorLife_, this};  // lives as long as the process's toplevel list
     auto attach = [](GtkWindow* window, Monitor* m) {
-        if (g_object_get_data(G_OBJECT(window), monitoredKey)) return;
-        g_object_set_data(G_OBJECT(window), monitoredKey, GINT_TO_POINTER(1));
+        // Marked with the monitor itself: a window that carries the
+        // controller of a store gone before still gets this store's.
+        if (g_object_get_data(G_OBJECT(window), monitoredKey) == m) return;
+        g_object_set_data(G_OBJECT(window), monitoredKey, m);
         GtkEventController* keys = gtk_event_controller_key_new();
         gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
         g_signal_connect(keys, "key-pressed",
