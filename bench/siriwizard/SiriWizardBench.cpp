@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     // The stages a pairing walks through, one change per round.
     const std::vector<P::Stage> walk = {
         P::HoldButtons{0},
+        P::WaitingForAccess{},
+        P::Returning{},
         P::TryIt{"Siri Remote", true, std::nullopt},
         P::TryIt{"Siri Remote", true, "down"},
         P::Confirmed{"Siri Remote", true},

@@ -446,7 +446,7 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
         return find(root);
     };
 
-    std::string beforePair, afterPair, afterGiveBack;
+    std::string beforePair, afterPair, afterGiveBack, openedTitle;
     Gtk::Window* opened = nullptr;
     bool openedHoldsWizard = false;
     std::vector<Gtk::Window*> atEnd;
@@ -460,6 +460,7 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
          [&] {
              afterPair = stage();
              opened = app.scenes().find(Scenes::siriRemoteWizardID);
+             openedTitle = opened->get_title();
              openedHoldsWizard = holdsWizard(*opened);
              if (auto item = menuItem(RemoteSituation::giveBackLabel())) choose(*item);
          }},
@@ -468,8 +469,11 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
              afterGiveBack = stage();
              atEnd = wizardWindows();
              app.graph()->siriRemote().pairing().cancel();
-             app.terminate();
+             // Closing the last window quits, and leaves the application
+             // inactive for the next test in this process.
+             for (auto* w : app.application()->get_windows()) w->close();
          }},
+        {[] { return false; }, [&] { app.terminate(); }},  // only when the last close did not quit
     });
     steps.start();
     EXPECT_EQ(app.run(), 0);
@@ -482,7 +486,7 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
     // it, it waits for the remote.
     EXPECT_TRUE(afterPair == "waitingForAccess" || afterPair == "holdButtons") << afterPair;
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->get_title(), "Apple TV Remote");
+    EXPECT_EQ(openedTitle, "Apple TV Remote");
     EXPECT_TRUE(openedHoldsWizard) << "the window opened by the menu does not hold the wizard";
     EXPECT_EQ(afterGiveBack, "returning");
     EXPECT_EQ(atEnd, std::vector<Gtk::Window*>{opened}) << "Give Back opened a second wizard window";
