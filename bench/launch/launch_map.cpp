@@ -23,6 +23,14 @@ static double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// A window can be gone by the time its owner is asked (a short-lived helper
+// window): that answer is "not ours", not a reason to end the run.
+static int ignoreVanishedWindow(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow) return 0;
+    std::fprintf(stderr, "bench_launch_map: X error %d (request %d)\n", e->error_code, e->request_code);
+    std::exit(2);
+}
+
 static long windowPid(Display* d, Window w) {
     Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
     Atom type;
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_launch_map: no display\n");
         return 2;
     }
+    XSetErrorHandler(ignoreVanishedWindow);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     const char* label = argv[1];

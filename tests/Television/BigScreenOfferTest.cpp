@@ -227,6 +227,16 @@ TEST_F(BigScreen, ChangesSettleIntoOneEvaluationAndThePollSeesTheKernel) {
     time->advance(4.2);
     EXPECT_EQ(o.evaluations(), 3) << all();
     EXPECT_EQ(count("screens now: Color LCD[610-a050-0] built-in, SONY TV  *30[4dd9-77c-1010101], LG[4dd9-77c-1010107] mirrored"), 1) << all();
+
+    // News of a change that the poll also sees, 0.5 s before its tick: the
+    // tick leaves the settle alone, so the evaluation comes 1.2 s after the news.
+    time->advance(1.4);
+    connector(drm, "card0-HDMI-A-3", "connected", "enabled", edid("Samsung", 9));
+    o.scheduleEvaluate();
+    time->advance(1.1);
+    EXPECT_EQ(o.evaluations(), 3) << all();
+    time->advance(0.1);
+    EXPECT_EQ(o.evaluations(), 4) << "the poll tick put the evaluation off";
 }
 
 TEST_F(BigScreen, TheCardClosesForEachReasonAndDeclining) {

@@ -1,5 +1,6 @@
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MediaShell/Palette.hpp"
@@ -37,7 +38,7 @@ Gdk::RGBA RemoteLook::warning(bool isDark) { return fromPalette(Palette::forSche
 Gdk::RGBA RemoteLook::white() { return rgba(1, 1, 1); }
 
 Gtk::Label* RemoteLook::text(const std::string& words, Font font) {
-    auto* label = Gtk::make_managed<Gtk::Label>(words);
+    auto* label = Gtk::make_managed<RemoteText>(words);
     label->set_wrap(true);
     label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label->set_xalign(0);
@@ -110,6 +111,24 @@ Gtk::Box* RemoteLook::column(int spacing) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
     box->set_halign(Gtk::Align::FILL);
     return box;
+}
+
+RemoteText::RemoteText(const std::string& words) : Glib::ObjectBase("OrlenRemoteText"), Gtk::Label(words) {}
+
+void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                               int& minimum_baseline, int& natural_baseline) const {
+    if (orientation == Gtk::Orientation::VERTICAL) {
+        Gtk::Label::measure_vfunc(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+        return;
+    }
+    Gtk::Label::measure_vfunc(orientation, -1, minimum, natural, minimum_baseline, natural_baseline);
+    // Natural: the text on one line, so a row gives it the room it has.
+    auto layout = const_cast<RemoteText*>(this)->create_pango_layout(get_text());
+    auto attributes = get_attributes();
+    layout->set_attributes(attributes);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    natural = std::max(minimum, width);
 }
 
 RemoteSymbol::RemoteSymbol(std::string name, double size, Gdk::RGBA color)

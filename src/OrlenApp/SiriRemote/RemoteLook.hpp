@@ -31,6 +31,19 @@ struct RemoteLook {
     static Gtk::Box* column(int spacing);
 };
 
+// Text that wraps to the width it is given. Its width never depends on a
+// height: the toolkit otherwise searches, layout by layout, for the narrowest
+// width that fits a height each time a row beside a symbol is allocated, and
+// a step of a few such rows took hundreds of milliseconds to lay out.
+class RemoteText : public Gtk::Label {
+public:
+    explicit RemoteText(const std::string& words);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+};
+
 // One of the app's symbols, `size` square, in one colour.
 class RemoteSymbol : public Gtk::Widget {
 public:

@@ -185,6 +185,9 @@ void BigScreenOffer::schedulePoll() {
 void BigScreenOffer::poll() {
     // The monitors of the last reading with the connectors read now: a
     // television that changes only in the kernel's view is seen here.
+    // A settle already under way will read this change too: restarting it
+    // would only put the evaluation off (by up to the settle time).
+    if (settle_.active()) return;
     if (offerKeys(rosterFrom(entries_, false)) != offerKeys(previous_)) scheduleEvaluate();
 }
 

@@ -18,6 +18,10 @@
 #include "Shell/OrlenLinkRouter.hpp"
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
+#include "ChannelKeys/RemoteSituation.hpp"
+#include "Commands/MenuBar.hpp"
+#include "Shell/Scenes.hpp"
+#include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -138,6 +142,31 @@ private:
 };
 
 bool shown(Gtk::Window* window) { return window && window->get_visible() && window->get_mapped(); }
+
+// A menu item's action and target, as a click on it activates them.
+struct MenuItemAction {
+    std::string action;
+    Glib::VariantBase target;
+};
+
+// The first item labelled `label` in `model`, its sections and submenus.
+std::optional<MenuItemAction> findMenuItem(const Glib::RefPtr<Gio::MenuModel>& model, const std::string& label) {
+    if (!model) return std::nullopt;
+    using Attribute = Gio::MenuModel::Attribute;
+    auto text = [&](int i, Attribute a) -> std::optional<std::string> {
+        auto v = model->get_item_attribute(i, a, Glib::VariantType("s"));
+        if (!v) return std::nullopt;
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
+    };
+    for (int i = 0; i < model->get_n_items(); ++i) {
+        auto action = text(i, Attribute::ACTION);
+        if (action && text(i, Attribute::LABEL) == label)
+            return MenuItemAction{*action, model->get_item_attribute(i, Attribute::TARGET, Glib::VariantType("*"))};
+        for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU})
+            if (auto found = findMenuItem(model->get_item_link(i, link), label)) return found;
+    }
+    return std::nullopt;
+}
 
 class PlayerWindows : public ::testing::Test {
 protected:
@@ -381,6 +410,86 @@ TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(slurp(marker), "will terminate\n");
+}
+
+// The application menu's Apple TV remote items, chosen as a click chooses
+// them: the item's own action and target, read from the menu bar's model.
+// Pair opens the wizard window and begins pairing; Give Back brings the same
+// window forward and begins the give-back.
+TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
+    runInThisProcess();
+    // The hub's Bluetooth calls go to this test's own bus, where no BlueZ runs.
+    const char* systemBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::optional<std::string> savedSystemBus = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS"), 1);
+
+    OrlenApp app({"orlen-player"});
+    auto menuItem = [&](const std::string& label) { return app.menuBar() ? findMenuItem(app.menuBar()->model(), label) : std::nullopt; };
+    auto choose = [&](const MenuItemAction& item) {
+        ASSERT_EQ(item.action.rfind("app.", 0), 0u) << item.action;
+        app.application()->activate_action(item.action.substr(4), item.target);
+    };
+    auto stage = [&] { return app.graph()->siriRemote().pairing().stageName(); };
+    auto wizardWindows = [&] {
+        std::vector<Gtk::Window*> out;
+        for (auto* w : app.application()->get_windows())
+            if (w->get_title() == "Apple TV Remote") out.push_back(w);
+        return out;
+    };
+    auto holdsWizard = [](Gtk::Widget& root) {
+        std::function<bool(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+            if (dynamic_cast<SiriRemoteWizardView*>(&w)) return true;
+            for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
+                if (find(*c)) return true;
+            return false;
+        };
+        return find(root);
+    };
+
+    std::string beforePair, afterPair, afterGiveBack, openedTitle;
+    Gtk::Window* opened = nullptr;
+    bool openedHoldsWizard = false;
+    std::vector<Gtk::Window*> atEnd;
+    Steps steps({
+        {[&] { return shown(app.scenes().find("main")) && menuItem(RemoteSituation::pairLabel()); },
+         [&] {
+             beforePair = stage();
+             choose(*menuItem(RemoteSituation::pairLabel()));
+         }},
+        {[&] { return shown(app.scenes().find(Scenes::siriRemoteWizardID)); },
+         [&] {
+             afterPair = stage();
+             opened = app.scenes().find(Scenes::siriRemoteWizardID);
+             openedTitle = opened->get_title();
+             openedHoldsWizard = holdsWizard(*opened);
+             if (auto item = menuItem(RemoteSituation::giveBackLabel())) choose(*item);
+         }},
+        {[&] { return stage() == "returning"; },
+         [&] {
+             afterGiveBack = stage();
+             atEnd = wizardWindows();
+             app.graph()->siriRemote().pairing().cancel();
+             // Closing the last window quits, and leaves the application
+             // inactive for the next test in this process.
+             for (auto* w : app.application()->get_windows()) w->close();
+         }},
+        {[] { return false; }, [&] { app.terminate(); }},  // only when the last close did not quit
+    });
+    steps.start();
+    EXPECT_EQ(app.run(), 0);
+    if (savedSystemBus) setenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystemBus->c_str(), 1);
+    else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+
+    EXPECT_TRUE(steps.late().empty()) << "step " << steps.late().front() << " never came";
+    EXPECT_EQ(beforePair, "idle");
+    // Without access to the remote's node the wizard asks for it first; with
+    // it, it waits for the remote.
+    EXPECT_TRUE(afterPair == "waitingForAccess" || afterPair == "holdButtons") << afterPair;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(openedTitle, "Apple TV Remote");
+    EXPECT_TRUE(openedHoldsWizard) << "the window opened by the menu does not hold the wizard";
+    EXPECT_EQ(afterGiveBack, "returning");
+    EXPECT_EQ(atEnd, std::vector<Gtk::Window*>{opened}) << "Give Back opened a second wizard window";
 }
 
 TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {

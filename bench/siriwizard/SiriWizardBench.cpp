@@ -1,0 +1,202 @@
+// The Apple TV remote wizard on a display of this run's own, over the real
+// listener (an empty node tree) and the tests' BlueZ on this run's bus:
+// - wizard_open_ms: a window with the wizard's content, from its making to its
+//   first painted frame, beside the same window holding an empty box;
+// - card_update_ms: the pairing card, from a stage change to the painted frame
+//   that shows it, beside a label whose text changes in the same window.
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
+#include "OrlenApp/SiriRemote/SiriRemoteWizardView.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "SiriRemote/FakeBluez.hpp"
+#include "support/BenchStats.hpp"
+
+using namespace orlen;
+using Steady = std::chrono::steady_clock;
+using P = SiriRemotePairing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Granted : HidAccess {
+    bool granted() const override { return true; }
+    bool hwdbInstalled() const override { return true; }
+};
+struct NoNav : SiriRemoteNavTarget {
+    void performLocal(const std::string&) override {}
+};
+struct NoWizard : RemoteAccessWizard {
+    void configure(bool) override {}
+    void present(bool) override {}
+};
+
+// The moments a window's frame clock finished painting.
+struct Paints {
+    int count = 0;
+    Steady::time_point last{};
+    GdkFrameClock* clock = nullptr;
+    gulong handler = 0;
+    explicit Paints(Gtk::Window& window) {
+        clock = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))));
+        handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                       auto* p = static_cast<Paints*>(data);
+                                       ++p->count;
+                                       p->last = Steady::now();
+                                   }),
+                                   this);
+    }
+    ~Paints() {
+        g_signal_handler_disconnect(clock, handler);
+        g_object_unref(clock);
+    }
+    Paints(const Paints&) = delete;
+    Paints& operator=(const Paints&) = delete;
+};
+
+// Making a window with `content` and presenting it, to its first painted
+// frame; the window is closed again before the next round.
+double openOnce(const std::function<Gtk::Widget*()>& content) {
+    const auto t0 = Steady::now();
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_title("Apple TV Remote");
+    window->set_default_size(SiriRemoteWizardView::idealWidth, SiriRemoteWizardView::idealHeight);
+    window->set_size_request(SiriRemoteWizardView::minWidth, SiriRemoteWizardView::minHeight);
+    window->set_child(*content());
+    window->present();
+    Paints paints(*window);
+    if (!MainQueue::runUntil([&] { return paints.count > 0; }, 30)) return -1;
+    const double ms = bench::elapsedMs(t0, paints.last);
+    window->set_visible(false);
+    window.reset();
+    MainQueue::runFor(0.05);
+    return ms;
+}
+
+// A change made by `change`, to the end of the first frame painted after it.
+// The clock is let go idle first, so the frame is not waiting for its slot.
+double updateOnce(Paints& paints, const std::function<void()>& change) {
+    MainQueue::runFor(0.05);
+    const int before = paints.count;
+    const auto t0 = Steady::now();
+    change();
+    if (!MainQueue::runUntil([&] { return paints.count > before; }, 10)) return -1;
+    return bench::elapsedMs(t0, paints.last);
+}
+
+bool anyFailed(const std::vector<double>& v) {
+    for (double x : v)
+        if (x < 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "orlen-bench-siriwizard";
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "bench: no display\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+
+    test::FakeBluez bluez;
+    bluez.addAdapter("/org/bluez/hci0", true);
+    HidPaths nodes;
+    nodes.sysClass = root / "sys";
+    nodes.dev = root / "dev";
+    fs::create_directories(nodes.sysClass);
+    fs::create_directories(nodes.dev);
+    auto timeline = std::make_shared<ManualTimeline>();
+    auto access = std::make_shared<Granted>();
+    Defaults defaults("bench.siriwizard", root, Defaults::Mode::Memory);
+    NoNav nav;
+    NoWizard wizard;
+    SiriRemoteInput input(SiriRemoteInput::Dependencies{
+        defaults, timeline, access,
+        [&](HidRemoteSource::Listener& l) {
+            return std::make_unique<HidRemoteSource>(nodes, HidDeviceWatch::folder(nodes), timeline, l);
+        },
+        nav, wizard, {}, [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
+    BluetoothControl bluetooth(test::FakeBluez::busAddress());
+    BluetoothPaneAutomation::Options options;
+    options.searchPath = "";
+    BluetoothPaneAutomation automation(bluetooth, options);
+    SiriRemotePairing pairing({input, automation, access, timeline, {}, {}});
+    FakeAppearance appearance;
+    const SiriRemoteParts parts{pairing, input, automation, appearance};
+
+    // One warm-up of each, then the rounds alternating.
+    openOnce([] { return Gtk::make_managed<Gtk::Box>(); });
+    openOnce([&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); });
+    std::vector<double> wizardOpen, emptyOpen;
+    for (int i = 0; i < rounds; ++i) {
+        emptyOpen.push_back(openOnce([] { return Gtk::make_managed<Gtk::Box>(); }));
+        wizardOpen.push_back(openOnce(
+            [&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); }));
+    }
+
+    // The card with its idle actions and a label above it, in one window.
+    Gtk::Window window;
+    window.set_default_size(SiriRemoteWizardView::idealWidth, SiriRemoteWizardView::idealHeight);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    auto* label = Gtk::make_managed<Gtk::Label>("0 report(s)");
+    column->append(*label);
+    column->append(*Gtk::make_managed<SiriRemotePairingCard>(true, parts));
+    window.set_child(*column);
+    window.present();
+    if (!MainQueue::runUntil([&] { return window.get_mapped(); }, 30)) return 1;
+    Paints paints(window);
+    MainQueue::runFor(0.3);
+    // The stages a pairing walks through, one change per round.
+    const std::vector<P::Stage> walk = {
+        P::HoldButtons{0},
+        P::WaitingForAccess{},
+        P::Returning{},
+        P::TryIt{"Siri Remote", true, std::nullopt},
+        P::TryIt{"Siri Remote", true, "down"},
+        P::Confirmed{"Siri Remote", true},
+        P::Ambiguous{3},
+        P::Idle{},
+    };
+    std::vector<double> card, peer;
+    for (int i = 0; i < rounds * 4; ++i) {
+        const P::Stage next = walk[static_cast<std::size_t>(i) % walk.size()];
+        card.push_back(updateOnce(paints, [&] { pairing.stage = next; }));
+        peer.push_back(updateOnce(paints, [&, i] { label->set_text(std::to_string(i + 1) + " report(s)"); }));
+    }
+    window.set_visible(false);
+    if (anyFailed(wizardOpen) || anyFailed(emptyOpen) || anyFailed(card) || anyFailed(peer)) {
+        std::fprintf(stderr, "bench: a window or a change was never painted\n");
+        return 1;
+    }
+    std::printf("wizard_open_ms %.1f ms\n", bench::median(wizardOpen));
+    std::printf("wizard_open_p95_ms %.1f ms\n", bench::percentile(wizardOpen, 0.95));
+    std::printf("peer_empty_window_open_ms %.1f ms\n", bench::median(emptyOpen));
+    std::printf("limit_wizard_open_ms 150 ms\n");
+    std::printf("card_update_ms %.2f ms\n", bench::percentile(card, 0.95));
+    std::printf("card_update_p50_ms %.2f ms\n", bench::median(card));
+    std::printf("peer_label_update_ms %.2f ms\n", bench::percentile(peer, 0.95));
+    std::printf("limit_card_update_ms 4 ms\n");
+    // Each stage's own median, so a slow one can be told apart.
+    for (std::size_t k = 0; k < walk.size(); ++k) {
+        std::vector<double> one;
+        for (std::size_t i = k; i < card.size(); i += walk.size()) one.push_back(card[i]);
+        std::printf("card_update_to_%s_%zu_p50_ms %.2f ms\n", P::stageName(walk[k]).c_str(), k, bench::median(one));
+    }
+    return 0;
+}
