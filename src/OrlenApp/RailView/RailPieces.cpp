@@ -1,5 +1,8 @@
 #include "RailView/RailPieces.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtkmm/snapshot.h>
 
 #include "Home/ChannelIcons.hpp"
@@ -13,6 +16,46 @@ GdkRGBA rgba(const RGB& c, double alpha) {
 }
 
 }  // namespace
+
+RailSectionBody::RailSectionBody() : Glib::ObjectBase("OrlenRailSectionBody") {
+    set_overflow(Gtk::Overflow::HIDDEN);
+    rows_.set_parent(*this);
+    // A widget gives its children back before it goes, not after.
+    signal_destroy().connect([this] {
+        if (rows_.get_parent()) rows_.unparent();
+    });
+}
+
+RailSectionBody::~RailSectionBody() {
+    if (rows_.get_parent()) rows_.unparent();
+}
+
+void RailSectionBody::setOpenness(double amount) {
+    // A spring may swing past its rest; the body neither folds over nor grows past its rows.
+    amount = std::clamp(amount, 0.0, 1.0);
+    if (amount == openness_) return;
+    openness_ = amount;
+    set_opacity(amount);
+    queue_resize();
+}
+
+Gtk::SizeRequestMode RailSectionBody::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void RailSectionBody::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& mb,
+                                    int& nb) const {
+    rows_.measure(orientation, forSize, minimum, natural, mb, nb);
+    mb = nb = -1;
+    if (orientation == Gtk::Orientation::VERTICAL && openness_ < 1)
+        minimum = natural = static_cast<int>(std::lround(natural * openness_));
+}
+
+void RailSectionBody::size_allocate_vfunc(int width, int, int) {
+    // The rows keep their own height; the body's clip shows as much as it is open.
+    int minimum = 0, natural = 0, mb = -1, nb = -1;
+    rows_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, mb, nb);
+    rows_.size_allocate(Gtk::Allocation(0, 0, width, natural), -1);
+    laidOut.emit(*this);
+}
 
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
                              double saturation)
