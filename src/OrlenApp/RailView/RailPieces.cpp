@@ -59,8 +59,7 @@ void RailSectionBody::size_allocate_vfunc(int width, int, int) {
 
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
                              double saturation)
-    : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
-    append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
+    : Glib::ObjectBase("OrlenRailIcon"), ChannelIconView(icons, channel, size, radius, plain), saturation_(saturation) {
     set_valign(Gtk::Align::CENTER);
 }
 
@@ -72,7 +71,7 @@ void SaturatedIcon::setSaturation(double s) {
 
 void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (saturation_ >= 1) {
-        Gtk::Box::snapshot_vfunc(snapshot);
+        ChannelIconView::snapshot_vfunc(snapshot);
         return;
     }
     // Saturation as a colour matrix over the Rec. 709 luma weights.
@@ -83,7 +82,7 @@ void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     graphene_vec4_t offset;
     graphene_vec4_init(&offset, 0, 0, 0, 0);
     gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
-    Gtk::Box::snapshot_vfunc(snapshot);
+    ChannelIconView::snapshot_vfunc(snapshot);
     gtk_snapshot_pop(snapshot->gobj());
 }
 

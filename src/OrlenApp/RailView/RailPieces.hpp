@@ -8,14 +8,14 @@
 #include <functional>
 
 #include "ChannelModel/Channel.hpp"
+#include "Home/ChannelIcons.hpp"
 #include "MediaShell/Palette.hpp"
 
 namespace orlen {
 
-class ChannelIcons;
-
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
-class SaturatedIcon : public Gtk::Box {
+// It draws the icon itself: one widget a row, not a box around one.
+class SaturatedIcon : public ChannelIconView {
 public:
     SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation);
     double saturation() const { return saturation_; }
