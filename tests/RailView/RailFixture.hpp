@@ -38,6 +38,8 @@ struct RailOptions {
     OrlenRail::Chrome chrome;
     bool addFolder = true;
     std::function<void(Defaults&)> preferences;
+    // The sidebar's animation time line; none is the monotonic clock.
+    std::function<double()> clock;
 };
 
 struct RailFixture {
@@ -86,6 +88,7 @@ struct RailFixture {
         parts.dropbox.scanning = [this] { return dropboxScanning; };
         parts.dropbox.account = [this] { return dropboxAccount; };
         parts.dropbox.changed = &dropboxChanged;
+        parts.clock = options.clock;
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(400, 1000);
         rail = Gtk::make_managed<OrlenRail>(parts, options.chrome, Palette::light());

@@ -1,6 +1,7 @@
 #include "RailView/OrlenRail.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gdkmm/contentprovider.h>
 #include <giomm/menu.h>
@@ -214,7 +215,10 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         armRemoteBridge();
     });
     signal_unmap().connect([this, alive = std::weak_ptr<bool>(life_)] {
-        if (auto a = alive.lock(); a && *a) disarmRemoteBridge();
+        if (auto a = alive.lock(); a && *a) {
+            disarmRemoteBridge();
+            finishMotion();
+        }
     });
     watched_ = watched();
     listen();
@@ -251,6 +255,8 @@ bool OrlenRail::secondaryClick(double x, double y) {
     railMenu_->open(*this, x, y);
     return true;
 }
+
+double OrlenRail::now() const { return parts_.clock ? parts_.clock() : motionNow(); }
 
 bool OrlenRail::responsive() const {
     return chrome_.floating && parts_.defaults.string(RailRules::heightKey).value_or("responsive") == "responsive";
@@ -302,6 +308,26 @@ void OrlenRail::scheduleRebuild() {
 
 // Layout --------------------------------------------------------------------
 
+void OrlenRail::bodyLaidOut(RailSectionBody& body) {
+    const double t = now();
+    for (auto* child = body.rows().get_first_child(); child; child = child->get_next_sibling()) {
+        auto* frame = dynamic_cast<RailRowFrame*>(child);
+        double x = 0, y = 0;
+        if (!frame || !frame->key().starts_with("ch:") || !frame->translate_coordinates(blocks_, 0, 0, x, y)) continue;
+        placed_[frame->key()] = y;
+        auto from = slideFrom_.find(frame->key());
+        if (from == slideFrom_.end()) continue;
+        if (std::abs(from->second - y) >= 0.5) {
+            AnimatedValue slide(from->second - y);
+            slide.animate(0, reorderSpring(), t);
+            slides_.insert_or_assign(from->first, slide);
+            frame->setShift(from->second - y);
+            driver_.start();
+        }
+        slideFrom_.erase(from);
+    }
+}
+
 void OrlenRail::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (menuPopover_) menuPopover_->present();
@@ -336,10 +362,27 @@ void OrlenRail::presenceChanged() {
     }
 }
 
+std::string OrlenRail::channelOrder() const {
+    std::string out;
+    for (const auto& c : parts_.presence.visible()) out += c.id + "\n";
+    return out;
+}
+
 void OrlenRail::rebuild() {
     ++rebuilds_;
     shape_ = presenceShape();
     closeMenu();
+    // A new order of the channels: note where each channel row stands now
+    // (with the part of a spring it is still in), to spring from there.
+    if (auto order = channelOrder(); order != builtOrder_) {
+        if (!builtOrder_.empty() && get_mapped()) {
+            slideFrom_.clear();
+            for (const auto& [key, row] : rowsByKey_)
+                if (auto at = placed_.find(key); at != placed_.end()) slideFrom_[key] = at->second + row.frame->shift();
+        }
+        builtOrder_ = std::move(order);
+    }
+    bodies_.clear();
     while (auto* child = blocks_.get_first_child()) blocks_.remove(*child);
     order_.clear();
     rowsByKey_.clear();
@@ -357,6 +400,12 @@ void OrlenRail::rebuild() {
     for (const auto& key : sectionOrder_) sectionBlock(key);
     restyle();
     restyleMarks();
+    // Rows no longer drawn have nowhere to spring to; rows still springing keep their place in the spring.
+    std::erase_if(slideFrom_, [this](const auto& from) { return !rowsByKey_.contains(from.first); });
+    std::erase_if(placed_, [this](const auto& at) { return !rowsByKey_.contains(at.first); });
+    const double t = now();
+    for (const auto& [key, slide] : slides_)
+        if (auto row = rowsByKey_.find(key); row != rowsByKey_.end()) row->second.frame->setShift(slide.value(t));
 
     // The walk follows a change of the channels shown, the history, the
     // collapsed sections or their order, while this sidebar holds it.
@@ -420,7 +469,7 @@ void OrlenRail::addRow(Row row) {
     if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
     // "menu.popup" opens the row's menu, as a long press on a touch screen asks.
     popUpOn(*row.frame, key);
-    blocks_.append(*row.frame);
+    into_->append(*row.frame);
     order_.push_back(key);
     rowsByKey_[key] = std::move(row);
 }
@@ -674,11 +723,11 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
 
     auto click = Gtk::GestureClick::create();
     click->set_button(0);
-    click->signal_released().connect([this, key, title, click](int, double, double) {
+    click->signal_released().connect([this, key, click](int, double, double) {
         if (click->get_current_button() == GDK_BUTTON_SECONDARY)
             openMenu("section:" + key);
         else if (click->get_current_button() == GDK_BUTTON_PRIMARY)
-            toggleSection(title);
+            headerClicked(key);
     });
     frame->add_controller(click);
     popUpOn(*frame, "section:" + key);
@@ -748,7 +797,22 @@ void OrlenRail::sectionBlock(const std::string& key) {
         entries.push_back({"Clear Recently watched", [this] { parts_.recent.clear(); }});
     }
     sectionHeader(key, *RailRules::headerCount(key, counts), std::move(entries));
-    if (shut) return;
+    // A closed section has no rows, unless it is still closing.
+    const double t = now();
+    auto motion = openness_.find(title);
+    const bool closing = shut && motion != openness_.end() && motion->second.moving(t);
+    if (shut && !closing) return;
+    auto* body = Gtk::make_managed<RailSectionBody>();
+    body->setOpenness(motion != openness_.end() ? motion->second.value(t) : 1);
+    body->laidOut.connect([this](RailSectionBody& laid) { bodyLaidOut(laid); });
+    blocks_.append(*body);
+    bodies_[title] = body;
+    into_ = &body->rows();
+    struct Back {
+        Gtk::Box*& into;
+        Gtk::Box& blocks;
+        ~Back() { into = &blocks; }
+    } back{into_, blocks_};
 
     if (key == "tv") {
         const NestStyle style = nestStyle();
@@ -896,7 +960,7 @@ void OrlenRail::nestedRows(const Channel& parent, const std::vector<Channel>& ch
                 line->append(hubChip(child, style == NestStyle::iconsOnly));
                 ids.push_back(child.id);
             }
-            blocks_.append(*line);
+            into_->append(*line);
             return;
         }
     }
@@ -1061,8 +1125,67 @@ Gtk::Button* OrlenRail::chip(const std::string& id) const {
 // State changes -------------------------------------------------------------
 
 void OrlenRail::toggleSection(const std::string& title) {
+    openness_.erase(title);
     parts_.defaults.set(RailRules::collapsedKey, RailRules::toggle(collapsed_, title));
     scheduleRebuild();
+}
+
+void OrlenRail::headerClicked(const std::string& sectionKey) {
+    const std::string title = RailRules::sectionTitle(sectionKey);
+    const bool opening = collapsed_.contains(title);
+    const double t = now();
+    // From where it is shown now: a click during the motion turns it back.
+    auto motion = openness_.try_emplace(title, opening ? 0.0 : 1.0).first;
+    motion->second.animate(opening ? 1.0 : 0.0, collapseCurve(), t);
+    parts_.defaults.set(RailRules::collapsedKey, RailRules::toggle(collapsed_, title));
+    driver_.start();
+    scheduleRebuild();
+}
+
+RailSectionBody* OrlenRail::sectionBody(const std::string& sectionKey) const {
+    auto it = bodies_.find(RailRules::sectionTitle(sectionKey));
+    return it == bodies_.end() ? nullptr : it->second;
+}
+
+bool OrlenRail::frame() {
+    const double t = now();
+    bool more = false, closed = false;
+    for (auto it = openness_.begin(); it != openness_.end();) {
+        if (auto body = bodies_.find(it->first); body != bodies_.end()) body->second->setOpenness(it->second.value(t));
+        if (it->second.moving(t)) {
+            more = true;
+            ++it;
+            continue;
+        }
+        // At rest: a closed section's rows go with the next build.
+        closed = closed || it->second.target() == 0;
+        it = openness_.erase(it);
+    }
+    for (auto it = slides_.begin(); it != slides_.end();) {
+        const bool springing = it->second.moving(t);
+        if (auto row = rowsByKey_.find(it->first); row != rowsByKey_.end())
+            row->second.frame->setShift(springing ? it->second.value(t) : 0);
+        if (springing) {
+            more = true;
+            ++it;
+        } else {
+            it = slides_.erase(it);
+        }
+    }
+    if (closed) scheduleRebuild();
+    return more;
+}
+
+void OrlenRail::finishMotion() {
+    driver_.stop();
+    bool closing = false;
+    for (const auto& [title, motion] : openness_) closing = closing || motion.target() == 0;
+    openness_.clear();
+    for (auto& [title, body] : bodies_) body->setOpenness(1);
+    slides_.clear();
+    slideFrom_.clear();
+    for (auto& [key, row] : rowsByKey_) row.frame->setShift(0);
+    if (closing) scheduleRebuild();
 }
 
 void OrlenRail::toggleExpanded(const std::string& id) {

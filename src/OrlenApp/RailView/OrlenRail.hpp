@@ -9,7 +9,9 @@
 //
 // The blocks are rebuilt once per change of what they read (the channels, the
 // history, the library, the sections' own state); the pointer's hover and the
-// remote's focus only restyle the rows already drawn. The collapsed sections,
+// remote's focus only restyle the rows already drawn. A header's click opens
+// or closes its section's rows with a 0.18-s ease-in-out, and a new channel
+// order springs each channel row from where it stood to its new place. The collapsed sections,
 // the expanded hubs and the section order are read from the preferences when
 // the sidebar is made and written through on every change. Main thread only.
 #include <functional>
@@ -30,6 +32,7 @@
 #include "ChannelModel/Channel.hpp"
 #include "MediaShell/LibraryViewModel.hpp"
 #include "MediaShell/Palette.hpp"
+#include "Motion/Motion.hpp"
 #include "Platform/Defaults.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailSections.hpp"
@@ -83,6 +86,8 @@ public:
         Dropbox dropbox;
         // Makes the account row for the foot of the sidebar; none leaves the foot empty.
         std::function<Gtk::Widget*(const Palette&)> accountRow;
+        // The time line of the sidebar's animations, in seconds; none is the monotonic clock.
+        std::function<double()> clock;
     };
     using Chrome = RailChrome;
 
@@ -122,8 +127,18 @@ public:
     const std::optional<std::string>& sectionDropOver() const { return sectionDropOver_; }
     NestStyle nestStyle() const;
 
-    // Collapses or expands a section by title and stores the set.
+    // Collapses or expands a section by title and stores the set, at once (the header's menu).
     void toggleSection(const std::string& title);
+    // A header's click: the same, with the section's rows closing or opening
+    // over `collapseCurve`.
+    void headerClicked(const std::string& sectionKey);
+    static MotionCurve collapseCurve() { return MotionCurve::easeInOut(0.18); }
+    // The spring that carries channel rows to a new order.
+    static MotionCurve reorderSpring() { return MotionCurve::spring(0.3, 0.85); }
+    // The rows under a section's header as drawn (open, opening or closing), if any.
+    RailSectionBody* sectionBody(const std::string& sectionKey) const;
+    // True while a section opens or closes or a row springs.
+    bool moving() const { return driver_.running(); }
     // The pointer entering or leaving a row.
     void hoverRow(const std::string& key, bool inside);
     // A drag over a header ("section:" + key targets) and its drop.
@@ -189,6 +204,16 @@ private:
     };
 
     bool responsive() const;
+    double now() const;
+    // The channel rows in `body` are laid out: their places are noted, and
+    // the rows of a new order spring from where they stood.
+    void bodyLaidOut(RailSectionBody& body);
+    // Off screen: every motion jumps to its end.
+    void finishMotion();
+    // One frame of the sections' and rows' motion; true while anything moves.
+    bool frame();
+    // The channels' order as the rows were last built from it.
+    std::string channelOrder() const;
     // Lays the rows out for the stored height ("orlen.sidebarHeight").
     void applyHeight();
     void scheduleRebuild();
@@ -272,6 +297,15 @@ private:
     Defaults::Token nestStyleWatch_;
     Defaults::Token heightWatch_;
     std::unique_ptr<RailMenu> railMenu_;
+    // Where rows go while a block is built: the blocks, or a section's body.
+    Gtk::Box* into_ = &blocks_;
+    std::map<std::string, RailSectionBody*> bodies_;    // by section title
+    std::map<std::string, AnimatedValue> openness_;     // sections opening or closing, by title
+    std::map<std::string, AnimatedValue> slides_;       // rows springing to a new place, by row key
+    std::map<std::string, double> slideFrom_;           // where rows stood before a new order, till laid out
+    std::map<std::string, double> placed_;              // where each channel row was last laid out
+    std::string builtOrder_;
+    MotionDriver driver_{*this, [this](double) { return frame(); }};
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,8 @@
 #include "RailView/RailPieces.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtkmm/snapshot.h>
 
 #include "Home/ChannelIcons.hpp"
@@ -14,10 +17,49 @@ GdkRGBA rgba(const RGB& c, double alpha) {
 
 }  // namespace
 
+RailSectionBody::RailSectionBody() : Glib::ObjectBase("OrlenRailSectionBody") {
+    set_overflow(Gtk::Overflow::HIDDEN);
+    rows_.set_parent(*this);
+    // A widget gives its children back before it goes, not after.
+    signal_destroy().connect([this] {
+        if (rows_.get_parent()) rows_.unparent();
+    });
+}
+
+RailSectionBody::~RailSectionBody() {
+    if (rows_.get_parent()) rows_.unparent();
+}
+
+void RailSectionBody::setOpenness(double amount) {
+    // A spring may swing past its rest; the body neither folds over nor grows past its rows.
+    amount = std::clamp(amount, 0.0, 1.0);
+    if (amount == openness_) return;
+    openness_ = amount;
+    set_opacity(amount);
+    queue_resize();
+}
+
+Gtk::SizeRequestMode RailSectionBody::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void RailSectionBody::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& mb,
+                                    int& nb) const {
+    rows_.measure(orientation, forSize, minimum, natural, mb, nb);
+    mb = nb = -1;
+    if (orientation == Gtk::Orientation::VERTICAL && openness_ < 1)
+        minimum = natural = static_cast<int>(std::lround(natural * openness_));
+}
+
+void RailSectionBody::size_allocate_vfunc(int width, int, int) {
+    // The rows keep their own height; the body's clip shows as much as it is open.
+    int minimum = 0, natural = 0, mb = -1, nb = -1;
+    rows_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, mb, nb);
+    rows_.size_allocate(Gtk::Allocation(0, 0, width, natural), -1);
+    laidOut.emit(*this);
+}
+
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
                              double saturation)
-    : Glib::ObjectBase("OrlenRailIcon"), saturation_(saturation) {
-    append(*Gtk::make_managed<ChannelIconView>(icons, channel, size, radius, plain));
+    : Glib::ObjectBase("OrlenRailIcon"), ChannelIconView(icons, channel, size, radius, plain), saturation_(saturation) {
     set_valign(Gtk::Align::CENTER);
 }
 
@@ -29,7 +71,7 @@ void SaturatedIcon::setSaturation(double s) {
 
 void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (saturation_ >= 1) {
-        Gtk::Box::snapshot_vfunc(snapshot);
+        ChannelIconView::snapshot_vfunc(snapshot);
         return;
     }
     // Saturation as a colour matrix over the Rec. 709 luma weights.
@@ -40,7 +82,7 @@ void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     graphene_vec4_t offset;
     graphene_vec4_init(&offset, 0, 0, 0, 0);
     gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
-    Gtk::Box::snapshot_vfunc(snapshot);
+    ChannelIconView::snapshot_vfunc(snapshot);
     gtk_snapshot_pop(snapshot->gobj());
 }
 

@@ -8,14 +8,14 @@
 #include <functional>
 
 #include "ChannelModel/Channel.hpp"
+#include "Home/ChannelIcons.hpp"
 #include "MediaShell/Palette.hpp"
 
 namespace orlen {
 
-class ChannelIcons;
-
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
-class SaturatedIcon : public Gtk::Box {
+// It draws the icon itself: one widget a row, not a box around one.
+class SaturatedIcon : public ChannelIconView {
 public:
     SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation);
     double saturation() const { return saturation_; }
@@ -41,6 +41,30 @@ protected:
 private:
     double size_;
     RGB color_;
+};
+
+// The rows under a section header, shown by how open the section is: at 1 the
+// rows take their whole height, at 0 none; in between the rows keep their
+// size, are cut at the body's lower edge and fade, so that what follows
+// moves up or down with the body's edge.
+class RailSectionBody : public Gtk::Widget {
+public:
+    RailSectionBody();
+    ~RailSectionBody() override;
+    Gtk::Box& rows() { return rows_; }
+    void setOpenness(double amount);
+    double openness() const { return openness_; }
+    // After each layout of the rows.
+    sigc::signal<void(RailSectionBody&)> laidOut;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& mb, int& nb) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};
+    double openness_ = 1;
 };
 
 // Where the main window puts a sidebar, which decides its chrome.

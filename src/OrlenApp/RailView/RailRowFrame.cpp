@@ -75,8 +75,19 @@ void RailRowFrame::setMark(Mark mark, double leading, double trailing) {
     queue_draw();
 }
 
+void RailRowFrame::setShift(double y) {
+    if (shift_ == y) return;
+    shift_ = y;
+    queue_draw();
+}
+
 void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
+    if (shift_ != 0) {
+        gtk_snapshot_save(s);
+        graphene_point_t by = GRAPHENE_POINT_INIT(0, static_cast<float>(shift_));
+        gtk_snapshot_translate(s, &by);
+    }
     const float w = static_cast<float>(get_width()), h = static_cast<float>(get_height());
     graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, w, h);
     GskRoundedRect shape;
@@ -113,6 +124,7 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         DropLine line{palette_, false};
         line.paint(*snapshot.get(), qx::QXRect{leading_, -1, std::max(0.0, w - leading_ - trailing_), DropLine::thickness});
     }
+    if (shift_ != 0) gtk_snapshot_restore(s);
 }
 
 }  // namespace orlen

@@ -39,6 +39,10 @@ public:
     // The drag mark; the line starts `leading` points in from the leading edge.
     void setMark(Mark mark, double leading = 8, double trailing = 8);
     Mark mark() const { return mark_; }
+    // How far the row is drawn below its place (negative: above), while it
+    // springs from where it stood to where a new order puts it.
+    void setShift(double y);
+    double shift() const { return shift_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -57,6 +61,7 @@ private:
     bool tint_ = false;
     Mark mark_ = Mark::none;
     double leading_ = 8, trailing_ = 8;
+    double shift_ = 0;
 };
 
 }  // namespace orlen
