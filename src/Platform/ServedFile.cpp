@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -45,8 +47,25 @@ std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t cou
         ssize_t n = ::sendfile(socket, fd_.get(), &at, count);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        return -errno;
+        const int error = errno;
+        if (error == EPIPE) {
+            // The signal this raised is held (holdBrokenPipes): take it back.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{};
+            while (::sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        return -error;
     }
+}
+
+void ServedFile::holdBrokenPipes() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 std::optional<std::string> ServedFile::readAll() const {
