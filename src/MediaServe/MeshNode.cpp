@@ -271,10 +271,11 @@ private:
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        if (!nonBlocking_) {
+        // Asio has made the socket non-blocking for the read before; set it
+        // only when it has not.
+        if (!socket_.native_non_blocking()) {
             error_code ec;
             socket_.native_non_blocking(true, ec);
-            nonBlocking_ = true;
         }
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
@@ -342,7 +343,6 @@ private:
     std::string buffer_;
     std::size_t have_ = 0;
     bool answered_ = false;
-    bool nonBlocking_ = false;
     std::string out_;
     std::shared_ptr<const ServedFile> file_;
     std::int64_t offset_ = 0;

@@ -18,8 +18,8 @@ std::optional<ServedFile> ServedFile::open(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // Reads of a regular file never wait; sendfile wants a blocking source.
-    int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // Of the flags F_SETFL changes only O_NONBLOCK was given above.
+    ::fcntl(fd.get(), F_SETFL, 0);
     char link[PATH_MAX + 1];
     std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     ssize_t n = ::readlink(self.c_str(), link, PATH_MAX);
