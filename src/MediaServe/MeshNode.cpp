@@ -60,8 +60,9 @@ struct MeshNode::Core {
         std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
         std::shared_ptr<const std::vector<std::string>> realRoots = std::make_shared<std::vector<std::string>>();
         std::shared_ptr<const std::vector<std::string>> realArtwork = std::make_shared<std::vector<std::string>>();
-        // The listing in an in-memory file, sent with sendfile like a stream.
-        std::shared_ptr<const ServedFile> listingFile;
+        // The whole "/library" reply, head and listing, in an in-memory file:
+        // one sendfile stream per request, no separate write of the head.
+        std::shared_ptr<const ServedFile> listingReply;
     };
     Run run;
 
@@ -110,7 +111,11 @@ struct MeshNode::Core {
         if (!threads.empty()) return;
         for (auto& l : loops) {
             work.push_back(asio::make_work_guard(*l));
-            threads.emplace_back([loop = l.get()] { loop->run(); });
+            threads.emplace_back([loop = l.get()] {
+                // A peer that leaves mid-reply is a failed send, not SIGPIPE.
+                ServedFile::holdBrokenPipes();
+                loop->run();
+            });
         }
     }
 
@@ -163,28 +168,32 @@ public:
         : core_(core),
           run_(std::move(run)),
           socket_(std::move(socket)),
-          strand_(asio::make_strand(socket_.get_executor())),
           deadline_(socket_.get_executor()),
           address_(std::move(address)),
           buffer_(MeshHttp::maxHead, '\0') {}
 
     ~Connection() { core_->release(address_); }
 
+    // Called on the accepting thread; from then on the connection lives on
+    // its socket's loop alone (one thread per loop), so its handlers never
+    // run at once and need no strand.
     void start() {
         auto self = shared_from_this();
-        deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(core_->limits.headSeconds)));
-        deadline_.async_wait(asio::bind_executor(strand_, [self](error_code ec) {
-            if (!ec && !self->answered_) self->close();
-        }));
-        asio::dispatch(strand_, [self] { self->read(); });
+        asio::post(socket_.get_executor(), [self] {
+            self->deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(self->core_->limits.headSeconds)));
+            self->deadline_.async_wait([self](error_code ec) {
+                if (!ec && !self->answered_) self->close();
+            });
+            self->read();
+        });
     }
 
 private:
     void read() {
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(buffer_.data() + have_, buffer_.size() - have_),
-                                asio::bind_executor(strand_, [self](error_code ec, std::size_t n) {
+                                [self](error_code ec, std::size_t n) {
                                     self->have_ += n;
                                     std::string_view got(self->buffer_.data(), self->have_);
                                     if (auto length = MeshHttp::headLength(got)) {
@@ -197,7 +206,7 @@ private:
                                     } else {
                                         self->close();
                                     }
-                                }));
+                                });
     }
 
     void handle(std::string_view head) {
@@ -253,17 +262,21 @@ private:
         file_ = std::make_shared<const ServedFile>(std::move(*file));
         out_ = std::move(head);
         auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->sendBody();
-                          }));
+        asio::async_write(socket_, asio::buffer(out_), [self](error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->sendBody();
+        });
     }
 
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        error_code ec;
-        socket_.native_non_blocking(true, ec);
+        // Asio has made the socket non-blocking for the read before; set it
+        // only when it has not.
+        if (!socket_.native_non_blocking()) {
+            error_code ec;
+            socket_.native_non_blocking(true, ec);
+        }
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
@@ -276,10 +289,10 @@ private:
             }
             auto self = shared_from_this();
             if (n == -EAGAIN || n == -EWOULDBLOCK) {
-                socket_.async_wait(tcp::socket::wait_write, asio::bind_executor(strand_, [self](error_code ec) {
-                                       if (ec) return self->close();
-                                       self->sendBody();
-                                   }));
+                socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
+                    if (ec) return self->close();
+                    self->sendBody();
+                });
                 return;
             }
             // The file shrank or the peer went: the body stays short.
@@ -287,28 +300,23 @@ private:
         }
         if (remaining_ <= 0) return close();
         auto self = shared_from_this();
-        asio::post(strand_, [self] { self->sendBody(); });
+        asio::post(socket_.get_executor(), [self] { self->sendBody(); });
     }
 
-    // The listing encoded once per run, sent from its in-memory file (or, when
+    // The reply made once per run, sent from its in-memory file (or, when
     // none could be made, from the index itself).
     void sendListing() {
+        if (run_.listingReply) {
+            file_ = run_.listingReply;
+            offset_ = 0;
+            remaining_ = file_->size();
+            return sendBody();
+        }
         const std::string& listing = run_.index->listing;
         out_ = MeshHttp::head(200, "application/json", listing.size());
         auto self = shared_from_this();
-        if (run_.listingFile) {
-            file_ = run_.listingFile;
-            offset_ = 0;
-            remaining_ = file_->size();
-            asio::async_write(socket_, asio::buffer(out_), asio::bind_executor(strand_, [self](error_code ec, std::size_t) {
-                                  if (ec) return self->close();
-                                  self->sendBody();
-                              }));
-            return;
-        }
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
-        asio::async_write(socket_, buffers,
-                          asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
+        asio::async_write(socket_, buffers, [self](error_code, std::size_t) { self->close(); });
     }
 
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
@@ -316,21 +324,20 @@ private:
     void send(int status, std::string_view contentType, std::string body) {
         out_ = MeshHttp::head(status, contentType, body.size()) + body;
         auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(out_),
-                          asio::bind_executor(strand_, [self](error_code, std::size_t) { self->close(); }));
+        asio::async_write(socket_, asio::buffer(out_), [self](error_code, std::size_t) { self->close(); });
     }
 
     void close() {
         error_code ignored;
         deadline_.cancel();
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        // Nothing else holds the descriptor: closing it ends the connection
+        // with the bytes already queued still delivered.
         socket_.close(ignored);
     }
 
     MeshNode::Core* core_;
     MeshNode::Core::Run run_;
     tcp::socket socket_;
-    asio::strand<asio::any_io_executor> strand_;
     asio::steady_timer deadline_;
     std::string address_;
     std::string buffer_;
@@ -346,7 +353,9 @@ private:
 
 void MeshNode::Core::acceptNext(tcp::acceptor* a) {
     // Called under acceptorLock with a == acceptor.
-    a->async_accept(loopForNext(), [core = this, a, generation = generation](error_code ec, tcp::socket socket) {
+    // The peer's address comes with the accepted connection (no getpeername).
+    auto peer = std::make_shared<tcp::endpoint>();
+    a->async_accept(loopForNext(), *peer, [core = this, a, peer, generation = generation](error_code ec, tcp::socket socket) {
         MeshNode::Core::Run run;
         {
             std::lock_guard lock(core->acceptorLock);
@@ -355,13 +364,11 @@ void MeshNode::Core::acceptNext(tcp::acceptor* a) {
         }
         if (ec == asio::error::operation_aborted) return;
         if (!ec) {
-            error_code peerError;
-            auto peer = socket.remote_endpoint(peerError);
-            asio::ip::address address = peer.address();
+            asio::ip::address address = peer->address();
             if (address.is_v6() && address.to_v6().is_v4_mapped())
                 address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
             std::string key = address.to_string();
-            if (peerError || !core->acceptsPeer(address) || !core->admit(key)) {
+            if (!core->acceptsPeer(address) || !core->admit(key)) {
                 error_code ignored;
                 socket.close(ignored);
             } else {
@@ -414,7 +421,9 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     auto art = std::make_shared<std::vector<std::string>>();
     if (auto f = realFolder(core_->artworkFolder); !f.empty()) art->push_back(f);
     run.realArtwork = art;
-    if (auto held = ServedFile::holding(run.index->listing)) run.listingFile = std::make_shared<const ServedFile>(std::move(*held));
+    if (auto held = ServedFile::holding(MeshHttp::head(200, "application/json", run.index->listing.size()) +
+                                        run.index->listing))
+        run.listingReply = std::make_shared<const ServedFile>(std::move(*held));
 
     stop();
     {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -16,8 +18,8 @@ std::optional<ServedFile> ServedFile::open(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // Reads of a regular file never wait; sendfile wants a blocking source.
-    int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // Of the flags F_SETFL changes only O_NONBLOCK was given above.
+    ::fcntl(fd.get(), F_SETFL, 0);
     char link[PATH_MAX + 1];
     std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     ssize_t n = ::readlink(self.c_str(), link, PATH_MAX);
@@ -45,8 +47,25 @@ std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t cou
         ssize_t n = ::sendfile(socket, fd_.get(), &at, count);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        return -errno;
+        const int error = errno;
+        if (error == EPIPE) {
+            // The signal this raised is held (holdBrokenPipes): take it back.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{};
+            while (::sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        return -error;
     }
+}
+
+void ServedFile::holdBrokenPipes() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 std::optional<std::string> ServedFile::readAll() const {

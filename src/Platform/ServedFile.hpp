@@ -27,8 +27,14 @@ public:
     const std::string& realPath() const { return realPath_; }
 
     // Sends up to `count` bytes from `offset` to the socket `socket` (which may
-    // be non-blocking); the bytes sent, 0 at the end of the file, or -errno.
+    // be non-blocking); the bytes sent, 0 at the end of the file, or -errno
+    // (-EPIPE when the peer has gone, on a thread that called
+    // holdBrokenPipes; sendfile has no MSG_NOSIGNAL).
     std::int64_t sendTo(int socket, std::int64_t offset, std::size_t count) const;
+    // Blocks SIGPIPE on the calling thread, so that a send to a peer that hung
+    // up is an error for this thread instead of the end of the process. For
+    // threads that run sendTo; sendTo takes the held signal back.
+    static void holdBrokenPipes();
     // Reads the whole file (for small files such as artwork); nullopt on error.
     std::optional<std::string> readAll() const;
 

@@ -324,5 +324,39 @@ TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
     EXPECT_LT(after - before, 64 * 1024) << "kB of RSS grown";
 }
 
+// Clients that leave in the middle of a reply: the server goes on answering
+// (a send to a peer that hung up once ended the whole process with SIGPIPE).
+TEST_F(Server, APeerLeavingMidReplyEndsOnlyItsConnection) {
+    auto big = media / "big.mkv";
+    {
+        std::ofstream f(big, std::ios::binary);
+    }
+    fs::resize_file(big, std::uint64_t{1} << 30);
+    ASSERT_TRUE(store->upsert(MediaItem{big.string(), MediaKind::video, std::int64_t{1} << 30, 0}));
+    auto port = startNode();
+    const std::string request = "GET /stream/" + MeshWire::itemId(big.string()) + " HTTP/1.1\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool halfCloseFirst;  // the request's end told by a FIN, then a reset
+    } cases[] = {{"reset", false}, {"half-closed then reset", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 8; ++round) {
+            int fd = connectTo(port);
+            ASSERT_GE(fd, 0);
+            sendAll(fd, request);
+            if (c.halfCloseFirst) ::shutdown(fd, SHUT_WR);
+            char buffer[4096];
+            pollfd p{fd, POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 30000), 1);
+            ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+            linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+        EXPECT_EQ(get(port, "/library").status, 200);
+    }
+}
+
 }  // namespace
 }  // namespace orlen

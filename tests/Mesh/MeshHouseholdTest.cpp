@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "support/TestEnv.hpp"
@@ -100,6 +101,41 @@ TEST(MeshHousehold, ANameChosenOnOneComputerReachesTheOther) {
     ASSERT_NE(first, lines.end());
     EXPECT_NE(*first, "b: titles Attic: Blade Runner");
     EXPECT_TRUE(has(lines, "b: titles Attic: Blade Runner"));
+}
+
+// The computer that watches, in one namespace, runs the library pane with the
+// library player's layer on a display of its own; the other serves two films
+// and a track.
+// The sweep finds the served library over Avahi, the pane lists it on the
+// Films shelf and under Family, and a click on a film tile plays the other
+// computer's stream through libmpv under the video overlay.
+TEST(MeshHousehold, AnotherComputersFilmIsFoundListedAndPlayedInThePane) {
+    auto script = test::sourceDir() / "tests" / "Mesh" / "netns" / "mesh-home-netns";
+    auto home = test::binaryDir() / "tests" / "mesh_home";
+    auto pane = test::binaryDir() / "tests" / "mesh_pane";
+    auto shots = test::binaryDir() / "test-shots" / "mesh";
+    std::filesystem::create_directories(shots);
+    auto shot = shots / "pane-two-computers.png";
+    std::filesystem::remove(shot);
+    auto r = test::run({script.string(), home.string(), "pane", shot.string(), pane.string()}, {}, 240);
+    if (r.status == 77) GTEST_SKIP() << "no network namespaces here: " << r.out;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    SCOPED_TRACE(r.out);
+    auto lines = section(r.out, "pane");
+    EXPECT_TRUE(has(lines, "b: exit 0"));
+    EXPECT_GE(countPrefix(lines, "a: status serving "), 1u);
+    // The served library under Family beside the watching computer's own
+    // empty one, its films on the Films shelf.
+    EXPECT_TRUE(has(lines, "b: sidebar Everyone,All libraries,Family,Attic 3 items,Basement 0 items"));
+    EXPECT_TRUE(has(lines, "b: shelf Films Attic Film (2001),Cellar Door (2003)"));
+    // The click streams from the other namespace's address, not loopback, and
+    // libmpv gets past half a second of it under the video overlay.
+    auto clicked = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("b: clicked "); });
+    ASSERT_NE(clicked, lines.end());
+    EXPECT_TRUE(clicked->starts_with("b: clicked Attic Film (2001) 192.168.7")) << *clicked;
+    EXPECT_TRUE(has(lines, "b: playing Attic Film (2001) from Attic"));
+    EXPECT_TRUE(has(lines, "b: overlay shown"));
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 }  // namespace

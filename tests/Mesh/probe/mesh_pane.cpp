@@ -1,0 +1,209 @@
+// mesh_pane: the computer of a test household that watches: a coordinator
+// over real stores publishing into the shell state, the library pane and the
+// library player's layer (libmpv) in one window on a display of its own, for
+// the two-computer test in network namespaces.
+//   mesh_pane NAME FOLDER PEER [SHOT]
+// FOLDER holds "media" (its own shared folder, may be empty); support and
+// preferences go beside it, the local-network answer stored. Waits until the
+// sweep lists PEER's library, then prints
+//   "sidebar <name caption,...>"       the family rows
+//   "shelf Films <title,...>"          the Films shelf as shown
+//   "clicked <title> <host:port>"      after a click on PEER's first film tile
+//   "playing <title> from <peer>"      once libmpv is past 0.5 s of that film
+//   "overlay <shown>"                  whether the video overlay covers the pane
+// and "failed <what>" instead when a step never comes. With SHOT, the pane
+// as listed is written there as a PNG. Ends after playing, or at SIGTERM.
+#include <gtkmm/init.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <pthread.h>
+#include <string>
+
+#include "Library/ItemTile.hpp"
+#include "Library/LibraryWindow.hpp"
+#include "MainWindow/LibraryPlayerViews.hpp"
+#include "MediaShell/ShellState.hpp"
+#include "Mesh/MeshCoordinator.hpp"
+#include "Mesh/OrlenLocalNetwork.hpp"
+#include "Mesh/WatchProgress.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "support/QuietMesh.hpp"
+
+using namespace orlen;
+
+namespace {
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
+    return out;
+}
+
+// The coordinator's publications written into the shell state, as the
+// application's binding does.
+struct StateShell : MeshShell {
+    ShellState& state;
+    explicit StateShell(ShellState& s) : state(s) {}
+    void setMyPeerName(const std::string& name) override { state.myPeerName = name; }
+    void setAttentionCount(int count) override { state.attentionCount = count; }
+    void setSourceNote(const std::string&, const std::optional<std::string>&) override {}
+    void applyMesh(std::vector<PeerLibrary> reachable, std::vector<std::string> unreachable) override {
+        state.applyMesh(std::move(reachable), std::move(unreachable));
+    }
+    void setWatchState(std::map<std::string, PlaybackProgress> watch) override { state.watchState = std::move(watch); }
+    void setMarkHooks(ItemHook, ItemHook) override {}
+};
+
+// The widget as drawn, written as a PNG.
+void shoot(Gtk::Widget& widget, const std::string& png) {
+    GtkWidget* w = widget.gobj();
+    const int width = gtk_widget_get_width(w), height = gtk_widget_get_height(w);
+    GdkPaintable* paintable = gtk_widget_paintable_new(w);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(w)), node, &bounds);
+        gdk_texture_save_to_png(texture, png.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+}
+
+bool stopAsked() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const std::string name = argv[1];
+    const std::filesystem::path folder = argv[2];
+    const std::string peer = argv[3];
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    if (!gtk_init_check()) {
+        say("failed no display");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+
+    std::filesystem::create_directories(folder / "support");
+    std::filesystem::create_directories(folder / "media");
+    Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
+    OrlenLocalNetwork::allow(defaults);
+    ShellState state;
+    StateShell shell(state);
+    test::NoNeighbours nothing;
+    WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
+    MeshCoordinator::Setup setup;
+    setup.defaults = &defaults;
+    setup.environment = {};
+    setup.support = folder / "support";
+    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
+    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.computerName = [name] { return name; };
+    setup.sweepInterval = 3;
+    setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
+    setup.makeBrainz = test::closedMusicBrainz;
+    MeshCoordinator mesh(shell, nothing.all(), setup);
+    progress.connect();
+    mesh.start();
+
+    MPVHostRegistry hosts;
+    NotificationCenter center;
+    EngineReaper reaper;
+    LibraryPlayerServices player{state, progress, [&] {
+        auto services = MPVHostView::Services{hosts, defaults, center, reaper, {}, {}, {}, {}};
+        services.makeEngine = [](const MPVEngine::Options& options) {
+            auto o = options;
+            o.emplace_back("ao", "null");
+            return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, MPVHostView::hardwareDecoder, o);
+        };
+        services.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        return services;
+    }};
+    player.reduceMotion = [] { return true; };
+
+    auto* window = new Gtk::Window();
+    window->set_default_size(1200, 760);
+    auto* layers = Gtk::make_managed<Gtk::Overlay>();
+    auto* pane = Gtk::make_managed<LibraryWindow>(state, nullptr);
+    auto* layer = Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
+    layers->set_child(*pane);
+    layers->add_overlay(*layer);
+    window->set_child(*layers);
+    window->set_visible(true);
+
+    int status = 1;
+    auto end = [&](const std::string& failure) {
+        if (!failure.empty()) say("failed " + failure);
+        window->destroy();
+        MainQueue::runUntil([&] { return reaper.pending() == 0; }, 30);
+        delete window;
+        return status;
+    };
+    auto listed = [&] {
+        for (const auto& library : state.model.libraries())
+            if (library.peer == peer && !library.entries.empty()) return true;
+        return false;
+    };
+    if (!MainQueue::runUntil([&] { return listed() || stopAsked(); }, 90) || !listed()) return end("never listed " + peer);
+    LibraryGrid& grid = pane->detail().grid();
+    Shelf* films = nullptr;
+    auto shelves = [&] {
+        return grid.choice().kind == LibraryGrid::Kind::shelves && (films = grid.shelf(ShelfID::films)) &&
+               films->get_mapped();
+    };
+    if (!MainQueue::runUntil(shelves, 30)) return end("no Films shelf");
+    std::vector<std::string> captions;
+    for (const auto& row : pane->sidebar().rows()) captions.push_back(row.caption.empty() ? row.text : row.text + " " + row.caption);
+    say("sidebar " + joined(captions));
+    std::vector<std::string> titles;
+    for (const auto& e : films->entries()) titles.push_back(e.title());
+    say("shelf Films " + joined(titles));
+
+    unsigned at = 0;
+    auto ofPeer = [&](unsigned i) {
+        const UnifiedItem* item = films->entries()[i].filmItem();
+        return item && item->peer == peer;
+    };
+    while (at < films->entries().size() && !ofPeer(at)) ++at;
+    if (at == films->entries().size()) return end("no film of " + peer);
+    if (!MainQueue::runUntil([&] { return films->tileAt(at) != nullptr; }, 30)) return end("no tile");
+    MainQueue::runFor(0.5);  // a frame or two with the tiles drawn
+    if (argc > 4) shoot(*window, argv[4]);
+    const UnifiedItem film = *films->entries()[at].filmItem();
+    auto* tile = dynamic_cast<ItemTile*>(films->tileAt(at));
+    if (!tile) return end("the tile is not a film's");
+    g_signal_emit_by_name(tile->gobj(), "clicked");
+    const auto& url = film.streamURL;
+    const auto hostStart = url.find("://") + 3;
+    say("clicked " + film.entry.title + " " + url.substr(hostStart, url.find('/', hostStart) - hostStart));
+
+    MPVHostView& host = layer->overlay().host();
+    auto past = [&] { return host.engine() && host.engine()->timePosition().value_or(0) > 0.5; };
+    if (!MainQueue::runUntil([&] { return past() || stopAsked(); }, 60) || !past()) return end("never played");
+    const auto& playing = state.nowPlaying.get();
+    say("playing " + (playing ? playing->entry.title + " from " + playing->peer : std::string("nothing")));
+    say(std::string("overlay ") + (layer->overlay().shown() ? "shown" : "hidden"));
+    status = 0;
+    return end("");
+}
