@@ -1,6 +1,8 @@
 #include "MediaMetadata/Enricher.hpp"
 
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "MediaLibrary/MediaKind.hpp"
 #include "MediaLibrary/SeriesParser.hpp"
@@ -47,6 +49,18 @@ std::string joinedParts(const std::vector<std::string>& parts, std::string_view 
 
 }  // namespace
 
+Enricher::Summary& Enricher::Summary::operator+=(const Summary& other) {
+    matched += other.matched;
+    refused += other.refused;
+    matchedByModel += other.matchedByModel;
+    matchedEpisodes += other.matchedEpisodes;
+    matchedBySound += other.matchedBySound;
+    unreachable += other.unreachable;
+    skipped += other.skipped;
+    artworkCached += other.artworkCached;
+    return *this;
+}
+
 std::string Enricher::Summary::text() const {
     return "matched " + std::to_string(matched) + ", refused " + std::to_string(refused) + ", unreachable " +
            std::to_string(unreachable) + ", artwork " + std::to_string(artworkCached);
@@ -86,6 +100,7 @@ std::unique_ptr<MusicBrainz> Enricher::libraryMusicBrainz() {
 }
 
 void Enricher::log(const std::string& line) const {
+    std::lock_guard g(logLock_);
     if (options_.log)
         options_.log(line);
     else
@@ -109,19 +124,55 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
     }
     if (!rows) return summary;
 
-    for (const auto& row : *rows) {
-        const std::string name(PathText::lastComponent(row.path));
-        if (progress) progress(name);
+    // Videos go to TMDB, audio to MusicBrainz. The two services are apart, and
+    // MusicBrainz's own spacing of seconds between requests would otherwise
+    // hold up every film behind it, so the recordings run on a thread of their
+    // own. Each step keeps what it alone uses (the episode cache, the
+    // identifier, its summary); the store, the artwork session and the
+    // MusicBrainz client serve several threads, and progress is reported
+    // one name at a time.
+    std::vector<const MediaItem*> videos, sounds;
+    for (const auto& row : *rows) (row.kind == MediaKind::video ? videos : sounds).push_back(&row);
+
+    std::mutex reporting;
+    auto step = [&](const std::vector<const MediaItem*>& items, Summary& into, auto&& resolve) {
+        for (const MediaItem* row : items) {
+            const std::string name(PathText::lastComponent(row->path));
+            if (progress) {
+                std::lock_guard g(reporting);
+                progress(name);
+            }
+            try {
+                resolve(*row, name, into);
+            } catch (...) {
+                // A fault outside the services' own errors still costs only this row.
+                ++into.unreachable;
+            }
+        }
+    };
+    auto recordingStep = [&](Summary& into) {
+        step(sounds, into, [&](const MediaItem& row, const std::string& name, Summary& s) {
+            resolveRecording(row, name, s);
+        });
+    };
+
+    Summary recordings;
+    std::thread beside;
+    if (!sounds.empty() && !videos.empty()) {
         try {
-            if (row.kind == MediaKind::video)
-                resolveFilm(row, name, cache, summary);
-            else
-                resolveRecording(row, name, summary);
-        } catch (...) {
-            // A fault outside the services' own errors still costs only this row.
-            ++summary.unreachable;
+            beside = std::thread([&] { recordingStep(recordings); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the recordings follow the videos instead.
         }
     }
+    step(videos, summary, [&](const MediaItem& row, const std::string& name, Summary& s) {
+        resolveFilm(row, name, cache, s);
+    });
+    if (beside.joinable())
+        beside.join();
+    else
+        recordingStep(recordings);
+    summary += recordings;
     return summary;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -394,6 +395,30 @@ TEST_F(EnricherTest, AudioScoresNotFoundAndUnreachable) {
               "Searched for \u201CNobody Knows\u201D and MusicBrainz had never heard of it.");
     EXPECT_TRUE(untouched("/Music/Broken Wire.flac"));
     EXPECT_EQ(row("/Music/07.mp3")["match_note"], Enricher::Note::noSignal);
+}
+
+TEST_F(EnricherTest, RecordingsAreLookedUpBesideTheFilms) {
+    // Each service holds its answer until the other has been asked: a run
+    // that looked rows up one after another would leave the first one asked
+    // waiting for the second, and get an error in the end instead of a match.
+    add("/Movies/Heat.1995.mkv");
+    add("/Music/01 - Some Song.mp3", MediaKind::audio);
+    catalogue.fake.route("/t/p/w500/heat.png", [&](const FakeRequest&, std::size_t) {
+        return brainzFake.waitForRequests(1, 15) ? image(Images::get().png) : FakeReply::withStatus(503);
+    });
+    brainzFake.route("/ws/2/recording", [&](const FakeRequest&, std::size_t) {
+        return catalogue.fake.waitForRequests(1, 15) ? recordings({recordingJSON(recordingID, "Some Song", 95)})
+                                                     : FakeReply::withStatus(503);
+    });
+    std::vector<std::string> names;
+    auto summary = enricher()->run(Enricher::defaultLimit, std::nullopt,
+                                   [&](const std::string& name) { names.push_back(name); });
+
+    EXPECT_EQ(summary.text(), "matched 2, refused 0, unreachable 0, artwork 2");
+    EXPECT_EQ(row("/Movies/Heat.1995.mkv")["artwork_path"], (art / "tmdb-949.jpg").string());
+    EXPECT_EQ(row("/Music/01 - Some Song.mp3")["match_id"], recordingID);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"01 - Some Song.mp3", "Heat.1995.mkv"}));
 }
 
 TEST_F(EnricherTest, SoundComesFirstAndFallsBackToTheName) {
