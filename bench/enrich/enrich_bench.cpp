@@ -137,14 +137,6 @@ int generatedPass(const fs::path& work) {
     std::printf("wall %.2f s (limit %zu requests x 55 ms = %.2f s; beside it MusicBrainz spacing %.2f s, %d store "
                 "writes %.2f s)\n",
                 seconds, requests, requests * 0.055, spacingFloor, rows, writes);
-    // The time from one TMDB request to the next on the film thread: the
-    // answer's 50 ms and what the run adds to it.
-    std::vector<double> tmdbGaps;
-    auto tmdbRequests = tmdbFake.fake.requests();
-    for (std::size_t i = 1; i < tmdbRequests.size(); ++i) tmdbGaps.push_back(tmdbRequests[i].at - tmdbRequests[i - 1].at);
-    if (!tmdbGaps.empty())
-        std::printf("tmdb-request-gap median %.4f s, p90 %.4f s (answer delay %.3f s, limit 0.055 s)\n",
-                    bench::median(tmdbGaps), bench::percentile(tmdbGaps, 0.9), answerDelay);
     std::vector<double> gaps;
     for (std::size_t i = 1; i < mb.size(); ++i) gaps.push_back(mb[i].at - mb[i - 1].at);
     double spacing = gaps.empty() ? 0 : bench::median(gaps);

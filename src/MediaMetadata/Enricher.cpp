@@ -124,15 +124,23 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
     }
     if (!rows) return summary;
 
-    // Videos go to TMDB, audio to MusicBrainz. The two services are apart, and
-    // MusicBrainz's own spacing of seconds between requests would otherwise
-    // hold up every film behind it, so the recordings run on a thread of their
-    // own. Each step keeps what it alone uses (the episode cache, the
-    // identifier, its summary); the store, the artwork session and the
-    // MusicBrainz client serve several threads, and progress is reported
-    // one name at a time.
-    std::vector<const MediaItem*> videos, sounds;
-    for (const auto& row : *rows) (row.kind == MediaKind::video ? videos : sounds).push_back(&row);
+    // Films and episodes go to TMDB, audio to MusicBrainz. MusicBrainz's own
+    // spacing of seconds between requests would hold up every film behind it,
+    // and the episodes' few searches and season listings wait on TMDB while
+    // the films could be asking; so episodes and recordings are looked up on
+    // threads of their own beside the films. Each step keeps what it alone
+    // uses (the episode cache, the model, the identifier, its summary); the
+    // store, the TMDB and MusicBrainz clients and the artwork session serve
+    // several threads, and progress is reported one name at a time.
+    std::vector<const MediaItem*> films, episodes, sounds;
+    for (const auto& row : *rows) {
+        if (row.kind != MediaKind::video)
+            sounds.push_back(&row);
+        else if (tmdb_ && SeriesParser::parse(row.path))
+            episodes.push_back(&row);
+        else
+            films.push_back(&row);
+    }
 
     std::mutex reporting;
     auto step = [&](const std::vector<const MediaItem*>& items, Summary& into, auto&& resolve) {
@@ -140,7 +148,11 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
             const std::string name(PathText::lastComponent(row->path));
             if (progress) {
                 std::lock_guard g(reporting);
-                progress(name);
+                try {
+                    progress(name);
+                } catch (...) {
+                    // Reporting never stops the run.
+                }
             }
             try {
                 resolve(*row, name, into);
@@ -150,29 +162,44 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
             }
         }
     };
+    auto videoStep = [&](const std::vector<const MediaItem*>& items, Summary& into) {
+        step(items, into, [&](const MediaItem& row, const std::string& name, Summary& s) {
+            resolveFilm(row, name, cache, s);
+        });
+    };
+    auto episodeStep = [&](Summary& into) { videoStep(episodes, into); };
     auto recordingStep = [&](Summary& into) {
         step(sounds, into, [&](const MediaItem& row, const std::string& name, Summary& s) {
             resolveRecording(row, name, s);
         });
     };
 
-    Summary recordings;
-    std::thread beside;
-    if (!sounds.empty() && !videos.empty()) {
+    // A step beside the films when there is something to overlap; without a
+    // thread to be had it follows the films instead.
+    auto beside = [&](bool wanted, auto& work, Summary& into) {
+        std::jthread thread;
+        if (!wanted) return thread;
         try {
-            beside = std::thread([&] { recordingStep(recordings); });
+            thread = std::jthread([&work, &into] { work(into); });
         } catch (const std::system_error&) {
-            // No thread to be had: the recordings follow the videos instead.
         }
-    }
-    step(videos, summary, [&](const MediaItem& row, const std::string& name, Summary& s) {
-        resolveFilm(row, name, cache, s);
-    });
-    if (beside.joinable())
-        beside.join();
-    else
-        recordingStep(recordings);
-    summary += recordings;
+        return thread;
+    };
+    const bool overlap = (!films.empty()) + (!episodes.empty()) + (!sounds.empty()) > 1;
+    Summary episodeSummary, recordingSummary;
+    std::jthread episodeThread = beside(overlap && !episodes.empty(), episodeStep, episodeSummary);
+    std::jthread recordingThread = beside(overlap && !sounds.empty(), recordingStep, recordingSummary);
+    videoStep(films, summary);
+    auto finish = [](std::jthread& thread, auto& work, Summary& into) {
+        if (thread.joinable())
+            thread.join();
+        else
+            work(into);
+    };
+    finish(episodeThread, episodeStep, episodeSummary);
+    finish(recordingThread, recordingStep, recordingSummary);
+    summary += episodeSummary;
+    summary += recordingSummary;
     return summary;
 }
 

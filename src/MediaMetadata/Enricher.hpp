@@ -8,8 +8,8 @@
 // artwork for a title the user typed.
 //
 // Everything blocks on the network on the caller's (background) thread; a
-// run looks up audio rows on a second thread beside the videos, one row at a
-// time on each. An enricher is made for one run or one action; the
+// run looks up episodes and audio rows on threads of their own beside the
+// films, one row at a time on each. An enricher is made for one run or one action; the
 // store and the clients it is given outlive it.
 #include <cstdint>
 #include <exception>
