@@ -131,7 +131,8 @@ public:
 
     // Files up to `limit` rows that need a match (only among `only` when
     // given; an empty set gives none). `progress` gets each row's file name
-    // before it is resolved. Nothing escapes.
+    // before it is resolved, one call at a time but from whichever thread
+    // looks the row up. Nothing escapes.
     Summary run(int limit, const std::optional<std::set<std::string>>& only = std::nullopt,
                 const std::function<void(const std::string&)>& progress = nullptr);
     // Reopens episode files refused as films (not the episode resolver's
