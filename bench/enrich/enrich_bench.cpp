@@ -121,9 +121,8 @@ int generatedPass(const fs::path& work) {
     std::cout << "tv-searches " << tmdbFake.count("/3/search/tv") << " requests (uncached " << episodeRows << ")\n";
     std::cout << "season-calls " << tmdbFake.count("/3/tv/") << " requests (uncached " << episodeRows << ")\n";
     auto mb = brainzFake.requests();
-    // What the run cannot go below besides the requests: MusicBrainz's own
-    // spacing, and the library file's 400 synchronous writes (timed alone on a
-    // copy of the same size).
+    // Shown beside the wall time: MusicBrainz's own spacing, and the library
+    // file's 400 synchronous writes (timed alone on a copy of the same size).
     const double spacingFloor = mb.size() > 1 ? (mb.size() - 1) * MusicBrainz::minInterval : 0;
     auto copy = LibraryStore::open(work / "writes.sqlite");
     if (!copy) return 2;
@@ -133,10 +132,11 @@ int generatedPass(const fs::path& work) {
         (void)(*copy)->setMatch("/x/" + std::to_string(i), LibraryStore::Match{"T", "2000", std::nullopt, "tmdb", "1",
                                                                                std::nullopt, std::nullopt});
     double writes = bench::elapsedMs(writesStart, std::chrono::steady_clock::now()) / 1000;
-    std::printf("wall %.2f s (limit %zu requests x 55 ms = %.2f s, plus MusicBrainz spacing %.2f s and %d store "
-                "writes %.2f s = %.2f s)\n",
-                seconds, requests, requests * 0.055, spacingFloor, rows, writes,
-                requests * 0.055 + spacingFloor + writes);
+    // The recordings run beside the films, so their spacing falls within the
+    // limit rather than on top of it.
+    std::printf("wall %.2f s (limit %zu requests x 55 ms = %.2f s; beside it MusicBrainz spacing %.2f s, %d store "
+                "writes %.2f s)\n",
+                seconds, requests, requests * 0.055, spacingFloor, rows, writes);
     std::vector<double> gaps;
     for (std::size_t i = 1; i < mb.size(); ++i) gaps.push_back(mb[i].at - mb[i - 1].at);
     double spacing = gaps.empty() ? 0 : bench::median(gaps);

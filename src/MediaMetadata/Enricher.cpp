@@ -1,6 +1,8 @@
 #include "MediaMetadata/Enricher.hpp"
 
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "MediaLibrary/MediaKind.hpp"
 #include "MediaLibrary/SeriesParser.hpp"
@@ -47,6 +49,18 @@ std::string joinedParts(const std::vector<std::string>& parts, std::string_view 
 
 }  // namespace
 
+Enricher::Summary& Enricher::Summary::operator+=(const Summary& other) {
+    matched += other.matched;
+    refused += other.refused;
+    matchedByModel += other.matchedByModel;
+    matchedEpisodes += other.matchedEpisodes;
+    matchedBySound += other.matchedBySound;
+    unreachable += other.unreachable;
+    skipped += other.skipped;
+    artworkCached += other.artworkCached;
+    return *this;
+}
+
 std::string Enricher::Summary::text() const {
     return "matched " + std::to_string(matched) + ", refused " + std::to_string(refused) + ", unreachable " +
            std::to_string(unreachable) + ", artwork " + std::to_string(artworkCached);
@@ -86,6 +100,7 @@ std::unique_ptr<MusicBrainz> Enricher::libraryMusicBrainz() {
 }
 
 void Enricher::log(const std::string& line) const {
+    std::lock_guard g(logLock_);
     if (options_.log)
         options_.log(line);
     else
@@ -109,19 +124,82 @@ Enricher::Summary Enricher::run(int limit, const std::optional<std::set<std::str
     }
     if (!rows) return summary;
 
+    // Films and episodes go to TMDB, audio to MusicBrainz. MusicBrainz's own
+    // spacing of seconds between requests would hold up every film behind it,
+    // and the episodes' few searches and season listings wait on TMDB while
+    // the films could be asking; so episodes and recordings are looked up on
+    // threads of their own beside the films. Each step keeps what it alone
+    // uses (the episode cache, the model, the identifier, its summary); the
+    // store, the TMDB and MusicBrainz clients and the artwork session serve
+    // several threads, and progress is reported one name at a time.
+    std::vector<const MediaItem*> films, episodes, sounds;
     for (const auto& row : *rows) {
-        const std::string name(PathText::lastComponent(row.path));
-        if (progress) progress(name);
-        try {
-            if (row.kind == MediaKind::video)
-                resolveFilm(row, name, cache, summary);
-            else
-                resolveRecording(row, name, summary);
-        } catch (...) {
-            // A fault outside the services' own errors still costs only this row.
-            ++summary.unreachable;
-        }
+        if (row.kind != MediaKind::video)
+            sounds.push_back(&row);
+        else if (tmdb_ && SeriesParser::parse(row.path))
+            episodes.push_back(&row);
+        else
+            films.push_back(&row);
     }
+
+    std::mutex reporting;
+    auto step = [&](const std::vector<const MediaItem*>& items, Summary& into, auto&& resolve) {
+        for (const MediaItem* row : items) {
+            const std::string name(PathText::lastComponent(row->path));
+            if (progress) {
+                std::lock_guard g(reporting);
+                try {
+                    progress(name);
+                } catch (...) {
+                    // Reporting never stops the run.
+                }
+            }
+            try {
+                resolve(*row, name, into);
+            } catch (...) {
+                // A fault outside the services' own errors still costs only this row.
+                ++into.unreachable;
+            }
+        }
+    };
+    auto videoStep = [&](const std::vector<const MediaItem*>& items, Summary& into) {
+        step(items, into, [&](const MediaItem& row, const std::string& name, Summary& s) {
+            resolveFilm(row, name, cache, s);
+        });
+    };
+    auto episodeStep = [&](Summary& into) { videoStep(episodes, into); };
+    auto recordingStep = [&](Summary& into) {
+        step(sounds, into, [&](const MediaItem& row, const std::string& name, Summary& s) {
+            resolveRecording(row, name, s);
+        });
+    };
+
+    // A step beside the films when there is something to overlap; without a
+    // thread to be had it follows the films instead.
+    auto beside = [&](bool wanted, auto& work, Summary& into) {
+        std::jthread thread;
+        if (!wanted) return thread;
+        try {
+            thread = std::jthread([&work, &into] { work(into); });
+        } catch (const std::system_error&) {
+        }
+        return thread;
+    };
+    const bool overlap = (!films.empty()) + (!episodes.empty()) + (!sounds.empty()) > 1;
+    Summary episodeSummary, recordingSummary;
+    std::jthread episodeThread = beside(overlap && !episodes.empty(), episodeStep, episodeSummary);
+    std::jthread recordingThread = beside(overlap && !sounds.empty(), recordingStep, recordingSummary);
+    videoStep(films, summary);
+    auto finish = [](std::jthread& thread, auto& work, Summary& into) {
+        if (thread.joinable())
+            thread.join();
+        else
+            work(into);
+    };
+    finish(episodeThread, episodeStep, episodeSummary);
+    finish(recordingThread, recordingStep, recordingSummary);
+    summary += episodeSummary;
+    summary += recordingSummary;
     return summary;
 }
 

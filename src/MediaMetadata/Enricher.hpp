@@ -7,14 +7,16 @@
 // sheet: candidates for a typed query, filing a picked candidate, and
 // artwork for a title the user typed.
 //
-// Everything blocks on the network, one row at a time, on the caller's
-// (background) thread. An enricher is made for one run or one action; the
+// Everything blocks on the network on the caller's (background) thread; a
+// run looks up episodes and audio rows on threads of their own beside the
+// films, one row at a time on each. An enricher is made for one run or one action; the
 // store and the clients it is given outlive it.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +47,7 @@ public:
         long skipped = 0;
         long artworkCached = 0;
         bool operator==(const Summary&) const = default;
+        Summary& operator+=(const Summary& other);
         // "matched N, refused N, unreachable N, artwork N".
         std::string text() const;
     };
@@ -128,7 +131,8 @@ public:
 
     // Files up to `limit` rows that need a match (only among `only` when
     // given; an empty set gives none). `progress` gets each row's file name
-    // before it is resolved. Nothing escapes.
+    // before it is resolved, one call at a time but from whichever thread
+    // looks the row up. Nothing escapes.
     Summary run(int limit, const std::optional<std::set<std::string>>& only = std::nullopt,
                 const std::function<void(const std::string&)>& progress = nullptr);
     // Reopens episode files refused as films (not the episode resolver's
@@ -179,6 +183,7 @@ private:
     std::shared_ptr<RecordingIdentifier> identifier_;
     Options options_;
     std::string userAgent_;
+    mutable std::mutex logLock_;  // the recording step logs from its own thread
 };
 
 }  // namespace orlen

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "Fixtures.hpp"
 #include "MediaMetadata/Enricher.hpp"
@@ -394,6 +398,66 @@ TEST_F(EnricherTest, AudioScoresNotFoundAndUnreachable) {
               "Searched for \u201CNobody Knows\u201D and MusicBrainz had never heard of it.");
     EXPECT_TRUE(untouched("/Music/Broken Wire.flac"));
     EXPECT_EQ(row("/Music/07.mp3")["match_note"], Enricher::Note::noSignal);
+}
+
+// Two answers that each wait until the other one is asked for.
+class Rendezvous {
+public:
+    // False when the other side was not asked within the wait.
+    bool meet(int side) {
+        std::unique_lock l(lock_);
+        arrived_[side] = true;
+        changed_.notify_all();
+        return changed_.wait_for(l, std::chrono::seconds(15), [&] { return arrived_[1 - side]; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool arrived_[2] = {false, false};
+};
+
+TEST_F(EnricherTest, EpisodesAndRecordingsAreLookedUpBesideTheFilms) {
+    // The film's poster is answered only once the other row's service has
+    // been asked, and that answer waits for the poster's request in turn: a
+    // run that looked rows up one after another would leave the first one
+    // asked waiting for the second, and get an error in the end instead.
+    struct Case {
+        std::string other;
+        MediaKind kind;
+        std::string route;  // the other row's request that meets the poster's
+        std::string artwork;
+    };
+    const std::vector<Case> cases = {
+        {"/Music/01 - Some Song.mp3", MediaKind::audio, "/ws/2/recording", "caa-" + releaseID + ".jpg"},
+        {"/TV/Glass House/Season 1/Glass House - 01.mkv", MediaKind::video, "/t/p/w342/gh.jpg", "tmdb-tv-10.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        sql("DELETE FROM items;");
+        fs::remove_all(art);
+        add("/Movies/Heat.1995.mkv");
+        add(c.other, c.kind);
+        auto meeting = std::make_shared<Rendezvous>();
+        catalogue.fake.route("/t/p/w500/heat.png", [meeting](const FakeRequest&, std::size_t) {
+            return meeting->meet(0) ? image(Images::get().png) : FakeReply::withStatus(503);
+        });
+        FakeReply otherReply = c.kind == MediaKind::audio ? recordings({recordingJSON(recordingID, "Some Song", 95)})
+                                                          : image(Images::get().jpeg);
+        (c.kind == MediaKind::audio ? brainzFake : catalogue.fake)
+            .route(c.route, [meeting, otherReply](const FakeRequest&, std::size_t) {
+                return meeting->meet(1) ? otherReply : FakeReply::withStatus(503);
+            });
+        std::vector<std::string> names;
+        auto summary = enricher()->run(Enricher::defaultLimit, std::nullopt,
+                                       [&](const std::string& name) { names.push_back(name); });
+
+        EXPECT_EQ(summary.text(), "matched 2, refused 0, unreachable 0, artwork 2");
+        EXPECT_EQ(row("/Movies/Heat.1995.mkv")["artwork_path"], (art / "tmdb-949.jpg").string());
+        EXPECT_EQ(row(c.other)["artwork_path"], (art / c.artwork).string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{fs::path(c.other).filename().string(), "Heat.1995.mkv"}));
+    }
 }
 
 TEST_F(EnricherTest, SoundComesFirstAndFallsBackToTheName) {
