@@ -8,8 +8,8 @@
 //  - The controls' own drawing with the controls shown (median of 200 render
 //    nodes of the overlay alone).
 //  - How often the overlay draws over 10 s with the controls hidden.
-//  - The seek bar reporting the pointer over it to the first frame painted
-//    with the bubble up (95th percentile of 20).
+//  - The pointer moved onto the seek bar through XTEST to the first frame
+//    painted with the bubble up (95th percentile of 20).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -187,9 +187,8 @@ int main(int argc, char** argv) {
         std::printf("overlay_redraws_per_s %.1f /s\n", static_cast<double>(overlay->draws() - drawsBefore) / 10);
         std::printf("window_frames_per_s %.1f /s\n", (painted.count - framesBefore) / 10.0);
 
-        // The bar reporting the pointer over it (what its motion handler
-        // does) to the first frame painted with the bubble up, then the
-        // pointer leaving it.
+        // The pointer moved onto the seek bar through XTEST to the first
+        // frame painted with the bubble up, then off the window again.
         auto& scrubber = *overlay->pill().scrubber;
         std::vector<double> bubbles;
         for (int i = 0; i < 20; ++i) {
@@ -197,18 +196,37 @@ int main(int argc, char** argv) {
             MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
             const int rested = painted.count;
             MainQueue::runUntil([&] { return painted.count >= rested + 2; }, 10);
-            const int paintedBefore = painted.count;
+            double wx = 0, wy = 0;
+            scrubber.translate_coordinates(player->window(), scrubber.get_width() * (0.2 + 0.03 * i),
+                                           scrubber.get_height() / 2, wx, wy);
+            double tx = 0, ty = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(window), &tx, &ty);
+            Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+            int rx = 0, ry = 0;
+            Window child;
+            XTranslateCoordinates(x11, xid, DefaultRootWindow(x11), static_cast<int>(wx + tx),
+                                  static_cast<int>(wy + ty), &rx, &ry, &child);
+            // From outside the window onto the bar and along it a pixel
+            // every 8 ms, as a mouse reports a moving hand, to the first
+            // frame painted after the bubble came up.
             auto start = SteadyClock::now();
-            player->hoverScrubber(0.2 + 0.03 * i);
-            const bool seen = MainQueue::runUntil(
-                [&] { return scrubber.bubbleShown() && painted.count > paintedBefore; }, 10);
+            int shownAt = -1, step = 0;
+            while (shownAt < 0 && bench::elapsedMs(start, SteadyClock::now()) < 10000) {
+                XTestFakeMotionEvent(x11, -1, rx + step++, ry, CurrentTime);
+                XSync(x11, False);
+                MainQueue::runFor(0.008);
+                if (scrubber.bubbleShown()) shownAt = painted.count;
+            }
+            const bool seen = shownAt >= 0 && MainQueue::runUntil([&] { return painted.count > shownAt; }, 10);
             if (!seen) {
                 std::fprintf(stderr, "the bubble did not come up\n");
                 status = 1;
                 break;
             }
             bubbles.push_back(bench::elapsedMs(start, painted.at));
-            player->hoverScrubber(std::nullopt);
+            XTestFakeMotionEvent(x11, -1, 0, 0, CurrentTime);
+            XSync(x11, False);
+            MainQueue::runUntil([&] { return !scrubber.bubbleShown(); }, 10);
             MainQueue::runFor(0.1);
         }
         if (!bubbles.empty()) std::printf("bubble_p95_ms %.1f ms\n", bench::percentile(bubbles, 0.95));
