@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
         // frame painted with the bubble up, then off the window again.
         auto& scrubber = *overlay->pill().scrubber;
         std::vector<double> bubbles;
+        int missed = 0;
         for (int i = 0; i < 20; ++i) {
             player->showControls();
             MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
@@ -218,18 +219,17 @@ int main(int argc, char** argv) {
                 if (scrubber.bubbleShown()) shownAt = painted.count;
             }
             const bool seen = shownAt >= 0 && MainQueue::runUntil([&] { return painted.count > shownAt; }, 10);
-            if (!seen) {
-                std::fprintf(stderr, "the bubble did not come up\n");
-                status = 1;
-                break;
-            }
-            bubbles.push_back(bench::elapsedMs(start, painted.at));
+            if (seen) bubbles.push_back(bench::elapsedMs(start, painted.at));
+            else ++missed;
             XTestFakeMotionEvent(x11, -1, 0, 0, CurrentTime);
             XSync(x11, False);
             MainQueue::runUntil([&] { return !scrubber.bubbleShown(); }, 10);
             MainQueue::runFor(0.1);
         }
         if (!bubbles.empty()) std::printf("bubble_p95_ms %.1f ms\n", bench::percentile(bubbles, 0.95));
+        // Rounds whose bubble did not come up within 10 s.
+        std::printf("bubble_missed %d of 20\n", missed);
+        if (missed > 0) status = 1;
 
         player->shutDown();
         player.reset();
