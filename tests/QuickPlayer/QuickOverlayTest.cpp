@@ -23,6 +23,7 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+#include "QuickWindowFixture.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
@@ -243,45 +244,21 @@ TEST(QuickOverlayRules, SliderAndSeekBarGeometry) {
 
 // ----- the overlay in a window
 
-class QuickOverlayView : public ::testing::Test {
+class QuickOverlayView : public test::QuickWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::WmDisplay::shared().up());
-        static Glib::RefPtr<Gtk::Application> shared = [] {
-            auto made = Gtk::Application::create("com.marivone.orlen.overlaytest", Gio::Application::Flags::NON_UNIQUE);
-            made->register_application();
-            return made;
-        }();
-        app = shared;
-        prefsFolder = test::freshFolder("quick-overlay-prefs");
-        defaults = std::make_unique<Defaults>("test", prefsFolder, Defaults::Mode::Memory);
-        store = std::make_unique<ShortcutStore>(*defaults);
         fake = std::make_shared<test::FakeQuickActions>();
         model = fake->shared;
         model->controller = fake;
         model->title = "A Film";
         model->duration = 70.0;
         model->position = 10.0;
-        window = new QuickPlayerWindow(*store);
-        window->controller = fake;
-        video = Gtk::make_managed<QuickVideoView>(nullptr);
-        video->controller = fake;
-        host = Gtk::make_managed<QuickOverlayHost>();
-        host->setModel(model);
-        overlay = Gtk::make_managed<QuickPlayerOverlay>(model, store.get(), [] { return qx::QXColor{1, 0, 0, 1}; });
-        host->append(*overlay);
-        container = Gtk::make_managed<QuickContainerView>(*video, *host);
-        container->controller = fake;
-        window->set_child(*container);
-        window->set_default_size(800, 450);
-        app->add_window(*window);
-        window->present();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
+        openWindow(fake, 800, 450, [this](QuickOverlayHost& into) {
+            overlay = Gtk::make_managed<QuickPlayerOverlay>(model, store.get(), [] { return qx::QXColor{1, 0, 0, 1}; });
+            into.append(*overlay);
+        });
+        if (HasFatalFailure()) return;
         settle();
-    }
-    void TearDown() override {
-        if (window) window->destroy();
-        test::drainMainLoop();
     }
     void settle() {
         ASSERT_TRUE(test::drainMainLoop());
@@ -309,44 +286,6 @@ protected:
         return b ? overlay->symbolOf(*b) : "(no button labelled " + label + ")";
     }
 
-    Display* x11() { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj()))); }
-    Window xid() { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj()))); }
-    // The point (x, y) of `widget` on the screen.
-    std::pair<int, int> screen(Gtk::Widget& widget, double x, double y) {
-        double wx = 0, wy = 0;
-        widget.translate_coordinates(*window, x, y, wx, wy);
-        double tx = 0, ty = 0;
-        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(x11(), xid(), DefaultRootWindow(x11()), static_cast<int>(wx + tx),
-                              static_cast<int>(wy + ty), &rx, &ry, &child);
-        return {rx, ry};
-    }
-    void moveTo(Gtk::Widget& widget, double x, double y) {
-        auto [rx, ry] = screen(widget, x, y);
-        XTestFakeMotionEvent(x11(), -1, rx, ry, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
-    void button1(bool down) {
-        XTestFakeButtonEvent(x11(), 1, down ? True : False, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
-    void press(KeySym sym) {
-        KeyCode code = XKeysymToKeycode(x11(), sym);
-        XTestFakeKeyEvent(x11(), code, True, CurrentTime);
-        XTestFakeKeyEvent(x11(), code, False, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
-    void focusWindow() {
-        XRaiseWindow(x11(), xid());
-        XSetInputFocus(x11(), xid(), RevertToParent, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(MainQueue::runUntil([&] { return window->is_active(); }, test::waitCeiling));
-    }
     qx::QXPixels pixels() {
         auto png = prefsFolder / "overlay.png";
         auto failure = qx::QXRender::png(png, *overlay, 1);
@@ -354,17 +293,9 @@ protected:
         return qx::QXPixels::readPng(png).value_or(qx::QXPixels{});
     }
 
-    Glib::RefPtr<Gtk::Application> app;
-    std::filesystem::path prefsFolder;
-    std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<ShortcutStore> store;
     std::shared_ptr<test::FakeQuickActions> fake;
     std::shared_ptr<QuickPlayerModel> model;
-    QuickPlayerWindow* window = nullptr;
-    QuickVideoView* video = nullptr;
-    QuickOverlayHost* host = nullptr;
     QuickPlayerOverlay* overlay = nullptr;
-    QuickContainerView* container = nullptr;
 };
 
 TEST_F(QuickOverlayView, ThePillsWidthDecidesItsLayout) {
@@ -539,6 +470,38 @@ TEST_F(QuickOverlayView, LayersFollowTheModelAndAnErrorHidesThePill) {
     graphene_rect_t card;
     ASSERT_TRUE(gtk_widget_compute_bounds(overlay->errorCard().gobj(), overlay->gobj(), &card));
     EXPECT_NEAR(card.origin.x + card.size.width / 2, overlay->get_width() / 2.0, 1);
+}
+
+TEST_F(QuickOverlayView, HiddenControlsAreNotRedrawnAsTheFilmPlaysAndShowTheLatestWhenBack) {
+    model->controlsVisible = false;
+    settle();
+    // One change after the fade may still clear what was drawn.
+    model->position = 11.0;
+    settle();
+    const auto draws = overlay->draws();
+    for (double at : {12.0, 13.0, 14.0, 15.0}) {
+        model->position = at;
+        settle();
+    }
+    EXPECT_EQ(overlay->draws(), draws);
+    model->volume = 20.0;
+    model->showRemaining = true;
+    settle();
+    EXPECT_EQ(overlay->draws(), draws);
+
+    model->controlsVisible = true;
+    settle();
+    EXPECT_GT(overlay->draws(), draws);
+    EXPECT_EQ(overlay->pill().elapsed->get_text(), "0:15");
+    EXPECT_EQ(symbol("Mute (M)"), "speaker.wave.1.fill");
+    // Something else to show (a message) is drawn while the controls stay hidden.
+    model->controlsVisible = false;
+    settle();
+    const auto hidden = overlay->draws();
+    model->hud = QuickHUD{"goforward", "+10 s", std::nullopt};
+    settle();
+    EXPECT_GT(overlay->draws(), hidden);
+    EXPECT_EQ(overlay->hudText().get_text(), "+10 s");
 }
 
 TEST_F(QuickOverlayView, LongAndRightToLeftTitlesStayOnOneLine) {

@@ -19,6 +19,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+#include "QuickWindowFixture.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
@@ -63,100 +64,43 @@ TEST(QuickPlayerKeys, ChordsOfKeyPresses) {
 // The controller as the views see it: it records what it is asked.
 class Recorder final : public test::FakeQuickActions {};
 
-class QuickPlayerWindowInput : public ::testing::Test {
+class QuickPlayerWindowInput : public test::QuickWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::WmDisplay::shared().up());
-        // One application for the program: its name is exported once.
-        static Glib::RefPtr<Gtk::Application> shared = [] {
-            auto made = Gtk::Application::create("com.marivone.orlen.quicktest", Gio::Application::Flags::NON_UNIQUE);
-            made->register_application();
-            return made;
-        }();
-        app = shared;
-        prefsFolder = test::freshFolder("quick-window-prefs");
-        defaults = std::make_unique<Defaults>("test", prefsFolder, Defaults::Mode::Memory);
-        store = std::make_unique<ShortcutStore>(*defaults);
         recorder = std::make_shared<Recorder>();
-        window = new QuickPlayerWindow(*store);
-        window->controller = recorder;
-        video = Gtk::make_managed<QuickVideoView>(nullptr);
-        video->controller = recorder;
-        host = Gtk::make_managed<QuickOverlayHost>();
-        host->setModel(recorder->shared);
-        button = Gtk::make_managed<Gtk::Button>("Play");
-        button->set_halign(Gtk::Align::START);
-        button->set_valign(Gtk::Align::START);
-        button->set_margin_start(100);
-        button->set_margin_top(100);
-        button->set_size_request(80, 40);
-        button->signal_clicked().connect([this] { ++buttonClicks; });
-        host->append(*button);
-        container = Gtk::make_managed<QuickContainerView>(*video, *host);
-        container->controller = recorder;
+        openWindow(recorder, 480, 270, [this](QuickOverlayHost& into) {
+            button = Gtk::make_managed<Gtk::Button>("Play");
+            button->set_halign(Gtk::Align::START);
+            button->set_valign(Gtk::Align::START);
+            button->set_margin_start(100);
+            button->set_margin_top(100);
+            button->set_size_request(80, 40);
+            button->signal_clicked().connect([this] { ++buttonClicks; });
+            into.append(*button);
+        });
+        if (HasFatalFailure()) return;
         auto pictureClick = Gtk::GestureClick::create();
         pictureClick->signal_pressed().connect([this](int, double, double) { ++picturePresses; });
         video->add_controller(pictureClick);
-        window->set_child(*container);
-        window->set_default_size(480, 270);
-        app->add_window(*window);
-        window->present();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
         ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
         focus();
     }
-    void TearDown() override {
-        if (window) window->destroy();
-        test::drainMainLoop();
-        for (auto& accel : app->list_action_descriptions()) app->unset_accels_for_action(accel);
-    }
 
-    Display* x11() { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj()))); }
-    Window xid() { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj()))); }
-    void focus() {
-        XRaiseWindow(x11(), xid());
-        XSetInputFocus(x11(), xid(), RevertToParent, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(MainQueue::runUntil([&] { return window->is_active(); }, test::waitCeiling));
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
-    void press(KeySym sym, std::vector<KeySym> modifiers = {}) {
-        for (auto m : modifiers) XTestFakeKeyEvent(x11(), XKeysymToKeycode(x11(), m), True, CurrentTime);
-        KeyCode code = XKeysymToKeycode(x11(), sym);
-        ASSERT_NE(code, 0);
-        XTestFakeKeyEvent(x11(), code, True, CurrentTime);
-        XTestFakeKeyEvent(x11(), code, False, CurrentTime);
-        for (auto m : modifiers) XTestFakeKeyEvent(x11(), XKeysymToKeycode(x11(), m), False, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
+    void focus() { focusWindow(); }
     // Clicks at (x, y) of the host, arriving there as a pointer does, in
     // more than one motion (the toolkit picks a motion's target before the
     // motion is handled, so the overlay's choice counts from the next one).
     void clickAt(double x, double y) {
-        double wx = 0, wy = 0;
-        host->translate_coordinates(*window, x, y, wx, wy);
-        double tx = 0, ty = 0;
-        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(x11(), xid(), DefaultRootWindow(x11()), static_cast<int>(wx + tx),
-                              static_cast<int>(wy + ty), &rx, &ry, &child);
-        XTestFakeMotionEvent(x11(), -1, rx, ry + 1, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-        XTestFakeMotionEvent(x11(), -1, rx, ry, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        auto [rx, ry] = screen(*host, x, y);
+        moveToScreen(rx, ry + 1);
+        moveToScreen(rx, ry);
         XTestFakeButtonEvent(x11(), 1, True, CurrentTime);
         XTestFakeButtonEvent(x11(), 1, False, CurrentTime);
         XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        delivered();
         // Away from the control again, far enough that the next click is
         // not a double click.
-        XTestFakeMotionEvent(x11(), -1, rx + 150, ry + 80, CurrentTime);
-        XSync(x11(), False);
-        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        moveToScreen(rx + 150, ry + 80);
     }
     std::vector<Kind> kinds() const {
         std::vector<Kind> out;
@@ -164,15 +108,7 @@ protected:
         return out;
     }
 
-    Glib::RefPtr<Gtk::Application> app;
-    std::filesystem::path prefsFolder;
-    std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<ShortcutStore> store;
     std::shared_ptr<Recorder> recorder;
-    QuickPlayerWindow* window = nullptr;
-    QuickVideoView* video = nullptr;
-    QuickOverlayHost* host = nullptr;
-    QuickContainerView* container = nullptr;
     Gtk::Button* button = nullptr;
     int buttonClicks = 0;
     int picturePresses = 0;

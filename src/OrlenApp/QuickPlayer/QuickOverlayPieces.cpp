@@ -90,15 +90,19 @@ void QuickSymbolView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     qx::QXSymbol::draw(*snapshot, name_, {0, 0, double(get_width()), double(get_height())}, size_, color_);
 }
 
-// ----- QuickCard
+// ----- QuickOneChild
 
-QuickCard::QuickCard(Gtk::Widget& child, Insets insets, double radius, std::optional<qx::QXColor> solid)
-    : Glib::ObjectBase("OrlenQuickCard"), child_(child), insets_(insets), radius_(radius), solid_(solid) {
+QuickOneChild::QuickOneChild(Gtk::Widget& child) : child_(child) {
     child_.set_parent(*this);
     signal_destroy().connect([this] { unparentChildren(*this); });
 }
 
-QuickCard::~QuickCard() { unparentChildren(*this); }
+QuickOneChild::~QuickOneChild() { unparentChildren(*this); }
+
+// ----- QuickCard
+
+QuickCard::QuickCard(Gtk::Widget& child, Insets insets, double radius, std::optional<qx::QXColor> solid)
+    : Glib::ObjectBase("OrlenQuickCard"), QuickOneChild(child), insets_(insets), radius_(radius), solid_(solid) {}
 
 void QuickCard::setSolid(std::optional<qx::QXColor> solid) {
     solid_ = solid;
@@ -153,22 +157,15 @@ QuickPressStyle& QuickPressStyle::apply(Gtk::Button& button, Gtk::Widget& label)
 
 QuickPressStyle::QuickPressStyle(Gtk::Widget& label)
     : Glib::ObjectBase("OrlenQuickPressStyle"),
-      child_(label),
+      QuickOneChild(label),
       driver_(*this, [this](double now) {
           queue_draw();
           return press_.moving(now);
       }) {
-    child_.set_parent(*this);
-    signal_destroy().connect([this] {
-        driver_.stop();
-        unparentChildren(*this);
-    });
+    signal_destroy().connect([this] { driver_.stop(); });
 }
 
-QuickPressStyle::~QuickPressStyle() {
-    driver_.stop();
-    unparentChildren(*this);
-}
+QuickPressStyle::~QuickPressStyle() { driver_.stop(); }
 
 void QuickPressStyle::setPressed(bool pressed) {
     if (pressed == pressed_) return;

@@ -61,7 +61,20 @@ private:
     double minWidth_ = 0;
 };
 
-class QuickCard : public Gtk::Widget {
+// A widget holding one child for its whole life: it parents the child and
+// takes it out again when destroyed. QuickCard and QuickPressStyle are such
+// holders (the menu kit's dialog card is a whole dialog, not a frame).
+class QuickOneChild : public Gtk::Widget {
+public:
+    explicit QuickOneChild(Gtk::Widget& child);
+    ~QuickOneChild() override;
+    Gtk::Widget& child() { return child_; }
+
+protected:
+    Gtk::Widget& child_;
+};
+
+class QuickCard : public QuickOneChild {
 public:
     struct Insets {
         double left = 0, right = 0, top = 0, bottom = 0;
@@ -69,9 +82,7 @@ public:
     // `radius` < 0 makes a capsule. Without `solid` the ground is the
     // material under `ground`.
     QuickCard(Gtk::Widget& child, Insets insets, double radius, std::optional<qx::QXColor> solid = std::nullopt);
-    ~QuickCard() override;
     void setSolid(std::optional<qx::QXColor> solid);
-    Gtk::Widget& child() { return child_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -81,13 +92,12 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    Gtk::Widget& child_;
     Insets insets_;
     double radius_;
     std::optional<qx::QXColor> solid_;
 };
 
-class QuickPressStyle : public Gtk::Widget {
+class QuickPressStyle : public QuickOneChild {
 public:
     static constexpr double pressedOpacity = 0.6;
     static constexpr double pressedScale = 0.92;
@@ -108,7 +118,6 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    Gtk::Widget& child_;
     AnimatedValue press_;
     MotionDriver driver_;
     bool pressed_ = false;

@@ -628,6 +628,15 @@ void QuickPlayerOverlay::refresh() {
         moved = false;
     }
 
+    // With nothing to show, and nothing shown since the last change, the
+    // playing film's changes (the position, every tick) neither redraw nor
+    // lay out the hidden controls; the next change that shows something
+    // brings every word and symbol up to date first.
+    const bool blank = !moved && !controlsShown() && !chipShown() && !hudShown() && !spinnerShown() &&
+                       !playAgainShown() && !errorShown();
+    if (blank && blankDrawn_) return;
+    blankDrawn_ = blank;
+
     // Words and symbols.
     title_->set_text(m.title.get());
     subtitle_->set_visible(m.subtitle->has_value());
@@ -748,6 +757,7 @@ void QuickPlayerOverlay::store(std::vector<QuickRect> rects) {
 }
 
 void QuickPlayerOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    ++draws_;
     const double now = motionNow();
     const double W = get_width();
     const double controls = std::clamp(controls_.value(now), 0.0, 1.0);

@@ -145,6 +145,8 @@ public:
     bool animating() const;
     // Redraws from the model (the model's changes call it).
     void refresh();
+    // How many times the controls have been drawn.
+    std::uint64_t draws() const { return draws_; }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -193,6 +195,8 @@ private:
     std::optional<QuickHUD> lastHud_;
     std::optional<std::string> lastNote_;
     bool seen_ = false;
+    bool blankDrawn_ = false;
+    std::uint64_t draws_ = 0;
 };
 
 }  // namespace orlen

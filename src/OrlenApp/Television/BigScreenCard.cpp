@@ -9,7 +9,7 @@
 
 #include "MediaShell/Palette.hpp"
 #include "OrlenMarkKit/OrlenMarkArtView.hpp"
-#include "OrlenMarkKit/OrlenPlayColor.hpp"
+#include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/Defaults.hpp"
 #include "Television/WindowPlacement.hpp"
 
@@ -19,12 +19,8 @@ namespace {
 
 std::string css(const RGB& c) { return c.cssHex(); }
 
-// The user's play colour ("orlen.mark.play"), else the first choice.
-OrlenPlayColor playColor(Defaults& defaults) {
-    if (const auto raw = defaults.string("orlen.mark.play"))
-        if (const auto c = OrlenPlayColor::fromRaw(*raw)) return *c;
-    return OrlenPlayColor::allCases().front();
-}
+// The user's play colour, else the first choice.
+OrlenPlayColor playColor(Defaults& defaults) { return OrlenPlayColorPref::current(defaults); }
 
 const std::string& styleSheet() {
     static const std::string sheet = [] {
