@@ -8,7 +8,42 @@
 namespace orlen {
 namespace fs = std::filesystem;
 
-ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {}
+namespace {
+
+WebKitMemoryPressureSettings* pressureSettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, ChannelSessions::memoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, ChannelSessions::conservativeShare);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, ChannelSessions::strictShare);
+    webkit_memory_pressure_settings_set_poll_interval(settings, ChannelSessions::pollSeconds);
+    return settings;
+}
+
+}  // namespace
+
+ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {
+    // The network process reads its settings when the first session starts it.
+    static const bool networkHeld = [] {
+        WebKitMemoryPressureSettings* settings = pressureSettings();
+        webkit_network_session_set_memory_pressure_settings(settings);
+        webkit_memory_pressure_settings_free(settings);
+        return true;
+    }();
+    (void)networkHeld;
+}
+
+WebKitWebContext* ChannelSessions::context() {
+    if (!context_) {
+        WebKitMemoryPressureSettings* settings = pressureSettings();
+        context_ = GObjectRef<WebKitWebContext>::adopt(
+            WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
+        webkit_memory_pressure_settings_free(settings);
+        // Smaller memory caches and back-forward cache than a web browser's;
+        // back and forward still restore from it.
+        webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    }
+    return context_.get();
+}
 
 ChannelSessions& ChannelSessions::shared() { return RootInstance<ChannelSessions>::get("the channel sessions"); }
 

@@ -3,7 +3,10 @@
 // identifier (so a hub and its parent share one session and one sign-in), its
 // data in the support folder and its cache in the user's cache folder, cookies
 // kept in "cookies.sqlite" beside the data. Sessions live for the process.
-// Main thread only.
+// Channel pages run in a web context of their own, made once, whose web
+// processes free their caches early under memory pressure and keep the caches
+// of a document browser rather than a full web browser's (each warm channel
+// is a web process of its own). Main thread only.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +35,15 @@ public:
     static Layout standardLayout();
 
     WebKitNetworkSession* session(const Channel& channel);
+    // The web context of every channel page (made on first use).
+    WebKitWebContext* context();
+    // What the web processes of channel pages are held to: the footprint at
+    // which a web process starts freeing memory, in megabytes, and the two
+    // shares of it at which it frees caches and then everything it can.
+    static constexpr unsigned memoryLimitMB = 160;
+    static constexpr double conservativeShare = 0.4;
+    static constexpr double strictShare = 0.7;
+    static constexpr double pollSeconds = 5;
     std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }
     std::filesystem::path dataFolder(const std::string& identifier) const { return layout_.dataRoot / identifier; }
     std::filesystem::path cacheFolder(const std::string& identifier) const { return layout_.cacheRoot / identifier; }
@@ -39,6 +51,7 @@ public:
 private:
     Layout layout_;
     std::map<std::string, GObjectRef<WebKitNetworkSession>> sessions_;
+    GObjectRef<WebKitWebContext> context_;
 };
 
 }  // namespace orlen
