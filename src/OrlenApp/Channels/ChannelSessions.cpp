@@ -10,12 +10,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the web and network processes of channel pages are held to: past a
+// third of 768 MB a process frees its caches, past half of it all it can (a
+// full collection, compiled code). The lines sit above a small page's
+// footprint (about 70 MB) and below a heavy hidden page's, so the page on
+// screen is not made to collect over and over while it plays; the system's
+// own default line is a third of 3 GB.
+constexpr unsigned kMemoryLimitMB = 768;
+constexpr double kConservativeShare = 0.33;
+constexpr double kStrictShare = 0.5;
+constexpr double kPollSeconds = 10;
+
 WebKitMemoryPressureSettings* pressureSettings() {
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, ChannelSessions::memoryLimitMB);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, ChannelSessions::conservativeShare);
-    webkit_memory_pressure_settings_set_strict_threshold(settings, ChannelSessions::strictShare);
-    webkit_memory_pressure_settings_set_poll_interval(settings, ChannelSessions::pollSeconds);
+    webkit_memory_pressure_settings_set_memory_limit(settings, kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, kConservativeShare);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, kStrictShare);
+    webkit_memory_pressure_settings_set_poll_interval(settings, kPollSeconds);
     return settings;
 }
 

@@ -37,13 +37,6 @@ public:
     WebKitNetworkSession* session(const Channel& channel);
     // The web context of every channel page (made on first use).
     WebKitWebContext* context();
-    // What the web processes of channel pages are held to: the footprint at
-    // which a web process starts freeing memory, in megabytes, and the two
-    // shares of it at which it frees caches and then everything it can.
-    static constexpr unsigned memoryLimitMB = 160;
-    static constexpr double conservativeShare = 0.4;
-    static constexpr double strictShare = 0.7;
-    static constexpr double pollSeconds = 5;
     std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }
     std::filesystem::path dataFolder(const std::string& identifier) const { return layout_.dataRoot / identifier; }
     std::filesystem::path cacheFolder(const std::string& identifier) const { return layout_.cacheRoot / identifier; }
