@@ -1,17 +1,23 @@
 // Channel pages in WebKitGTK: what a channel switch costs with and without a
 // warmed page, what building a view and one watch-poll tick cost the main
-// thread, and what a warm channel costs in web-process memory.
+// thread, and what a warm channel costs in web-process memory: where its
+// proportional set goes (smaps of the web and network processes), beside a
+// one-view WebKitGTK program of the bench's own showing the same page.
 #include "support/BenchStats.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include "ChannelModel/ChannelState.hpp"
 #include "support/AppObjects.hpp"
@@ -50,8 +56,28 @@ double untilPainted(GtkWidget* window, Clock_::time_point since) {
     return elapsedMs(since, Clock_::now());
 }
 
-// Resident kilobytes of this user's web content processes, by process id.
-std::map<int, long> webProcesses() {
+// The parent of a process; 0 when it is gone.
+int parentOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    char state = 0;
+    int parent = 0;
+    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent);
+    return parent;
+}
+
+bool descends(int pid, int ancestor) {
+    for (int p = pid, hops = 0; p > 1 && hops < 16; p = parentOf(p), ++hops)
+        if (p == ancestor) return true;
+    return false;
+}
+
+// Resident kilobytes of the processes under `ancestor` (this program by
+// default; other programs on the machine may run WebKit too) whose name
+// starts `prefix` (the kernel keeps 15 characters), by process id.
+std::map<int, long> processes(const std::string& prefix, int ancestor = ::getpid()) {
     std::map<int, long> out;
     for (auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string name = entry.path().filename();
@@ -63,10 +89,13 @@ std::map<int, long> webProcesses() {
             if (line.rfind("Name:", 0) == 0) command = line.substr(line.find_first_not_of(" \t", 5));
             else if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
         }
-        if (command.rfind("WebKitWebProces", 0) == 0 && rss >= 0) out[std::stoi(name)] = rss;
+        if (command.rfind(prefix, 0) == 0 && rss >= 0 && descends(std::stoi(name), ancestor))
+            out[std::stoi(name)] = rss;
     }
     return out;
 }
+
+std::map<int, long> webProcesses(int ancestor = ::getpid()) { return processes("WebKitWebProces", ancestor); }
 
 // Proportional set size of a process in kilobytes (shared pages split among their users).
 long pss(int pid) {
@@ -75,6 +104,81 @@ long pss(int pid) {
     while (std::getline(rollup, line))
         if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
     return 0;
+}
+
+// Where a mapping's proportional set goes, by what the mapping is.
+std::string kind(const std::string& path) {
+    auto has = [&](const char* part) { return path.find(part) != std::string::npos; };
+    if (path.empty()) return "anonymous (JS heap, WebKit and glib allocators)";
+    if (path == "[heap]") return "malloc heap (brk)";
+    if (path == "[stack]" || path.rfind("[stack", 0) == 0) return "stacks";
+    if (has("/dev/dri") || has("memfd:") || has("/dev/shm") || has("SYSV")) return "graphics and shared buffers";
+    if (has(".ttf") || has(".otf") || has(".ttc") || has(".pfb") || has("fontconfig")) return "fonts";
+    if (has(".so")) return "shared libraries";
+    if (path[0] == '[') return "kernel mappings";
+    return "other files (ICU data, caches, locales)";
+}
+
+// Proportional set of each kind over `pids`, in kilobytes.
+std::map<std::string, long> smapsByKind(const std::vector<int>& pids) {
+    std::map<std::string, long> out;
+    for (int pid : pids) {
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::string line, current;
+        while (std::getline(smaps, line)) {
+            if (line.rfind("Pss:", 0) == 0) {
+                out[current] += std::strtol(line.c_str() + 4, nullptr, 10);
+                continue;
+            }
+            // A mapping's first line: address range, permissions, offset, device, inode, path.
+            const auto dash = line.find('-');
+            if (dash == std::string::npos || dash == 0 || line.find_first_not_of("0123456789abcdef") != dash) continue;
+            std::size_t at = 0;
+            for (int field = 0; field < 5 && at != std::string::npos; ++field) {
+                at = line.find(' ', at);
+                if (at != std::string::npos) at = line.find_first_not_of(' ', at);
+            }
+            current = kind(at == std::string::npos ? std::string() : line.substr(at));
+        }
+    }
+    return out;
+}
+
+void printKinds(const char* figure, const std::map<std::string, long>& kinds, double per) {
+    for (const auto& [name, kb] : kinds)
+        std::printf("%s %.1f MB (%s)\n", figure, double(kb) / 1024.0 / per, name.c_str());
+}
+
+// The one-view program showing `url`: the proportional set of the web
+// process it starts, in kilobytes, with the smaps table of that process.
+struct Peer {
+    long pss = 0;
+    std::map<std::string, long> kinds;
+};
+Peer oneViewPeer(const std::string& url, double settleSeconds) {
+    Peer peer;
+    const char* argv[] = {ORLEN_ONEVIEW_PAGE, url.c_str(), nullptr};
+    GPid pid = 0;
+    int in = -1, out = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &pid, &in, &out, nullptr, &error)) {
+        std::fprintf(stderr, "one-view program: %s\n", error->message);
+        g_clear_error(&error);
+        return peer;
+    }
+    FILE* answers = fdopen(out, "r");
+    char line[64] = {0};
+    if (answers && std::fgets(line, sizeof line, answers) && std::string(line) == "loaded\n") {
+        MainQueue::runFor(settleSeconds);
+        std::vector<int> added;
+        for (auto& [p, kb] : webProcesses(pid)) added.push_back(p), peer.pss += pss(p);
+        peer.kinds = smapsByKind(added);
+    }
+    ::close(in);  // the program ends when its input closes
+    if (answers) std::fclose(answers);
+    g_spawn_close_pid(pid);
+    return peer;
 }
 
 bool loaded(WebKitWebView* web) {
@@ -164,11 +268,21 @@ int main() {
             take(web);
             MainQueue::runFor(0.1);
         }
-    MainQueue::runFor(1.0);
+    // Web processes poll their footprint every few seconds; both sides get the
+    // same time to settle before they are read.
+    const double settle = std::getenv("ORLEN_BENCH_SETTLE") ? std::atof(std::getenv("ORLEN_BENCH_SETTLE")) : 12.0;
+    MainQueue::runFor(settle);
     long added = 0, addedPss = 0;
-    int processes = 0;
+    int made = 0;
+    std::vector<int> pagePids;
     for (auto& [pid, kb] : webProcesses())
-        if (!before.count(pid)) added += kb, addedPss += pss(pid), ++processes;
+        if (!before.count(pid)) added += kb, addedPss += pss(pid), ++made, pagePids.push_back(pid);
+    auto pageKinds = smapsByKind(pagePids);
+    std::vector<int> networkPids;
+    long networkPss = 0;
+    for (auto& [pid, kb] : processes("WebKitNetworkP")) networkPids.push_back(pid), networkPss += pss(pid);
+    auto networkKinds = smapsByKind(networkPids);
+    Peer peer = oneViewPeer(channels[0].startURL, settle);
 
     // One watch-poll tick on the main thread: the probe call issued, its answer
     // read, the live-work stamp, and the tick posted to its observers.
@@ -203,9 +317,17 @@ int main() {
     std::printf("build_web_view %.2f ms (main thread, limit 10 ms)\n", median(builds));
     std::printf("watch_poll_tick %.3f ms (main thread, limit 0.5 ms)\n", median(ticks));
     std::printf("web_process_memory_per_warm_channel %.0f MB (proportional set; resident %.0f MB with shared "
-                "libraries counted in each; %d new web processes for 4 pages; embedded-Chromium wrappers about "
-                "170 MB per service)\n",
-                double(addedPss) / 1024.0 / 4.0, double(added) / 1024.0 / 4.0, processes);
+                "libraries counted in each; %d new web processes for 4 pages; one-view WebKitGTK program showing "
+                "the same page %.0f MB; limit 80 MB; embedded-Chromium wrappers about 170 MB per service)\n",
+                double(addedPss) / 1024.0 / 4.0, double(added) / 1024.0 / 4.0, made, double(peer.pss) / 1024.0);
+    std::printf("oneview_web_process_memory %.0f MB (proportional set of the one-view program's web process)\n",
+                double(peer.pss) / 1024.0);
+    std::printf("network_process_memory %.0f MB (proportional set of %zu network processes serving the pages of "
+                "this program)\n",
+                double(networkPss) / 1024.0, networkPids.size());
+    printKinds("smaps_web_per_warm_channel", pageKinds, 4.0);
+    printKinds("smaps_web_oneview", peer.kinds, 1.0);
+    printKinds("smaps_network", networkKinds, 1.0);
     pool.entries.clear();
     gtk_window_destroy(GTK_WINDOW(window));
     std::error_code ec;

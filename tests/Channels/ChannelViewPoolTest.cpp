@@ -1,6 +1,8 @@
 // The view pool with an injected clock, conditions and scheduler: pages kept,
 // reused, reloaded after 1,800 s, released when they share a sign-in, trimmed
 // to the capacity, and warmed hidden 1.5 s apart.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -39,6 +41,7 @@ protected:
                 WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
         };
         setup.load = [this](WebKitWebView*, const std::string& url) { loads.push_back(url); };
+        setup.release = [this](WebKitWebView* web) { released.push_back(web); };
         setup.after = [this](double seconds, std::function<void()> fn) {
             scheduled.push_back({seconds, std::move(fn)});
             return MainQueue::Timer{};
@@ -68,6 +71,7 @@ protected:
     bool active = true;
     std::map<std::string, int> builds;
     std::vector<std::string> loads;
+    std::vector<WebKitWebView*> released;
     std::vector<std::pair<double, std::function<void()>>> scheduled;
     test::PageStandIns standIns;
     std::unique_ptr<ChannelViewPool> pool;
@@ -214,6 +218,27 @@ TEST_F(PoolTest, ReturningHomeForgetsThePageShownAndWarmsTwoSecondsLater) {
     MainQueue::runUntil([&] { return !pool->activeID; }, 2);
     EXPECT_FALSE(pool->activeID);
     EXPECT_EQ(delays(), std::vector<double>{2});
+}
+
+TEST_F(PoolTest, PagesOffScreenGiveBackTheirCachesAndTheShownOneKeepsThem) {
+    WebKitWebView* youtube = pool->entry(channel("youtube"), state).web.get();
+    pool->noteShown(channel("youtube"));
+    EXPECT_TRUE(released.empty());
+    WebKitWebView* netflix = pool->entry(channel("netflix"), state).web.get();
+    pool->noteShown(channel("netflix"));
+    EXPECT_EQ(released, std::vector<WebKitWebView*>{youtube});
+    released.clear();
+    pool->noteShown(channel("youtube"));
+    EXPECT_EQ(released, std::vector<WebKitWebView*>{netflix});
+    released.clear();
+    state.home();
+    MainQueue::runUntil([&] { return !pool->activeID; }, 2);
+    std::sort(released.begin(), released.end());
+    std::vector<WebKitWebView*> both{netflix, youtube};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(released, both) << "on the home screen no page is shown";
+    EXPECT_EQ(pool->entries.at("netflix").web.get(), netflix) << "kept, not rebuilt";
+    EXPECT_EQ(builds["netflix"], 1);
 }
 
 TEST_F(PoolTest, WindowActivationIsAnEngagement) {

@@ -1,10 +1,6 @@
-;
-
 // Messages to the application. Strings are bounded and carry no control
 // characters; a page that removed or replaced the handler never sees an error.
 const POST_LIMITS = { title: 512, url: 4096, ring: 8192, text: 512, host: 256 };
-let orlenHandler = null;
-try { orlenHandler = window.webkit.messageHandlers.orlen; } catch (e) {}
 
 function post(m) {
   try {

@@ -1,7 +1,6 @@
 
 // Full screen inside the window: the page's own requests pin the element over
 // the viewport instead of handing the screen to the desktop.
-let fsEl = null;
 let fsStyle = null;
 const FS_RELAY = "orlen-fs-relay-v1";
 const FS_SHEET = '[data-orlen-fs="1"]{' +
@@ -82,48 +81,23 @@ function fsLeave(tell) {
 }
 
 if (SAME_SPACE) {
-  const EP = Element.prototype;
-  const DP = Document.prototype;
-  EP.requestFullscreen = function () { fsEnter(this); return Promise.resolve(); };
-  EP.webkitRequestFullscreen = function () { fsEnter(this); };
-  EP.webkitRequestFullScreen = EP.webkitRequestFullscreen;
-  DP.exitFullscreen = function () { fsLeave(true); return Promise.resolve(); };
-  DP.webkitExitFullscreen = function () { fsLeave(true); };
-  DP.webkitCancelFullScreen = DP.webkitExitFullscreen;
-  if (window.HTMLVideoElement) {
-    const VP = HTMLVideoElement.prototype;
-    VP.webkitEnterFullscreen = function () { fsEnter(container(this)); };
-    VP.webkitEnterFullScreen = VP.webkitEnterFullscreen;
-    VP.webkitExitFullscreen = function () { fsLeave(true); };
-    VP.webkitExitFullScreen = VP.webkitExitFullscreen;
-  }
-  const held = function () { return fsEl; };
-  const always = function () { return true; };
-  const getters = {
-    fullscreenElement: held,
-    webkitFullscreenElement: held,
-    webkitCurrentFullScreenElement: held,
-    fullscreenEnabled: always,
-    webkitFullscreenEnabled: always,
-    webkitIsFullScreen: function () { return !!fsEl; }
-  };
-  for (const name of Object.keys(getters)) {
-    try { Object.defineProperty(DP, name, { get: getters[name], configurable: true }); } catch (e) {}
-  }
+  fsHooks = { enter: fsEnter, leave: fsLeave, container: container };
 
   window.__orlenExitFullscreen = function () { fsLeave(false); };
 
-  window.addEventListener("keydown", function (e) {
+  listen("keydown", function (e) {
     if (e.key === "Escape" && fsEl && !editable()) {
       fsLeave(true);
       e.preventDefault();
       e.stopImmediatePropagation();
+      return true;
     }
-  }, true);
+    return false;
+  });
 
   // Child frames climb up (only from a frame of this document); a release
   // comes down (only from this frame's own parent).
-  window.addEventListener("message", function (e) {
+  listen("message", function (e) {
     const d = e.data;
     if (!d || typeof d !== "object" || d.orlen !== FS_RELAY) return;
     if (d.exit === true) {

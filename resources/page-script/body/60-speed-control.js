@@ -114,7 +114,7 @@ function showSpeed() {
 }
 
 // The application's Play menu shows the main video's rate.
-document.addEventListener("ratechange", function (e) {
+listen("ratechange", function (e) {
   const t = e.target;
   if (!t || t.tagName !== "VIDEO") return;
   const r = rateNow();
@@ -122,4 +122,4 @@ document.addEventListener("ratechange", function (e) {
     lastPosted = r;
     post({ action: "rate", value: r });
   }
-}, true);
+});

@@ -32,5 +32,5 @@ function notePlayState(e) {
   }
 }
 
-document.addEventListener("play", notePlayState, true);
-document.addEventListener("pause", notePlayState, true);
+listen("play", notePlayState);
+listen("pause", notePlayState);

@@ -83,6 +83,6 @@ function onKey(e) {
 }
 
 // A player that throws while skipping or toggling leaves the key to the page.
-window.addEventListener("keydown", function (e) {
+listen("keydown", function (e) {
   try { onKey(e); } catch (x) {}
-}, true);
+});

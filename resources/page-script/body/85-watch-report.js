@@ -17,5 +17,5 @@ function noteWatching() {
   } catch (e) {}
 }
 
-document.addEventListener("playing", noteWatching, true);
+listen("playing", noteWatching);
 setInterval(noteWatching, 15000);

@@ -6,8 +6,6 @@
 // read this page's address and title or fill its list.
 const PROBE_RELAY = "orlen-probe-relay-v1";
 const PROBE_KEEP = 40;
-const probeAnswers = [];
-window.__orlenProbeAnswers = probeAnswers;
 // Answers this frame may still carry upward for its parent's last request.
 let probeCarry = PROBE_KEEP;
 
@@ -99,7 +97,7 @@ window.__orlenProbeBest = function () {
   return best !== null ? best : JSON.stringify({ video: false, frames_asked: window.frames.length });
 };
 
-window.addEventListener("message", function (e) {
+listen("message", function (e) {
   const d = e.data;
   if (!d || typeof d !== "object" || d.orlen !== PROBE_RELAY) return;
   const top = window.parent === window;

@@ -33,7 +33,7 @@ window.__orlenKey = function (key, mods) {
   return deliverKey(key, mods);
 };
 
-window.addEventListener("message", function (e) {
+listen("message", function (e) {
   const d = e.data;
   if (!d || typeof d !== "object" || d.orlen !== KEY_RELAY || typeof d.key !== "string") return;
   if (window.parent === window || e.source !== window.parent) return;

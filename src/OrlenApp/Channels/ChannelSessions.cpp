@@ -8,7 +8,53 @@
 namespace orlen {
 namespace fs = std::filesystem;
 
-ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {}
+namespace {
+
+// What the web and network processes of channel pages are held to: past a
+// third of 768 MB a process frees its caches, past half of it all it can (a
+// full collection, compiled code). The lines sit above a small page's
+// footprint (about 70 MB) and below a heavy hidden page's, so the page on
+// screen is not made to collect over and over while it plays; the system's
+// own default line is a third of 3 GB.
+constexpr unsigned kMemoryLimitMB = 768;
+constexpr double kConservativeShare = 0.33;
+constexpr double kStrictShare = 0.5;
+constexpr double kPollSeconds = 10;
+
+WebKitMemoryPressureSettings* pressureSettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, kConservativeShare);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, kStrictShare);
+    webkit_memory_pressure_settings_set_poll_interval(settings, kPollSeconds);
+    return settings;
+}
+
+}  // namespace
+
+ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {
+    // The network process reads its settings when the first session starts it.
+    static const bool networkHeld = [] {
+        WebKitMemoryPressureSettings* settings = pressureSettings();
+        webkit_network_session_set_memory_pressure_settings(settings);
+        webkit_memory_pressure_settings_free(settings);
+        return true;
+    }();
+    (void)networkHeld;
+}
+
+WebKitWebContext* ChannelSessions::context() {
+    if (!context_) {
+        WebKitMemoryPressureSettings* settings = pressureSettings();
+        context_ = GObjectRef<WebKitWebContext>::adopt(
+            WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
+        webkit_memory_pressure_settings_free(settings);
+        // Smaller memory caches and back-forward cache than a web browser's;
+        // back and forward still restore from it.
+        webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    }
+    return context_.get();
+}
 
 ChannelSessions& ChannelSessions::shared() { return RootInstance<ChannelSessions>::get("the channel sessions"); }
 

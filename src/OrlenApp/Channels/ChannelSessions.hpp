@@ -3,7 +3,10 @@
 // identifier (so a hub and its parent share one session and one sign-in), its
 // data in the support folder and its cache in the user's cache folder, cookies
 // kept in "cookies.sqlite" beside the data. Sessions live for the process.
-// Main thread only.
+// Channel pages run in a web context of their own, made once, whose web
+// processes free their caches early under memory pressure and keep the caches
+// of a document browser rather than a full web browser's (each warm channel
+// is a web process of its own). Main thread only.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +35,8 @@ public:
     static Layout standardLayout();
 
     WebKitNetworkSession* session(const Channel& channel);
+    // The web context of every channel page (made on first use).
+    WebKitWebContext* context();
     std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }
     std::filesystem::path dataFolder(const std::string& identifier) const { return layout_.dataRoot / identifier; }
     std::filesystem::path cacheFolder(const std::string& identifier) const { return layout_.cacheRoot / identifier; }
@@ -39,6 +44,7 @@ public:
 private:
     Layout layout_;
     std::map<std::string, GObjectRef<WebKitNetworkSession>> sessions_;
+    GObjectRef<WebKitWebContext> context_;
 };
 
 }  // namespace orlen

@@ -80,6 +80,7 @@ ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
             return ChannelWebView::build(c, coordinator);
         };
     if (!setup_.load) setup_.load = ChannelWebView::load;
+    if (!setup_.release) setup_.release = ChannelWebView::releaseCaches;
     if (!setup_.after) setup_.after = MainQueue::after;
     lastEngaged_ = now();
 }
@@ -148,6 +149,7 @@ void ChannelViewPool::follow(ChannelState& state) {
     followed_ = &state;
     wentHome_ = state.wentHome.connect([this] {
         activeID.reset();
+        releaseHidden();
         scheduleWarm(2);
     });
 }
@@ -171,7 +173,13 @@ void ChannelViewPool::noteShown(const Channel& channel) {
     ChannelUsage::record(channel.id, now(), defaults());
     if (auto it = entries.find(channel.id); it != entries.end()) it->second.warmedHidden = false;
     trim();
+    releaseHidden();
     scheduleWarm(2);
+}
+
+void ChannelViewPool::releaseHidden() {
+    for (auto& [id, e] : entries)
+        if (id != activeID && e.web && !webkit_web_view_is_loading(e.web.get())) setup_.release(e.web.get());
 }
 
 void ChannelViewPool::releaseJarSiblings(const Channel& channel) {
@@ -212,6 +220,8 @@ void ChannelViewPool::scheduleWarm(double seconds) {
 }
 
 void ChannelViewPool::warm() {
+    // Pages warmed by an earlier pass have loaded by now.
+    releaseHidden();
     if (watching_) {
         Log::line("ORLEN_WARM skipped: watching");
         return;

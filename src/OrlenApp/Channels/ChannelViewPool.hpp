@@ -45,6 +45,8 @@ public:
         std::function<bool()> appActive;
         std::function<GObjectRef<WebKitWebView>(const Channel&, ChannelPageCoordinator&)> build;
         std::function<void(WebKitWebView*, const std::string& url)> load;
+        // Frees the memory caches of a page kept off screen.
+        std::function<void(WebKitWebView*)> release;
         std::function<MainQueue::Timer(double seconds, std::function<void()>)> after;
     };
 
@@ -118,6 +120,9 @@ private:
     void warm();
     void fire(const std::string& id);
     void releaseJarSiblings(const Channel& channel);
+    // Every kept page but the one on screen that has finished loading gives
+    // back its memory caches.
+    void releaseHidden();
     Entry makeEntry(const Channel& channel, ChannelState& state, bool warmed);
     double now() const { return setup_.clock->wall(); }
     Defaults& defaults() const { return *setup_.defaults; }

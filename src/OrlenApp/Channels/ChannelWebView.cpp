@@ -128,6 +128,15 @@ void endWatch(LoadWatch* watch) {
 
 void ChannelWebView::setStartPageTimeout(unsigned seconds) { startPageTimeoutSeconds = seconds; }
 
+void ChannelWebView::releaseCaches(WebKitWebView* web) {
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(web);
+    if (!session) return;
+    // Pages of this session only: the memory cache of its web processes and
+    // their back-forward cache. Nothing on the page is reloaded.
+    webkit_website_data_manager_clear(webkit_network_session_get_website_data_manager(session),
+                                      WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
+}
+
 void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
     if (!web || url.empty()) return;
     // Only the newest load of a page is watched.
@@ -187,7 +196,8 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto web = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sessions.session(channel), "user-content-manager",
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessions.context(), "network-session",
+                     sessions.session(channel), "user-content-manager",
                      manager.get(), "settings", settings, "website-policies", policies, nullptr))));
     g_object_unref(policies);
     g_object_unref(settings);

@@ -150,6 +150,8 @@ public:
     // Loads an address with the page (no-op for an empty one). A page that has
     // not begun to arrive after the start-page time-out (60 s) is stopped.
     static void load(WebKitWebView* web, const std::string& url);
+    // Frees the memory caches of a page the pool has hidden (its session's).
+    static void releaseCaches(WebKitWebView* web);
     // Shortens the start-page time-out (tests only).
     static void setStartPageTimeout(unsigned seconds);
 

@@ -1,0 +1,126 @@
+;
+
+// At document start only what must be in place before the page runs: the
+// message handler as the page found it, full screen in place, the page
+// functions and one listener per kind of event the script answers. The body
+// (body(), the files after this one) is set up the first time the frame needs
+// it: a media element starts loading or playing, a bound key arrives, a relay
+// message of the script comes in, or the application calls a page function.
+let orlenHandler = null;
+try { orlenHandler = window.webkit.messageHandlers.orlen; } catch (e) {}
+let fsEl = null;
+let fsHooks = null;
+const probeAnswers = [];
+window.__orlenProbeAnswers = probeAnswers;
+
+let bodyReady = false;
+function setUp() {
+  if (bodyReady) return;
+  bodyReady = true;
+  body();
+}
+
+// The body's listeners run from the listeners below, which the page cannot get
+// ahead of; a key handler that returns true ends the key's handling.
+const early = { keydown: [], message: [], play: [], pause: [], playing: [], ratechange: [] };
+function listen(type, fn) { early[type].push(fn); }
+function run(type, e) {
+  const list = early[type];
+  for (let i = 0; i < list.length; i++) {
+    try { if (list[i](e) === true) return; } catch (x) {}
+  }
+}
+
+function boundKey(k) {
+  for (const name of Object.keys(B)) {
+    if (Array.isArray(B[name]) && has(B[name], k)) return true;
+  }
+  return false;
+}
+
+window.addEventListener("keydown", function (e) {
+  if (!bodyReady) {
+    if (!boundKey(e.key)) return;
+    setUp();
+  }
+  run("keydown", e);
+}, true);
+
+const RELAYS = { "orlen-fs-relay-v1": 1, "orlen-probe-relay-v1": 1, "orlen-key-relay-v1": 1 };
+window.addEventListener("message", function (e) {
+  if (!bodyReady) {
+    let tag = null;
+    try { tag = e.data && typeof e.data === "object" ? e.data.orlen : null; } catch (x) {}
+    if (typeof tag !== "string" || !RELAYS.hasOwnProperty(tag)) return;
+    setUp();
+  }
+  run("message", e);
+});
+
+for (const type of ["loadstart", "play", "pause", "playing", "ratechange"]) {
+  document.addEventListener(type, function (e) {
+    setUp();
+    if (early[type]) run(type, e);
+  }, true);
+}
+
+// Page functions the application calls: each sets the body up, which puts the
+// real function in its place, and hands the call on.
+const PAGE_FUNCTIONS = ["__orlenKey", "__orlenDo", "__orlenRate", "__orlenSpeedHold", "__orlenSendTo",
+  "__orlenSendToState", "__orlenProbe", "__orlenProbeAsk", "__orlenProbeBest", "__orlenQuality", "__orlenAct",
+  "__orlenKeyRead"];
+if (SAME_SPACE) PAGE_FUNCTIONS.push("__orlenExitFullscreen");
+for (const name of PAGE_FUNCTIONS) {
+  const stub = function () {
+    setUp();
+    const f = window[name];
+    return typeof f === "function" && f !== stub ? f.apply(this, arguments) : undefined;
+  };
+  window[name] = stub;
+}
+
+// The page's full-screen requests and readings, answered in place from the
+// start; the pinning itself is the body's.
+if (SAME_SPACE) {
+  const EP = Element.prototype;
+  const DP = Document.prototype;
+  const enter = function (el) {
+    setUp();
+    if (fsHooks) fsHooks.enter(el);
+  };
+  const leave = function () {
+    setUp();
+    if (fsHooks) fsHooks.leave(true);
+  };
+  EP.requestFullscreen = function () { enter(this); return Promise.resolve(); };
+  EP.webkitRequestFullscreen = function () { enter(this); };
+  EP.webkitRequestFullScreen = EP.webkitRequestFullscreen;
+  DP.exitFullscreen = function () { leave(); return Promise.resolve(); };
+  DP.webkitExitFullscreen = function () { leave(); };
+  DP.webkitCancelFullScreen = DP.webkitExitFullscreen;
+  if (window.HTMLVideoElement) {
+    const VP = HTMLVideoElement.prototype;
+    VP.webkitEnterFullscreen = function () {
+      setUp();
+      if (fsHooks) fsHooks.enter(fsHooks.container(this));
+    };
+    VP.webkitEnterFullScreen = VP.webkitEnterFullscreen;
+    VP.webkitExitFullscreen = function () { leave(); };
+    VP.webkitExitFullScreen = VP.webkitExitFullscreen;
+  }
+  const held = function () { return fsEl; };
+  const always = function () { return true; };
+  const getters = {
+    fullscreenElement: held,
+    webkitFullscreenElement: held,
+    webkitCurrentFullScreenElement: held,
+    fullscreenEnabled: always,
+    webkitFullscreenEnabled: always,
+    webkitIsFullScreen: function () { return !!fsEl; }
+  };
+  for (const name of Object.keys(getters)) {
+    try { Object.defineProperty(DP, name, { get: getters[name], configurable: true }); } catch (e) {}
+  }
+}
+
+function body() {
