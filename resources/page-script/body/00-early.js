@@ -14,10 +14,25 @@ const probeAnswers = [];
 window.__orlenProbeAnswers = probeAnswers;
 
 let bodyReady = false;
+// The stand-in of each page function (below), by name.
+const stubs = {};
 function setUp() {
   if (bodyReady) return;
   bodyReady = true;
+  // What the page did to a page function before the body came stays as the
+  // page left it: one it removed stays removed, one it replaced stays its own,
+  // as when the body was set up before the page ran.
+  const pageOwn = [];
+  for (const name of Object.keys(stubs)) {
+    if (window[name] !== stubs[name]) {
+      pageOwn.push({ name: name, present: Object.prototype.hasOwnProperty.call(window, name), value: window[name] });
+    }
+  }
   body();
+  for (const own of pageOwn) {
+    if (own.present) window[own.name] = own.value;
+    else delete window[own.name];
+  }
 }
 
 // The body's listeners run from the listeners below, which the page cannot get
@@ -76,6 +91,7 @@ for (const name of PAGE_FUNCTIONS) {
     const f = window[name];
     return typeof f === "function" && f !== stub ? f.apply(this, arguments) : undefined;
   };
+  stubs[name] = stub;
   window[name] = stub;
 }
 
