@@ -650,11 +650,7 @@ std::filesystem::path cutAfterIndex(const std::filesystem::path& film, const std
 // shows at 720 x 576, and the real picture (4:3, 768 x 576) re-fits it once,
 // on screen. When the picture turns 16:9 after 6 s the window is not re-fitted
 // again: only the shape user resizing keeps follows the film.
-// Off by default: on a loaded machine about one run in four still loses the
-// re-fit (GTK lays the window out at a size of its own after the resize),
-// which the controller does not yet hold against; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(QuickPlayerControllerTest, DISABLED_ReFitsOnceWhenThePictureHasAnotherShape) {
+TEST_F(QuickPlayerControllerTest, ReFitsOnceWhenThePictureHasAnotherShape) {
     auto player = open({clip("aspect.ts")});
     auto& window = player->window();
     // The width tells the re-fit (the height follows the window manager's

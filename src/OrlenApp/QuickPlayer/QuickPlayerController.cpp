@@ -575,8 +575,17 @@ void QuickPlayerController::mapped() {
     // Every new size of the surface answers a resize of ours, if one is on
     // its way.
     if (auto surface = window_->get_surface())
-        surface->signal_layout().connect([weak = weak_from_this()](int, int) {
-            if (auto c = weak.lock()) c->resizePending_ = false;
+        surface->signal_layout().connect([weak = weak_from_this()](int width, int height) {
+            auto c = weak.lock();
+            if (!c || !c->resizePending_) return;
+            // GTK may lay the window out once more at a size of its own just
+            // after it was shown: the resize is asked again, a few times.
+            bool answered = std::abs(width - c->resizeTarget_.first) <= 2 && std::abs(height - c->resizeTarget_.second) <= 2;
+            if (answered || ++c->resizeTries_ > 3 || c->closing_) {
+                c->resizePending_ = false;
+                return;
+            }
+            QuickX11Window::resizeTo(*c->window_, c->resizeTarget_.first, c->resizeTarget_.second);
         });
     QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
     // A verification run's window stays off screen and behind the others.
@@ -598,7 +607,11 @@ void QuickPlayerController::applySize(bool refitted) {
     // it is on screen (the picture changed shape) resizes the surface itself.
     if (refitted && window_->get_mapped() && window_->get_width() > 0 &&
         (window_->get_width() != static_cast<int>(frame_.width) || window_->get_height() != static_cast<int>(frame_.height)))
-        resizePending_ = QuickX11Window::resizeTo(*window_, static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy);
+    {
+        resizeTarget_ = {static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy};
+        resizeTries_ = 0;
+        resizePending_ = QuickX11Window::resizeTo(*window_, resizeTarget_.first, resizeTarget_.second);
+    }
     // The window manager keeps the aspect of the whole surface, border
     // included: the picture's aspect at the fitted height, plus the border.
     if (aspect_ && aspect_->height > 0) {

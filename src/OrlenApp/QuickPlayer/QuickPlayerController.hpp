@@ -255,6 +255,8 @@ private:
     bool shown_ = false;
     bool laidOut_ = false;  // laid out once since it was mapped
     bool resizePending_ = false;  // a resize of ours the surface has not answered yet
+    std::pair<int, int> resizeTarget_;  // its surface size
+    int resizeTries_ = 0;
     bool firstFrame_ = false;
     bool closing_ = false;
     bool failed_ = false;
