@@ -739,9 +739,10 @@ TEST_F(QuickPlayerControllerTest, AwkwardNamesAndAFileRemovedMidPlay) {
 }
 
 // A film cut short after its index loads and has nothing to play. Last in
-// its batch, the engine keeps it open at its end: it ends quietly at the
-// header's shape and the display may sleep again. With a film after it, the
-// engine ends it with an error: the play text and one "playback-error", and
+// its batch, the engine keeps it open at its end and calls that an ordinary
+// end; the player tells it for what it is: the play text at the header's
+// shape, one "playback-error", and the display may sleep again. With a film
+// after it, the engine ends it with an error: the same text and count, and
 // the next film clears the card and plays.
 TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
     auto cut = cutAfterIndex(clip("faststart.mp4"), folder / "cut short.mp4");
@@ -782,18 +783,18 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
                 << "paused " << m.paused.get() << " eof " << m.eof.get() << " failed " << player->failed() << "\n"
                 << ownMarks();
         } else {
-            ASSERT_TRUE(wait([&] { return player->shown() && m.eof.get(); })) << ownMarks();
+            ASSERT_TRUE(wait([&] { return player->shown() && player->failed(); })) << ownMarks();
             ASSERT_TRUE(wait([&] { return window.get_width() == 480 && window.get_height() == 360; }))
                 << window.get_width() << "x" << window.get_height();
-            EXPECT_TRUE(m.controlsVisible.get());
+            EXPECT_EQ(m.errorText.get(), std::optional<std::string>(text));
+            EXPECT_EQ(failures, std::vector<std::string>{"playback-error"});
             EXPECT_FALSE(player->sleepHeld());
             ASSERT_TRUE(wait([&] { return count("Inhibit") == count("Uninhibit"); }));
-            EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return t.has_value(); }), 0)
-                << testing::PrintToString(texts);
-            EXPECT_TRUE(failures.empty());
         }
-        EXPECT_FALSE(m.errorText->has_value());
-        EXPECT_FALSE(player->failed());
+        if (c.nextPlays) {
+            EXPECT_FALSE(m.errorText->has_value());
+            EXPECT_FALSE(player->failed());
+        }
         EXPECT_FALSE(c.nextPlays && m.paused.get()) << "the next film plays";
         watch.disconnect();
         player->shutDown();

@@ -447,6 +447,7 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
         updateSleep();
         if (model_->eof.get()) {
             showControls();
+            judgeEnd();
             if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
         }
     } else if (name == "paused-for-cache") {
@@ -951,6 +952,30 @@ void QuickPlayerController::refreshPosition() {
                     if (c->model_->controlsVisible.get() || c->model_->hud->has_value())
                         c->model_->position = *position;
                 });
+}
+
+void QuickPlayerController::judgeEnd() {
+    if (!lane_ || !currentURL_ || failed_) return;
+    // The engine keeps the last entry open at its end, and ends a file that
+    // loaded but had nothing to play (cut short after its index) as an
+    // ordinary end, at the length its header gives. What tells is that no
+    // picture or sound was ever decoded.
+    int generation = fileGeneration_;
+    std::string name = displayName(*currentURL_);
+    auto weak = weak_from_this();
+    lane_->read(
+        [](MPVEngine& e) {
+            return e.stringProperty("video-params/pixelformat").has_value() ||
+                   e.stringProperty("audio-params/format").has_value();
+        },
+        [weak, generation, name](bool decoded) {
+            auto c = weak.lock();
+            if (!c || decoded || c->closing_ || c->failed_ || generation != c->fileGeneration_ || !c->model_->eof.get())
+                return;
+            c->mark("end of a file that never played");
+            if (c->services_.countFailure) c->services_.countFailure("playback-error");
+            c->fail(QuickEndJudge::playFailure(name));
+        });
 }
 
 // Tracks, subtitles, chapters and Float on Top.

@@ -211,6 +211,9 @@ private:
     void setPointerHidden(bool hidden);
     void liftSubtitles(bool up);
     void refreshPosition();
+    // At the end of a file: one that never decoded a picture or a sound
+    // failed (it was cut short after its index).
+    void judgeEnd();
     void setTracks(const std::vector<Track>& tracks);
     void setTitle(const std::filesystem::path& file);
     void noteResume(double seconds);
