@@ -20,12 +20,15 @@
 #include "MenuKit/OActionMenu.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "Support/OrlenLiveWork.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 
 namespace orlen {
 namespace {
@@ -43,6 +46,18 @@ std::string bytesOf(const std::filesystem::path& file) {
     std::stringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// With ORLEN_KEEP_SHOTS set: the screen as the user sees it (ffmpeg's X11
+// grab) into that folder.
+void keepShot(const std::string& name) {
+    const char* keep = std::getenv("ORLEN_KEEP_SHOTS");
+    if (!keep) return;
+    test::drainMainLoop();
+    auto shot = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", g_getenv("DISPLAY"), "-frames:v",
+                           "1", std::string(keep) + "/" + name + ".png"},
+                          {}, 30);
+    EXPECT_EQ(shot.status, 0) << shot.err;
 }
 
 class QuickPlayerControllerTest : public ::testing::Test {
@@ -93,6 +108,14 @@ protected:
         return out;
     }
     bool wait(const std::function<bool()>& done) { return MainQueue::runUntil(done, 60); }
+    // The controller's own lines of the log (not the engine's events), for a
+    // failure's message.
+    std::string ownMarks() const {
+        std::string out;
+        for (const auto& line : marks())
+            if (!line.starts_with("engine event")) out += line + "\n";
+        return out;
+    }
 
     std::filesystem::path folder = test::freshFolder("quick-controller");
     std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
@@ -131,14 +154,7 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
     EXPECT_EQ(player->model().audioTracks.get()[0].lang, "eng");
     EXPECT_EQ(player->model().audioTracks.get()[1].lang, "fra");
     EXPECT_FALSE(player->model().errorText->has_value());
-    if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS")) {
-        // The screen as the user sees it (ffmpeg's X11 grab).
-        test::drainMainLoop();
-        auto shot = test::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", g_getenv("DISPLAY"), "-frames:v",
-                               "1", std::string(keep) + "/quick-controller.png"},
-                              {}, 30);
-        EXPECT_EQ(shot.status, 0) << shot.err;
-    }
+    keepShot("quick-controller");
 
     player->addSubtitle(srt);
     ASSERT_TRUE(wait([&] {
@@ -647,6 +663,295 @@ TEST_F(QuickPlayerControllerTest, KeySelfCheckOnAShortFilmInAnInactiveWindowIsIn
     EXPECT_EQ(lines.back(), "state=done");
     other->destroy();
     delete other;
+}
+
+// The file's first bytes up to its pictures, and 200 bytes of them: the
+// index is whole, so the engine loads the film, and then has nothing to play.
+std::filesystem::path cutAfterIndex(const std::filesystem::path& film, const std::filesystem::path& to) {
+    auto bytes = bytesOf(film);
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+        std::uint32_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (bytes.compare(at + 4, 4, "mdat") == 0) break;
+        if (size < 8) return {};
+        at += size;
+    }
+    if (at + 8 > bytes.size()) return {};
+    std::ofstream(to, std::ios::binary) << bytes.substr(0, at + 200);
+    return to;
+}
+
+// A 720 x 576 picture: the file's header gives no pixel aspect, so the window
+// shows at 720 x 576, and the real picture (4:3, 768 x 576) re-fits it once,
+// on screen. When the picture turns 16:9 after 6 s the window is not re-fitted
+// again: only the shape user resizing keeps follows the film.
+TEST_F(QuickPlayerControllerTest, ReFitsOnceWhenThePictureHasAnotherShape) {
+    auto player = open({clip("aspect.ts")});
+    auto& window = player->window();
+    // The width tells the re-fit (the height follows the window manager's
+    // aspect rule, which the later 16:9 changes).
+    ASSERT_TRUE(wait([&] { return player->shown() && window.get_width() == 768; }))
+        << window.get_width() << "x" << window.get_height() << "\n" << ownMarks();
+    // Centred where it was: 960 x 540 in the middle of the screen, then 720 x 576.
+    const QuickFrame refitted{576, 252, 768, 576};
+    EXPECT_EQ(player->frame(), refitted);
+    ASSERT_TRUE(wait([&] {
+        auto lines = marks();
+        return std::find(lines.begin(), lines.end(), "video reconfig 1024x576 vo=libmpv hwdec=no") != lines.end();
+    })) << ownMarks();
+    test::drainMainLoop();
+    EXPECT_EQ(player->frame(), refitted);
+    ASSERT_TRUE(wait([&] {
+        auto aspect = QuickX11Window::aspect(window);
+        return aspect && std::abs(aspect->width / aspect->height - 16.0 / 9.0) < 0.03;
+    }));
+    auto lines = marks();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "window shown 720x576"), 1) << ownMarks();
+    EXPECT_FALSE(player->model().errorText->has_value());
+}
+
+// Names a shell or a layout would trip on play and name the window; a name
+// that is not UTF-8 plays too but gets no resume point; a film removed while
+// it plays goes on from what the engine holds open, and its preview pictures
+// stop without a fault.
+TEST_F(QuickPlayerControllerTest, AwkwardNamesAndAFileRemovedMidPlay) {
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string title;
+        bool remembered;
+    };
+    std::vector<Case> cases{
+        {"newline", "two\nlines.mp4", "two\nlines", true},
+        {"quotes", "say \"hi\" it's $(x).mp4", "say \"hi\" it's $(x)", true},
+        {"right to left", "\u05E1\u05E8\u05D8 \u0641\u064A\u0644\u0645.mp4", "\u05E1\u05E8\u05D8 \u0641\u064A\u0644\u0645", true},
+        {"not UTF-8", "caf\xE9.mp4", "caf\uFFFD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto film = folder / c.name;
+        std::filesystem::copy_file(clip("languages.mp4"), film, std::filesystem::copy_options::overwrite_existing);
+        auto player = open({film});
+        ASSERT_TRUE(wait([&] { return player->currentFile() == film && player->model().duration.get() > 0; }));
+        EXPECT_EQ(player->model().title.get(), c.title);
+        EXPECT_EQ(std::string(player->window().get_title()), c.title);
+        EXPECT_EQ(player->resumeIdentity(film).has_value(), c.remembered);
+        EXPECT_FALSE(player->model().errorText->has_value());
+        player->shutDown();
+        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    }
+
+    auto film = folder / "going.mp4";
+    std::filesystem::copy_file(clip("hour.mp4"), film);
+    auto player = open({film});
+    auto& m = player->model();
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return m.duration.get() > 0 && readPosition(*player) > 1;
+    }));
+    // The preview pictures work while the file is there...
+    player->showControls();
+    player->hoverScrubber(0.5);
+    ASSERT_TRUE(wait([&] { return bool(m.hoverImage.get()); }));
+    keepShot("quick-hover");
+    player->hoverScrubber(std::nullopt);
+    EXPECT_FALSE(m.hoverImage.get());
+    std::filesystem::remove(film);
+    double removedAt = readPosition(*player);
+    ASSERT_TRUE(wait([&] {
+        player->onTick();
+        return readPosition(*player) > removedAt + 2;
+    }));
+    // ...and give none for a moment not asked for before.
+    player->hoverScrubber(0.75);
+    MainQueue::runFor(1);
+    EXPECT_FALSE(m.hoverImage.get());
+    EXPECT_FALSE(m.errorText->has_value());
+    EXPECT_FALSE(player->failed());
+    player->shutDown();
+    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    EXPECT_TRUE(failures.empty());
+}
+
+// A film cut short after its index loads and has nothing to play. Last in
+// its batch, the engine keeps it open at its end and calls that an ordinary
+// end; the player tells it for what it is: the play text at the header's
+// shape, one "playback-error", and the display may sleep again. With a film
+// after it, the engine ends it with an error: the same text and count, and
+// the next film clears the card and plays.
+TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
+    auto cut = cutAfterIndex(clip("faststart.mp4"), folder / "cut short.mp4");
+    ASSERT_FALSE(cut.empty());
+    test::SessionManager manager;
+    ASSERT_TRUE(manager.start()) << "no session bus";
+    auto app = Gtk::Application::create("com.marivone.orlen.quickcuttest", Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(app->register_application());
+    auto count = [&](const std::string& method) {
+        auto calls = manager.calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.method == method; });
+    };
+    const auto text = QuickEndJudge::playFailure("cut short.mp4");
+
+    struct Case {
+        const char* label;
+        std::vector<std::filesystem::path> files;
+        bool nextPlays;
+    };
+    for (const auto& c : {Case{"alone", {cut}, false}, Case{"then a film", {cut, clip("hour.mp4")}, true}}) {
+        SCOPED_TRACE(c.label);
+        failures.clear();
+        auto s = services();
+        s.app = app;
+        auto player = QuickPlayerController::make(c.files, std::nullopt, s);
+        auto& m = player->model();
+        std::vector<std::optional<std::string>> texts;
+        auto watch = m.errorText.willSet.connect([&](const std::optional<std::string>& t) { texts.push_back(t); });
+        registry.opened(player);
+        player->start();
+        auto& window = player->window();
+        if (c.nextPlays) {
+            ASSERT_TRUE(wait([&] { return player->currentFile() == c.files.back() && m.duration.get() > 0; }))
+                << ownMarks();
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << testing::PrintToString(texts);
+            EXPECT_EQ(failures, std::vector<std::string>{"playback-error"});
+            ASSERT_TRUE(wait([&] { return player->sleepHeld() && count("Inhibit") > count("Uninhibit"); }))
+                << "paused " << m.paused.get() << " eof " << m.eof.get() << " failed " << player->failed() << "\n"
+                << ownMarks();
+        } else {
+            ASSERT_TRUE(wait([&] { return player->shown() && player->failed(); })) << ownMarks();
+            ASSERT_TRUE(wait([&] { return window.get_width() == 480 && window.get_height() == 360; }))
+                << window.get_width() << "x" << window.get_height();
+            EXPECT_EQ(m.errorText.get(), std::optional<std::string>(text));
+            EXPECT_EQ(failures, std::vector<std::string>{"playback-error"});
+            EXPECT_FALSE(player->sleepHeld());
+            ASSERT_TRUE(wait([&] { return count("Inhibit") == count("Uninhibit"); }));
+        }
+        if (c.nextPlays) {
+            EXPECT_FALSE(m.errorText->has_value());
+            EXPECT_FALSE(player->failed());
+        }
+        EXPECT_FALSE(c.nextPlays && m.paused.get()) << "the next film plays";
+        watch.disconnect();
+        player->shutDown();
+        ASSERT_TRUE(wait([&] { return registry.teardowns().empty() && count("Inhibit") == count("Uninhibit"); }));
+    }
+    EXPECT_FALSE(resume->lookup(cut).position);
+}
+
+std::vector<std::string> startingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.starts_with(prefix)) out.push_back(l);
+    return out;
+}
+
+// An open film is live work an update must wait for, a verification run's
+// is not; ORLEN_QUICK_VIEWTREE writes the window's widgets to the log after
+// the first restart, and only then.
+TEST_F(QuickPlayerControllerTest, LiveWorkAndTheViewTree) {
+    struct Case {
+        const char* label;
+        EnvMap environment;
+        bool live;
+        bool viewTree;
+    };
+    std::vector<Case> cases{
+        {"a user's player", {}, true, false},
+        {"a verification run", {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_QUICK_VIEWTREE", "1"}}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        OrlenLiveWork::reset();
+        std::filesystem::remove(folder / "quickplayer.log");
+        auto player = open({clip("hour.mp4")}, services(c.environment));
+        ASSERT_TRUE(wait([&] {
+            return player->shown() && !startingWith(marks(), "FIRST FRAME (playback restart)").empty();
+        }));
+        if (c.live) {
+            ASSERT_TRUE(wait([&] { return OrlenLiveWork::snapshot().watching; }));
+        } else {
+            for (int i = 0; i < 4; ++i) player->onTick();
+            MainQueue::runFor(1);
+            EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+        }
+        if (c.viewTree) {
+            ASSERT_TRUE(wait([&] { return !startingWith(marks(), "view ").empty(); }));
+            test::drainMainLoop();
+            auto views = startingWith(marks(), "view ");
+            auto& window = player->window();
+            EXPECT_EQ(views.front(), "view orlen::QuickPlayerWindow frame=" + std::to_string(window.get_width()) + "x" +
+                                         std::to_string(window.get_height()) +
+                                         " hidden=false alpha=1 layer=- z=- sublayers=0");
+            auto video = std::find_if(views.begin(), views.end(), [](const std::string& l) {
+                return l.find(" orlen::QuickVideoView frame=") != std::string::npos;
+            });
+            ASSERT_NE(video, views.end());
+            EXPECT_TRUE(video->starts_with("view    ")) << *video << ": nested under the window";
+        } else {
+            MainQueue::runFor(1);
+            EXPECT_TRUE(startingWith(marks(), "view ").empty());
+        }
+        player->shutDown();
+        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    }
+    OrlenLiveWork::reset();
+}
+
+// Two monitors side by side, the pointer on the right one: the first player
+// opens centred on it, the next cascades 24 px down and right of the first,
+// and Float on Top keeps a window above the others.
+TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
+    auto xrandr = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/xrandr");
+        return test::run(args).status == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "640/169x1080/286+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x1080/286+640+0", "none"}));
+    struct Restore {
+        std::function<bool(std::vector<std::string>)> xrandr;
+        ~Restore() {
+            xrandr({"--delmonitor", "RIGHT"});
+            xrandr({"--delmonitor", "LEFT"});
+            MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10);
+        }
+    } restore{xrandr};
+    ASSERT_TRUE(wait([] { return QuickX11Window::monitors().size() == 2; }));
+    Display* x11 = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XWarpPointer(x11, None, DefaultRootWindow(x11), 0, 0, 0, 0, 1500, 500);
+    XSync(x11, False);
+
+    // Where the window really is on the screen.
+    auto placed = [&](Gtk::Window& window) {
+        ::Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(x11, QuickX11Window::xid(window), DefaultRootWindow(x11), 0, 0, &x, &y, &child);
+        return std::pair{x, y};
+    };
+    // Sound alone keeps the first frame: no film shape moves it.
+    auto first = open({clip("tone.m4a")});
+    ASSERT_TRUE(wait([&] { return first->shown() && first->window().get_mapped(); }));
+    EXPECT_EQ(first->frame(), (QuickFrame{640 + 640 - 480, 540 - 270, 960, 540}));
+    ASSERT_TRUE(wait([&] { return placed(first->window()) == std::pair{800, 270}; }))
+        << placed(first->window()).first << "," << placed(first->window()).second;
+
+    auto s = services({{"ORLEN_QUICK_FLOAT", "1"}});
+    auto second = QuickPlayerController::make({clip("tone.m4a")}, first->frame(), s);
+    registry.opened(second);
+    second->start();
+    ASSERT_TRUE(wait([&] { return second->shown() && second->window().get_mapped(); }));
+    EXPECT_EQ(second->frame(), (QuickFrame{824, 294, 960, 540}));
+    ASSERT_TRUE(wait([&] { return placed(second->window()) == std::pair{824, 294}; }))
+        << placed(second->window()).first << "," << placed(second->window()).second;
+    EXPECT_TRUE(second->model().floating.get());
+    keepShot("quick-cascade");
+    ASSERT_TRUE(wait([&] { return QuickX11Window::isAbove(second->window()); }));
+
+    EXPECT_FALSE(QuickX11Window::isAbove(first->window()));
+    first->toggleFloat();
+    ASSERT_TRUE(wait([&] { return QuickX11Window::isAbove(first->window()); }));
+    first->toggleFloat();
+    ASSERT_TRUE(wait([&] { return !QuickX11Window::isAbove(first->window()); }));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cxxabi.h>
+#include <typeinfo>
 
 #include <gdk/gdk.h>
 #include <gdkmm/cursor.h>
@@ -95,6 +97,7 @@ QuickPlayerController::~QuickPlayerController() {
     hideWork_.cancel();
     hudWork_.cancel();
     resumeWork_.cancel();
+    viewTreeWork_.cancel();
 }
 
 void QuickPlayerController::mark(const std::string& line) {
@@ -116,6 +119,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     if (auto out = lookup(env, "ORLEN_QUICK_VERIFY")) verifyKeysOut_ = std::filesystem::path(*out);
     isBench_ = WindowMemory::verifying(env) || lookup(env, QuickTiming::benchVariable) ||
                lookup(env, "ORLEN_QUICK_VERIFY") || headless_;
+    viewTree_ = lookup(env, "ORLEN_QUICK_VIEWTREE").has_value();
     double volume = services_.volume.value_or(100);
 
     // The picture's surface, then the engine, so that it loads while the
@@ -351,6 +355,10 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                 model_->eof = false;
                 if (failed_ && !gaveUp) {
                     failed_ = false;
+                    // The failure paused the model itself; the engine may
+                    // never report the pause it undoes here (set and cleared
+                    // between two readings), so the model follows now.
+                    model_->paused = false;
                     if (lane_) lane_->run([](MPVEngine& e) { e.pause(false); });
                 }
                 setTracks(news.tracks);
@@ -405,6 +413,9 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                     // player that asks for it.
                     if (verifyKeysOut_ && lane_ && services_.registry->claimKeyCheck())
                         QuickKeyVerify::run(shared_from_this(), *verifyKeysOut_);
+                    if (viewTree_)
+                        viewTreeWork_ = MainQueue::after(viewTreeDelay,
+                                                         weakly([](QuickPlayerController& c) { c.logViewTree(); }));
                 }
                 break;
             case K::shutdown: return;
@@ -436,6 +447,7 @@ void QuickPlayerController::apply(const std::string& name, const std::optional<S
         updateSleep();
         if (model_->eof.get()) {
             showControls();
+            judgeEnd();
             if (!isBench_) services_.resume->finished(resumeIdentity(currentURL_));
         }
     } else if (name == "paused-for-cache") {
@@ -501,7 +513,10 @@ void QuickPlayerController::fitToVideo(std::int64_t width, std::int64_t height) 
     input.height = height;
     input.workArea = workArea();
     input.frame = frame_;
-    if (window_->get_realized() && window_->get_width() > 0) {
+    // The window's own size tells a user's resize only once it has been laid
+    // out on screen and no resize of ours is on its way; before that it may
+    // still be its first default or the size it is leaving.
+    if (laidOut_ && !resizePending_ && window_->get_width() > 0) {
         input.frame.width = window_->get_width();
         input.frame.height = window_->get_height();
     }
@@ -509,7 +524,7 @@ void QuickPlayerController::fitToVideo(std::int64_t width, std::int64_t height) 
     auto result = QuickWindowFit::fit(fit_, input);
     if (result.resizeAspect) aspect_ = result.resizeAspect;
     if (result.frame) frame_ = *result.frame;
-    applySize();
+    applySize(result.frame.has_value());
     if (shown_ && !headless_) QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
 }
 
@@ -549,18 +564,37 @@ void QuickPlayerController::mapped() {
             once->disconnect();
             auto c = weak.lock();
             if (!c || c->closing_) return;
+            c->laidOut_ = true;
             c->applySize();
+            // A fit made while the window was being shown reaches it once the
+            // window has its first size (the next turn of the main loop).
+            MainQueue::post(c->weakly([](QuickPlayerController& p) { p.applySize(true); }));
             // The window manager may raise a window it has just taken in.
             if (c->headless_) QuickX11Window::lower(*c->window_);
         });
     }
+    // Every new size of the surface answers a resize of ours, if one is on
+    // its way.
+    if (auto surface = window_->get_surface())
+        surface->signal_layout().connect([weak = weak_from_this()](int width, int height) {
+            auto c = weak.lock();
+            if (!c || !c->resizePending_) return;
+            // GTK may lay the window out once more at a size of its own just
+            // after it was shown: the resize is asked again, a few times.
+            bool answered = std::abs(width - c->resizeTarget_.first) <= 2 && std::abs(height - c->resizeTarget_.second) <= 2;
+            if (answered || ++c->resizeTries_ > 3 || c->closing_) {
+                c->resizePending_ = false;
+                return;
+            }
+            QuickX11Window::resizeTo(*c->window_, c->resizeTarget_.first, c->resizeTarget_.second);
+        });
     QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
     // A verification run's window stays off screen and behind the others.
     if (headless_) QuickX11Window::lower(*window_);
     if (model_->floating.get()) QuickX11Window::setAbove(*window_, true);
 }
 
-void QuickPlayerController::applySize() {
+void QuickPlayerController::applySize(bool refitted) {
     // The default size counts the window's drawn border (client-side
     // decorations) while the fitted size is the picture's: once the window
     // has a surface, the border is added.
@@ -570,6 +604,15 @@ void QuickPlayerController::applySize() {
         dy = std::max(0, surface->get_height() - window_->get_height());
     }
     window_->set_default_size(static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy);
+    // A shown window keeps its size whatever its default: a new fit while
+    // it is on screen (the picture changed shape) resizes the surface itself.
+    if (refitted && window_->get_mapped() && window_->get_width() > 0 &&
+        (window_->get_width() != static_cast<int>(frame_.width) || window_->get_height() != static_cast<int>(frame_.height)))
+    {
+        resizeTarget_ = {static_cast<int>(frame_.width) + dx, static_cast<int>(frame_.height) + dy};
+        resizeTries_ = 0;
+        resizePending_ = QuickX11Window::resizeTo(*window_, resizeTarget_.first, resizeTarget_.second);
+    }
     // The window manager keeps the aspect of the whole surface, border
     // included: the picture's aspect at the fitted height, plus the border.
     if (aspect_ && aspect_->height > 0) {
@@ -859,7 +902,19 @@ void QuickPlayerController::raise() {
 void QuickPlayerController::hoverScrubber(std::optional<double> fraction) {
     if (closing_) return;
     model_->hoverFraction = fraction;
-    if (fraction && model_->duration.get() > 0) {
+    double duration = model_->duration.get();
+    if (fraction && duration > 0) {
+        if (thumbnails_) {
+            double at = *fraction * duration;
+            thumbnails_->image(at, [weak = weak_from_this(), at](QuickThumbnailer::Picture picture) {
+                auto c = weak.lock();
+                if (!c || c->closing_) return;
+                // Kept only while the pointer is still near the moment it shows.
+                auto now = c->model_->hoverFraction.get();
+                if (now && std::abs(*now * c->model_->duration.get() - at) <= hoverImageWindow)
+                    c->model_->hoverImage = picture;
+            });
+        }
         if (*fraction >= 0) hideWork_.cancel();
     } else {
         model_->hoverImage = Glib::RefPtr<Gdk::Texture>();
@@ -870,12 +925,13 @@ void QuickPlayerController::hoverScrubber(std::optional<double> fraction) {
 
 void QuickPlayerController::onTick() {
     refreshPosition();
-    if (playing() && monotonicNow() - lastSave_ > saveEvery) saveResume(false);
-    // A benchmark's or self-check's film is nobody watching.
-    if (playing() && !isBench_ && monotonicNow() - lastLiveStamp_ > liveStampEvery) {
-        lastLiveStamp_ = monotonicNow();
+    // A film open here, even paused, is work the user would lose to an
+    // update's restart; a film at its end is not.
+    if (!isBench_ && !closing_ && !model_->eof.get() && monotonicNow() - lastLive_ > liveEvery) {
+        lastLive_ = monotonicNow();
         OrlenLiveWork::notePlaying();
     }
+    if (playing() && monotonicNow() - lastSave_ > saveEvery) saveResume(false);
 }
 
 void QuickPlayerController::refreshPosition() {
@@ -896,6 +952,30 @@ void QuickPlayerController::refreshPosition() {
                     if (c->model_->controlsVisible.get() || c->model_->hud->has_value())
                         c->model_->position = *position;
                 });
+}
+
+void QuickPlayerController::judgeEnd() {
+    if (!lane_ || !currentURL_ || failed_) return;
+    // The engine keeps the last entry open at its end, and ends a file that
+    // loaded but had nothing to play (cut short after its index) as an
+    // ordinary end, at the length its header gives. What tells is that no
+    // picture or sound was ever decoded.
+    int generation = fileGeneration_;
+    std::string name = displayName(*currentURL_);
+    auto weak = weak_from_this();
+    lane_->read(
+        [](MPVEngine& e) {
+            return e.stringProperty("video-params/pixelformat").has_value() ||
+                   e.stringProperty("audio-params/format").has_value();
+        },
+        [weak, generation, name](bool decoded) {
+            auto c = weak.lock();
+            if (!c || decoded || c->closing_ || c->failed_ || generation != c->fileGeneration_ || !c->model_->eof.get())
+                return;
+            c->mark("end of a file that never played");
+            if (c->services_.countFailure) c->services_.countFailure("playback-error");
+            c->fail(QuickEndJudge::playFailure(name));
+        });
 }
 
 // Tracks, subtitles, chapters and Float on Top.
@@ -990,6 +1070,42 @@ void QuickPlayerController::setTitle(const std::filesystem::path& file) {
     std::string name = titleFor(file);
     model_->title = name;
     window_->set_title(name);
+    thumbnails_ = std::make_unique<QuickThumbnailer>(file);
+}
+
+namespace {
+
+// The C++ type of a widget when it has a wrapper, else its GType's name.
+std::string widgetTypeName(GtkWidget* widget) {
+    if (auto* object = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget))) {
+        int status = 0;
+        const char* mangled = typeid(*object).name();
+        char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+        std::string name = status == 0 && plain ? plain : mangled;
+        std::free(plain);
+        return name;
+    }
+    return G_OBJECT_TYPE_NAME(widget);
+}
+
+void logWidget(GtkWidget* widget, int depth, const std::function<void(const std::string&)>& mark) {
+    char alpha[32];
+    std::snprintf(alpha, sizeof alpha, "%g", gtk_widget_get_opacity(widget));
+    // GTK draws without layers: each widget is drawn into its parent's
+    // render nodes, so there is no layer, depth or sublayer to name.
+    mark("view " + std::string(2 * depth, ' ') + widgetTypeName(widget) + " frame=" +
+         std::to_string(gtk_widget_get_width(widget)) + "x" + std::to_string(gtk_widget_get_height(widget)) +
+         " hidden=" + (gtk_widget_get_visible(widget) ? "false" : "true") + " alpha=" + alpha +
+         " layer=- z=- sublayers=0");
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        logWidget(child, depth + 1, mark);
+}
+
+}  // namespace
+
+void QuickPlayerController::logViewTree() {
+    if (closing_) return;
+    logWidget(GTK_WIDGET(window_->gobj()), 0, [this](const std::string& line) { mark(line); });
 }
 
 // Resume points.
@@ -1047,6 +1163,7 @@ void QuickPlayerController::shutDown() {
     hideWork_.cancel();
     hudWork_.cancel();
     resumeWork_.cancel();
+    viewTreeWork_.cancel();
     if (sleep_) sleep_->release();
     if (lane_) lane_->run([](MPVEngine& e) { e.pause(true); });
     if (session_) session_->detach();

@@ -34,6 +34,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
+#include "OrlenApp/QuickPlayer/QuickThumbnailer.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "OrlenApp/QuickPlayer/QuickWindowFit.hpp"
 #include "Platform/Environment.hpp"
@@ -54,9 +55,13 @@ public:
     static constexpr double tickInterval = 0.25;
     static constexpr double resumeNoteSeconds = 7;
     static constexpr double saveEvery = 5;
-    // A playing film tells the updater and idle quit that the hub is in use,
-    // at most this often.
-    static constexpr double liveStampEvery = 10;
+    // A film open in a player counts as live work, stamped at most this often.
+    static constexpr double liveEvery = 10;
+    // The view-tree log (ORLEN_QUICK_VIEWTREE) comes this long after the
+    // first playback restart.
+    static constexpr double viewTreeDelay = 0.5;
+    // A hover picture is kept only while the pointer is this close to it.
+    static constexpr double hoverImageWindow = 6;
     static constexpr const char* volumeKey = "orlen.quick.volume";
     static constexpr const char* startFailure = "Orlen could not start its player.";
     static constexpr const char* drawFailure = "Orlen couldn't draw this film.";
@@ -157,9 +162,14 @@ public:
     void saveResume(bool force);
     std::optional<std::string> resumeIdentity(const std::optional<std::filesystem::path>& file) const;
 
-    // One turn of the 0.25 s tick: the position read and, while playing, a
-    // resume save at most every 5 s.
+    // One turn of the 0.25 s tick: the position read, the live-work stamp
+    // (every 10 s unless at the end) and, while playing, a resume save at
+    // most every 5 s.
     void onTick();
+    // The window's widget tree in the timing log, one line a widget.
+    void logViewTree();
+    // The current file's hover pictures; none before a file has loaded.
+    QuickThumbnailer* thumbnails() { return thumbnails_.get(); }
     bool claimsNowPlaying() const override;
     bool closing() const override { return closing_; }
     bool failed() const { return failed_; }
@@ -201,12 +211,17 @@ private:
     void setPointerHidden(bool hidden);
     void liftSubtitles(bool up);
     void refreshPosition();
+    // At the end of a file: one that never decoded a picture or a sound
+    // failed (it was cut short after its index).
+    void judgeEnd();
     void setTracks(const std::vector<Track>& tracks);
     void setTitle(const std::filesystem::path& file);
     void noteResume(double seconds);
     void updateSleep();
     void mapped();
-    void applySize();
+    // The window's size and resize aspect from `frame_`; `refitted`: a new
+    // fit, which resizes a window already on screen.
+    void applySize(bool refitted = false);
     void mark(const std::string& line);
     bool playing() const;
     QuickFrame workArea() const;
@@ -241,6 +256,10 @@ private:
     bool headless_ = false;
     bool undrawn_ = false;
     bool shown_ = false;
+    bool laidOut_ = false;  // laid out once since it was mapped
+    bool resizePending_ = false;  // a resize of ours the surface has not answered yet
+    std::pair<int, int> resizeTarget_;  // its surface size
+    int resizeTries_ = 0;
     bool firstFrame_ = false;
     bool closing_ = false;
     bool failed_ = false;
@@ -253,7 +272,10 @@ private:
     std::optional<std::filesystem::path> currentURL_;
     MainQueue::Timer showFallback_, tick_, hideWork_, hudWork_, resumeWork_;
     double lastSave_ = -1e9;  // monotonic seconds
-    double lastLiveStamp_ = -1e9;  // monotonic seconds
+    double lastLive_ = -1e9;  // monotonic seconds
+    bool viewTree_ = false;   // ORLEN_QUICK_VIEWTREE set
+    MainQueue::Timer viewTreeWork_;
+    std::unique_ptr<QuickThumbnailer> thumbnails_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
 };
 

@@ -1,7 +1,9 @@
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -9,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <gdk/x11/gdkx.h>
 
 namespace orlen::QuickX11Window {
@@ -67,10 +70,61 @@ bool isAbove(Gtk::Window& window) {
     return found;
 }
 
+namespace {
+
+// The desktop's work area (_NET_WORKAREA of the current desktop), when the
+// window manager publishes one.
+std::optional<QuickFrame> desktopWorkArea(Display* display) {
+    ::Window root = DefaultRootWindow(display);
+    auto read = [&](const char* name, unsigned long length) {
+        std::vector<long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, root, XInternAtom(display, name, False), 0, static_cast<long>(length), False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            if (format == 32) values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+            XFree(data);
+        }
+        return values;
+    };
+    auto current = read("_NET_CURRENT_DESKTOP", 1);
+    std::size_t desktop = current.empty() ? 0 : static_cast<std::size_t>(current[0]);
+    auto areas = read("_NET_WORKAREA", 4 * (desktop + 1));
+    if (areas.size() < 4 * (desktop + 1)) return std::nullopt;
+    const long* a = &areas[4 * desktop];
+    return QuickFrame{double(a[0]), double(a[1]), double(a[2]), double(a[3])};
+}
+
+QuickFrame intersect(const QuickFrame& a, const QuickFrame& b) {
+    double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    double right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= x || bottom <= y) return a;
+    return {x, y, right - x, bottom - y};
+}
+
+}  // namespace
+
 std::vector<QuickPlacement::Monitor> monitors() {
     std::vector<QuickPlacement::Monitor> out;
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) return out;
+    // RandR's monitors as the server has them now: GDK keeps its list from
+    // its last screen change, and monitors set by `xrandr --setmonitor`
+    // (one wide screen split in two) never reach it.
+    Display* x11 = gdk_x11_display_get_xdisplay(display);
+    int count = 0;
+    if (XRRMonitorInfo* list = XRRGetMonitors(x11, DefaultRootWindow(x11), True, &count)) {
+        auto area = desktopWorkArea(x11);
+        for (int i = 0; i < count; ++i) {
+            QuickFrame g{double(list[i].x), double(list[i].y), double(list[i].width), double(list[i].height)};
+            out.push_back({g, area ? intersect(g, *area) : g, list[i].primary != 0});
+        }
+        XRRFreeMonitors(list);
+        if (!out.empty()) return out;
+    }
     GListModel* list = gdk_display_get_monitors(display);
     GdkMonitor* primary = gdk_x11_display_get_primary_monitor(display);
     for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
@@ -102,6 +156,15 @@ bool moveTo(Gtk::Window& window, double x, double y) {
     if (!surface) return false;
     Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
     XMoveWindow(display, gdk_x11_surface_get_xid(surface), static_cast<int>(x), static_cast<int>(y));
+    XFlush(display);
+    return true;
+}
+
+bool resizeTo(Gtk::Window& window, int width, int height) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface || width < 1 || height < 1) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    XResizeWindow(display, gdk_x11_surface_get_xid(surface), static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(display);
     return true;
 }

@@ -29,6 +29,9 @@ std::optional<QuickPlacement::Point> pointer();
 // Moves a mapped window's top-left corner to (x, y) of the screen; false
 // without an X11 window.
 bool moveTo(Gtk::Window& window, double x, double y);
+// Resizes a mapped window's surface (GTK 4 takes a new default size only
+// before the window is first shown); false without an X11 window.
+bool resizeTo(Gtk::Window& window, int width, int height);
 // Puts a mapped window below the others (the window manager restacks its
 // frame); false without an X11 window.
 bool lower(Gtk::Window& window);
