@@ -65,10 +65,12 @@ QueueState Ledger::queue(LedgerRules rules) const {
     tickNodes.reserve(slots.prefs.size());
     auto wrongType = [&](const std::string& key) { state.diagnostics.push_back("wrong value type for " + key); };
 
-    // Visited in the order the ops are held, which walks memory forwards.
-    std::vector<std::uint32_t> prefSlots = slots.prefs;
-    std::sort(prefSlots.begin(), prefSlots.end());
-    for (std::uint32_t slot : prefSlots) {
+    // Visited in the order the ops are held, which walks memory forwards: the
+    // winners are marked by slot and the marks read in order.
+    std::vector<char> winning(held_.size(), 0);
+    for (std::uint32_t slot : slots.prefs) winning[slot] = 1;
+    for (std::uint32_t slot = 0; slot < winning.size(); ++slot) {
+        if (!winning[slot]) continue;
         const LedgerOp& op = held_[slot].op;
         const std::string& key = *op.key;
         if (!key.starts_with(QueueKey::kPrefix)) continue;
