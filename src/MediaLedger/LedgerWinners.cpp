@@ -39,8 +39,8 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
     auto wanted = [registers](LedgerOpKind kind) {
         switch (kind) {
         case LedgerOpKind::follow:
-        case LedgerOpKind::unfollow:
-        case LedgerOpKind::seen: return (registers & shows) != 0;
+        case LedgerOpKind::unfollow: return (registers & shows) != 0;
+        case LedgerOpKind::seen: return (registers & (shows | watermarks)) != 0;
         case LedgerOpKind::watch: return (registers & watches) != 0;
         case LedgerOpKind::reorder: return (registers & order) != 0;
         case LedgerOpKind::pref: return (registers & preferences) != 0;
@@ -59,9 +59,11 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
             break;
         case LedgerOpKind::seen:
             if (!op.show) break;
-            offer(seenAny, *op.show, slot);
+            if (registers & shows) {
+                offer(seenAny, *op.show, slot);
+                if (op.url) offer(seenURL, *op.show, slot);
+            }
             if (op.s || op.e) offer(seenEpisode, *op.show, slot);
-            if (op.url) offer(seenURL, *op.show, slot);
             break;
         case LedgerOpKind::watch: {
             if (!op.channel || !op.key || !op.day || !op.seconds) break;

@@ -23,22 +23,54 @@ std::vector<EpisodeKey> regularSorted(const std::vector<EpisodeKey>& episodes) {
 }  // namespace
 
 QueueState Ledger::queue(LedgerRules rules) const {
-    WinnerSlots slots(*this, rules, WinnerSlots::shows | WinnerSlots::preferences);
+    WinnerSlots slots(*this, rules, WinnerSlots::watermarks | WinnerSlots::preferences);
     QueueState state;
     state.rule = rules.episodeTicks;
 
-    struct FilmParts {
-        std::optional<FilmSeed> seed;
-        const LedgerOp* in = nullptr;
-        bool watched = false;
+    // The pieces of each film and the readable ticks are gathered flat and
+    // sorted once; the maps are then filled in key order, each insertion at
+    // the end.
+    // What the walk reads of a film's op, so that joining a film's pieces
+    // does not reach back into the ledger: a flag with its `at`, or the
+    // index of a readable seed in `seeds` (kNone when it did not read).
+    struct FilmPiece {
+        std::int64_t id;
+        QueueKey::Parsed::Kind kind;
+        bool flag;
+        std::uint32_t seed;
+        std::int64_t at;
+        bool operator<(const FilmPiece& o) const { return id < o.id; }
     };
-    std::map<std::int64_t, FilmParts> films;
+    std::vector<FilmSeed> seeds;
+    struct TickPiece {
+        std::int64_t show;
+        EpisodeKey episode;
+        std::uint32_t tick;  // index in `tickNodes`
+        bool operator<(const TickPiece& o) const {
+            if (show != o.show) return show < o.show;
+            if (episode.season != o.episode.season) return episode.season < o.episode.season;
+            return episode.number < o.episode.number;
+        }
+    };
+    std::vector<FilmPiece> filmPieces;
+    std::vector<TickPiece> tickPieces;
+    // Each tick's map node is made while the walk goes through the ops in
+    // memory order (a walk in episode order would reach them all over the
+    // ledger) and linked into its show's map afterwards, without a copy.
+    using TickMap = std::map<EpisodeKey, EpisodeProgress::Tick>;
+    TickMap maker;
+    std::vector<TickMap::node_type> tickNodes;
+    filmPieces.reserve(slots.prefs.size());
+    tickPieces.reserve(slots.prefs.size());
+    tickNodes.reserve(slots.prefs.size());
     auto wrongType = [&](const std::string& key) { state.diagnostics.push_back("wrong value type for " + key); };
 
-    // Visited in the order the ops are held, which walks memory forwards.
-    std::vector<std::uint32_t> prefSlots = slots.prefs;
-    std::sort(prefSlots.begin(), prefSlots.end());
-    for (std::uint32_t slot : prefSlots) {
+    // Visited in the order the ops are held, which walks memory forwards: the
+    // winners are marked by slot and the marks read in order.
+    std::vector<char> winning(held_.size(), 0);
+    for (std::uint32_t slot : slots.prefs) winning[slot] = 1;
+    for (std::uint32_t slot = 0; slot < winning.size(); ++slot) {
+        if (!winning[slot]) continue;
         const LedgerOp& op = held_[slot].op;
         const std::string& key = *op.key;
         if (!key.starts_with(QueueKey::kPrefix)) continue;
@@ -47,54 +79,82 @@ QueueState Ledger::queue(LedgerRules rules) const {
             state.diagnostics.push_back("unreadable queue key " + key);
             continue;
         }
-        const bool* flag = op.value ? op.value->asBool() : nullptr;
+        const bool isFlag = op.value && op.value->asBool();
         switch (parsed->kind) {
-        case QueueKey::Parsed::Kind::filmSeed:
+        case QueueKey::Parsed::Kind::filmSeed: {
             if (!op.value || !op.value->asString()) {
-                wrongType(key);
-            } else if (auto seed = FilmSeed::readable(op.value)) {
-                films[parsed->id].seed = std::move(seed);
-            } else {
-                state.diagnostics.push_back("unreadable film seed for " + key);
-            }
-            break;
-        case QueueKey::Parsed::Kind::filmIn:
-            if (!flag) wrongType(key);
-            else films[parsed->id].in = &op;
-            break;
-        case QueueKey::Parsed::Kind::filmWatched:
-            if (!flag) wrongType(key);
-            else films[parsed->id].watched = *flag;
-            break;
-        case QueueKey::Parsed::Kind::episode:
-            if (!flag) {
                 wrongType(key);
                 break;
             }
-            EpisodeProgress& show = state.progress[parsed->id];
-            show.tmdbTVID = parsed->id;
-            show.rule = rules.episodeTicks;
-            show.ticks.try_emplace(parsed->episode, EpisodeProgress::Tick{*flag, op});  // one winner per key
+            std::uint32_t index = SlotTable::kNone;
+            if (auto seed = FilmSeed::readable(op.value)) {
+                index = static_cast<std::uint32_t>(seeds.size());
+                seeds.push_back(std::move(*seed));
+            } else {
+                state.diagnostics.push_back("unreadable film seed for " + key);
+            }
+            filmPieces.push_back({parsed->id, parsed->kind, false, index, op.at});
+            break;
+        }
+        case QueueKey::Parsed::Kind::filmIn:
+        case QueueKey::Parsed::Kind::filmWatched:
+            if (!isFlag) wrongType(key);
+            else filmPieces.push_back({parsed->id, parsed->kind, *op.value->asBool(), SlotTable::kNone, op.at});
+            break;
+        case QueueKey::Parsed::Kind::episode:
+            if (!isFlag) {
+                wrongType(key);
+                break;
+            }
+            tickPieces.push_back({parsed->id, parsed->episode, static_cast<std::uint32_t>(tickNodes.size())});
+            tickNodes.push_back(
+                maker.extract(maker.emplace(std::piecewise_construct, std::forward_as_tuple(parsed->episode),
+                                            std::forward_as_tuple(*op.value->asBool(), op))
+                                  .first));
             break;
         }
     }
 
-    for (auto& [id, parts] : films) {
-        if (!parts.in) continue;  // a seed or watched flag alone is no queue entry
-        if (!parts.seed) {
+    // One winner per key, so a film has at most one piece of each kind.
+    std::sort(filmPieces.begin(), filmPieces.end());
+    for (std::size_t i = 0; i < filmPieces.size();) {
+        const std::int64_t id = filmPieces[i].id;
+        std::uint32_t seed = SlotTable::kNone;
+        const FilmPiece* in = nullptr;
+        bool watched = false;
+        for (; i < filmPieces.size() && filmPieces[i].id == id; ++i) {
+            const FilmPiece& piece = filmPieces[i];
+            switch (piece.kind) {
+            case QueueKey::Parsed::Kind::filmSeed: seed = piece.seed; break;
+            case QueueKey::Parsed::Kind::filmIn: in = &piece; break;
+            case QueueKey::Parsed::Kind::filmWatched: watched = piece.flag; break;
+            case QueueKey::Parsed::Kind::episode: break;
+            }
+        }
+        if (!in) continue;  // a seed or watched flag alone is no queue entry
+        if (seed == SlotTable::kNone) {
             state.diagnostics.push_back("film " + std::to_string(id) + " is in the queue with no readable seed");
             continue;
         }
-        state.films.emplace_hint(state.films.end(), id,
-                                 QueueFilm{id, std::move(*parts.seed), *parts.in->value->asBool(), parts.watched,
-                                           parts.in->at});
+        state.films.emplace_hint(state.films.end(), id, QueueFilm{id, std::move(seeds[seed]), in->flag, watched, in->at});
     }
 
-    for (const auto& [show, slot] : slots.seenEpisode) {
-        if (show < 1) continue;
+    std::sort(tickPieces.begin(), tickPieces.end());
+    EpisodeProgress* show = nullptr;
+    for (const TickPiece& piece : tickPieces) {
+        if (!show || show->tmdbTVID != piece.show) {
+            show = &state.progress.emplace_hint(state.progress.end(), piece.show, EpisodeProgress{})->second;
+            show->tmdbTVID = piece.show;
+            show->rule = rules.episodeTicks;
+        }
+        show->ticks.insert(show->ticks.end(), std::move(tickNodes[piece.tick]));
+    }
+
+    for (const auto& [id, slot] : slots.seenEpisode) {
+        if (id < 1) continue;
         const LedgerOp& op = held_[slot].op;
-        EpisodeProgress& progress = state.progress[show];
-        progress.tmdbTVID = show;
+        EpisodeProgress& progress = state.progress[id];
+        progress.tmdbTVID = id;
         progress.rule = rules.episodeTicks;
         progress.watermark = EpisodeProgress::Watermark{EpisodeKey{op.s.value_or(0), op.e.value_or(0)}, op};
     }

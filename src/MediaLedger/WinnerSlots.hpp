@@ -39,6 +39,8 @@ struct WinnerSlots {
         order = 4,  // reorder
         preferences = 8,
         all = 15,
+        // Only seenEpisode of the show registers (contained in `shows`).
+        watermarks = 16,
     };
 
     explicit WinnerSlots(const Ledger& ledger, LedgerRules rules = {}, std::uint8_t registers = all);
