@@ -109,7 +109,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
             tickPieces.push_back({parsed->id, parsed->episode, static_cast<std::uint32_t>(tickNodes.size())});
             tickNodes.push_back(
                 maker.extract(maker.emplace(std::piecewise_construct, std::forward_as_tuple(parsed->episode),
-                                            std::forward_as_tuple(*op.value->asBool(), op))
+                                            std::forward_as_tuple(EpisodeProgress::Tick{*op.value->asBool(), op}))
                                   .first));
             break;
         }
