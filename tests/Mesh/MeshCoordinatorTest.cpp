@@ -298,7 +298,11 @@ TEST(MeshCoordinator, WithdrawnFoldersAndDeletedFilesAreNoLongerOffered) {
     // The rows stay in the library file (names survive an unplugged drive);
     // the count shows what is served.
     EXPECT_EQ(h.mesh->store()->list(100)->size(), 3u);
-    EXPECT_EQ(std::get<Status::Serving>(h.mesh->status->value).items, 1);
+    // The new serving's enrichment run may still be telling its progress.
+    ASSERT_TRUE(MainQueue::runUntil([&] {
+        auto* serving = std::get_if<Status::Serving>(&h.mesh->status->value);
+        return serving && serving->items == 1;
+    }, 30));
     EXPECT_TRUE(h.mesh->sweepTimerActive());
 
     // Named by hand while withdrawn, then shared again: the name is back.
