@@ -27,17 +27,12 @@
 #include "Mesh/WatchProgress.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
-#include "support/QuietMesh.hpp"
+#include "ProbeComputer.hpp"
 
 using namespace orlen;
+using test::probe::joined;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
-    return out;
-}
 
 struct PrintingShell : MeshShell {
     std::string own;
@@ -81,10 +76,7 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = argv[2];
     bool timedSweep = std::string(argv[3]) == "sweep";
     double seconds = timedSweep ? 60 : std::stod(argv[3]);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    test::probe::holdStop();
 
     std::filesystem::create_directories(folder / "support");
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
@@ -93,18 +85,9 @@ int main(int argc, char** argv) {
     PrintingShell shell;
     test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
-    MeshCoordinator::Setup setup;
-    setup.defaults = &defaults;
-    setup.environment = {};
-    setup.support = folder / "support";
-    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
-    setup.computerName = [name] { return name; };
-    setup.sweepInterval = 3;
     // The enrichment run after the start: no film service, MusicBrainz on a
     // closed loopback port; nothing leaves the namespace.
-    setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
-    setup.makeBrainz = test::closedMusicBrainz;
+    auto setup = test::probe::computerSetup(name, folder, defaults);
     MeshCoordinator mesh(shell, nothing.all(), setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());
@@ -132,9 +115,7 @@ int main(int argc, char** argv) {
     while (waited < seconds) {
         MainQueue::runFor(0.1);
         waited += 0.1;
-        sigset_t pending;
-        sigpending(&pending);
-        if (sigismember(&pending, SIGTERM)) break;
+        if (test::probe::stopAsked()) break;
         for (const auto& item : MeshClient::unified(shell.reachable)) {
             if (item.peer == shell.own || ranged.contains(item.peer)) continue;
             ranged.insert(item.peer);

@@ -29,39 +29,19 @@
 #include "support/FakeCatalogue.hpp"
 #include "support/QuietMesh.hpp"
 #include "support/PatternPNG.hpp"
+#include "ProbeComputer.hpp"
 
 using namespace orlen;
-
-namespace {
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
-    return out;
-}
-
-bool stopAsked() {
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGTERM);
-}
-
-}  // namespace
+using test::probe::joined;
+using test::probe::say;
+using test::probe::stopAsked;
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
     const std::string name = argv[1];
     const std::filesystem::path folder = argv[2];
     const double seconds = std::stod(argv[3]);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    test::probe::holdStop();
     if (!gtk_init_check()) {
         say("no display");
         return 1;
@@ -79,16 +59,8 @@ int main(int argc, char** argv) {
     OrlenLocalNetwork::allow(defaults);
     test::QuietShell shell;
     test::NoNeighbours nothing;
-    MeshCoordinator::Setup setup;
-    setup.defaults = &defaults;
-    setup.environment = {};
-    setup.support = folder / "support";
-    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
-    setup.computerName = [name] { return name; };
-    setup.sweepInterval = 3;
+    auto setup = test::probe::computerSetup(name, folder, defaults);
     setup.makeTMDB = [&] { return test::tmdbOf(catalogue, cooldown); };
-    setup.makeBrainz = test::closedMusicBrainz;
     MeshCoordinator mesh(shell, nothing.all(), setup);
     mesh.start();
     if (!MainQueue::runUntil(

@@ -33,22 +33,14 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "support/QuietMesh.hpp"
+#include "ProbeComputer.hpp"
 
 using namespace orlen;
+using test::probe::joined;
+using test::probe::say;
+using test::probe::stopAsked;
 
 namespace {
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
-    return out;
-}
 
 // The coordinator's publications written into the shell state, as the
 // application's binding does.
@@ -82,12 +74,6 @@ void shoot(Gtk::Widget& widget, const std::string& png) {
     g_object_unref(paintable);
 }
 
-bool stopAsked() {
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGTERM);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,10 +81,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     const std::filesystem::path folder = argv[2];
     const std::string peer = argv[3];
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    test::probe::holdStop();
     if (!gtk_init_check()) {
         say("failed no display");
         return 1;
@@ -113,16 +96,7 @@ int main(int argc, char** argv) {
     StateShell shell(state);
     test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
-    MeshCoordinator::Setup setup;
-    setup.defaults = &defaults;
-    setup.environment = {};
-    setup.support = folder / "support";
-    setup.loadRoots = [&] { return Roots{{(folder / "media").string()}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
-    setup.computerName = [name] { return name; };
-    setup.sweepInterval = 3;
-    setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
-    setup.makeBrainz = test::closedMusicBrainz;
+    auto setup = test::probe::computerSetup(name, folder, defaults);
     MeshCoordinator mesh(shell, nothing.all(), setup);
     progress.connect();
     mesh.start();
