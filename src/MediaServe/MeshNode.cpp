@@ -1,8 +1,11 @@
 #include "MediaServe/MeshNode.hpp"
 
+#include <sys/socket.h>
+
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -261,22 +264,41 @@ private:
         }
         file_ = std::make_shared<const ServedFile>(std::move(*file));
         out_ = std::move(head);
+        sendHead();
+    }
+
+    // Asio has made the socket non-blocking for the read before; set it only
+    // when it has not.
+    void makeNonBlocking() {
+        if (!socket_.native_non_blocking()) {
+            error_code ec;
+            socket_.native_non_blocking(true, ec);
+        }
+    }
+
+    // The head written at once and held back (MSG_MORE) to leave in one
+    // packet with the body's first bytes; what the socket cannot take now is
+    // written when it can.
+    void sendHead() {
+        makeNonBlocking();
+        ssize_t n;
+        do n = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_MORE | MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(out_.size())) return sendBody();
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return close();
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
         auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(out_), [self](error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->sendBody();
-        });
+        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),
+                          [self](error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->sendBody();
+                          });
     }
 
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        // Asio has made the socket non-blocking for the read before; set it
-        // only when it has not.
-        if (!socket_.native_non_blocking()) {
-            error_code ec;
-            socket_.native_non_blocking(true, ec);
-        }
+        makeNonBlocking();
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
