@@ -12,6 +12,7 @@
 #include "Home/SymbolView.hpp"
 #include "I18n/Normalization.hpp"
 #include "I18n/WhiteSpace.hpp"
+#include "Library/VisibleRowsBox.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 
@@ -355,7 +356,7 @@ void AttentionView::rebuildContent() {
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_overlay_scrolling(false);
     scroller->set_vexpand(true);
-    list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    list_ = Gtk::make_managed<VisibleRowsBox>(scroller->get_vadjustment());
     scroller->set_child(*list_);
     content_->append(*scroller);
     syncList();
@@ -436,6 +437,14 @@ std::vector<std::string> AttentionView::shownOrder() const {
     std::vector<std::string> out;
     if (!list_) return out;
     for (const auto* child = list_->get_first_child(); child; child = child->get_next_sibling())
+        if (auto it = cells_.find(const_cast<Gtk::Widget*>(child)); it != cells_.end()) out.push_back(it->second->path);
+    return out;
+}
+
+std::vector<std::string> AttentionView::drawnRows() const {
+    std::vector<std::string> out;
+    if (!list_) return out;
+    for (const auto* child : list_->drawn())
         if (auto it = cells_.find(const_cast<Gtk::Widget*>(child)); it != cells_.end()) out.push_back(it->second->path);
     return out;
 }

@@ -29,6 +29,8 @@
 
 namespace orlen {
 
+class VisibleRowsBox;
+
 class AttentionView : public Gtk::Box {
 public:
     static constexpr int width = 620;
@@ -80,6 +82,9 @@ public:
     bool complete() const;
     // The paths of the made rows, top to bottom.
     std::vector<std::string> shownOrder() const;
+    // The paths of the rows the last frame drew: those showing through the
+    // list's view, not the whole list.
+    std::vector<std::string> drawnRows() const;
     Gtk::Entry* entry(const std::string& path);
     Gtk::Button* findButton(const std::string& path);
     Gtk::Button* saveButton(const std::string& path);
@@ -163,7 +168,7 @@ private:
     // The rows made so far, by path and by their root widget.
     std::map<std::string, RowWidgets*> widgets_;
     std::map<Gtk::Widget*, std::unique_ptr<RowWidgets>> cells_;
-    Gtk::Box* list_ = nullptr;
+    VisibleRowsBox* list_ = nullptr;
     sigc::connection building_;
     sigc::connection appearance_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);

@@ -12,6 +12,7 @@
 
 #include "../../Mesh/NamingFixture.hpp"
 #include "Library/AttentionView.hpp"
+#include "Library/VisibleRowsBox.hpp"
 #include "../LibraryFixture.hpp"
 #include "Platform/Appearance.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
@@ -266,6 +267,53 @@ TEST_F(AttentionViewTest, ALongListIsMadeOnceAndKeptInStep) {
     EXPECT_EQ(s.shownOrder(), order());
     EXPECT_EQ(s.entry(typed), kept);
     EXPECT_EQ(s.madeRows(), 39u);
+}
+
+// Only the rows showing through the list's view are drawn; moving the focus
+// down the list scrolls it, and the rows it reaches are the ones drawn then.
+TEST_F(AttentionViewTest, ALongListDrawsOnlyTheRowsInView) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("clip-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mkv");
+    start(names);
+    auto& s = show();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return s.complete(); }, 30));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()), 2));
+    const std::string first = s.rows().front().path, last = s.rows().back().path;
+    auto drawn = s.drawnRows();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), first);
+    EXPECT_LT(drawn.size(), 10u);
+
+    ASSERT_TRUE(s.entry(last)->grab_focus());
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+            drawn = s.drawnRows();
+            return !drawn.empty() && drawn.back() == last;
+        },
+        10));
+    EXPECT_NE(drawn.front(), first);
+    EXPECT_LT(drawn.size(), 10u);
+    shot("attention-scrolled-to-end");
+}
+
+// Which rows count as showing: those overlapping the view, or within the
+// bleed of its edges.
+TEST(AttentionViewRules, RowsInView) {
+    const double bleed = VisibleRowsBox::bleed;
+    struct Case {
+        double top, height;
+        bool shows;
+    } cases[] = {
+        {1000, 100, true},                        // inside the view
+        {1000 - 100 - bleed - 1, 100, false},     // above it, past the bleed
+        {1000 - 100 - bleed + 1, 100, true},      // above it, within the bleed
+        {960, 100, true},                         // across its top edge
+        {1400, 100, true},                        // across its bottom edge
+        {1500 + bleed - 1, 100, true},            // below it, within the bleed
+        {1500 + bleed + 1, 100, false},           // below it, past the bleed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VisibleRowsBox::shows(c.top, c.height, 1000, 500), c.shows) << c.top;
 }
 
 TEST_F(AttentionViewTest, UseThisNameStoresTheTitleOrShowsWhyNot) {
