@@ -1,7 +1,5 @@
 #include "MediaServe/MeshNode.hpp"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -281,11 +279,9 @@ private:
     // written when it can.
     void sendHead() {
         makeNonBlocking();
-        ssize_t n;
-        do n = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_MORE | MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        if (n == static_cast<ssize_t>(out_.size())) return sendBody();
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return close();
+        const std::int64_t n = ServedFile::sendLeading(socket_.native_handle(), out_);
+        if (n == static_cast<std::int64_t>(out_.size())) return sendBody();
+        if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),

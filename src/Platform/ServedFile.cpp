@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t cou
             }
         }
         return -error;
+    }
+}
+
+std::int64_t ServedFile::sendLeading(int socket, std::string_view bytes) {
+    while (true) {
+        ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_MORE | MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno != EINTR) return -errno;
     }
 }
 

@@ -31,6 +31,10 @@ public:
     // (-EPIPE when the peer has gone, on a thread that called
     // holdBrokenPipes; sendfile has no MSG_NOSIGNAL).
     std::int64_t sendTo(int socket, std::int64_t offset, std::size_t count) const;
+    // Writes what goes before a body (a reply's head) on a non-blocking
+    // socket, held back to leave in one packet with the body's first bytes:
+    // the count written, or -errno (-EAGAIN when the socket takes nothing now).
+    static std::int64_t sendLeading(int socket, std::string_view bytes);
     // Blocks SIGPIPE on the calling thread, so that a send to a peer that hung
     // up is an error for this thread instead of the end of the process. For
     // threads that run sendTo; sendTo takes the held signal back.
