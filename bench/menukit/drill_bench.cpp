@@ -1,6 +1,11 @@
 // A context menu's drill into a 30-row submenu: from the key that opens it to
 // the first frame presented after the popup's refit, beside the same drill in
-// the toolkit's Gtk::PopoverMenu (a submenu of 30 items).
+// the toolkit's Gtk::PopoverMenu (a submenu of 30 items). Each figure comes
+// with where its time went: the wait for the frame clock's next frame, the
+// presented frame's paint (after a resize the whole surface is painted and
+// sent to the display), how many frames it took and how tall the popup was.
+// The toolkit's menu shows the submenu first at the old size and then slides
+// and grows to it; the frame where it has grown is measured too.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,28 +36,63 @@ namespace {
 
 bool spin(const std::function<bool()>& done) { return MainQueue::runUntil(done, 10); }
 
-// Milliseconds from `act` to the first frame `widget`'s clock presents once
-// `ready` holds.
-double toPresentedFrame(GtkWidget* widget, const std::function<void()>& act, const std::function<bool()>& ready) {
-    GdkFrameClock* clock = gdk_surface_get_frame_clock(gtk_native_get_surface(gtk_widget_get_native(widget)));
+// One measured change: from `act` to the first frame `widget`'s clock presents
+// once `ready` holds, with what that frame spent where.
+struct Presented {
+    double ms = 0;          // act to the end of the presented frame's paint
+    double waitMs = 0;      // act's end to the start of the first frame after it
+    double paintMs = 0;     // the presented frame, from its layout's end to its paint's end
+    int frames = 0;         // frames painted from act to the presented one, both ends counted
+    int surfaceHeight = 0;  // the popup's surface as presented
+};
+
+Presented toPresentedFrame(GtkWidget* widget, const std::function<void()>& act, const std::function<bool()>& ready) {
+    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
+    GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
     struct State {
         const std::function<bool()>* ready;
-        bool done = false;
-        Clock::time_point at;
-    } state{&ready};
-    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](State* s) {
-                                                  if (!s->done && (*s->ready)()) {
-                                                      s->done = true;
-                                                      s->at = Clock::now();
-                                                  }
-                                              }),
-                                              &state);
+        GdkSurface* surface;
+        bool done = false, acted = false;
+        int frames = 0;
+        Clock::time_point actEnd, frameStart, layoutEnd, paintEnd, at;
+        Presented out;
+    } state{&ready, surface};
+    const std::vector<gulong> handlers{
+        g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](State* s) {
+                                     if (s->done || !s->acted) return;
+                                     s->frameStart = Clock::now();
+                                     if (s->frames == 0) s->out.waitMs = orlen::bench::elapsedMs(s->actEnd, s->frameStart);
+                                 }),
+                                 &state),
+        g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](State* s) { s->layoutEnd = Clock::now(); }), &state),
+        g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](State* s) { s->paintEnd = Clock::now(); }), &state),
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](State* s) {
+                                     if (s->done || !s->acted) return;
+                                     ++s->frames;
+                                     if (!(*s->ready)()) return;
+                                     s->done = true;
+                                     s->at = Clock::now();
+                                     s->out.frames = s->frames;
+                                     s->out.paintMs = orlen::bench::elapsedMs(s->layoutEnd, s->paintEnd);
+                                     s->out.surfaceHeight = gdk_surface_get_height(s->surface);
+                                 }),
+                                 &state)};
     const auto start = Clock::now();
     act();
+    state.actEnd = Clock::now();
+    state.acted = true;
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     spin([&] { return state.done; });
-    g_signal_handler_disconnect(clock, handler);
-    return orlen::bench::elapsedMs(start, state.at);
+    for (gulong h : handlers) g_signal_handler_disconnect(clock, h);
+    state.out.ms = orlen::bench::elapsedMs(start, state.at);
+    return state.out;
+}
+
+GtkWidget* findType(GtkWidget* w, const char* type) {
+    if (g_strcmp0(G_OBJECT_TYPE_NAME(w), type) == 0) return w;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+        if (GtkWidget* f = findType(c, type)) return f;
+    return nullptr;
 }
 
 GtkWidget* findModelButton(GtkWidget* w, const char* label) {
@@ -106,7 +146,8 @@ int main(int argc, char** argv) {
     spin([&] { return peer.get_width() > 0; });
     MainQueue::runFor(0.3);
 
-    std::vector<double> kit, stock, work;
+    std::vector<Presented> kit, stock, stockRefitted;
+    std::vector<double> work;
     for (int i = 0; i < rounds + 2; ++i) {
         qx::QXContextMenu::show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
         spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
@@ -116,7 +157,7 @@ int main(int argc, char** argv) {
         auto* drill = dynamic_cast<qx::QXDrillList*>(&frame->content());
         const int before = drill->refits();
         double workMs = 0;
-        const double kitMs = toPresentedFrame(
+        const Presented kitFrame = toPresentedFrame(
             GTK_WIDGET(popover->gobj()),
             [&] {
                 const auto t = Clock::now();
@@ -128,28 +169,60 @@ int main(int argc, char** argv) {
         qx::QXPopupPresenter::shared().close(qx::QXPopupClose::dismissed);
         MainQueue::runFor(0.1);
 
-        popoverMenu->popup();
-        spin([&] { return popoverMenu->get_mapped(); });
-        MainQueue::runFor(0.2);
-        GtkWidget* item = findModelButton(GTK_WIDGET(popoverMenu->gobj()), "Subtitles");
-        GtkWidget* firstRow = nullptr;
-        const double stockMs = toPresentedFrame(
-            GTK_WIDGET(popoverMenu->gobj()), [&] { if (item) gtk_widget_activate(item); },
-            [&] {
-                firstRow = findModelButton(GTK_WIDGET(popoverMenu->gobj()), "Subtitle track 1");
-                return firstRow && gtk_widget_get_mapped(firstRow);
-            });
-        popoverMenu->popdown();
-        MainQueue::runFor(0.1);
+        // The toolkit's drill, twice: to the first frame showing the
+        // submenu's rows, and to the frame where its size has followed them
+        // (the end of its sliding, size-interpolating page switch).
+        auto peerDrill = [&](bool refitted) {
+            popoverMenu->popup();
+            spin([&] { return popoverMenu->get_mapped(); });
+            MainQueue::runFor(0.2);
+            GtkWidget* root = GTK_WIDGET(popoverMenu->gobj());
+            GtkWidget* item = findModelButton(root, "Subtitles");
+            auto* stack = GTK_STACK(findType(root, "GtkStack"));
+            const Presented p = toPresentedFrame(
+                root, [&] { if (item) gtk_widget_activate(item); },
+                [&] {
+                    GtkWidget* firstRow = findModelButton(root, "Subtitle track 1");
+                    if (!firstRow || !gtk_widget_get_mapped(firstRow)) return false;
+                    return !refitted || !stack || !gtk_stack_get_transition_running(stack);
+                });
+            popoverMenu->popdown();
+            MainQueue::runFor(0.1);
+            return p;
+        };
+        const Presented stockFrame = peerDrill(false);
+        const Presented stockRefit = peerDrill(true);
         if (i < 2) continue;  // warm-up
-        kit.push_back(kitMs);
+        kit.push_back(kitFrame);
         work.push_back(workMs);
-        stock.push_back(stockMs);
+        stock.push_back(stockFrame);
+        stockRefitted.push_back(stockRefit);
     }
-    std::printf("context_menu_drill_30_frame_median %.1f ms\n", orlen::bench::median(kit));
-    std::printf("context_menu_drill_30_frame_p95 %.1f ms\n", orlen::bench::percentile(kit, 0.95));
+    auto med = [](const std::vector<Presented>& v, auto field) {
+        std::vector<double> x;
+        for (const auto& p : v) x.push_back(static_cast<double>(p.*field));
+        return orlen::bench::median(x);
+    };
+    auto p95 = [](const std::vector<Presented>& v) {
+        std::vector<double> x;
+        for (const auto& p : v) x.push_back(p.ms);
+        return orlen::bench::percentile(x, 0.95);
+    };
+    std::printf("context_menu_drill_30_frame_median %.1f ms\n", med(kit, &Presented::ms));
+    std::printf("context_menu_drill_30_frame_p95 %.1f ms\n", p95(kit));
     std::printf("context_menu_drill_30_work_median %.1f ms\n", orlen::bench::median(work));
-    std::printf("popover_menu_drill_30_frame_median %.1f ms\n", orlen::bench::median(stock));
-    std::printf("popover_menu_drill_30_frame_p95 %.1f ms\n", orlen::bench::percentile(stock, 0.95));
+    std::printf("context_menu_drill_30_wait_median %.1f ms\n", med(kit, &Presented::waitMs));
+    std::printf("context_menu_drill_30_paint_median %.1f ms\n", med(kit, &Presented::paintMs));
+    std::printf("context_menu_drill_30_frames_median %.0f frames\n", med(kit, &Presented::frames));
+    std::printf("context_menu_drill_30_height_median %.0f px\n", med(kit, &Presented::surfaceHeight));
+    std::printf("popover_menu_drill_30_frame_median %.1f ms\n", med(stock, &Presented::ms));
+    std::printf("popover_menu_drill_30_frame_p95 %.1f ms\n", p95(stock));
+    std::printf("popover_menu_drill_30_wait_median %.1f ms\n", med(stock, &Presented::waitMs));
+    std::printf("popover_menu_drill_30_paint_median %.1f ms\n", med(stock, &Presented::paintMs));
+    std::printf("popover_menu_drill_30_frames_median %.0f frames\n", med(stock, &Presented::frames));
+    std::printf("popover_menu_drill_30_height_median %.0f px\n", med(stock, &Presented::surfaceHeight));
+    std::printf("popover_menu_drill_30_refitted_median %.1f ms\n", med(stockRefitted, &Presented::ms));
+    std::printf("popover_menu_drill_30_refitted_frames_median %.0f frames\n", med(stockRefitted, &Presented::frames));
+    std::printf("popover_menu_drill_30_refitted_height_median %.0f px\n", med(stockRefitted, &Presented::surfaceHeight));
     return 0;
 }
