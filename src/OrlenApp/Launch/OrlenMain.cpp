@@ -32,9 +32,17 @@ int OrlenMain::main(int argc, char** argv) {
     return callSystemLibrary(systemWindowEntry, std::move(args));
 }
 
-fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-player/liborlen-app.so"; }
+fs::path OrlenMain::libraryFolder() {
+    // The base library holds this function; the others were built beside it
+    // (each names the one below it as $ORIGIN), wherever the loader found it.
+    if (auto base = SharedLibrary::fileHolding(reinterpret_cast<const void*>(&OrlenMain::libraryFolder)))
+        return base->parent_path();
+    return bundlePath() / "lib/orlen-player";
+}
 
-fs::path OrlenMain::systemLibrary() { return bundlePath() / "lib/orlen-player/liborlen-system.so"; }
+fs::path OrlenMain::applicationLibrary() { return libraryFolder() / "liborlen-app.so"; }
+
+fs::path OrlenMain::systemLibrary() { return libraryFolder() / "liborlen-system.so"; }
 
 namespace {
 

@@ -15,7 +15,10 @@ struct OrlenMain {
     static int main(int argc, char** argv);
     // The install folder this program runs from (the folder above bin/).
     static std::filesystem::path bundlePath();
-    // The windowed application's library: <install>/lib/orlen-player/liborlen-app.so.
+    // The folder of the base library this process loaded (normally
+    // <install>/lib/orlen-player), where the other libraries sit beside it.
+    static std::filesystem::path libraryFolder();
+    // The windowed application's library: liborlen-app.so in libraryFolder().
     static std::filesystem::path applicationLibrary();
     // The entry point the application's library exports.
     static constexpr const char* applicationEntry = "orlen_app_run";
@@ -39,7 +42,7 @@ struct OrlenMain {
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);
 
-    // The system library: <install>/lib/orlen-player/liborlen-system.so, what
+    // The system library: liborlen-system.so in libraryFolder(), what
     // the base needs from curl, ICU, libsecret, SQLite, X11 and udev.
     static std::filesystem::path systemLibrary();
     // Its entries: a launch the gate may hold (the gate, the test-instance
