@@ -41,4 +41,10 @@ void* SharedLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(h
 
 void* SharedLibrary::processSymbol(const char* name) { return name ? ::dlsym(RTLD_DEFAULT, name) : nullptr; }
 
+std::optional<std::filesystem::path> SharedLibrary::fileHolding(const void* address) {
+    Dl_info info{};
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return std::nullopt;
+    return std::filesystem::path(info.dli_fname);
+}
+
 }  // namespace orlen

@@ -26,6 +26,9 @@ public:
     // The address of `name` among the symbols the process has loaded
     // (RTLD_DEFAULT), or nullptr.
     static void* processSymbol(const char* name);
+    // The file of the loaded program or library that holds `address`, as the
+    // loader opened it; nullopt when no loaded object holds it.
+    static std::optional<std::filesystem::path> fileHolding(const void* address);
     // The library stays loaded until the process ends, whatever becomes of
     // this object (for a library whose objects live as long as the process).
     void keepForProcess() { kept_ = true; }

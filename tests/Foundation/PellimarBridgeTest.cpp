@@ -30,8 +30,12 @@ TEST(PellimarBridge, RowsForAQueryAreExactBytes) {
     auto r = player({"--pellimar-rows", "dis", "--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[{\"arg\":\"orlen://channel/disneyplus\",\"icon\":\"play.tv\",\"subtitle\":\"TV\",\"title\":\"Disney+\"}]\n");
-    // The rows come from the preferences and the catalogue alone.
-    for (const char* heavy : {"libgtk", "libwebkit", "liborlen-app.so"})
+    // The rows come from the preferences and the catalogue alone (ranked with
+    // ICU's case rules): neither the window libraries nor the system library
+    // with its network, keyring, database, X11 and device libraries are
+    // mapped for them.
+    for (const char* heavy : {"libgtk", "libwebkit", "liborlen-app.so", "liborlen-system.so", "libcurl", "libsecret",
+                              "libsqlite3", "libX11", "libudev"})
         EXPECT_EQ(r.err.find(heavy), std::string::npos) << heavy << " mapped for the rows";
 
     auto places = player({"--pellimar-rows", "  Home "});

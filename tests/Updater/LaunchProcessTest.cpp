@@ -146,7 +146,8 @@ TEST(LaunchProcess, ACopyInstalledByTheBuildIsGatedAndRelaunched) {
     Installation inst = at(top, top / "home/.local/opt/Orlen Player", "Orlen Player");
     auto made = test::run({ORLEN_CMAKE_COMMAND, "--install", test::binaryDir().string(), "--prefix", inst.bundle.string()}, {}, 300);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
-    for (auto* part : {"bin/orlen-player", "lib/orlen-player/liborlen-base.so", "lib/orlen-player/liborlen-app.so",
+    for (auto* part : {"bin/orlen-player", "lib/orlen-player/liborlen-base.so", "lib/orlen-player/liborlen-system.so",
+                       "lib/orlen-player/liborlen-app.so",
                        "share/orlen-player/bundle.json", "share/orlen-player/feedback.json",
                        "share/orlen-player/Rules", "share/applications/orlen-player.desktop"})
         EXPECT_TRUE(fs::exists(inst.bundle / part)) << part;

@@ -7,19 +7,13 @@
 #include "ChannelKeys/PellimarPack.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
-#include "MediaMetadata/Enricher.hpp"
-#include "MediaMetadata/MetaEvaluation.hpp"
-#include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AppActivation.hpp"
-#include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 #include "Support/SelftestFocusGuard.hpp"
 #include "Support/TestPreferenceShield.hpp"
-
-#include "Updater/QXUpdate.hpp"
 
 namespace orlen {
 
@@ -39,22 +33,6 @@ std::function<std::optional<int>(const Args&, size_t)> pending(const char* reaso
     return [reason](const Args& args, size_t at) -> std::optional<int> {
         return CliDispatch::notMeasured(args[at], reason);
     };
-}
-
-// The title-matching evaluation: the set's report written to the report path.
-int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
-    auto tmdb = Enricher::installedTMDB();
-    std::shared_ptr<TitleProposer> proposer;
-    if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
-    auto result = MetaEvaluation::run(setPath, tmdb.get(), proposer);
-    AtomicFile::Options options;
-    options.createFolders = false;
-    if (auto failure = AtomicFile::replace(reportPath, result.report, options)) {
-        std::cerr << "NOT MEASURED: could not write the report: " << failure->text() << "\n";
-        std::cerr.flush();
-        return 3;
-    }
-    return result.code;
 }
 
 }  // namespace
@@ -107,7 +85,9 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          [](const Args&, size_t) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
         {{"--meta-eval"}, Arg::requiredPair,
          [](const Args& args, size_t at) -> std::optional<int> {
-             return metaEvaluation(args[at + 1], args[at + 2]);
+             // The evaluation reaches the catalogue through curl and reads
+             // titles through ICU: the system library carries it.
+             return OrlenMain::runSystemTool({args[at], args[at + 1], args[at + 2]});
          }},
         {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
         {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
@@ -145,7 +125,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          }},
         {{"--selftest-updater-location"}, Arg::none,
          [](const Args&, size_t) -> std::optional<int> {
-             return summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+             // The location rule reads paths through ICU: the system library carries it.
+             return OrlenMain::runSystemTool({"--selftest-updater-location"});
          }},
         {{"--selftest-settings-search"}, Arg::none, pending("the Settings window is not part of this build")},
         {{"--selftest-window-shape"}, Arg::none, pending("the Settings window is not part of this build")},

@@ -1,13 +1,9 @@
 #include "Launch/OrlenMain.hpp"
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
-#include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/Keychain.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
-#include "Platform/RunningInstance.hpp"
 #include "Platform/SharedLibrary.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -23,56 +19,40 @@ fs::path OrlenMain::bundlePath() {
 
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
+    // A launch the gate may hold goes to the system library whole: the gate,
+    // the keyring, the tool dispatch, then the window.
+    if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags()))
+        return callSystemLibrary(systemLaunchEntry, std::move(args));
 
-    if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
-        auto check = qx::QXUpdate::launchCheck(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral,
-                                               Environment::home().string(), kBundleIdentifier);
-        qx::QXUpdate::gateCheck = check;
-        if (check.decision == qx::QXUpdate::Decision::relaunch) {
-            qx::QXUpdate::pendingRelaunch = check;
-            qx::QXUpdate::runRelaunchOnly();
-        }
-    }
-
+    // Tool runs skip the gate and end here, before any GTK object or D-Bus
+    // name exists; the rows that need the system library load it themselves.
     TestPreferenceShield::installIfTestInstance(Environment::current());
-    // Secrets go to the user's keyring; a test instance keeps them in memory.
-    Keychain::install(Keychain::standardFor(ephemeral));
-
-    // Tool runs end here, before any GTK object or D-Bus name exists.
     if (auto status = CliDispatch::dispatch(args)) return *status;
-
-    launchAccountRail();
-    // Files and links for a copy already running go to it straight away: the
-    // graphical library is loaded only by the copy that will show them.
-    if (handOverToRunningCopy(args, Environment::current())) return 0;
-    return runApplication(std::move(args));
+    // No row took the run: it is a windowed launch after all.
+    return callSystemLibrary(systemWindowEntry, std::move(args));
 }
 
-bool OrlenMain::handOverToRunningCopy(const std::vector<std::string>& args, const EnvMap& environment) {
-    // As the application reads its arguments: "--" ones are the tool
-    // dispatch's, the rest are files and links.
-    std::vector<std::string> uris;
-    for (size_t i = 1; i < args.size(); ++i)
-        if (args[i].rfind("--", 0) != 0) uris.push_back(RunningInstance::uriOf(args[i]));
-    if (uris.empty()) return false;
-    auto id = RunningInstance::applicationID(OrlenEnvPolicy::isEphemeralInstance(environment),
-                                             lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
-    return RunningInstance::open(id, uris, environment);
+fs::path OrlenMain::libraryFolder() {
+    // The base library holds this function; the others were built beside it
+    // (each names the one below it as $ORIGIN), wherever the loader found it.
+    if (auto base = SharedLibrary::fileHolding(reinterpret_cast<const void*>(&OrlenMain::libraryFolder)))
+        return base->parent_path();
+    return bundlePath() / "lib/orlen-player";
 }
 
-fs::path OrlenMain::applicationLibrary() { return bundlePath() / "lib/orlen-player/liborlen-app.so"; }
+fs::path OrlenMain::applicationLibrary() { return libraryFolder() / "liborlen-app.so"; }
+
+fs::path OrlenMain::systemLibrary() { return libraryFolder() / "liborlen-system.so"; }
 
 namespace {
 
-// Loads the application's library and calls its entry `name` with `args`;
-// 70 with a line on standard error when either cannot be found.
-int callApplicationLibrary(const char* name, std::vector<std::string> args) {
-    const fs::path library = OrlenMain::applicationLibrary();
+// Loads `library` and calls its entry `name` with `args`; 70 with a line on
+// standard error when either cannot be found.
+int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args) {
     std::string why;
     auto loaded = SharedLibrary::open(library, &why);
     if (!loaded) {
-        Log::line("Orlen: the application library could not be loaded: " + why);
+        Log::line("Orlen: " + library.filename().string() + " could not be loaded: " + why);
         return 70;
     }
     // Kept for the life of the process: the application's objects live in it.
@@ -89,7 +69,17 @@ int callApplicationLibrary(const char* name, std::vector<std::string> args) {
     return entry(static_cast<int>(args.size()), argv.data());
 }
 
+int callApplicationLibrary(const char* name, std::vector<std::string> args) {
+    return callLibrary(OrlenMain::applicationLibrary(), name, std::move(args));
+}
+
 }  // namespace
+
+int OrlenMain::callSystemLibrary(const char* name, std::vector<std::string> args) {
+    return callLibrary(systemLibrary(), name, std::move(args));
+}
+
+int OrlenMain::runSystemTool(std::vector<std::string> args) { return callSystemLibrary(systemToolEntry, std::move(args)); }
 
 std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& args) {
     const int status = callApplicationLibrary(menuKitEntry, args);

@@ -1,9 +1,10 @@
 #pragma once
-// The process entry: the launch gate, the test-instance shield, the tool
-// dispatch, then the application. Tool runs end before the windowed
-// application's library (GTK, WebKit) is loaded at all.
+// The process entry: the tool dispatch, with everything else in libraries it
+// loads when a run needs them. A tool run ends before the system library (the
+// launch gate, the keyring, the network and Unicode libraries) is loaded,
+// unless its row needs it, and before the windowed application's library
+// (GTK, WebKit) is loaded at all.
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@ struct OrlenMain {
     static int main(int argc, char** argv);
     // The install folder this program runs from (the folder above bin/).
     static std::filesystem::path bundlePath();
-    // The windowed application's library: <install>/lib/orlen-player/liborlen-app.so.
+    // The folder of the base library this process loaded (normally
+    // <install>/lib/orlen-player), where the other libraries sit beside it.
+    static std::filesystem::path libraryFolder();
+    // The windowed application's library: liborlen-app.so in libraryFolder().
     static std::filesystem::path applicationLibrary();
     // The entry point the application's library exports.
     static constexpr const char* applicationEntry = "orlen_app_run";
@@ -37,11 +41,22 @@ struct OrlenMain {
     // Loads the application's library and runs the application with `args`;
     // 70 with a line on standard error when the library cannot be loaded.
     static int runApplication(std::vector<std::string> args);
-    // Hands the files and links of `args` to this instance's copy already
-    // running on the session bus; true when it took them (this launch then
-    // ends), false when there is none or nothing to hand over.
-    static bool handOverToRunningCopy(const std::vector<std::string>& args,
-                                      const std::map<std::string, std::string>& environment);
+
+    // The system library: liborlen-system.so in libraryFolder(), what
+    // the base needs from curl, ICU, libsecret, SQLite, X11 and udev.
+    static std::filesystem::path systemLibrary();
+    // Its entries: a launch the gate may hold (the gate, the test-instance
+    // shield, the keyring, the tool dispatch, then the window); a windowed
+    // launch no tool row took (the keyring, then the window); and the tool
+    // rows it carries, given their flag and its arguments.
+    static constexpr const char* systemLaunchEntry = "orlen_system_launch";
+    static constexpr const char* systemWindowEntry = "orlen_system_window";
+    static constexpr const char* systemToolEntry = "orlen_system_tool";
+    // Loads the system library and calls its entry `name` with `args`; 70
+    // with a line on standard error when either cannot be found.
+    static int callSystemLibrary(const char* name, std::vector<std::string> args);
+    // Runs the system library's tool row: `args` is the flag, then its arguments.
+    static int runSystemTool(std::vector<std::string> args);
 };
 
 }  // namespace orlen

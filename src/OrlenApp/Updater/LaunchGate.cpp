@@ -70,12 +70,6 @@ const std::set<std::string>& QXUpdate::launchReasons() {
     return reasons;
 }
 
-bool QXUpdate::launchGateSkipped(const std::vector<std::string>& arguments, const std::set<std::string>& cliFlags) {
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (cliFlags.count(arguments[i])) return true;
-    return false;
-}
-
 // ------------------------------------------------------------ identities
 
 std::optional<QXUpdate::ExecutableID> QXUpdate::mappedExecutableID() {

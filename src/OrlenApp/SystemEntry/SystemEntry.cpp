@@ -1,0 +1,115 @@
+#include "SystemEntry/SystemEntry.hpp"
+
+#include <iostream>
+
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "Launch/AccountRailLaunch.hpp"
+#include "Launch/CliDispatch.hpp"
+#include "Launch/OrlenMain.hpp"
+#include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MetaEvaluation.hpp"
+#include "MediaMetadata/OnDeviceTitleProposer.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Keychain.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/RunningInstance.hpp"
+#include "Support/TestPreferenceShield.hpp"
+#include "Updater/QXUpdate.hpp"
+
+namespace orlen {
+
+namespace {
+
+// Secrets go to the user's keyring; a test instance keeps them in memory.
+void installKeychain() {
+    Keychain::install(Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(Environment::current())));
+}
+
+// The account rail, the hand-over to a running copy, then the application.
+int showWindow(std::vector<std::string> args) {
+    launchAccountRail();
+    // Files and links for a copy already running go to it straight away: the
+    // graphical library is loaded only by the copy that will show them.
+    if (SystemEntry::handOverToRunningCopy(args, Environment::current())) return 0;
+    return OrlenMain::runApplication(std::move(args));
+}
+
+// The title-matching evaluation: the set's report written to the report path.
+int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
+    auto tmdb = Enricher::installedTMDB();
+    std::shared_ptr<TitleProposer> proposer;
+    if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
+    auto result = MetaEvaluation::run(setPath, tmdb.get(), proposer);
+    AtomicFile::Options options;
+    options.createFolders = false;
+    if (auto failure = AtomicFile::replace(reportPath, result.report, options)) {
+        std::cerr << "NOT MEASURED: could not write the report: " << failure->text() << "\n";
+        std::cerr.flush();
+        return 3;
+    }
+    return result.code;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv + argc}; }
+
+}  // namespace
+
+int SystemEntry::launch(std::vector<std::string> args) {
+    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
+    if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
+        auto check = qx::QXUpdate::launchCheck(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral,
+                                               Environment::home().string(), kBundleIdentifier);
+        qx::QXUpdate::gateCheck = check;
+        if (check.decision == qx::QXUpdate::Decision::relaunch) {
+            qx::QXUpdate::pendingRelaunch = check;
+            qx::QXUpdate::runRelaunchOnly();
+        }
+    }
+    TestPreferenceShield::installIfTestInstance(Environment::current());
+    installKeychain();
+    if (auto status = CliDispatch::dispatch(args)) return *status;
+    return showWindow(std::move(args));
+}
+
+int SystemEntry::window(std::vector<std::string> args) {
+    installKeychain();
+    return showWindow(std::move(args));
+}
+
+int SystemEntry::tool(const std::vector<std::string>& args) {
+    installKeychain();
+    if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2]);
+    if (args.size() == 1 && args[0] == "--selftest-updater-location")
+        return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+    std::cerr << "Orlen: the system library has no tool " << (args.empty() ? std::string("(none)") : args[0]) << "\n";
+    std::cerr.flush();
+    return 70;
+}
+
+bool SystemEntry::handOverToRunningCopy(const std::vector<std::string>& args, const EnvMap& environment) {
+    // As the application reads its arguments: "--" ones are the tool
+    // dispatch's, the rest are files and links.
+    std::vector<std::string> uris;
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i].rfind("--", 0) != 0) uris.push_back(RunningInstance::uriOf(args[i]));
+    if (uris.empty()) return false;
+    auto id = RunningInstance::applicationID(OrlenEnvPolicy::isEphemeralInstance(environment),
+                                             lookup(environment, "ORLEN_SUPPORT_DIR"), Process::id());
+    return RunningInstance::open(id, uris, environment);
+}
+
+}  // namespace orlen
+
+// The entries the process entry looks up by name (OrlenMain::system*Entry).
+extern "C" __attribute__((visibility("default"))) int orlen_system_launch(int argc, char** argv) {
+    return orlen::SystemEntry::launch(orlen::argumentsOf(argc, argv));
+}
+
+extern "C" __attribute__((visibility("default"))) int orlen_system_window(int argc, char** argv) {
+    return orlen::SystemEntry::window(orlen::argumentsOf(argc, argv));
+}
+
+extern "C" __attribute__((visibility("default"))) int orlen_system_tool(int argc, char** argv) {
+    return orlen::SystemEntry::tool(orlen::argumentsOf(argc, argv));
+}
