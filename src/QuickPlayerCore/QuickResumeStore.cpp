@@ -127,18 +127,31 @@ void QuickResumeStore::saveIfUnsaved() {
     if (due) save();
 }
 
-std::string QuickResumeStore::encode(const std::map<std::string, Entry>& entries) const {
-    json::Value doc = json::Value::object();
+std::string QuickResumeStore::encode(const std::map<std::string, Entry>& entries, std::size_t sizeHint) {
+    // Written member by member: a tree of 300 small objects built only to be
+    // printed took most of the caller's share of a save. The text is the
+    // same: names in byte order, "/" escaped, numbers as the JSON writer
+    // spells them.
+    std::string out;
+    out.reserve(sizeHint);
+    out += '{';
     for (const auto& [key, entry] : entries) {
-        doc[key] = {{"position", entry.position},
-                    {"duration", entry.duration},
-                    {"updated", entry.updated - referenceDateOffset}};
+        if (out.size() > 1) out += ',';
+        json::appendString(out, key, {.escapeSlash = true});
+        out += R"(:{"duration":)";
+        json::appendNumber(out, entry.duration);
+        out += R"(,"position":)";
+        json::appendNumber(out, entry.position);
+        out += R"(,"updated":)";
+        json::appendNumber(out, entry.updated - referenceDateOffset);
+        out += '}';
     }
-    return json::write(doc, {.escapeSlash = true});
+    out += '}';
+    return out;
 }
 
 void QuickResumeStore::save() {
-    std::map<std::string, Entry> copy;
+    std::string bytes;
     {
         std::lock_guard guard(lock_);
         unsaved_ = false;
@@ -152,15 +165,15 @@ void QuickResumeStore::save() {
                              [](auto a, auto b) { return a->second.updated < b->second.updated; });
             for (std::size_t i = 0; i < excess; ++i) entries_.erase(order[i]);
         }
-        copy = entries_;
-    }
-    std::string bytes;
-    try {
-        bytes = encode(copy);
-    } catch (const std::exception&) {
-        std::lock_guard guard(lock_);
-        unsaved_ = true;
-        return;
+        // Encoded under the lock, straight from the entries: cheaper than
+        // copying them out first.
+        try {
+            bytes = encode(entries_, lastSize_ + 256);
+        } catch (const std::exception&) {
+            unsaved_ = true;
+            return;
+        }
+        lastSize_ = bytes.size();
     }
     io_.post([this, bytes = std::move(bytes)] {
         if (auto why = AtomicFile::write(url_, bytes)) {
