@@ -38,7 +38,9 @@ void QuickResumeStore::load() {
         auto doc = json::parse(*bytes);
         ok = doc && doc->is_object();
         if (ok) {
-            for (const auto& [key, value] : doc->items()) {
+            for (const auto& item : doc->items()) {
+                // Named, not a structured binding: clang before 16 cannot capture one.
+                const auto& value = item.value();
                 if (!value.is_object()) { ok = false; break; }
                 auto number = [&](const char* name) -> std::optional<double> {
                     auto it = value.find(name);
@@ -47,7 +49,7 @@ void QuickResumeStore::load() {
                 };
                 auto position = number("position"), duration = number("duration"), updated = number("updated");
                 if (!position || !duration || !updated) { ok = false; break; }
-                decoded[key] = Entry{*position, *duration, *updated + referenceDateOffset};
+                decoded[item.key()] = Entry{*position, *duration, *updated + referenceDateOffset};
             }
         }
     }
