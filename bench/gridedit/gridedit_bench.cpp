@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     Painted painted;
     watchPaints(window, painted);
 
-    // Drops among 60 tiles: the dragged tile lands before the target, to the painted frame.
+    // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
     auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
                                                Palette::light(), ChannelsHome::Options{EnvMap{}});
     window.set_child(*home);
@@ -100,19 +100,33 @@ int main(int argc, char** argv) {
         const std::string from = order[static_cast<size_t>((i * 7 + 11) % 60)].id;
         const std::string onto = order[static_cast<size_t>((i * 13) % 60)].id;
         if (from == onto) continue;
-        int before = painted.count;
         painted.all.clear();
         painted.recording = true;
         auto start = Steady::now();
         home->setDragging(from);
         home->moveDrop(onto).perform(from);
+        // The new order is the one the model now gives, which is not always
+        // "dragged tile just before the target": a hub nested under its parent
+        // is shown beside the parent, so a tile dropped on it lands where the
+        // hub stands in the stored order. Waiting for that guess never ended
+        // for such drops and took the slide's last frame (about 250 ms).
+        std::vector<std::string> expected;
+        for (const auto& channel : presence.visible()) expected.push_back(channel.id);
         auto landed = [&] {
             const auto& cells = home->grid().cells();
-            for (size_t k = 0; k + 1 < cells.size(); ++k)
-                if (cells[k]->id() == from) return cells[k + 1]->id() == onto;
-            return false;
+            if (cells.size() != expected.size()) return false;
+            for (size_t k = 0; k < cells.size(); ++k)
+                if (cells[k]->id() != expected[k]) return false;
+            return true;
         };
-        MainQueue::runUntil([&] { return painted.count > before && landed(); }, 2);
+        if (!MainQueue::runUntil(landed, 2)) {
+            std::fprintf(stderr, "bench_gridedit: the grid never showed the order after moving %s onto %s\n",
+                         from.c_str(), onto.c_str());
+            return 1;
+        }
+        // The first frame painted once the grid holds the new order.
+        const int shown = painted.count;
+        MainQueue::runUntil([&] { return painted.count > shown; }, 2);
         drop.push_back(ms(start, painted.at));
         // The spring: frames painted while the tiles glide.
         auto springStart = Steady::now();

@@ -21,28 +21,48 @@ bool allFinite(const Value& v) {
     }
 }
 
+std::string compact(const Value& value) {
+    try {
+        // nlohmann::json keeps object members in a std::map: byte order of the keys.
+        return value.dump(-1, ' ', false, Value::error_handler_t::strict);
+    } catch (const Value::type_error& e) {
+        throw std::invalid_argument(std::string("JSON text is not UTF-8: ") + e.what());
+    }
+}
+
+// Outside strings JSON text never holds "/", so every one in `text` is inside
+// a string.
+void appendEscapingSlashes(std::string& out, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = text.find('/'); i != std::string_view::npos; i = text.find('/', run)) {
+        out.append(text, run, i - run);
+        out += "\\/";
+        run = i + 1;
+    }
+    out.append(text, run);
+}
+
 }  // namespace
 
 std::string write(const Value& value, WriteOptions options) {
     if (!allFinite(value)) throw std::invalid_argument("JSON cannot carry a non-finite number");
-    std::string out;
-    try {
-        // nlohmann::json keeps object members in a std::map: byte order of the keys.
-        out = value.dump(-1, ' ', false, Value::error_handler_t::strict);
-    } catch (const Value::type_error& e) {
-        throw std::invalid_argument(std::string("JSON text is not UTF-8: ") + e.what());
-    }
-    if (options.escapeSlash) {
-        // Outside strings JSON text never holds "/", so every one is inside a string.
-        std::string escaped;
-        escaped.reserve(out.size() + 8);
-        for (char c : out) {
-            if (c == '/') escaped += "\\/";
-            else escaped += c;
-        }
-        return escaped;
-    }
-    return out;
+    std::string out = compact(value);
+    if (!options.escapeSlash) return out;
+    std::string escaped;
+    escaped.reserve(out.size() + 8);
+    appendEscapingSlashes(escaped, out);
+    return escaped;
+}
+
+void appendString(std::string& out, std::string_view text, WriteOptions options) {
+    std::string quoted = compact(Value(text));
+    if (options.escapeSlash) appendEscapingSlashes(out, quoted);
+    else out += quoted;
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) throw std::invalid_argument("JSON cannot carry a non-finite number");
+    out += Value(value).dump();
 }
 
 std::optional<Value> parse(std::string_view text) {

@@ -23,6 +23,13 @@ std::string write(const Value& value, WriteOptions options = {});
 // Sorted keys, compact, "/" left as is.
 inline std::string canonical(const Value& value) { return write(value); }
 
+// Pieces of the same text appended to `out`, for writers that stream a large
+// document instead of building its tree first: a quoted string and a number,
+// byte for byte as write() spells them, with the same errors (`out` is left
+// as it was when they throw).
+void appendString(std::string& out, std::string_view text, WriteOptions options = {});
+void appendNumber(std::string& out, double value);
+
 // Parses a whole document; nullopt on any syntax error.
 std::optional<Value> parse(std::string_view text);
 

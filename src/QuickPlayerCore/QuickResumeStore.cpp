@@ -38,7 +38,9 @@ void QuickResumeStore::load() {
         auto doc = json::parse(*bytes);
         ok = doc && doc->is_object();
         if (ok) {
-            for (const auto& [key, value] : doc->items()) {
+            for (const auto& item : doc->items()) {
+                // Named, not a structured binding: clang before 16 cannot capture one.
+                const auto& value = item.value();
                 if (!value.is_object()) { ok = false; break; }
                 auto number = [&](const char* name) -> std::optional<double> {
                     auto it = value.find(name);
@@ -47,7 +49,7 @@ void QuickResumeStore::load() {
                 };
                 auto position = number("position"), duration = number("duration"), updated = number("updated");
                 if (!position || !duration || !updated) { ok = false; break; }
-                decoded[key] = Entry{*position, *duration, *updated + referenceDateOffset};
+                decoded[item.key()] = Entry{*position, *duration, *updated + referenceDateOffset};
             }
         }
     }
@@ -127,18 +129,31 @@ void QuickResumeStore::saveIfUnsaved() {
     if (due) save();
 }
 
-std::string QuickResumeStore::encode(const std::map<std::string, Entry>& entries) const {
-    json::Value doc = json::Value::object();
+std::string QuickResumeStore::encode(const std::map<std::string, Entry>& entries, std::size_t sizeHint) {
+    // Written member by member: a tree of 300 small objects built only to be
+    // printed took most of the caller's share of a save. The text is the
+    // same: names in byte order, "/" escaped, numbers as the JSON writer
+    // spells them.
+    std::string out;
+    out.reserve(sizeHint);
+    out += '{';
     for (const auto& [key, entry] : entries) {
-        doc[key] = {{"position", entry.position},
-                    {"duration", entry.duration},
-                    {"updated", entry.updated - referenceDateOffset}};
+        if (out.size() > 1) out += ',';
+        json::appendString(out, key, {.escapeSlash = true});
+        out += R"(:{"duration":)";
+        json::appendNumber(out, entry.duration);
+        out += R"(,"position":)";
+        json::appendNumber(out, entry.position);
+        out += R"(,"updated":)";
+        json::appendNumber(out, entry.updated - referenceDateOffset);
+        out += '}';
     }
-    return json::write(doc, {.escapeSlash = true});
+    out += '}';
+    return out;
 }
 
 void QuickResumeStore::save() {
-    std::map<std::string, Entry> copy;
+    std::string bytes;
     {
         std::lock_guard guard(lock_);
         unsaved_ = false;
@@ -152,15 +167,15 @@ void QuickResumeStore::save() {
                              [](auto a, auto b) { return a->second.updated < b->second.updated; });
             for (std::size_t i = 0; i < excess; ++i) entries_.erase(order[i]);
         }
-        copy = entries_;
-    }
-    std::string bytes;
-    try {
-        bytes = encode(copy);
-    } catch (const std::exception&) {
-        std::lock_guard guard(lock_);
-        unsaved_ = true;
-        return;
+        // Encoded under the lock, straight from the entries: cheaper than
+        // copying them out first.
+        try {
+            bytes = encode(entries_, lastSize_ + 256);
+        } catch (const std::exception&) {
+            unsaved_ = true;
+            return;
+        }
+        lastSize_ = bytes.size();
     }
     io_.post([this, bytes = std::move(bytes)] {
         if (auto why = AtomicFile::write(url_, bytes)) {

@@ -4,8 +4,8 @@
 // known by its path, size and modification time, so editing or replacing it
 // forgets its point. At most 300 entries are kept, the newest.
 //
-// Every operation may be called from any thread. Saves copy the entries under
-// the lock and write them on the store's own serial queue, in order, through
+// Every operation may be called from any thread. Saves encode the entries under
+// the lock and write the text on the store's own serial queue, in order, through
 // an atomic replace; during playback they happen at most once a minute unless
 // a caller forces one.
 #include <chrono>
@@ -70,13 +70,15 @@ private:
     };
     void load();
     void save();
-    std::string encode(const std::map<std::string, Entry>& entries) const;
+    // The file's text; throws when an entry cannot be written as JSON.
+    static std::string encode(const std::map<std::string, Entry>& entries, std::size_t sizeHint);
 
     std::filesystem::path url_;
     std::shared_ptr<Clock> clock_;
     mutable std::mutex lock_;
     std::map<std::string, Entry> entries_;
     bool unsaved_ = false;
+    std::size_t lastSize_ = 0;  // of the last text encoded, to size the next
     double lastWrite_;  // monotonic seconds
     // Last, so it is destroyed first: its worker finishes the queued writes
     // while everything they touch still exists.

@@ -98,6 +98,27 @@ TEST(Json, CanonicalTextSortsKeysAndEscapesSlashOnlyWhenAsked) {
     EXPECT_THROW(json::write(json::Value(std::string("\xff\xfe"))), std::invalid_argument);
 }
 
+TEST(Json, StreamedPiecesSpellWhatTheWholeWriterSpells) {
+    for (bool slash : {false, true}) {
+        for (std::string_view text : {"", "a/b//", "quote \" back \\ tab \t nl \n \x01 \x1f \x7f", "caf\xc3\xa9 \xe2\x82\xac"}) {
+            std::string out = "[";
+            json::appendString(out, text, {.escapeSlash = slash});
+            EXPECT_EQ(out, "[" + json::write(json::Value(text), {.escapeSlash = slash})) << text;
+        }
+    }
+    for (double value : {0.0, -0.0, 100.0, 754.25, 0.1, 1e-7, 1e21, -3600.5, 787437112.123456, 5e-324}) {
+        std::string out = "x";
+        json::appendNumber(out, value);
+        EXPECT_EQ(out, "x" + json::write(json::Value(value))) << value;
+    }
+    // A failure leaves the text as it was.
+    std::string out = "{";
+    EXPECT_THROW(json::appendString(out, "\xff\xfe"), std::invalid_argument);
+    EXPECT_THROW(json::appendNumber(out, std::nan("")), std::invalid_argument);
+    EXPECT_THROW(json::appendNumber(out, -INFINITY), std::invalid_argument);
+    EXPECT_EQ(out, "{");
+}
+
 TEST(Json, IntegersAreStrict) {
     struct Case {
         const char* text;

@@ -174,6 +174,27 @@ TEST(QuickResumeStore, KeepsTheNewest300AndReopens) {
     EXPECT_EQ(reopened->count(), 300u);
 }
 
+TEST(QuickResumeStore, WritesTheSameTextAsTheJsonWriter) {
+    // Files written before read the same and compare byte for byte: names in
+    // byte order, "/" escaped, control characters as escapes, numbers spelled
+    // by the JSON writer.
+    Fixture f;
+    auto store = f.open();
+    f.clock->advance(0.123456);
+    store->record("/films/\"quoted\" \\ tab\there\x01/caf\xc3\xa9.mkv|1|2", 754.25, 3600, false);
+    store->record("/a.mkv|1|2", 100, 5400.5, false);
+    store->record("Z|0|0", 1e-7, 1e21, true);
+    f.settle(*store);
+    auto bytes = AtomicFile::read(f.file);
+    ASSERT_TRUE(bytes);
+    auto doc = json::parse(*bytes);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->size(), 3u);
+    EXPECT_EQ(*bytes, json::write(*doc, {.escapeSlash = true}));
+    EXPECT_EQ((*doc)["/films/\"quoted\" \\ tab\there\x01/caf\xc3\xa9.mkv|1|2"]["position"], 754.25);
+    EXPECT_NE(bytes->find(R"("\/a.mkv|1|2":{"duration":5400.5,"position":100.0,"updated":)"), std::string::npos) << *bytes;
+}
+
 TEST(QuickResumeStore, OpensBothSlashFormsAndCreatesTheFolder) {
     Fixture f;
     f.writeFile(R"({"\/a.mkv|1|2":{"position":40,"duration":3600,"updated":700000000.5},)"
