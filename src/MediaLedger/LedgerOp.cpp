@@ -219,6 +219,33 @@ bool LedgerOrderKey::before(const LedgerOp& a, const LedgerOrderKey& ka, const L
     return ka.id.key(a.id).compare(kb.id.key(b.id)) < 0;
 }
 
+namespace {
+
+// Ledger order on the four things that decide it: the time, the NFC device id,
+// the counter, the NFC op id.
+bool orderedBy(std::int64_t atA, std::string_view devA, std::int64_t counterA, std::string_view idA,
+               std::int64_t atB, std::string_view devB, std::int64_t counterB, std::string_view idB) {
+    if (atA != atB) return atA < atB;
+    int devs = unicode::compare(devA, devB);
+    if (devs != 0) return devs < 0;
+    if (counterA != counterB) return counterA < counterB;
+    return unicode::compare(idA, idB) < 0;
+}
+
+}  // namespace
+
+bool LedgerStamp::before(const LedgerStamp& a, const LedgerStamp& b) {
+    return orderedBy(a.at, a.dev, a.counter, a.id, b.at, b.dev, b.counter, b.id);
+}
+
+bool LedgerStamp::before(const LedgerStamp& a, const LedgerOp& b) {
+    return orderedBy(a.at, a.dev, a.counter, a.id, b.at, b.dev, b.counter(), b.id);
+}
+
+bool LedgerStamp::before(const LedgerOp& a, const LedgerStamp& b) {
+    return orderedBy(a.at, a.dev, a.counter(), a.id, b.at, b.dev, b.counter, b.id);
+}
+
 bool LedgerOp::ordered(const LedgerOp& a, const LedgerOp& b) {
     return LedgerOrderKey::before(a, LedgerOrderKey(a), b, LedgerOrderKey(b));
 }

@@ -105,6 +105,27 @@ struct LedgerOp {
     bool operator==(const LedgerOp&) const = default;
 };
 
+// Which op set a value and where it stands in ledger order, without the op's
+// payload: what a reader keeps of an op when it only needs to tell which of two
+// came later. Two stamps order as their ops do.
+struct LedgerStamp {
+    std::int64_t at = 0;
+    std::int64_t counter = 0;
+    std::string dev;
+    std::string id;
+
+    LedgerStamp() = default;
+    explicit LedgerStamp(const LedgerOp& op) : at(op.at), counter(op.counter()), dev(op.dev), id(op.id) {}
+    LedgerStamp(const LedgerOp& op, std::int64_t counter) : at(op.at), counter(counter), dev(op.dev), id(op.id) {}
+
+    // a before b in ledger order.
+    static bool before(const LedgerStamp& a, const LedgerStamp& b);
+    static bool before(const LedgerStamp& a, const LedgerOp& b);
+    static bool before(const LedgerOp& a, const LedgerStamp& b);
+
+    bool operator==(const LedgerStamp&) const = default;
+};
+
 // An op's place in ledger order with its texts in comparable (NFC) form.
 struct LedgerOrderKey {
     std::int64_t at = 0;

@@ -26,7 +26,10 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
     // device sorts first (or, same device, its counter is smaller).
     const bool ledgerOrder = rules.registerOrder == LedgerRules::RegisterOrder::ledger;
     auto prefers = [&](Slot holder, Slot newcomer) {
-        if (ledgerOrder) [[likely]] return ledger.before(holder, newcomer);
+        // The walk goes in ledger order, so under the ledger's own rule the
+        // newcomer is always the later op: no need to reach back to the
+        // holder, which for a large ledger lies far away in memory.
+        if (ledgerOrder) [[likely]] return true;
         int devices = ledger.dev(held[holder]).compare(ledger.dev(held[newcomer]));
         if (devices != 0) return devices < 0;
         return held[holder].counter < held[newcomer].counter;
@@ -106,10 +109,17 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
             if (!op.key) break;
             const std::string& key = *op.key;
             bool inserted;
-            Slot at = prefIndex.findOrInsert(hashText(key), static_cast<Slot>(prefs.size()),
-                                             [&](Slot e) { return *held[prefs[e]].op.key == key; }, inserted);
-            if (inserted) prefs.push_back(slot);
-            else if (prefers(prefs[at], slot)) prefs[at] = slot;
+            Slot at = prefIndex.findOrInsert(hashText(key), static_cast<Slot>(prefs.size()), [&](Slot e) {
+                const std::uint32_t begin = e == 0 ? 0 : prefKeyEnds[e - 1];
+                return std::string_view(prefKeyText).substr(begin, prefKeyEnds[e] - begin) == key;
+            }, inserted);
+            if (inserted) {
+                prefs.push_back(slot);
+                prefKeyText += key;
+                prefKeyEnds.push_back(static_cast<std::uint32_t>(prefKeyText.size()));
+            } else if (prefers(prefs[at], slot)) {
+                prefs[at] = slot;
+            }
             break;
         }
         }

@@ -109,7 +109,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
             tickPieces.push_back({parsed->id, parsed->episode, static_cast<std::uint32_t>(tickNodes.size())});
             tickNodes.push_back(
                 maker.extract(maker.emplace(std::piecewise_construct, std::forward_as_tuple(parsed->episode),
-                                            std::forward_as_tuple(EpisodeProgress::Tick{*op.value->asBool(), op}))
+                                            std::forward_as_tuple(EpisodeProgress::Tick{*op.value->asBool(), LedgerStamp(op, held_[slot].counter)}))
                                   .first));
             break;
         }
@@ -182,7 +182,7 @@ EpisodeProgress Ledger::showProgress(std::int64_t tmdbTVID) const {
     }
     for (const auto& [episode, op] : ticks)
         if (const bool* seen = op->value ? op->value->asBool() : nullptr)
-            progress.ticks.emplace_hint(progress.ticks.end(), episode, EpisodeProgress::Tick{*seen, *op});
+            progress.ticks.emplace_hint(progress.ticks.end(), episode, EpisodeProgress::Tick{*seen, LedgerStamp(*op)});
     if (watermark)
         progress.watermark = EpisodeProgress::Watermark{EpisodeKey{watermark->s.value_or(0), watermark->e.value_or(0)}, *watermark};
     return progress;
@@ -213,7 +213,7 @@ bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
         const Tick* latest = nullptr;
         const EpisodeKey* latestKey = nullptr;
         for (const auto& [key, tick] : ticks)
-            if (!latest || LedgerOp::ordered(latest->op, tick.op)) {
+            if (!latest || LedgerStamp::before(latest->op, tick.op)) {
                 latest = &tick;
                 latestKey = &key;
             }
@@ -223,7 +223,7 @@ bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
     if (tick == ticks.end()) return covered;
     if (!covered) return tick->second.seen;
     // Both speak of k: the later op decides.
-    return LedgerOp::ordered(tick->second.op, watermark->op) || tick->second.seen;
+    return LedgerStamp::before(tick->second.op, watermark->op) || tick->second.seen;
 }
 
 std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<EpisodeKey>& episodes) const {

@@ -38,7 +38,7 @@ struct QueueFilm {
 struct EpisodeProgress {
     struct Tick {
         bool seen = false;
-        LedgerOp op;  // the winning pref op that set it
+        LedgerStamp op;  // the winning pref op that set it
         bool operator==(const Tick&) const = default;
     };
     struct Watermark {

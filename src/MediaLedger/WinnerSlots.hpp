@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "MediaLedger/Ledger.hpp"
 
@@ -18,6 +21,11 @@ struct WinnerSlots {
     // entry by the hash of its key.
     std::vector<Slot> prefs;
     SlotTable prefIndex;
+    // The key of each entry of `prefs`, end to end in `prefKeyText` (entry i
+    // ends at prefKeyEnds[i]): a repeated key is checked against this compact
+    // copy instead of the holder's op far away in the ledger.
+    std::string prefKeyText;
+    std::vector<std::uint32_t> prefKeyEnds;
     // One winner per device, watch key and day; `watchIndex` finds an entry of
     // `watch` by the hash of those three.
     std::vector<Slot> watch;

@@ -113,6 +113,13 @@ TEST(LedgerOp, LedgerOrder) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(LedgerOp::ordered(cases[i].a, cases[i].b), cases[i].aFirst) << i;
         EXPECT_EQ(LedgerOp::ordered(cases[i].b, cases[i].a), cases[i].bFirst) << i;
+        // A stamp, which the queue keeps instead of the op, orders as its op
+        // does against a stamp or an op.
+        const LedgerStamp a(cases[i].a), b(cases[i].b);
+        EXPECT_EQ(LedgerStamp::before(a, b), cases[i].aFirst) << i;
+        EXPECT_EQ(LedgerStamp::before(b, a), cases[i].bFirst) << i;
+        EXPECT_EQ(LedgerStamp::before(a, cases[i].b), cases[i].aFirst) << i;
+        EXPECT_EQ(LedgerStamp::before(cases[i].a, b), cases[i].aFirst) << i;
     }
 }
 
