@@ -1,6 +1,7 @@
 // The jump palette and the top shelf, measured in one run:
 // - the jump shortcut's action to the end of the first painted frame showing
-//   the palette with its field focused, beside a stock GtkPopover holding an
+//   the palette with its field focused (the first opening on its own, as it
+//   makes the palette), beside a stock GtkPopover holding an
 //   entry, popped up and measured the same way (medians over several rounds);
 // - JumpPalette::filter over 80 rows for each prefix of a few typed words
 //   (median per keystroke);
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
             pop->unparent();
             MainQueue::runFor(0.15);
         }
+        // The first opening makes the palette; later ones reuse it.
+        std::printf("jump_first_open_to_frame %.2f ms\n", jump.empty() ? 0.0 : jump.front());
         std::printf("jump_open_to_frame_median %.2f ms\n", percentile(jump, 0.5));
         std::printf("popover_entry_open_median %.2f ms\n", percentile(popover, 0.5));
         window.unset_child();

@@ -34,6 +34,41 @@ JumpPalette::JumpPalette(ChannelState& channels, ChannelPresence& presence, Shel
 JumpPalette::~JumpPalette() {
     *life_ = false;
     close();
+    dropKept();
+}
+
+void JumpPalette::dropKept() {
+    JumpView* view = keptLife_.expired() ? nullptr : kept_;
+    kept_ = nullptr;
+    keptLife_.reset();
+    if (!view) return;
+    if (auto* overlay = dynamic_cast<Gtk::Overlay*>(view->get_parent())) overlay->remove_overlay(*view);
+}
+
+JumpView* JumpPalette::viewIn(Gtk::Overlay& layer, std::vector<Row> rows, const std::string& query) {
+    if (kept_ && !keptLife_.expired() && kept_->get_parent() == &layer) {
+        kept_->reset(std::move(rows), query);
+        return kept_;
+    }
+    dropKept();
+    JumpView::Actions actions;
+    actions.searchLibrary = [this](const std::string& text) { searchLibrary(text); };
+    actions.dismiss = [this] { close(); };
+    actions.used = owners_.searchUsed;
+    actions.isJumpChord = [this](unsigned keyval, unsigned modifiers) {
+        auto chord = KeyCombo::fromEvent(keyval, modifiers);
+        if (!chord) return false;
+        for (const auto& c : shortcuts_.combos(ShortcutAction::jump))
+            if (c == *chord) return true;
+        return false;
+    };
+    auto* view = Gtk::make_managed<JumpView>(std::move(rows), std::move(actions), query);
+    view->set_halign(Gtk::Align::CENTER);
+    view->set_valign(Gtk::Align::CENTER);
+    layer.add_overlay(*view);
+    kept_ = view;
+    keptLife_ = view->life();
+    return view;
 }
 
 std::vector<JumpPalette::Row> JumpPalette::rows() const {
@@ -142,23 +177,10 @@ void JumpPalette::show(std::vector<Row> rows) {
     const bool probing = probe != setup_.environment.end();
     const std::string query = probing ? probe->second : "";
 
-    JumpView::Actions actions;
-    actions.searchLibrary = [this](const std::string& text) { searchLibrary(text); };
-    actions.dismiss = [this] { close(); };
-    actions.used = owners_.searchUsed;
-    actions.isJumpChord = [this](unsigned keyval, unsigned modifiers) {
-        auto chord = KeyCombo::fromEvent(keyval, modifiers);
-        if (!chord) return false;
-        for (const auto& c : shortcuts_.combos(ShortcutAction::jump))
-            if (c == *chord) return true;
-        return false;
-    };
-    auto* view = Gtk::make_managed<JumpView>(rows, std::move(actions), query);
-    view->set_halign(Gtk::Align::CENTER);
-    view->set_valign(Gtk::Align::CENTER);
+    JumpView* view = viewIn(*layer, rows, query);
     // Centred, then raised by 12 % of the window's height.
     view->set_margin_bottom(static_cast<int>(0.24 * layer->get_height() + 0.5));
-    layer->add_overlay(*view);
+    view->set_visible(true);
     panel_ = view;
     layer_ = layer;
     watch_.push_back(view->signal_destroy().connect([this, view] {
@@ -218,13 +240,16 @@ void JumpPalette::close() {
     probeTimer_ = ScopedTimer{};
     panel_ = nullptr;
     layer_ = nullptr;
-    // Gone at once for the user; taken out of the window once the event or
-    // signal that closed it (often the palette's own) has finished with it.
+    // Gone at once for the user, kept (hidden) for the next opening. The keys
+    // go back once the event or signal that closed it (often the palette's
+    // own) has finished with it.
     view->set_visible(false);
     auto prior = std::move(prior_);
     prior_.reset();
-    MainQueue::post([view, life = view->life(), prior] {
+    MainQueue::post([this, view, life = view->life(), palette = std::weak_ptr<bool>(life_), prior] {
         if (life.expired()) return;
+        // Opened again meanwhile: the keys stay with it.
+        if (!palette.expired() && panel_ == view) return;
         // The keys go back where they were, unless the user put them elsewhere.
         GtkWidget* now = nullptr;
         if (auto* root = view->get_root()) now = gtk_root_get_focus(root->gobj());
@@ -235,7 +260,6 @@ void JumpPalette::close() {
                 g_object_unref(back);
             }
         }
-        if (auto* overlay = dynamic_cast<Gtk::Overlay*>(view->get_parent())) overlay->remove_overlay(*view);
     });
 }
 

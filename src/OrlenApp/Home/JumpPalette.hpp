@@ -105,6 +105,9 @@ public:
 
 private:
     void searchLibrary(const std::string& text);
+    // The kept view in `layer`, refilled; made (and any older one dropped) when needed.
+    JumpView* viewIn(Gtk::Overlay& layer, std::vector<Row> rows, const std::string& query);
+    void dropKept();
 
     ChannelState& channels_;
     ChannelPresence& presence_;
@@ -114,6 +117,10 @@ private:
     Setup setup_;
     JumpView* panel_ = nullptr;
     Gtk::Overlay* layer_ = nullptr;
+    // The view made on the first opening, kept hidden in its layer between
+    // openings (gone with the window: `keptLife_` then expires).
+    JumpView* kept_ = nullptr;
+    std::weak_ptr<bool> keptLife_;
     std::shared_ptr<GWeakRef> prior_;  // the focus before the palette opened
     std::vector<sigc::connection> watch_;
     Glib::RefPtr<Gtk::EventControllerFocus> focus_;

@@ -168,8 +168,18 @@ void JumpView::run(int index) {
     if (action) action();
 }
 
+void JumpView::reset(std::vector<JumpPalette::Row> all, const std::string& query) {
+    all_ = std::move(all);
+    selected_ = 0;
+    scroller_.get_vadjustment()->set_value(0);
+    if (field_.get_text().raw() != query)
+        field_.set_text(query);  // rebuilds through the field's change
+    else
+        rebuild();
+}
+
 void JumpView::moveSelection(int delta) {
-    const int count = static_cast<int>(drawn_.size());
+    const int count = static_cast<int>(count_);
     const int last = std::max(count - 1, 0);
     selected_ = delta > 0 ? std::min(selected_ + 1, last) : std::max(selected_ - 1, 0);
     paintSelection();
@@ -177,56 +187,82 @@ void JumpView::moveSelection(int delta) {
 }
 
 Gtk::Widget* JumpView::entry(int index) const {
-    if (index < 0 || index >= static_cast<int>(drawn_.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(count_)) return nullptr;
     return drawn_[static_cast<size_t>(index)].box;
 }
 
-void JumpView::rebuild() {
-    while (auto* child = rowsBox_.get_first_child()) rowsBox_.remove(*child);
-    drawn_.clear();
-    const Palette& p = Palette::dark();
-    const auto rows = shown();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& row = rows[i];
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-        box->add_css_class("orlen-jump-row");
-        box->set_name("jump-" + row.id);
-        auto* symbol = Gtk::make_managed<SymbolView>(row.symbol, 18, p.textSecondary);
-        symbol->set_size_request(22, -1);
-        box->append(*symbol);
-        auto* title = Gtk::make_managed<Gtk::Label>(row.title);
-        title->add_css_class("orlen-jump-title");
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        title->set_xalign(0);
-        title->set_hexpand(true);
-        box->append(*title);
-        auto* detail = Gtk::make_managed<Gtk::Label>(row.detail);
-        detail->add_css_class("orlen-jump-detail");
-        box->append(*detail);
+JumpView::Drawn& JumpView::drawnRow(size_t index) {
+    while (drawn_.size() <= index) {
+        Drawn d;
+        d.box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+        d.box->add_css_class("orlen-jump-row");
+        d.title = Gtk::make_managed<Gtk::Label>();
+        d.title->add_css_class("orlen-jump-title");
+        d.title->set_ellipsize(Pango::EllipsizeMode::END);
+        d.title->set_xalign(0);
+        d.title->set_hexpand(true);
+        d.box->append(*d.title);
+        d.detail = Gtk::make_managed<Gtk::Label>();
+        d.detail->add_css_class("orlen-jump-detail");
+        d.box->append(*d.detail);
         auto click = Gtk::GestureClick::create();
-        click->signal_released().connect([this, index = static_cast<int>(i)](int, double, double) {
+        click->signal_released().connect([this, index = static_cast<int>(drawn_.size())](int, double, double) {
             // Run after the gesture has finished with the widget it belongs to.
             MainQueue::post([this, index, life = std::weak_ptr<bool>(alive_)] {
                 if (!life.expired()) run(index);
             });
         });
-        box->add_controller(click);
-        rowsBox_.append(*box);
-        drawn_.push_back({box, symbol});
+        d.box->add_controller(click);
+        rowsBox_.append(*d.box);
+        drawn_.push_back(d);
     }
+    return drawn_[index];
+}
+
+void JumpView::fill(Drawn& d, const JumpPalette::Row& row) {
+    const std::string name = "jump-" + row.id;
+    if (d.box->get_name().raw() != name) d.box->set_name(name);
+    if (!d.symbol || d.symbolName != row.symbol) {
+        // A symbol is drawn by name: a row showing another one gets a new one.
+        const Palette& p = Palette::dark();
+        auto* symbol = Gtk::make_managed<SymbolView>(row.symbol, 18, d.selected ? p.background : p.textSecondary);
+        symbol->set_size_request(22, -1);
+        if (d.symbol) {
+            d.box->insert_child_after(*symbol, *d.symbol);
+            d.box->remove(*d.symbol);
+        } else {
+            d.box->prepend(*symbol);
+        }
+        d.symbol = symbol;
+        d.symbolName = row.symbol;
+    }
+    if (d.title->get_label().raw() != row.title) d.title->set_label(row.title);
+    if (d.detail->get_label().raw() != row.detail) d.detail->set_label(row.detail);
+    if (!d.box->get_visible()) d.box->set_visible(true);
+}
+
+void JumpView::rebuild() {
+    const auto rows = shown();
+    for (size_t i = 0; i < rows.size(); ++i) fill(drawnRow(i), rows[i]);
+    for (size_t i = rows.size(); i < drawn_.size(); ++i)
+        if (drawn_[i].box->get_visible()) drawn_[i].box->set_visible(false);
+    count_ = rows.size();
     paintSelection();
     scrollToSelection();
 }
 
 void JumpView::paintSelection() {
     const Palette& p = Palette::dark();
-    for (size_t i = 0; i < drawn_.size(); ++i) {
+    for (size_t i = 0; i < count_; ++i) {
+        Drawn& d = drawn_[i];
         const bool on = static_cast<int>(i) == selected_;
+        if (on == d.selected) continue;
+        d.selected = on;
         if (on)
-            drawn_[i].box->add_css_class("selected");
+            d.box->add_css_class("selected");
         else
-            drawn_[i].box->remove_css_class("selected");
-        drawn_[i].symbol->setColor(on ? p.background : p.textSecondary);
+            d.box->remove_css_class("selected");
+        d.symbol->setColor(on ? p.background : p.textSecondary);
     }
 }
 

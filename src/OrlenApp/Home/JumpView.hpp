@@ -3,7 +3,9 @@
 // rounded edge, the search field on top and the rows under it. Up and Down
 // move the selection (no wrap), typing puts it back on the first row, Return
 // or a click runs a row, Escape closes. A query that is not blank adds a last
-// row that searches the library for it.
+// row that searches the library for it. The view is made once and kept
+// between openings: `reset` refills it, and the row widgets are reused, so
+// opening and typing only change the texts that differ.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "Home/JumpPalette.hpp"
@@ -36,6 +39,10 @@ public:
 
     JumpView(std::vector<JumpPalette::Row> all, Actions actions, const std::string& query = "");
     ~JumpView() override;
+
+    // Ready for another opening: these rows, this query, the first row
+    // selected and the list at its top.
+    void reset(std::vector<JumpPalette::Row> all, const std::string& query);
 
     // What the list shows for the current query, the search row last.
     std::vector<JumpPalette::Row> shown() const;
@@ -65,6 +72,10 @@ private:
     void paintSelection();
     void scrollToSelection();
     void scrollNow();
+    // Row widget `index`, made when the list first needs that many.
+    struct Drawn;
+    Drawn& drawnRow(size_t index);
+    void fill(Drawn& drawn, const JumpPalette::Row& row);
 
     std::vector<JumpPalette::Row> all_;
     Actions actions_;
@@ -73,10 +84,16 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box rowsBox_{Gtk::Orientation::VERTICAL, 2};
     struct Drawn {
-        Gtk::Box* box;
-        SymbolView* symbol;
+        Gtk::Box* box = nullptr;
+        SymbolView* symbol = nullptr;
+        Gtk::Label* title = nullptr;
+        Gtk::Label* detail = nullptr;
+        std::string symbolName;
+        bool selected = false;
     };
+    // Every row widget made so far; the first `count_` show the current rows.
     std::vector<Drawn> drawn_;
+    size_t count_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<sigc::connection> fieldSignals_;
     int scrollTicks_ = 0;

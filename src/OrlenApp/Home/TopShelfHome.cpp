@@ -46,6 +46,9 @@ GskRoundedRect rounded(const QXRect& r, double radius) {
 
 double mix(double a, double b, double t) { return a + (b - a) * t; }
 
+// The hero's shade: black at 35 % at the top to 92 % at the bottom.
+constexpr double gradientTop = 0.35, gradientBottom = 0.92;
+
 // The shelf's texts, once per display.
 void installStyle() {
     static bool installed = false;
@@ -568,21 +571,77 @@ Glib::RefPtr<Gdk::Texture> TopShelfHome::blurred(const std::string& id, const Gl
     GskRenderNode* node = gtk_snapshot_free_to_node(s);
 
     cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(pixels);
     if (node) {
-        cairo_t* cr = cairo_create(pixels);
         gsk_render_node_draw(node, cr);
-        cairo_destroy(cr);
         gsk_render_node_unref(node);
     }
+    // The gradient that keeps the texts and the dock readable, over the
+    // whole hero (the texture is drawn stretched over it): drawn here once
+    // rather than over the full window on every frame.
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, gradientTop);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, gradientBottom);
+    cairo_set_source(cr, shade);
+    cairo_paint(cr);
+    cairo_pattern_destroy(shade);
+    cairo_destroy(cr);
     cairo_surface_flush(pixels);
     const int stride = cairo_image_surface_get_stride(pixels);
-    GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(pixels), static_cast<gsize>(stride) * h);
+    const guint8* data = cairo_image_surface_get_data(pixels);
+    std::vector<guint8> copy(data, data + static_cast<size_t>(stride) * static_cast<size_t>(h));
+    cairo_surface_destroy(pixels);
+    GBytes* bytes = g_bytes_new(copy.data(), copy.size());
     GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
     g_bytes_unref(bytes);
-    cairo_surface_destroy(pixels);
-    kept = Kept{picture.get(), w, h, Glib::wrap(texture)};
+    kept = Kept{picture.get(), w, h, stride, std::move(copy), Glib::wrap(texture)};
     ++blurs_;
     return kept.blurred;
+}
+
+const TopShelfHome::Kept& TopShelfHome::kept(const Backdrop& backdrop) {
+    blurred(backdrop.id, backdrop.picture);
+    return kept_[backdrop.id];
+}
+
+Glib::RefPtr<Gdk::Texture> TopShelfHome::backdropNow(double now) {
+    // The incoming backdrop over the outgoing one kept opaque (a cross-dissolve);
+    // with none coming, the outgoing one fades to black by itself. Backdrops on
+    // their way out are hidden once the new one is opaque.
+    const Kept* top = nullptr;
+    double topAlpha = 0;
+    if (backdrop_) {
+        topAlpha = std::clamp(backdrop_->opacity.value(now), 0.0, 1.0);
+        if (topAlpha > 0.001) top = &kept(*backdrop_);
+        if (topAlpha >= 0.999) return top->blurred;
+    }
+    const Kept* under = nullptr;
+    double underAlpha = 0;
+    if (!leaving_.empty()) {
+        underAlpha = backdrop_ ? 1.0 : std::clamp(leaving_.back().opacity.value(now), 0.0, 1.0);
+        if (underAlpha > 0.001) under = &kept(leaving_.back());
+    }
+    if (!top && !under) return {};
+    if (!top && underAlpha >= 0.999) return under->blurred;
+    if (top && under && (top->width != under->width || top->height != under->height)) under = nullptr;
+    const Kept& shape = top ? *top : *under;
+    // Mixed at the small size: a few hundred kilobytes, where a translucent
+    // layer over the full window costs the software renderer a whole frame.
+    const unsigned a = static_cast<unsigned>(std::lround((top ? topAlpha : 0) * 256));
+    const unsigned b = static_cast<unsigned>(std::lround((under ? underAlpha : 0) * (256 - a)));
+    std::vector<guint8> mixed(shape.pixels.size());
+    for (size_t i = 0; i + 3 < mixed.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned t = top ? top->pixels[i + c] : 0, u = under ? under->pixels[i + c] : 0;
+            mixed[i + c] = static_cast<guint8>((t * a + u * b) >> 8);
+        }
+        mixed[i + 3] = 255;  // over black: opaque (ARGB32 is little-endian here, alpha last)
+    }
+    GBytes* bytes = g_bytes_new(mixed.data(), mixed.size());
+    GdkTexture* texture =
+        gdk_memory_texture_new(shape.width, shape.height, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(shape.stride));
+    g_bytes_unref(bytes);
+    return Glib::wrap(texture);
 }
 
 void TopShelfHome::measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const {
@@ -621,32 +680,14 @@ void TopShelfHome::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     const double W = get_width(), H = get_height();
     graphene_rect_t whole = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
-    GdkRGBA black{0, 0, 0, 1};
-    gtk_snapshot_append_color(s, &black, &whole);
-    const double now = motionNow();
-    auto drawBackdrop = [&](const Backdrop& b, bool opaque) {
-        const double alpha = opaque ? 1.0 : std::clamp(b.opacity.value(now), 0.0, 1.0);
-        if (alpha <= 0.001) return;
-        auto picture = blurred(b.id, b.picture);
-        // An opaque backdrop needs no layer of its own (costly with the software renderer).
-        if (alpha >= 0.999) {
-            gtk_snapshot_append_texture(s, picture->gobj(), &whole);
-            return;
-        }
-        gtk_snapshot_push_opacity(s, alpha);
+    // One opaque picture (the gradient drawn into it) or plain black: the
+    // gradient over black is black.
+    if (auto picture = backdropNow(motionNow())) {
         gtk_snapshot_append_texture(s, picture->gobj(), &whole);
-        gtk_snapshot_pop(s);
-    };
-    // Backdrops on their way out are hidden once the new one is opaque.
-    // Under an incoming backdrop the outgoing one stays opaque (a cross-dissolve
-    // with one translucent layer); with none coming it fades out itself.
-    const bool covered = backdrop_ && backdrop_->opacity.value(now) >= 0.999;
-    if (!covered && !leaving_.empty()) drawBackdrop(leaving_.back(), backdrop_.has_value());
-    if (backdrop_) drawBackdrop(*backdrop_, false);
-    // The gradient that keeps the texts and the dock readable.
-    graphene_point_t from = GRAPHENE_POINT_INIT(0, 0), to = GRAPHENE_POINT_INIT(0, float(H));
-    GskColorStop stops[2] = {{0, {0, 0, 0, 0.35f}}, {1, {0, 0, 0, 0.92f}}};
-    gtk_snapshot_append_linear_gradient(s, &whole, &from, &to, stops, 2);
+    } else {
+        GdkRGBA black{0, 0, 0, 1};
+        gtk_snapshot_append_color(s, &black, &whole);
+    }
     snapshot_child(heroRow_, snapshot);
     snapshot_child(scroller_, snapshot);
 }

@@ -107,9 +107,12 @@ private:
         Glib::RefPtr<Gdk::Texture> picture;
         AnimatedValue opacity{0};
     };
+    // A channel's backdrop as drawn: blurred, coloured and shaded by the
+    // gradient, at a quarter of the hero's size, opaque (cairo's ARGB32).
     struct Kept {
         const Gdk::Texture* source = nullptr;
-        int width = 0, height = 0;
+        int width = 0, height = 0, stride = 0;
+        std::vector<guint8> pixels;
         Glib::RefPtr<Gdk::Texture> blurred;
     };
 
@@ -121,6 +124,10 @@ private:
     bool frame(double now);
     Glib::RefPtr<Gdk::Texture> artwork(const Slot& slot) const;
     Glib::RefPtr<Gdk::Texture> blurred(const std::string& id, const Glib::RefPtr<Gdk::Texture>& picture);
+    const Kept& kept(const Backdrop& backdrop);
+    // What the hero shows behind its texts now, null for plain black: a kept
+    // backdrop, or two of them (or one and black) mixed at the small size.
+    Glib::RefPtr<Gdk::Texture> backdropNow(double now);
     void shown();
     void takeApart();
 

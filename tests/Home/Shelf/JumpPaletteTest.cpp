@@ -243,6 +243,58 @@ TEST_F(JumpPaletteTest, SelectionStaysInsideAndTypingResetsIt) {
     EXPECT_TRUE(f.calls.empty());
 }
 
+// The palette is kept between openings: each one starts afresh, with the
+// rows as they are now.
+TEST_F(JumpPaletteTest, ReopeningStartsAfreshWithCurrentRows) {
+    PaletteFixture f;
+    f.openWindow();
+    JumpView& first = f.open();
+    first.field().set_text("zzqx");
+    ASSERT_EQ(PaletteFixture::ids(first.shown()), std::vector<std::string>{"search"});
+    first.field().set_text("");
+    const int last = static_cast<int>(first.shown().size()) - 1;
+    for (int i = 0; i < last; ++i) first.moveSelection(+1);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));
+    ASSERT_GT(first.list().get_vadjustment()->get_value(), 0);
+    f.key("Escape");
+    ASSERT_EQ(f.palette->panel(), nullptr);
+
+    f.shortcuts->set(ShortcutAction::toggleFullScreen, KeyCombo{"g", true, true, false, false});
+    JumpView& view = f.open();
+    EXPECT_EQ(view.query(), "");
+    EXPECT_EQ(view.selected(), 0);
+    EXPECT_EQ(view.list().get_vadjustment()->get_value(), 0);
+    EXPECT_TRUE(view.fieldFocused());
+    const auto shown = view.shown();
+    EXPECT_EQ(PaletteFixture::ids(shown), f.palette->rowIDs());
+    // Every drawn row shows its own row's texts, the rebound chord included;
+    // the one selected is the first.
+    for (size_t i = 0; i < shown.size(); ++i) {
+        auto* box = view.entry(static_cast<int>(i));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->get_visible());
+        EXPECT_EQ(box->get_name().raw(), "jump-" + shown[i].id);
+        auto* detail = dynamic_cast<Gtk::Label*>(box->get_last_child());
+        auto* title = detail ? dynamic_cast<Gtk::Label*>(detail->get_prev_sibling()) : nullptr;
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->get_label().raw(), shown[i].title);
+        EXPECT_EQ(detail->get_label().raw(), shown[i].detail);
+        EXPECT_EQ(box->has_css_class("selected"), i == 0) << i;
+    }
+    EXPECT_EQ(view.entry(static_cast<int>(shown.size())), nullptr);
+    EXPECT_EQ(shown[shown.size() - 2].detail, "Alt+Ctrl+G");
+    test::keepPicture(*f.window->get_child(), "jump-reopened");
+
+    // Closed and opened again before the closing has finished: the keys stay
+    // with the palette, which stays open.
+    f.palette->toggle();
+    f.palette->toggle();
+    ASSERT_NE(f.palette->panel(), nullptr);
+    EXPECT_TRUE(test::drainMainLoop());
+    ASSERT_NE(f.palette->panel(), nullptr);
+    EXPECT_TRUE(f.palette->panel()->fieldFocused());
+}
+
 TEST_F(JumpPaletteTest, FocusMovingElsewhereClosesIt) {
     PaletteFixture f;
     f.openWindow();
