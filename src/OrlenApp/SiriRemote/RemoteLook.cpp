@@ -113,12 +113,27 @@ Gtk::Box* RemoteLook::column(int spacing) {
     return box;
 }
 
-RemoteText::RemoteText(const std::string& words) : Glib::ObjectBase("OrlenRemoteText"), Gtk::Label(words) {}
+RemoteText::RemoteText(const std::string& words) : Glib::ObjectBase("OrlenRemoteText"), Gtk::Label(words) {
+    // Any property (text, markup, attributes, wrapping) may change the widths.
+    g_signal_connect(gobj(), "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         static_cast<RemoteText*>(self)->widths_.reset();
+                     }),
+                     this);
+}
 
 void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                                int& minimum_baseline, int& natural_baseline) const {
     if (orientation == Gtk::Orientation::VERTICAL) {
         Gtk::Label::measure_vfunc(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+        return;
+    }
+    // The widget's font context counts its changes (a new font or scale).
+    auto* context = gtk_widget_get_pango_context(GTK_WIDGET(const_cast<RemoteText*>(this)->gobj()));
+    const guint serial = pango_context_get_serial(context);
+    minimum_baseline = natural_baseline = -1;
+    if (widths_ && widths_->fontSerial == serial) {
+        minimum = widths_->minimum;
+        natural = widths_->natural;
         return;
     }
     Gtk::Label::measure_vfunc(orientation, -1, minimum, natural, minimum_baseline, natural_baseline);
@@ -129,6 +144,7 @@ void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     natural = std::max(minimum, width);
+    widths_ = Widths{serial, minimum, natural};
 }
 
 RemoteSymbol::RemoteSymbol(std::string name, double size, Gdk::RGBA color)

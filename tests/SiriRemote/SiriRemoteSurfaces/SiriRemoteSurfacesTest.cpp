@@ -203,6 +203,15 @@ TEST_F(SiriRemoteSurfacesTest, CardFollowsTheStage) {
         stage(P::Confirmed{name, true});
         EXPECT_TRUE(shows(*card, "Your " + name + " drives Orlen")) << name.substr(0, 20);
     }
+
+    // A step shown before comes back as it was, and alone.
+    stage(P::TryIt{"Siri Remote", true, std::nullopt});
+    EXPECT_EQ(buttons(*card), (std::vector<std::string>{"Yes, it moved", "No, nothing moved"}));
+    EXPECT_FALSE(buttonNamed(*card, "Yes, it moved")->get_sensitive());
+    EXPECT_FALSE(shows(*card, "drives Orlen"));
+    stage(P::Confirmed{longName, true});
+    EXPECT_TRUE(shows(*card, "Your " + longName + " drives Orlen"));
+    EXPECT_FALSE(shows(*card, "Orlen hasn't received a press"));
 }
 
 TEST_F(SiriRemoteSurfacesTest, CardWhileGivingBack) {
