@@ -360,7 +360,9 @@ TEST_F(SiriRemoteSurfacesTest, DiagramPixelsAndLabel) {
     for (const auto* px : {&hold, &map})
         for (int y = 0; y < px->height; ++y)
             for (int x = 0; x < px->width; ++x)
-                if (x >= 78 || y >= 236) ASSERT_EQ(px->at(x, y).a, 0) << x << "," << y;
+                if (x >= 78 || y >= 236) {
+                    ASSERT_EQ(px->at(x, y).a, 0) << x << "," << y;
+                }
 
     auto* shown = Gtk::make_managed<SiriRemoteDiagram>(SiriRemoteDiagram::Mode::map, appearance);
     show(*shown);
