@@ -83,16 +83,9 @@ Gtk::Box* RemoteLook::symbolLabel(const std::string& symbol, const std::string& 
     auto* box = row(6);
     box->set_valign(Gtk::Align::START);
     auto* label = text(words, font);
-    Gdk::RGBA symbolColor;
-    if (c) symbolColor = *c;
-    else {
-        GdkRGBA own;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(label->gobj())), &own);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        symbolColor = Gdk::RGBA(&own, true);
-    }
-    auto* mark = Gtk::make_managed<RemoteSymbol>(symbol, symbolSize, symbolColor);
+    // Without a colour the symbol takes the text's: read when drawn, since the
+    // label is in no window yet and would give the toolkit's default.
+    auto* mark = Gtk::make_managed<RemoteSymbol>(symbol, symbolSize, c ? std::optional<Gdk::RGBA>(*c) : std::nullopt);
     mark->set_valign(Gtk::Align::START);
     mark->set_margin_top(1);
     if (c) color(*label, *c);
@@ -147,7 +140,7 @@ void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
     widths_ = Widths{serial, minimum, natural};
 }
 
-RemoteSymbol::RemoteSymbol(std::string name, double size, Gdk::RGBA color)
+RemoteSymbol::RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color)
     : Glib::ObjectBase("OrlenRemoteSymbol"), name_(std::move(name)), size_(size), color_(color) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
@@ -159,8 +152,17 @@ void RemoteSymbol::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natur
 }
 
 void RemoteSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gdk::RGBA c;
+    if (color_) c = *color_;
+    else {
+        GdkRGBA own;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(gobj())), &own);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        c = Gdk::RGBA(&own, true);
+    }
     qx::QXSymbol::draw(*snapshot, name_, qx::QXRect{0, 0, double(get_width()), double(get_height())}, size_,
-                       qx::QXColor{color_.get_red(), color_.get_green(), color_.get_blue(), color_.get_alpha()});
+                       qx::QXColor{c.get_red(), c.get_green(), c.get_blue(), c.get_alpha()});
 }
 
 }  // namespace orlen

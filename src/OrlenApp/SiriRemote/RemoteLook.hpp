@@ -54,10 +54,11 @@ private:
     mutable std::optional<Widths> widths_;
 };
 
-// One of the app's symbols, `size` square, in one colour.
+// One of the app's symbols, `size` square, in one colour: `color`, or with
+// none the text colour its place in the window gives it, read when drawn.
 class RemoteSymbol : public Gtk::Widget {
 public:
-    RemoteSymbol(std::string name, double size, Gdk::RGBA color);
+    RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color);
     const std::string& name() const { return name_; }
 
 protected:
@@ -68,7 +69,7 @@ protected:
 private:
     std::string name_;
     double size_;
-    Gdk::RGBA color_;
+    std::optional<Gdk::RGBA> color_;
 };
 
 }  // namespace orlen
