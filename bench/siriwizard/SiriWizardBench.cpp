@@ -68,14 +68,16 @@ struct Paints {
 };
 
 // Making a window with `content` and presenting it, to its first painted
-// frame; the window is closed again before the next round.
-double openOnce(const std::function<Gtk::Widget*()>& content) {
+// frame; the window is closed again before the next round. `made`, when
+// given, gets the part spent making the content.
+double openOnce(const std::function<Gtk::Widget*()>& content, std::vector<double>* made = nullptr) {
     const auto t0 = Steady::now();
     auto window = std::make_unique<Gtk::Window>();
     window->set_title("Apple TV Remote");
     window->set_default_size(SiriRemoteWizardView::idealWidth, SiriRemoteWizardView::idealHeight);
     window->set_size_request(SiriRemoteWizardView::minWidth, SiriRemoteWizardView::minHeight);
     window->set_child(*content());
+    if (made) made->push_back(bench::elapsedMs(t0, Steady::now()));
     window->present();
     Paints paints(*window);
     if (!MainQueue::runUntil([&] { return paints.count > 0; }, 30)) return -1;
@@ -143,11 +145,12 @@ int main(int argc, char** argv) {
     // One warm-up of each, then the rounds alternating.
     openOnce([] { return Gtk::make_managed<Gtk::Box>(); });
     openOnce([&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); });
-    std::vector<double> wizardOpen, emptyOpen;
+    std::vector<double> wizardOpen, emptyOpen, wizardMade;
     for (int i = 0; i < rounds; ++i) {
         emptyOpen.push_back(openOnce([] { return Gtk::make_managed<Gtk::Box>(); }));
         wizardOpen.push_back(openOnce(
-            [&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); }));
+            [&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); },
+            &wizardMade));
     }
 
     // The card with its idle actions and a label above it, in one window.
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
     std::printf("wizard_open_ms %.1f ms\n", bench::median(wizardOpen));
     std::printf("wizard_open_p95_ms %.1f ms\n", bench::percentile(wizardOpen, 0.95));
     std::printf("peer_empty_window_open_ms %.1f ms\n", bench::median(emptyOpen));
+    std::printf("wizard_open_making_content_ms %.1f ms\n", bench::median(wizardMade));
     std::printf("limit_wizard_open_ms 150 ms\n");
     std::printf("card_update_ms %.2f ms\n", bench::percentile(card, 0.95));
     std::printf("card_update_p50_ms %.2f ms\n", bench::median(card));

@@ -83,16 +83,9 @@ Gtk::Box* RemoteLook::symbolLabel(const std::string& symbol, const std::string& 
     auto* box = row(6);
     box->set_valign(Gtk::Align::START);
     auto* label = text(words, font);
-    Gdk::RGBA symbolColor;
-    if (c) symbolColor = *c;
-    else {
-        GdkRGBA own;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(label->gobj())), &own);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        symbolColor = Gdk::RGBA(&own, true);
-    }
-    auto* mark = Gtk::make_managed<RemoteSymbol>(symbol, symbolSize, symbolColor);
+    // Without a colour the symbol takes the text's: read when drawn, since the
+    // label is in no window yet and would give the toolkit's default.
+    auto* mark = Gtk::make_managed<RemoteSymbol>(symbol, symbolSize, c ? std::optional<Gdk::RGBA>(*c) : std::nullopt);
     mark->set_valign(Gtk::Align::START);
     mark->set_margin_top(1);
     if (c) color(*label, *c);
@@ -113,12 +106,27 @@ Gtk::Box* RemoteLook::column(int spacing) {
     return box;
 }
 
-RemoteText::RemoteText(const std::string& words) : Glib::ObjectBase("OrlenRemoteText"), Gtk::Label(words) {}
+RemoteText::RemoteText(const std::string& words) : Glib::ObjectBase("OrlenRemoteText"), Gtk::Label(words) {
+    // Any property (text, markup, attributes, wrapping) may change the widths.
+    g_signal_connect(gobj(), "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         static_cast<RemoteText*>(self)->widths_.reset();
+                     }),
+                     this);
+}
 
 void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                                int& minimum_baseline, int& natural_baseline) const {
     if (orientation == Gtk::Orientation::VERTICAL) {
         Gtk::Label::measure_vfunc(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+        return;
+    }
+    // The widget's font context counts its changes (a new font or scale).
+    auto* context = gtk_widget_get_pango_context(GTK_WIDGET(const_cast<RemoteText*>(this)->gobj()));
+    const guint serial = pango_context_get_serial(context);
+    minimum_baseline = natural_baseline = -1;
+    if (widths_ && widths_->fontSerial == serial) {
+        minimum = widths_->minimum;
+        natural = widths_->natural;
         return;
     }
     Gtk::Label::measure_vfunc(orientation, -1, minimum, natural, minimum_baseline, natural_baseline);
@@ -129,9 +137,10 @@ void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     natural = std::max(minimum, width);
+    widths_ = Widths{serial, minimum, natural};
 }
 
-RemoteSymbol::RemoteSymbol(std::string name, double size, Gdk::RGBA color)
+RemoteSymbol::RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color)
     : Glib::ObjectBase("OrlenRemoteSymbol"), name_(std::move(name)), size_(size), color_(color) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
@@ -143,8 +152,17 @@ void RemoteSymbol::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natur
 }
 
 void RemoteSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gdk::RGBA c;
+    if (color_) c = *color_;
+    else {
+        GdkRGBA own;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(gobj())), &own);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        c = Gdk::RGBA(&own, true);
+    }
     qx::QXSymbol::draw(*snapshot, name_, qx::QXRect{0, 0, double(get_width()), double(get_height())}, size_,
-                       qx::QXColor{color_.get_red(), color_.get_green(), color_.get_blue(), color_.get_alpha()});
+                       qx::QXColor{c.get_red(), c.get_green(), c.get_blue(), c.get_alpha()});
 }
 
 }  // namespace orlen

@@ -3,6 +3,7 @@
 // scheme, the theme's accent, the success and warning colours, text in the
 // body, headline, callout and title styles, and one of the app's symbols as a
 // widget. Main loop only.
+#include <optional>
 #include <string>
 
 #include <gtkmm.h>
@@ -34,7 +35,9 @@ struct RemoteLook {
 // Text that wraps to the width it is given. Its width never depends on a
 // height: the toolkit otherwise searches, layout by layout, for the narrowest
 // width that fits a height each time a row beside a symbol is allocated, and
-// a step of a few such rows took hundreds of milliseconds to lay out.
+// a step of a few such rows took hundreds of milliseconds to lay out. The
+// widths are kept until the text, a property or the font changes: each
+// measure otherwise shaped the whole text twice more.
 class RemoteText : public Gtk::Label {
 public:
     explicit RemoteText(const std::string& words);
@@ -42,12 +45,20 @@ public:
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
+
+private:
+    struct Widths {
+        guint fontSerial = 0;
+        int minimum = 0, natural = 0;
+    };
+    mutable std::optional<Widths> widths_;
 };
 
-// One of the app's symbols, `size` square, in one colour.
+// One of the app's symbols, `size` square, in one colour: `color`, or with
+// none the text colour its place in the window gives it, read when drawn.
 class RemoteSymbol : public Gtk::Widget {
 public:
-    RemoteSymbol(std::string name, double size, Gdk::RGBA color);
+    RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color);
     const std::string& name() const { return name_; }
 
 protected:
@@ -58,7 +69,7 @@ protected:
 private:
     std::string name_;
     double size_;
-    Gdk::RGBA color_;
+    std::optional<Gdk::RGBA> color_;
 };
 
 }  // namespace orlen

@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
+
 #include "ChannelKeys/RemoteSituation.hpp"
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
@@ -43,7 +45,11 @@ SiriRemotePairingCard::SiriRemotePairingCard(bool showsIdleActions, SiriRemotePa
     set_hexpand(true);
     connections_.push_back(parts_.pairing.changed.connect([this] { rebuild(); }));
     connections_.push_back(parts_.input.changed.connect([this] { rebuild(); }));
-    connections_.push_back(parts_.appearance.changed.connect([this] { rebuild(); }));
+    // Every kept step is in the old scheme's colours.
+    connections_.push_back(parts_.appearance.changed.connect([this] {
+        forgetSteps();
+        rebuild();
+    }));
     signal_unmap().connect([this] { leftScreen(); });
     rebuild();
 }
@@ -71,19 +77,75 @@ Gtk::Button* SiriRemotePairingCard::button(Gtk::Box& row, const std::string& tit
     return b;
 }
 
-void SiriRemotePairingCard::bluetoothButton(Gtk::Box& row, const std::string& title) {
+void SiriRemotePairingCard::bluetoothButton(Gtk::Box& row, const std::string& title, bool shown) {
     auto* b = button(row, title, [this] { parts_.bluetooth.openSettings(); });
     // No desktop tool shows Bluetooth Settings here: a button would do nothing.
-    b->set_visible(parts_.bluetooth.settingsCommand().has_value());
+    b->set_visible(shown);
+}
+
+SiriRemotePairingCard::Shown SiriRemotePairingCard::current() const {
+    auto& pairing = parts_.pairing;
+    Shown shown;
+    shown.stage = pairing.stage.get();
+    if (std::holds_alternative<P::HoldButtons>(shown.stage)) {
+        shown.sighting = pairing.sightingWords();
+        shown.nextStep = BluetoothPaneSight::nextStep(pairing.sighting.get());
+    }
+    const bool returning = std::holds_alternative<P::Returning>(shown.stage);
+    if (returning) {
+        shown.releaseNote = pairing.releaseNote.get();
+        shown.canDrive = parts_.bluetooth.canDrive();
+        shown.presence = parts_.input.enrolledPresence();
+    }
+    shown.returned = parts_.input.returnedToAppleTV.get();
+    // Only these steps offer Bluetooth Settings.
+    if (returning || std::holds_alternative<P::HoldButtons>(shown.stage) ||
+        std::holds_alternative<P::PressToConfirm>(shown.stage))
+        shown.settingsTool = parts_.bluetooth.settingsCommand().has_value();
+    shown.dark = parts_.appearance.isDark();
+    return shown;
+}
+
+void SiriRemotePairingCard::forgetSteps() {
+    for (auto& k : kept_) remove(*k.step);
+    kept_.clear();
+    showing_ = nullptr;
 }
 
 void SiriRemotePairingCard::rebuild() {
-    while (auto* child = get_first_child()) remove(*child);
-    auto& pairing = parts_.pairing;
-    auto& input = parts_.input;
-    const bool dark = parts_.appearance.isDark();
-    auto add = [this](Gtk::Widget* w) {
-        append(*w);
+    const Shown shown = current();
+    Gtk::Box* step = nullptr;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->shown == shown) {
+            step = it->step;
+            // The most recently shown goes last, so the oldest is let go first.
+            std::rotate(it, it + 1, kept_.end());
+            break;
+        }
+    if (!step) {
+        if (kept_.size() >= keptSteps) {
+            auto oldest = std::find_if(kept_.begin(), kept_.end(), [this](const Kept& k) { return k.step != showing_; });
+            remove(*oldest->step);
+            kept_.erase(oldest);
+        }
+        step = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+        step->set_visible(false);
+        build(*step, shown);
+        append(*step);
+        kept_.push_back({shown, step});
+    }
+    if (step != showing_) {
+        if (showing_) showing_->set_visible(false);
+        step->set_visible(true);
+        showing_ = step;
+    }
+    set_visible(step->get_first_child() != nullptr);
+}
+
+void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
+    const bool dark = shown.dark;
+    auto add = [&step](Gtk::Widget* w) {
+        step.append(*w);
         return w;
     };
     auto mutedText = [&](const std::string& words, F font = F::callout) {
@@ -112,15 +174,14 @@ void SiriRemotePairingCard::rebuild() {
                 spinner->set_spinning(true);
                 spinner->set_valign(Gtk::Align::START);
                 line->append(*spinner);
-                line->append(*RemoteLook::text(pairing.sightingWords()));
+                line->append(*RemoteLook::text(shown.sighting));
                 status->append(*line);
                 const auto mutedColor = SettingsMuted::color(dark);
-                status->append(*RemoteLook::symbolLabel("arrow.turn.down.right",
-                                                        BluetoothPaneSight::nextStep(pairing.sighting.get()),
-                                                        F::callout, &mutedColor, 13));
+                status->append(*RemoteLook::symbolLabel("arrow.turn.down.right", shown.nextStep, F::callout,
+                                                        &mutedColor, 13));
                 add(status);
                 auto* row = RemoteLook::row();
-                bluetoothButton(*row, "Open Bluetooth Settings");
+                bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
                 cancelRow(*row);
                 add(row);
             },
@@ -150,14 +211,14 @@ void SiriRemotePairingCard::rebuild() {
                                             "which remote is yours. Other buttons do nothing until then.",
                                             F::body, nullptr));
                 auto* row = RemoteLook::row();
-                bluetoothButton(*row, "Not my remote: open Bluetooth Settings");
+                bluetoothButton(*row, "Not my remote: open Bluetooth Settings", shown.settingsTool);
                 cancelRow(*row);
                 add(row);
             },
             [&](const P::Returning&) {
-                const bool canDrive = parts_.bluetooth.canDrive();
-                const auto& note = pairing.releaseNote.get();
-                switch (input.enrolledPresence()) {
+                const bool canDrive = shown.canDrive;
+                const auto& note = shown.releaseNote;
+                switch (shown.presence) {
                     case SiriRemoteInput::Presence::present: {
                         add(RemoteLook::text("First, this computer lets go of the remote.", F::headline));
                         add(RemoteLook::text(
@@ -172,7 +233,7 @@ void SiriRemotePairingCard::rebuild() {
                             auto* again = button(*row, "Try Again", [this] { parts_.pairing.releaseFromThisMac(); });
                             again->add_css_class("suggested-action");
                         }
-                        bluetoothButton(*row, "Open Bluetooth Settings");
+                        bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
                         add(row);
                         if (note) add(mutedText(*note));
                         if (!canDrive) add(mutedText("Orlen can do this for you once Bluetooth is on."));
@@ -195,22 +256,22 @@ void SiriRemotePairingCard::rebuild() {
                         add(RemoteLook::text("Open Bluetooth Settings and check: if the remote is still listed as "
                                              "connected, remove it before going to the Apple TV."));
                         auto* row = RemoteLook::row();
-                        bluetoothButton(*row, "Open Bluetooth Settings");
+                        bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
                         add(row);
                         break;
                     }
                 }
                 auto* row = RemoteLook::row();
                 button(*row, "The Apple TV responds", [this] { parts_.pairing.confirmReturn(); })
-                    ->set_sensitive(input.enrolledPresence() != SiriRemoteInput::Presence::present);
+                    ->set_sensitive(shown.presence != SiriRemoteInput::Presence::present);
                 cancelRow(*row);
                 add(row);
             },
             [&](const auto&) {
                 auto* box = RemoteLook::column(8);
-                outcome(*box);
+                outcome(*box, shown);
                 if (box->get_first_child()) add(box);
-                if (input.returnedToAppleTV.get() && !std::holds_alternative<P::ReturnConfirmed>(pairing.stage.get()))
+                if (shown.returned && !std::holds_alternative<P::ReturnConfirmed>(shown.stage))
                     add(mutedText("Orlen is ignoring the Siri Remote while it's with the Apple TV. Pair it with "
                                   "this computer to use it here.",
                                   F::body));
@@ -222,12 +283,11 @@ void SiriRemotePairingCard::rebuild() {
                 }
             },
         },
-        pairing.stage.get());
-    set_visible(get_first_child() != nullptr);
+        shown.stage);
 }
 
-void SiriRemotePairingCard::outcome(Gtk::Box& into) {
-    const bool dark = parts_.appearance.isDark();
+void SiriRemotePairingCard::outcome(Gtk::Box& into, const Shown& shown) {
+    const bool dark = shown.dark;
     const auto success = RemoteLook::success(dark);
     const auto warning = RemoteLook::warning(dark);
     auto warn = [&](const std::string& words) {
@@ -276,7 +336,7 @@ void SiriRemotePairingCard::outcome(Gtk::Box& into) {
             },
             [&](const auto&) {},
         },
-        parts_.pairing.stage.get());
+        shown.stage);
 }
 
 }  // namespace orlen

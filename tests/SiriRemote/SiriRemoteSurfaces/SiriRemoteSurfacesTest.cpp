@@ -15,6 +15,7 @@
 
 #include "MainWindow/OffscreenShot.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteCommands.hpp"
+#include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteWizardView.hpp"
@@ -203,6 +204,15 @@ TEST_F(SiriRemoteSurfacesTest, CardFollowsTheStage) {
         stage(P::Confirmed{name, true});
         EXPECT_TRUE(shows(*card, "Your " + name + " drives Orlen")) << name.substr(0, 20);
     }
+
+    // A step shown before comes back as it was, and alone.
+    stage(P::TryIt{"Siri Remote", true, std::nullopt});
+    EXPECT_EQ(buttons(*card), (std::vector<std::string>{"Yes, it moved", "No, nothing moved"}));
+    EXPECT_FALSE(buttonNamed(*card, "Yes, it moved")->get_sensitive());
+    EXPECT_FALSE(shows(*card, "drives Orlen"));
+    stage(P::Confirmed{longName, true});
+    EXPECT_TRUE(shows(*card, "Your " + longName + " drives Orlen"));
+    EXPECT_FALSE(shows(*card, "Orlen hasn't received a press"));
 }
 
 TEST_F(SiriRemoteSurfacesTest, CardWhileGivingBack) {
@@ -351,7 +361,9 @@ TEST_F(SiriRemoteSurfacesTest, DiagramPixelsAndLabel) {
     for (const auto* px : {&hold, &map})
         for (int y = 0; y < px->height; ++y)
             for (int x = 0; x < px->width; ++x)
-                if (x >= 78 || y >= 236) ASSERT_EQ(px->at(x, y).a, 0) << x << "," << y;
+                if (x >= 78 || y >= 236) {
+                    ASSERT_EQ(px->at(x, y).a, 0) << x << "," << y;
+                }
 
     auto* shown = Gtk::make_managed<SiriRemoteDiagram>(SiriRemoteDiagram::Mode::map, appearance);
     show(*shown);
@@ -366,6 +378,35 @@ TEST_F(SiriRemoteSurfacesTest, DiagramPixelsAndLabel) {
                                                SiriRemoteDiagram::holdLabel);
     EXPECT_EQ(wrong, nullptr);
     g_free(wrong);
+}
+
+// A symbol given no colour takes its text's from where it stands, as drawn:
+// on the light scheme's pale ground it is dark, not the toolkit's default.
+TEST_F(SiriRemoteSurfacesTest, SymbolWithoutColourTakesItsText) {
+    auto* row = RemoteLook::symbolLabel("exclamationmark.triangle", "Words", RemoteLook::Font::body, nullptr, 15);
+    show(*row);
+    pump();
+    auto* mark = dynamic_cast<RemoteSymbol*>(row->get_first_child());
+    ASSERT_TRUE(mark);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return mark->get_width() > 0; }, 10));
+    const auto path = orlen::test::freshFolder("symbol") / "mark.png";
+    ASSERT_EQ(qx::QXRender::png(path, *mark, 1), std::nullopt);
+    auto px = qx::QXPixels::readPng(path);
+    ASSERT_TRUE(px);
+    GdkRGBA text;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(row->get_last_child()->gobj())), &text);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    int inked = 0, matching = 0;
+    for (int y = 0; y < px->height; ++y)
+        for (int x = 0; x < px->width; ++x)
+            if (auto p = px->at(x, y); p.a > 200) {
+                ++inked;
+                matching += std::abs(p.r - int(text.red * 255)) <= 8 && std::abs(p.g - int(text.green * 255)) <= 8;
+            }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(matching, inked) << "drawn in the text's colour";
+    std::filesystem::remove_all(path.parent_path());
 }
 
 TEST_F(SiriRemoteSurfacesTest, SnapshotAttemptsBothAndKeepsTheFailedStatus) {
