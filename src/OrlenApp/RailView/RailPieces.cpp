@@ -57,6 +57,18 @@ void RailSectionBody::size_allocate_vfunc(int width, int, int) {
     laidOut.emit(*this);
 }
 
+void pushSaturation(GtkSnapshot* snapshot, double saturation) {
+    // Saturation as a colour matrix over the Rec. 709 luma weights.
+    const float s = static_cast<float>(saturation), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s),
+                b = 0.0722f * (1 - s);
+    const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
+    graphene_matrix_t matrix;
+    graphene_matrix_init_from_float(&matrix, m);
+    graphene_vec4_t offset;
+    graphene_vec4_init(&offset, 0, 0, 0, 0);
+    gtk_snapshot_push_color_matrix(snapshot, &matrix, &offset);
+}
+
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
                              double saturation)
     : Glib::ObjectBase("OrlenRailIcon"), ChannelIconView(icons, channel, size, radius, plain), saturation_(saturation) {
@@ -74,14 +86,7 @@ void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
         ChannelIconView::snapshot_vfunc(snapshot);
         return;
     }
-    // Saturation as a colour matrix over the Rec. 709 luma weights.
-    const float s = static_cast<float>(saturation_), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s), b = 0.0722f * (1 - s);
-    const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
-    graphene_matrix_t matrix;
-    graphene_matrix_init_from_float(&matrix, m);
-    graphene_vec4_t offset;
-    graphene_vec4_init(&offset, 0, 0, 0, 0);
-    gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
+    pushSaturation(snapshot->gobj(), saturation_);
     ChannelIconView::snapshot_vfunc(snapshot);
     gtk_snapshot_pop(snapshot->gobj());
 }

@@ -13,6 +13,10 @@
 
 namespace orlen {
 
+// Pushes a colour matrix that brings what follows to `saturation` (1 is
+// full colour); pop it with gtk_snapshot_pop.
+void pushSaturation(GtkSnapshot* snapshot, double saturation);
+
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
 // It draws the icon itself: one widget a row, not a box around one.
 class SaturatedIcon : public ChannelIconView {
