@@ -463,7 +463,7 @@ RailRowFrame& OrlenRail::plainRow(const std::string& title, const std::string& s
     look.padY = 5;
     frame->setLook(std::move(look));
     frame->setTint(on);
-    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    if (!tooltip.empty()) frame->setTip(tooltip);
     Row row;
     row.frame = frame;
     row.title = title;
@@ -491,7 +491,7 @@ void OrlenRail::simpleRow(const std::string& key, const std::string& title, cons
     look.textColor = palette_.textPrimary;
     look.opacity = dim ? 0.7 : 1;
     frame->setLook(std::move(look));
-    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    if (!tooltip.empty()) frame->setTip(tooltip);
     Row row;
     row.frame = frame;
     row.title = title;
@@ -548,7 +548,7 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
         frame->setTrailing(*chevron);
     }
     frame->setTint(active);
-    if (!channel.note.empty()) frame->set_tooltip_text(channel.note);
+    if (!channel.note.empty()) frame->setTip(channel.note);
 
     // Dragging the row carries its id; a drag that ends in any way clears the marks.
     auto drag = Gtk::DragSource::create();

@@ -45,7 +45,8 @@ void RailRowFrame::setLook(RailRowLook look) {
     layout_.reset();
     // A drawn row lays itself out (and its trailing widget): no box layout.
     set_layout_manager({});
-    if (look_->badge) {
+    if (look_->badge && !asksTooltip_) {
+        asksTooltip_ = true;
         set_has_tooltip(true);
         signal_query_tooltip().connect(
             [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
@@ -56,8 +57,7 @@ void RailRowFrame::setLook(RailRowLook look) {
             },
             false);
     }
-    if (look_->check)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Signed in", -1);
+    if (look_->check) describe();
     queue_resize();
 }
 
@@ -72,13 +72,36 @@ void RailRowFrame::setSignedIn(bool signedIn) {
     if (look_->check == signedIn && look_->saturation == saturation) return;
     look_->check = signedIn;
     look_->saturation = saturation;
-    if (signedIn)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Signed in", -1);
-    else
-        gtk_accessible_reset_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    describe();
     // The checkmark moves the trailing widget; the row's size stays.
     if (trailingWidget_) queue_allocate();
     queue_draw();
+}
+
+void RailRowFrame::setTip(std::string text) {
+    tip_ = std::move(text);
+    if (!asksTooltip_) {
+        asksTooltip_ = true;
+        set_has_tooltip(true);
+        signal_query_tooltip().connect(
+            [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+                const std::string text = tooltipAt(x, y);
+                if (text.empty()) return false;
+                tooltip->set_text(text);
+                return true;
+            },
+            false);
+    }
+    describe();
+}
+
+void RailRowFrame::describe() {
+    std::string text = tip_;
+    if (look_ && look_->check) text += (text.empty() ? "" : "; ") + std::string("Signed in");
+    if (text.empty())
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    else
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
 }
 
 double RailRowFrame::iconSide() const {
@@ -197,11 +220,12 @@ void RailRowFrame::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 std::string RailRowFrame::tooltipAt(double x, double y) const {
-    if (!look_ || !look_->badge) return {};
-    const auto p = places(get_width(), get_height());
-    if (x >= p.badgeX && x < p.badgeX + badgeSize && y >= p.badgeY && y < p.badgeY + badgeSize)
-        return "Inside " + look_->badge->name;
-    return {};
+    if (look_ && look_->badge) {
+        const auto p = places(get_width(), get_height());
+        if (x >= p.badgeX && x < p.badgeX + badgeSize && y >= p.badgeY && y < p.badgeY + badgeSize)
+            return "Inside " + look_->badge->name;
+    }
+    return tip_;
 }
 
 void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -66,6 +66,11 @@ public:
     const std::optional<RailRowLook>& look() const { return look_; }
     // A widget placed after the drawn title (before the checkmark).
     void setTrailing(Gtk::Widget& widget);
+    // A drawn row's tooltip: answered when asked for, not set up front (setting
+    // a widget's tooltip looks up the one under the pointer each time), and
+    // given to accessibility as the row's description.
+    void setTip(std::string text);
+    const std::string& tip() const { return tip_; }
     // A drawn channel row's sign-in look: the checkmark and full colour, or
     // neither (0.6 saturation).
     void setSignedIn(bool signedIn);
@@ -108,6 +113,7 @@ private:
     int textHeight() const;
     void snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
     std::string tooltipAt(double x, double y) const;
+    void describe();
 
     bool step(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
@@ -125,6 +131,8 @@ private:
     double shift_ = 0;
     std::optional<RailRowLook> look_;
     Gtk::Widget* trailingWidget_ = nullptr;
+    std::string tip_;
+    bool asksTooltip_ = false;
     mutable Glib::RefPtr<Pango::Layout> layout_;
 };
 
