@@ -45,18 +45,7 @@ void RailRowFrame::setLook(RailRowLook look) {
     layout_.reset();
     // A drawn row lays itself out (and its trailing widget): no box layout.
     set_layout_manager({});
-    if (look_->badge && !asksTooltip_) {
-        asksTooltip_ = true;
-        set_has_tooltip(true);
-        signal_query_tooltip().connect(
-            [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-                const std::string text = tooltipAt(x, y);
-                if (text.empty()) return false;
-                tooltip->set_text(text);
-                return true;
-            },
-            false);
-    }
+    if (look_->badge) askTooltip();
     if (look_->check) describe();
     queue_resize();
 }
@@ -80,19 +69,22 @@ void RailRowFrame::setSignedIn(bool signedIn) {
 
 void RailRowFrame::setTip(std::string text) {
     tip_ = std::move(text);
-    if (!asksTooltip_) {
-        asksTooltip_ = true;
-        set_has_tooltip(true);
-        signal_query_tooltip().connect(
-            [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-                const std::string text = tooltipAt(x, y);
-                if (text.empty()) return false;
-                tooltip->set_text(text);
-                return true;
-            },
-            false);
-    }
+    askTooltip();
     describe();
+}
+
+void RailRowFrame::askTooltip() {
+    if (asksTooltip_) return;
+    asksTooltip_ = true;
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(
+        [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            const std::string text = tooltipAt(x, y);
+            if (text.empty()) return false;
+            tooltip->set_text(text);
+            return true;
+        },
+        false);
 }
 
 void RailRowFrame::describe() {

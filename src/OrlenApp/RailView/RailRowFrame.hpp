@@ -114,6 +114,8 @@ private:
     void snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
     std::string tooltipAt(double x, double y) const;
     void describe();
+    // Answers the tooltip query from `tooltipAt` (once set up, for good).
+    void askTooltip();
 
     bool step(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
