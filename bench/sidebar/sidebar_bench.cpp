@@ -176,21 +176,14 @@ int main(int argc, char** argv) {
     // One channel's sign-in mark: to the repainted sidebar.
     std::vector<double> signin;
     const std::string id = visible[0].id;  // a top-level row
-    Gtk::Widget* check = nullptr;
-    std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Widget* {
-        if (std::string(w.get_name()) == "check") return &w;
-        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling())
-            if (auto* f = find(*c)) return f;
-        return nullptr;
-    };
-    if (auto* row = rail->row("ch:" + id)) check = find(*row);
+    RailRowFrame* check = rail->row("ch:" + id);
     for (int i = 0; i < rounds * 2 && check; ++i) {
-        const bool want = !check->get_visible();
+        const bool want = !check->showsCheck();
         int before = painted.count;
         auto start = Steady::now();
         SignInOverrides(prefs, presence.overrideKey).set(id, want);
         presence.refresh();
-        if (!MainQueue::runUntil([&] { return check->get_visible() == want && painted.count > before; }, 2)) continue;
+        if (!MainQueue::runUntil([&] { return check->showsCheck() == want && painted.count > before; }, 2)) continue;
         signin.push_back(ms(start, painted.at));
         MainQueue::runFor(0.05);
     }

@@ -242,13 +242,6 @@ void nestHulu(RailFixture& f) {
     f.settle();
 }
 
-Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-    if (std::string(root.get_name()) == name) return &root;
-    for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
-        if (auto* found = named(*c, name)) return found;
-    return nullptr;
-}
-
 TEST(OrlenRail, DisclosureChevronStoresTheSortedParentsAndDoesNotOpen) {
     RailFixture f({.nestStyle = "disclosure"});
     nestHulu(f);
@@ -260,19 +253,16 @@ TEST(OrlenRail, DisclosureChevronStoresTheSortedParentsAndDoesNotOpen) {
     EXPECT_EQ(f.stored(RailRules::expandedParentsKey), std::vector<std::string>{"disneyplus"});
     EXPECT_FALSE(f.channels->active.get());
     EXPECT_TRUE(f.rail->row("ch:hulu"));
-    auto* huluIcon = named(*f.rail->row("ch:hulu"), "icon");
-    ASSERT_TRUE(huluIcon);
-    EXPECT_EQ(huluIcon->get_width(), 17);
+    EXPECT_EQ(f.rail->row("ch:hulu")->iconSide(), 17);
 }
 
 TEST(OrlenRail, HairlineBadgeAndParentlessChildren) {
     {
         RailFixture f({.nestStyle = "hairline"});
         nestHulu(f);
-        auto* icon = f.rail->row("ch:hulu") ? named(*f.rail->row("ch:hulu"), "icon") : nullptr;
-        ASSERT_TRUE(icon);
-        EXPECT_EQ(icon->get_width(), 17);
-        EXPECT_EQ(named(*f.rail->row("ch:disneyplus"), "icon")->get_width(), 22);
+        ASSERT_TRUE(f.rail->row("ch:hulu"));
+        EXPECT_EQ(f.rail->row("ch:hulu")->iconSide(), 17);
+        EXPECT_EQ(f.rail->row("ch:disneyplus")->iconSide(), 22);
         // Dragging the hub over its own parent draws the outline, not the line.
         f.rail->channelDragBegan("hulu");
         f.rail->channelHover(std::string("disneyplus"));
@@ -287,13 +277,13 @@ TEST(OrlenRail, HairlineBadgeAndParentlessChildren) {
         f.presence->hide("disneyplus");
         f.settle();
         ASSERT_TRUE(f.rail->row("ch:hulu"));
-        EXPECT_EQ(named(*f.rail->row("ch:hulu"), "icon")->get_width(), 22);
+        EXPECT_EQ(f.rail->row("ch:hulu")->iconSide(), 22);
     }
     {
         RailFixture f({.nestStyle = "badge"});
         nestHulu(f);
         ASSERT_TRUE(f.rail->row("ch:hulu"));
-        EXPECT_TRUE(named(*f.rail->row("ch:hulu"), "badge"));
+        EXPECT_TRUE(f.rail->row("ch:hulu")->showsBadge());
         auto labels = f.rail->menuLabels("ch:hulu");
         EXPECT_EQ(labels.front(), "Nest under Disney+");
         EXPECT_TRUE(f.rail->choose("ch:hulu", "Nest under Disney+"));
@@ -316,13 +306,13 @@ TEST(OrlenRail, SignInMarksGoThroughTheOverridesAndTubiOffersNone) {
     EXPECT_EQ(f.rail->menuLabels("ch:tubi").front(), "Remove from home");
 
     SignInOverrides(*f.prefs, f.presence->overrideKey).set("hbomax", false);  // someone else's mark stays
-    ASSERT_FALSE(named(*f.rail->row("ch:netflix"), "check")->get_visible());
+    ASSERT_FALSE(f.rail->row("ch:netflix")->showsCheck());
     const int rebuilds = f.rail->rebuilds();
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Mark as signed in"));
     f.settle();
     EXPECT_TRUE(f.presence->isSignedIn(*ChannelCatalog::channel("netflix", *f.prefs)));
     // The mark is redrawn in place: the rows are not built again for it.
-    EXPECT_TRUE(named(*f.rail->row("ch:netflix"), "check")->get_visible());
+    EXPECT_TRUE(f.rail->row("ch:netflix")->showsCheck());
     EXPECT_EQ(f.rail->rebuilds(), rebuilds);
     EXPECT_EQ(f.rail->menuLabels("ch:netflix")[1], "Detect sign-in automatically");
     EXPECT_TRUE(f.rail->choose("ch:netflix", "Detect sign-in automatically"));

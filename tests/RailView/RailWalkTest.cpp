@@ -247,7 +247,7 @@ TEST(HistoryRows, AnUnknownChannelsRowShowsTheClockOpensNothingAndGoes) {
     f.settle();
     const std::string key = "recent:gone-service|lost show";
     ASSERT_TRUE(f.rail->row(key));
-    EXPECT_EQ(std::string(f.rail->row(key)->get_tooltip_text()), "Lost Show on gone-service; right-click to remove");
+    EXPECT_EQ(std::string(f.rail->row(key)->tip()), "Lost Show on gone-service; right-click to remove");
     EXPECT_TRUE(f.rail->activate(key));
     EXPECT_FALSE(f.channels->active.get());
     EXPECT_FALSE(f.channels->pendingURL.get());

@@ -35,22 +35,26 @@ void ChannelIconView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& na
 }
 
 void ChannelIconView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    GtkSnapshot* s = snapshot->gobj();
-    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size_), static_cast<float>(size_));
+    paint(snapshot->gobj(), icons_, channel_, size_, radius_, plain_);
+}
+
+void ChannelIconView::paint(GtkSnapshot* s, const ChannelIcons& icons, const std::optional<Channel>& channel,
+                            double size, double radius, RGB plain) {
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size), static_cast<float>(size));
     GskRoundedRect clip;
-    gsk_rounded_rect_init_from_rect(&clip, &box, static_cast<float>(radius_));
+    gsk_rounded_rect_init_from_rect(&clip, &box, static_cast<float>(radius));
     gtk_snapshot_push_rounded_clip(s, &clip);
-    Glib::RefPtr<Gdk::Texture> picture = channel_ ? icons_.icon(*channel_) : Glib::RefPtr<Gdk::Texture>();
+    Glib::RefPtr<Gdk::Texture> picture = channel ? icons.icon(*channel) : Glib::RefPtr<Gdk::Texture>();
     if (picture && picture->get_width() > 0 && picture->get_height() > 0) {
         // Fitted inside the square, its proportions kept.
         const double w = picture->get_width(), h = picture->get_height();
-        const double scale = std::min(size_ / w, size_ / h);
-        graphene_rect_t at = GRAPHENE_RECT_INIT(static_cast<float>((size_ - w * scale) / 2),
-                                                static_cast<float>((size_ - h * scale) / 2),
+        const double scale = std::min(size / w, size / h);
+        graphene_rect_t at = GRAPHENE_RECT_INIT(static_cast<float>((size - w * scale) / 2),
+                                                static_cast<float>((size - h * scale) / 2),
                                                 static_cast<float>(w * scale), static_cast<float>(h * scale));
         gtk_snapshot_append_texture(s, picture->gobj(), &at);
     } else {
-        const RGB c = squareColor();
+        const RGB c = channel ? RGB(channel->brandHex) : plain;
         GdkRGBA fill{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
         gtk_snapshot_append_color(s, &fill, &box);
     }

@@ -39,6 +39,10 @@ public:
     bool showsIcon() const;
     RGB squareColor() const;
 
+    // Draws such a place at (0, 0): for rows that draw their icon themselves.
+    static void paint(GtkSnapshot* snapshot, const ChannelIcons& icons, const std::optional<Channel>& channel,
+                      double size, double radius, RGB plain);
+
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;

@@ -37,10 +37,6 @@ namespace orlen {
 
 namespace {
 
-GdkRGBA rgba(const RGB& c, double alpha) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
-
 // A stored list of texts as a set; anything else reads as empty.
 std::set<std::string> storedSet(const Defaults& defaults, const std::string& key) {
     std::set<std::string> out;
@@ -67,27 +63,6 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
     TextStyles::apply(*l, size, weight, color);
     return l;
 }
-
-// A thin vertical line before a nested row's icon.
-class GuideLine : public Gtk::Widget {
-public:
-    GuideLine(double height, RGB color) : Glib::ObjectBase("OrlenRailGuide"), height_(height), color_(color) {}
-
-protected:
-    void measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const override {
-        minimum = natural = o == Gtk::Orientation::HORIZONTAL ? 1 : static_cast<int>(height_);
-        mb = nb = -1;
-    }
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        GdkRGBA c = rgba(color_, 0.35);
-        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, 1, static_cast<float>(height_));
-        gtk_snapshot_append_color(snapshot->gobj(), &c, &box);
-    }
-
-private:
-    double height_;
-    RGB color_;
-};
 
 }  // namespace
 
@@ -355,10 +330,8 @@ void OrlenRail::presenceChanged() {
     }
     // Only the sign-in marks moved: redraw them where they are.
     for (auto& [key, row] : rowsByKey_) {
-        if (!row.channel || !row.check || !key.starts_with("ch:")) continue;
-        const bool signedIn = parts_.presence.isSignedIn(*row.channel);
-        row.check->set_visible(signedIn);
-        if (auto* icon = dynamic_cast<SaturatedIcon*>(row.icon)) icon->setSaturation(signedIn ? 1.0 : 0.6);
+        if (!row.channel || !key.starts_with("ch:")) continue;
+        row.frame->setSignedIn(parts_.presence.isSignedIn(*row.channel));
     }
 }
 
@@ -477,21 +450,20 @@ void OrlenRail::addRow(Row row) {
 RailRowFrame& OrlenRail::plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
                                   std::function<void()> action, const std::string& tooltip) {
     auto* frame = Gtk::make_managed<RailRowFrame>("row:" + title, palette_);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     const RGB color = muted ? palette_.textSecondary : palette_.textPrimary;
-    auto* icon = Gtk::make_managed<SymbolView>(symbol, 14, color);
-    icon->set_size_request(18, -1);
-    box->append(*icon);
-    auto* text = label(title, 13.5, on ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL, color);
-    text->set_hexpand(true);
-    box->append(*text);
-    box->set_margin_start(10);
-    box->set_margin_end(10);
-    box->set_margin_top(5);
-    box->set_margin_bottom(5);
-    frame->setChild(*box);
+    RailRowLook look;
+    look.symbol = symbol;
+    look.iconSize = 14;
+    look.iconWidth = 18;
+    look.iconHeight = 14;
+    look.iconColor = color;
+    look.title = title;
+    look.weight = on ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL;
+    look.textColor = color;
+    look.padY = 5;
+    frame->setLook(std::move(look));
     frame->setTint(on);
-    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    if (!tooltip.empty()) frame->setTip(tooltip);
     Row row;
     row.frame = frame;
     row.title = title;
@@ -504,24 +476,22 @@ void OrlenRail::simpleRow(const std::string& key, const std::string& title, cons
                           const std::string& symbol, bool dim, std::function<void()> action,
                           const std::string& tooltip) {
     auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    RailRowLook look;
+    look.icons = &parts_.icons;
+    look.iconColor = palette_.textSecondary;
     if (channel && parts_.icons.icon(*channel)) {
-        box->append(*Gtk::make_managed<SaturatedIcon>(parts_.icons, *channel, 18, 4, palette_.textSecondary, 1.0));
+        look.channel = channel;
+        look.iconSize = 18;
+        look.iconRadius = 4;
     } else {
-        auto* icon = Gtk::make_managed<SymbolView>(symbol, 16, palette_.textSecondary);
-        icon->set_size_request(18, 18);
-        box->append(*icon);
+        look.symbol = symbol;
+        look.iconSize = 16;
     }
-    auto* text = label(title, 13.5, Pango::Weight::NORMAL, palette_.textPrimary);
-    text->set_hexpand(true);
-    box->append(*text);
-    box->set_margin_start(10);
-    box->set_margin_end(10);
-    box->set_margin_top(4);
-    box->set_margin_bottom(4);
-    if (dim) box->set_opacity(0.7);
-    frame->setChild(*box);
-    if (!tooltip.empty()) frame->set_tooltip_text(tooltip);
+    look.title = title;
+    look.textColor = palette_.textPrimary;
+    look.opacity = dim ? 0.7 : 1;
+    frame->setLook(std::move(look));
+    if (!tooltip.empty()) frame->setTip(tooltip);
     Row row;
     row.frame = frame;
     row.title = title;
@@ -547,28 +517,24 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     }
 
     auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, child ? 7 : 8);
-    if (nestedRow) {
-        auto* guide = Gtk::make_managed<GuideLine>(child ? 16 : 18, palette_.textSecondary);
-        guide->set_margin_start(10);
-        box->append(*guide);
-    }
-    const double size = child ? 17 : 22;
-    auto* icon = Gtk::make_managed<SaturatedIcon>(parts_.icons, channel, size, child ? 4 : 5, palette_.textSecondary,
-                                                  signedIn ? 1.0 : 0.6);
-    icon->set_name("icon");
-    box->append(*icon);
-    auto* name = label(channel.name, child ? 12.5 : 13.5, active ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL,
-                       palette_.textPrimary);
-    name->set_hexpand(true);
-    box->append(*name);
-    if (badge) {
-        auto* b = Gtk::make_managed<SaturatedIcon>(parts_.icons, *badge, 12, 3, palette_.textSecondary, 1.0);
-        b->set_opacity(0.8);
-        b->set_name("badge");
-        b->set_tooltip_text("Inside " + badge->name);
-        box->append(*b);
-    }
+    RailRowLook look;
+    look.icons = &parts_.icons;
+    look.spacing = child ? 7 : 8;
+    if (nestedRow) look.guideHeight = child ? 16 : 18;
+    look.channel = channel;
+    look.iconSize = look.iconWidth = look.iconHeight = child ? 17 : 22;
+    look.iconRadius = child ? 4 : 5;
+    look.iconColor = palette_.textSecondary;
+    look.saturation = signedIn ? 1.0 : 0.6;
+    look.title = channel.name;
+    look.textSize = child ? 12.5 : 13.5;
+    look.weight = active ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL;
+    look.textColor = palette_.textPrimary;
+    look.badge = badge;
+    look.checkColor = palette_.signedIn;
+    look.check = signedIn;
+    look.padY = child ? 2 : 4;  // 2.5 rounds to the pixel grid
+    frame->setLook(std::move(look));
     Gtk::Button* chevron = nullptr;
     if (hasChildren) {
         chevron = Gtk::make_managed<Gtk::Button>();
@@ -579,21 +545,10 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
         chevron->set_size_request(22, 22);
         chevron->set_focus_on_click(false);
         chevron->signal_clicked().connect([this, id = channel.id] { toggleExpanded(id); });
-        box->append(*chevron);
+        frame->setTrailing(*chevron);
     }
-    auto* check = Gtk::make_managed<SymbolView>("checkmark", 11, palette_.signedIn);
-    accessibleLabel(*check, "Signed in");
-    check->set_name("check");
-    check->set_visible(signedIn);
-    box->append(*check);
-    box->set_margin_start(10);
-    box->set_margin_end(10);
-    const int vpad = child ? 2 : 4;  // 2.5 rounds to the pixel grid
-    box->set_margin_top(vpad);
-    box->set_margin_bottom(vpad);
-    frame->setChild(*box);
     frame->setTint(active);
-    if (!channel.note.empty()) frame->set_tooltip_text(channel.note);
+    if (!channel.note.empty()) frame->setTip(channel.note);
 
     // Dragging the row carries its id; a drag that ends in any way clears the marks.
     auto drag = Gtk::DragSource::create();
@@ -637,8 +592,6 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     row.channel = channel;
     row.nestedRow = nestedRow;
     row.chevron = chevron;
-    row.icon = icon;
-    row.check = check;
     row.act = [this, channel] { parts_.channels.open(channel); };
     row.entries = [this, channel, nestedInMenu] { return channelEntries(channel, nestedInMenu); };
     addRow(std::move(row));
@@ -1108,6 +1061,7 @@ std::string OrlenRail::rowCount(const std::string& key) const {
 double OrlenRail::rowOpacity(const std::string& key) const {
     auto it = rowsByKey_.find(key);
     if (it == rowsByKey_.end()) return 0;
+    if (const auto& look = it->second.frame->look()) return look->opacity;
     const Gtk::Widget* content = it->second.content ? it->second.content : it->second.frame->child();
     return content ? content->get_opacity() : 1;
 }

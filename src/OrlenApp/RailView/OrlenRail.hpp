@@ -197,8 +197,6 @@ private:
         std::optional<Channel> channel;               // a channel row's channel
         bool nestedRow = false;
         Gtk::Button* chevron = nullptr;
-        Gtk::Widget* icon = nullptr;   // a channel row's icon, desaturated while signed out
-        Gtk::Widget* check = nullptr;  // its checkmark, shown while signed in
         std::string count;             // a library row's count text
         Gtk::Widget* content = nullptr;
     };

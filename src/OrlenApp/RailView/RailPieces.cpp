@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include <gtkmm/snapshot.h>
+#include <gtkmm/tooltip.h>
 
 #include "Home/ChannelIcons.hpp"
+#include "QXMenuKit/QXSymbol.hpp"
 
 namespace orlen {
 
@@ -57,6 +59,18 @@ void RailSectionBody::size_allocate_vfunc(int width, int, int) {
     laidOut.emit(*this);
 }
 
+void pushSaturation(GtkSnapshot* snapshot, double saturation) {
+    // Saturation as a colour matrix over the Rec. 709 luma weights.
+    const float s = static_cast<float>(saturation), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s),
+                b = 0.0722f * (1 - s);
+    const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
+    graphene_matrix_t matrix;
+    graphene_matrix_init_from_float(&matrix, m);
+    graphene_vec4_t offset;
+    graphene_vec4_init(&offset, 0, 0, 0, 0);
+    gtk_snapshot_push_color_matrix(snapshot, &matrix, &offset);
+}
+
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
                              double saturation)
     : Glib::ObjectBase("OrlenRailIcon"), ChannelIconView(icons, channel, size, radius, plain), saturation_(saturation) {
@@ -74,16 +88,61 @@ void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
         ChannelIconView::snapshot_vfunc(snapshot);
         return;
     }
-    // Saturation as a colour matrix over the Rec. 709 luma weights.
-    const float s = static_cast<float>(saturation_), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s), b = 0.0722f * (1 - s);
-    const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
-    graphene_matrix_t matrix;
-    graphene_matrix_init_from_float(&matrix, m);
-    graphene_vec4_t offset;
-    graphene_vec4_init(&offset, 0, 0, 0, 0);
-    gtk_snapshot_push_color_matrix(snapshot->gobj(), &matrix, &offset);
+    pushSaturation(snapshot->gobj(), saturation_);
     ChannelIconView::snapshot_vfunc(snapshot);
     gtk_snapshot_pop(snapshot->gobj());
+}
+
+StripIcon::StripIcon(ChannelIcons& icons, const Channel& channel, double place, double size, double radius,
+                     bool signedIn, RGB dot, RGB check)
+    : Glib::ObjectBase("OrlenStripIcon"), icons_(icons), channel_(channel), place_(place), size_(size),
+      radius_(radius), signedIn_(signedIn), dot_(dot), check_(check) {}
+
+void StripIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const {
+    minimum = natural = static_cast<int>(place_);
+    mb = nb = -1;
+}
+
+void StripIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    const double w = get_width(), h = get_height();
+    gtk_snapshot_save(s);
+    // Centred across, as the icon widget was in its place; the place's height is the icon's.
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::floor((w - size_) / 2)),
+                                              static_cast<float>(std::floor((h - size_) / 2)));
+    gtk_snapshot_translate(s, &at);
+    if (!signedIn_) pushSaturation(s, 0.6);
+    ChannelIconView::paint(s, icons_, channel_, size_, radius_, RGB(channel_.brandHex));
+    if (!signedIn_) gtk_snapshot_pop(s);
+    gtk_snapshot_restore(s);
+    if (!signedIn_) return;
+    // The 12-point dot at the place's lower trailing corner, 1 point in.
+    constexpr double d = 12;
+    const double x = w - 1 - d, y = h - 1 - d;
+    graphene_rect_t box = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), d, d);
+    GskRoundedRect circle;
+    gsk_rounded_rect_init_from_rect(&circle, &box, d / 2);
+    gtk_snapshot_push_rounded_clip(s, &circle);
+    GdkRGBA c = rgba(dot_, 1);
+    gtk_snapshot_append_color(s, &c, &box);
+    gtk_snapshot_pop(s);
+    constexpr double k = 7;
+    const double cx = x + std::floor((d - k) / 2), cy = y + std::floor((d - k) / 2);
+    qx::QXSymbol::draw(*snapshot.get(), "checkmark", qx::QXRect{cx, cy, k, k}, k,
+                       qx::QXColor{check_.r, check_.g, check_.b, 1});
+}
+
+void askedTooltip(Gtk::Widget& widget, std::string text) {
+    if (text.empty()) return;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(),
+                                   -1);
+    widget.set_has_tooltip(true);
+    widget.signal_query_tooltip().connect(
+        [text = std::move(text)](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            tooltip->set_text(text);
+            return true;
+        },
+        false);
 }
 
 RailDot::RailDot(double size, RGB color) : Glib::ObjectBase("OrlenRailDot"), size_(size), color_(color) {

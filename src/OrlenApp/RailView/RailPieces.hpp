@@ -13,6 +13,10 @@
 
 namespace orlen {
 
+// Pushes a colour matrix that brings what follows to `saturation` (1 is
+// full colour); pop it with gtk_snapshot_pop.
+void pushSaturation(GtkSnapshot* snapshot, double saturation);
+
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
 // It draws the icon itself: one widget a row, not a box around one.
 class SaturatedIcon : public ChannelIconView {
@@ -27,6 +31,32 @@ protected:
 private:
     double saturation_;
 };
+
+// A channel's place in the icon strip, drawn as one widget: the icon (0.6
+// saturation while signed out) and, while signed in, a check on a dot that
+// overhangs its lower corner.
+class StripIcon : public Gtk::Widget {
+public:
+    StripIcon(ChannelIcons& icons, const Channel& channel, double place, double size, double radius, bool signedIn,
+              RGB dot, RGB check);
+    bool signedIn() const { return signedIn_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    ChannelIcons& icons_;
+    Channel channel_;
+    double place_, size_, radius_;
+    bool signedIn_;
+    RGB dot_, check_;
+};
+
+// Gives `widget` a tooltip answered when asked for: setting a tooltip up front
+// looks up the one under the pointer each time, a cost a long list of rows
+// pays per row. Accessibility reads `text` as the widget's description.
+void askedTooltip(Gtk::Widget& widget, std::string text);
 
 // A filled circle `size` points across.
 class RailDot : public Gtk::Widget {

@@ -5,8 +5,12 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/snapshot.h>
+#include <gtkmm/tooltip.h>
 
+#include "Home/ChannelIcons.hpp"
 #include "Home/DropLine.hpp"
+#include "QXMenuKit/QXSymbol.hpp"
+#include "RailView/RailPieces.hpp"
 
 namespace orlen {
 
@@ -14,6 +18,10 @@ namespace {
 GdkRGBA rgba(const RGB& c, double alpha) {
     return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
 }
+
+constexpr double checkSize = 11;
+constexpr double badgeSize = 12;
+constexpr double guideMargin = 10;  // before the guide line, beyond the row's own margin
 }  // namespace
 
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
@@ -30,6 +38,235 @@ void RailRowFrame::setChild(Gtk::Widget& child) {
     child_ = &child;
     child.set_hexpand(true);
     append(child);
+}
+
+void RailRowFrame::setLook(RailRowLook look) {
+    look_ = std::move(look);
+    layout_.reset();
+    // A drawn row lays itself out (and its trailing widget): no box layout.
+    set_layout_manager({});
+    if (look_->badge) askTooltip();
+    if (look_->check) describe();
+    queue_resize();
+}
+
+void RailRowFrame::setTrailing(Gtk::Widget& widget) {
+    trailingWidget_ = &widget;
+    append(widget);
+}
+
+void RailRowFrame::setSignedIn(bool signedIn) {
+    if (!look_) return;
+    const double saturation = signedIn ? 1.0 : 0.6;
+    if (look_->check == signedIn && look_->saturation == saturation) return;
+    look_->check = signedIn;
+    look_->saturation = saturation;
+    describe();
+    // The checkmark moves the trailing widget; the row's size stays.
+    if (trailingWidget_) queue_allocate();
+    queue_draw();
+}
+
+void RailRowFrame::setTip(std::string text) {
+    tip_ = std::move(text);
+    askTooltip();
+    describe();
+}
+
+void RailRowFrame::askTooltip() {
+    if (asksTooltip_) return;
+    asksTooltip_ = true;
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(
+        [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            const std::string text = tooltipAt(x, y);
+            if (text.empty()) return false;
+            tooltip->set_text(text);
+            return true;
+        },
+        false);
+}
+
+void RailRowFrame::describe() {
+    std::string text = tip_;
+    if (look_ && look_->check) text += (text.empty() ? "" : "; ") + std::string("Signed in");
+    if (text.empty())
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    else
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
+}
+
+double RailRowFrame::iconSide() const {
+    if (!look_) return 0;
+    return look_->channel ? look_->iconSize : look_->iconWidth;
+}
+
+Pango::Layout& RailRowFrame::layout() const {
+    if (!layout_) {
+        auto* self = const_cast<RailRowFrame*>(this);
+        layout_ = self->create_pango_layout(look_->title);
+        Pango::AttrList attrs;
+        auto family = Pango::Attribute::create_attr_family("Sans");
+        attrs.insert(family);
+        auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(look_->textSize * PANGO_SCALE));
+        attrs.insert(size);
+        auto weight = Pango::Attribute::create_attr_weight(look_->weight);
+        attrs.insert(weight);
+        layout_->set_attributes(attrs);
+        layout_->set_ellipsize(Pango::EllipsizeMode::END);
+        layout_->set_single_paragraph_mode(false);
+    }
+    return *layout_;
+}
+
+int RailRowFrame::textHeight() const {
+    int w = 0, h = 0;
+    layout().get_pixel_size(w, h);
+    return h;
+}
+
+Gtk::SizeRequestMode RailRowFrame::get_request_mode_vfunc() const {
+    return look_ ? Gtk::SizeRequestMode::CONSTANT_SIZE : Gtk::Box::get_request_mode_vfunc();
+}
+
+void RailRowFrame::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                 int& minimumBaseline, int& naturalBaseline) const {
+    if (!look_) {
+        Gtk::Box::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        return;
+    }
+    minimumBaseline = naturalBaseline = -1;
+    const auto& l = *look_;
+    int trailingMin = 0, trailingNat = 0, mb = -1, nb = -1;
+    if (trailingWidget_ && trailingWidget_->get_visible()) trailingWidget_->measure(orientation, -1, trailingMin, trailingNat, mb, nb);
+    if (orientation == Gtk::Orientation::VERTICAL) {
+        double inner = std::max<double>(l.iconHeight, textHeight());
+        if (l.badge) inner = std::max(inner, badgeSize);
+        if (l.check) inner = std::max(inner, checkSize);
+        if (l.guideHeight > 0) inner = std::max(inner, l.guideHeight);
+        inner = std::max<double>(inner, trailingNat);
+        minimum = natural = static_cast<int>(std::ceil(inner)) + 2 * l.padY;
+        return;
+    }
+    // Across: the fixed pieces, and the title's own width as the natural one.
+    double fixed = 2.0 * l.padX + l.iconWidth;
+    if (l.guideHeight > 0) fixed += guideMargin + 1 + l.spacing;
+    if (l.badge) fixed += l.spacing + badgeSize;
+    if (l.check) fixed += l.spacing + checkSize;
+    if (trailingWidget_ && trailingWidget_->get_visible()) fixed += l.spacing;
+    int tw = 0, th = 0;
+    layout().set_width(-1);
+    layout().get_pixel_size(tw, th);
+    minimum = static_cast<int>(std::ceil(fixed + l.spacing)) + trailingMin;
+    natural = static_cast<int>(std::ceil(fixed + l.spacing + tw)) + trailingNat;
+}
+
+RailRowFrame::Places RailRowFrame::places(int width, int height) const {
+    const auto& l = *look_;
+    Places p;
+    const double inner = height - 2.0 * l.padY;
+    auto centred = [&](double h) { return l.padY + std::floor((inner - h) / 2); };
+    double x = l.padX;
+    if (l.guideHeight > 0) {
+        p.guideX = x + guideMargin;
+        x = p.guideX + 1 + l.spacing;
+    }
+    p.iconX = x;
+    p.iconY = centred(l.iconHeight);
+    x += l.iconWidth + l.spacing;
+    p.textX = x;
+    double end = width - l.padX;
+    if (l.check) {
+        p.checkX = end - checkSize;
+        p.checkY = centred(checkSize);
+        end = p.checkX - l.spacing;
+    }
+    if (trailingWidget_ && trailingWidget_->get_visible()) {
+        int tmin = 0, tnat = 0, mb = -1, nb = -1;
+        trailingWidget_->measure(Gtk::Orientation::HORIZONTAL, -1, tmin, tnat, mb, nb);
+        p.trailingX = end - tnat;
+        end = p.trailingX - l.spacing;
+    }
+    if (l.badge) {
+        p.badgeX = end - badgeSize;
+        p.badgeY = centred(badgeSize);
+        end = p.badgeX - l.spacing;
+    }
+    p.textWidth = std::max(0.0, end - p.textX);
+    p.textY = l.padY + std::floor((inner - textHeight()) / 2);
+    return p;
+}
+
+void RailRowFrame::size_allocate_vfunc(int width, int height, int baseline) {
+    if (!look_) {
+        Gtk::Box::size_allocate_vfunc(width, height, baseline);
+        return;
+    }
+    if (!trailingWidget_ || !trailingWidget_->get_visible()) return;
+    const auto p = places(width, height);
+    int wmin = 0, wnat = 0, hmin = 0, hnat = 0, mb = -1, nb = -1;
+    trailingWidget_->measure(Gtk::Orientation::HORIZONTAL, -1, wmin, wnat, mb, nb);
+    trailingWidget_->measure(Gtk::Orientation::VERTICAL, wnat, hmin, hnat, mb, nb);
+    const int y = look_->padY + (height - 2 * look_->padY - hnat) / 2;
+    trailingWidget_->size_allocate(Gtk::Allocation(static_cast<int>(p.trailingX), y, wnat, hnat), -1);
+}
+
+std::string RailRowFrame::tooltipAt(double x, double y) const {
+    if (look_ && look_->badge) {
+        const auto p = places(get_width(), get_height());
+        if (x >= p.badgeX && x < p.badgeX + badgeSize && y >= p.badgeY && y < p.badgeY + badgeSize)
+            return "Inside " + look_->badge->name;
+    }
+    return tip_;
+}
+
+void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    const auto& l = *look_;
+    const auto p = places(get_width(), get_height());
+    if (l.opacity < 1) gtk_snapshot_push_opacity(s, l.opacity);
+    if (l.guideHeight > 0) {
+        GdkRGBA c = rgba(l.iconColor, 0.35);
+        graphene_rect_t line = GRAPHENE_RECT_INIT(static_cast<float>(p.guideX), static_cast<float>(l.padY), 1,
+                                                  static_cast<float>(l.guideHeight));
+        gtk_snapshot_append_color(s, &c, &line);
+    }
+    gtk_snapshot_save(s);
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(p.iconX), static_cast<float>(p.iconY));
+    gtk_snapshot_translate(s, &at);
+    if (l.channel && l.icons) {
+        if (l.saturation < 1) pushSaturation(s, l.saturation);
+        ChannelIconView::paint(s, *l.icons, l.channel, l.iconSize, l.iconRadius, l.iconColor);
+        if (l.saturation < 1) gtk_snapshot_pop(s);
+    } else {
+        qx::QXSymbol::draw(*snapshot.get(), l.symbol, qx::QXRect{0, 0, l.iconWidth, l.iconHeight}, l.iconSize,
+                           qx::QXColor{l.iconColor.r, l.iconColor.g, l.iconColor.b, 1});
+    }
+    gtk_snapshot_restore(s);
+
+    auto& text = layout();
+    text.set_width(static_cast<int>(p.textWidth * PANGO_SCALE));
+    gtk_snapshot_save(s);
+    graphene_point_t textAt = GRAPHENE_POINT_INIT(static_cast<float>(p.textX), static_cast<float>(p.textY));
+    gtk_snapshot_translate(s, &textAt);
+    GdkRGBA ink = rgba(l.textColor, 1);
+    gtk_snapshot_append_layout(s, text.gobj(), &ink);
+    gtk_snapshot_restore(s);
+
+    if (l.badge && l.icons) {
+        gtk_snapshot_save(s);
+        graphene_point_t badgeAt = GRAPHENE_POINT_INIT(static_cast<float>(p.badgeX), static_cast<float>(p.badgeY));
+        gtk_snapshot_translate(s, &badgeAt);
+        gtk_snapshot_push_opacity(s, 0.8);
+        ChannelIconView::paint(s, *l.icons, l.badge, badgeSize, 3, l.iconColor);
+        gtk_snapshot_pop(s);
+        gtk_snapshot_restore(s);
+    }
+    if (l.check) {
+        qx::QXSymbol::draw(*snapshot.get(), "checkmark", qx::QXRect{p.checkX, p.checkY, checkSize, checkSize}, checkSize,
+                           qx::QXColor{l.checkColor.r, l.checkColor.g, l.checkColor.b, 1});
+    }
+    if (l.opacity < 1) gtk_snapshot_pop(s);
 }
 
 void RailRowFrame::setHighlight(RailRules::Highlight target) {
@@ -114,6 +351,7 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }
+    if (look_) snapshotLook(snapshot);
     Gtk::Box::snapshot_vfunc(snapshot);
     if (mark_ == Mark::outline) {
         const float widths[4] = {2, 2, 2, 2};

@@ -4,13 +4,46 @@
 // for the remote's), easing out over 0.18 s as it moves; the faint tint of the
 // row that stands for what the window shows; and the marks of a drag over the
 // row (the insertion line along its top edge, or the outline that says the
-// drop tucks a hub back under it). The content is one child filling the frame.
-#include <gtkmm/box.h>
+// drop tucks a hub back under it). The content is either one child filling
+// the frame, or (most rows) drawn by the frame itself from a `RailRowLook`:
+// one widget a row, its title through a Pango layout made once.
+#include <optional>
+#include <string>
 
+#include <gtkmm/box.h>
+#include <pangomm/layout.h>
+
+#include "ChannelModel/Channel.hpp"
 #include "MediaShell/Palette.hpp"
 #include "RailView/RailRules.hpp"
 
 namespace orlen {
+
+class ChannelIcons;
+
+// What a drawn row shows from its leading edge: a guide line (nested rows), its
+// icon (a channel's, else a symbol), its title, a channel badge, a trailing
+// widget of its own (the disclosure chevron) and the checkmark while signed in.
+struct RailRowLook {
+    ChannelIcons* icons = nullptr;
+    std::optional<Channel> channel;  // draws the channel's icon
+    std::string symbol;              // else this symbol
+    double iconSize = 18;            // the icon's side, or the symbol's size
+    double iconRadius = 4;
+    double iconWidth = 18, iconHeight = 18;  // the place the icon is centred in
+    RGB iconColor;
+    double saturation = 1;    // the channel icon's: 0.6 while signed out
+    double guideHeight = 0;   // above 0: a guide line before the icon
+    std::string title;
+    double textSize = 13.5;
+    Pango::Weight weight = Pango::Weight::NORMAL;
+    RGB textColor;
+    std::optional<Channel> badge;  // the parent's icon, small, after the title
+    RGB checkColor;
+    bool check = false;  // the checkmark is shown
+    int spacing = 8, padX = 10, padY = 4;
+    double opacity = 1;
+};
 
 class RailRowFrame : public Gtk::Box {
 public:
@@ -27,6 +60,24 @@ public:
     const std::string& key() const { return key_; }
     void setChild(Gtk::Widget& child);
     Gtk::Widget* child() const { return child_; }
+
+    // The frame draws `look` itself instead of holding a child.
+    void setLook(RailRowLook look);
+    const std::optional<RailRowLook>& look() const { return look_; }
+    // A widget placed after the drawn title (before the checkmark).
+    void setTrailing(Gtk::Widget& widget);
+    // A drawn row's tooltip: answered when asked for, not set up front (setting
+    // a widget's tooltip looks up the one under the pointer each time), and
+    // given to accessibility as the row's description.
+    void setTip(std::string text);
+    const std::string& tip() const { return tip_; }
+    // A drawn channel row's sign-in look: the checkmark and full colour, or
+    // neither (0.6 saturation).
+    void setSignedIn(bool signedIn);
+    // As drawn: the icon's side, whether the checkmark and the badge show.
+    double iconSide() const;
+    bool showsCheck() const { return look_ && look_->check; }
+    bool showsBadge() const { return look_ && look_->badge.has_value(); }
 
     // The highlight to ease towards.
     void setHighlight(RailRules::Highlight target);
@@ -46,8 +97,26 @@ public:
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // Where a drawn row's pieces go at `width` x `height`.
+    struct Places {
+        double guideX = 0, iconX = 0, iconY = 0, textX = 0, textY = 0, textWidth = 0, badgeX = 0, badgeY = 0;
+        double trailingX = 0, checkX = 0, checkY = 0;
+    };
+    Places places(int width, int height) const;
+    Pango::Layout& layout() const;
+    int textHeight() const;
+    void snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+    std::string tooltipAt(double x, double y) const;
+    void describe();
+    // Answers the tooltip query from `tooltipAt` (once set up, for good).
+    void askTooltip();
+
     bool step(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
     std::string key_;
@@ -62,6 +131,11 @@ private:
     Mark mark_ = Mark::none;
     double leading_ = 8, trailing_ = 8;
     double shift_ = 0;
+    std::optional<RailRowLook> look_;
+    Gtk::Widget* trailingWidget_ = nullptr;
+    std::string tip_;
+    bool asksTooltip_ = false;
+    mutable Glib::RefPtr<Pango::Layout> layout_;
 };
 
 }  // namespace orlen

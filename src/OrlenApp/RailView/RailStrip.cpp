@@ -136,7 +136,7 @@ Gtk::Button& RailStrip::stripButton(const std::string& title, bool on, bool mute
     glyph.set_halign(Gtk::Align::CENTER);
     glyph.set_valign(Gtk::Align::CENTER);
     button->set_child(glyph);
-    button->set_tooltip_text(title);
+    askedTooltip(*button, title);
     accessibleLabel(*button, title);
     (void)muted;  // the glyph is made in its colour
     button->signal_clicked().connect(std::move(action));
@@ -150,27 +150,10 @@ void RailStrip::stripChannel(const Channel& channel) {
     const bool on = RailRules::stripChannelLit(parts_.channels.showingChannels.get(),
                                                active ? std::optional<std::string>(active->id) : std::nullopt, channel.id);
     const bool signedIn = parts_.presence.isSignedIn(channel);
-    auto* place = Gtk::make_managed<Gtk::Overlay>();
-    place->set_size_request(36, 36);
-    auto* icon = Gtk::make_managed<SaturatedIcon>(parts_.icons, channel, 28, 7, RGB(channel.brandHex),
-                                                  signedIn ? 1.0 : 0.6);
-    icon->set_halign(Gtk::Align::CENTER);
-    place->set_child(*icon);
-    if (signedIn) {
-        // The check overhangs the icon's corner by 3 points.
-        auto* mark = Gtk::make_managed<Gtk::Overlay>();
-        mark->set_child(*Gtk::make_managed<RailDot>(12, palette_.signedIn));
-        auto* check = Gtk::make_managed<SymbolView>("checkmark", 7, palette_.onAccent);
-        check->set_halign(Gtk::Align::CENTER);
-        check->set_valign(Gtk::Align::CENTER);
-        mark->add_overlay(*check);
-        mark->set_halign(Gtk::Align::END);
-        mark->set_valign(Gtk::Align::END);
-        mark->set_margin_end(1);
-        mark->set_margin_bottom(1);
-        accessibleLabel(*mark, "Signed in");
-        place->add_overlay(*mark);
-    }
+    auto* place = Gtk::make_managed<StripIcon>(parts_.icons, channel, 36, 28, 7, signedIn, palette_.signedIn,
+                                               palette_.onAccent);
+    if (signedIn) gtk_accessible_update_property(GTK_ACCESSIBLE(place->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                 "Signed in", -1);
     auto& button = stripButton(channel.name, on, false, *place, [this, channel] { parts_.channels.open(channel); });
     items_.back().key = "ch:" + channel.id;
     (void)button;
