@@ -144,7 +144,9 @@ TEST_F(NowPlayingPlayersTest, WindowsTakeAndHandOverNowPlaying) {
     auto a = open("hour.mp4");
     ASSERT_TRUE(wait([&] { return a->shown(); }));
     auto b = open("languages.mp4");
-    ASSERT_TRUE(wait([&] { return b->shown() && bridge->holder() == b; }));
+    // The window manager gives a new window the focus once it maps: that
+    // comes first, or it lands between the activations below.
+    ASSERT_TRUE(wait([&] { return b->shown() && bridge->holder() == b && b->window().is_active(); }));
     AppActivation::activate(G_OBJECT(a->window().gobj()));
     ASSERT_TRUE(wait([&] { return bridge->holder() == a; }));
     ASSERT_TRUE(wait([&] { return print("Metadata").find("'hour'") != std::string::npos; }));
