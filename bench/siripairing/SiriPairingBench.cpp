@@ -14,6 +14,7 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
+#include "support/QuietRemoteInput.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -27,17 +28,6 @@ auto whileLooping(F fn) {
     return future.get();
 }
 
-struct Granted : HidAccess {
-    bool granted() const override { return true; }
-    bool hwdbInstalled() const override { return true; }
-};
-struct NoNav : SiriRemoteNavTarget {
-    void performLocal(const std::string&) override {}
-};
-struct NoWizard : RemoteAccessWizard {
-    void configure(bool) override {}
-    void present(bool) override {}
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,22 +45,11 @@ int main(int argc, char** argv) {
                          {"Paired", g_variant_new_boolean(i % 2)}});
     }
 
-    HidPaths nodes;
-    nodes.sysClass = root / "sys";
-    nodes.dev = root / "dev";
-    fs::create_directories(nodes.sysClass);
-    fs::create_directories(nodes.dev);
-    auto timeline = std::make_shared<ManualTimeline>();
-    auto access = std::make_shared<Granted>();
-    Defaults defaults("bench", root, Defaults::Mode::Memory);
-    NoNav nav;
-    NoWizard wizard;
-    SiriRemoteInput input(SiriRemoteInput::Dependencies{
-        defaults, timeline, access,
-        [&](HidRemoteSource::Listener& l) {
-            return std::make_unique<HidRemoteSource>(nodes, HidDeviceWatch::folder(nodes), timeline, l);
-        },
-        nav, wizard, {}, [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
+    bench::QuietRemoteInput remote(root, "bench");
+    auto& timeline = remote.timeline;
+    auto& access = remote.access;
+    auto& defaults = remote.defaults;
+    auto& input = remote.input;
     BluetoothControl bluetooth(test::FakeBluez::busAddress());
     BluetoothPaneAutomation automation(bluetooth, {});
     SiriRemotePairing pairing({input, automation, access, timeline, {}, {}});

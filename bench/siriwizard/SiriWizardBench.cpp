@@ -24,6 +24,7 @@
 #include "Platform/MainQueue.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
+#include "support/QuietRemoteInput.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -32,17 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Granted : HidAccess {
-    bool granted() const override { return true; }
-    bool hwdbInstalled() const override { return true; }
-};
-struct NoNav : SiriRemoteNavTarget {
-    void performLocal(const std::string&) override {}
-};
-struct NoWizard : RemoteAccessWizard {
-    void configure(bool) override {}
-    void present(bool) override {}
-};
 
 // The moments a window's frame clock finished painting.
 struct Paints {
@@ -118,22 +108,10 @@ int main(int argc, char** argv) {
 
     test::FakeBluez bluez;
     bluez.addAdapter("/org/bluez/hci0", true);
-    HidPaths nodes;
-    nodes.sysClass = root / "sys";
-    nodes.dev = root / "dev";
-    fs::create_directories(nodes.sysClass);
-    fs::create_directories(nodes.dev);
-    auto timeline = std::make_shared<ManualTimeline>();
-    auto access = std::make_shared<Granted>();
-    Defaults defaults("bench.siriwizard", root, Defaults::Mode::Memory);
-    NoNav nav;
-    NoWizard wizard;
-    SiriRemoteInput input(SiriRemoteInput::Dependencies{
-        defaults, timeline, access,
-        [&](HidRemoteSource::Listener& l) {
-            return std::make_unique<HidRemoteSource>(nodes, HidDeviceWatch::folder(nodes), timeline, l);
-        },
-        nav, wizard, {}, [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
+    bench::QuietRemoteInput remote(root, "bench.siriwizard");
+    auto& timeline = remote.timeline;
+    auto& access = remote.access;
+    auto& input = remote.input;
     BluetoothControl bluetooth(test::FakeBluez::busAddress());
     BluetoothPaneAutomation::Options options;
     options.searchPath = "";
