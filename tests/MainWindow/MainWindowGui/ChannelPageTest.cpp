@@ -55,7 +55,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     ASSERT_TRUE(test::LocalPages::loaded(pageA));
     settle();
     EXPECT_EQ(local.loads[a.startURL], 1);
-    EXPECT_EQ(webkit_web_view_get_title(pageA), std::string("Local channel"));
+    EXPECT_STREQ(webkit_web_view_get_title(pageA), "Local channel");
     // Under the bar.
     graphene_rect_t r;
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(pageA), GTK_WIDGET(screen->gobj()), &r));
@@ -85,7 +85,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
 
     // Reload asks the page on screen to load again.
     view->channelScreen()->reloadButton(0).activate();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return webkit_web_view_is_loading(pageA); }, 3));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return webkit_web_view_is_loading(pageA); }, test::waitCeiling));
     EXPECT_TRUE(test::LocalPages::loaded(pageA));
 
     window->unset_child();

@@ -70,9 +70,16 @@ public:
         pool->entries.clear();
     }
 
+    // A view asked to load has its address at once but starts loading only
+    // when the web process answers; until then it is neither loading nor
+    // loaded. A finished load is the one that has run to full progress.
     static bool loaded(WebKitWebView* web, double seconds = 30) {
-        return MainQueue::runUntil([&] { return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web); },
-                                   seconds);
+        return MainQueue::runUntil(
+            [&] {
+                return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web) &&
+                       webkit_web_view_get_estimated_load_progress(web) >= 1.0;
+            },
+            seconds);
     }
     WebKitWebView* web(const std::string& id) const {
         auto it = pool->entries.find(id);
