@@ -362,6 +362,36 @@ TEST_F(ChannelsHomeTest, ReorderSlidesTilesToTheirNewPlaces) {
     EXPECT_EQ(moved->slideX.value(motionNow()), 0);
 }
 
+TEST_F(ChannelsHomeTest, TilesOffScreenAreDrawnAheadSoTheyComeInWithoutDrawing) {
+    ChannelTile::forgetPictures();  // nothing from earlier tests counts
+    HomeFixture f;                  // it settles: the main loop has nothing left to run
+    const size_t count = f.visible().size();
+    auto* adj = f.home->get_vadjustment().get();
+    auto below = [&] {  // tiles wholly below the page as it is scrolled now
+        size_t n = 0;
+        for (const auto& c : f.visible())
+            if (f.frameInHome(c.id).y > f.home->get_height()) ++n;
+        return n;
+    };
+    // At first and after a change of width, which gives every tile a new size.
+    for (int width : {940, 1300}) {
+        SCOPED_TRACE(width);
+        adj->set_value(0);
+        f.settle();
+        f.setGridWidth(width);
+        f.settle();
+        ASSERT_GT(below(), 3u) << count << " tiles";
+        for (auto* cell : f.home->grid().cells()) EXPECT_FALSE(cell->tile().needsPreparing()) << cell->id();
+        const size_t kept = ChannelTile::keptPictureCount();
+        // Scrolled to the end, the tiles that come in are placed, not drawn.
+        adj->set_value(adj->get_upper() - adj->get_page_size());
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));
+        EXPECT_EQ(below(), 0u);
+        EXPECT_EQ(ChannelTile::keptPictureCount(), kept);
+        f.render("prepared-tiles-scrolled-in-" + std::to_string(width));
+    }
+}
+
 TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {
     HomeFixture f({}, 940, 700, [](Defaults& d) {
         d.set("orlen.channel.signedin.override", nlohmann::json{{"netflix", true}});

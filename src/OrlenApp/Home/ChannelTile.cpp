@@ -200,10 +200,20 @@ std::map<std::string, KeptPicture>& keptPictures() {
 constexpr std::size_t keptBudget = 96u << 20;
 std::uint64_t useClock = 0;
 
-void makeRoom(std::map<std::string, KeptPicture>& pictures, std::size_t needed) {
-    std::size_t total = needed;
+// Counts the times kept pictures were dropped: a tile that prepared its
+// pictures before a higher count looks again.
+std::uint64_t forgetCount = 0;
+
+std::size_t keptBytes(const std::map<std::string, KeptPicture>& pictures) {
+    std::size_t total = 0;
     for (const auto& [key, p] : pictures) total += p.bytes;
+    return total;
+}
+
+void makeRoom(std::map<std::string, KeptPicture>& pictures, std::size_t needed) {
+    std::size_t total = needed + keptBytes(pictures);
     if (total <= keptBudget) return;
+    ++forgetCount;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     for (const auto& [key, p] : pictures) byAge.emplace_back(p.lastUse, key);
     std::sort(byAge.begin(), byAge.end());
@@ -214,6 +224,13 @@ void makeRoom(std::map<std::string, KeptPicture>& pictures, std::size_t needed) 
     }
 }
 
+std::size_t pictureBytes(const QXRect& area, double pixelScale) {
+    return static_cast<std::size_t>(std::ceil(area.width * pixelScale)) *
+           static_cast<std::size_t>(std::ceil(area.height * pixelScale)) * 4;
+}
+
+// The kept picture under `key`, drawn by `draw` over `area` (in points) first
+// if there is none.
 const KeptPicture& keptPicture(const std::string& key, const QXRect& area, double pixelScale,
                                const std::function<void(Gtk::Snapshot&)>& draw, const ChannelPictures& sources = {}) {
     auto& pictures = keptPictures();
@@ -251,7 +268,7 @@ const KeptPicture& keptPicture(const std::string& key, const QXRect& area, doubl
     cairo_surface_destroy(pixels);
     KeptPicture kept(node, pixelScale);
     kept.sources = sources;
-    kept.bytes = static_cast<std::size_t>(bounds.size.width) * static_cast<std::size_t>(bounds.size.height) * 4;
+    kept.bytes = pictureBytes(area, pixelScale);
     kept.lastUse = ++useClock;
     makeRoom(pictures, kept.bytes);
     return pictures.emplace(key, kept).first->second;
@@ -279,24 +296,95 @@ std::string pointerText(const void* p) {
     return text;
 }
 
+// A card's shadow as a kept picture: keyed by everything but the place (tiles
+// of one size share one picture), over `local`, relative to the card's corner.
+struct ShadowPicture {
+    std::string key;
+    QXRect local;
+    double opacity, radius, dy, width, height;
+
+    ShadowPicture(const QXRect& frame, double opacity, double radius, double dy, double pixelScale)
+        : opacity(opacity), radius(radius), dy(dy), width(frame.width), height(frame.height) {
+        // The renderer's blur reaches about 0.94 of its radius past the edge.
+        const double margin = 2 * radius + 2;
+        local = {-margin, -margin, frame.width + 2 * margin, frame.height + 2 * margin + std::abs(dy)};
+        key = "shadow " + number(frame.width) + "x" + number(frame.height) + " " + number(opacity) + " " +
+              number(radius) + " " + number(dy) + " @" + number(pixelScale);
+    }
+    void draw(Gtk::Snapshot& s) const {
+        qx::QXPaint::outsetShadow(s, {0, 0, width, height}, ChannelTile::cornerRadius, {0, 0, 0, opacity}, 0, dy,
+                                  2 * radius);
+    }
+};
+
+// Everything that changes a card's pixels.
+std::string cardKey(const Channel& channel, bool signedIn, const QXRect& frame, double pixelScale,
+                    const ChannelPictures& pictures) {
+    return "card " + channel.id + "\n" + channel.name + "\n" + std::to_string(channel.brandHex) +
+           (signedIn ? " in " : " out ") + number(frame.width) + "x" + number(frame.height) + " @" +
+           number(pixelScale) + " " + pointerText(pictures.tvArtwork.get()) + " " +
+           pointerText(pictures.background.get()) + " " + pointerText(pictures.icon.get()) + " " +
+           (pictures.groundColor ? pictures.groundColor->cssHex() : std::string("-"));
+}
+
+ChannelPictures picturesOf(const Channel& channel) {
+    return pictureSource() ? pictureSource()(channel) : ChannelPictures{};
+}
+
+// The resting shadow's depth at full opacity (the hover deepens it).
+constexpr double restingShadowOpacity = 0.18, shadowRadius = 8, shadowDrop = 4;
+
 }  // namespace
 
 void ChannelTile::paintShadow(Gtk::Snapshot& snap, const QXRect& frame, double opacity, double radius, double dy,
                               double pixelScale) {
     if (frame.empty() || opacity <= 0) return;
-    const double blur = 2 * radius;
-    // The renderer's blur reaches about 0.94 of its radius past the edge.
-    const double margin = blur + 2;
-    const QXRect area{frame.x - margin, frame.y - margin, frame.width + 2 * margin,
-                      frame.height + 2 * margin + std::abs(dy)};
-    // Keyed by everything but the place: tiles of one size share one picture.
-    std::string key = "shadow " + number(frame.width) + "x" + number(frame.height) + " " + number(opacity) + " " +
-                      number(radius) + " " + number(dy) + " @" + number(pixelScale);
-    const QXRect local{-margin, -margin, area.width, area.height};
-    const auto& picture = keptPicture(key, local, pixelScale, [&](Gtk::Snapshot& s) {
-        qx::QXPaint::outsetShadow(s, {0, 0, frame.width, frame.height}, cornerRadius, {0, 0, 0, opacity}, 0, dy, blur);
-    });
-    appendPicture(snap.gobj(), picture, {frame.x + local.x, frame.y + local.y, local.width, local.height});
+    const ShadowPicture shadow(frame, opacity, radius, dy, pixelScale);
+    const auto& picture =
+        keptPicture(shadow.key, shadow.local, pixelScale, [&](Gtk::Snapshot& s) { shadow.draw(s); });
+    appendPicture(snap.gobj(), picture,
+                  {frame.x + shadow.local.x, frame.y + shadow.local.y, shadow.local.width, shadow.local.height});
+}
+
+bool ChannelTile::prepare() {
+    const QXRect frame = fit(get_width(), get_height());
+    const Prepared now{frame.width, frame.height, static_cast<double>(get_scale_factor()), forgetCount};
+    if (prepared_ == now) return false;
+    prepared_ = now;
+    if (frame.empty()) return false;
+    auto& pictures = keptPictures();
+    std::size_t room = keptBudget / 4 * 3;
+    std::size_t used = keptBytes(pictures);
+    // Drawn only into free room: preparing never pushes out a picture on show.
+    auto make = [&](const std::string& key, const QXRect& area, const std::function<void(Gtk::Snapshot&)>& draw,
+                    const ChannelPictures& sources) {
+        if (pictures.count(key)) return false;
+        const std::size_t bytes = pictureBytes(area, now.pixelScale);
+        if (used + bytes > room) return false;
+        keptPicture(key, area, now.pixelScale, draw, sources);
+        used += bytes;
+        return true;
+    };
+    const double opacity = signedIn_ ? 1 : signedOutOpacity;
+    const ShadowPicture shadow({0, 0, frame.width, frame.height}, restingShadowOpacity * opacity, shadowRadius,
+                               shadowDrop, now.pixelScale);
+    bool drew = make(shadow.key, shadow.local, [&](Gtk::Snapshot& s) { shadow.draw(s); }, {});
+    const ChannelPictures sources = picturesOf(channel_);
+    const QXRect local{0, 0, frame.width, frame.height};
+    drew = make(cardKey(channel_, signedIn_, frame, now.pixelScale, sources), local,
+                [&](Gtk::Snapshot& c) { paintCard(c, channel_, signedIn_, sources, local); }, sources) ||
+           drew;
+    return drew;
+}
+
+bool ChannelTile::needsPreparing() const {
+    const QXRect frame = fit(get_width(), get_height());
+    return prepared_ != Prepared{frame.width, frame.height, static_cast<double>(get_scale_factor()), forgetCount};
+}
+
+void ChannelTile::refreshPictures() {
+    prepared_.reset();
+    queue_draw();
 }
 
 ChannelTile::ChannelTile(Channel channel, bool signedIn)
@@ -318,6 +406,7 @@ ChannelTile::ChannelTile(Channel channel, bool signedIn)
 void ChannelTile::setChannel(const Channel& channel) {
     if (channel == channel_) return;
     channel_ = channel;
+    prepared_.reset();
     updateLabel();
     queue_draw();
 }
@@ -325,6 +414,7 @@ void ChannelTile::setChannel(const Channel& channel) {
 void ChannelTile::setSignedIn(bool signedIn) {
     if (signedIn == signedIn_) return;
     signedIn_ = signedIn;
+    prepared_.reset();
     updateLabel();
     queue_draw();
 }
@@ -334,7 +424,12 @@ void ChannelTile::setPictureSource(PictureSource source) {
     forgetPictures();
 }
 
-void ChannelTile::forgetPictures() { keptPictures().clear(); }
+std::size_t ChannelTile::keptPictureCount() { return keptPictures().size(); }
+
+void ChannelTile::forgetPictures() {
+    keptPictures().clear();
+    ++forgetCount;
+}
 
 std::string ChannelTile::accessibilityLabel(const Channel& channel, bool signedIn) {
     return "Open " + channel.name + (signedIn ? ", signed in" : "");
@@ -394,23 +489,18 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
     gtk_snapshot_scale(s, static_cast<float>(scale), static_cast<float>(scale));
     graphene_point_t back = GRAPHENE_POINT_INIT(-centre.x, -centre.y);
     gtk_snapshot_translate(s, &back);
-    double shadowOpacity = std::clamp((0.18 + 0.17 * hover) * opacity, 0.0, 1.0);
+    double shadowOpacity = std::clamp((restingShadowOpacity + 0.17 * hover) * opacity, 0.0, 1.0);
     if (hover == 0)
-        paintShadow(snap, frame, shadowOpacity, 8, 4, face.pixelScale);
+        paintShadow(snap, frame, shadowOpacity, shadowRadius, shadowDrop, face.pixelScale);
     else  // on its way: drawn as it is this frame
-        qx::QXPaint::outsetShadow(snap, frame, cornerRadius, {0, 0, 0, shadowOpacity}, 0, 4 + 4 * hover,
-                                  2 * (8 + 8 * hover));
+        qx::QXPaint::outsetShadow(snap, frame, cornerRadius, {0, 0, 0, shadowOpacity}, 0,
+                                  shadowDrop * (1 + hover), 2 * shadowRadius * (1 + hover));
 
-    ChannelPictures pictures;
-    if (pictureSource()) pictures = pictureSource()(channel);
-    std::string key = "card " + channel.id + "\n" + channel.name + "\n" + std::to_string(channel.brandHex) +
-                      (face.signedIn ? " in " : " out ") + number(frame.width) + "x" + number(frame.height) + " @" +
-                      number(face.pixelScale) + " " + pointerText(pictures.tvArtwork.get()) + " " +
-                      pointerText(pictures.background.get()) + " " + pointerText(pictures.icon.get()) + " " +
-                      (pictures.groundColor ? pictures.groundColor->cssHex() : std::string("-"));
+    const ChannelPictures pictures = picturesOf(channel);
     const QXRect local{0, 0, frame.width, frame.height};
-    const auto& card = keptPicture(key, local, face.pixelScale,
-                              [&](Gtk::Snapshot& c) { paintCard(c, channel, face.signedIn, pictures, local); }, pictures);
+    const auto& card =
+        keptPicture(cardKey(channel, face.signedIn, frame, face.pixelScale, pictures), local, face.pixelScale,
+                    [&](Gtk::Snapshot& c) { paintCard(c, channel, face.signedIn, pictures, local); }, pictures);
     appendPicture(s, card, frame);
     gtk_snapshot_restore(s);
 }

@@ -4,6 +4,7 @@
 // its name alone, whichever is there first. A gold seal marks a channel the
 // user is signed in to; a signed-out channel is drawn desaturated and faded.
 // Under the pointer the card grows a little and its shadow deepens on a spring.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,7 +56,16 @@ public:
     // Drops the drawn cards and shadows kept for reuse (they are drawn again
     // when next shown).
     static void forgetPictures();
-    void refreshPictures() { queue_draw(); }
+    // How many drawn cards and shadows are kept for reuse now.
+    static std::size_t keptPictureCount();
+    void refreshPictures();
+    // Draws the resting card and shadow at the tile's present size and keeps
+    // them, so the frame that first shows the tile (one sliding or scrolling
+    // in) only places them. Only into free room of the kept pictures; true
+    // when it drew something. Asks nothing of the tile's own drawing.
+    bool prepare();
+    // Whether the tile's look changed since it was last prepared.
+    bool needsPreparing() const;
 
     // "Open " + name, then ", signed in" when signed in.
     static std::string accessibilityLabel(const Channel& channel, bool signedIn);
@@ -91,8 +101,17 @@ private:
     void hoverChanged(bool inside);
     void updateLabel();
 
+    // What the tile was last prepared at: its card's size, pixels per point,
+    // and how often kept pictures had been dropped by then.
+    struct Prepared {
+        double width = 0, height = 0, pixelScale = 1;
+        std::uint64_t forgotten = 0;
+        bool operator==(const Prepared&) const = default;
+    };
+
     Channel channel_;
     bool signedIn_;
+    std::optional<Prepared> prepared_;
     bool hover_ = false;
     AnimatedValue hoverProgress_{0};
     MotionDriver driver_;

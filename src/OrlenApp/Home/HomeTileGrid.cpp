@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
 namespace orlen {
@@ -16,6 +17,7 @@ HomeTileGrid::HomeTileGrid()
 }
 
 HomeTileGrid::~HomeTileGrid() {
+    preparing_.disconnect();
     for (auto* cell : cells_)
         if (cell->get_parent() == this) cell->unparent();
     popout_.unparent();
@@ -66,6 +68,20 @@ bool HomeTileGrid::frame(double now) {
     queue_allocate();
     queue_draw();
     return moving;
+}
+
+bool HomeTileGrid::prepareOne() {
+    if (!get_mapped()) return false;  // the next layout after mapping starts again
+    std::optional<qx::QXRect> area = visibleArea ? visibleArea() : std::nullopt;
+    const double middle = area ? area->midY() : 0;
+    std::vector<std::pair<double, size_t>> order;
+    for (size_t i = 0; i < cells_.size() && i < frames_.size(); ++i)
+        if (cells_[i]->tile().needsPreparing())
+            order.emplace_back(std::abs(frames_[i].y + frames_[i].height / 2 - middle), i);
+    std::sort(order.begin(), order.end());
+    for (const auto& [distance, i] : order)
+        if (cells_[i]->tile().prepare()) return true;
+    return false;
 }
 
 Gtk::SizeRequestMode HomeTileGrid::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -123,6 +139,12 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
                             static_cast<int>(std::lround(f.height)), -1, t);
     }
     slideNext_ = false;
+    // Tiles off screen are drawn for the first time when they slide or scroll
+    // in, and drawing a card costs several frames' worth of time: draw them
+    // ahead, between frames, at the lowest priority.
+    if (!preparing_.connected() &&
+        std::any_of(cells_.begin(), cells_.end(), [](auto* c) { return c->tile().needsPreparing(); }))
+        preparing_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &HomeTileGrid::prepareOne), Glib::PRIORITY_LOW);
     popout_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
     if (popover_ && popover_->get_visible()) popover_->present();
 }

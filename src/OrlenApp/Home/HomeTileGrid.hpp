@@ -60,6 +60,9 @@ protected:
 private:
     void computeColumns(double width);
     bool frame(double now);
+    // Prepares the pictures of one tile that needs it, nearest the visible
+    // part first; false when none is left.
+    bool prepareOne();
 
     std::vector<HomeTileCell*> cells_;
     std::vector<HomeGridLayout::Frame> frames_;
@@ -70,6 +73,8 @@ private:
     HomePopoutLayer popout_;
     Gtk::Popover* popover_ = nullptr;
     MotionDriver driver_;
+    // Preparing tiles' pictures while nothing else is waiting.
+    sigc::connection preparing_;
 };
 
 }  // namespace orlen
