@@ -4,6 +4,9 @@
 //   (a display is needed): click (the surface given the item) to the first
 //   frame on screen, the main loop's largest gap while it starts and while it
 //   is torn down during a stalled stream (a 1 ms probe), and one pump tick.
+//   As in the application, the click comes once the host view has warmed up
+//   while idle; that warm-up's time and its largest main-loop gap are
+//   figures of their own.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -101,7 +104,7 @@ int play(const fs::path& clip, int runs) {
         s.log = [](const std::string&) {};
         return s;
     };
-    std::vector<double> firstFrames, startGaps, teardownGaps, ticks;
+    std::vector<double> firstFrames, startGaps, teardownGaps, ticks, warmUps, idleGaps;
     for (int run = 0; run < runs; ++run) {
         auto* window = new Gtk::Window();
         window->set_default_size(960, 540);
@@ -109,8 +112,19 @@ int play(const fs::path& clip, int runs) {
         window->set_child(*host);
         window->present();
         MainQueue::runUntil([&] { return host->get_mapped(); }, 20);
-        host->attach();
         GapProbe probe;
+        probe.start();
+        host->attach();
+        if (!MainQueue::runUntil([&] { return host->warmUpSettled(); }, 60)) {
+            std::cerr << "no warm-up\n";
+            return 1;
+        }
+        idleGaps.push_back(probe.stop());
+        if (!host->warmUpSeconds()) {
+            std::cerr << "the warm-up drew no frame\n";
+            return 1;
+        }
+        warmUps.push_back(*host->warmUpSeconds() * 1000.0);
         probe.start();
         auto clicked = Steady::now();
         host->update(PlayerSurface{served.item, true, 0, {}});
@@ -145,6 +159,10 @@ int play(const fs::path& clip, int runs) {
         MainQueue::runUntil([&] { return reaper.pending() == 0; }, 90);
     }
     std::printf("libraryplay_click_to_first_frame_1080p %.1f ms\n", bench::median(firstFrames));
+    std::printf("libraryplay_idle_warmup %.1f ms (largest %.1f ms)\n", bench::median(warmUps),
+                *std::max_element(warmUps.begin(), warmUps.end()));
+    std::printf("libraryplay_largest_main_loop_gap_idle_warmup %.1f ms\n",
+                *std::max_element(idleGaps.begin(), idleGaps.end()));
     std::printf("libraryplay_largest_main_loop_gap_start %.1f ms (limit 50 ms)\n",
                 *std::max_element(startGaps.begin(), startGaps.end()));
     std::printf("libraryplay_largest_main_loop_gap_teardown %.1f ms (limit 50 ms)\n",

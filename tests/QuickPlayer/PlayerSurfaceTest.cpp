@@ -3,8 +3,10 @@
 // window on the program's own display.
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/searchentry.h>
@@ -261,6 +263,42 @@ TEST_F(PlayerSurfaceTest, WithoutOpenGLItLogsTheTwoLinesAndNeverReports) {
     probe.cancel();
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(view.pumping());
+}
+
+// As in the window: the surface is handed no item and paused before the
+// warm-up, whose black clip is drawn hidden; the item then loads once, its
+// first frame on screen is the item's picture, and the clip leaves no report
+// and no ending behind.
+TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
+    auto& view = show();
+    view.update(surface(std::nullopt, false));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.warmUpSettled(); }, 30));
+    ASSERT_TRUE(view.warmUpSeconds()) << "the warm-up drew no frame";
+    EXPECT_GE(view.session()->counters().hiddenDraws, 1);
+    EXPECT_FALSE(view.firstFrameOnScreen());
+
+    std::size_t colours = 0;
+    view.area()->onDrawn = [&](int width, int height) {
+        if (view.firstFrameOnScreen() || width <= 0 || height <= 0) return;
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::set<std::uint32_t> seen;
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4 * 7)
+            seen.insert(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        colours = seen.size();
+    };
+    auto film = library.item("long.mp4");
+    view.update(surface(film, true));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.firstFrameOnScreen(); }, 30));
+    view.area()->onDrawn = nullptr;
+    EXPECT_GE(colours, 6u) << "the first frame on screen should be the test pattern";
+    EXPECT_EQ(view.loads(), 1);
+    ASSERT_TRUE(playingPast(1.0));
+    view.update(surface(film, false));
+    ASSERT_FALSE(reports.empty());
+    for (const auto& r : reports) EXPECT_EQ(r.id, film.entry.id);
+    EXPECT_NEAR(reports.back().duration, 60, 1);
+    EXPECT_TRUE(endings.empty());
 }
 
 TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {

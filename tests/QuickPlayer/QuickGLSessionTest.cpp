@@ -234,6 +234,50 @@ TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
     session->detach();
 }
 
+// A visible view that rehearses: its frames go to the hidden target, a draw
+// of the view during the rehearsal is no first frame, and a frame still owed
+// when it ends is drawn hidden and forgotten; the first frame on screen is
+// the next one announced.
+TEST(QuickGLSession, ARehearsalDrawsHiddenAndLeavesTheFirstFrameToWhatFollows) {
+    Fixture f;
+    auto session = f.session(30);
+    int wanted = 0, rehearsed = 0;
+    session->onDrawWanted = [&] { ++wanted; };
+    session->onRehearsalDrawn = [&] { ++rehearsed; };
+    auto* source = f.attachStandIn(*session);
+    session->setVisible(true);
+    session->setRehearsing(true);
+    wanted = 0;
+    source->announce();
+    ASSERT_TRUE(runUntil([&] { return rehearsed == 1; }));
+    EXPECT_EQ(session->counters().hiddenDraws, 1);
+    EXPECT_EQ(wanted, 0);
+
+    // The toolkit draws the view meanwhile (a resize): no first frame.
+    source->due = true;
+    EXPECT_TRUE(session->canDraw());
+    session->draw();
+    runPast(0.02);
+    EXPECT_EQ(f.firstFrames, 0);
+
+    // Owed as the rehearsal ends: drawn hidden, not shown afterwards.
+    source->due = true;
+    session->canDraw();  // notes the announcement, as a draw would
+    session->setRehearsing(false);
+    EXPECT_EQ(session->counters().hiddenDraws, 2);
+    EXPECT_FALSE(session->counters().owed);
+    EXPECT_FALSE(session->canDraw());
+    EXPECT_EQ(rehearsed, 1);
+
+    source->announce();
+    ASSERT_TRUE(runUntil([&] { return wanted > 0; }));
+    EXPECT_TRUE(session->canDraw());
+    session->draw();
+    ASSERT_TRUE(runUntil([&] { return f.firstFrames == 1; }));
+    EXPECT_EQ(session->counters().hiddenDraws, 2);
+    session->detach();
+}
+
 TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
     Fixture f;
     auto session = f.session();

@@ -83,6 +83,9 @@ void MPVHostView::makeSurface() {
     session_->onFirstFrameDrawn = [this, alive] {
         if (alive.lock()) firstFrameOnScreen_ = true;
     };
+    session_->onRehearsalDrawn = [this, alive] {
+        if (alive.lock() && warmingUp_) endWarmUp(true);
+    };
     session_->onRenderError = [this, alive](std::int32_t code, bool gaveUp) {
         if (!alive.lock()) return;
         log("ORLEN_PLAYER: mpv render failed (" + std::to_string(code) + ")" +
@@ -112,6 +115,12 @@ void MPVHostView::attach() {
                 engine->observe("duration", MPVEngine::ObservedFormat::double_);
                 session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
                 engine_ = std::move(engine);
+                if (!services_.videoOff) {
+                    std::weak_ptr<bool> alive = alive_;
+                    warmUp_ = MainQueue::after(warmUpDelay, [this, alive] {
+                        if (alive.lock()) startWarmUp();
+                    });
+                }
             } catch (const std::exception& error) {
                 log(std::string("ORLEN_PLAYER: render engine failed: ") + error.what());
             }
@@ -132,11 +141,43 @@ void MPVHostView::attach() {
     });
 }
 
+void MPVHostView::startWarmUp() {
+    warmUp_ = ScopedTimer();
+    if (!engine_ || !session_ || loaded_) return;
+    session_->setRehearsing(true);
+    warmingUp_ = true;
+    warmUpStarted_ = services_.clock->monotonic();
+    try {
+        engine_->load(MediaURL::remote(warmUpSource), 0);
+    } catch (const std::exception&) {
+        endWarmUp(false);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    warmUp_ = MainQueue::after(warmUpLimit, [this, alive] {
+        if (alive.lock() && warmingUp_) endWarmUp(false);
+    });
+}
+
+void MPVHostView::endWarmUp(bool drawn) {
+    warmUp_ = ScopedTimer();
+    if (!warmingUp_) return;
+    warmingUp_ = false;
+    if (drawn) warmUpSeconds_ = services_.clock->monotonic() - warmUpStarted_;
+    // The session keeps rehearsing until an item loads: what the engine
+    // announces as the clip stops is drawn hidden too.
+    if (engine_ && !loaded_) engine_->stop();
+}
+
 bool MPVHostView::readEvents() {
     if (!engine_) return false;
     while (auto event = engine_->nextEvent()) {
         if (event->kind == Event::Kind::endFile) {
+            // The warm-up's clip did not open (or ended before a frame was drawn).
+            if (warmingUp_ && !loaded_) endWarmUp(false);
             if (event->reason == MPVEngine::endReasonEOF) endedAtEOF_ = true;
+        } else if (event->kind == Event::Kind::playbackRestart) {
+            restarted_ = true;
         } else if (event->kind == Event::Kind::propertyChange) {
             const double* value = event->value ? std::get_if<double>(&*event->value) : nullptr;
             std::optional<double> number = value ? std::optional<double>(*value) : std::nullopt;
@@ -197,16 +238,46 @@ void MPVHostView::play(const std::string& url, double startAt) {
     });
     lastReport_ = services_.clock->monotonic();
     if (!engine_) return;
+    bool afterWarmUp = session_ && session_->rehearsing();
+    if (afterWarmUp) {
+        session_->setRehearsing(false);
+        // What the warm-up's clip left queued (its start of playback) is
+        // not the item's.
+        readEvents();
+        endedAtEOF_ = false;
+        position_.reset();
+        duration_.reset();
+        restarted_ = false;
+    }
     try {
         engine_->load(url.starts_with("/") ? MediaURL::file(url) : MediaURL::remote(url), startAt);
         ++loads_;
     } catch (const std::exception& error) {
         log(std::string("ORLEN_PLAYER: loadURL failed: ") + error.what());
+        return;
     }
+    if (!afterWarmUp) return;
+    // The engine's video output opens again after the warm-up and announces
+    // black frames first: the first frame counts from the item's start of
+    // playback on. Its events are read briefly at a short interval for it.
+    session_->holdFirstFrame(true);
+    double since = services_.clock->monotonic();
+    std::weak_ptr<bool> living = alive_;
+    restartWatch_ = MainQueue::every(restartWatchInterval, [this, living, since] {
+        if (!living.lock()) return false;
+        endedAtEOF_ = readEvents() || endedAtEOF_;
+        bool done = restarted_ || !engine_ || services_.clock->monotonic() - since > warmUpLimit;
+        if (done && session_) session_->holdFirstFrame(false);
+        return !done;
+    });
 }
 
 void MPVHostView::endEngine() {
     pump_ = ScopedTimer();
+    warmUp_ = ScopedTimer();
+    restartWatch_ = ScopedTimer();
+    warmingUp_ = false;
+    if (session_) session_->holdFirstFrame(false);
     if (engine_) {
         if (currentItem_) report();
         engine_->pause(true);
@@ -236,9 +307,14 @@ void MPVHostView::update(const PlayerSurface& surface) {
     if (surface.item && (!loaded_ || *loaded_ != surface.item->entry.id)) {
         loaded_ = surface.item->entry.id;
         report();
+        if (warmingUp_) endWarmUp(false);
+        warmUp_ = ScopedTimer();
         if (engine_) engine_->stop();
-        // An ending of the item left behind is not this one's.
+        // An ending or a position of the item left behind (or of the
+        // warm-up's clip) is not this one's.
         endedAtEOF_ = false;
+        position_.reset();
+        duration_.reset();
         currentItem_ = surface.item;
         knownDuration_.reset();
         play(surface.item->streamURL, surface.startAt);

@@ -12,6 +12,16 @@
 // it; the item last handed to the engine is remembered by its entry id, so a
 // new `startAt` alone never reloads.
 //
+// Shader compilation: a software OpenGL renderer spends hundreds of
+// milliseconds compiling the shaders of the first picture, on the thread that
+// owns the GL context, the main loop's. So a host view that shows pictures
+// warms up once its engine is made: shortly after, while nothing is given to
+// it, the engine opens a generated black 720p clip (8-bit 4:2:0, BT.709, as
+// films are) and the session draws its first frame into the hidden target
+// (the rehearsal); then the clip is stopped. The compile lands there, while
+// the application is idle, instead of on the click. An item given meanwhile
+// cancels the warm-up.
+//
 // Teardown frees the render context on the main loop with the session's GL
 // context current, and destroys the engine on a thread of the reaper's: a
 // stream that stalls (mpv's network time-out) never holds the window.
@@ -96,6 +106,15 @@ public:
     static constexpr const char* hardwareDecoder = "auto-safe";
     static constexpr const char* endedNotification = "orlen.playback.ended";
     static constexpr const char* audioDeviceKey = "orlen.audioDevice";
+    // The warm-up's clip, made by libavfilter inside the engine.
+    static constexpr const char* warmUpSource =
+        "av://lavfi:color=c=black:s=1280x720:r=30:d=5,format=yuv420p,"
+        "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+    // Seconds after the engine is made before the warm-up starts, and the
+    // most it may take.
+    static constexpr double warmUpDelay = 0.5;
+    static constexpr double warmUpLimit = 10;
+    static constexpr double restartWatchInterval = 0.01;
 
     struct Services {
         MPVHostRegistry& registry;
@@ -137,6 +156,10 @@ public:
     MPVEngine* engine() const { return engine_.get(); }
     const std::optional<UnifiedItem>& currentItem() const { return currentItem_; }
     bool firstFrameOnScreen() const { return firstFrameOnScreen_; }
+    // Whether the engine made last is past its warm-up (drawn, cancelled or
+    // failed), and how long the drawn one took from its load.
+    bool warmUpSettled() const { return engine_ && !warmUp_.active() && !warmingUp_; }
+    std::optional<double> warmUpSeconds() const { return warmUpSeconds_; }
     bool pumping() const { return pump_.active(); }
     const std::optional<bool>& pausedInEngine() const { return pausedInEngine_; }
     // Pause commands sent to the engine since it was made.
@@ -148,6 +171,9 @@ public:
 
 private:
     void makeSurface();
+    void startWarmUp();
+    // Ends the warm-up; `drawn`: its frame was drawn.
+    void endWarmUp(bool drawn);
     void report();
     // Takes the engine's queued events without waiting on it: the observed
     // position and duration, and whether the file ended at its end (true).
@@ -160,6 +186,12 @@ private:
     QuickGLArea* area_ = nullptr;
     std::shared_ptr<MPVEngine> engine_;
     ScopedTimer pump_;
+    ScopedTimer warmUp_;  // its start, then its limit
+    bool warmingUp_ = false;
+    ScopedTimer restartWatch_;  // the first item after a warm-up starting
+    bool restarted_ = false;
+    double warmUpStarted_ = 0;
+    std::optional<double> warmUpSeconds_;
     bool firstFrameOnScreen_ = false;
     std::optional<bool> pausedInEngine_;
     PlayerProgress onProgress_;

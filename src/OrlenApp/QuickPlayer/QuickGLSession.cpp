@@ -159,7 +159,7 @@ void QuickGLSession::service() {
     std::shared_ptr<QuickFrameSource> renderer;
     {
         std::lock_guard guard(lock_);
-        visible = visible_;
+        visible = visible_ && !rehearsing_;
         gaveUp = gaveUp_;
         renderer = renderer_;
     }
@@ -218,6 +218,12 @@ void QuickGLSession::backstopCheck(std::int64_t generation) {
 }
 
 void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& renderer) {
+    // The context is the view's too: its framebuffer and viewport are put
+    // back afterwards, or the view's next draw would take the hidden size.
+    GLint framebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
     if (offscreenFBO_ == 0) {
         glGenRenderbuffers(1, &offscreenRB_);
         glBindRenderbuffer(GL_RENDERBUFFER, offscreenRB_);
@@ -228,20 +234,29 @@ void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& ren
     }
     std::int32_t result = renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight);
     glFlush();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (result >= 0) renderer->reportSwap();
     Accounting accounting = account(result);
+    bool rehearsed = false;
     {
         std::lock_guard guard(lock_);
         ++counters_.hiddenDraws;
         if (result >= 0) {
             owed_ = false;
             unshown_ = true;
+            rehearsed = rehearsing_;
         } else if (!accounting.persistent) {
             scheduledBackstop_ = -1;
         }
     }
     if (result < 0 && !accounting.persistent) post([](QuickGLSession& s) { s.service(); }, 0.02);
     report(result, accounting);
+    if (rehearsed) {
+        post([](QuickGLSession& s) {
+            if (s.onRehearsalDrawn) s.onRehearsalDrawn();
+        });
+    }
 }
 
 QuickGLSession::Accounting QuickGLSession::account(std::int32_t result) {
@@ -325,7 +340,7 @@ void QuickGLSession::draw(const std::function<void()>& finish) {
             if (!gaveUp_) redraw_ = true;
         } else {
             swap = true;
-            if (frameDue_ && !drewFirstFrame_) {
+            if (frameDue_ && !drewFirstFrame_ && !rehearsing_ && !holdingFirstFrame_) {
                 drewFirstFrame_ = true;
                 first = true;
             }
@@ -374,6 +389,40 @@ void QuickGLSession::detach() {
     if (offscreenRB_) glDeleteRenderbuffers(1, &offscreenRB_);
     offscreenFBO_ = offscreenRB_ = 0;
     context_->clearCurrent();
+}
+
+void QuickGLSession::setRehearsing(bool rehearsing) {
+    std::lock_guard contextGuard(contextLock_);
+    bool owed, gaveUp;
+    std::shared_ptr<QuickFrameSource> renderer;
+    {
+        std::lock_guard guard(lock_);
+        if (rehearsing_ == rehearsing) return;
+        rehearsing_ = rehearsing;
+        owed = owed_;
+        gaveUp = gaveUp_;
+        renderer = renderer_;
+    }
+    if (rehearsing) return;
+    if (owed && renderer && !gaveUp) {
+        auto restore = context_->saveCurrent();
+        context_->makeCurrent();
+        drawOwedHidden(renderer);
+        restore();
+    }
+    std::lock_guard guard(lock_);
+    unshown_ = false;
+    frameDue_ = false;
+}
+
+void QuickGLSession::holdFirstFrame(bool hold) {
+    std::lock_guard guard(lock_);
+    holdingFirstFrame_ = hold;
+}
+
+bool QuickGLSession::rehearsing() const {
+    std::lock_guard guard(lock_);
+    return rehearsing_;
 }
 
 bool QuickGLSession::hasGivenUp() const {

@@ -99,11 +99,24 @@ public:
     bool hasGivenUp() const;
     void* nativeContext() const { return context_->native(); }
 
+    // A warm-up ahead of the first item: while rehearsing, announced frames
+    // are drawn into the hidden target even when the view is visible, no draw
+    // counts as the first frame, and `onRehearsalDrawn` follows each hidden
+    // frame drawn. Ending the rehearsal draws a frame still owed hidden and
+    // forgets it, so that the first frame on screen is one announced after.
+    void setRehearsing(bool rehearsing);
+    bool rehearsing() const;
+    // While held, frames are drawn as usual but none counts as the first
+    // frame: an engine that played something before announces black frames
+    // for the next item ahead of its first picture.
+    void holdFirstFrame(bool hold);
+
     // Asks the view to draw (GTK: queue_render). Called on the main loop while
     // the view is visible and owes a frame.
     std::function<void()> onDrawWanted;
     std::function<void()> onFirstFrameDrawn;
     std::function<void(std::int32_t code, bool persistent)> onRenderError;
+    std::function<void()> onRehearsalDrawn;
 
     // Bookkeeping as tests look at it.
     struct Counters {
@@ -146,6 +159,8 @@ private:
     bool unshown_ = false;
     bool frameDue_ = false;
     bool drewFirstFrame_ = false;
+    bool rehearsing_ = false;
+    bool holdingFirstFrame_ = false;
     unsigned offscreenFBO_ = 0;
     unsigned offscreenRB_ = 0;
     std::optional<double> failingSince_;
