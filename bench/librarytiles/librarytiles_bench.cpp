@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <malloc.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -134,7 +138,18 @@ double p95(std::vector<double> v) {
 struct GridRun {
     double firstFrame = 0;
     double scrollP95 = 0;
+    // CPU time per scrolled frame: the main thread's, and the whole
+    // process's (the renderer's and the loader's threads too). On a loaded
+    // machine these tell the work apart from the wait for a core.
+    double mainCPU = 0;
+    double processCPU = 0;
 };
+
+double cpuMS(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtServer& server) {
     const int count = 20000;
@@ -177,12 +192,15 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     run.firstFrame = framesAfter(GTK_WIDGET(window.gobj()), start, 2);
     auto adj = scroller->get_vadjustment();
     std::vector<double> frames;
+    const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
     for (int step = 0; step < 150; ++step) {
         auto t = Clock::now();
         adj->set_value(adj->get_value() + 120);
         frames.push_back(framesAfter(GTK_WIDGET(window.gobj()), t, 1));
     }
     run.scrollP95 = p95(frames);
+    run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / double(frames.size());
+    run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / double(frames.size());
     window.set_visible(false);
     return run;
 }
@@ -196,7 +214,9 @@ long rssKB() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "grid" runs the two grids alone (for profiling their frames).
+    const bool onlyGrid = argc > 1 && std::string(argv[1]) == "grid";
     gtk_init();
     Gtk::init_gtkmm_internals();
     std::vector<std::string> bodies;
@@ -213,7 +233,12 @@ int main() {
         std::printf("first_frame_labels_20000 %.1f ms\n", labels.firstFrame);
         std::printf("scroll_frame_tiles_p95 %.1f ms\n", tiles.scrollP95);
         std::printf("scroll_frame_labels_p95 %.1f ms\n", labels.scrollP95);
+        std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
+        std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
+        std::printf("scroll_process_cpu_per_frame_tiles %.1f ms\n", tiles.processCPU);
+        std::printf("scroll_process_cpu_per_frame_labels %.1f ms\n", labels.processCPU);
     }
+    if (onlyGrid) return 0;
 
     {
         ArtworkLoader loader(http);
@@ -237,18 +262,26 @@ int main() {
         std::filesystem::remove_all(dir);
     }
 
-    {
+    // 2,000 distinct pictures through a loader as the application makes it
+    // (its byte budget bounds what it keeps), then the same with a budget
+    // large enough to keep all of them, for reference.
+    for (bool bounded : {true, false}) {
         ArtworkLoader::Options options;
-        options.byteBudget = std::size_t(1) << 30;
-        ArtworkLoader loader(http, options);
+        if (!bounded) options.byteBudget = std::size_t(1) << 30;
+        auto loader = std::make_unique<ArtworkLoader>(http, options);
         long before = rssKB();
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
         for (int i = 0; i < 2000; ++i)
-            tickets.push_back(loader.load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
+            tickets.push_back(loader->load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
         MainQueue::runUntil([&] { return done == 2000; }, 300);
-        std::printf("cached_2000_textures %.1f MB\n", double(rssKB() - before) / 1024.0);
-        std::printf("cached_2000_textures_counted %.1f MB\n", double(loader.cachedBytes()) / (1024.0 * 1024.0));
+        const char* name = bounded ? "cached_2000_textures" : "cached_2000_textures_unbounded";
+        std::printf("%s %.1f MB\n", name, double(rssKB() - before) / 1024.0);
+        std::printf("%s_counted %.1f MB\n", name, double(loader->cachedBytes()) / (1024.0 * 1024.0));
+        std::printf("%s_kept %zu textures\n", name, loader->cachedCount());
+        tickets.clear();
+        loader.reset();
+        malloc_trim(0);
     }
     return 0;
 }

@@ -116,10 +116,47 @@ TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
     EXPECT_FALSE(bad.texture);
     EXPECT_EQ(l.loader.cachedCount(), 1u);
     EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 3u) << "a JPEG is kept without alpha";
+    auto pixels = ArtworkLoader::pixelsOf(a.texture);
+    ASSERT_TRUE(pixels) << "the texture names the pixels it was made from";
+    EXPECT_EQ(pixels->get_width(), 168);
     Outcome again;
     EXPECT_EQ(load(l.loader, service.origin() + "/art/a.jpg", again), nullptr) << "kept: no ticket";
     EXPECT_TRUE(again.done && again.texture);
     EXPECT_EQ(service.count(), 2u);
+}
+
+TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
+    test::FakeService service;
+    for (const char* name : {"a", "b", "c"})
+        service.route(std::string("/art/") + name + ".jpg",
+                      test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(168, 252, "jpeg")});
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.byteBudget = 2 * 168 * 252 * 3;  // two pictures
+    ArtworkLoader loader(http, options);
+    // Loaded one after another, so "a" is the least recently used: "a" stays
+    // on a view, "b" is dropped by every view once loaded.
+    Outcome shown, dropped, third;
+    for (auto [name, out] : {std::pair{"a", &shown}, std::pair{"b", &dropped}, std::pair{"c", &third}}) {
+        auto ticket = load(loader, service.origin() + "/art/" + name + ".jpg", *out);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return out->done; }, test::waitCeiling));
+    }
+    dropped.texture.reset();
+    EXPECT_EQ(loader.cachedCount(), 2u);
+    EXPECT_LE(loader.cachedBytes(), options.byteBudget);
+    // The budget let "a" go, but a view still shows it: it is found again as
+    // it is, with no new request (and kept again, which lets "b" go).
+    const auto before = service.count();
+    EXPECT_EQ(loader.cached(service.origin() + "/art/a.jpg"), shown.texture);
+    EXPECT_EQ(service.count(), before);
+    EXPECT_EQ(loader.cachedCount(), 2u);
+    // One the budget let go and no view holds is fetched again.
+    Outcome again;
+    auto tb = load(loader, service.origin() + "/art/b.jpg", again);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return again.done; }, test::waitCeiling));
+    EXPECT_TRUE(again.texture);
+    EXPECT_EQ(service.count(), before + 1);
+    EXPECT_LE(loader.cachedBytes(), options.byteBudget);
 }
 
 TEST(ArtworkLoader, DecodeRefusesGiantHeadersBeforeDecoding) {

@@ -7,6 +7,7 @@
 #include <gtkmm/snapshot.h>
 #include <pangomm/layout.h>
 
+#include "Library/RoundedPicture.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 
 namespace orlen {
@@ -44,6 +45,7 @@ ArtworkBlock::ArtworkBlock(ArtworkLoader* loader)
 double ArtworkBlock::fillWidth(double width, double share) { return std::max(2.0, width * std::clamp(share, 0.0, 1.0)); }
 
 void ArtworkBlock::setLook(Look look, const Palette& palette) {
+    if (look == look_ && palette == palette_) return;
     bool resize = look.ratio != look_.ratio;
     look_ = std::move(look);
     palette_ = palette;
@@ -56,6 +58,8 @@ void ArtworkBlock::setArtwork(const std::optional<std::string>& url) {
     url_ = url;
     ticket_.reset();
     texture_.reset();
+    rounded_.reset();
+    roundedFrom_.reset();
     failed_ = false;
     if (get_width() > 0) startLoad();
     queue_draw();
@@ -97,22 +101,41 @@ void ArtworkBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double W = get_width(), H = get_height();
     if (W <= 0 || H <= 0) return;
 
-    GskRoundedRect clip;
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
-    gsk_rounded_rect_init_from_rect(&clip, &bounds, float(radius));
-    gtk_snapshot_push_rounded_clip(s, &clip);
-    fill(s, palette_.surface, 0, 0, W, H);
+    // The picture or the card with rounded corners made once, drawn unclipped.
+    const int scale = std::max(1, get_scale_factor());
+    const int pw = int(W) * scale, ph = int(H) * scale;
+    Glib::RefPtr<Gdk::Texture> drawn;
     if (texture_) {
-        const double tw = texture_->get_width(), th = texture_->get_height();
-        const double k = std::max(W / tw, H / th);
-        graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
-                                               float(th * k));
-        gtk_snapshot_append_texture(s, texture_->gobj(), &r);
+        if (roundedFrom_ != texture_ || !rounded_ || rounded_->get_width() != pw || rounded_->get_height() != ph) {
+            rounded_ = RoundedPicture::cover(ArtworkLoader::pixelsOf(texture_), pw, ph, radius * scale);
+            roundedFrom_ = texture_;
+        }
+        drawn = rounded_;
     } else {
+        drawn = RoundedPicture::card(pw, ph, radius * scale, palette_.surface);
+    }
+    if (drawn) {
+        gtk_snapshot_append_texture(s, drawn->gobj(), &bounds);
+    } else {
+        // A picture that has to be scaled to cover the block is clipped as drawn.
+        GskRoundedRect clip;
+        gsk_rounded_rect_init_from_rect(&clip, &bounds, float(radius));
+        gtk_snapshot_push_rounded_clip(s, &clip);
+        fill(s, palette_.surface, 0, 0, W, H);
+        if (texture_) {
+            const double tw = texture_->get_width(), th = texture_->get_height();
+            const double k = std::max(W / tw, H / th);
+            graphene_rect_t r = GRAPHENE_RECT_INIT(float((W - tw * k) / 2), float((H - th * k) / 2), float(tw * k),
+                                                   float(th * k));
+            gtk_snapshot_append_texture(s, texture_->gobj(), &r);
+        }
+        gtk_snapshot_pop(s);
+    }
+    if (!texture_) {
         const auto& c = palette_.textSecondary;
         qx::QXSymbol::draw(*snapshot, look_.glyph, qx::QXRect{0, 0, W, H}, glyphSize, qx::QXColor{c.r, c.g, c.b, 1});
     }
-    gtk_snapshot_pop(s);
 
     // The overlays stand over the clip.
     if (look_.bar) {

@@ -28,6 +28,7 @@ public:
         std::optional<double> bar;  // filled share
         bool check = false;
         std::string count;  // an episode count badge when not empty
+        bool operator==(const Look&) const = default;
     };
 
     explicit ArtworkBlock(ArtworkLoader* loader);
@@ -57,6 +58,9 @@ private:
     Palette palette_;
     std::optional<std::string> url_;
     Glib::RefPtr<Gdk::Texture> texture_;
+    // The picture as drawn, its corners rounded, and what it was made from.
+    Glib::RefPtr<Gdk::Texture> rounded_;
+    Glib::RefPtr<Gdk::Texture> roundedFrom_;
     std::unique_ptr<ArtworkLoader::Ticket> ticket_;
     bool failed_ = false;
 };

@@ -19,6 +19,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
+#include "Platform/ThreadPriority.hpp"
 
 namespace orlen {
 
@@ -63,7 +64,18 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     gdk_pixbuf_loader_set_size(loader, w, h);
 }
 
+GQuark pixelsQuark() {
+    static const GQuark quark = g_quark_from_static_string("orlen-artwork-pixels");
+    return quark;
+}
+
 }  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> ArtworkLoader::pixelsOf(const Glib::RefPtr<Gdk::Texture>& texture) {
+    if (!texture) return {};
+    auto* pixbuf = static_cast<GdkPixbuf*>(g_object_get_qdata(G_OBJECT(texture->gobj()), pixelsQuark()));
+    return pixbuf ? Glib::wrap(pixbuf, true) : Glib::RefPtr<Gdk::Pixbuf>();
+}
 
 Glib::RefPtr<Gdk::Pixbuf> ArtworkLoader::decode(std::string_view bytes, int width, int height, int maxSide,
                                                 std::string* why) {
@@ -118,11 +130,25 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     std::map<std::string, std::list<std::pair<std::string, Kept>>::iterator, std::less<>> byURL;
     std::size_t bytes = 0;
     std::size_t finishedCount = 0;
+    // Every texture handed out, by address, while something holds it.
+    struct Live {
+        GWeakRef texture;
+        std::size_t bytes;
+        Live(GdkTexture* t, std::size_t b) : bytes(b) { g_weak_ref_init(&texture, t); }
+        ~Live() { g_weak_ref_clear(&texture); }
+        Live(const Live&) = delete;
+        Live& operator=(const Live&) = delete;
+    };
+    std::map<std::string, std::unique_ptr<Live>, std::less<>> live;
 
     Core(HttpClient& h, Options o) : http(h), options(o) {}
 
     void start() {
-        for (int i = 0; i < std::max(1, options.maxInFlight); ++i) workers.emplace_back([this] { work(); });
+        for (int i = 0; i < std::max(1, options.maxInFlight); ++i)
+            workers.emplace_back([this] {
+                ThreadPriority::background();
+                work();
+            });
     }
 
     void stop() {
@@ -187,7 +213,10 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         auto pixbuf = decode(*bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
         cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
-        return Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf->gobj()));
+        GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf->gobj());
+        // The texture's bytes are the pixbuf's own: naming it costs nothing.
+        g_object_set_qdata_full(G_OBJECT(texture), pixelsQuark(), g_object_ref(pixbuf->gobj()), g_object_unref);
+        return Glib::wrap(texture);
     }
 
     void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
@@ -203,6 +232,13 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     }
 
     void keep(const std::string& url, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
+        live.insert_or_assign(url, std::make_unique<Live>(texture->gobj(), cost));
+        if (live.size() > 2 * lru.size() + 64)
+            std::erase_if(live, [](const auto& entry) {
+                auto* held = static_cast<GObject*>(g_weak_ref_get(&entry.second->texture));
+                if (held) g_object_unref(held);
+                return !held;
+            });
         if (auto it = byURL.find(url); it != byURL.end()) {
             bytes -= it->second->second.bytes;
             lru.erase(it->second);
@@ -220,10 +256,21 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     }
 
     Glib::RefPtr<Gdk::Texture> cached(std::string_view url) {
-        auto it = byURL.find(url);
-        if (it == byURL.end()) return {};
-        lru.splice(lru.begin(), lru, it->second);
-        return it->second->second.texture;
+        if (auto it = byURL.find(url); it != byURL.end()) {
+            lru.splice(lru.begin(), lru, it->second);
+            return it->second->second.texture;
+        }
+        // Out of the budget but still shown somewhere: kept again.
+        auto it = live.find(url);
+        if (it == live.end()) return {};
+        auto* held = static_cast<GdkTexture*>(g_weak_ref_get(&it->second->texture));
+        if (!held) {
+            live.erase(it);
+            return {};
+        }
+        auto texture = Glib::wrap(held);  // takes the reference g_weak_ref_get gave
+        keep(std::string(url), texture, it->second->bytes);
+        return texture;
     }
 
     void withdraw(const std::string& url) {

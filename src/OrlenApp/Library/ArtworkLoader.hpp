@@ -9,9 +9,12 @@
 // taller than `maxSide` pixels (refused as soon as its header is read, before
 // any pixel is decoded), a non-regular or oversized local file and any failed
 // answer end the load; the waiting views keep their glyph. Decoded textures
-// are kept, least recently used first out, within a byte budget. A view that
-// goes away drops its ticket, and with the last ticket the load is dropped
-// unless it already runs.
+// are kept, least recently used first out, within a byte budget; a texture
+// put out of the budget while a view still shows it is found again for its
+// address as long as it lives, so a picture on screen is never fetched or
+// held twice. A view that goes away drops its ticket, and with the last
+// ticket the load is dropped unless it already runs. The workers run at a
+// background priority: drawing frames comes before decoding pictures.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,7 +32,9 @@ class HttpClient;
 class ArtworkLoader {
 public:
     struct Options {
-        std::size_t byteBudget = 256u << 20;
+        // About 780 pictures of a 168 × 252 tile, several screens of them
+        // at any scale, within the 150 MB that 2,000 may take.
+        std::size_t byteBudget = 96u << 20;
         int maxInFlight = 8;
         std::size_t maxBytes = 20u << 20;
         int maxSide = 16384;
@@ -67,12 +72,17 @@ public:
     // texture is handed to `done` at once and no ticket is given.
     std::unique_ptr<Ticket> load(const std::string& url, int pixelWidth, int pixelHeight, Done done);
 
+    // What the budget holds (pictures only views keep are not counted).
     std::size_t cachedBytes() const;
     std::size_t cachedCount() const;
     // Loads waiting or running now (main loop).
     std::size_t pending() const;
     // Loads that have come back to the main loop, withdrawn ones included.
     std::size_t finished() const;
+
+    // The decoded pixels behind a texture this loader made (shared, not
+    // copied), null for any other texture.
+    static Glib::RefPtr<Gdk::Pixbuf> pixelsOf(const Glib::RefPtr<Gdk::Texture>& texture);
 
     // Decodes `bytes` scaled to cover `width` × `height` (0 keeps the size);
     // null with the reason in `why` for a picture that cannot be read or is

@@ -112,14 +112,23 @@ void LibraryTile::present(const ArtworkBlock::Look& look, const Palette& palette
                           const std::string& caption, bool cloud, const std::string& accessibility) {
     art_.setLook(look, palette);
     art_.setArtwork(artwork);
+    // A list binds a tile again for every row that scrolls into view: only
+    // what changed is set, since new text attributes make a label lay itself
+    // out again and resize the grid around it.
     title_.set_text(title);
-    TextStyles::apply(title_, TextStyle::callout, Pango::Weight::NORMAL, palette.textPrimary);
     caption_.set_text(caption);
-    TextStyles::apply(caption_, TextStyle::caption, Pango::Weight::NORMAL, palette.textSecondary);
-    cloud_.setColor(palette.textSecondary);
+    if (!styled_ || *styled_ != palette) {
+        TextStyles::apply(title_, TextStyle::callout, Pango::Weight::NORMAL, palette.textPrimary);
+        TextStyles::apply(caption_, TextStyle::caption, Pango::Weight::NORMAL, palette.textSecondary);
+        cloud_.setColor(palette.textSecondary);
+        styled_ = palette;
+    }
     cloud_.set_visible(cloud);
-    accessibility_ = accessibility;
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibility.c_str(), -1);
+    if (accessibility != accessibility_) {
+        accessibility_ = accessibility;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibility.c_str(),
+                                       -1);
+    }
 }
 
 }  // namespace orlen

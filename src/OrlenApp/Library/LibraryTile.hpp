@@ -68,6 +68,7 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gtk::GestureClick> secondary_;
     std::string accessibility_;
+    std::optional<Palette> styled_;  // the palette the texts were styled in
 };
 
 }  // namespace orlen
