@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -34,44 +35,74 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// The moments a window's frame clock finished painting.
+// The moments a window's frame clock finished painting, and for its first
+// frame: when the frame began and when its layout phase was done. (The
+// window's own layout handler was connected when it was presented, before
+// the one here, so the mark falls after the window's layout.)
 struct Paints {
     int count = 0;
-    Steady::time_point last{};
+    Steady::time_point last{}, frameBegan{}, laidOut{};
     GdkFrameClock* clock = nullptr;
-    gulong handler = 0;
+    gulong handlers[3] = {0, 0, 0};
     explicit Paints(Gtk::Window& window) {
         clock = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))));
-        handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                       auto* p = static_cast<Paints*>(data);
-                                       ++p->count;
-                                       p->last = Steady::now();
-                                   }),
-                                   this);
+        handlers[0] = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                           auto* p = static_cast<Paints*>(data);
+                                           ++p->count;
+                                           p->last = Steady::now();
+                                       }),
+                                       this);
+        handlers[1] = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                           auto* p = static_cast<Paints*>(data);
+                                           if (p->count == 0) p->frameBegan = Steady::now();
+                                       }),
+                                       this);
+        handlers[2] = g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                           auto* p = static_cast<Paints*>(data);
+                                           if (p->count == 0) p->laidOut = Steady::now();
+                                       }),
+                                       this);
     }
     ~Paints() {
-        g_signal_handler_disconnect(clock, handler);
+        // A clock whose window has gone has dropped its handlers already.
+        for (gulong h : handlers)
+            if (g_signal_handler_is_connected(clock, h)) g_signal_handler_disconnect(clock, h);
         g_object_unref(clock);
     }
     Paints(const Paints&) = delete;
     Paints& operator=(const Paints&) = delete;
 };
 
+// Where an opening's time went: making the content, presenting (realizing the
+// window and its renderer), waiting for the first frame to begin, laying it
+// out, and drawing it.
+struct OpenPhases {
+    std::vector<double> made, presented, waited, laidOut, painted;
+};
+
 // Making a window with `content` and presenting it, to its first painted
-// frame; the window is closed again before the next round. `made`, when
-// given, gets the part spent making the content.
-double openOnce(const std::function<Gtk::Widget*()>& content, std::vector<double>* made = nullptr) {
+// frame; the window is closed again before the next round. `phases`, when
+// given, gets where the time went.
+double openOnce(const std::function<Gtk::Widget*()>& content, OpenPhases* phases = nullptr) {
     const auto t0 = Steady::now();
     auto window = std::make_unique<Gtk::Window>();
     window->set_title("Apple TV Remote");
     window->set_default_size(SiriRemoteWizardView::idealWidth, SiriRemoteWizardView::idealHeight);
     window->set_size_request(SiriRemoteWizardView::minWidth, SiriRemoteWizardView::minHeight);
     window->set_child(*content());
-    if (made) made->push_back(bench::elapsedMs(t0, Steady::now()));
+    const auto made = Steady::now();
     window->present();
+    const auto presented = Steady::now();
     Paints paints(*window);
     if (!MainQueue::runUntil([&] { return paints.count > 0; }, 30)) return -1;
     const double ms = bench::elapsedMs(t0, paints.last);
+    if (phases) {
+        phases->made.push_back(bench::elapsedMs(t0, made));
+        phases->presented.push_back(bench::elapsedMs(made, presented));
+        phases->waited.push_back(bench::elapsedMs(presented, paints.frameBegan));
+        phases->laidOut.push_back(bench::elapsedMs(paints.frameBegan, paints.laidOut));
+        phases->painted.push_back(bench::elapsedMs(paints.laidOut, paints.last));
+    }
     window->set_visible(false);
     window.reset();
     MainQueue::runFor(0.05);
@@ -123,12 +154,13 @@ int main(int argc, char** argv) {
     // One warm-up of each, then the rounds alternating.
     openOnce([] { return Gtk::make_managed<Gtk::Box>(); });
     openOnce([&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); });
-    std::vector<double> wizardOpen, emptyOpen, wizardMade;
+    std::vector<double> wizardOpen, emptyOpen;
+    OpenPhases wizardPhases, emptyPhases;
     for (int i = 0; i < rounds; ++i) {
-        emptyOpen.push_back(openOnce([] { return Gtk::make_managed<Gtk::Box>(); }));
+        emptyOpen.push_back(openOnce([] { return Gtk::make_managed<Gtk::Box>(); }, &emptyPhases));
         wizardOpen.push_back(openOnce(
             [&] { return Gtk::make_managed<SiriRemoteWizardView>(parts, SiriRemoteWizardView::Options{true, {}, {}}); },
-            &wizardMade));
+            &wizardPhases));
     }
 
     // The card with its idle actions and a label above it, in one window.
@@ -168,7 +200,14 @@ int main(int argc, char** argv) {
     std::printf("wizard_open_ms %.1f ms\n", bench::median(wizardOpen));
     std::printf("wizard_open_p95_ms %.1f ms\n", bench::percentile(wizardOpen, 0.95));
     std::printf("peer_empty_window_open_ms %.1f ms\n", bench::median(emptyOpen));
-    std::printf("wizard_open_making_content_ms %.1f ms\n", bench::median(wizardMade));
+    // Where the two openings' time went, phase by phase (medians).
+    for (auto [name, phases] : {std::pair{"wizard", &wizardPhases}, std::pair{"peer_empty_window", &emptyPhases}}) {
+        std::printf("%s_open_making_content_ms %.1f ms\n", name, bench::median(phases->made));
+        std::printf("%s_open_presenting_ms %.1f ms\n", name, bench::median(phases->presented));
+        std::printf("%s_open_waiting_for_frame_ms %.1f ms\n", name, bench::median(phases->waited));
+        std::printf("%s_open_layout_ms %.1f ms\n", name, bench::median(phases->laidOut));
+        std::printf("%s_open_painting_ms %.1f ms\n", name, bench::median(phases->painted));
+    }
     std::printf("limit_wizard_open_ms 150 ms\n");
     std::printf("card_update_ms %.2f ms\n", bench::percentile(card, 0.95));
     std::printf("card_update_p50_ms %.2f ms\n", bench::median(card));

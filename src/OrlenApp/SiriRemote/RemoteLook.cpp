@@ -140,6 +140,38 @@ void RemoteText::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
     widths_ = Widths{serial, minimum, natural};
 }
 
+RemoteWidthFirst::RemoteWidthFirst(Gtk::Widget& child)
+    : Glib::ObjectBase("OrlenRemoteWidthFirst"), child_(&child) {
+    child.set_parent(*this);
+    // The child goes when this widget is disposed: a managed one is finalized
+    // before its C++ side is deleted.
+    signal_destroy().connect([this] { release(); });
+}
+
+RemoteWidthFirst::~RemoteWidthFirst() { release(); }
+
+void RemoteWidthFirst::release() {
+    if (child_) child_->unparent();
+    child_ = nullptr;
+}
+
+Gtk::SizeRequestMode RemoteWidthFirst::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void RemoteWidthFirst::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                     int& minimum_baseline, int& natural_baseline) const {
+    minimum = natural = 0;
+    minimum_baseline = natural_baseline = -1;
+    if (child_)
+        child_->measure(orientation, orientation == Gtk::Orientation::HORIZONTAL ? -1 : for_size, minimum, natural,
+                        minimum_baseline, natural_baseline);
+}
+
+void RemoteWidthFirst::size_allocate_vfunc(int width, int height, int baseline) {
+    if (child_) child_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
 RemoteSymbol::RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color)
     : Glib::ObjectBase("OrlenRemoteSymbol"), name_(std::move(name)), size_(size), color_(color) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);

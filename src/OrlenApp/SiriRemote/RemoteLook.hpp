@@ -54,6 +54,28 @@ private:
     mutable std::optional<Widths> widths_;
 };
 
+// Holds one widget whose width it answers as that widget's width at any
+// height. A column of wrapping text in a row is asked for its width at the
+// row's height, and the toolkit's box answers by searching for that width,
+// laying out every line in the column at each width it tries (about twenty
+// for the remote's legend, on every layout). The held widget fills its
+// holder: aligned inside it, it would be asked the same again.
+class RemoteWidthFirst : public Gtk::Widget {
+public:
+    explicit RemoteWidthFirst(Gtk::Widget& child);
+    ~RemoteWidthFirst() override;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                       int& minimum_baseline, int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void release();
+    Gtk::Widget* child_;
+};
+
 // One of the app's symbols, `size` square, in one colour: `color`, or with
 // none the text colour its place in the window gives it, read when drawn.
 class RemoteSymbol : public Gtk::Widget {

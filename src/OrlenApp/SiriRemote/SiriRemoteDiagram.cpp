@@ -153,7 +153,7 @@ void SiriRemoteDiagram::setMode(Mode mode) {
 
 void SiriRemoteDiagram::rebuild() {
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibleLabel(mode_), -1);
-    if (legend_) remove(*legend_);
+    if (legendHolder_) remove(*legendHolder_);
     const bool dark = appearance_.isDark();
     using F = RemoteLook::Font;
     if (mode_ == Mode::hold) {
@@ -210,11 +210,16 @@ void SiriRemoteDiagram::rebuild() {
             legend_->append(*box);
         }
     }
+    // Beside the drawing, the legend is asked for its width at the row's
+    // height: held, it answers without laying its lines out at width after width.
     legend_->set_hexpand(true);
-    legend_->set_valign(Gtk::Align::START);
+    legendHolder_ = Gtk::make_managed<RemoteWidthFirst>(*legend_);
+    legendHolder_->set_hexpand(true);
+    legendHolder_->set_valign(Gtk::Align::START);
     // The legend is part of the one image: not read item by item.
-    gtk_accessible_update_state(GTK_ACCESSIBLE(legend_->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-    append(*legend_);
+    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(legendHolder_), static_cast<Gtk::Widget*>(legend_)})
+        gtk_accessible_update_state(GTK_ACCESSIBLE(w->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    append(*legendHolder_);
     drawing_->queue_draw();
 }
 

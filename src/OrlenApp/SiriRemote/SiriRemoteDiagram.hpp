@@ -43,6 +43,7 @@ private:
     Appearance& appearance_;
     Drawing* drawing_ = nullptr;
     Gtk::Box* legend_ = nullptr;
+    Gtk::Widget* legendHolder_ = nullptr;  // holds legend_
     sigc::connection appearanceChanged_;
 };
 
