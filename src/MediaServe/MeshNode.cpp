@@ -18,6 +18,7 @@
 #include "MediaServe/MeshWire.hpp"
 #include "MediaServe/PeerFilter.hpp"
 #include "Platform/ComputerName.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/ServedFile.hpp"
 
@@ -54,9 +55,9 @@ struct MeshNode::Core {
     Limits limits;
     std::filesystem::path artworkFolder;
 
-    // What a run serves: written by start() under acceptorLock, and copied
-    // into each connection as it is accepted (a new start never changes what
-    // an accepted connection sees).
+    // What a run serves: made by start(), held by the run's listeners and by
+    // each connection they accept (a new start never changes what an accepted
+    // connection sees).
     struct Run {
         std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
         std::shared_ptr<const std::vector<std::string>> realRoots = std::make_shared<std::vector<std::string>>();
@@ -65,11 +66,22 @@ struct MeshNode::Core {
         // one sendfile stream per request, no separate write of the head.
         std::shared_ptr<const ServedFile> listingReply;
     };
-    Run run;
+    // One per server loop, each with its own descriptor of the same
+    // listening socket: every loop accepts, filters and admits its own
+    // connections in parallel, and an idle loop takes the next one first.
+    struct Listener {
+        Listener(tcp::acceptor a, asio::io_context& l, std::shared_ptr<const Run> r)
+            : acceptor(std::move(a)), loop(&l), run(std::move(r)) {}
+        tcp::acceptor acceptor;
+        asio::io_context* loop;
+        std::shared_ptr<const Run> run;
+        tcp::endpoint peer;   // of the accept under way
+        bool closed = false;  // touched on its loop's thread only
+    };
 
     std::mutex acceptorLock;
-    std::unique_ptr<tcp::acceptor> acceptor;
-    std::uint64_t generation = 0;  // of `acceptor`, under acceptorLock
+    std::shared_ptr<const Run> run = std::make_shared<Run>();  // the latest start's, under acceptorLock
+    std::vector<std::shared_ptr<Listener>> listeners;          // under acceptorLock
     std::atomic<std::uint16_t> port{0};
 
     std::mutex countLock;
@@ -82,21 +94,17 @@ struct MeshNode::Core {
 
     // Declared last, so destroyed first: the handlers still queued (and the
     // connections they hold) go while the counts above still exist.
-    // One event loop per server thread: the listener runs on the first, and
-    // each accepted connection lives on one loop in turn, so connections never
-    // contend for a shared scheduler.
+    // One event loop per server thread: each has a listener, and a connection
+    // lives on the loop that accepted it, so connections never contend for a
+    // shared scheduler.
     std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::atomic<unsigned> nextLoop{0};
-    asio::io_context& io = *loops[0];
 
     static std::vector<std::unique_ptr<asio::io_context>> makeLoops() {
         std::vector<std::unique_ptr<asio::io_context>> out;
         for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<asio::io_context>(1));
         return out;
     }
-
-    asio::io_context& loopForNext() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
     ~Core() {
         work.clear();
@@ -105,6 +113,7 @@ struct MeshNode::Core {
             if (t.joinable()) t.join();
         // The loops go (with the connections their queues hold) before the
         // counts above.
+        listeners.clear();
         loops.clear();
     }
 
@@ -158,14 +167,16 @@ struct MeshNode::Core {
         if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
     }
 
-    void acceptNext(tcp::acceptor* a);
+    void acceptOn(const std::shared_ptr<Listener>& listener);
+    void take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run);
 };
 
 namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(MeshNode::Core* core, MeshNode::Core::Run run, tcp::socket socket, std::string address)
+    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, tcp::socket socket,
+               std::string address)
         : core_(core),
           run_(std::move(run)),
           socket_(std::move(socket)),
@@ -175,19 +186,17 @@ public:
 
     ~Connection() { core_->release(address_); }
 
-    // Called on the accepting thread; from then on the connection lives on
-    // its socket's loop alone (one thread per loop), so its handlers never
-    // run at once and need no strand.
+    // Called on the loop that accepted the connection, where it lives from
+    // then on (one thread per loop), so its handlers never run at once and
+    // need no strand.
     void start() {
         auto self = shared_from_this();
-        asio::post(socket_.get_executor(), [self] {
-            self->deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(self->core_->limits.headSeconds)));
-            self->deadline_.async_wait([self](error_code ec) {
-                if (!ec && !self->answered_) self->close();
-            });
-            self->read();
+        deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(core_->limits.headSeconds)));
+        deadline_.async_wait([self](error_code ec) {
+            if (!ec && !self->answered_) self->close();
         });
+        read();
     }
 
 private:
@@ -228,20 +237,20 @@ private:
     }
 
     void artwork(const std::string& id) {
-        auto it = run_.index->byID.find(id);
-        if (it == run_.index->byID.end() || !it->second.artworkPath) return sendText(404, "no artwork");
+        auto it = run_->index->byID.find(id);
+        if (it == run_->index->byID.end() || !it->second.artworkPath) return sendText(404, "no artwork");
         auto file = ServedFile::open(*it->second.artworkPath);
-        if (!file || !isUnder(file->realPath(), *run_.realArtwork)) return sendText(404, "no artwork");
+        if (!file || !isUnder(file->realPath(), *run_->realArtwork)) return sendText(404, "no artwork");
         auto bytes = file->readAll();
         if (!bytes || bytes->empty()) return sendText(404, "no artwork");
         send(200, "image/jpeg", std::move(*bytes));
     }
 
     void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
-        auto it = run_.index->byID.find(id);
-        if (it == run_.index->byID.end()) return sendText(404, "not in this library");
+        auto it = run_->index->byID.find(id);
+        if (it == run_->index->byID.end()) return sendText(404, "not in this library");
         auto file = ServedFile::open(it->second.path);
-        if (!file || !isUnder(file->realPath(), *run_.realRoots)) return sendText(404, "not in this library");
+        if (!file || !isUnder(file->realPath(), *run_->realRoots)) return sendText(404, "not in this library");
         core_->streams->stamp();
         std::int64_t size = file->size();
         std::string type(MeshWire::contentType(it->second.path));
@@ -324,13 +333,13 @@ private:
     // The reply made once per run, sent from its in-memory file (or, when
     // none could be made, from the index itself).
     void sendListing() {
-        if (run_.listingReply) {
-            file_ = run_.listingReply;
+        if (run_->listingReply) {
+            file_ = run_->listingReply;
             offset_ = 0;
             remaining_ = file_->size();
             return sendBody();
         }
-        const std::string& listing = run_.index->listing;
+        const std::string& listing = run_->index->listing;
         out_ = MeshHttp::head(200, "application/json", listing.size());
         auto self = shared_from_this();
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
@@ -354,7 +363,7 @@ private:
     }
 
     MeshNode::Core* core_;
-    MeshNode::Core::Run run_;
+    std::shared_ptr<const MeshNode::Core::Run> run_;
     tcp::socket socket_;
     asio::steady_timer deadline_;
     std::string address_;
@@ -369,40 +378,34 @@ private:
 
 }  // namespace
 
-void MeshNode::Core::acceptNext(tcp::acceptor* a) {
-    // Called under acceptorLock with a == acceptor.
-    // The peer's address comes with the accepted connection (no getpeername).
-    auto peer = std::make_shared<tcp::endpoint>();
-    a->async_accept(loopForNext(), *peer, [core = this, a, peer, generation = generation](error_code ec, tcp::socket socket) {
-        MeshNode::Core::Run run;
-        {
-            std::lock_guard lock(core->acceptorLock);
-            if (core->generation != generation) return;  // stopped or replaced
-            run = core->run;
-        }
-        if (ec == asio::error::operation_aborted) return;
+void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
+    // On the listener's loop; the connection accepted lives there too.
+    listener->acceptor.async_accept(*listener->loop, listener->peer, [core = this, listener](error_code ec, tcp::socket socket) {
+        if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
         if (!ec) {
-            asio::ip::address address = peer->address();
-            if (address.is_v6() && address.to_v6().is_v4_mapped())
-                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-            std::string key = address.to_string();
-            if (!core->acceptsPeer(address) || !core->admit(key)) {
-                error_code ignored;
-                socket.close(ignored);
-            } else {
-                std::make_shared<Connection>(core, std::move(run), std::move(socket), key)->start();
-            }
-            std::lock_guard lock(core->acceptorLock);
-            if (core->generation == generation) core->acceptNext(a);
-            return;
+            core->take(std::move(socket), listener->peer, listener->run);
+            return core->acceptOn(listener);
         }
         // Out of descriptors or the like: try again shortly rather than spin.
-        auto timer = std::make_shared<asio::steady_timer>(core->io, std::chrono::milliseconds(50));
-        timer->async_wait([core, a, timer, generation](error_code) {
-            std::lock_guard lock(core->acceptorLock);
-            if (core->generation == generation) core->acceptNext(a);
+        auto timer = std::make_shared<asio::steady_timer>(*listener->loop, std::chrono::milliseconds(50));
+        timer->async_wait([core, listener, timer](error_code) {
+            if (!listener->closed) core->acceptOn(listener);
         });
     });
+}
+
+void MeshNode::Core::take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run) {
+    // The peer's address comes with the accepted connection (no getpeername).
+    asio::ip::address address = peer.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    std::string key = address.to_string();
+    if (!acceptsPeer(address) || !admit(key)) {
+        error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    std::make_shared<Connection>(this, run, std::move(socket), std::move(key))->start();
 }
 
 std::optional<std::string> MeshNode::Found::base() const {
@@ -443,16 +446,18 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
                                         run.index->listing))
         run.listingReply = std::make_shared<const ServedFile>(std::move(*held));
 
+    auto served = std::make_shared<const Core::Run>(std::move(run));
     stop();
     {
         std::lock_guard lock(core_->acceptorLock);
-        core_->run = std::move(run);
+        core_->run = served;
     }
     core_->port = 0;
-    auto acceptor = std::make_unique<tcp::acceptor>(core_->io);
+    auto& first = *core_->loops[0];
+    auto acceptor = std::make_unique<tcp::acceptor>(first);
     auto bindOn = [&](const tcp::endpoint& endpoint, bool dualStack) {
         error_code ec;
-        acceptor = std::make_unique<tcp::acceptor>(core_->io);
+        acceptor = std::make_unique<tcp::acceptor>(first);
         acceptor->open(endpoint.protocol(), ec);
         if (!ec && dualStack) acceptor->set_option(asio::ip::v6_only(false), ec);
         if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
@@ -465,17 +470,32 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
                                  bindOn(tcp::endpoint(tcp::v4(), port), false));
     if (!bound) return {};  // a busy port: port() stays 0
     error_code ec;
-    std::uint16_t boundPort = acceptor->local_endpoint(ec).port();
+    const tcp::endpoint local = acceptor->local_endpoint(ec);
     if (ec) return {};
     core_->ensureThreads();
+    // The other loops listen on descriptors of their own for the same socket;
+    // a loop whose copy cannot be made simply takes no connections.
+    std::vector<std::shared_ptr<Core::Listener>> listeners;
+    const int listening = acceptor->native_handle();
+    listeners.push_back(std::make_shared<Core::Listener>(std::move(*acceptor), first, served));
+    for (std::size_t i = 1; i < core_->loops.size(); ++i) {
+        FileDescriptor copy = FileDescriptor::duplicate(listening);
+        if (!copy) continue;
+        tcp::acceptor other(*core_->loops[i]);
+        other.assign(local.protocol(), copy.get(), ec);
+        if (ec) continue;
+        copy.release();
+        listeners.push_back(std::make_shared<Core::Listener>(std::move(other), *core_->loops[i], served));
+    }
     {
         std::lock_guard lock(core_->acceptorLock);
-        core_->acceptor = std::move(acceptor);
-        ++core_->generation;
-        // One accept waiting per server thread, so connections are taken in
-        // parallel.
-        for (unsigned i = 0; i < serverThreads; ++i) core_->acceptNext(core_->acceptor.get());
+        core_->listeners = listeners;
     }
+    for (const auto& l : listeners)
+        asio::post(*l->loop, [core = core_.get(), l] {
+            if (!l->closed) core->acceptOn(l);
+        });
+    const std::uint16_t boundPort = local.port();
     core_->port = boundPort;
     if (advertise && !loopbackOnly) advertisement_ = MeshAdvertisement::publish(displayName_, boundPort, txtRecord);
     return {};
@@ -483,34 +503,29 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
 
 void MeshNode::stop() {
     advertisement_.reset();
-    std::unique_ptr<tcp::acceptor> old;
+    std::vector<std::shared_ptr<Core::Listener>> old;
     {
         std::lock_guard lock(core_->acceptorLock);
-        old = std::move(core_->acceptor);
-        ++core_->generation;
+        old.swap(core_->listeners);
     }
-    if (!old) return;
-    if (core_->threads.empty()) {
-        error_code ignored;
-        old->close(ignored);
-        return;
-    }
-    // Closed on a server thread, where its pending accept completes; stop()
-    // returns once nothing listens any more.
-    std::promise<void> closed;
-    asio::post(core_->io, [&old, &closed] {
-        error_code ignored;
-        old->close(ignored);
-        closed.set_value();
-    });
-    closed.get_future().wait();
+    // Each listener is closed on its own loop, where its pending accept
+    // completes; stop() returns once nothing listens any more.
+    std::vector<std::promise<void>> closed(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i)
+        asio::post(*old[i]->loop, [l = old[i], done = &closed[i]] {
+            l->closed = true;
+            error_code ignored;
+            l->acceptor.close(ignored);
+            done->set_value();
+        });
+    for (auto& c : closed) c.get_future().wait();
 }
 
 std::uint16_t MeshNode::port() const { return core_->port; }
 
 std::size_t MeshNode::listedCount() const {
     std::lock_guard lock(core_->acceptorLock);
-    return core_->run.index->byID.size();
+    return core_->run->index->byID.size();
 }
 
 std::string MeshNode::registeredName() const {

@@ -1,7 +1,6 @@
 #include "Platform/FileDescriptor.hpp"
 
 #include <fcntl.h>
-
 #include <unistd.h>
 
 namespace orlen {
@@ -16,5 +15,7 @@ void FileDescriptor::reset(int fd) {
 FileDescriptor FileDescriptor::openDevice(const std::string& path) {
     return FileDescriptor(::open(path.c_str(), O_RDWR | O_CLOEXEC));
 }
+
+FileDescriptor FileDescriptor::duplicate(int fd) { return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 }  // namespace orlen

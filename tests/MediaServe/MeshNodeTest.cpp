@@ -2,6 +2,7 @@
 // with raw clients that control how requests arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
@@ -296,6 +297,55 @@ TEST_F(Server, IdleConnectionsAreBoundedPerAddressAndTimedOut) {
         ::close(fd);
     }
     EXPECT_EQ(ended, idle.size());
+}
+
+// Every loop of the server accepts: the counts stay exact all the same. 100
+// idle connections from one address, then 100 from another, with room for 40
+// in all: 32 of the first are kept, then 8 of the second, each one answered.
+TEST_F(Server, AdmitsExactlyToItsLimitsWhileEveryLoopAccepts) {
+    MeshLimits limits;
+    limits.connections = 40;
+    limits.headSeconds = 60;
+    auto port = startNode(limits);
+    // Opens 100 connections from `from` and waits until the server has closed
+    // all but the ones it admits (or 30 s pass); returns those still open.
+    auto openAndSettle = [&](const char* from, std::size_t refused) {
+        std::vector<int> fds;
+        for (int i = 0; i < 100; ++i)
+            if (int fd = connectTo(port, from); fd >= 0) fds.push_back(fd);
+        std::vector<int> open;
+        std::size_t ended = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::vector<bool> done(fds.size(), false);
+        while (ended < refused && std::chrono::steady_clock::now() < until) {
+            std::vector<pollfd> waiting;
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if (!done[i]) waiting.push_back({fds[i], POLLIN, 0});
+            if (::poll(waiting.data(), waiting.size(), 1000) <= 0) continue;
+            for (const auto& p : waiting) {
+                if (!p.revents) continue;
+                char c;
+                if (::recv(p.fd, &c, 1, MSG_DONTWAIT) > 0) continue;  // an answer to no request: caught below
+                auto at = std::find(fds.begin(), fds.end(), p.fd) - fds.begin();
+                done[static_cast<std::size_t>(at)] = true;
+                ++ended;
+                ::close(p.fd);
+            }
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (!done[i]) open.push_back(fds[i]);
+        return open;
+    };
+    auto first = openAndSettle("127.0.0.1", 68);
+    auto second = openAndSettle("127.0.0.2", 92);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(second.size(), 8u);
+    for (auto* kept : {&first, &second})
+        for (int fd : *kept) {
+            sendAll(fd, "GET /library HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(parseReply(readAll(fd)).status, 200);
+            ::close(fd);
+        }
 }
 
 TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
