@@ -5,10 +5,13 @@
 // to the running copy. The program quits itself (ORLEN_BENCH_QUIT_AFTER),
 // closing its engines.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,22 @@ std::string applicationID(const std::filesystem::path& folder) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}((folder / "support").string()));
     return std::string(kBundleIdentifier) + ".test.h" + hex;
+}
+
+// The program's process id, from its timing log's first line ("pid=N").
+std::optional<long> programPid(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "home/.local/share/Orlen/quickplayer.log");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    auto at = line.find(" pid=");
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtol(line.c_str() + at + 5, nullptr, 10);
+}
+
+// The files process `pid` has mapped, one line each.
+std::string mappedFiles(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
@@ -106,6 +125,18 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         EXPECT_LT(odoc, finished);
         EXPECT_NE(indexOf(early, "app init"), -1);
         EXPECT_LT(indexOf(early, "app init"), indexOf(early, "app init: done"));
+#if defined(__x86_64__)
+        // A player on screen has not loaded the web engine (the hub's pages
+        // load it when they are first made).
+        if (!headless) {
+            auto pid = programPid(folder);
+            ASSERT_TRUE(pid.has_value());
+            auto maps = mappedFiles(*pid);
+            EXPECT_NE(maps.find("libmpv"), std::string::npos);
+            EXPECT_EQ(maps.find("libwebkitgtk-6.0"), std::string::npos);
+            EXPECT_EQ(maps.find("libjavascriptcoregtk-6.0"), std::string::npos);
+        }
+#endif
 
         // "Orlen Home" twice: the hub's services start once (none headless).
         if (!headless) {

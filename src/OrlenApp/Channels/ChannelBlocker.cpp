@@ -34,10 +34,18 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 void logBlock(const std::string& name, const std::string& text) { Log::line("ORLEN_BLOCK " + name + ": " + text); }
 }  // namespace
 
-ChannelBlocker::ChannelBlocker(fs::path rulesFolder, fs::path storeFolder) : rulesFolder_(std::move(rulesFolder)) {
-    std::error_code ec;
-    fs::create_directories(storeFolder, ec);
-    store_ = GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(storeFolder.c_str()));
+ChannelBlocker::ChannelBlocker(fs::path rulesFolder, fs::path storeFolder)
+    : rulesFolder_(std::move(rulesFolder)), storeFolder_(std::move(storeFolder)) {}
+
+const GObjectRef<WebKitUserContentFilterStore>& ChannelBlocker::store() {
+    // Made with the first page that asks for the filters: a launch that shows
+    // no page never starts the web engine for it.
+    if (!store_) {
+        std::error_code ec;
+        fs::create_directories(storeFolder_, ec);
+        store_ = GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(storeFolder_.c_str()));
+    }
+    return store_;
 }
 
 ChannelBlocker::~ChannelBlocker() { *alive_ = false; }
@@ -98,7 +106,7 @@ void ChannelBlocker::compile(const std::string& name, std::function<void(Filter)
         return;
     }
     std::string id = identifier(name, *bytes);
-    auto store = store_;
+    auto store = this->store();
     auto alive = alive_;
     auto source = std::make_shared<std::string>(std::move(*bytes));
     auto compileStep = [this, name, id, store, alive, source, done] {
@@ -147,7 +155,7 @@ void ChannelBlocker::compile(const std::string& name, std::function<void(Filter)
 
 void ChannelBlocker::removeStale(const std::string& name, const std::string& keep) {
     std::string prefix = "orlen-" + name + "-";
-    auto store = store_;
+    auto store = this->store();
     webkit_user_content_filter_store_fetch_identifiers(
         store.get(), nullptr, Context::callback(),
         Context::make([store, name, prefix, keep](GObject* src, GAsyncResult* result) {

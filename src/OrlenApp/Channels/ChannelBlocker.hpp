@@ -54,8 +54,11 @@ private:
     void compileAll();
     void compile(const std::string& name, std::function<void(Filter)> done);
     void removeStale(const std::string& name, const std::string& keep);
+    // The compiled filters' store, made on first use.
+    const GObjectRef<WebKitUserContentFilterStore>& store();
 
     std::filesystem::path rulesFolder_;
+    std::filesystem::path storeFolder_;
     GObjectRef<WebKitUserContentFilterStore> store_;
     std::vector<Filter> lists_;
     std::string status_ = "not loaded";

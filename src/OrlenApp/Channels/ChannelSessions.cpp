@@ -30,10 +30,10 @@ WebKitMemoryPressureSettings* pressureSettings() {
     return settings;
 }
 
-}  // namespace
-
-ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {
-    // The network process reads its settings when the first session starts it.
+// The network process reads its settings when the first session starts it:
+// they are given before this process makes its first session or context (and
+// not earlier, so a launch that shows no page never starts the web engine).
+void holdNetworkProcess() {
     static const bool networkHeld = [] {
         WebKitMemoryPressureSettings* settings = pressureSettings();
         webkit_network_session_set_memory_pressure_settings(settings);
@@ -43,8 +43,13 @@ ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {
     (void)networkHeld;
 }
 
+}  // namespace
+
+ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {}
+
 WebKitWebContext* ChannelSessions::context() {
     if (!context_) {
+        holdNetworkProcess();
         WebKitMemoryPressureSettings* settings = pressureSettings();
         context_ = GObjectRef<WebKitWebContext>::adopt(
             WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
@@ -67,6 +72,7 @@ WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {
     std::string id = identifier(channel);
     auto it = sessions_.find(id);
     if (it != sessions_.end()) return it->second.get();
+    holdNetworkProcess();
     fs::path data = dataFolder(id), cache = cacheFolder(id);
     std::error_code ec;
     fs::create_directories(data, ec);

@@ -800,6 +800,12 @@ void QuickPlayerController::liftSubtitles(bool up) {
     double height = video_ ? video_->get_height() : 0;
     if (height < 1) height = frame_.height;
     std::string margin = std::to_string(subtitleMargin(up, model_->fullscreen.get(), height));
+    // Only a change goes to the engine: every key press shows the controls,
+    // and setting an option waits for the engine's core, which a seek keeps
+    // busy; the lane's next reading (the position after the seek) would wait
+    // behind it.
+    if (margin == sentMargin_) return;
+    sentMargin_ = margin;
     lane_->run([margin](MPVEngine& e) { e.set("sub-margin-y", margin); });
 }
 

@@ -251,6 +251,7 @@ private:
     std::optional<double> lastPosition_;
     int positionEpoch_ = 0;
     bool positionReadPending_ = false;
+    std::string sentMargin_;  // the subtitle margin last given to the engine
     int fileGeneration_ = 0;
     bool isBench_ = false;
     bool headless_ = false;
