@@ -27,7 +27,10 @@ struct FilmSeed {
     // Throws JsonDecodingError.
     static FilmSeed decode(std::string_view bytes);
     // The seed an op value carries: a string that decodes and names the film.
-    static std::optional<FilmSeed> readable(const std::optional<JSONValue>& value);
+    static std::optional<FilmSeed> readable(const JSONValue* value);
+    static std::optional<FilmSeed> readable(const std::optional<JSONValue>& value) {
+        return readable(value ? &*value : nullptr);
+    }
 
     bool operator==(const FilmSeed&) const = default;
 };

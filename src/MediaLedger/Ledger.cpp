@@ -67,7 +67,7 @@ Ledger::Held Ledger::makeHeld(LedgerOp op) {
         std::string normal = nfcKey(op.id);
         if (normal != op.id) h.nfcID = std::move(normal);
     }
-    h.idHash = hashText(h.nfcID.empty() ? std::string_view(op.id) : std::string_view(h.nfcID));
+    h.idHash = hashText(h.nfcID ? std::string_view(*h.nfcID) : std::string_view(op.id));
     std::string normalDev;
     std::string_view devKey = op.dev;
     if (!unicode::isASCII(devKey)) {

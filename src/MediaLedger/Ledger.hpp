@@ -146,8 +146,8 @@ private:
         std::int64_t counter = 0;
         std::uint64_t idHash = 0;  // of the NFC id
         std::uint32_t device = 0;  // index of the NFC device id in devices_
-        std::string nfcID;         // the NFC form of the id when it differs from it
-        std::string_view id() const { return nfcID.empty() ? std::string_view(op.id) : std::string_view(nfcID); }
+        BoxedOptional<std::string> nfcID;  // the NFC form of the id when it differs from it (rare)
+        std::string_view id() const { return nfcID ? std::string_view(*nfcID) : std::string_view(op.id); }
     };
     Held makeHeld(LedgerOp op);
     std::string_view dev(const Held& h) const { return devices_[h.device]; }

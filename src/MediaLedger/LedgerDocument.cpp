@@ -13,6 +13,11 @@
 namespace orlen {
 namespace {
 
+// Room reserved per operation for the canonical text: a watch tick takes about
+// 170 bytes, and a reserve that falls short doubles the whole text and copies
+// it once more at the end, where a large ledger pays most.
+constexpr std::size_t kBytesPerOp = 200;
+
 std::map<std::string, std::int64_t> readCounterMap(JsonCursor& c) {
     std::map<std::string, std::int64_t> out;
     c.beginObject();
@@ -199,7 +204,7 @@ void LedgerDocument::write(JsonTextWriter& w, bool sortOps) const {
 
 std::string LedgerDocument::canonicalJSONWith(std::size_t count, const OpSource& each) const {
     std::string out;
-    out.reserve(64 + count * 160);
+    out.reserve(64 + count * kBytesPerOp);
     JsonTextWriter w(out);
     w.raw("{\"clock\":");
     writeCounterMap(w, clock);
@@ -219,7 +224,7 @@ std::string LedgerDocument::canonicalJSONWith(std::size_t count, const OpSource&
 
 std::string LedgerDocument::canonicalJSON() const {
     std::string out;
-    out.reserve(64 + ops.size() * 160);
+    out.reserve(64 + ops.size() * kBytesPerOp);
     JsonTextWriter w(out);
     write(w, true);
     return out;

@@ -30,6 +30,10 @@ void readOptionalString(JsonCursor& c, std::optional<std::string>& out) {
     if (c.takeNull()) out.reset();
     else out.emplace(c.readStringView());
 }
+void readOptionalString(JsonCursor& c, BoxedOptional<std::string>& out) {
+    if (c.takeNull()) out.reset();
+    else out.emplace(c.readStringView());
+}
 std::optional<std::int64_t> readOptionalInt(JsonCursor& c) {
     if (c.takeNull()) return std::nullopt;
     return c.readInt();

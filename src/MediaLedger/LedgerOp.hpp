@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "MediaLedger/BoxedOptional.hpp"
+#include "MediaLedger/OptionalInt.hpp"
 #include "MediaLedger/UnicodeText.hpp"
 
 namespace orlen {
@@ -16,7 +18,7 @@ namespace orlen {
 class JsonCursor;
 class JsonTextWriter;
 
-enum class LedgerOpKind { follow, unfollow, seen, watch, reorder, pref };
+enum class LedgerOpKind : std::uint8_t { follow, unfollow, seen, watch, reorder, pref };
 // Every kind, in declaration order.
 inline constexpr std::array<LedgerOpKind, 6> kAllLedgerOpKinds = {
     LedgerOpKind::follow, LedgerOpKind::unfollow, LedgerOpKind::seen,
@@ -68,23 +70,28 @@ struct LedgerOpFields {
     std::optional<FollowedShowSeed> seed = {};
 };
 
+// Ledgers hold operations by the hundred thousand and walk them end to end, so
+// an operation is kept small: the numbers packed beside the kind, the texts a
+// watch tick carries (the most common op by far) in place, and what other kinds
+// carry (a seen op's url, a reorder's lists, a pref's value, a follow's seed) in
+// heap blocks of their own that cost a pointer where absent.
 struct LedgerOp {
     std::string id;
     std::string dev;
     std::int64_t at = 0;
     LedgerOpKind op = LedgerOpKind::follow;
-    std::optional<std::int64_t> show;
+    OptionalInt show;
+    OptionalInt s;
+    OptionalInt e;
+    OptionalInt seconds;
     std::optional<std::string> channel;
-    std::optional<std::int64_t> s;
-    std::optional<std::int64_t> e;
-    std::optional<std::string> url;
-    std::optional<std::int64_t> seconds;
     std::optional<std::string> day;
-    std::optional<std::vector<std::string>> order;
-    std::optional<std::vector<std::string>> hidden;
     std::optional<std::string> key;
-    std::optional<JSONValue> value;
-    std::optional<FollowedShowSeed> seed;
+    BoxedOptional<std::string> url;
+    BoxedOptional<std::vector<std::string>> order;
+    BoxedOptional<std::vector<std::string>> hidden;
+    BoxedOptional<JSONValue> value;
+    BoxedOptional<FollowedShowSeed> seed;
 
     static LedgerOp make(std::string id, std::string dev, std::int64_t at, LedgerOpKind op,
                          LedgerOpFields fields = {});

@@ -196,7 +196,7 @@ LedgerState Ledger::materialize(LedgerRules rules) const {
         s.lastSeenSeason = held_[slot].op.s;
         s.lastSeenEpisode = held_[slot].op.e;
     }
-    for (const auto& [show, slot] : slots.seenURL) showState(show).lastURL = held_[slot].op.url;
+    for (const auto& [show, slot] : slots.seenURL) showState(show).lastURL = held_[slot].op.url.optional();
     {
         // Each device's total per watch key and day, ordered by the key's
         // number and the day: the nested maps then fill at their ends.

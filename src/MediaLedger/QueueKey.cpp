@@ -139,7 +139,7 @@ FilmSeed FilmSeed::decode(std::string_view bytes) {
     return seed;
 }
 
-std::optional<FilmSeed> FilmSeed::readable(const std::optional<JSONValue>& value) {
+std::optional<FilmSeed> FilmSeed::readable(const JSONValue* value) {
     if (!value || !value->asString()) return std::nullopt;
     try {
         FilmSeed seed = decode(*value->asString());

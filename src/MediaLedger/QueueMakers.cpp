@@ -30,7 +30,7 @@ std::vector<LedgerOp> Ledger::queueFilm(std::int64_t tmdbMovieID, const FilmSeed
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         const LedgerOp& op = held_[*it].op;
         if (op.op == LedgerOpKind::pref && op.key && *op.key == seedKey) {
-            readableSeed = FilmSeed::readable(op.value).has_value();
+            readableSeed = FilmSeed::readable(op.value.get()).has_value();
             break;
         }
     }

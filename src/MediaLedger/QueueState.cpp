@@ -87,7 +87,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
                 break;
             }
             std::uint32_t index = SlotTable::kNone;
-            if (auto seed = FilmSeed::readable(op.value)) {
+            if (auto seed = FilmSeed::readable(op.value.get())) {
                 index = static_cast<std::uint32_t>(seeds.size());
                 seeds.push_back(std::move(*seed));
             } else {
