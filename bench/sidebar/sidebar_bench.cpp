@@ -167,10 +167,14 @@ int main(int argc, char** argv) {
         auto start = Steady::now();
         rail->hoverRow(to, true);
         rail->hoverRow(from, false);
-        MainQueue::runUntil([&] { return painted.count > before; }, 2);
+        // To the first frame that shows the new row's fill, not merely any frame.
+        auto* row = rail->row(to);
+        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownFill() > 0); }, 2);
         hover.push_back(ms(start, painted.at));
-        // Let the ease finish before the next move.
-        MainQueue::runUntil([&] { return !rail->row(to)->easing(); }, 2);
+        // Let the ease finish, then pause as the ListBox peer does between moves: a move right
+        // after the ease's last frame would wait out the frame clock's interval.
+        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+        MainQueue::runFor(0.02);
     }
 
     // One channel's sign-in mark: to the repainted sidebar.
@@ -203,9 +207,12 @@ int main(int argc, char** argv) {
             MainQueue::runFor(0.2);
             continue;
         }
-        MainQueue::runUntil([&] { return painted.count > before; }, 2);
+        // To the first frame that shows the ring on the new row.
+        auto* row = rail->row(*focus.key.get());
+        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownRing() > 0); }, 2);
         remote.push_back(ms(start, painted.at));
-        if (auto* row = rail->row(*focus.key.get())) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+        MainQueue::runFor(0.02);  // the peer's pause between moves
     }
     window.unset_child();
     MainQueue::runFor(0.05);

@@ -209,8 +209,24 @@ TEST(OrlenRail, AHoveredRowsFillBeatsTheRemotesRingWhichReturnsOnLeave) {
     EXPECT_TRUE(near(pixels.at(ringEdge.first + 1, ringEdge.second), pal.signedIn, 20));
     const auto plainHome = pixels.at(homeInside.first, homeInside.second);
 
-    // The pointer rests on Home: Home is filled, Coming soon shows nothing.
+    // The pointer rests on Home: Home is filled, Coming soon shows nothing. The first frame
+    // after the move already paints a step of the fill, not the old look once more.
+    struct FirstFrame {
+        RailRowFrame* row;
+        double fill = -1;
+    } first{f.rail->row("row:Home")};
+    ASSERT_TRUE(first.row);
     f.rail->hoverRow("row:Home", true);
+    // What the first frame painted after the move showed.
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(first.row->gobj()));
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                                auto* seen = static_cast<FirstFrame*>(data);
+                                                if (seen->fill < 0) seen->fill = seen->row->shownFill();
+                                            }),
+                                            &first);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return first.fill >= 0; }, test::waitCeiling));
+    g_signal_handler_disconnect(clock, painted);
+    EXPECT_GT(first.fill, 0);
     pixels = f.picture("hover-on-home");
     EXPECT_FALSE(near(pixels.at(ringEdge.first + 1, ringEdge.second), pal.signedIn, 40));
     EXPECT_NE(pixels.at(homeInside.first, homeInside.second), plainHome);

@@ -287,7 +287,13 @@ void RailRowFrame::setHighlight(RailRules::Highlight target) {
 
 bool RailRowFrame::step(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const gint64 now = clock->get_frame_time();
-    if (!easeStart_) easeStart_ = now;
+    if (!easeStart_) {
+        // The ease started one frame ago: the first frame after a move already shows its first
+        // step, instead of the old look once more.
+        gint64 interval = 0, presentation = 0;
+        gdk_frame_clock_get_refresh_info(clock->gobj(), now, &interval, &presentation);
+        easeStart_ = now - (interval > 0 ? interval : 16667);
+    }
     const double t = std::clamp(static_cast<double>(now - easeStart_) / (easeSeconds * 1e6), 0.0, 1.0);
     const double eased = 1 - (1 - t) * (1 - t);  // ease-out
     fill_ = fromFill_ + ((target_.fill ? 1.0 : 0.0) - fromFill_) * eased;

@@ -84,6 +84,9 @@ public:
     RailRules::Highlight highlight() const { return target_; }
     // True while the highlight is still easing.
     bool easing() const { return tick_ != 0; }
+    // As drawn: how much of the fill and of the ring show, 0 to 1.
+    double shownFill() const { return fill_; }
+    double shownRing() const { return ring_; }
     // The tint of a lit row (the text colour at 10 %).
     void setTint(bool on);
     bool tinted() const { return tint_; }
