@@ -28,8 +28,11 @@ public:
         value_ = 0;
         present_ = false;
     }
+    // The value is copied out first: the member may sit at any address, and
+    // std::optional's constructor would bind a reference to it.
     constexpr operator std::optional<std::int64_t>() const {
-        return present_ ? std::optional<std::int64_t>(value_) : std::nullopt;
+        const std::int64_t value = value_;
+        return present_ ? std::optional<std::int64_t>(value) : std::nullopt;
     }
 
     friend constexpr bool operator==(const OptionalInt& a, const OptionalInt& b) {
