@@ -63,7 +63,9 @@ bool anyOf(const std::vector<std::string>& files, const std::string& part) {
 }
 
 // A tool run never maps the toolkit or the web engine; a windowed launch
-// loads the application's library, and with it both.
+// loads the application's library and the toolkit with it (the web engine
+// comes with the first web page: the Quick Player's launch test shows a file
+// launch without it).
 TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
     auto tool = player({"--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(tool.status, 0) << tool.err;
@@ -77,7 +79,7 @@ TEST(Dispatch, ToolRunsLeaveTheWindowedLibrariesUnloaded) {
     auto windowed = player({}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(windowed.status, 0) << windowed.err;
     files = loadedObjects(windowed);
-    for (const char* heavy : {"liborlen-app.so", "libgtk-4", "libwebkitgtk-6.0", "libjavascriptcoregtk-6.0"})
+    for (const char* heavy : {"liborlen-app.so", "libgtk-4"})
         EXPECT_TRUE(anyOf(files, heavy)) << heavy << " not loaded by a windowed launch";
     EXPECT_NE(windowed.err.find("max life reached"), std::string::npos) << "the application did not run";
 }
