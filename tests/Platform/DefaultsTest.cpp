@@ -124,6 +124,7 @@ TEST(Defaults, AKilledWriterLeavesTheOldOrTheNewFileNeverAPartialOne) {
             for (int i = 0;; ++i) {
                 d.set("orlen.counter", i);
                 d.set("orlen.payload", big + std::to_string(i));
+                d.synchronize();  // saving runs on the store's own queue: told only once on disk
                 char one = 1;
                 [[maybe_unused]] auto n = write(told[1], &one, 1);
             }
