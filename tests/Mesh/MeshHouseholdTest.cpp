@@ -63,11 +63,15 @@ TEST(MeshHousehold, TwoComputersInNetworkNamespaces) {
 
     // Named alike: one is renamed by Avahi; each lists itself once, the other
     // under its name, and never its own service as a family computer.
+    // Which of the two is renamed depends on which announced itself first.
     auto alike = section(r.out, "named alike");
-    EXPECT_TRUE(has(alike, "a: sweep own=Den reachable=Den,Den #2 unreachable="));
-    EXPECT_TRUE(has(alike, "b: sweep own=Den #2 reachable=Den #2,Den unreachable="));
-    EXPECT_TRUE(has(alike, "a: range Den #2 206 100"));
-    EXPECT_TRUE(has(alike, "b: range Den 206 100"));
+    const bool aRenamed = has(alike, "a: sweep own=Den #2 reachable=Den #2,Den unreachable=");
+    const std::string aName = aRenamed ? "Den #2" : "Den";
+    const std::string bName = aRenamed ? "Den" : "Den #2";
+    EXPECT_TRUE(has(alike, "a: sweep own=" + aName + " reachable=" + aName + "," + bName + " unreachable="));
+    EXPECT_TRUE(has(alike, "b: sweep own=" + bName + " reachable=" + bName + "," + aName + " unreachable="));
+    EXPECT_TRUE(has(alike, "a: range " + bName + " 206 100"));
+    EXPECT_TRUE(has(alike, "b: range " + aName + " 206 100"));
     for (const auto& line : alike) {
         EXPECT_EQ(line.find("reachable=Den,Den,"), std::string::npos);
         EXPECT_EQ(line.find("reachable=Den #2,Den #2"), std::string::npos);
