@@ -42,8 +42,8 @@ def main():
         sys.exit(__doc__)
     output, prefix = sys.argv[1], sys.argv[2]
     sonames, entries, seen = [], [], set()
-    for spec in sys.argv[3:]:
-        path, _, wanted = spec.partition(":")
+    for library_arg in sys.argv[3:]:
+        path, _, wanted = library_arg.partition(":")
         library = len(sonames)
         sonames.append(soname(path))
         for name in functions(path, wanted.split(",")):
