@@ -13,6 +13,7 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gio-2.0 gio
 pkg_check_modules(SIGC REQUIRED IMPORTED_TARGET sigc++-3.0)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-4.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-6.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)

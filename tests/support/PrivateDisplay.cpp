@@ -2,20 +2,30 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace orlen::test {
 
 namespace {
 
 // A child in its own process group with its output discarded; `closeInChild`
-// is a descriptor the child must not keep, `display` a DISPLAY for it.
+// is a descriptor the child must not keep, `display` a DISPLAY for it. The
+// child is ended with the test program, even one killed from outside (a
+// stopped run, a timeout): its own process group keeps it out of reach of the
+// signal that killed the program.
 pid_t launch(const std::vector<std::string>& argv, int closeInChild, const std::string& display) {
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
         if (closeInChild >= 0) close(closeInChild);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         setpgid(0, 0);
@@ -39,7 +49,7 @@ bool PrivateDisplay::start(const std::string& screen) {
     if (pipe(fds) != 0) return false;
     // Xvfb writes the display number it chose to the descriptor it is given.
     xvfb_ = launch({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                    "tcp", "-ac"},
+                    "tcp", "-ac", "-noreset"},
                    fds[0], "");
     close(fds[1]);
     std::string number;
@@ -51,22 +61,53 @@ bool PrivateDisplay::start(const std::string& screen) {
         return false;
     }
     name_ = ":" + number;
+    // Xvfb names its display once it takes connections. The program holds one
+    // of its own for the display's life, to ask whether a window manager runs.
+    connection_ = xcb_connect(name_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        stop();
+        return false;
+    }
     wm_ = launch({"/usr/bin/openbox", "--sm-disable"}, -1, name_);
-    // openbox owns the window-manager selection once the server answers; a
-    // loaded machine can take seconds before it does.
+    // openbox takes the screen's window-manager selection, then redirects the
+    // root window's map requests and names its check window on the root: from
+    // then on every window mapped is managed. A loaded machine can take
+    // seconds before it does.
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (xdotool({"getdisplaygeometry"}).status != 0) {
-        if (std::chrono::steady_clock::now() > ceiling) {
+    while (!windowManagerRuns()) {
+        if (std::chrono::steady_clock::now() > ceiling || xcb_connection_has_error(connection_)) {
             stop();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return true;
 }
 
+bool PrivateDisplay::windowManagerRuns() const {
+    auto atom = [&](const char* name) -> xcb_atom_t {
+        auto* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t selection = atom("WM_S0"), check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    if (!owned) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* property = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool named = property && xcb_get_property_value_length(property) == 4;
+    free(property);
+    return named;
+}
+
 void PrivateDisplay::stop() {
+    if (connection_) xcb_disconnect(connection_);
+    connection_ = nullptr;
     for (pid_t p : {wm_, xvfb_})
         if (p > 0) {
             kill(-p, SIGTERM);

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+struct xcb_connection_t;
+
 #include "support/TestEnv.hpp"
 
 namespace orlen::test {
@@ -30,7 +32,10 @@ public:
     ProcessResult xdotool(std::vector<std::string> args, double timeoutSeconds = 10) const;
 
 private:
+    bool windowManagerRuns() const;
+
     std::string name_;
+    xcb_connection_t* connection_ = nullptr;
     pid_t xvfb_ = -1, wm_ = -1;
 };
 

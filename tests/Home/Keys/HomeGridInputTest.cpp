@@ -8,6 +8,7 @@
 #include "Home/HomeGridKeys.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
+#include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include "HomeGridX11.hpp"
@@ -16,6 +17,9 @@ using namespace orlen;
 using orlen::test::HomeFixture;
 
 namespace {
+
+// The input goes to this program's own display, never to another test's window.
+[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 class HomeGridInput : public ::testing::Test {
 protected:

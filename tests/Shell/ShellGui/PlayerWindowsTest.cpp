@@ -675,25 +675,33 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
                  &lines);
     OrlenApp app({"orlen-player"}, quickPlayer.services());
     bool closed = false, back = false, activeAfter = true;
-    auto t1 = MainQueue::after(1.0, [&] {
+    const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
+    // The launch's window is closed as soon as it shows, well inside the
+    // check's 2 s; then the test waits for the check and the reopened window,
+    // as long as a loaded machine takes (30 s at most).
+    const auto start = std::chrono::steady_clock::now();
+    auto t1 = MainQueue::every(0.02, [&] {
+        auto* main = app.scenes().find("main");
+        if (!main || !main->get_visible()) return true;
         for (auto* w : app.application()->get_windows()) w->close();
         closed = app.application()->get_windows().empty();
+        return false;
     });
-    auto t2 = MainQueue::after(3.0, [&] {
+    auto t2 = MainQueue::every(0.05, [&] {
         auto* main = app.scenes().find("main");
-        back = main && main->get_visible();
+        back = closed && main && main->get_visible() && std::count(lines.begin(), lines.end(), asked) > 0;
+        if (!back && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) return true;
         activeAfter = app.isActive();
         quickPlayer.shown.clear();
         app.terminate();
+        return false;
     });
     EXPECT_EQ(app.run(), 0);
     Log::setSink(nullptr, nullptr);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(back);
     EXPECT_FALSE(activeAfter) << "the background reopen brought the window forward";
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background"),
-              1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), asked), 1);
     for (auto* t : {&t1, &t2}) t->cancel();
 }
 
