@@ -125,6 +125,48 @@ TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
     EXPECT_EQ(service.count(), 2u);
 }
 
+TEST(ArtworkLoader, RoundedPicturesAreCutOnTheWorkersAndKeptApart) {
+    test::FakeService service;
+    service.route("/art/a.jpg", test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(600, 900, "jpeg")});
+    service.route("/art/small.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(100, 150, "png")});
+    Loader l;
+    const auto rounded = [&](const std::string& path, Outcome& out) {
+        return l.loader.loadRounded(service.origin() + path, 168, 252, 9, [&out](const Glib::RefPtr<Gdk::Texture>& t) {
+            out.done = true;
+            out.texture = t;
+        });
+    };
+    Outcome a, b, small;
+    auto ta = rounded("/art/a.jpg", a);
+    auto tb = rounded("/art/a.jpg", b);
+    auto ts = rounded("/art/small.png", small);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return a.done && b.done && small.done; }, test::waitCeiling));
+    EXPECT_EQ(service.count(), 2u) << "two tiles of one size share the load";
+    ASSERT_TRUE(a.texture);
+    EXPECT_EQ(a.texture, b.texture);
+    ASSERT_EQ(a.texture->get_width(), 168);
+    ASSERT_EQ(a.texture->get_height(), 252);
+    std::vector<guchar> raw(168u * 252u * 4u);
+    gdk_texture_download(a.texture->gobj(), raw.data(), 168 * 4);
+    const auto alpha = [&](int x, int y) { return raw[(std::size_t(y) * 168 + std::size_t(x)) * 4 + 3]; };
+    EXPECT_EQ(alpha(0, 0), 0) << "the corner is cut away before the main loop sees it";
+    EXPECT_EQ(alpha(167, 251), 0);
+    EXPECT_EQ(alpha(84, 126), 255);
+    // Too small to cover without enlarging: the plain picture at its own size.
+    ASSERT_TRUE(small.texture);
+    EXPECT_EQ(small.texture->get_width(), 100);
+    EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 4u + 100u * 150u * 4u);
+
+    Outcome again, plain;
+    EXPECT_EQ(rounded("/art/a.jpg", again), nullptr) << "kept: no ticket";
+    EXPECT_EQ(again.texture, a.texture);
+    auto tp = load(l.loader, service.origin() + "/art/a.jpg", plain);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return plain.done; }, test::waitCeiling));
+    ASSERT_TRUE(plain.texture);
+    EXPECT_NE(plain.texture, a.texture) << "the plain picture is kept apart from the rounded one";
+    EXPECT_TRUE(ArtworkLoader::pixelsOf(plain.texture));
+}
+
 TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     test::FakeService service;
     for (const char* name : {"a", "b", "c"})
