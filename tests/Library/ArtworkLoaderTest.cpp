@@ -369,6 +369,35 @@ TEST(ArtworkLoader, ThirtyTilesOfOneAddressMakeOneRequest) {
     EXPECT_TRUE(px.near(px.width / 2, px.height / 2, RGB(0x3366CC), 8));
 }
 
+TEST(ArtworkLoader, ABlockOfANewSizeAsksAgainForItsPictureRounded) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    test::FakeService service;
+    service.route("/art/p.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(300, 450, "png")});
+    Loader l;
+    ShellState shell;
+    test::TileWindow win;
+    ItemTile tile(shell, &l.loader, film("p", service.origin() + "/art/p.png"), Palette::light(), false, nullptr,
+                  std::nullopt);
+    win.add(tile);
+    ASSERT_TRUE(win.shown());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return tile.artwork().showsPicture(); }, test::waitCeiling));
+    const int scale = std::max(1, tile.get_scale_factor());
+    const auto rounded = [&] {
+        const std::size_t w = std::size_t(tile.artwork().get_width() * scale);
+        const std::size_t h = std::size_t(tile.artwork().get_height() * scale);
+        return w * h * 4;
+    };
+    const auto first = rounded();
+    EXPECT_EQ(l.loader.cachedBytes(), first) << "kept rounded at the block's size";
+    tile.set_size_request(240, -1);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return l.loader.cachedCount() == 2 && !tile.artwork().loading(); },
+                                    test::waitCeiling))
+        << l.loader.cachedCount() << " kept, block " << tile.artwork().get_width() << " wide, "
+        << (tile.artwork().loading() ? "loading" : "idle");
+    EXPECT_TRUE(tile.artwork().showsPicture());
+    EXPECT_EQ(l.loader.cachedBytes(), first + rounded()) << "the new size's picture came rounded too";
+}
+
 TEST(ArtworkLoader, ATileGoneMidLoadLeavesNothingBehind) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     test::FakeService service;

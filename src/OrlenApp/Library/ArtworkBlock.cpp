@@ -79,6 +79,7 @@ void ArtworkBlock::startLoad() {
         if (texture) texture_ = texture;
         failed_ = !texture_;
         queue_draw();
+        startLoad();  // the block may have changed size while it waited
     });
 }
 
