@@ -264,18 +264,24 @@ int main(int argc, char** argv) {
 
     // 2,000 distinct pictures through a loader as the application makes it
     // (its byte budget bounds what it keeps), then the same with a budget
-    // large enough to keep all of them, for reference.
-    for (bool bounded : {true, false}) {
+    // large enough to keep all of them, for reference; and the tiles' form,
+    // rounded at the tile's size, within the same budget.
+    enum class Kind { bounded, unbounded, rounded };
+    for (Kind kind : {Kind::bounded, Kind::unbounded, Kind::rounded}) {
         ArtworkLoader::Options options;
-        if (!bounded) options.byteBudget = std::size_t(1) << 30;
+        if (kind == Kind::unbounded) options.byteBudget = std::size_t(1) << 30;
         auto loader = std::make_unique<ArtworkLoader>(http, options);
         long before = rssKB();
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+        const auto count = [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; };
         for (int i = 0; i < 2000; ++i)
-            tickets.push_back(loader->load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
+            tickets.push_back(kind == Kind::rounded ? loader->loadRounded(server.url(i), 168, 252, 9, count)
+                                                    : loader->load(server.url(i), 168, 252, count));
         MainQueue::runUntil([&] { return done == 2000; }, 300);
-        const char* name = bounded ? "cached_2000_textures" : "cached_2000_textures_unbounded";
+        const char* name = kind == Kind::bounded     ? "cached_2000_textures"
+                           : kind == Kind::unbounded ? "cached_2000_textures_unbounded"
+                                                     : "cached_2000_rounded_textures";
         std::printf("%s %.1f MB\n", name, double(rssKB() - before) / 1024.0);
         std::printf("%s_counted %.1f MB\n", name, double(loader->cachedBytes()) / (1024.0 * 1024.0));
         std::printf("%s_kept %zu textures\n", name, loader->cachedCount());

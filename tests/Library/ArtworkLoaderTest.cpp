@@ -125,6 +125,48 @@ TEST(ArtworkLoader, FetchesDecodesAtTheShownSizeAndKeeps) {
     EXPECT_EQ(service.count(), 2u);
 }
 
+TEST(ArtworkLoader, RoundedPicturesAreCutOnTheWorkersAndKeptApart) {
+    test::FakeService service;
+    service.route("/art/a.jpg", test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(600, 900, "jpeg")});
+    service.route("/art/small.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(100, 150, "png")});
+    Loader l;
+    const auto rounded = [&](const std::string& path, Outcome& out) {
+        return l.loader.loadRounded(service.origin() + path, 168, 252, 9, [&out](const Glib::RefPtr<Gdk::Texture>& t) {
+            out.done = true;
+            out.texture = t;
+        });
+    };
+    Outcome a, b, small;
+    auto ta = rounded("/art/a.jpg", a);
+    auto tb = rounded("/art/a.jpg", b);
+    auto ts = rounded("/art/small.png", small);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return a.done && b.done && small.done; }, test::waitCeiling));
+    EXPECT_EQ(service.count(), 2u) << "two tiles of one size share the load";
+    ASSERT_TRUE(a.texture);
+    EXPECT_EQ(a.texture, b.texture);
+    ASSERT_EQ(a.texture->get_width(), 168);
+    ASSERT_EQ(a.texture->get_height(), 252);
+    std::vector<guchar> raw(168u * 252u * 4u);
+    gdk_texture_download(a.texture->gobj(), raw.data(), 168 * 4);
+    const auto alpha = [&](int x, int y) { return raw[(std::size_t(y) * 168 + std::size_t(x)) * 4 + 3]; };
+    EXPECT_EQ(alpha(0, 0), 0) << "the corner is cut away before the main loop sees it";
+    EXPECT_EQ(alpha(167, 251), 0);
+    EXPECT_EQ(alpha(84, 126), 255);
+    // Too small to cover without enlarging: the plain picture at its own size.
+    ASSERT_TRUE(small.texture);
+    EXPECT_EQ(small.texture->get_width(), 100);
+    EXPECT_EQ(l.loader.cachedBytes(), 168u * 252u * 4u + 100u * 150u * 4u);
+
+    Outcome again, plain;
+    EXPECT_EQ(rounded("/art/a.jpg", again), nullptr) << "kept: no ticket";
+    EXPECT_EQ(again.texture, a.texture);
+    auto tp = load(l.loader, service.origin() + "/art/a.jpg", plain);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return plain.done; }, test::waitCeiling));
+    ASSERT_TRUE(plain.texture);
+    EXPECT_NE(plain.texture, a.texture) << "the plain picture is kept apart from the rounded one";
+    EXPECT_TRUE(ArtworkLoader::pixelsOf(plain.texture));
+}
+
 TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     test::FakeService service;
     for (const char* name : {"a", "b", "c"})
@@ -325,6 +367,35 @@ TEST(ArtworkLoader, ThirtyTilesOfOneAddressMakeOneRequest) {
     auto px = test::render(tiles[0]->artwork(), test::shots() / "artwork-tile.png");
     // The picture's blue covers the block's middle; the glyph's card is gone.
     EXPECT_TRUE(px.near(px.width / 2, px.height / 2, RGB(0x3366CC), 8));
+}
+
+TEST(ArtworkLoader, ABlockOfANewSizeAsksAgainForItsPictureRounded) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    test::FakeService service;
+    service.route("/art/p.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(300, 450, "png")});
+    Loader l;
+    ShellState shell;
+    test::TileWindow win;
+    ItemTile tile(shell, &l.loader, film("p", service.origin() + "/art/p.png"), Palette::light(), false, nullptr,
+                  std::nullopt);
+    win.add(tile);
+    ASSERT_TRUE(win.shown());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return tile.artwork().showsPicture(); }, test::waitCeiling));
+    const int scale = std::max(1, tile.get_scale_factor());
+    const auto rounded = [&] {
+        const std::size_t w = std::size_t(tile.artwork().get_width() * scale);
+        const std::size_t h = std::size_t(tile.artwork().get_height() * scale);
+        return w * h * 4;
+    };
+    const auto first = rounded();
+    EXPECT_EQ(l.loader.cachedBytes(), first) << "kept rounded at the block's size";
+    tile.set_size_request(240, -1);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return l.loader.cachedCount() == 2 && !tile.artwork().loading(); },
+                                    test::waitCeiling))
+        << l.loader.cachedCount() << " kept, block " << tile.artwork().get_width() << " wide, "
+        << (tile.artwork().loading() ? "loading" : "idle");
+    EXPECT_TRUE(tile.artwork().showsPicture());
+    EXPECT_EQ(l.loader.cachedBytes(), first + rounded()) << "the new size's picture came rounded too";
 }
 
 TEST(ArtworkLoader, ATileGoneMidLoadLeavesNothingBehind) {

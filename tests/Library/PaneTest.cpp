@@ -114,7 +114,9 @@ TEST_F(PaneTest, GridChoosesItsContent) {
         }
         EXPECT_EQ(LibraryGrid::choose(s, true), r.want);
         // Without the music library's views the music home cannot show.
-        if (r.want.kind == Kind::musicHome) EXPECT_NE(LibraryGrid::choose(s, false).kind, Kind::musicHome);
+        if (r.want.kind == Kind::musicHome) {
+            EXPECT_NE(LibraryGrid::choose(s, false).kind, Kind::musicHome);
+        }
     }
 }
 

@@ -58,24 +58,28 @@ void ArtworkBlock::setArtwork(const std::optional<std::string>& url) {
     url_ = url;
     ticket_.reset();
     texture_.reset();
-    rounded_.reset();
-    roundedFrom_.reset();
+    askedWidth_ = askedHeight_ = 0;
     failed_ = false;
     if (get_width() > 0) startLoad();
     queue_draw();
 }
 
 void ArtworkBlock::startLoad() {
-    if (!url_ || !loader_ || texture_ || ticket_ || failed_) return;
+    if (!url_ || !loader_ || ticket_ || failed_) return;
     const int scale = std::max(1, get_scale_factor());
     const int w = get_width() * scale, h = get_height() * scale;
     if (w <= 0 || h <= 0) return;
+    // A block of a new size asks again, and shows what it has until the new one comes.
+    if (texture_ && w == askedWidth_ && h == askedHeight_) return;
+    askedWidth_ = w;
+    askedHeight_ = h;
     // A kept texture arrives during the call, before any ticket is given.
-    ticket_ = loader_->load(*url_, w, h, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
+    ticket_ = loader_->loadRounded(*url_, w, h, radius * scale, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
         ticket_.reset();  // done: the loader has let go of this load
-        texture_ = texture;
-        failed_ = !texture;
+        if (texture) texture_ = texture;
+        failed_ = !texture_;
         queue_draw();
+        startLoad();  // the block may have changed size while it waited
     });
 }
 
@@ -102,19 +106,14 @@ void ArtworkBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (W <= 0 || H <= 0) return;
 
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
-    // The picture or the card with rounded corners made once, drawn unclipped.
+    // The picture or the card with its corners already rounded, drawn unclipped.
     const int scale = std::max(1, get_scale_factor());
     const int pw = int(W) * scale, ph = int(H) * scale;
     Glib::RefPtr<Gdk::Texture> drawn;
-    if (texture_) {
-        if (roundedFrom_ != texture_ || !rounded_ || rounded_->get_width() != pw || rounded_->get_height() != ph) {
-            rounded_ = RoundedPicture::cover(ArtworkLoader::pixelsOf(texture_), pw, ph, radius * scale);
-            roundedFrom_ = texture_;
-        }
-        drawn = rounded_;
-    } else {
+    if (!texture_)
         drawn = RoundedPicture::card(pw, ph, radius * scale, palette_.surface);
-    }
+    else if (texture_->get_width() == pw && texture_->get_height() == ph)
+        drawn = texture_;  // rounded by the loader at this size
     if (drawn) {
         gtk_snapshot_append_texture(s, drawn->gobj(), &bounds);
     } else {

@@ -57,10 +57,10 @@ private:
     Look look_;
     Palette palette_;
     std::optional<std::string> url_;
+    // The picture, its corners rounded by the loader at the pixel size asked
+    // for (`asked`); plain and of another size when covering would enlarge it.
     Glib::RefPtr<Gdk::Texture> texture_;
-    // The picture as drawn, its corners rounded, and what it was made from.
-    Glib::RefPtr<Gdk::Texture> rounded_;
-    Glib::RefPtr<Gdk::Texture> roundedFrom_;
+    int askedWidth_ = 0, askedHeight_ = 0;
     std::unique_ptr<ArtworkLoader::Ticket> ticket_;
     bool failed_ = false;
 };

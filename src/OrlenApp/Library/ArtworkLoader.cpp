@@ -16,6 +16,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 
+#include "Library/RoundedPicture.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"
@@ -25,14 +26,16 @@ namespace orlen {
 
 struct ArtworkLoader::Ticket::Waiter {
     std::weak_ptr<ArtworkLoader::Core> core;
-    std::string url;
+    std::string key;
     Done done;
 };
 
 namespace {
 
 struct Job {
+    std::string key;  // the address, with the size and radius of a rounded picture
     std::string url;
+    double radius = 0;  // above 0: rounded at exactly width × height
     std::mutex lock;
     int width = 0;   // the largest size any waiter asked for
     int height = 0;
@@ -174,7 +177,10 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             if (job->cancelled) continue;
             std::size_t cost = 0;
             auto texture = fetchAndDecode(*job, cost);
-            MainQueue::post([weak = weak_from_this(), job, texture, cost] {
+            // Handed over, not shared: a worker still holding the texture after
+            // the main loop has let it go would keep it alive for the cache's
+            // "still shown" look-up.
+            MainQueue::post([weak = weak_from_this(), job, texture = std::move(texture), cost] {
                 if (auto core = weak.lock()) core->finish(job, texture, cost);
             });
         }
@@ -212,6 +218,11 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         }
         auto pixbuf = decode(*bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
+        if (job.radius > 0)
+            if (auto rounded = RoundedPicture::cover(pixbuf, w, h, job.radius)) {
+                cost = std::size_t(w) * std::size_t(h) * 4;
+                return rounded;
+            }
         cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
         GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf->gobj());
         // The texture's bytes are the pixbuf's own: naming it costs nothing.
@@ -221,8 +232,8 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
 
     void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         ++finishedCount;
-        if (auto it = jobs.find(job->url); it != jobs.end() && it->second == job) jobs.erase(it);
-        if (texture) keep(job->url, texture, cost);
+        if (auto it = jobs.find(job->key); it != jobs.end() && it->second == job) jobs.erase(it);
+        if (texture) keep(job->key, texture, cost);
         for (auto& weak : job->waiters)
             if (auto waiter = weak.lock(); waiter && waiter->done) {
                 auto done = std::move(waiter->done);
@@ -231,6 +242,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             }
     }
 
+    // Keyed by `key`: the address, or that of a rounded picture.
     void keep(const std::string& url, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         live.insert_or_assign(url, std::make_unique<Live>(texture->gobj(), cost));
         if (live.size() > 2 * lru.size() + 64)
@@ -273,8 +285,40 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         return texture;
     }
 
-    void withdraw(const std::string& url) {
-        auto it = jobs.find(url);
+    // The waiter of a new or running load; none when a kept texture was handed over at once.
+    std::shared_ptr<Ticket::Waiter> request(const std::string& key, const std::string& url, int pixelWidth, int pixelHeight,
+                                    double radius, Done done) {
+        if (auto texture = cached(key)) {
+            done(texture);
+            return nullptr;
+        }
+        auto waiter = std::make_shared<Ticket::Waiter>(Ticket::Waiter{weak_from_this(), key, std::move(done)});
+        auto& job = jobs[key];
+        bool fresh = !job;
+        if (fresh) {
+            job = std::make_shared<Job>();
+            job->key = key;
+            job->url = url;
+            job->radius = radius;
+        }
+        {
+            std::lock_guard l(job->lock);
+            job->width = std::max(job->width, pixelWidth);
+            job->height = std::max(job->height, pixelHeight);
+        }
+        job->waiters.push_back(waiter);
+        if (fresh) {
+            {
+                std::lock_guard l(queueLock);
+                queue.push_back(job);
+            }
+            queueReady.notify_one();
+        }
+        return waiter;
+    }
+
+    void withdraw(const std::string& key) {
+        auto it = jobs.find(key);
         if (it == jobs.end()) return;
         auto& waiters = it->second->waiters;
         std::erase_if(waiters, [](const auto& w) {
@@ -291,7 +335,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
 ArtworkLoader::Ticket::~Ticket() {
     if (!waiter_) return;
     waiter_->done = nullptr;
-    if (auto core = waiter_->core.lock()) core->withdraw(waiter_->url);
+    if (auto core = waiter_->core.lock()) core->withdraw(waiter_->key);
 }
 
 ArtworkLoader::ArtworkLoader(HttpClient& http, Options options) : core_(std::make_shared<Core>(http, options)) {
@@ -304,31 +348,18 @@ Glib::RefPtr<Gdk::Texture> ArtworkLoader::cached(const std::string& url) { retur
 
 std::unique_ptr<ArtworkLoader::Ticket> ArtworkLoader::load(const std::string& url, int pixelWidth, int pixelHeight,
                                                            Done done) {
-    if (auto texture = core_->cached(url)) {
-        done(texture);
-        return nullptr;
-    }
-    auto waiter = std::make_shared<Ticket::Waiter>(Ticket::Waiter{core_, url, std::move(done)});
-    auto& job = core_->jobs[url];
-    bool fresh = !job;
-    if (fresh) {
-        job = std::make_shared<Job>();
-        job->url = url;
-    }
-    {
-        std::lock_guard l(job->lock);
-        job->width = std::max(job->width, pixelWidth);
-        job->height = std::max(job->height, pixelHeight);
-    }
-    job->waiters.push_back(waiter);
-    if (fresh) {
-        {
-            std::lock_guard l(core_->queueLock);
-            core_->queue.push_back(job);
-        }
-        core_->queueReady.notify_one();
-    }
-    return std::unique_ptr<Ticket>(new Ticket(std::move(waiter)));
+    auto waiter = core_->request(url, url, pixelWidth, pixelHeight, 0, std::move(done));
+    return waiter ? std::unique_ptr<Ticket>(new Ticket(std::move(waiter))) : nullptr;
+}
+
+std::unique_ptr<ArtworkLoader::Ticket> ArtworkLoader::loadRounded(const std::string& url, int pixelWidth,
+                                                                  int pixelHeight, double radius, Done done) {
+    if (radius <= 0) return load(url, pixelWidth, pixelHeight, std::move(done));
+    // A line break cannot stand in a valid address: the key names no other picture.
+    std::string key = url + "\n" + std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight) + "r" +
+                      std::to_string(radius);
+    auto waiter = core_->request(key, url, pixelWidth, pixelHeight, radius, std::move(done));
+    return waiter ? std::unique_ptr<Ticket>(new Ticket(std::move(waiter))) : nullptr;
 }
 
 std::size_t ArtworkLoader::cachedBytes() const { return core_->bytes; }

@@ -15,6 +15,12 @@
 // held twice. A view that goes away drops its ticket, and with the last
 // ticket the load is dropped unless it already runs. The workers run at a
 // background priority: drawing frames comes before decoding pictures.
+//
+// A view that draws its picture with rounded corners asks for it rounded: the
+// worker cuts the covered middle at the view's exact size and rounds its
+// corners, so the main loop only draws it, with no clip. Such a picture is
+// kept apart from the plain one of the same address (one per size and
+// radius).
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -71,6 +77,12 @@ public:
     // (scaled while decoding to cover that size, never enlarged). A kept
     // texture is handed to `done` at once and no ticket is given.
     std::unique_ptr<Ticket> load(const std::string& url, int pixelWidth, int pixelHeight, Done done);
+    // As `load`, the picture cover-filled into exactly `pixelWidth` ×
+    // `pixelHeight` with its corners rounded at `radius` pixels (premultiplied,
+    // 4 bytes a pixel). A picture that would have to be enlarged to cover the
+    // size comes plain, at its own size, and is never exactly that size.
+    std::unique_ptr<Ticket> loadRounded(const std::string& url, int pixelWidth, int pixelHeight, double radius,
+                                        Done done);
 
     // What the budget holds (pictures only views keep are not counted).
     std::size_t cachedBytes() const;

@@ -2,10 +2,11 @@
 // Artwork with its rounded corners baked in. A tile's artwork is clipped to a
 // rounded rectangle, and a rounded clip is what costs the renderer most per
 // pixel: through a whole grid of tiles, most of a scrolled frame. A texture
-// whose corners are already transparent is drawn with no clip at all, so a
-// tile keeps one such copy of what it shows (its loader keeps the plain
-// picture), and the blocks showing a glyph share one rounded card per size
-// and colour.
+// whose corners are already transparent is drawn with no clip at all, so the
+// artwork loader makes such a copy on its worker threads when a tile asks for
+// a rounded picture (and keeps it in place of the plain one), and the blocks
+// showing a glyph share one rounded card per size and colour. `cover` may run
+// on any thread; `card` on the main loop.
 #include <glibmm/refptr.h>
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/texture.h>
