@@ -3,7 +3,8 @@
 // - wizard_open_ms: a window with the wizard's content, from its making to its
 //   first painted frame, beside the same window holding an empty box;
 // - card_update_ms: the pairing card, from a stage change to the painted frame
-//   that shows it, beside a label whose text changes in the same window.
+//   that shows it, beside a label whose text changes in the same window; and
+//   both again without the changes made while the hold step's spinner runs.
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -213,6 +214,19 @@ int main(int argc, char** argv) {
     std::printf("card_update_p50_ms %.2f ms\n", bench::median(card));
     std::printf("peer_label_update_ms %.2f ms\n", bench::percentile(peer, 0.95));
     std::printf("limit_card_update_ms 4 ms\n");
+    // The same two figures without the rounds that leave the hold step: its
+    // spinner keeps the frame clock painting, so neither change can be let
+    // wait for an idle clock, and each is painted at the clock's next slot
+    // (up to a refresh interval away) whatever it costs.
+    std::vector<double> cardIdle, peerIdle;
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        const bool afterHold = std::holds_alternative<P::HoldButtons>(walk[(i + walk.size() - 1) % walk.size()]);
+        if (!afterHold) cardIdle.push_back(card[i]);
+        // The label's change follows the card's, on the step the card just showed.
+        if (!std::holds_alternative<P::HoldButtons>(walk[i % walk.size()])) peerIdle.push_back(peer[i]);
+    }
+    std::printf("card_update_clock_idle_ms %.2f ms\n", bench::percentile(cardIdle, 0.95));
+    std::printf("peer_label_update_clock_idle_ms %.2f ms\n", bench::percentile(peerIdle, 0.95));
     // Each stage's own median, so a slow one can be told apart.
     for (std::size_t k = 0; k < walk.size(); ++k) {
         std::vector<double> one;

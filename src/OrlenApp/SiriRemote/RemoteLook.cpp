@@ -46,6 +46,15 @@ Gtk::Label* RemoteLook::text(const std::string& words, Font font) {
     label->set_hexpand(true);
     label->set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
     label->set_max_width_chars(1);  // wrap at the width given, not at a width of its own choosing
+    style(*label, font);
+    return label;
+}
+
+void RemoteLook::setText(Gtk::Label& label, const std::string& words) {
+    if (label.get_text().raw() != words) label.set_text(words);
+}
+
+void RemoteLook::style(Gtk::Label& label, Font font) {
     Pango::AttrList attrs;
     auto add = [&](Pango::Attribute a) { attrs.insert(a); };
     switch (font) {
@@ -62,8 +71,7 @@ Gtk::Label* RemoteLook::text(const std::string& words, Font font) {
             add(Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD));
             break;
     }
-    label->set_attributes(attrs);
-    return label;
+    label.set_attributes(attrs);
 }
 
 void RemoteLook::color(Gtk::Label& label, const Gdk::RGBA& c) {
@@ -175,6 +183,13 @@ void RemoteWidthFirst::size_allocate_vfunc(int width, int height, int baseline) 
 RemoteSymbol::RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color)
     : Glib::ObjectBase("OrlenRemoteSymbol"), name_(std::move(name)), size_(size), color_(color) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void RemoteSymbol::show(const std::string& name, std::optional<Gdk::RGBA> color) {
+    if (name == name_ && color == color_) return;
+    name_ = name;
+    color_ = color;
+    queue_draw();
 }
 
 void RemoteSymbol::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,

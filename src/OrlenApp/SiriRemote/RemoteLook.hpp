@@ -23,6 +23,10 @@ struct RemoteLook {
     enum class Font { body, headline, callout, calloutSemibold, bodySemibold, title2 };
     // A wrapping, leading-aligned label of plain text (never markup).
     static Gtk::Label* text(const std::string& words, Font font = Font::body);
+    // Sets `label`'s text unless it shows the same already: a text set again is laid out again.
+    static void setText(Gtk::Label& label, const std::string& words);
+    // Gives `label` the font's attributes alone (any colour it had goes).
+    static void style(Gtk::Label& label, Font font);
     static void color(Gtk::Label& label, const Gdk::RGBA& color);
     static void muted(Gtk::Label& label, bool isDark);
     // A row of a symbol and a wrapping text, both in `color` (none: the text's own).
@@ -82,6 +86,8 @@ class RemoteSymbol : public Gtk::Widget {
 public:
     RemoteSymbol(std::string name, double size, std::optional<Gdk::RGBA> color);
     const std::string& name() const { return name_; }
+    // Draws another symbol or colour from the next frame on; the same ones change nothing.
+    void show(const std::string& name, std::optional<Gdk::RGBA> color);
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,

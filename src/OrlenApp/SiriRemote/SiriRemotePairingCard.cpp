@@ -33,6 +33,9 @@ bool inMinimisedWindow(Gtk::Widget& widget) {
     return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
 }
 
+// The label of a row made by RemoteLook::symbolLabel.
+Gtk::Label& symbolText(Gtk::Box& row) { return *dynamic_cast<Gtk::Label*>(row.get_last_child()); }
+
 }  // namespace
 
 SiriRemotePairingCard::SiriRemotePairingCard(bool showsIdleActions, SiriRemoteParts parts, bool cancelsWhenLeft)
@@ -77,10 +80,9 @@ Gtk::Button* SiriRemotePairingCard::button(Gtk::Box& row, const std::string& tit
     return b;
 }
 
-void SiriRemotePairingCard::bluetoothButton(Gtk::Box& row, const std::string& title, bool shown) {
-    auto* b = button(row, title, [this] { parts_.bluetooth.openSettings(); });
-    // No desktop tool shows Bluetooth Settings here: a button would do nothing.
-    b->set_visible(shown);
+// Shown only while a desktop tool shows Bluetooth Settings: without one it would do nothing.
+Gtk::Button* SiriRemotePairingCard::bluetoothButton(Gtk::Box& row, const std::string& title) {
+    return button(row, title, [this] { parts_.bluetooth.openSettings(); });
 }
 
 SiriRemotePairingCard::Shown SiriRemotePairingCard::current() const {
@@ -107,44 +109,48 @@ SiriRemotePairingCard::Shown SiriRemotePairingCard::current() const {
 }
 
 void SiriRemotePairingCard::forgetSteps() {
-    for (auto& k : kept_) remove(*k.step);
-    kept_.clear();
+    for (auto& k : steps_) remove(*k.box);
+    steps_.clear();
     showing_ = nullptr;
+    shown_.reset();
+}
+
+int SiriRemotePairingCard::form(const Shown& shown) {
+    const int stage = int(shown.stage.index());
+    if (!std::holds_alternative<P::Returning>(shown.stage)) return stage;
+    return stage + 100 * (1 + int(shown.presence));
 }
 
 void SiriRemotePairingCard::rebuild() {
     const Shown shown = current();
-    Gtk::Box* step = nullptr;
-    for (auto it = kept_.begin(); it != kept_.end(); ++it)
-        if (it->shown == shown) {
-            step = it->step;
-            // The most recently shown goes last, so the oldest is let go first.
-            std::rotate(it, it + 1, kept_.end());
-            break;
-        }
-    if (!step) {
-        if (kept_.size() >= keptSteps) {
-            auto oldest = std::find_if(kept_.begin(), kept_.end(), [this](const Kept& k) { return k.step != showing_; });
-            remove(*oldest->step);
-            kept_.erase(oldest);
-        }
-        step = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-        step->set_visible(false);
-        build(*step, shown);
-        append(*step);
-        kept_.push_back({shown, step});
+    if (shown_ == shown) return;
+    shown_ = shown;
+    const int wanted = form(shown);
+    auto it = std::find_if(steps_.begin(), steps_.end(), [wanted](const Step& k) { return k.form == wanted; });
+    if (it == steps_.end()) {
+        steps_.push_back(make(shown));
+        it = steps_.end() - 1;
+        it->box->set_visible(false);
+        append(*it->box);
     }
+    it->update(shown);
+    Gtk::Box* step = it->box;
     if (step != showing_) {
         if (showing_) showing_->set_visible(false);
         step->set_visible(true);
         showing_ = step;
     }
-    set_visible(step->get_first_child() != nullptr);
+    bool any = false;
+    for (auto* c = step->get_first_child(); c && !any; c = c->get_next_sibling()) any = c->get_visible();
+    set_visible(any);
 }
 
-void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
+SiriRemotePairingCard::Step SiriRemotePairingCard::make(const Shown& shown) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    Step made{form(shown), box, [](const Shown&) {}};
+    Gtk::Box& step = *box;
     const bool dark = shown.dark;
-    auto add = [&step](Gtk::Widget* w) {
+    auto add = [&step](auto* w) {
         step.append(*w);
         return w;
     };
@@ -174,28 +180,38 @@ void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
                 spinner->set_spinning(true);
                 spinner->set_valign(Gtk::Align::START);
                 line->append(*spinner);
-                line->append(*RemoteLook::text(shown.sighting));
+                auto* sighting = RemoteLook::text(shown.sighting);
+                line->append(*sighting);
                 status->append(*line);
                 const auto mutedColor = SettingsMuted::color(dark);
-                status->append(*RemoteLook::symbolLabel("arrow.turn.down.right", shown.nextStep, F::callout,
-                                                        &mutedColor, 13));
+                auto* next = RemoteLook::symbolLabel("arrow.turn.down.right", shown.nextStep, F::callout,
+                                                     &mutedColor, 13);
+                status->append(*next);
                 add(status);
                 auto* row = RemoteLook::row();
-                bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
+                auto* settings = bluetoothButton(*row, "Open Bluetooth Settings");
                 cancelRow(*row);
                 add(row);
+                made.update = [sighting, next, settings](const Shown& now) {
+                    RemoteLook::setText(*sighting, now.sighting);
+                    RemoteLook::setText(symbolText(*next), now.nextStep);
+                    settings->set_visible(now.settingsTool);
+                };
             },
-            [&](const P::TryIt& s) {
+            [&](const P::TryIt&) {
                 add(RemoteLook::text(
                     "Paired. Now press down on the clickpad and watch the TV. Did Orlen's selection move?"));
-                add(mutedText(s.received ? "Orlen received: " + *s.received
-                                         : "Orlen hasn't received a press from your remote yet.",
-                              F::body));
+                auto* received = add(mutedText("", F::body));
                 auto* row = RemoteLook::row();
-                button(*row, "Yes, it moved", [this] { parts_.pairing.confirmMoved(); })
-                    ->set_sensitive(s.received.has_value());
+                auto* yes = button(*row, "Yes, it moved", [this] { parts_.pairing.confirmMoved(); });
                 button(*row, "No, nothing moved", [this] { parts_.pairing.reportNotMoving(); });
                 add(row);
+                made.update = [received, yes](const Shown& now) {
+                    const auto& s = std::get<P::TryIt>(now.stage);
+                    RemoteLook::setText(*received, s.received ? "Orlen received: " + *s.received
+                                                  : "Orlen hasn't received a press from your remote yet.");
+                    yes->set_sensitive(s.received.has_value());
+                };
             },
             [&](const P::WaitingForAccess&) {
                 add(RemoteLook::text("Allow Orlen Player to read the Apple TV remote. Orlen continues on its own the "
@@ -211,33 +227,40 @@ void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
                                             "which remote is yours. Other buttons do nothing until then.",
                                             F::body, nullptr));
                 auto* row = RemoteLook::row();
-                bluetoothButton(*row, "Not my remote: open Bluetooth Settings", shown.settingsTool);
+                auto* settings = bluetoothButton(*row, "Not my remote: open Bluetooth Settings");
                 cancelRow(*row);
                 add(row);
+                made.update = [settings](const Shown& now) { settings->set_visible(now.settingsTool); };
             },
             [&](const P::Returning&) {
-                const bool canDrive = shown.canDrive;
-                const auto& note = shown.releaseNote;
+                Gtk::Button* settings = nullptr;
                 switch (shown.presence) {
                     case SiriRemoteInput::Presence::present: {
                         add(RemoteLook::text("First, this computer lets go of the remote.", F::headline));
-                        add(RemoteLook::text(
-                            canDrive ? "Orlen is forgetting the remote in Bluetooth Settings for you. It can only "
-                                       "talk to one thing at a time, so the Apple TV can take it once this computer "
-                                       "lets go. If that does not finish, find the remote and remove it."
-                                     : "The remote is still paired to this computer, and it can only talk to one "
-                                       "thing at a time, so the Apple TV cannot take it yet. Open Bluetooth "
-                                       "Settings, find the remote and remove it."));
+                        auto* how = add(RemoteLook::text(""));
                         auto* row = RemoteLook::row();
-                        if (canDrive && note && *note != releaseOpening) {
-                            auto* again = button(*row, "Try Again", [this] { parts_.pairing.releaseFromThisMac(); });
-                            again->add_css_class("suggested-action");
-                        }
-                        bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
+                        auto* again = button(*row, "Try Again", [this] { parts_.pairing.releaseFromThisMac(); });
+                        again->add_css_class("suggested-action");
+                        settings = bluetoothButton(*row, "Open Bluetooth Settings");
                         add(row);
-                        if (note) add(mutedText(*note));
-                        if (!canDrive) add(mutedText("Orlen can do this for you once Bluetooth is on."));
+                        auto* note = add(mutedText(""));
+                        auto* later = add(mutedText("Orlen can do this for you once Bluetooth is on."));
                         add(mutedText("This screen moves on by itself the moment the remote leaves this computer."));
+                        made.update = [how, again, settings, note, later](const Shown& now) {
+                            RemoteLook::setText(*how,
+                                    now.canDrive
+                                        ? "Orlen is forgetting the remote in Bluetooth Settings for you. It can only "
+                                          "talk to one thing at a time, so the Apple TV can take it once this "
+                                          "computer lets go. If that does not finish, find the remote and remove it."
+                                        : "The remote is still paired to this computer, and it can only talk to one "
+                                          "thing at a time, so the Apple TV cannot take it yet. Open Bluetooth "
+                                          "Settings, find the remote and remove it.");
+                            again->set_visible(now.canDrive && now.releaseNote && *now.releaseNote != releaseOpening);
+                            settings->set_visible(now.settingsTool);
+                            note->set_visible(now.releaseNote.has_value());
+                            if (now.releaseNote) RemoteLook::setText(*note, *now.releaseNote);
+                            later->set_visible(!now.canDrive);
+                        };
                         break;
                     }
                     case SiriRemoteInput::Presence::absent:
@@ -256,8 +279,9 @@ void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
                         add(RemoteLook::text("Open Bluetooth Settings and check: if the remote is still listed as "
                                              "connected, remove it before going to the Apple TV."));
                         auto* row = RemoteLook::row();
-                        bluetoothButton(*row, "Open Bluetooth Settings", shown.settingsTool);
+                        settings = bluetoothButton(*row, "Open Bluetooth Settings");
                         add(row);
+                        made.update = [settings](const Shown& now) { settings->set_visible(now.settingsTool); };
                         break;
                     }
                 }
@@ -268,25 +292,34 @@ void SiriRemotePairingCard::build(Gtk::Box& step, const Shown& shown) {
                 add(row);
             },
             [&](const auto&) {
-                auto* box = RemoteLook::column(8);
-                outcome(*box, shown);
-                if (box->get_first_child()) add(box);
-                if (shown.returned && !std::holds_alternative<P::ReturnConfirmed>(shown.stage))
-                    add(mutedText("Orlen is ignoring the Siri Remote while it's with the Apple TV. Pair it with "
-                                  "this computer to use it here.",
-                                  F::body));
+                auto* lines = add(RemoteLook::column(8));
+                auto* ignored = add(mutedText("Orlen is ignoring the Siri Remote while it's with the Apple TV. Pair "
+                                              "it with this computer to use it here.",
+                                              F::body));
                 if (showsIdleActions_) {
                     auto* row = RemoteLook::row();
                     button(*row, RemoteSituation::pairLabel(), [this] { parts_.pairing.beginPair(); });
                     button(*row, RemoteSituation::giveBackLabel(), [this] { parts_.pairing.beginReturn(); });
                     add(row);
                 }
+                // The outcome's lines are made again only when the outcome itself changed.
+                auto outcomeOf = std::make_shared<std::optional<P::Stage>>();
+                made.update = [this, lines, ignored, outcomeOf](const Shown& now) {
+                    if (*outcomeOf != now.stage) {
+                        *outcomeOf = now.stage;
+                        outcome(*lines, now);
+                        lines->set_visible(lines->get_first_child() != nullptr);
+                    }
+                    ignored->set_visible(now.returned && !std::holds_alternative<P::ReturnConfirmed>(now.stage));
+                };
             },
         },
         shown.stage);
+    return made;
 }
 
 void SiriRemotePairingCard::outcome(Gtk::Box& into, const Shown& shown) {
+    while (auto* c = into.get_first_child()) into.remove(*c);
     const bool dark = shown.dark;
     const auto success = RemoteLook::success(dark);
     const auto warning = RemoteLook::warning(dark);

@@ -3,11 +3,11 @@
 // sees in Bluetooth, the buttons that move the wizard on, and the outcome of
 // the last attempt. It keeps no state of its own: it follows the engine's and
 // the listener's published state on each of their coalesced changes (and a
-// change of colour scheme). Each step it has shown is kept, laid out, beside
-// the state it was made from: a change that shows the same step again brings
-// that one back instead of making and measuring every line anew. Leaving the
-// screen while a flow is under way cancels it; a minimised window has not
-// left. Main loop only.
+// change of colour scheme). Each step is made once, the first time it is
+// shown, and kept: a change shows the step again with only the texts,
+// sensitivity and visibility that differ set, instead of making and measuring
+// every line anew. Leaving the screen while a flow is under way cancels it; a
+// minimised window has not left. Main loop only.
 #include <gtkmm.h>
 
 #include "OrlenApp/SiriRemote/BluetoothPaneAutomation.hpp"
@@ -37,9 +37,6 @@ public:
     // Shows the current state now (changes show on the next loop turn by themselves).
     void rebuild();
 
-    // The steps kept at most: about as many as one pairing and one give-back walk through.
-    static constexpr std::size_t keptSteps = 8;
-
 private:
     // Everything a step is made from: equal shown state, equal step.
     struct Shown {
@@ -50,23 +47,28 @@ private:
         bool canDrive = false, returned = false, settingsTool = false, dark = false;
         bool operator==(const Shown&) const = default;
     };
-    struct Kept {
-        Shown shown;
-        Gtk::Box* step;
+    // One step laid out, and what sets the parts of it that follow the state.
+    struct Step {
+        int form;  // the stage it shows (and for the give-back, where the remote is)
+        Gtk::Box* box;
+        std::function<void(const Shown&)> update;
     };
+    static int form(const Shown& shown);
     Shown current() const;
-    void build(Gtk::Box& step, const Shown& shown);
+    Step make(const Shown& shown);
     void forgetSteps();
     void leftScreen();
     Gtk::Button* button(Gtk::Box& row, const std::string& title, std::function<void()> action);
+    // The outcome's lines for `shown`'s stage, into `into` (emptied first).
     void outcome(Gtk::Box& into, const Shown& shown);
-    void bluetoothButton(Gtk::Box& row, const std::string& title, bool shown);
+    Gtk::Button* bluetoothButton(Gtk::Box& row, const std::string& title);
 
     bool showsIdleActions_;
     bool cancelsWhenLeft_;
     SiriRemoteParts parts_;
-    std::vector<Kept> kept_;  // oldest first
+    std::vector<Step> steps_;
     Gtk::Box* showing_ = nullptr;
+    std::optional<Shown> shown_;  // what the card shows now
     std::vector<sigc::connection> connections_;
 };
 

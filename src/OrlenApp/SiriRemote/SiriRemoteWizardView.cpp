@@ -28,22 +28,9 @@ std::string joined(const std::vector<std::string>& parts, const std::string& bet
     return out;
 }
 
-// One bullet line: "•" and the text, whose **words** are bold; read as one line.
-Gtk::Box* bullet(const std::string& markup, bool dark) {
-    auto* row = RemoteLook::row(6);
-    row->set_valign(Gtk::Align::START);
-    auto* dot = Gtk::make_managed<Gtk::Label>("\u2022");
-    dot->set_size_request(10, -1);
-    dot->set_xalign(0);
-    dot->set_valign(Gtk::Align::START);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(dot->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-    auto* text = RemoteLook::text("", F::callout);
-    text->set_markup(markup);
-    RemoteLook::muted(*dot, dark);
-    RemoteLook::muted(*text, dark);
-    row->append(*dot);
-    row->append(*text);
-    return row;
+// Like RemoteLook::setText, for a button's label.
+void setLabel(Gtk::Button& button, const std::string& words) {
+    if (button.get_label().raw() != words) button.set_label(words);
 }
 
 }  // namespace
@@ -63,8 +50,12 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     header->set_margin_top(14);
     header->set_margin_bottom(14);
     header->append(*RemoteLook::text("Apple TV Remote", F::title2));
-    status_ = RemoteLook::row(6);
-    header->append(*status_);
+    auto* status = RemoteLook::row(6);
+    statusMark_ = Gtk::make_managed<RemoteSymbol>("appletvremote.gen4", 14, std::nullopt);
+    status->append(*statusMark_);
+    statusText_ = mutedText("");
+    status->append(*statusText_);
+    header->append(*status);
     append(*header);
     append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
@@ -81,7 +72,7 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     // A snapshot's card leaves its off-screen host without cancelling anything.
     steps->append(*Gtk::make_managed<SiriRemotePairingCard>(false, parts_, options_.scrolls));
     content->append(*steps);
-    where_ = RemoteLook::column(18);
+    makeWhere();
     content->append(*where_);
     if (options_.scrolls) {
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -94,11 +85,7 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     }
     append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
-    bar_ = RemoteLook::row(10);
-    bar_->set_margin_start(20);
-    bar_->set_margin_end(20);
-    bar_->set_margin_top(14);
-    bar_->set_margin_bottom(14);
+    makeBar();
     append(*bar_);
 
     // Keeps the window resizable and logs its shape; draws nothing.
@@ -133,7 +120,127 @@ std::string SiriRemoteWizardView::statusLine() const {
            "it back.";
 }
 
+Gtk::Label* SiriRemoteWizardView::mutedText(const std::string& words, F font) {
+    auto* l = RemoteLook::text(words, font);
+    muted_.push_back(l);
+    return l;
+}
+
+// One bullet line: "•" and the text, whose **words** are bold; read as one line.
+Gtk::Box* SiriRemoteWizardView::bullet(const std::string& markup) {
+    auto* row = RemoteLook::row(6);
+    row->set_valign(Gtk::Align::START);
+    auto* dot = Gtk::make_managed<Gtk::Label>("\u2022");
+    dot->set_size_request(10, -1);
+    dot->set_xalign(0);
+    dot->set_valign(Gtk::Align::START);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(dot->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    muted_.push_back(dot);
+    auto* text = mutedText("");
+    text->set_markup(markup);
+    row->append(*dot);
+    row->append(*text);
+    return row;
+}
+
+void SiriRemoteWizardView::makeWhere() {
+    where_ = RemoteLook::column(18);
+
+    auto* where = RemoteLook::column(10);
+    auto* top = RemoteLook::column(4);
+    // The headline: a symbol and the situation's words, green once bound.
+    auto* head = RemoteLook::row(6);
+    head->set_valign(Gtk::Align::START);
+    headMark_ = Gtk::make_managed<RemoteSymbol>("appletvremote.gen4", 15, std::nullopt);
+    headMark_->set_valign(Gtk::Align::START);
+    headMark_->set_margin_top(1);
+    headText_ = RemoteLook::text("", F::headline);
+    head->append(*headMark_);
+    head->append(*headText_);
+    top->append(*head);
+    because_ = mutedText("");
+    top->append(*because_);
+    where->append(*top);
+    auto* step = RemoteLook::symbolLabel("arrow.turn.down.right", "", F::callout, nullptr, 13);
+    step_ = dynamic_cast<Gtk::Label*>(step->get_last_child());
+    where->append(*step);
+    wait_ = RemoteLook::column(3);
+    wait_->append(*mutedText("While you wait, Bluetooth Settings will show one of two things:"));
+    wait_->append(*bullet("<b>Its address</b>, with no name: this computer has never seen this remote."));
+    wait_->append(*bullet("<b>Its name</b>, Not Connected: this computer remembers it and it is asleep. Press a "
+                          "button on it to wake it."));
+    wait_->append(*mutedText("Orlen says which of those it can see while it waits, and takes over the moment the "
+                             "remote reaches this computer."));
+    where->append(*wait_);
+    where_->append(*where);
+
+    // Swipes.
+    auto* swipes = RemoteLook::column(8);
+    swipes->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    swipes->append(*RemoteLook::text("Swipes", F::headline));
+    swipes->append(*mutedText(
+        "Orlen reads the clickpad's four clicks. Swiping across it is a separate signal, and Orlen has never "
+        "recorded whether it reaches this computer at all. This records twenty seconds of everything the remote "
+        "sends, so the answer is measured rather than assumed."));
+    auto* row = RemoteLook::row(10);
+    auto& input = parts_.input;
+    record_ = Gtk::make_managed<Gtk::Button>("Record What the Remote Sends");
+    record_->signal_clicked().connect([&input] {
+        if (input.capturing.get()) input.stopCapture();
+        else input.startCapture();
+    });
+    row->append(*record_);
+    recording_ = Gtk::make_managed<Gtk::Spinner>();
+    recording_->set_visible(false);
+    row->append(*recording_);
+    reports_ = mutedText("");
+    reports_->set_visible(false);
+    row->append(*reports_);
+    swipes->append(*row);
+    verdict_ = mutedText("");
+    verdict_->set_visible(false);
+    swipes->append(*verdict_);
+    where_->append(*swipes);
+}
+
+void SiriRemoteWizardView::makeBar() {
+    bar_ = RemoteLook::row(10);
+    bar_->set_margin_start(20);
+    bar_->set_margin_end(20);
+    bar_->set_margin_top(14);
+    bar_->set_margin_bottom(14);
+    more_ = Gtk::make_managed<Gtk::Button>("More Remote Settings\u2026");
+    more_->signal_clicked().connect([this] {
+        SettingsView::requestedTab = "remote";
+        if (options_.openSettings) options_.openSettings();
+    });
+    more_->set_halign(Gtk::Align::START);
+    // The situation's buttons take a row of their own, right-aligned, above
+    // More Remote Settings…: at the window's narrowest, one row cannot hold
+    // them. While a flow is under way Cancel stands alone beside it.
+    actions_ = RemoteLook::row(10);
+    actions_->set_halign(Gtk::Align::END);
+    actions_->set_hexpand(true);
+    auto& pairing = parts_.pairing;
+    auto add = [this](std::function<void()> action) {
+        auto* b = Gtk::make_managed<Gtk::Button>();
+        b->signal_clicked().connect(std::move(action));
+        b->set_visible(false);
+        actions_->append(*b);
+        return b;
+    };
+    use_ = add([&pairing] { pairing.useConnectedRemote(); });
+    giveBack_ = add([&pairing] { pairing.beginReturn(); });
+    pair_ = add([&pairing] { pairing.beginPair(); });
+    cancel_ = add([&pairing] { pairing.cancel(); });
+    cancel_->set_label("Cancel");
+    bar_->append(*actions_);
+    bar_->append(*more_);
+}
+
 void SiriRemoteWizardView::rebuild() {
+    const bool dark = parts_.appearance.isDark();
+    if (dark_ != dark) recolour(dark);
     diagram_->setMode(moving(parts_.pairing.stage.get()) ? SiriRemoteDiagram::Mode::hold
                                                          : SiriRemoteDiagram::Mode::map);
     rebuildHeader();
@@ -141,140 +248,88 @@ void SiriRemoteWizardView::rebuild() {
     rebuildBar();
 }
 
+void SiriRemoteWizardView::recolour(bool dark) {
+    dark_ = dark;
+    for (auto* l : muted_) RemoteLook::muted(*l, dark);
+}
+
 void SiriRemoteWizardView::rebuildHeader() {
-    while (auto* c = status_->get_first_child()) status_->remove(*c);
-    const bool dark = parts_.appearance.isDark();
-    const auto muted = SettingsMuted::color(dark);
+    const bool dark = *dark_;
     const bool connected = !parts_.input.connected().empty();
     const bool returned = parts_.input.returnedToAppleTV.get();
     const char* symbol = connected && !returned ? "checkmark.circle.fill" : returned ? "tv" : "appletvremote.gen4";
-    const auto color = connected && !returned ? RemoteLook::success(dark) : muted;
-    status_->append(*Gtk::make_managed<RemoteSymbol>(symbol, 14, color));
-    auto* line = RemoteLook::text(statusLine(), F::callout);
-    RemoteLook::muted(*line, dark);
-    status_->append(*line);
+    statusMark_->show(symbol, connected && !returned ? RemoteLook::success(dark) : SettingsMuted::color(dark));
+    RemoteLook::setText(*statusText_, statusLine());
 }
 
 void SiriRemoteWizardView::rebuildWhere() {
-    while (auto* c = where_->get_first_child()) where_->remove(*c);
     where_->set_visible(!moving(parts_.pairing.stage.get()));
     if (!where_->get_visible()) return;
-    const bool dark = parts_.appearance.isDark();
+    const bool dark = *dark_;
     const auto s = situation();
 
-    auto* where = RemoteLook::column(10);
-    auto* top = RemoteLook::column(4);
-    const auto headColor = s == RemoteSituation::bound ? RemoteLook::success(dark) : Gdk::RGBA();
-    top->append(*RemoteLook::symbolLabel(headlineSymbol(s), s.headline(), F::headline,
-                                         s == RemoteSituation::bound ? &headColor : nullptr));
-    auto* because = RemoteLook::text(s.because(), F::callout);
-    RemoteLook::muted(*because, dark);
-    top->append(*because);
-    where->append(*top);
-    where->append(*RemoteLook::symbolLabel("arrow.turn.down.right", s.step(), F::callout, nullptr, 13));
-    if (s == RemoteSituation::noRemote || s == RemoteSituation::withAppleTV) {
-        auto* wait = RemoteLook::column(3);
-        auto mutedText = [&](const std::string& words) {
-            auto* l = RemoteLook::text(words, F::callout);
-            RemoteLook::muted(*l, dark);
-            wait->append(*l);
-        };
-        mutedText("While you wait, Bluetooth Settings will show one of two things:");
-        wait->append(*bullet("<b>Its address</b>, with no name: this computer has never seen this remote.", dark));
-        wait->append(*bullet("<b>Its name</b>, Not Connected: this computer remembers it and it is asleep. Press a "
-                             "button on it to wake it.",
-                             dark));
-        mutedText("Orlen says which of those it can see while it waits, and takes over the moment the remote "
-                  "reaches this computer.");
-        where->append(*wait);
+    if (headShown_ != std::pair{s, dark}) {
+        headShown_ = std::pair{s, dark};
+        const bool bound = s == RemoteSituation::bound;
+        const auto green = RemoteLook::success(dark);
+        headMark_->show(headlineSymbol(s), bound ? std::optional<Gdk::RGBA>(green) : std::nullopt);
+        RemoteLook::setText(*headText_, s.headline());
+        RemoteLook::style(*headText_, F::headline);
+        if (bound) RemoteLook::color(*headText_, green);
     }
-    where_->append(*where);
+    RemoteLook::setText(*because_, s.because());
+    RemoteLook::setText(*step_, s.step());
+    wait_->set_visible(s == RemoteSituation::noRemote || s == RemoteSituation::withAppleTV);
 
-    // Swipes.
-    auto* swipes = RemoteLook::column(8);
-    swipes->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    swipes->append(*RemoteLook::text("Swipes", F::headline));
-    auto* about = RemoteLook::text(
-        "Orlen reads the clickpad's four clicks. Swiping across it is a separate signal, and Orlen has never "
-        "recorded whether it reaches this computer at all. This records twenty seconds of everything the remote "
-        "sends, so the answer is measured rather than assumed.",
-        F::callout);
-    RemoteLook::muted(*about, dark);
-    swipes->append(*about);
-    auto* row = RemoteLook::row(10);
     auto& input = parts_.input;
     const bool capturing = input.capturing.get();
-    auto* record = Gtk::make_managed<Gtk::Button>(capturing ? "Recording\u2026 swipe now"
-                                                            : "Record What the Remote Sends");
-    record->signal_clicked().connect([&input] {
-        if (input.capturing.get()) input.stopCapture();
-        else input.startCapture();
-    });
-    record->set_sensitive(input.enabled.get() && input.access.get());
-    row->append(*record);
-    if (capturing) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_spinning(true);
-        row->append(*spinner);
-        auto* count = RemoteLook::text(std::to_string(input.capturedRaw.get()) + " report(s)", F::callout);
-        RemoteLook::muted(*count, dark);
-        row->append(*count);
-    }
-    swipes->append(*row);
-    if (auto verdict = input.captureVerdict()) {
-        auto* v = RemoteLook::text(*verdict, F::callout);
-        RemoteLook::muted(*v, dark);
-        swipes->append(*v);
-    }
-    where_->append(*swipes);
+    setLabel(*record_, capturing ? "Recording\u2026 swipe now" : "Record What the Remote Sends");
+    record_->set_sensitive(input.enabled.get() && input.access.get());
+    recording_->set_visible(capturing);
+    recording_->set_spinning(capturing);
+    reports_->set_visible(capturing);
+    if (capturing) RemoteLook::setText(*reports_, std::to_string(input.capturedRaw.get()) + " report(s)");
+    const auto verdict = input.captureVerdict();
+    verdict_->set_visible(verdict.has_value());
+    if (verdict) RemoteLook::setText(*verdict_, *verdict);
 }
 
 void SiriRemoteWizardView::rebuildBar() {
-    // The window lets go of the old default button before it goes.
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) gtk_window_set_default_widget(window->gobj(), nullptr);
-    while (auto* c = bar_->get_first_child()) bar_->remove(*c);
-    default_ = nullptr;
-    auto* more = Gtk::make_managed<Gtk::Button>("More Remote Settings\u2026");
-    more->signal_clicked().connect([this] {
-        SettingsView::requestedTab = "remote";
-        if (options_.openSettings) options_.openSettings();
-    });
-    more->set_halign(Gtk::Align::START);
-    auto& pairing = parts_.pairing;
-    // The situation's buttons take a row of their own, right-aligned, above
-    // More Remote Settings…: at the window's narrowest, one row cannot hold them.
-    auto* actions = RemoteLook::row(10);
-    actions->set_halign(Gtk::Align::END);
-    actions->set_hexpand(true);
-    if (moving(pairing.stage.get())) {
-        auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel");
-        cancel->signal_clicked().connect([&pairing] { pairing.cancel(); });
-        actions->append(*cancel);
-        bar_->set_orientation(Gtk::Orientation::HORIZONTAL);
-        bar_->append(*more);
-        bar_->append(*actions);
+    Gtk::Button* chosen = nullptr;
+    const bool flowing = moving(parts_.pairing.stage.get());
+    if (flowing) {
+        use_->set_visible(false);
+        giveBack_->set_visible(false);
+        pair_->set_visible(false);
+        cancel_->set_visible(true);
+        if (barFlowing_ != true) {
+            bar_->set_orientation(Gtk::Orientation::HORIZONTAL);
+            bar_->reorder_child_at_start(*more_);
+        }
     } else {
         const auto s = situation();
-        if (s == RemoteSituation::connectedNotBound) {
-            auto* use = Gtk::make_managed<Gtk::Button>(RemoteSituation::useRemoteLabel());
-            use->signal_clicked().connect([&pairing] { pairing.useConnectedRemote(); });
-            actions->append(*use);
-            default_ = use;
+        use_->set_visible(s == RemoteSituation::connectedNotBound);
+        setLabel(*use_, RemoteSituation::useRemoteLabel());
+        giveBack_->set_visible(true);
+        setLabel(*giveBack_, RemoteSituation::giveBackLabel());
+        giveBack_->set_sensitive(!parts_.input.returnedToAppleTV.get());
+        pair_->set_visible(true);
+        setLabel(*pair_, RemoteSituation::pairLabel());
+        cancel_->set_visible(false);
+        if (s == RemoteSituation::connectedNotBound) chosen = use_;
+        else if (s == RemoteSituation::noRemote || s == RemoteSituation::withAppleTV) chosen = pair_;
+        if (barFlowing_ != false) {
+            bar_->set_orientation(Gtk::Orientation::VERTICAL);
+            bar_->reorder_child_at_start(*actions_);
         }
-        auto* giveBack = Gtk::make_managed<Gtk::Button>(RemoteSituation::giveBackLabel());
-        giveBack->signal_clicked().connect([&pairing] { pairing.beginReturn(); });
-        giveBack->set_sensitive(!parts_.input.returnedToAppleTV.get());
-        actions->append(*giveBack);
-        auto* pair = Gtk::make_managed<Gtk::Button>(RemoteSituation::pairLabel());
-        pair->signal_clicked().connect([&pairing] { pairing.beginPair(); });
-        actions->append(*pair);
-        if (s == RemoteSituation::noRemote || s == RemoteSituation::withAppleTV) default_ = pair;
-        bar_->set_orientation(Gtk::Orientation::VERTICAL);
-        bar_->append(*actions);
-        bar_->append(*more);
     }
-    if (default_) default_->add_css_class("suggested-action");
-    applyDefault();
+    barFlowing_ = flowing;
+    if (chosen != default_) {
+        if (default_) default_->remove_css_class("suggested-action");
+        if (chosen) chosen->add_css_class("suggested-action");
+        default_ = chosen;
+        applyDefault();
+    }
 }
 
 void SiriRemoteWizardView::applyDefault() {

@@ -4,15 +4,21 @@
 // remote drawn with what each button does or the two buttons to hold, the
 // wizard's current step (the pairing card), the swipe recording, and the
 // buttons that pair, give back, bind a connected remote or cancel. It keeps
-// nothing of its own: everything is read from the engine and the listener,
-// rebuilt on their coalesced changes. Main loop only.
+// nothing of its own: everything is read from the engine and the listener on
+// their coalesced changes. Its widgets are made once; a change sets only the
+// texts, colours, visibility and order that differ from what is shown.
+// Main loop only.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtkmm.h>
 
 #include "ChannelKeys/RemoteSituation.hpp"
+#include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
 
@@ -39,7 +45,7 @@ public:
     static bool moving(const SiriRemotePairing::Stage& stage) { return SiriRemotePairingCard::moving(stage); }
     RemoteSituation situation() const;
     std::string statusLine() const;
-    // Rebuilds now (changes rebuild on the next loop turn by themselves).
+    // Shows the current state now (changes show on the next loop turn by themselves).
     void rebuild();
 
     // Renders one appearance off screen to <dir>/<name>.png; answers the
@@ -54,18 +60,47 @@ public:
                         BluetoothPaneAutomation& bluetooth, const ShotWriter& write);
 
 private:
+    void makeWhere();
+    void makeBar();
     void rebuildHeader();
     void rebuildWhere();
     void rebuildBar();
+    void recolour(bool dark);
     void applyDefault();
+    // A grey text that follows the scheme.
+    Gtk::Label* mutedText(const std::string& words, RemoteLook::Font font = RemoteLook::Font::callout);
+    Gtk::Box* bullet(const std::string& markup);
 
     SiriRemoteParts parts_;
     Options options_;
-    Gtk::Box* status_ = nullptr;
+    // The header's line.
+    RemoteSymbol* statusMark_ = nullptr;
+    Gtk::Label* statusText_ = nullptr;
     SiriRemoteDiagram* diagram_ = nullptr;
+    // The situation and the swipe recording, hidden while a flow is under way.
     Gtk::Box* where_ = nullptr;
+    RemoteSymbol* headMark_ = nullptr;
+    Gtk::Label* headText_ = nullptr;
+    Gtk::Label* because_ = nullptr;
+    Gtk::Label* step_ = nullptr;
+    Gtk::Box* wait_ = nullptr;
+    std::optional<std::pair<RemoteSituation, bool>> headShown_;  // the situation and scheme the headline shows
+    Gtk::Button* record_ = nullptr;
+    Gtk::Spinner* recording_ = nullptr;
+    Gtk::Label* reports_ = nullptr;
+    Gtk::Label* verdict_ = nullptr;
+    // The bottom bar.
     Gtk::Box* bar_ = nullptr;
+    Gtk::Box* actions_ = nullptr;
+    Gtk::Button* more_ = nullptr;
+    Gtk::Button* use_ = nullptr;
+    Gtk::Button* giveBack_ = nullptr;
+    Gtk::Button* pair_ = nullptr;
+    Gtk::Button* cancel_ = nullptr;
     Gtk::Button* default_ = nullptr;
+    std::optional<bool> barFlowing_;  // how the bar is laid out: Cancel beside More Remote Settings…, or the row above it
+    std::vector<Gtk::Label*> muted_;
+    std::optional<bool> dark_;  // the scheme the muted texts are in
     std::vector<sigc::connection> connections_;
 };
 

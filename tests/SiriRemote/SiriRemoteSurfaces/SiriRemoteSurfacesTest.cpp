@@ -322,6 +322,11 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
     EXPECT_EQ(std::count(bar.begin(), bar.end(), "Pair with This Computer\u2026"), 0);
     EXPECT_TRUE(buttonNamed(*view, "Cancel"));
     EXPECT_FALSE(shows(*view, "Swipes"));
+    // Cancel stands beside More Remote Settings…, after it.
+    auto tail = [](std::vector<std::string> all, std::size_t n) {
+        return std::vector<std::string>(all.end() - std::ptrdiff_t(std::min(n, all.size())), all.end());
+    };
+    EXPECT_EQ(tail(bar, 2), (std::vector<std::string>{"More Remote Settings\u2026", "Cancel"}));
 
     // More Remote Settings asks for the remote section.
     g_signal_emit_by_name(buttonNamed(*view, "More Remote Settings\u2026")->gobj(), "clicked");
@@ -329,8 +334,16 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
     EXPECT_EQ(SettingsView::requestedTab, std::optional<std::string>("remote"));
     EXPECT_EQ(settingsOpened, 1);
 
-    // Capturing.
+    // The flow over: the situation's row above More Remote Settings… again.
     stage(P::Idle{});
+    EXPECT_TRUE(shows(*view, "Swipes"));
+    EXPECT_EQ(tail(buttons(*view), 4),
+              (std::vector<std::string>{"Record What the Remote Sends", "Give Back to Apple TV\u2026",
+                                        "Pair with This Computer\u2026", "More Remote Settings\u2026"}));
+    EXPECT_EQ(gtk_window_get_default_widget(window->gobj()),
+              GTK_WIDGET(buttonNamed(*view, "Pair with This Computer\u2026")->gobj()));
+
+    // Capturing.
     input->startCapture();
     pump();
     EXPECT_TRUE(buttonNamed(*view, "Recording\u2026 swipe now"));
