@@ -1,13 +1,15 @@
 // The jump palette and the top shelf, measured in one run:
 // - the jump shortcut's action to the end of the first painted frame showing
 //   the palette with its field focused (the first opening on its own, as it
-//   makes the palette), beside a stock GtkPopover holding an
+//   makes the palette; split into the wait for the frame and the frame's own
+//   layout and drawing), beside a stock GtkPopover holding an
 //   entry, popped up and measured the same way (medians over several rounds);
 // - JumpPalette::filter over 80 rows for each prefix of a few typed words
 //   (median per keystroke);
 // - the top shelf in a 1920 × 1080 window: the paint time of every frame while
-//   its focus moves (95th percentile), with a backdrop on every channel and
-//   with none.
+//   its focus moves (95th percentile), with a backdrop on every channel,
+//   with none, and with none but the whole window repainted on every frame
+//   (what a full-window frame costs apart from the backdrop's own drawing).
 // Prints "<figure> <value> ms".
 #include <algorithm>
 #include <chrono>
@@ -124,26 +126,27 @@ int main(int argc, char** argv) {
         owners.layer = [layer] { return layer; };
         JumpPalette palette(state, presence, shell, shortcuts, owners, JumpPalette::Setup{EnvMap{}});
 
-        std::vector<double> jump, popover;
-        for (int r = 0; r < rounds; ++r) {
-            int before = frames.count;
-            auto start = SteadyClock::now();
-            palette.toggle();
-            MainQueue::runUntil(
-                [&] { return frames.count > before && palette.panel() && palette.panel()->fieldFocused(); }, 5);
-            jump.push_back(ms(start, frames.end));
-            palette.toggle();
-            MainQueue::runFor(0.15);
-
+        std::vector<double> jump, popover, popoverSized, jumpPaint, jumpWait;
+        // A stock popover with an entry (580 wide; `height` tall when not -1),
+        // popped up and measured to its first painted frame with the entry
+        // focused; it draws on a surface of its own.
+        auto openPopover = [](Gtk::Widget& anchor, int height) {
             auto* pop = Gtk::make_managed<Gtk::Popover>();
             auto* entry = Gtk::make_managed<Gtk::Entry>();
             entry->set_size_request(580, -1);
-            pop->set_child(*entry);
-            pop->set_parent(*anchor);
-            start = SteadyClock::now();
+            if (height > 0) {
+                auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+                panel->set_size_request(JumpView::width, height);
+                entry->set_valign(Gtk::Align::START);
+                panel->append(*entry);
+                pop->set_child(*panel);
+            } else {
+                pop->set_child(*entry);
+            }
+            pop->set_parent(anchor);
+            auto start = SteadyClock::now();
             pop->popup();
             entry->grab_focus();
-            // The popover draws on a surface of its own: until its first painted frame.
             Frames popFrames;
             if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(pop->gobj()))) {
                 g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
@@ -156,15 +159,34 @@ int main(int argc, char** argv) {
                 g_signal_handlers_disconnect_by_data(clock, &popFrames);
             }
             auto end = popFrames.count > 0 ? popFrames.end : SteadyClock::now();
-            popover.push_back(ms(start, end));
             pop->popdown();
             pop->unparent();
             MainQueue::runFor(0.15);
+            return ms(start, end);
+        };
+        for (int r = 0; r < rounds; ++r) {
+            int before = frames.count;
+            auto start = SteadyClock::now();
+            palette.toggle();
+            MainQueue::runUntil(
+                [&] { return frames.count > before && palette.panel() && palette.panel()->fieldFocused(); }, 5);
+            jump.push_back(ms(start, frames.end));
+            jumpPaint.push_back(ms(frames.start, frames.end));
+            jumpWait.push_back(ms(start, frames.start));
+            palette.toggle();
+            MainQueue::runFor(0.15);
+
+            popover.push_back(openPopover(*anchor, -1));
+            // The same popover holding its entry in a panel of the palette's size.
+            popoverSized.push_back(openPopover(*anchor, JumpView::height));
         }
         // The first opening makes the palette; later ones reuse it.
         std::printf("jump_first_open_to_frame %.2f ms\n", jump.empty() ? 0.0 : jump.front());
         std::printf("jump_open_to_frame_median %.2f ms\n", percentile(jump, 0.5));
+        std::printf("jump_open_wait_median %.2f ms\n", percentile(jumpWait, 0.5));
+        std::printf("jump_open_paint_median %.2f ms\n", percentile(jumpPaint, 0.5));
         std::printf("popover_entry_open_median %.2f ms\n", percentile(popover, 0.5));
+        std::printf("popover_palette_size_open_median %.2f ms\n", percentile(popoverSized, 0.5));
         window.unset_child();
         window.destroy();
         MainQueue::runFor(0.2);
@@ -195,7 +217,14 @@ int main(int argc, char** argv) {
     }
 
     // The shelf's frames while the focus moves, with and without backdrops.
-    for (bool backdrop : {true, false}) {
+    // The third pass has no backdrop but a clear layer over the whole window
+    // that is drawn anew on every frame, so every frame repaints the whole
+    // window, as a backdrop's fade does: the cost of a full-window frame
+    // with the shelf's parts alone, beside the backdrop's.
+    enum class Pass { backdrop, plain, repainted };
+    for (Pass pass : {Pass::backdrop, Pass::plain, Pass::repainted}) {
+        const bool backdrop = pass == Pass::backdrop;
+        const char* name = backdrop ? "backdrop" : pass == Pass::plain ? "plain" : "plain_whole_window";
         Gtk::Window window;
         window.set_default_size(1920, 1080);
         sigc::signal<void()> arrived;
@@ -210,7 +239,21 @@ int main(int argc, char** argv) {
         };
         sources.picturesArrived = &arrived;
         auto* shelf = Gtk::make_managed<TopShelfHome>(shell, state, presence, sources, Palette::dark());
-        window.set_child(*shelf);
+        if (pass == Pass::repainted) {
+            auto* layer = Gtk::make_managed<Gtk::Overlay>();
+            layer->set_child(*shelf);
+            auto* clear = Gtk::make_managed<Gtk::DrawingArea>();
+            clear->set_can_target(false);
+            clear->set_draw_func([](const Cairo::RefPtr<Cairo::Context>&, int, int) {});
+            clear->add_tick_callback([clear](const Glib::RefPtr<Gdk::FrameClock>&) {
+                clear->queue_draw();
+                return true;
+            });
+            layer->add_overlay(*clear);
+            window.set_child(*layer);
+        } else {
+            window.set_child(*shelf);
+        }
         window.present();
         MainQueue::runUntil([&] { return shelf->get_mapped() && shelf->get_width() > 0; }, 10);
         MainQueue::runFor(0.3);
@@ -234,10 +277,9 @@ int main(int argc, char** argv) {
         }
         MainQueue::runUntil([&] { return !shelf->moving(); }, 5);
         frames.recording = false;
-        std::printf("shelf_focus_frame_%s_p95 %.2f ms\n", backdrop ? "backdrop" : "plain", percentile(frames.paints, 0.95));
-        std::printf("shelf_focus_frame_%s_median %.2f ms\n", backdrop ? "backdrop" : "plain",
-                    percentile(frames.paints, 0.5));
-        std::printf("shelf_blurs_%s %d count\n", backdrop ? "backdrop" : "plain", shelf->blurs());
+        std::printf("shelf_focus_frame_%s_p95 %.2f ms\n", name, percentile(frames.paints, 0.95));
+        std::printf("shelf_focus_frame_%s_median %.2f ms\n", name, percentile(frames.paints, 0.5));
+        std::printf("shelf_blurs_%s %d count\n", name, shelf->blurs());
         window.unset_child();
         window.destroy();
         MainQueue::runFor(0.2);
