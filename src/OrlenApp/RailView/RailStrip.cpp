@@ -64,6 +64,7 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     column_.set_margin_bottom(10);
     scroller_.set_child(column_);
     append(scroller_);
+    StripButton::serve(column_);
 
     badge_.set_halign(Gtk::Align::CENTER);
     badge_.set_valign(Gtk::Align::END);
