@@ -141,6 +141,9 @@ TEST(RailStrip, EachPlaceIsAButtonToThePointerTheKeysAndAccessibility) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.states.channels->active.get().has_value(); }, test::waitCeiling));
     EXPECT_EQ(f.states.channels->active.get()->id, first.id);
     f.settle();
+    // The column is made anew when the channel opens; the keyboard stays on the channel's place.
+    EXPECT_TRUE(f.strip->button("ch:" + first.id)->has_focus());
+    EXPECT_TRUE(f.strip->lit("ch:" + first.id));
     ASSERT_TRUE(f.strip->button("Home")->grab_focus());
     f.key("space");
     EXPECT_TRUE(MainQueue::runUntil([&] { return !f.states.channels->active.get(); }, test::waitCeiling));

@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/root.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -152,6 +153,12 @@ void RailStrip::stripChannel(const Channel& channel) {
 }
 
 void RailStrip::rebuild() {
+    // The keyboard's place is made anew with the rest: the new one takes the focus back.
+    std::string focused;
+    auto* root = get_root();
+    if (auto* focus = root ? root->get_focus() : nullptr)
+        for (const auto& item : items_)
+            if (item.button == focus) focused = item.key;
     while (auto* child = column_.get_first_child()) column_.remove(*child);
     items_.clear();
     dots_ = nullptr;
@@ -203,6 +210,7 @@ void RailStrip::rebuild() {
         items_.push_back({"dots", nullptr, false});
     }
     updateBadge();
+    if (auto* place = focused.empty() ? nullptr : button(focused)) place->grab_focus();
 }
 
 void RailStrip::updateBadge() {
