@@ -144,6 +144,11 @@ TEST(RailStrip, EachPlaceIsAButtonToThePointerTheKeysAndAccessibility) {
     // The column is made anew when the channel opens; the keyboard stays on the channel's place.
     EXPECT_TRUE(f.strip->button("ch:" + first.id)->has_focus());
     EXPECT_TRUE(f.strip->lit("ch:" + first.id));
+    // Tab moves on to the next place, which shows the keyboard's ring.
+    f.key("Tab");
+    auto* next = f.strip->button("ch:" + f.states.presence->visible().at(1).id);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return next->has_visible_focus(); }, test::waitCeiling));
+    f.picture("strip-keyboard");
     ASSERT_TRUE(f.strip->button("Home")->grab_focus());
     f.key("space");
     EXPECT_TRUE(MainQueue::runUntil([&] { return !f.states.channels->active.get(); }, test::waitCeiling));
