@@ -4,7 +4,8 @@
 // time from the pointer's hover moving to the next row to the painted frame;
 // the time from one channel's sign-in mark to the repainted frame; the remote's
 // "Down" to the painted ring beside keyboard focus moving down a ListBox of 110
-// rows; and the icon strip with 60 channels made and painted.
+// rows; and the icon strip with 60 channels made and painted, beside a blank
+// column of its width made and painted in the same run (the window's floor).
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     }
 
     // The icon strip with 60 channels: made to the end of its first painted frame.
-    std::vector<double> strip;
+    std::vector<double> strip, stripFloor;
     for (int r = 0; r < rounds; ++r) {
         int before = painted.count;
         auto start = Steady::now();
@@ -257,6 +258,17 @@ int main(int argc, char** argv) {
         window.set_child(*column);
         MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 5);
         strip.push_back(ms(start, painted.at));
+        window.unset_child();
+        MainQueue::runFor(0.05);
+        // The floor beside it: a blank column of the strip's width made and painted, the
+        // window's own cost of a frame after its child changes.
+        before = painted.count;
+        start = Steady::now();
+        auto* blank = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        blank->set_size_request(RailStrip::stripWidth, -1);
+        window.set_child(*blank);
+        MainQueue::runUntil([&] { return painted.count > before && blank->get_mapped(); }, 5);
+        stripFloor.push_back(ms(start, painted.at));
         window.unset_child();
         MainQueue::runFor(0.05);
     }
@@ -272,5 +284,6 @@ int main(int argc, char** argv) {
     std::printf("sidebar_remote_down_to_paint_p95 %.2f ms\n", percentile(remote, 0.95));
     std::printf("listbox_keyboard_focus_to_paint_p95 %.2f ms\n", percentile(keyboard, 0.95));
     std::printf("strip_60_build_paint_median %.2f ms\n", median(strip));
+    std::printf("blank_column_build_paint_median %.2f ms\n", median(stripFloor));
     return 0;
 }

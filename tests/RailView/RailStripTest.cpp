@@ -6,6 +6,9 @@
 #include "RailView/RailStrip.hpp"
 #include "support/WmDisplay.hpp"
 
+// After the toolkit's C++ headers: Xlib's macros clash with theirs.
+#include <gdk/x11/gdkx.h>
+
 using namespace orlen;
 using orlen::test::RailFixture;
 
@@ -40,6 +43,23 @@ struct StripFixture {
         EXPECT_TRUE(test::drainMainLoop());
         EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
     }
+    // A real pointer click in the middle of `widget`, through XTEST.
+    void click(Gtk::Widget& widget) {
+        double wx = 0, wy = 0, tx = 0, ty = 0;
+        widget.translate_coordinates(*window, widget.get_width() / 2.0, widget.get_height() / 2.0, wx, wy);
+        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
+        const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
+        auto r = test::WmDisplay::shared().xdotool("mousemove --window " + std::to_string(xid) + " " +
+                                                   std::to_string(static_cast<int>(wx + tx)) + " " +
+                                                   std::to_string(static_cast<int>(wy + ty)) + " click 1");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    void key(const std::string& name) {
+        auto r = test::WmDisplay::shared().xdotool("key " + name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
     void picture(const std::string& name) {
         settle();
         auto path = test::freshFolder("pictures") / (name + ".png");
@@ -67,7 +87,7 @@ TEST(RailStrip, TheColumnWithNoChannelsAndWithThem) {
     EXPECT_EQ(f.strip->items(),
               (std::vector<std::string>{"mark", "Close the sidebar", "Home", "Add a service", "divider", "Library"}));
     // Close closes the sidebar; Library leaves the channels and keeps the active one.
-    g_signal_emit_by_name(f.strip->button("Close the sidebar")->gobj(), "clicked");
+    f.strip->button("Close the sidebar")->click();
     EXPECT_TRUE(f.states.railState->collapsed.get());
 }
 
@@ -95,12 +115,48 @@ TEST(RailStrip, HomeLibraryAndChannelsAreLitByTheSurface) {
         EXPECT_FALSE(f.strip->lit("Home") && f.strip->lit("Library"));
     }
     // Home from the library brings the channels back first.
-    g_signal_emit_by_name(f.strip->button("Home")->gobj(), "clicked");
+    f.strip->button("Home")->click();
     EXPECT_TRUE(f.states.channels->showingChannels.get());
     EXPECT_FALSE(f.states.channels->active.get());
-    g_signal_emit_by_name(f.strip->button(key)->gobj(), "clicked");
+    f.strip->button(key)->click();
     ASSERT_TRUE(f.states.channels->active.get());
     EXPECT_EQ(f.states.channels->active.get()->id, first.id);
+}
+
+TEST(RailStrip, EachPlaceIsAButtonToThePointerTheKeysAndAccessibility) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    StripFixture f;
+    const Channel first = f.states.presence->visible().front();
+    for (const std::string& key :
+         std::vector<std::string>{"Close the sidebar", "Home", "ch:" + first.id, "Add a service", "Library"}) {
+        auto* place = f.strip->button(key);
+        ASSERT_NE(place, nullptr) << key;
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(place->gobj())), GTK_ACCESSIBLE_ROLE_BUTTON) << key;
+        EXPECT_TRUE(place->get_focusable()) << key;
+    }
+    // The keyboard: Return on a focused channel opens it, space on Home goes home.
+    f.window->present();
+    ASSERT_TRUE(f.strip->button("ch:" + first.id)->grab_focus());
+    f.key("Return");
+    ASSERT_TRUE(MainQueue::runUntil([&] { return f.states.channels->active.get().has_value(); }, test::waitCeiling));
+    EXPECT_EQ(f.states.channels->active.get()->id, first.id);
+    f.settle();
+    // The column is made anew when the channel opens; the keyboard stays on the channel's place.
+    EXPECT_TRUE(f.strip->button("ch:" + first.id)->has_focus());
+    EXPECT_TRUE(f.strip->lit("ch:" + first.id));
+    // Tab moves on to the next place, which shows the keyboard's ring.
+    f.key("Tab");
+    auto* next = f.strip->button("ch:" + f.states.presence->visible().at(1).id);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return next->has_visible_focus(); }, test::waitCeiling));
+    f.picture("strip-keyboard");
+    ASSERT_TRUE(f.strip->button("Home")->grab_focus());
+    f.key("space");
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.states.channels->active.get(); }, test::waitCeiling));
+    // The pointer: a click released over Close closes the sidebar; a click does not take focus.
+    f.settle();
+    EXPECT_FALSE(f.states.railState->collapsed.get());
+    f.click(*f.strip->button("Close the sidebar"));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.states.railState->collapsed.get(); }, test::waitCeiling));
 }
 
 TEST(RailStrip, HouseholdDotsAndTheBadge) {

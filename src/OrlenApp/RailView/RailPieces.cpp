@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
 
@@ -93,29 +94,20 @@ void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     gtk_snapshot_pop(snapshot->gobj());
 }
 
-StripIcon::StripIcon(ChannelIcons& icons, const Channel& channel, double place, double size, double radius,
-                     bool signedIn, RGB dot, RGB check)
-    : Glib::ObjectBase("OrlenStripIcon"), icons_(icons), channel_(channel), place_(place), size_(size),
-      radius_(radius), signedIn_(signedIn), dot_(dot), check_(check) {}
-
-void StripIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const {
-    minimum = natural = static_cast<int>(place_);
-    mb = nb = -1;
-}
-
-void StripIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    GtkSnapshot* s = snapshot->gobj();
-    const double w = get_width(), h = get_height();
+void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, const ChannelIcons& icons,
+                       const Channel& channel, double size, double radius, bool signedIn, RGB dot, RGB check) {
+    GtkSnapshot* s = snapshot.gobj();
+    const double w = width, h = height;
     gtk_snapshot_save(s);
-    // Centred across, as the icon widget was in its place; the place's height is the icon's.
-    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::floor((w - size_) / 2)),
-                                              static_cast<float>(std::floor((h - size_) / 2)));
+    // Centred in the place, whole points from its corner.
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::floor((w - size) / 2)),
+                                              static_cast<float>(std::floor((h - size) / 2)));
     gtk_snapshot_translate(s, &at);
-    if (!signedIn_) pushSaturation(s, 0.6);
-    ChannelIconView::paint(s, icons_, channel_, size_, radius_, RGB(channel_.brandHex));
-    if (!signedIn_) gtk_snapshot_pop(s);
+    if (!signedIn) pushSaturation(s, 0.6);
+    ChannelIconView::paint(s, icons, channel, size, radius, RGB(channel.brandHex));
+    if (!signedIn) gtk_snapshot_pop(s);
     gtk_snapshot_restore(s);
-    if (!signedIn_) return;
+    if (!signedIn) return;
     // The 12-point dot at the place's lower trailing corner, 1 point in.
     constexpr double d = 12;
     const double x = w - 1 - d, y = h - 1 - d;
@@ -123,13 +115,12 @@ void StripIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GskRoundedRect circle;
     gsk_rounded_rect_init_from_rect(&circle, &box, d / 2);
     gtk_snapshot_push_rounded_clip(s, &circle);
-    GdkRGBA c = rgba(dot_, 1);
+    GdkRGBA c = rgba(dot, 1);
     gtk_snapshot_append_color(s, &c, &box);
     gtk_snapshot_pop(s);
     constexpr double k = 7;
     const double cx = x + std::floor((d - k) / 2), cy = y + std::floor((d - k) / 2);
-    qx::QXSymbol::draw(*snapshot.get(), "checkmark", qx::QXRect{cx, cy, k, k}, k,
-                       qx::QXColor{check_.r, check_.g, check_.b, 1});
+    qx::QXSymbol::draw(snapshot, "checkmark", qx::QXRect{cx, cy, k, k}, k, qx::QXColor{check.r, check.g, check.b, 1});
 }
 
 void askedTooltip(Gtk::Widget& widget, std::string text) {
@@ -164,6 +155,40 @@ void RailDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GdkRGBA c = rgba(color_, 1);
     gtk_snapshot_append_color(snapshot->gobj(), &c, &box);
     gtk_snapshot_pop(snapshot->gobj());
+}
+
+RailPlate::RailPlate(int width, int height, double radius, GdkRGBA fill, std::optional<GdkRGBA> ring)
+    : Glib::ObjectBase("OrlenRailPlate"), radius_(radius), fill_(fill), ring_(ring) {
+    set_layout_manager(Gtk::BinLayout::create());
+    set_size_request(width, height);
+    // A widget gives its child back before it goes, not after.
+    signal_destroy().connect([this] {
+        if (child_ && child_->get_parent()) child_->unparent();
+        child_ = nullptr;
+    });
+}
+
+RailPlate::~RailPlate() {
+    if (child_ && child_->get_parent()) child_->unparent();
+}
+
+void RailPlate::setChild(Gtk::Widget& child) {
+    if (child_ && child_->get_parent()) child_->unparent();
+    child_ = &child;
+    child.set_parent(*this);
+}
+
+void RailPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    graphene_rect_t box =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    GskRoundedRect shape;
+    gsk_rounded_rect_init_from_rect(&shape, &box, static_cast<float>(radius_));
+    gtk_snapshot_push_rounded_clip(s, &shape);
+    gtk_snapshot_append_color(s, &fill_, &box);
+    gtk_snapshot_pop(s);
+    if (ring_) gtk_snapshot_append_inset_shadow(s, &shape, &*ring_, 0, 0, 1, 0);
+    Gtk::Widget::snapshot_vfunc(snapshot);
 }
 
 void RailChrome::paint(Gtk::Widget& body, const Palette& palette, const Glib::RefPtr<Gtk::Snapshot>& snapshot,

@@ -3,9 +3,11 @@
 // saturation while signed out, a filled dot, and the background and card
 // chrome around a body.
 #include <gtkmm/box.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <optional>
 
 #include "ChannelModel/Channel.hpp"
 #include "Home/ChannelIcons.hpp"
@@ -32,26 +34,11 @@ private:
     double saturation_;
 };
 
-// A channel's place in the icon strip, drawn as one widget: the icon (0.6
-// saturation while signed out) and, while signed in, a check on a dot that
-// overhangs its lower corner.
-class StripIcon : public Gtk::Widget {
-public:
-    StripIcon(ChannelIcons& icons, const Channel& channel, double place, double size, double radius, bool signedIn,
-              RGB dot, RGB check);
-    bool signedIn() const { return signedIn_; }
-
-protected:
-    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& mb, int& nb) const override;
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-
-private:
-    ChannelIcons& icons_;
-    Channel channel_;
-    double place_, size_, radius_;
-    bool signedIn_;
-    RGB dot_, check_;
-};
+// Draws a channel's place in the icon strip, `width` by `height` from (0, 0):
+// the icon `size` across in the middle (0.6 saturation while signed out) and,
+// while signed in, a check on a 12-point dot that overhangs its lower corner.
+void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, const ChannelIcons& icons,
+                       const Channel& channel, double size, double radius, bool signedIn, RGB dot, RGB check);
 
 // Gives `widget` a tooltip answered when asked for: setting a tooltip up front
 // looks up the one under the pointer each time, a cost a long list of rows
@@ -95,6 +82,25 @@ protected:
 private:
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 2};
     double openness_ = 1;
+};
+
+// A plate `width` by `height` drawn without CSS: a fill rounded by `radius`
+// and, when given, a ring one point wide just inside its edge; a child, when
+// set, sits in the middle. The strip's divider and its badge.
+class RailPlate : public Gtk::Widget {
+public:
+    RailPlate(int width, int height, double radius, GdkRGBA fill, std::optional<GdkRGBA> ring = std::nullopt);
+    ~RailPlate() override;
+    void setChild(Gtk::Widget& child);
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double radius_;
+    GdkRGBA fill_;
+    std::optional<GdkRGBA> ring_;
+    Gtk::Widget* child_ = nullptr;
 };
 
 // Where the main window puts a sidebar, which decides its chrome.

@@ -1,20 +1,22 @@
 #include "RailView/RailStrip.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glib.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/root.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/BadgeInitial.hpp"
 #include "Home/ChannelIcons.hpp"
 #include "Home/OrlenMark.hpp"
-#include "Home/SymbolView.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXSymbol.hpp"
 #include "Rail/RailState.hpp"
 #include "RailView/RailRules.hpp"
 
@@ -24,8 +26,18 @@ namespace {
 
 qx::QXColor color(const RGB& c) { return {c.r, c.g, c.b, 1}; }
 
-void accessibleLabel(Gtk::Widget& widget, const std::string& text) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+GdkRGBA rgba(const RGB& c, double alpha) {
+    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
+}
+
+// A symbol `size` points across in the middle of its place, on whole points.
+StripButton::Glyph symbol(std::string name, double size, RGB tint) {
+    return [name = std::move(name), size, tint](Gtk::Snapshot& s, double w, double h) {
+        const int side = static_cast<int>(std::ceil(size));
+        const double x = (static_cast<int>(w) - side) / 2, y = (static_cast<int>(h) - side) / 2;
+        qx::QXSymbol::draw(s, name, qx::QXRect{x, y, static_cast<double>(side), static_cast<double>(side)}, size,
+                           color(tint));
+    };
 }
 
 }  // namespace
@@ -35,22 +47,9 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
       Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       parts_(std::move(parts)),
       chrome_(chrome),
-      palette_(palette) {
+      palette_(palette),
+      badge_(26, 26, 13, rgba(palette.background, 1), rgba(palette.textSecondary, 0.35)) {
     if (!parts_.realName) parts_.realName = BadgeInitial::systemRealName;
-    static int made = 0;
-    styleName_ = "orlen-strip-" + std::to_string(++made);
-    css_ = Gtk::CssProvider::create();
-    const std::string b = "#" + styleName_ + "-button", on = "#" + styleName_ + "-button-on";
-    css_->load_from_data(b + ", " + on +
-                         " { background: none; border: none; box-shadow: none; padding: 0; min-width: 36px;"
-                         " min-height: 36px; border-radius: 9px; }" +
-                         on + " { background: alpha(" + palette_.textPrimary.cssHex() + ", 0.1); }" + "#" +
-                         styleName_ + "-badge { background: " + palette_.background.cssHex() +
-                         "; border-radius: 13px; box-shadow: inset 0 0 0 1px alpha(" +
-                         palette_.textSecondary.cssHex() + ", 0.35); }" + "#" + styleName_ +
-                         "-divider { background: alpha(" + palette_.textSecondary.cssHex() + ", 0.25); }");
-    display_ = get_display();
-    Gtk::StyleContext::add_provider_for_display(display_, css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     set_size_request(stripWidth, -1);
     set_hexpand(false);
@@ -66,9 +65,8 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     column_.set_margin_bottom(10);
     scroller_.set_child(column_);
     append(scroller_);
+    StripButton::serve(column_);
 
-    badge_.set_name(styleName_ + "-badge");
-    badge_.set_size_request(26, 26);
     badge_.set_halign(Gtk::Align::CENTER);
     badge_.set_valign(Gtk::Align::END);
     badge_.set_vexpand(false);
@@ -79,7 +77,7 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     badgeLabel_.set_valign(Gtk::Align::CENTER);
     badgeLabel_.set_size_request(26, 26);
     TextStyles::apply(badgeLabel_, 11, Pango::Weight::BOLD, palette_.textPrimary);
-    badge_.append(badgeLabel_);
+    badge_.setChild(badgeLabel_);
     append(badge_);
 
     auto later = [this] { scheduleRebuild(); };
@@ -102,7 +100,6 @@ RailStrip::~RailStrip() {
     *life_ = false;
     for (auto& c : connections_) c.disconnect();
     railMenu_.reset();
-    if (display_) Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
 
 void RailStrip::size_allocate_vfunc(int width, int height, int baseline) {
@@ -126,20 +123,10 @@ void RailStrip::scheduleRebuild() {
     });
 }
 
-Gtk::Button& RailStrip::stripButton(const std::string& title, bool on, bool muted, Gtk::Widget& glyph,
+StripButton& RailStrip::stripButton(const std::string& title, bool on, StripButton::Glyph glyph,
                                     std::function<void()> action) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(styleName_ + (on ? "-button-on" : "-button"));
-    button->set_size_request(36, 36);
-    button->set_halign(Gtk::Align::CENTER);
-    button->set_focus_on_click(false);
-    glyph.set_halign(Gtk::Align::CENTER);
-    glyph.set_valign(Gtk::Align::CENTER);
-    button->set_child(glyph);
-    askedTooltip(*button, title);
-    accessibleLabel(*button, title);
-    (void)muted;  // the glyph is made in its colour
-    button->signal_clicked().connect(std::move(action));
+    auto* button = Gtk::make_managed<StripButton>(
+        title, StripButton::Look{on, palette_.textPrimary, palette_.accent}, std::move(glyph), std::move(action));
     column_.append(*button);
     items_.push_back({title, button, on});
     return *button;
@@ -150,16 +137,28 @@ void RailStrip::stripChannel(const Channel& channel) {
     const bool on = RailRules::stripChannelLit(parts_.channels.showingChannels.get(),
                                                active ? std::optional<std::string>(active->id) : std::nullopt, channel.id);
     const bool signedIn = parts_.presence.isSignedIn(channel);
-    auto* place = Gtk::make_managed<StripIcon>(parts_.icons, channel, 36, 28, 7, signedIn, palette_.signedIn,
-                                               palette_.onAccent);
-    if (signedIn) gtk_accessible_update_property(GTK_ACCESSIBLE(place->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                                 "Signed in", -1);
-    auto& button = stripButton(channel.name, on, false, *place, [this, channel] { parts_.channels.open(channel); });
+    auto& button = stripButton(
+        channel.name, on,
+        [&icons = parts_.icons, channel, signedIn, dot = palette_.signedIn, check = palette_.onAccent](
+            Gtk::Snapshot& s, double w, double h) {
+            paintStripChannel(s, w, h, icons, channel, 28, 7, signedIn, dot, check);
+        },
+        [this, channel] { parts_.channels.open(channel); });
+    if (signedIn) {
+        const std::string said = channel.name + ", signed in";
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                       said.c_str(), -1);
+    }
     items_.back().key = "ch:" + channel.id;
-    (void)button;
 }
 
 void RailStrip::rebuild() {
+    // The keyboard's place is made anew with the rest: the new one takes the focus back.
+    std::string focused;
+    auto* root = get_root();
+    if (auto* focus = root ? root->get_focus() : nullptr)
+        for (const auto& item : items_)
+            if (item.button == focus) focused = item.key;
     while (auto* child = column_.get_first_child()) column_.remove(*child);
     items_.clear();
     dots_ = nullptr;
@@ -174,29 +173,27 @@ void RailStrip::rebuild() {
     column_.append(*mark);
     items_.push_back({"mark", nullptr, false});
 
-    auto glyph = [this](const std::string& symbol, double size, bool muted) -> Gtk::Widget& {
-        return *Gtk::make_managed<SymbolView>(symbol, size, muted ? palette_.textSecondary : palette_.textPrimary);
+    auto glyph = [this](const std::string& name, double size, bool muted) {
+        return symbol(name, size, muted ? palette_.textSecondary : palette_.textPrimary);
     };
     const bool showing = parts_.channels.showingChannels.get();
     const auto lit = RailRules::stripLit(showing, parts_.channels.active.get().has_value());
-    stripButton("Close the sidebar", false, true, glyph("sidebar.leading", 14, true), [this] { parts_.rail.close(); });
-    stripButton("Home", lit.home, false, glyph("house", 15, false), [this] {
+    stripButton("Close the sidebar", false, glyph("sidebar.leading", 14, true), [this] { parts_.rail.close(); });
+    stripButton("Home", lit.home, glyph("house", 15, false), [this] {
         parts_.channels.showingChannels = true;
         parts_.channels.home();
     });
     for (const auto& c : parts_.presence.visible()) stripChannel(c);
-    stripButton("Add a service", false, true, glyph("plus", 14, true), [this] {
+    stripButton("Add a service", false, glyph("plus", 14, true), [this] {
         if (parts_.showPicker) parts_.showPicker();
     });
-    auto* divider = Gtk::make_managed<Gtk::Box>();
-    divider->set_name(styleName_ + "-divider");
-    divider->set_size_request(24, 1);
+    auto* divider = Gtk::make_managed<RailPlate>(24, 1, 0, rgba(palette_.textSecondary, 0.25));
     divider->set_halign(Gtk::Align::CENTER);
     divider->set_margin_top(4);
     divider->set_margin_bottom(4);
     column_.append(*divider);
     items_.push_back({"divider", nullptr, false});
-    stripButton("Library", lit.library, false, glyph("square.stack.3d.up", 15, false),
+    stripButton("Library", lit.library, glyph("square.stack.3d.up", 15, false),
                 [this] { parts_.channels.showingChannels = false; });
 
     const auto family = parts_.shell.model.familyPeers();
@@ -213,6 +210,7 @@ void RailStrip::rebuild() {
         items_.push_back({"dots", nullptr, false});
     }
     updateBadge();
+    if (auto* place = focused.empty() ? nullptr : button(focused)) place->grab_focus();
 }
 
 void RailStrip::updateBadge() {
@@ -230,7 +228,7 @@ std::vector<std::string> RailStrip::items() const {
     return out;
 }
 
-Gtk::Button* RailStrip::button(const std::string& item) const {
+StripButton* RailStrip::button(const std::string& item) const {
     for (const auto& i : items_)
         if (i.key == item) return i.button;
     return nullptr;

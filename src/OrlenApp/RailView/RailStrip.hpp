@@ -5,8 +5,10 @@
 // computer's initial. The column scrolls without a visible bar; the badge
 // stays at the foot. The strip keeps no state: it draws again, once per
 // main-loop turn, when the channels, their sign-in marks, the icons, the
-// surface or the library change. It has no hover, drag or focus ring: the
-// remote's walk is the wide sidebar's. Main thread only.
+// surface or the library change. It has no hover or drag, and the remote's
+// walk is the wide sidebar's; each place is a button of its own to the
+// keyboard and to accessibility. It brings no style sheet: every place draws
+// itself. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,8 +16,6 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -25,6 +25,7 @@
 #include "Home/OrlenMarkChoice.hpp"
 #include "RailView/RailMenu.hpp"
 #include "RailView/RailPieces.hpp"
+#include "RailView/StripButton.hpp"
 
 namespace orlen {
 
@@ -67,7 +68,7 @@ public:
     // ("Close the sidebar", "Home", "Add a service", "Library"), "ch:" and
     // an id per channel, "divider" and "dots".
     std::vector<std::string> items() const;
-    Gtk::Button* button(const std::string& item) const;
+    StripButton* button(const std::string& item) const;
     bool lit(const std::string& item) const;
     // The household dots' colours and the row's tooltip.
     std::vector<RGB> dots() const;
@@ -86,10 +87,10 @@ protected:
 private:
     struct Item {
         std::string key;
-        Gtk::Button* button = nullptr;
+        StripButton* button = nullptr;
         bool lit = false;
     };
-    Gtk::Button& stripButton(const std::string& title, bool on, bool muted, Gtk::Widget& glyph,
+    StripButton& stripButton(const std::string& title, bool on, StripButton::Glyph glyph,
                              std::function<void()> action);
     void stripChannel(const Channel& channel);
     void scheduleRebuild();
@@ -98,13 +99,10 @@ private:
     Parts parts_;
     RailChrome chrome_;
     Palette palette_;
-    std::string styleName_;
-    Glib::RefPtr<Gtk::CssProvider> css_;
-    Glib::RefPtr<Gdk::Display> display_;
 
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
-    Gtk::Box badge_{Gtk::Orientation::VERTICAL, 0};
+    RailPlate badge_;
     Gtk::Label badgeLabel_;
     std::vector<Item> items_;
     Gtk::Box* dots_ = nullptr;
