@@ -8,7 +8,6 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
 #include <gtk/gtk.h>
@@ -18,6 +17,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Core/Ascii.hpp"
+#include "Home/WatchHistoryRow.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
@@ -119,13 +119,29 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
     css_ = Gtk::CssProvider::create();
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     restyle();
+    // A secondary click on a row offers to forget it: one gesture for every row.
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double x, double y) {
+        for (Gtk::Widget* at = page_.pick(x, y); at && at != &page_; at = at->get_parent())
+            if (auto* row = dynamic_cast<WatchHistoryRow*>(at)) {
+                for (const auto& shown : rows_)
+                    if (shown.row == row) return openMenu(shown.item);
+                return;
+            }
+    });
+    page_.add_controller(secondary);
     recentChanged_ = recent_.changed.connect([this] { rebuild(); });
+    iconsChanged_ = icons_.changed.connect([this] {
+        for (const auto& shown : rows_) shown.row->queue_draw();
+    });
     rebuild();
 }
 
 WatchHistoryView::~WatchHistoryView() {
     *alive_ = false;
     recentChanged_.disconnect();
+    iconsChanged_.disconnect();
     closeMenu();
 }
 
@@ -135,44 +151,6 @@ void WatchHistoryView::setPalette(const Palette& palette) {
     restyle();
     rebuild();
 }
-
-namespace {
-
-// A row is a plain button: no frame, padding or background of the desktop's
-// theme; its face draws its own rounded background.
-void plainButton(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto p = Gtk::CssProvider::create();
-        p->load_from_data(
-            "button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
-        return p;
-    }();
-    widget.add_css_class("orlen-history-row");
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-// The row's content on a rounded rectangle of the palette's surface colour.
-class RowFace : public Gtk::Box {
-public:
-    RowFace(RGB fill) : Glib::ObjectBase("OrlenHistoryRowFace"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), fill_(fill) {}
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-        GskRoundedRect shape;
-        gsk_rounded_rect_init_from_rect(&shape, &box, 10);
-        GdkRGBA color{static_cast<float>(fill_.r), static_cast<float>(fill_.g), static_cast<float>(fill_.b), 1};
-        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
-        gtk_snapshot_append_color(snapshot->gobj(), &color, &box);
-        gtk_snapshot_pop(snapshot->gobj());
-        Gtk::Box::snapshot_vfunc(snapshot);
-    }
-
-private:
-    RGB fill_;
-};
-
-}  // namespace
 
 void WatchHistoryView::restyle() {
     const Palette& p = palette_;
@@ -191,7 +169,6 @@ void WatchHistoryView::rebuild() {
     items_.clear();
     dayLabels_.clear();
     rows_.clear();
-    details_.clear();
 
     const auto& history = recent_.history.get();
     clear_.set_visible(!history.empty());
@@ -223,46 +200,15 @@ void WatchHistoryView::rebuild() {
 
 Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::optional<Channel>& channel,
                                       const std::string& time) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    plainButton(*button);
-    auto* face = Gtk::make_managed<RowFace>(palette_.surface);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    box->set_margin_start(12);
-    box->set_margin_end(12);
-    box->set_margin_top(8);
-    box->set_margin_bottom(8);
-    face->append(*box);
-    box->append(*Gtk::make_managed<ChannelIconView>(icons_, channel, 28, 6, palette_.surface));
-    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    lines->set_hexpand(true);
-    auto* title = Gtk::make_managed<Gtk::Label>(item.title);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_single_line_mode(true);
-    setText(*title, 14, Pango::Weight::MEDIUM, palette_.textPrimary);
     const std::string name = channel ? channel->name : item.channelID;
-    auto* detail = Gtk::make_managed<Gtk::Label>(name + " \u00B7 " + time);
-    detail->set_xalign(0);
-    // No line limit; only a detail long enough to need it wraps (a wrapping label
-    // is measured width by width, which costs a long list dearly).
-    detail->set_wrap(detail->get_text().size() > 60);
-    setText(*detail, 11.5, Pango::Weight::NORMAL, palette_.textSecondary);
-    lines->append(*title);
-    lines->append(*detail);
-    box->append(*lines);
-    button->set_child(*face);
-    button->signal_clicked().connect([this, item] { open(item); });
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this, item](int, double, double) { openMenu(item); });
-    button->add_controller(secondary);
-    // "menu.popup" opens it too: a long press on a touch screen asks for it.
-    auto popup = Gio::SimpleActionGroup::create();
-    popup->add_action("popup", [this, item] { openMenu(item); });
-    button->insert_action_group("menu", popup);
-    rows_.emplace_back(item.id(), button);
-    details_.emplace_back(item.id(), detail);
-    return button;
+    auto* row = Gtk::make_managed<WatchHistoryRow>(
+        icons_, channel, item.title, name + " \u00B7 " + time,
+        WatchHistoryRow::Look{palette_.surface, palette_.textPrimary, palette_.textSecondary});
+    row->signal_clicked().connect([this, item] { open(item); });
+    // "menu.popup" opens the menu too: a long press on a touch screen asks for it.
+    row->popup = [this, item] { openMenu(item); };
+    rows_.push_back(Shown{item, row});
+    return row;
 }
 
 void WatchHistoryView::open(const RecentItem& item) {
@@ -311,14 +257,14 @@ std::vector<std::string> WatchHistoryView::dayTitles() const {
 }
 
 Gtk::Button* WatchHistoryView::row(const std::string& id) const {
-    for (const auto& [key, button] : rows_)
-        if (key == id) return button;
+    for (const auto& shown : rows_)
+        if (shown.item.id() == id) return shown.row;
     return nullptr;
 }
 
 std::string WatchHistoryView::detail(const std::string& id) const {
-    for (const auto& [key, label] : details_)
-        if (key == id) return label->get_text();
+    for (const auto& shown : rows_)
+        if (shown.item.id() == id) return shown.row->detail();
     return {};
 }
 

@@ -28,6 +28,7 @@ namespace orlen {
 
 class ChannelState;
 class RecentlyWatched;
+class WatchHistoryRow;
 
 class WatchHistoryView : public Gtk::ScrolledWindow {
 public:
@@ -104,8 +105,11 @@ private:
     Gtk::Label empty_;
     std::vector<Gtk::Widget*> items_;  // day titles and rows, managed by the page
     std::vector<Gtk::Label*> dayLabels_;
-    std::vector<std::pair<std::string, Gtk::Button*>> rows_;
-    std::vector<std::pair<std::string, Gtk::Label*>> details_;
+    struct Shown {
+        RecentItem item;
+        WatchHistoryRow* row;
+    };
+    std::vector<Shown> rows_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     sigc::connection recentChanged_;
     sigc::connection iconsChanged_;
