@@ -142,6 +142,7 @@ WatchHistoryView::~WatchHistoryView() {
     *alive_ = false;
     recentChanged_.disconnect();
     iconsChanged_.disconnect();
+    if (growing_) remove_tick_callback(*growing_);
     closeMenu();
 }
 
@@ -169,6 +170,10 @@ void WatchHistoryView::rebuild() {
     items_.clear();
     dayLabels_.clear();
     rows_.clear();
+    if (growing_) remove_tick_callback(*growing_);
+    growing_.reset();
+    pending_.clear();
+    next_ = 0;
 
     const auto& history = recent_.history.get();
     clear_.set_visible(!history.empty());
@@ -181,21 +186,71 @@ void WatchHistoryView::rebuild() {
     for (auto& c : CustomChannels::all(defaults_)) known.emplace(c.id, std::move(c));
     auto groups = days(history, [&](double at) { return seconds(calendar.startOfDay(instant(at))); });
     for (const auto& group : groups) {
-        auto* title = Gtk::make_managed<Gtk::Label>(formats.fullDate(instant(group.day)));
-        title->set_xalign(0);
-        title->set_margin_top(6);
-        setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
-        page_.append(*title);
-        items_.push_back(title);
-        dayLabels_.push_back(title);
+        pending_.push_back(Pending{formats.fullDate(instant(group.day)), {}, std::nullopt, {}});
         for (const auto& item : group.items) {
             auto it = known.find(item.channelID);
-            auto* row = makeRow(item, it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
-                                formats.shortTime(instant(item.at)));
-            page_.append(*row);
-            items_.push_back(row);
+            pending_.push_back(Pending{std::nullopt, item,
+                                       it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
+                                       formats.shortTime(instant(item.at))});
         }
     }
+    // What a screen can show comes at once; the rest follows over the next frames.
+    add(firstScreen());
+    if (!settled()) {
+        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (!painted_) return true;  // the first frame shows what is already there
+            add(perFrame);
+            return !settled();
+        });
+    }
+}
+
+size_t WatchHistoryView::firstScreen() const {
+    // Rows and day titles are at least this far apart.
+    constexpr int pitch = 60;
+    int tallest = get_height();
+    if (GdkDisplay* display = gtk_widget_get_display(const_cast<GtkWidget*>(GTK_WIDGET(gobj())))) {
+        GListModel* monitors = gdk_display_get_monitors(display);
+        for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+            GdkRectangle area;
+            gdk_monitor_get_geometry(monitor, &area);
+            g_object_unref(monitor);
+            tallest = std::max(tallest, area.height);
+        }
+    }
+    if (tallest <= 0) tallest = 2160;
+    return static_cast<size_t>(tallest / pitch + 2);
+}
+
+void WatchHistoryView::add(size_t count) {
+    for (; count > 0 && next_ < pending_.size(); --count, ++next_) {
+        const Pending& p = pending_[next_];
+        Gtk::Widget* made;
+        if (p.dayTitle) {
+            auto* title = Gtk::make_managed<Gtk::Label>(*p.dayTitle);
+            title->set_xalign(0);
+            title->set_margin_top(6);
+            setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
+            dayLabels_.push_back(title);
+            made = title;
+        } else {
+            made = makeRow(p.item, p.channel, p.time);
+        }
+        page_.append(*made);
+        items_.push_back(made);
+    }
+}
+
+void WatchHistoryView::finish() {
+    add(pending_.size());
+    if (growing_) remove_tick_callback(*growing_);
+    growing_.reset();
+}
+
+void WatchHistoryView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::ScrolledWindow::snapshot_vfunc(snapshot);
+    painted_ = true;
 }
 
 Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::optional<Channel>& channel,
@@ -250,19 +305,22 @@ void WatchHistoryView::closeMenu() {
     MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menu_.release())] {});
 }
 
-std::vector<std::string> WatchHistoryView::dayTitles() const {
+std::vector<std::string> WatchHistoryView::dayTitles() {
+    finish();
     std::vector<std::string> out;
     for (auto* l : dayLabels_) out.push_back(l->get_text());
     return out;
 }
 
-Gtk::Button* WatchHistoryView::row(const std::string& id) const {
+Gtk::Button* WatchHistoryView::row(const std::string& id) {
+    finish();
     for (const auto& shown : rows_)
         if (shown.item.id() == id) return shown.row;
     return nullptr;
 }
 
-std::string WatchHistoryView::detail(const std::string& id) const {
+std::string WatchHistoryView::detail(const std::string& id) {
+    finish();
     for (const auto& shown : rows_)
         if (shown.item.id() == id) return shown.row->detail();
     return {};
