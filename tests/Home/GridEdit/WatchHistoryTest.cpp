@@ -217,6 +217,7 @@ TEST_F(WatchHistoryTest, ALongHistoryShowsItsFirstScreenFirstAndTheRestInOrder) 
         EXPECT_GT(at.y, above) << k;
         above = at.y;
     }
+    test::keepPicture(view, "watch-history-long");
     f.window->unset_child();
 }
 
