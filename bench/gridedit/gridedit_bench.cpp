@@ -3,7 +3,8 @@
 // painted in the new order, beside a Gtk::FlowBox of 60 children re-sorted to
 // its painted frame; the frames per second while the moved tiles spring to
 // their places; and the time from making the watch history with 200 entries
-// to its first painted frame, beside a Gtk::ListBox of 200 two-label rows.
+// to its first painted frame (and to the frame that has every row), beside a
+// Gtk::ListBox of 200 two-label rows.
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     }
 
     // 200 history entries built and painted.
-    std::vector<double> history, list;
+    std::vector<double> history, historyAll, list;
     {
         const double now = 1'733'000'000;
         nlohmann::json items = nlohmann::json::array();
@@ -202,6 +203,11 @@ int main(int argc, char** argv) {
             window.set_child(*view);
             MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 5);
             history.push_back(ms(start, painted.at));
+            // The rows below the first screen follow over the next frames.
+            MainQueue::runUntil([&] { return view->settled(); }, 5);
+            const int settledAt = painted.count;
+            MainQueue::runUntil([&] { return painted.count > settledAt; }, 5);
+            historyAll.push_back(ms(start, painted.at));
             window.unset_child();
         }
         for (int r = 0; r < rounds; ++r) {
@@ -231,6 +237,7 @@ int main(int argc, char** argv) {
     std::printf("flowbox_resort_to_painted_60_p95 %.2f ms\n", percentile(flow, 0.95));
     std::printf("spring_fps_median %.1f fps\n", percentile(fps, 0.5));
     std::printf("history_200_build_paint_median %.2f ms\n", percentile(history, 0.5));
+    std::printf("history_200_every_row_painted_median %.2f ms\n", percentile(historyAll, 0.5));
     std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
 #include <gtk/gtk.h>
@@ -18,6 +17,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Core/Ascii.hpp"
+#include "Home/WatchHistoryRow.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
@@ -119,13 +119,30 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
     css_ = Gtk::CssProvider::create();
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     restyle();
+    // A secondary click on a row offers to forget it: one gesture for every row.
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double x, double y) {
+        for (Gtk::Widget* at = page_.pick(x, y); at && at != &page_; at = at->get_parent())
+            if (auto* row = dynamic_cast<WatchHistoryRow*>(at)) {
+                for (const auto& shown : rows_)
+                    if (shown.row == row) return openMenu(shown.item);
+                return;
+            }
+    });
+    page_.add_controller(secondary);
     recentChanged_ = recent_.changed.connect([this] { rebuild(); });
+    iconsChanged_ = icons_.changed.connect([this] {
+        for (const auto& shown : rows_) shown.row->queue_draw();
+    });
     rebuild();
 }
 
 WatchHistoryView::~WatchHistoryView() {
     *alive_ = false;
     recentChanged_.disconnect();
+    iconsChanged_.disconnect();
+    if (growing_) remove_tick_callback(*growing_);
     closeMenu();
 }
 
@@ -135,44 +152,6 @@ void WatchHistoryView::setPalette(const Palette& palette) {
     restyle();
     rebuild();
 }
-
-namespace {
-
-// A row is a plain button: no frame, padding or background of the desktop's
-// theme; its face draws its own rounded background.
-void plainButton(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto p = Gtk::CssProvider::create();
-        p->load_from_data(
-            "button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
-        return p;
-    }();
-    widget.add_css_class("orlen-history-row");
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-// The row's content on a rounded rectangle of the palette's surface colour.
-class RowFace : public Gtk::Box {
-public:
-    RowFace(RGB fill) : Glib::ObjectBase("OrlenHistoryRowFace"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), fill_(fill) {}
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-        GskRoundedRect shape;
-        gsk_rounded_rect_init_from_rect(&shape, &box, 10);
-        GdkRGBA color{static_cast<float>(fill_.r), static_cast<float>(fill_.g), static_cast<float>(fill_.b), 1};
-        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
-        gtk_snapshot_append_color(snapshot->gobj(), &color, &box);
-        gtk_snapshot_pop(snapshot->gobj());
-        Gtk::Box::snapshot_vfunc(snapshot);
-    }
-
-private:
-    RGB fill_;
-};
-
-}  // namespace
 
 void WatchHistoryView::restyle() {
     const Palette& p = palette_;
@@ -191,7 +170,10 @@ void WatchHistoryView::rebuild() {
     items_.clear();
     dayLabels_.clear();
     rows_.clear();
-    details_.clear();
+    if (growing_) remove_tick_callback(*growing_);
+    growing_.reset();
+    pending_.clear();
+    next_ = 0;
 
     const auto& history = recent_.history.get();
     clear_.set_visible(!history.empty());
@@ -204,65 +186,84 @@ void WatchHistoryView::rebuild() {
     for (auto& c : CustomChannels::all(defaults_)) known.emplace(c.id, std::move(c));
     auto groups = days(history, [&](double at) { return seconds(calendar.startOfDay(instant(at))); });
     for (const auto& group : groups) {
-        auto* title = Gtk::make_managed<Gtk::Label>(formats.fullDate(instant(group.day)));
-        title->set_xalign(0);
-        title->set_margin_top(6);
-        setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
-        page_.append(*title);
-        items_.push_back(title);
-        dayLabels_.push_back(title);
+        pending_.push_back(Pending{formats.fullDate(instant(group.day)), {}, std::nullopt, {}});
         for (const auto& item : group.items) {
             auto it = known.find(item.channelID);
-            auto* row = makeRow(item, it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
-                                formats.shortTime(instant(item.at)));
-            page_.append(*row);
-            items_.push_back(row);
+            pending_.push_back(Pending{std::nullopt, item,
+                                       it == known.end() ? std::nullopt : std::optional<Channel>(it->second),
+                                       formats.shortTime(instant(item.at))});
         }
     }
+    // What a screen can show comes at once; the rest follows over the next frames.
+    add(firstScreen());
+    if (!settled()) {
+        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (!painted_) return true;  // the first frame shows what is already there
+            add(perFrame);
+            return !settled();
+        });
+    }
+}
+
+size_t WatchHistoryView::firstScreen() const {
+    // Rows and day titles are at least this far apart.
+    constexpr int pitch = 60;
+    int tallest = get_height();
+    if (GdkDisplay* display = gtk_widget_get_display(const_cast<GtkWidget*>(GTK_WIDGET(gobj())))) {
+        GListModel* monitors = gdk_display_get_monitors(display);
+        for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+            GdkRectangle area;
+            gdk_monitor_get_geometry(monitor, &area);
+            g_object_unref(monitor);
+            tallest = std::max(tallest, area.height);
+        }
+    }
+    if (tallest <= 0) tallest = 2160;
+    return static_cast<size_t>(tallest / pitch + 2);
+}
+
+void WatchHistoryView::add(size_t count) {
+    for (; count > 0 && next_ < pending_.size(); --count, ++next_) {
+        const Pending& p = pending_[next_];
+        Gtk::Widget* made;
+        if (p.dayTitle) {
+            auto* title = Gtk::make_managed<Gtk::Label>(*p.dayTitle);
+            title->set_xalign(0);
+            title->set_margin_top(6);
+            setText(*title, 12, Pango::Weight::SEMIBOLD, palette_.textSecondary);
+            dayLabels_.push_back(title);
+            made = title;
+        } else {
+            made = makeRow(p.item, p.channel, p.time);
+        }
+        page_.append(*made);
+        items_.push_back(made);
+    }
+}
+
+void WatchHistoryView::finish() {
+    add(pending_.size());
+    if (growing_) remove_tick_callback(*growing_);
+    growing_.reset();
+}
+
+void WatchHistoryView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::ScrolledWindow::snapshot_vfunc(snapshot);
+    painted_ = true;
 }
 
 Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::optional<Channel>& channel,
                                       const std::string& time) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    plainButton(*button);
-    auto* face = Gtk::make_managed<RowFace>(palette_.surface);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    box->set_margin_start(12);
-    box->set_margin_end(12);
-    box->set_margin_top(8);
-    box->set_margin_bottom(8);
-    face->append(*box);
-    box->append(*Gtk::make_managed<ChannelIconView>(icons_, channel, 28, 6, palette_.surface));
-    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    lines->set_hexpand(true);
-    auto* title = Gtk::make_managed<Gtk::Label>(item.title);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_single_line_mode(true);
-    setText(*title, 14, Pango::Weight::MEDIUM, palette_.textPrimary);
     const std::string name = channel ? channel->name : item.channelID;
-    auto* detail = Gtk::make_managed<Gtk::Label>(name + " \u00B7 " + time);
-    detail->set_xalign(0);
-    // No line limit; only a detail long enough to need it wraps (a wrapping label
-    // is measured width by width, which costs a long list dearly).
-    detail->set_wrap(detail->get_text().size() > 60);
-    setText(*detail, 11.5, Pango::Weight::NORMAL, palette_.textSecondary);
-    lines->append(*title);
-    lines->append(*detail);
-    box->append(*lines);
-    button->set_child(*face);
-    button->signal_clicked().connect([this, item] { open(item); });
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this, item](int, double, double) { openMenu(item); });
-    button->add_controller(secondary);
-    // "menu.popup" opens it too: a long press on a touch screen asks for it.
-    auto popup = Gio::SimpleActionGroup::create();
-    popup->add_action("popup", [this, item] { openMenu(item); });
-    button->insert_action_group("menu", popup);
-    rows_.emplace_back(item.id(), button);
-    details_.emplace_back(item.id(), detail);
-    return button;
+    auto* row = Gtk::make_managed<WatchHistoryRow>(
+        icons_, channel, item.title, name + " \u00B7 " + time,
+        WatchHistoryRow::Look{palette_.surface, palette_.textPrimary, palette_.textSecondary});
+    row->signal_clicked().connect([this, item] { open(item); });
+    // "menu.popup" opens the menu too: a long press on a touch screen asks for it.
+    row->popup = [this, item] { openMenu(item); };
+    rows_.push_back(Shown{item, row});
+    return row;
 }
 
 void WatchHistoryView::open(const RecentItem& item) {
@@ -304,21 +305,24 @@ void WatchHistoryView::closeMenu() {
     MainQueue::post([menu = std::shared_ptr<Gtk::PopoverMenu>(menu_.release())] {});
 }
 
-std::vector<std::string> WatchHistoryView::dayTitles() const {
+std::vector<std::string> WatchHistoryView::dayTitles() {
+    finish();
     std::vector<std::string> out;
     for (auto* l : dayLabels_) out.push_back(l->get_text());
     return out;
 }
 
-Gtk::Button* WatchHistoryView::row(const std::string& id) const {
-    for (const auto& [key, button] : rows_)
-        if (key == id) return button;
+Gtk::Button* WatchHistoryView::row(const std::string& id) {
+    finish();
+    for (const auto& shown : rows_)
+        if (shown.item.id() == id) return shown.row;
     return nullptr;
 }
 
-std::string WatchHistoryView::detail(const std::string& id) const {
-    for (const auto& [key, label] : details_)
-        if (key == id) return label->get_text();
+std::string WatchHistoryView::detail(const std::string& id) {
+    finish();
+    for (const auto& shown : rows_)
+        if (shown.item.id() == id) return shown.row->detail();
     return {};
 }
 

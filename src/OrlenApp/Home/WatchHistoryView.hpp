@@ -28,6 +28,7 @@ namespace orlen {
 
 class ChannelState;
 class RecentlyWatched;
+class WatchHistoryRow;
 
 class WatchHistoryView : public Gtk::ScrolledWindow {
 public:
@@ -74,18 +75,33 @@ public:
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& clearButton() { return clear_; }
     Gtk::Label& emptyLabel() { return empty_; }
-    std::vector<std::string> dayTitles() const;
+    // These three first make every row that is still to come.
+    std::vector<std::string> dayTitles();
     // The row of an entry (by its id), none when not shown.
-    Gtk::Button* row(const std::string& id) const;
+    Gtk::Button* row(const std::string& id);
     // The detail line of that row ("Netflix · 9:41 PM").
-    std::string detail(const std::string& id) const;
-    // Rebuilds now (it also does so on every change of the history or icons).
+    std::string detail(const std::string& id);
+    // Rebuilds now (it also does so on every change of the history). The rows
+    // a screen can show are made at once; after the first frame has been
+    // painted, the rest follow a batch a frame, in order.
     void rebuild();
+    // Whether every row of the history has been made.
+    bool settled() const { return next_ == pending_.size(); }
+    // Rows made per frame after the first.
+    static constexpr size_t perFrame = 40;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     void restyle();
     Gtk::Widget* makeRow(const RecentItem& item, const std::optional<Channel>& channel, const std::string& time);
     void closeMenu();
+    // Rows (and day titles) enough to fill the tallest screen.
+    size_t firstScreen() const;
+    // Makes up to `count` of the rows still to come.
+    void add(size_t count);
+    void finish();
 
     ChannelState& state_;
     RecentlyWatched& recent_;
@@ -104,8 +120,22 @@ private:
     Gtk::Label empty_;
     std::vector<Gtk::Widget*> items_;  // day titles and rows, managed by the page
     std::vector<Gtk::Label*> dayLabels_;
-    std::vector<std::pair<std::string, Gtk::Button*>> rows_;
-    std::vector<std::pair<std::string, Gtk::Label*>> details_;
+    struct Shown {
+        RecentItem item;
+        WatchHistoryRow* row;
+    };
+    std::vector<Shown> rows_;
+    // What the history shows, in order: a day's title or an entry.
+    struct Pending {
+        std::optional<std::string> dayTitle;
+        RecentItem item;
+        std::optional<Channel> channel;
+        std::string time;
+    };
+    std::vector<Pending> pending_;
+    size_t next_ = 0;  // the first of pending_ not made yet
+    std::optional<guint> growing_;
+    bool painted_ = false;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     sigc::connection recentChanged_;
     sigc::connection iconsChanged_;

@@ -183,4 +183,42 @@ TEST_F(WatchHistoryTest, OpeningForgettingAndClearing) {
     f.window->unset_child();
 }
 
+TEST_F(WatchHistoryTest, ALongHistoryShowsItsFirstScreenFirstAndTheRestInOrder) {
+    HomeFixture f;
+    const double now = 1'733'000'000;
+    std::vector<RecentItem> items;
+    for (int k = 0; k < 150; ++k)
+        items.push_back(item(k % 2 ? "netflix" : "hulu", "Episode " + std::to_string(k), now - k * 3 * 3600.0));
+    auto recent = history(f, items);
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+    // A screen's worth at once, the rest after the first frame.
+    EXPECT_FALSE(view.settled());
+    f.window->unset_child();
+    f.window->set_child(view);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.get_mapped() && view.get_width() > 0; }, test::waitCeiling));
+    // Forgetting one while the rest are still coming starts over from the new history.
+    recent->remove(items[3].id());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.settled(); }, test::waitCeiling));
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));
+
+    // Every entry but the forgotten one has its row, each below the one before.
+    double above = -1;
+    for (size_t k = 0; k < items.size(); ++k) {
+        Gtk::Button* row = view.row(items[k].id());
+        if (k == 3) {
+            EXPECT_FALSE(row);
+            continue;
+        }
+        ASSERT_TRUE(row) << k;
+        const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+        graphene_point_t at;
+        ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(row->gobj()), GTK_WIDGET(view.gobj()), &origin, &at));
+        EXPECT_GT(at.y, above) << k;
+        above = at.y;
+    }
+    test::keepPicture(view, "watch-history-long");
+    f.window->unset_child();
+}
+
 }  // namespace
