@@ -18,7 +18,6 @@
 #include "MediaServe/MeshWire.hpp"
 #include "MediaServe/PeerFilter.hpp"
 #include "Platform/ComputerName.hpp"
-#include "Platform/FileDescriptor.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/ServedFile.hpp"
 
@@ -66,9 +65,9 @@ struct MeshNode::Core {
         // one sendfile stream per request, no separate write of the head.
         std::shared_ptr<const ServedFile> listingReply;
     };
-    // One per server loop, each with its own descriptor of the same
-    // listening socket: every loop accepts, filters and admits its own
-    // connections in parallel, and an idle loop takes the next one first.
+    // One per server loop, each with its own listening socket on the same
+    // port: every loop accepts, filters and admits its own connections in
+    // parallel.
     struct Listener {
         Listener(tcp::acceptor a, asio::io_context& l, std::shared_ptr<const Run> r)
             : acceptor(std::move(a)), loop(&l), run(std::move(r)) {}
@@ -168,6 +167,8 @@ struct MeshNode::Core {
     }
 
     void acceptOn(const std::shared_ptr<Listener>& listener);
+    bool listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
+                           std::vector<std::shared_ptr<Listener>>& out);
     void take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run);
 };
 
@@ -394,6 +395,53 @@ void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
     });
 }
 
+namespace {
+
+using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+
+// A socket bound to `endpoint`, not yet listening; with `shared`, one that
+// shares its port with the server's other listening sockets (SO_REUSEPORT).
+std::optional<tcp::acceptor> boundSocket(asio::io_context& loop, const tcp::endpoint& endpoint, bool dualStack,
+                                   bool shared) {
+    error_code ec;
+    tcp::acceptor acceptor(loop);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec && dualStack) acceptor.set_option(asio::ip::v6_only(false), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && shared) acceptor.set_option(ReusePort(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (ec) return std::nullopt;
+    return acceptor;
+}
+
+}  // namespace
+
+// One listening socket per loop, all on one port: the kernel hands each new
+// connection to one of them, so one loop wakes for it, not all of them. The
+// port counts as taken when anything else listens on it, another server of
+// this user sharing its port too: a socket that does not share binds only
+// where nothing listens yet (ours do not listen before that check).
+bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
+                                       std::vector<std::shared_ptr<Listener>>& out) {
+    out.clear();
+    auto first = boundSocket(*loops[0], endpoint, dualStack, true);
+    if (!first) return false;
+    error_code ec;
+    endpoint.port(first->local_endpoint(ec).port());
+    if (ec || !boundSocket(*loops[0], endpoint, dualStack, false)) return false;
+    std::vector<std::pair<tcp::acceptor, asio::io_context*>> sockets;
+    sockets.emplace_back(std::move(*first), loops[0].get());
+    // A loop whose socket cannot be made simply takes no connections.
+    for (std::size_t i = 1; i < loops.size(); ++i)
+        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), loops[i].get());
+    for (auto& [acceptor, loop] : sockets) {
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec && out.empty()) return false;
+        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), *loop, run));
+    }
+    return true;
+}
+
 void MeshNode::Core::take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run) {
     // The peer's address comes with the accepted connection (no getpeername).
     asio::ip::address address = peer.address();
@@ -453,40 +501,16 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
         core_->run = served;
     }
     core_->port = 0;
-    auto& first = *core_->loops[0];
-    auto acceptor = std::make_unique<tcp::acceptor>(first);
-    auto bindOn = [&](const tcp::endpoint& endpoint, bool dualStack) {
-        error_code ec;
-        acceptor = std::make_unique<tcp::acceptor>(first);
-        acceptor->open(endpoint.protocol(), ec);
-        if (!ec && dualStack) acceptor->set_option(asio::ip::v6_only(false), ec);
-        if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-        if (!ec) acceptor->bind(endpoint, ec);
-        if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-        return !ec;
-    };
-    bool bound = loopbackOnly ? bindOn(tcp::endpoint(asio::ip::address_v4::loopback(), port), false)
-                              : (bindOn(tcp::endpoint(tcp::v6(), port), true) ||
-                                 bindOn(tcp::endpoint(tcp::v4(), port), false));
+    std::vector<std::shared_ptr<Core::Listener>> listeners;
+    bool bound = loopbackOnly ? core_->listenOnEveryLoop(tcp::endpoint(asio::ip::address_v4::loopback(), port), false,
+                                                         served, listeners)
+                              : (core_->listenOnEveryLoop(tcp::endpoint(tcp::v6(), port), true, served, listeners) ||
+                                 core_->listenOnEveryLoop(tcp::endpoint(tcp::v4(), port), false, served, listeners));
     if (!bound) return {};  // a busy port: port() stays 0
     error_code ec;
-    const tcp::endpoint local = acceptor->local_endpoint(ec);
+    const tcp::endpoint local = listeners.front()->acceptor.local_endpoint(ec);
     if (ec) return {};
     core_->ensureThreads();
-    // The other loops listen on descriptors of their own for the same socket;
-    // a loop whose copy cannot be made simply takes no connections.
-    std::vector<std::shared_ptr<Core::Listener>> listeners;
-    const int listening = acceptor->native_handle();
-    listeners.push_back(std::make_shared<Core::Listener>(std::move(*acceptor), first, served));
-    for (std::size_t i = 1; i < core_->loops.size(); ++i) {
-        FileDescriptor copy = FileDescriptor::duplicate(listening);
-        if (!copy) continue;
-        tcp::acceptor other(*core_->loops[i]);
-        other.assign(local.protocol(), copy.get(), ec);
-        if (ec) continue;
-        copy.release();
-        listeners.push_back(std::make_shared<Core::Listener>(std::move(other), *core_->loops[i], served));
-    }
     {
         std::lock_guard lock(core_->acceptorLock);
         core_->listeners = listeners;

@@ -16,6 +16,4 @@ FileDescriptor FileDescriptor::openDevice(const std::string& path) {
     return FileDescriptor(::open(path.c_str(), O_RDWR | O_CLOEXEC));
 }
 
-FileDescriptor FileDescriptor::duplicate(int fd) { return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
-
 }  // namespace orlen

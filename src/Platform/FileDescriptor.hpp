@@ -21,9 +21,6 @@ public:
     // A device node (a GPU's render node...) opened for reading and writing,
     // close-on-exec; none held when it cannot be opened.
     static FileDescriptor openDevice(const std::string& path);
-    // A second descriptor for the same open file or socket as `fd`
-    // (close-on-exec); none held when it cannot be made.
-    static FileDescriptor duplicate(int fd);
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
