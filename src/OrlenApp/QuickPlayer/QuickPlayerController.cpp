@@ -311,7 +311,10 @@ void QuickPlayerController::start() {
     // the file on its lane: the renderer's set-up (its shaders, on a software
     // renderer a long compile) then no longer waits for the file and delays
     // the first picture. The window stays hidden until `show`.
-    if (!undrawn_) gtk_widget_realize(GTK_WIDGET(window_->gobj()));
+    if (!undrawn_) {
+        gtk_widget_realize(GTK_WIDGET(window_->gobj()));
+        mark("window realized (renderer ready)");
+    }
     showFallback_ = MainQueue::after(showFallbackDelay, weakly([](QuickPlayerController& c) { c.show(); }));
     tick_ = MainQueue::every(tickInterval, [weak] {
         auto c = weak.lock();
