@@ -241,6 +241,8 @@ void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::Load
     mark("engine initialized");
     if (session_ && QuickGLSession::lastWasSoftware())
         mark("render: software OpenGL (this computer offers no accelerated renderer)");
+    if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
+        mark("windows drawn by the toolkit's " + *renderer + " renderer");
     for (const auto& refused : engine->rejectedOptions()) {
         mark("engine refused option " + refused);
         g_message("Orlen quick player: engine refused option %s", refused.c_str());
