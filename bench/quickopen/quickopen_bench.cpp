@@ -30,6 +30,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/KeySink.hpp"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    // The windows' renderer as the program settles it before its first window.
+    QuickGLArea::chooseWindowRenderer();
     Gtk::init_gtkmm_internals();
     auto work = std::filesystem::temp_directory_path() / ("quickopen-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);

@@ -121,6 +121,24 @@ TEST(QuickGLSession, GraceFromTheEnvironment) {
     EXPECT_FALSE(QuickGLSession::isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23)"));
 }
 
+// Cairo draws the windows only on software OpenGL, and never over what the
+// person chose.
+TEST(QuickGLSession, TheWindowRendererFollowsTheOpenGL) {
+    struct Case {
+        std::optional<std::string> chosen;
+        bool software;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, "cairo"}, {"", true, "cairo"},          {std::nullopt, false, std::nullopt},
+        {"ngl", true, std::nullopt},   {"cairo", false, std::nullopt}, {"gl", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.value_or("(unset)") + (c.software ? ", software" : ", accelerated"));
+        EXPECT_EQ(QuickGLSession::windowRendererFor(c.chosen, c.software), c.expected);
+    }
+}
+
 TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
     Fixture f;
     auto session = f.session();

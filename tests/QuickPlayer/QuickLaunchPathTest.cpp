@@ -125,6 +125,10 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         EXPECT_LT(odoc, finished);
         EXPECT_NE(indexOf(early, "app init"), -1);
         EXPECT_LT(indexOf(early, "app init"), indexOf(early, "app init: done"));
+        // The window's renderer is made before the window is shown.
+        auto realized = indexOf(early, "window realized (renderer ready)");
+        ASSERT_NE(realized, -1);
+        EXPECT_LT(realized, indexOf(early, "window shown 480x360"));
 #if defined(__x86_64__)
         // A player on screen has not loaded the web engine (the hub's pages
         // load it when they are first made).

@@ -16,9 +16,12 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // The windows' renderer is settled before the first window exists.
+    orlen::QuickGLArea::chooseWindowRenderer();
     orlen::OrlenApp app(std::move(args));
     return app.run();
 }

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
 
+#include <memory>
+
 namespace orlen {
 
 namespace {
@@ -35,27 +37,52 @@ private:
     GdkGLContext* context_;
 };
 
-}  // namespace
+struct ContextRelease {
+    void operator()(GdkGLContext* context) const { g_object_unref(context); }
+};
+using ContextRef = std::unique_ptr<GdkGLContext, ContextRelease>;
 
-std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
+// A realized GL context of `display`, with whether its renderer is a software
+// one; none without OpenGL.
+ContextRef realizedContext(GdkDisplay* display, bool& software) {
     if (!display) return nullptr;
     GError* error = nullptr;
-    GdkGLContext* context = gdk_display_create_gl_context(display, &error);
+    ContextRef context(gdk_display_create_gl_context(display, &error));
     if (!context) {
         if (error) g_error_free(error);
         return nullptr;
     }
-    if (!gdk_gl_context_realize(context, &error)) {
+    if (!gdk_gl_context_realize(context.get(), &error)) {
         if (error) g_error_free(error);
-        g_object_unref(context);
         return nullptr;
     }
-    gdk_gl_context_make_current(context);
+    gdk_gl_context_make_current(context.get());
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    bool software = QuickGLSession::isSoftwareRenderer(renderer ? renderer : "");
+    software = QuickGLSession::isSoftwareRenderer(renderer ? renderer : "");
     gdk_gl_context_clear_current();
-    auto session = QuickGLSession::make(std::make_unique<GdkSessionContext>(context), software, std::move(options));
-    return session;
+    return context;
+}
+
+}  // namespace
+
+std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
+    bool software = false;
+    ContextRef context = realizedContext(display, software);
+    if (!context) return nullptr;
+    return QuickGLSession::make(std::make_unique<GdkSessionContext>(context.release()), software, std::move(options));
+}
+
+std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
+    // The toolkit reads GSK_RENDERER once, when it makes its first window's
+    // renderer; nothing of ours runs on another thread yet.
+    const char* chosen = g_getenv("GSK_RENDERER");
+    if (chosen && *chosen) return std::nullopt;
+    if (!gtk_init_check()) return std::nullopt;
+    bool software = false;
+    if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
+    auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
+    if (renderer) g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
+    return renderer;
 }
 
 QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {

@@ -9,6 +9,8 @@
 // where there is no picture.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <gtkmm/glarea.h>
 
@@ -24,6 +26,11 @@ public:
     // A session with a GL context made from `display`; nullptr when the
     // display offers no OpenGL (the host then shows no picture).
     static std::shared_ptr<QuickGLSession> makeSession(GdkDisplay* display, QuickGLSession::Options options);
+    // Before the process's first window: starts the toolkit and, when its
+    // OpenGL is a software one and GSK_RENDERER is unset, has every window
+    // drawn by the cairo renderer (QuickGLSession::windowRendererFor). The
+    // renderer chosen, if any.
+    static std::optional<std::string> chooseWindowRenderer();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
     ~QuickGLArea() override;

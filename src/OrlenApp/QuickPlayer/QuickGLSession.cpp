@@ -55,6 +55,12 @@ bool QuickGLSession::isSoftwareRenderer(const std::string& renderer) {
     return false;
 }
 
+std::optional<std::string> QuickGLSession::windowRendererFor(const std::optional<std::string>& chosen, bool software) {
+    if (chosen && !chosen->empty()) return std::nullopt;
+    if (!software) return std::nullopt;
+    return std::string("cairo");
+}
+
 std::shared_ptr<QuickGLSession> QuickGLSession::make(std::unique_ptr<QuickGLContext> context, bool software,
                                                      Options options) {
     if (!context) return nullptr;

@@ -74,6 +74,14 @@ public:
     static bool lastWasSoftware();
     // Whether a GL_RENDERER text names a software renderer.
     static bool isSoftwareRenderer(const std::string& renderer);
+    // The toolkit renderer the windows should draw with, given what the
+    // person chose (GSK_RENDERER) and whether OpenGL is a software one:
+    // "cairo" on software OpenGL when nothing was chosen, else none (the
+    // toolkit's own choice stands). On software OpenGL the toolkit's GL
+    // renderer composites every window frame through the rasterizer again
+    // after the engine has drawn the picture, and compiles its shaders when
+    // the first window is made; cairo copies the picture once.
+    static std::optional<std::string> windowRendererFor(const std::optional<std::string>& chosen, bool software);
 
     // `software`: what the context's GL_RENDERER says (see lastWasSoftware).
     static std::shared_ptr<QuickGLSession> make(std::unique_ptr<QuickGLContext> context, bool software,

@@ -241,6 +241,8 @@ void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::Load
     mark("engine initialized");
     if (session_ && QuickGLSession::lastWasSoftware())
         mark("render: software OpenGL (this computer offers no accelerated renderer)");
+    if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
+        mark("windows drawn by the toolkit's " + *renderer + " renderer");
     for (const auto& refused : engine->rejectedOptions()) {
         mark("engine refused option " + refused);
         g_message("Orlen quick player: engine refused option %s", refused.c_str());
@@ -311,7 +313,10 @@ void QuickPlayerController::start() {
     // the file on its lane: the renderer's set-up (its shaders, on a software
     // renderer a long compile) then no longer waits for the file and delays
     // the first picture. The window stays hidden until `show`.
-    if (!undrawn_) gtk_widget_realize(GTK_WIDGET(window_->gobj()));
+    if (!undrawn_) {
+        gtk_widget_realize(GTK_WIDGET(window_->gobj()));
+        mark("window realized (renderer ready)");
+    }
     showFallback_ = MainQueue::after(showFallbackDelay, weakly([](QuickPlayerController& c) { c.show(); }));
     tick_ = MainQueue::every(tickInterval, [weak] {
         auto c = weak.lock();
