@@ -88,8 +88,7 @@ std::uint32_t Ledger::hold(LedgerOp op) {
     auto slot = static_cast<std::uint32_t>(held_.size());
     held_.push_back(makeHeld(std::move(op)));
     Held& h = held_.back();
-    bool inserted;
-    index_.findOrInsert(h.idHash, slot, [&](std::uint32_t other) { return held_[other].id() == h.id(); }, inserted);
+    index_.insert(h.idHash, slot);
     raise(clock_, dev(h), h.counter);
     noteOwnWatch(h);
     return slot;
@@ -109,8 +108,7 @@ void Ledger::reindex() {
     index_.reserve(held_.size());
     ownWatch_.clear();
     for (std::uint32_t i = 0; i < held_.size(); ++i) {
-        bool inserted;
-        index_.findOrInsert(held_[i].idHash, i, [](std::uint32_t) { return false; }, inserted);
+        index_.insert(held_[i].idHash, i);
         noteOwnWatch(held_[i]);
     }
 }
@@ -123,7 +121,7 @@ void Ledger::rollback(const Savepoint& point) {
     }
     const auto kept = static_cast<std::uint32_t>(point.held);
     std::erase_if(order_, [kept](std::uint32_t slot) { return slot >= kept; });
-    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(point.held), held_.end());
+    held_.truncate(point.held);
     for (std::size_t i = point.devices; i < devices_.size(); ++i) deviceIndex_.erase(devices_[i]);
     devices_.resize(point.devices);
     clock_ = point.clock;
@@ -192,11 +190,16 @@ bool Ledger::apply(const LedgerOp& op) {
 
 std::size_t Ledger::merge(const LedgerDocument& document) {
     document.validate();
+    // First the ops this copy lacks (a valid document holds each id once), so
+    // that the op list and the index grow once, before the first is added.
+    std::vector<std::uint32_t> fresh;
+    for (std::uint32_t i = 0; i < document.ops.size(); ++i)
+        if (!contains(document.ops[i].id)) fresh.push_back(i);
+    held_.reserve(held_.size() + fresh.size());
+    index_.reserve(held_.size() + fresh.size());
     std::vector<std::uint32_t> added;
-    for (const auto& op : document.ops) {
-        if (contains(op.id)) continue;
-        added.push_back(hold(op));
-    }
+    added.reserve(fresh.size());
+    for (std::uint32_t i : fresh) added.push_back(hold(document.ops[i]));
     std::size_t count = added.size();
     sortNewcomers(std::move(added));
     for (const auto& [device, mark] : document.compactedThrough) {

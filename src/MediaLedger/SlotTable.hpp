@@ -71,6 +71,15 @@ public:
             }
         }
     }
+    // Adds `slot` under `hash` for a key the caller knows the table lacks,
+    // without comparing it against the slots already held.
+    void insert(std::uint64_t hash, std::uint32_t slot) {
+        if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
+        std::size_t i = hash & mask_;
+        while (entries_[i].slot != kNone) i = (i + 1) & mask_;
+        entries_[i] = Entry{hash, slot};
+        ++size_;
+    }
 private:
     struct Entry {
         std::uint64_t hash = 0;
