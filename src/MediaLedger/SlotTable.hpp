@@ -36,10 +36,20 @@ public:
         if ((count + 1) * 2 > mask_ + 1 || entries_.empty()) rehash(capacityFor(count));
     }
     std::size_t size() const { return size_; }
+    // How far ahead of its searches a caller prefetches.
+    static constexpr std::size_t kPrefetchAhead = 16;
     void clear() {
         entries_.clear();
         mask_ = 0;
         size_ = 0;
+    }
+
+    // Starts loading the place where a search for `hash` begins. A large
+    // table lies far beyond the processor's caches, so each search waits for
+    // memory; callers with many keys to look up prefetch a few keys ahead and
+    // let those waits overlap.
+    void prefetch(std::uint64_t hash) const {
+        if (!entries_.empty()) __builtin_prefetch(&entries_[hash & mask_]);
     }
 
     // The slot whose hash is `hash` and for which `same(slot)` holds, or kNone.
