@@ -13,6 +13,14 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 std::string nfcKey(std::string_view text) { return unicode::nfc(text); }
 
+// The form ids are compared in: NFC, which an ASCII id is already; `buffer`
+// holds it otherwise.
+std::string_view idKey(std::string_view id, std::string& buffer) {
+    if (unicode::isASCII(id)) return id;
+    buffer = nfcKey(id);
+    return buffer;
+}
+
 }  // namespace
 
 Ledger::Ledger(std::string deviceID) : deviceID_(std::move(deviceID)), deviceKey_(nfcKey(deviceID_)) {}
@@ -88,8 +96,7 @@ std::uint32_t Ledger::hold(LedgerOp op) {
     auto slot = static_cast<std::uint32_t>(held_.size());
     held_.push_back(makeHeld(std::move(op)));
     Held& h = held_.back();
-    bool inserted;
-    index_.findOrInsert(h.idHash, slot, [&](std::uint32_t other) { return held_[other].id() == h.id(); }, inserted);
+    index_.insert(h.idHash, slot);
     raise(clock_, dev(h), h.counter);
     noteOwnWatch(h);
     return slot;
@@ -109,8 +116,7 @@ void Ledger::reindex() {
     index_.reserve(held_.size());
     ownWatch_.clear();
     for (std::uint32_t i = 0; i < held_.size(); ++i) {
-        bool inserted;
-        index_.findOrInsert(held_[i].idHash, i, [](std::uint32_t) { return false; }, inserted);
+        index_.insert(held_[i].idHash, i);
         noteOwnWatch(held_[i]);
     }
 }
@@ -123,7 +129,7 @@ void Ledger::rollback(const Savepoint& point) {
     }
     const auto kept = static_cast<std::uint32_t>(point.held);
     std::erase_if(order_, [kept](std::uint32_t slot) { return slot >= kept; });
-    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(point.held), held_.end());
+    held_.truncate(point.held);
     for (std::size_t i = point.devices; i < devices_.size(); ++i) deviceIndex_.erase(devices_[i]);
     devices_.resize(point.devices);
     clock_ = point.clock;
@@ -156,10 +162,7 @@ std::vector<LedgerOp> Ledger::ops() const {
 
 std::uint32_t Ledger::find(std::string_view id) const {
     std::string normal;
-    if (!unicode::isASCII(id)) {
-        normal = nfcKey(id);
-        id = normal;
-    }
+    id = idKey(id, normal);
     return index_.find(hashText(id), [&](std::uint32_t slot) { return held_[slot].id() == id; });
 }
 
@@ -192,10 +195,29 @@ bool Ledger::apply(const LedgerOp& op) {
 
 std::size_t Ledger::merge(const LedgerDocument& document) {
     document.validate();
+    // First the ops this copy lacks (a valid document holds each id once), so
+    // that the op list and the index grow once, before the first is added.
+    // Every id's hash is taken up front so that the index can be prefetched
+    // a few ids ahead of each search and insertion.
+    const auto& ops = document.ops;
+    std::vector<std::uint64_t> hashes(ops.size());
+    std::string normal;
+    for (std::size_t i = 0; i < ops.size(); ++i) hashes[i] = hashText(idKey(ops[i].id, normal));
+    constexpr std::size_t ahead = SlotTable::kPrefetchAhead;
+    std::vector<std::uint32_t> fresh;
+    for (std::uint32_t i = 0; i < ops.size(); ++i) {
+        if (i + ahead < ops.size()) index_.prefetch(hashes[i + ahead]);
+        std::string_view id = idKey(ops[i].id, normal);
+        if (index_.find(hashes[i], [&](std::uint32_t slot) { return held_[slot].id() == id; }) == SlotTable::kNone)
+            fresh.push_back(i);
+    }
+    held_.reserve(held_.size() + fresh.size());
+    index_.reserve(held_.size() + fresh.size());
     std::vector<std::uint32_t> added;
-    for (const auto& op : document.ops) {
-        if (contains(op.id)) continue;
-        added.push_back(hold(op));
+    added.reserve(fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        if (k + ahead < fresh.size()) index_.prefetch(hashes[fresh[k + ahead]]);
+        added.push_back(hold(ops[fresh[k]]));
     }
     std::size_t count = added.size();
     sortNewcomers(std::move(added));

@@ -15,6 +15,7 @@
 #include "MediaLedger/LedgerOp.hpp"
 #include "MediaLedger/LedgerState.hpp"
 #include "MediaLedger/QueueState.hpp"
+#include "MediaLedger/SegmentedVector.hpp"
 #include "MediaLedger/SlotTable.hpp"
 
 namespace orlen {
@@ -153,7 +154,7 @@ private:
     std::string_view dev(const Held& h) const { return devices_[h.device]; }
 
     bool before(std::uint32_t a, std::uint32_t b) const;
-    std::uint32_t hold(LedgerOp op);  // adds without checking; raises the clock
+    std::uint32_t hold(LedgerOp op);  // adds an op whose id is not held; raises the clock
     std::uint32_t find(std::string_view id) const;  // the slot holding the id, or SlotTable::kNone
     void raise(Counters& counters, std::string_view device, std::int64_t value);
     void sortNewcomers(std::vector<std::uint32_t> slots);
@@ -163,7 +164,7 @@ private:
 
     std::string deviceID_;
     std::string deviceKey_;  // NFC form of deviceID_
-    std::vector<Held> held_;
+    SegmentedVector<Held> held_;  // by slot, in order of arrival
     std::vector<std::string> devices_;  // NFC device ids of held ops, in order of arrival
     TextMap<std::uint32_t> deviceIndex_;
     SlotTable index_;  // NFC id -> slot in held_

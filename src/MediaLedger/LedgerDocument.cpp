@@ -101,14 +101,25 @@ void LedgerDocument::validate() const {
     seen.reserve(ops.size());
     std::deque<std::string> normalised;
     std::vector<std::string_view> keys(ops.size());
+    // The hashes of ASCII ids are taken up front, so that the table can be
+    // prefetched a few ids ahead of each insertion; the rest are known only
+    // once their op has passed its check.
+    std::vector<std::uint64_t> hashes(ops.size(), 0);
+    for (std::uint32_t i = 0; i < ops.size(); ++i)
+        if (unicode::isASCII(ops[i].id)) hashes[i] = hashText(ops[i].id);
     for (std::uint32_t i = 0; i < ops.size(); ++i) {
+        if (i + SlotTable::kPrefetchAhead < ops.size()) seen.prefetch(hashes[i + SlotTable::kPrefetchAhead]);
         const LedgerOp& op = ops[i];
         op.validate();
         std::string_view id = op.id;
-        if (!unicode::isASCII(id)) id = normalised.emplace_back(unicode::nfc(id));
+        std::uint64_t hash = hashes[i];
+        if (!unicode::isASCII(id)) {
+            id = normalised.emplace_back(unicode::nfc(id));
+            hash = hashText(id);
+        }
         keys[i] = id;
         bool inserted;
-        seen.findOrInsert(hashText(id), i, [&](std::uint32_t j) { return keys[j] == id; }, inserted);
+        seen.findOrInsert(hash, i, [&](std::uint32_t j) { return keys[j] == id; }, inserted);
         if (!inserted) throw LedgerError::duplicateOpID(op.id);
     }
     for (const auto& [device, value] : clock)

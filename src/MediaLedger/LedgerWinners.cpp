@@ -263,7 +263,7 @@ std::size_t Ledger::compact(std::int64_t keepingSince, LedgerRules rules) {
     for (std::uint32_t i = 0; i < held_.size(); ++i)
         if (drop[i]) raise(compactedThrough_, dev(held_[i]), held_[i].counter);
     std::vector<std::uint32_t> renumber(held_.size(), 0);
-    std::vector<Held> kept;
+    SegmentedVector<Held> kept;
     kept.reserve(held_.size() - dropped);
     for (std::uint32_t i = 0; i < held_.size(); ++i) {
         if (drop[i]) continue;

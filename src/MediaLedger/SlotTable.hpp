@@ -36,10 +36,20 @@ public:
         if ((count + 1) * 2 > mask_ + 1 || entries_.empty()) rehash(capacityFor(count));
     }
     std::size_t size() const { return size_; }
+    // How far ahead of its searches a caller prefetches.
+    static constexpr std::size_t kPrefetchAhead = 16;
     void clear() {
         entries_.clear();
         mask_ = 0;
         size_ = 0;
+    }
+
+    // Starts loading the place where a search for `hash` begins. A large
+    // table lies far beyond the processor's caches, so each search waits for
+    // memory; callers with many keys to look up prefetch a few keys ahead and
+    // let those waits overlap.
+    void prefetch(std::uint64_t hash) const {
+        if (!entries_.empty()) __builtin_prefetch(&entries_[hash & mask_]);
     }
 
     // The slot whose hash is `hash` and for which `same(slot)` holds, or kNone.
@@ -70,6 +80,15 @@ public:
                 return e.slot;
             }
         }
+    }
+    // Adds `slot` under `hash` for a key the caller knows the table lacks,
+    // without comparing it against the slots already held.
+    void insert(std::uint64_t hash, std::uint32_t slot) {
+        if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
+        std::size_t i = hash & mask_;
+        while (entries_[i].slot != kNone) i = (i + 1) & mask_;
+        entries_[i] = Entry{hash, slot};
+        ++size_;
     }
 private:
     struct Entry {

@@ -49,6 +49,34 @@ TEST(LedgerSavepoint, TheLedgersOwnBytesAreItsDocumentsAtEverySize) {
     }
 }
 
+// Ops are held in blocks of a few hundred: a savepoint, a merge and a copy
+// that each fall in the middle of one must still see exactly their own ops.
+TEST(LedgerSavepoint, RollbackAndCopiesAcrossManyBlocksOfOps) {
+    auto many = [](const std::string& dev, int from, int count) {
+        LedgerDocument doc;
+        for (int i = from; i < from + count; ++i)
+            doc.ops.push_back(test::watch(dev, i, i, "tv", "show " + std::to_string(i % 5), "2024-01-01", i));
+        doc.clock = {{dev, from + count - 1}};
+        return doc;
+    };
+    Ledger ledger("m");
+    ASSERT_EQ(ledger.merge(many("a", 1, 300)), 300u);
+    const LedgerDocument before = ledger.document();
+    const auto point = ledger.savepoint();
+    ASSERT_EQ(ledger.merge(many("b", 1, 700)), 700u);
+    Ledger copy = ledger;
+    ledger.rollback(point);
+    EXPECT_EQ(ledger.document(), before);
+    EXPECT_FALSE(ledger.contains("b-1"));
+    EXPECT_TRUE(ledger.contains("a-300"));
+    // The copy keeps everything and grows on its own.
+    EXPECT_EQ(copy.opCount(), 1000u);
+    EXPECT_TRUE(copy.contains("b-700"));
+    EXPECT_EQ(copy.merge(many("a", 250, 100)), 49u);  // a-301 to a-349
+    EXPECT_EQ(ledger.opCount(), 300u);
+    EXPECT_EQ(Ledger("m", copy.document()).canonicalJSON(), copy.canonicalJSON());
+}
+
 TEST(LedgerSavepoint, OwnWatchTotalsFollowLoadingMergingAndCompaction) {
     Ledger first("m");
     first.noteWatch("tv2", "bridge", "2024-01-05", 60, 10);
