@@ -86,7 +86,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     // Reload asks the page on screen to load again.
     view->channelScreen()->reloadButton(0).activate();
     EXPECT_TRUE(MainQueue::runUntil([&] { return webkit_web_view_is_loading(pageA); }, test::waitCeiling));
-    EXPECT_TRUE(test::LocalPages::loaded(pageA));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(pageA); }, test::waitCeiling));
 
     window->unset_child();
     delete window;

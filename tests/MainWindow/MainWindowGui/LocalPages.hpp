@@ -59,6 +59,7 @@ public:
         };
         setup.load = [this](WebKitWebView* web, const std::string& url) {
             ++loads[url];
+            countLoads(web);
             webkit_web_view_load_html(web, page, url.c_str());
         };
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
@@ -72,14 +73,34 @@ public:
 
     // A view asked to load has its address at once but starts loading only
     // when the web process answers; until then it is neither loading nor
-    // loaded. A finished load is the one that has run to full progress.
+    // loaded, and its progress may still read the last load's. Loaded means
+    // every load asked of the view has told it finished, and the page's title
+    // has come (the engine may name it after it tells the load finished).
     static bool loaded(WebKitWebView* web, double seconds = 30) {
         return MainQueue::runUntil(
             [&] {
-                return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web) &&
-                       webkit_web_view_get_estimated_load_progress(web) >= 1.0;
+                const int asked = count(web, askedKey), finished = count(web, finishedKey);
+                const char* title = webkit_web_view_get_title(web);
+                return asked > 0 && finished >= asked && !webkit_web_view_is_loading(web) && title && *title;
             },
             seconds);
+    }
+    static constexpr const char* askedKey = "orlen-test-loads-asked";
+    static constexpr const char* finishedKey = "orlen-test-loads-finished";
+    static int count(WebKitWebView* web, const char* key) {
+        return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(web), key));
+    }
+    // The counts live on the view, so a view that outlives these pages
+    // calls into nothing of theirs.
+    static void countLoads(WebKitWebView* web) {
+        if (count(web, askedKey) == 0)
+            g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent event, gpointer) {
+                                 if (event == WEBKIT_LOAD_FINISHED)
+                                     g_object_set_data(G_OBJECT(w), finishedKey,
+                                                       GINT_TO_POINTER(count(w, finishedKey) + 1));
+                             }),
+                             nullptr);
+        g_object_set_data(G_OBJECT(web), askedKey, GINT_TO_POINTER(count(web, askedKey) + 1));
     }
     WebKitWebView* web(const std::string& id) const {
         auto it = pool->entries.find(id);
