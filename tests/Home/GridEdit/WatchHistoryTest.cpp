@@ -217,6 +217,7 @@ TEST_F(WatchHistoryTest, TheKeyboardFocusedRowShowsItsRing) {
     ASSERT_TRUE(view.row(second.id())->grab_focus());
     EXPECT_TRUE(test::near(edge(test::keepPicture(*row, "watch-history-row-left")), p.surface));
     EXPECT_TRUE(test::near(edge(test::keepPicture(*view.row(second.id()), "watch-history-row-next")), ring, 10));
+    test::keepPicture(view, "watch-history-focused");
     // A pointer click shows no ring.
     f.window->set_focus_visible(false);
     EXPECT_TRUE(test::near(edge(test::keepPicture(*view.row(second.id()), "watch-history-row-pointer")), p.surface));
