@@ -4,7 +4,9 @@
 // its painted frame; the frames per second while the moved tiles spring to
 // their places; and the time from making the watch history with 200 entries
 // to its first painted frame (and to the frame that has every row), beside a
-// Gtk::ListBox of 200 two-label rows.
+// Gtk::ListBox of 200 two-label rows and beside one widget that fills the
+// window with a colour (the first frame's cost that no screen's content
+// adds: the whole window painted and handed to the display).
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
     }
 
     // 200 history entries built and painted.
-    std::vector<double> history, historyAll, list;
+    std::vector<double> history, historyAll, list, fill;
     {
         const double now = 1'733'000'000;
         nlohmann::json items = nlohmann::json::array();
@@ -194,6 +196,12 @@ int main(int argc, char** argv) {
         setup.defaults = &prefs;
         RecentlyWatched recent(setup);
         BrandSquares icons;
+        auto fillStyle = Gtk::CssProvider::create();
+        fillStyle->load_from_data("box.bench-fill { background-color: #336699; }");
+        Gtk::StyleContext::add_provider_for_display(window.get_display(), fillStyle,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        // The three take turns round by round, so that each round's figures
+        // share the machine's load of the moment.
         for (int r = 0; r < rounds; ++r) {
             MainQueue::runFor(0.1);
             int before = painted.count;
@@ -209,11 +217,10 @@ int main(int argc, char** argv) {
             MainQueue::runUntil([&] { return painted.count > settledAt; }, 5);
             historyAll.push_back(ms(start, painted.at));
             window.unset_child();
-        }
-        for (int r = 0; r < rounds; ++r) {
+
             MainQueue::runFor(0.1);
-            int before = painted.count;
-            auto start = Steady::now();
+            before = painted.count;
+            start = Steady::now();
             auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
             auto* box = Gtk::make_managed<Gtk::ListBox>();
             for (int k = 0; k < 200; ++k) {
@@ -227,6 +234,18 @@ int main(int argc, char** argv) {
             MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 5);
             list.push_back(ms(start, painted.at));
             window.unset_child();
+
+            // What any screen that fills the window pays for its first frame:
+            // one widget of one colour, nothing to lay out or draw but the fill.
+            MainQueue::runFor(0.1);
+            before = painted.count;
+            start = Steady::now();
+            auto* plain = Gtk::make_managed<Gtk::Box>();
+            plain->add_css_class("bench-fill");
+            window.set_child(*plain);
+            MainQueue::runUntil([&] { return painted.count > before && plain->get_width() > 0; }, 5);
+            fill.push_back(ms(start, painted.at));
+            window.unset_child();
         }
     }
     std::filesystem::remove_all(folder);
@@ -239,5 +258,6 @@ int main(int argc, char** argv) {
     std::printf("history_200_build_paint_median %.2f ms\n", percentile(history, 0.5));
     std::printf("history_200_every_row_painted_median %.2f ms\n", percentile(historyAll, 0.5));
     std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));
+    std::printf("window_fill_build_paint_median %.2f ms\n", percentile(fill, 0.5));
     return 0;
 }

@@ -76,6 +76,11 @@ WatchHistoryRow::WatchHistoryRow(const ChannelIcons& icons, std::optional<Channe
     // The row measures and places its own content.
     set_layout_manager({});
     plainButton(*this);
+    // The theme's focus outline is unset with the rest: draw again when keyboard focus comes or goes.
+    signal_state_flags_changed().connect([this](Gtk::StateFlags was) {
+        const auto changed = (was ^ get_state_flags()) & (Gtk::StateFlags::FOCUS_VISIBLE | Gtk::StateFlags::FOCUSED);
+        if (changed != Gtk::StateFlags::NORMAL) queue_draw();
+    });
     const std::string spoken = title_ + ", " + detail_;
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
 }
@@ -173,6 +178,14 @@ void WatchHistoryRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 
     drawText(s, *titleLayout_, textX(), padY, look_.primary);
     drawText(s, *detailLayout_, textX(), padY + titleHeight_ + lineGap, look_.secondary);
+
+    // Seen from across the room: the accent at full strength stands out from the surface and the page.
+    if (has_visible_focus()) {
+        const float widths[4] = {focusWidth, focusWidth, focusWidth, focusWidth};
+        const GdkRGBA ring = rgba(look_.focus);
+        const GdkRGBA colors[4] = {ring, ring, ring, ring};
+        gtk_snapshot_append_border(s, &shape, widths, colors);
+    }
 }
 
 }  // namespace orlen

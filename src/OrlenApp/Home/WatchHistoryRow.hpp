@@ -4,7 +4,8 @@
 // line (ellipsized) and the detail line ("Netflix · 9:41 PM") below it. A long
 // history makes hundreds of these, so a row holds no child widgets, no style
 // provider and no action group of its own: its texts are laid out once and
-// kept, and "menu.popup" is an action of the row's class.
+// kept, and "menu.popup" is an action of the row's class. The theme draws
+// nothing of the row, so the row draws its keyboard focus ring itself.
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ public:
         RGB surface;
         RGB primary;
         RGB secondary;
+        RGB focus;  // the keyboard focus ring
     };
 
     WatchHistoryRow(const ChannelIcons& icons, std::optional<Channel> channel, std::string title, std::string detail,
@@ -43,7 +45,7 @@ public:
 
     // The row's measures (margins, icon and the text lines' spacing).
     static constexpr int padX = 12, padY = 8, icon = 28, gap = 12, lineGap = 2;
-    static constexpr double radius = 10, iconRadius = 6;
+    static constexpr double radius = 10, iconRadius = 6, focusWidth = 3;
     static constexpr double titleSize = 14, detailSize = 11.5;
     // Only a detail longer than this wraps: a wrapping text is measured width
     // by width, which a long list cannot afford for every row.

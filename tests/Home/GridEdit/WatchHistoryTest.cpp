@@ -1,6 +1,7 @@
 // The watch history: grouping by day, the day titles and times in the user's
 // zone and locale, opening an entry at its recorded page, entries that cannot
-// open, forgetting one, clearing, and going back to the grid.
+// open, forgetting one, clearing, going back to the grid, and the ring that
+// shows which row has the keyboard focus.
 #include <cstdlib>
 #include <fstream>
 
@@ -180,6 +181,46 @@ TEST_F(WatchHistoryTest, OpeningForgettingAndClearing) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(nlohmann::json::parse(*bytes), nlohmann::json::array());
     test::keepPicture(view, "watch-history-empty");
+    f.window->unset_child();
+}
+
+TEST_F(WatchHistoryTest, TheKeyboardFocusedRowShowsItsRing) {
+    HomeFixture f;
+    const double now = 1'733'000'000;
+    RecentItem first = item("netflix", "First", now), second = item("hulu", "Second", now - 60);
+    auto recent = history(f, {first, second});
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+    f.window->unset_child();
+    f.window->set_child(view);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.get_mapped() && view.get_width() > 0; }, test::waitCeiling));
+    Gtk::Button* row = view.row(first.id());
+    ASSERT_TRUE(row);
+    const Palette& p = Palette::light();
+    const RGB ring = p.accent;
+    // The middle of the row's top edge, and a point well inside it.
+    auto edge = [&](const qx::QXPixels& shot) { return shot.at(shot.width / 2, 1); };
+    auto inside = [&](const qx::QXPixels& shot) { return shot.at(shot.width / 2, 5); };
+
+    auto plain = test::keepPicture(*row, "watch-history-row");
+    ASSERT_GT(plain.width, 0);
+    EXPECT_TRUE(test::near(edge(plain), p.surface));
+
+    // A key press makes focus visible; the remote's arrows move it to the row.
+    f.window->set_focus_visible(true);
+    ASSERT_TRUE(row->grab_focus());
+    auto focused = test::keepPicture(*row, "watch-history-row-focused");
+    EXPECT_TRUE(test::near(edge(focused), ring, 10));
+    EXPECT_TRUE(test::near(inside(focused), p.surface));
+
+    // Focus moving on takes the ring away from this row and draws it on the next.
+    ASSERT_TRUE(view.row(second.id())->grab_focus());
+    EXPECT_TRUE(test::near(edge(test::keepPicture(*row, "watch-history-row-left")), p.surface));
+    EXPECT_TRUE(test::near(edge(test::keepPicture(*view.row(second.id()), "watch-history-row-next")), ring, 10));
+    test::keepPicture(view, "watch-history-focused");
+    // A pointer click shows no ring.
+    f.window->set_focus_visible(false);
+    EXPECT_TRUE(test::near(edge(test::keepPicture(*view.row(second.id()), "watch-history-row-pointer")), p.surface));
     f.window->unset_child();
 }
 
