@@ -1,16 +1,17 @@
 // bench_quickoverlay FILE SHOWS: a Quick Player playing FILE (the screen's
 // work area makes its window 1280 x 720 for a 1080p film).
 //  - The controls shown and hidden SHOWS times each way: the 95th percentile
-//    of the time between the window's painted frames while they move, then
-//    the same with the controls' widget left out of the window's drawing (the
-//    same window, the same model changes), and mpv's dropped and delayed
-//    frames over both.
+//    of the time between the window's painted frames while they move, and
+//    the same with the controls' widget left out of the window's drawing
+//    (the same window, the same model changes), the rounds of the two
+//    alternating; mpv's dropped and delayed frames over each.
 //  - The controls' own drawing with the controls shown (median of 200 render
 //    nodes of the overlay alone).
 //  - How often the overlay draws over 10 s with the controls hidden.
-//  - The pointer moved onto the seek bar through XTEST to the first frame
-//    painted with the bubble up (95th percentile of 20).
+//  - The pointer moved onto the seek bar through XTEST to the end of the
+//    first frame painted with the bubble up (95th percentile of 20).
 #include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
@@ -70,29 +72,65 @@ void redrawAll(GtkWidget* widget) {
         redrawAll(child);
 }
 
-// The gaps between painted frames while the controls move, over `shows`
-// shows and hides.
-std::vector<double> framesWhileMoving(orlen::QuickPlayerController& player, orlen::bench::Painted& painted,
-                                      int shows) {
+// The processor time of the whole process so far (every thread: the
+// toolkit, the software renderer's and mpv's), in milliseconds.
+double processorMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// What the rounds of one kind add up to.
+struct Rounds {
+    std::vector<double> gaps;  // between frames painted while the controls moved
+    std::int64_t dropped = 0;  // mpv's dropped and delayed frames over them
+    double processor = 0;      // the process's processor time while they moved
+    int frames = 0;            // frames painted while they moved
+    bool counted = true;       // false when mpv could not be asked
+};
+
+// One show and one hide.
+void showAndHide(orlen::QuickPlayerController& player, orlen::bench::Painted& painted, Rounds& rounds) {
     auto* overlay = player.controls();
-    std::vector<double> gaps;
-    auto collect = [&] {
-        for (std::size_t i = 1; i < painted.all.size(); ++i)
-            gaps.push_back(orlen::bench::elapsedMs(painted.all[i - 1], painted.all[i]));
+    const auto before = droppedFrames(player);
+    for (bool visible : {true, false}) {
         painted.all.clear();
-    };
-    for (int i = 0; i < shows; ++i) {
-        for (bool visible : {true, false}) {
-            painted.all.clear();
-            painted.recording = true;
-            player.model().controlsVisible = visible;
-            MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
-            painted.recording = false;
-            collect();
-            MainQueue::runFor(0.05);
-        }
+        painted.recording = true;
+        const double from = processorMs();
+        player.model().controlsVisible = visible;
+        MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
+        painted.recording = false;
+        rounds.processor += processorMs() - from;
+        rounds.frames += static_cast<int>(painted.all.size());
+        for (std::size_t i = 1; i < painted.all.size(); ++i)
+            rounds.gaps.push_back(orlen::bench::elapsedMs(painted.all[i - 1], painted.all[i]));
+        painted.all.clear();
+        MainQueue::runFor(0.05);
     }
-    return gaps;
+    const auto after = droppedFrames(player);
+    if (before && after)
+        rounds.dropped += *after - *before;
+    else
+        rounds.counted = false;
+}
+
+// The time the first frame painted with the seek bar's bubble up ended, once
+// `armed`.
+struct BubblePaint {
+    orlen::QuickScrubber* scrubber = nullptr;
+    bool armed = false;
+    std::optional<SteadyClock::time_point> at;
+};
+
+void watchBubble(GtkWidget* window, BubblePaint& watch) {
+    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* w = static_cast<BubblePaint*>(data);
+                         if (!w->armed || w->at) return;
+                         auto& bubble = w->scrubber->bubble();
+                         if (bubble.get_child_visible() && bubble.get_mapped()) w->at = SteadyClock::now();
+                     }),
+                     &watch);
 }
 
 }  // namespace
@@ -142,19 +180,31 @@ int main(int argc, char** argv) {
 
         bench::Painted painted;
         bench::watchPaints(window, painted);
-        auto droppedBefore = droppedFrames(*player);
-        auto with = framesWhileMoving(*player, painted, shows);
-        overlay->set_child_visible(false);
-        auto without = framesWhileMoving(*player, painted, shows);
-        overlay->set_child_visible(true);
-        auto droppedAfter = droppedFrames(*player);
-        std::printf("overlay_frame_p95_ms %.2f ms\n", bench::percentile(with, 0.95));
-        std::printf("overlay_frame_p95_ms_without_overlay %.2f ms\n", bench::percentile(without, 0.95));
-        if (droppedBefore && droppedAfter)
-            std::printf("overlay_dropped_frames %lld frames\n",
-                        static_cast<long long>(*droppedAfter - *droppedBefore));
-        else
+        // The rounds with and without the controls' widget alternate, so
+        // that both meet the same load on the machine.
+        Rounds with, without;
+        for (int i = 0; i < shows; ++i) {
+            showAndHide(*player, painted, with);
+            overlay->set_child_visible(false);
+            showAndHide(*player, painted, without);
+            overlay->set_child_visible(true);
+        }
+        std::printf("overlay_frame_p95_ms %.2f ms\n", bench::percentile(with.gaps, 0.95));
+        std::printf("overlay_frame_p95_ms_without_overlay %.2f ms\n", bench::percentile(without.gaps, 0.95));
+        std::printf("overlay_frame_median_ms %.2f ms\n", bench::median(with.gaps));
+        std::printf("overlay_frame_median_ms_without_overlay %.2f ms\n", bench::median(without.gaps));
+        // Processor time per painted frame: what the controls cost whatever
+        // else the machine runs.
+        std::printf("overlay_frame_processor_ms %.2f ms\n", with.processor / std::max(with.frames, 1));
+        std::printf("overlay_frame_processor_ms_without_overlay %.2f ms\n",
+                    without.processor / std::max(without.frames, 1));
+        if (with.counted && without.counted) {
+            std::printf("overlay_dropped_frames %lld frames\n", static_cast<long long>(with.dropped));
+            std::printf("overlay_dropped_frames_without_overlay %lld frames\n",
+                        static_cast<long long>(without.dropped));
+        } else {
             std::fprintf(stderr, "mpv's frame counts could not be read\n");
+        }
 
         // The overlay's own render node with the controls up.
         player->model().controlsVisible = true;
@@ -190,8 +240,11 @@ int main(int argc, char** argv) {
         // The pointer moved onto the seek bar through XTEST to the first
         // frame painted with the bubble up, then off the window again.
         auto& scrubber = *overlay->pill().scrubber;
-        std::vector<double> bubbles;
+        std::vector<double> bubbles, hovers;
         int missed = 0;
+        BubblePaint bubble;
+        bubble.scrubber = &scrubber;
+        watchBubble(window, bubble);
         for (int i = 0; i < 20; ++i) {
             player->showControls();
             MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
@@ -208,25 +261,40 @@ int main(int argc, char** argv) {
             XTranslateCoordinates(x11, xid, DefaultRootWindow(x11), static_cast<int>(wx + tx),
                                   static_cast<int>(wy + ty), &rx, &ry, &child);
             // From outside the window onto the bar and along it a pixel
-            // every 8 ms, as a mouse reports a moving hand, to the first
-            // frame painted after the bubble came up.
+            // every 8 ms, as a mouse reports a moving hand, to the end of
+            // the first frame painted with the bubble up; on the way, when
+            // the bar first took the pointer.
+            bubble.at.reset();
+            bubble.armed = true;
             auto start = SteadyClock::now();
-            int shownAt = -1, step = 0;
-            while (shownAt < 0 && bench::elapsedMs(start, SteadyClock::now()) < 10000) {
+            std::optional<SteadyClock::time_point> hovered;
+            int step = 0;
+            while (!bubble.at && bench::elapsedMs(start, SteadyClock::now()) < 10000) {
                 XTestFakeMotionEvent(x11, -1, rx + step++, ry, CurrentTime);
                 XSync(x11, False);
                 MainQueue::runFor(0.008);
-                if (scrubber.bubbleShown()) shownAt = painted.count;
+                if (!hovered && scrubber.hovering()) hovered = SteadyClock::now();
             }
-            const bool seen = shownAt >= 0 && MainQueue::runUntil([&] { return painted.count > shownAt; }, 10);
-            if (seen) bubbles.push_back(bench::elapsedMs(start, painted.at));
-            else ++missed;
+            bubble.armed = false;
+            if (bubble.at) {
+                bubbles.push_back(bench::elapsedMs(start, *bubble.at));
+                if (hovered) hovers.push_back(bench::elapsedMs(start, *hovered));
+            } else {
+                ++missed;
+            }
             XTestFakeMotionEvent(x11, -1, 0, 0, CurrentTime);
             XSync(x11, False);
             MainQueue::runUntil([&] { return !scrubber.bubbleShown(); }, 10);
             MainQueue::runFor(0.1);
         }
         if (!bubbles.empty()) std::printf("bubble_p95_ms %.1f ms\n", bench::percentile(bubbles, 0.95));
+        // When the bar took the pointer, as seen between two turns of the
+        // bench's loop: how much of the wait came before the bubble's frame.
+        if (!hovers.empty()) std::printf("bubble_hover_median_ms %.1f ms\n", bench::median(hovers));
+        std::sort(bubbles.begin(), bubbles.end());
+        std::fprintf(stderr, "bubble rounds (ms):");
+        for (double b : bubbles) std::fprintf(stderr, " %.0f", b);
+        std::fprintf(stderr, "\n");
         // Rounds whose bubble did not come up within 10 s.
         std::printf("bubble_missed %d of 20\n", missed);
         if (missed > 0) status = 1;

@@ -351,7 +351,8 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
       playColor_(std::move(playColorSource)),
       controls_(model_->controlsVisible.get() ? 1 : 0),
       driver_(*this, [this](double now) {
-          queue_allocate();
+          // Fades and the pill's slide are drawn, not laid out: a moving
+          // frame redraws the overlay alone.
           queue_draw();
           return controls_.moving(now) || chipFade_.moving(now) || hudFade_.moving(now);
       }) {
@@ -710,7 +711,6 @@ void QuickPlayerOverlay::measure_vfunc(Gtk::Orientation, int, int& minimum, int&
 
 void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
     auto& m = *model_;
-    const double now = motionNow();
     const double W = width, H = height;
     const bool full = m.fullscreen.get();
 
@@ -722,11 +722,10 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
     const double pw = pillWidth(W);
     const double ph = heightFor(*pill_, static_cast<int>(pw));
     const double bottom = H - (full ? 36 : 20);
-    const double shown = controls_.value(now);
     const double pillY = bottom - ph;
-    // The pill slides towards the bottom edge as it fades.
-    const double slide = (1 - std::clamp(shown, 0.0, 1.0)) * (H - pillY);
-    place(*pill_, (W - pw) / 2, pillY + slide, pw, ph);
+    // The pill rests here; its slide while it fades is drawn.
+    place(*pill_, (W - pw) / 2, pillY, pw, ph);
+    pillY_ = pillY;
     auto chipSize = natural(*chip_);
     const bool pillUp = m.controlsVisible.get() && !errorShown();
     const double chipBottom = pillUp ? pillY - 10 : bottom;
@@ -779,8 +778,15 @@ void QuickPlayerOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snaps
             qx::QXPaint::popOpacity(*snapshot);
         }
         if (controls > 0) {
+            // The pill slides towards the bottom edge as it fades, by whole
+            // points as it did when the slide was laid out.
+            const double slide = std::round((1 - controls) * (get_height() - pillY_));
             qx::QXPaint::pushOpacity(*snapshot, controls);
+            gtk_snapshot_save(snapshot->gobj());
+            graphene_point_t by = GRAPHENE_POINT_INIT(0, float(slide));
+            gtk_snapshot_translate(snapshot->gobj(), &by);
             snapshot_child(*pill_, snapshot);
+            gtk_snapshot_restore(snapshot->gobj());
             qx::QXPaint::popOpacity(*snapshot);
         }
     }

@@ -196,6 +196,7 @@ private:
     std::optional<std::string> lastNote_;
     bool seen_ = false;
     bool blankDrawn_ = false;
+    double pillY_ = 0;  // where the pill rests, laid out last
     std::uint64_t draws_ = 0;
 };
 

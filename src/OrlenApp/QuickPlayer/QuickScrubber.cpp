@@ -160,7 +160,9 @@ void QuickScrubber::refresh() {
 void QuickScrubber::hover(double x) {
     hovering_ = true;
     if (auto c = model_->controller.lock()) c->hoverScrubber(fractionAt(x, barWidth()));
-    queue_draw();
+    // The bubble follows in the frame that handles the motion: the model's
+    // own change notice comes after that frame is painted.
+    refresh();
 }
 
 void QuickScrubber::left() {
@@ -170,7 +172,7 @@ void QuickScrubber::left() {
         model.hoverFraction = std::nullopt;
         model.hoverImage = Glib::RefPtr<Gdk::Texture>();
     }
-    queue_draw();
+    refresh();
 }
 
 void QuickScrubber::press(double x) {
@@ -180,7 +182,7 @@ void QuickScrubber::press(double x) {
         c->hoverScrubber(f);
         c->seekToFraction(f);
     }
-    queue_draw();
+    refresh();
 }
 
 void QuickScrubber::release(double x) {
