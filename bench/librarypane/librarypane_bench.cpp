@@ -11,17 +11,18 @@
 
 #include "Library/LibraryWindow.hpp"
 #include "Library/ShelfPreview.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Platform/MainQueue.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int sources = 10;
 constexpr int perSource = 2000;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double p95(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -29,18 +30,18 @@ double p95(std::vector<double> v) {
 }
 
 // Milliseconds from `from` until the window's frame clock has painted a frame.
-double untilPainted(Gtk::Window& window, Clock::time_point from) {
+double untilPainted(Gtk::Window& window, SteadyClock::time_point from) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     int painted = 0;
     gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     MainQueue::runUntil([&] { return painted > 0; }, 60);
     g_signal_handler_disconnect(clock, id);
-    return ms(Clock::now() - from);
+    return ms(SteadyClock::now() - from);
 }
 
 void settle(Gtk::Window& window) {
-    for (int i = 0; i < 3; ++i) untilPainted(window, Clock::now());
+    for (int i = 0; i < 3; ++i) untilPainted(window, SteadyClock::now());
 }
 
 std::string title(int peer, int n) { return "Film " + std::to_string(n) + " of Study " + std::to_string(peer); }
@@ -76,7 +77,7 @@ template <class Scroll>
 double scrollP95(Gtk::Window& window, Scroll scroll) {
     std::vector<double> frames;
     for (int step = 0; step < 150; ++step) {
-        auto t = Clock::now();
+        auto t = SteadyClock::now();
         scroll();
         frames.push_back(untilPainted(window, t));
     }
@@ -87,6 +88,9 @@ double scrollP95(Gtk::Window& window, Scroll scroll) {
 
 int main() {
     gtk_init();
+    // The windows' renderer as the program settles it before its first window
+    // (cairo on a software OpenGL, unless GSK_RENDERER says otherwise).
+    QuickGLArea::chooseWindowRenderer();
     ShellState shell;
     shell.model.setCloudPeerNames({"Dropbox"});
     shell.applyMesh(household(), {});
@@ -104,7 +108,7 @@ int main() {
 
     std::vector<double> search;
     for (const auto& text : keystrokes()) {
-        auto t = Clock::now();
+        auto t = SteadyClock::now();
         pane.searchField().set_text(text);
         search.push_back(untilPainted(paneWindow, t));
     }
@@ -143,7 +147,7 @@ int main() {
     settle(listWindow);
     std::vector<double> filterFrames;
     for (const auto& text : keystrokes()) {
-        auto t = Clock::now();
+        auto t = SteadyClock::now();
         filter->set_search(text);
         filterFrames.push_back(untilPainted(listWindow, t));
     }
@@ -165,9 +169,9 @@ int main() {
 
     // The shelf preview.
     const auto png = std::filesystem::temp_directory_path() / "orlen-bench-shelf-preview.png";
-    auto t = Clock::now();
+    auto t = SteadyClock::now();
     ShelfPreview::renderPNG(png.string());
-    const double preview = ms(Clock::now() - t);
+    const double preview = ms(SteadyClock::now() - t);
     std::filesystem::remove(png);
 
     std::printf("search_keystroke_p95 %.1f ms\n", p95(search));

@@ -24,15 +24,16 @@
 #include <gtkmm/init.h>
 
 #include "Library/ItemTile.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 
 using namespace orlen;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::string jpeg(int w, int h, guint32 rgba) {
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
@@ -116,7 +117,7 @@ private:
 };
 
 // Milliseconds until `widget`'s frame clock has begun `count` frames.
-double framesAfter(GtkWidget* widget, Clock::time_point from, int count) {
+double framesAfter(GtkWidget* widget, SteadyClock::time_point from, int count) {
     int ticks = 0;
     guint id = gtk_widget_add_tick_callback(
         widget, [](GtkWidget*, GdkFrameClock*, gpointer d) -> gboolean {
@@ -125,7 +126,7 @@ double framesAfter(GtkWidget* widget, Clock::time_point from, int count) {
         },
         &ticks, nullptr);
     MainQueue::runUntil([&] { return ticks >= count; }, 60);
-    double out = ms(Clock::now() - from);
+    double out = ms(SteadyClock::now() - from);
     gtk_widget_remove_tick_callback(widget, id);
     return out;
 }
@@ -187,14 +188,14 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     scroller->set_child(*view);
     window.set_child(*scroller);
     GridRun run;
-    auto start = Clock::now();
+    auto start = SteadyClock::now();
     window.set_visible(true);
     run.firstFrame = framesAfter(GTK_WIDGET(window.gobj()), start, 2);
     auto adj = scroller->get_vadjustment();
     std::vector<double> frames;
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
     for (int step = 0; step < 150; ++step) {
-        auto t = Clock::now();
+        auto t = SteadyClock::now();
         adj->set_value(adj->get_value() + 120);
         frames.push_back(framesAfter(GTK_WIDGET(window.gobj()), t, 1));
     }
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
     // "grid" runs the two grids alone (for profiling their frames).
     const bool onlyGrid = argc > 1 && std::string(argv[1]) == "grid";
     gtk_init();
+    // The windows' renderer as the program settles it before its first window
+    // (cairo on a software OpenGL, unless GSK_RENDERER says otherwise).
+    QuickGLArea::chooseWindowRenderer();
     Gtk::init_gtkmm_internals();
     std::vector<std::string> bodies;
     for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256));
@@ -244,21 +248,21 @@ int main(int argc, char** argv) {
         ArtworkLoader loader(http);
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
-        auto start = Clock::now();
+        auto start = SteadyClock::now();
         for (int i = 0; i < 500; ++i)
             tickets.push_back(loader.load(server.url(i), 168, 252, [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; }));
         MainQueue::runUntil([&] { return done == 500; }, 120);
-        std::printf("loader_500_artworks %.1f ms\n", ms(Clock::now() - start));
+        std::printf("loader_500_artworks %.1f ms\n", ms(SteadyClock::now() - start));
 
         auto dir = std::filesystem::temp_directory_path() / ("librarytiles-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::string curl = "cd " + dir.string() + " && curl -s -Z --parallel-max 8";
         for (int i = 0; i < 500; ++i) curl += " -o " + std::to_string(i) + ".jpg " + server.url(i);
         std::string thumbs = "cd " + dir.string() + " && for f in $(seq 0 499); do gdk-pixbuf-thumbnailer -s 168 $f.jpg $f.png; done";
-        start = Clock::now();
+        start = SteadyClock::now();
         int rc = std::system(curl.c_str());
         rc |= std::system(thumbs.c_str());
-        std::printf("curl_and_thumbnailer_500_artworks %.1f ms%s\n", ms(Clock::now() - start), rc ? " (a tool failed)" : "");
+        std::printf("curl_and_thumbnailer_500_artworks %.1f ms%s\n", ms(SteadyClock::now() - start), rc ? " (a tool failed)" : "");
         std::filesystem::remove_all(dir);
     }
 

@@ -2,6 +2,7 @@
 // A window of the test's own holding library tiles, and the readings the tile
 // tests make of them: menu labels, accessible labels and pixels rendered
 // through the widget's paintable.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,10 +44,25 @@ inline std::vector<std::string> menuLabels(const Glib::RefPtr<Gio::MenuModel>& m
     return out;
 }
 
+// The accessibility checks read each widget's accessibility context, which
+// GTK makes only when GTK_A11Y is not "none" (the display's default for tests
+// that do not ask): these programs ask for GTK's in-process test context, set
+// before GTK first reads the variable. Without a context GTK's check compares
+// against nothing and reports no mismatch.
+inline const bool accessibilityUnderTest = (setenv("GTK_A11Y", "test", 1), true);
+
+// Empty when `w`'s accessible `property` is `text`, else what it is.
+inline std::string accessibleMismatch(Gtk::Widget& w, GtkAccessibleProperty property, const std::string& text) {
+    const char* mode = g_getenv("GTK_A11Y");
+    if (!mode || std::string(mode) != "test") return "no accessibility context (GTK_A11Y is not \"test\")";
+    char* m = gtk_test_accessible_check_property(GTK_ACCESSIBLE(w.gobj()), property, text.c_str());
+    std::string out = m ? m : "";
+    g_free(m);
+    return out;
+}
+
 inline std::string accessibleLabelMismatch(Gtk::Widget& w, const std::string& label) {
-    const char* m = gtk_test_accessible_check_property(GTK_ACCESSIBLE(w.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                                       label.c_str());
-    return m ? m : "";
+    return accessibleMismatch(w, GTK_ACCESSIBLE_PROPERTY_LABEL, label);
 }
 
 // The widget drawn as it stands, as B, G, R, A rows (premultiplied).

@@ -60,9 +60,7 @@ inline std::vector<std::string> texts(const std::vector<Gtk::Label*>& labels) {
 }
 
 inline std::string accessibleDescriptionMismatch(Gtk::Widget& w, const std::string& text) {
-    const char* m = gtk_test_accessible_check_property(GTK_ACCESSIBLE(w.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                                       text.c_str());
-    return m ? m : "";
+    return accessibleMismatch(w, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text);
 }
 
 // Runs the main loop until the state's coalesced `changed` has gone out.

@@ -1,9 +1,10 @@
 // Artwork with its corners rounded ahead of drawing: the coverage of the
 // corner pixels, the middle of a larger picture kept, premultiplied pixels in
-// the texture's byte order, a picture that would need scaling refused, and the
-// glyph's card.
+// the texture's byte order, a picture that would need scaling refused, the
+// glyph's card, and the image surface that the cairo renderer paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <gdk/gdk.h>
@@ -96,6 +97,35 @@ TEST(RoundedPicture, CardIsTheColourWithRoundedCorners) {
     EXPECT_EQ(px[0].a, 0);
     EXPECT_EQ(px[11].a, 0);
     EXPECT_NE(RoundedPicture::card(12, 18, 4, RGB::components(0.2, 0.4, 0.7)), t);
+}
+
+TEST(RoundedPicture, SurfaceSharesThePixelsAndOutlivesTheTexture) {
+    auto pb = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 14, 21);
+    pb->fill(0x3366cc00);
+    auto t = RoundedPicture::cover(pb, 14, 21, 5);
+    ASSERT_TRUE(t);
+    cairo_surface_t* surface = RoundedPicture::surfaceOf(t);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(cairo_image_surface_get_format(surface), CAIRO_FORMAT_ARGB32);
+    ASSERT_EQ(cairo_image_surface_get_width(surface), 14);
+    ASSERT_EQ(cairo_image_surface_get_height(surface), 21);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<guchar> downloaded(std::size_t(stride) * 21);
+    gdk_texture_download(t->gobj(), downloaded.data(), gsize(stride));
+    const guchar* shared = cairo_image_surface_get_data(surface);
+    EXPECT_TRUE(std::equal(downloaded.begin(), downloaded.end(), shared)) << "the texture's own pixels, corners too";
+    EXPECT_NE(RoundedPicture::surfaceOf(RoundedPicture::card(12, 18, 4, RGB::components(0.1, 0.2, 0.3))), nullptr);
+
+    // A surface still held (as a drawing that painted it holds it) keeps its
+    // pixels after the texture goes.
+    cairo_surface_reference(surface);
+    t.reset();
+    EXPECT_TRUE(std::equal(downloaded.begin(), downloaded.end(), cairo_image_surface_get_data(surface)));
+    cairo_surface_destroy(surface);
+
+    // A texture made elsewhere has none.
+    EXPECT_EQ(RoundedPicture::surfaceOf(Gdk::Texture::create_for_pixbuf(pb)), nullptr);
+    EXPECT_EQ(RoundedPicture::surfaceOf({}), nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ void ArtworkBlock::startLoad() {
     });
 }
 
+bool ArtworkBlock::drawsWithCairo() const {
+    GtkNative* native = gtk_widget_get_native(const_cast<GtkWidget*>(gobj()));
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
+
 Gtk::SizeRequestMode ArtworkBlock::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
 void ArtworkBlock::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
@@ -114,7 +120,17 @@ void ArtworkBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         drawn = RoundedPicture::card(pw, ph, radius * scale, palette_.surface);
     else if (texture_->get_width() == pw && texture_->get_height() == ph)
         drawn = texture_;  // rounded by the loader at this size
-    if (drawn) {
+    cairo_surface_t* surface = drawn && drawsWithCairo() ? RoundedPicture::surfaceOf(drawn) : nullptr;
+    if (surface) {
+        // The cairo renderer paints the picture's own pixels (a texture node
+        // would be copied out of the texture at every frame).
+        cairo_t* cr = gtk_snapshot_append_cairo(s, &bounds);
+        cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        if (scale == 1) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    } else if (drawn) {
         gtk_snapshot_append_texture(s, drawn->gobj(), &bounds);
     } else {
         // A picture that has to be scaled to cover the block is clipped as drawn.

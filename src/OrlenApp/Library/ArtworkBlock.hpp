@@ -52,6 +52,8 @@ protected:
 
 private:
     void startLoad();
+    // Whether the window this block is in is drawn by GTK's cairo renderer.
+    bool drawsWithCairo() const;
 
     ArtworkLoader* loader_;
     Look look_;

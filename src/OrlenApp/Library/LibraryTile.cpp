@@ -62,30 +62,35 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     insert_action_group("tile", actions_);
     signal_clicked().connect([this] { run("click"); });
 
-    // The menu hangs from the tile only while it is open: a tile that a list
-    // drops is finalised with no child of its own left.
-    popover_.set_has_arrow(false);
-    popover_.signal_closed().connect([this] {
-        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &LibraryTile::releaseMenu));
-    });
     secondary_ = Gtk::GestureClick::create();
     secondary_->set_button(GDK_BUTTON_SECONDARY);
-    secondary_->signal_pressed().connect([this](int, double x, double y) {
-        if (!popover_.get_parent()) popover_.set_parent(*this);
-        popover_.set_menu_model(menuModel());
-        Gdk::Rectangle at(int(x), int(y), 1, 1);
-        popover_.set_pointing_to(at);
-        popover_.popup();
-    });
+    secondary_->signal_pressed().connect([this](int, double x, double y) { openMenuAt(int(x), int(y)); });
     add_controller(secondary_);
 }
 
 LibraryTile::~LibraryTile() {
-    if (popover_.get_parent()) popover_.unparent();
+    if (popover_ && popover_->get_parent()) popover_->unparent();
 }
 
 void LibraryTile::releaseMenu() {
-    if (popover_.get_parent() && !popover_.get_visible()) popover_.unparent();
+    if (popover_ && popover_->get_parent() && !popover_->get_visible()) popover_->unparent();
+}
+
+void LibraryTile::openMenuAt(int x, int y) {
+    if (!popover_) {
+        // The menu hangs from the tile only while it is open: a tile that a
+        // list drops is finalised with no child of its own left.
+        popover_ = std::make_unique<Gtk::PopoverMenu>();
+        popover_->set_has_arrow(false);
+        popover_->signal_closed().connect([this] {
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &LibraryTile::releaseMenu));
+        });
+    }
+    if (!popover_->get_parent()) popover_->set_parent(*this);
+    popover_->set_menu_model(menuModel());
+    Gdk::Rectangle at(x, y, 1, 1);
+    popover_->set_pointing_to(at);
+    popover_->popup();
 }
 
 Glib::RefPtr<Gio::Menu> LibraryTile::menuModel() const {
@@ -99,13 +104,7 @@ Glib::RefPtr<Gio::Menu> LibraryTile::menuModel() const {
     return menu;
 }
 
-void LibraryTile::popupMenu() {
-    if (!popover_.get_parent()) popover_.set_parent(*this);
-    popover_.set_menu_model(menuModel());
-    Gdk::Rectangle at(get_width() / 2, get_height() / 2, 1, 1);
-    popover_.set_pointing_to(at);
-    popover_.popup();
-}
+void LibraryTile::popupMenu() { openMenuAt(get_width() / 2, get_height() / 2); }
 
 void LibraryTile::present(const ArtworkBlock::Look& look, const Palette& palette,
                           const std::optional<std::string>& artwork, const std::string& title,

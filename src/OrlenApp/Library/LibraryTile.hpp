@@ -5,6 +5,7 @@
 // the caption); a context menu (a popover over a menu model, built afresh at
 // each opening) whose items run through the action group "tile"; and the
 // button's accessible label.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ protected:
 private:
     // Unhooks the closed menu from the tile.
     void releaseMenu();
+    // Opens the menu pointing at (x, y) in the tile.
+    void openMenuAt(int x, int y);
 
     ArtworkBlock art_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, rowSpacing};
@@ -64,7 +67,8 @@ private:
     Gtk::Box captionRow_{Gtk::Orientation::HORIZONTAL, 3};
     SymbolView cloud_;
     Gtk::Label caption_;
-    Gtk::PopoverMenu popover_;
+    // Made at the first opening: a grid makes and binds many tiles whose menu never opens.
+    std::unique_ptr<Gtk::PopoverMenu> popover_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gtk::GestureClick> secondary_;
     std::string accessibility_;

@@ -29,12 +29,41 @@ void roundCorners(std::uint8_t* pixels, int stride, int width, int height, doubl
     }
 }
 
+GQuark surfaceQuark() {
+    static const GQuark quark = g_quark_from_static_string("orlen-rounded-picture-surface");
+    return quark;
+}
+
+cairo_user_data_key_t pixelsKey;
+
+// A texture over `pixels` (GDK_MEMORY_DEFAULT: cairo's ARGB32), with an image
+// surface over the same bytes attached. The surface holds its own reference
+// on the bytes: cairo may still read them after the texture is gone (a
+// recording that painted the surface copies it when the surface ends).
 Glib::RefPtr<Gdk::Texture> textureOf(std::vector<std::uint8_t>&& pixels, int width, int height) {
     auto* held = new std::vector<std::uint8_t>(std::move(pixels));
     GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
                                                [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
                                                held);
-    GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, gsize(width) * 4);
+    const int stride = width * 4;
+    GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, gsize(stride));
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == stride) {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(held->data(), CAIRO_FORMAT_ARGB32, width,
+                                                                       height, stride);
+        bool kept = false;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            g_bytes_ref(bytes);
+            kept = cairo_surface_set_user_data(surface, &pixelsKey, bytes, [](void* b) {
+                       g_bytes_unref(static_cast<GBytes*>(b));
+                   }) == CAIRO_STATUS_SUCCESS;
+            if (!kept) g_bytes_unref(bytes);
+        }
+        if (kept)
+            g_object_set_qdata_full(G_OBJECT(texture), surfaceQuark(), surface,
+                                    [](gpointer s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
+        else
+            cairo_surface_destroy(surface);
+    }
     g_bytes_unref(bytes);
     return Glib::wrap(texture);
 }
@@ -102,6 +131,11 @@ Glib::RefPtr<Gdk::Texture> RoundedPicture::card(int width, int height, double ra
     roundCorners(out.data(), width * 4, width, height, radius);
     if (made.size() >= 16) made.clear();
     return made[key] = textureOf(std::move(out), width, height);
+}
+
+cairo_surface_t* RoundedPicture::surfaceOf(const Glib::RefPtr<Gdk::Texture>& texture) {
+    if (!texture) return nullptr;
+    return static_cast<cairo_surface_t*>(g_object_get_qdata(G_OBJECT(texture->gobj()), surfaceQuark()));
 }
 
 }  // namespace orlen

@@ -7,6 +7,12 @@
 // a rounded picture (and keeps it in place of the plain one), and the blocks
 // showing a glyph share one rounded card per size and colour. `cover` may run
 // on any thread; `card` on the main loop.
+//
+// GTK's cairo renderer (the one windows get on a software OpenGL) copies a
+// texture's pixels into a new image surface every time it draws it; these
+// pictures also carry an image surface over their own pixels, which a block
+// drawn by that renderer paints directly.
+#include <cairo.h>
 #include <glibmm/refptr.h>
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/texture.h>
@@ -30,6 +36,10 @@ struct RoundedPicture {
 
     // A `width` × `height` card of `color` with its corners rounded at `radius`.
     static Glib::RefPtr<Gdk::Texture> card(int width, int height, double radius, const RGB& color);
+
+    // The image surface sharing the pixels of a texture made here (`cover`,
+    // `card`); none for any other texture. It lives as long as the texture.
+    static cairo_surface_t* surfaceOf(const Glib::RefPtr<Gdk::Texture>& texture);
 };
 
 }  // namespace orlen
