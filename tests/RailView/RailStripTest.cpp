@@ -1,8 +1,11 @@
 // The icon strip of the closed sidebar in a real window: the column's items,
 // the lit states, the household dots and the badge at the foot.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "RailFixture.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "RailView/RailStrip.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -43,17 +46,41 @@ struct StripFixture {
         EXPECT_TRUE(test::drainMainLoop());
         EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
     }
-    // A real pointer click in the middle of `widget`, through XTEST.
-    void click(Gtk::Widget& widget) {
+    // The real pointer to the middle of `widget`, through XTEST, and a click there.
+    void pointTo(Gtk::Widget& widget, const std::string& then = "") {
         double wx = 0, wy = 0, tx = 0, ty = 0;
         widget.translate_coordinates(*window, widget.get_width() / 2.0, widget.get_height() / 2.0, wx, wy);
         gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
         const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
         auto r = test::WmDisplay::shared().xdotool("mousemove --window " + std::to_string(xid) + " " +
                                                    std::to_string(static_cast<int>(wx + tx)) + " " +
-                                                   std::to_string(static_cast<int>(wy + ty)) + " click 1");
+                                                   std::to_string(static_cast<int>(wy + ty)) + then);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    void click(Gtk::Widget& widget) { pointTo(widget, " click 1"); }
+    // The text of the tooltip the window shows now, empty when it shows none.
+    std::string shownTooltip() const {
+        std::function<std::string(GtkWidget*)> label = [&](GtkWidget* w) -> std::string {
+            if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+            for (auto* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+                if (auto text = label(c); !text.empty()) return text;
+            return {};
+        };
+        for (auto* c = gtk_widget_get_first_child(GTK_WIDGET(window->gobj())); c; c = gtk_widget_get_next_sibling(c))
+            if (GTK_IS_NATIVE(c) && gtk_widget_get_mapped(c)) return label(c);
+        return {};
+    }
+    // Waits for the window to show `text` as its tooltip (none when empty). The toolkit looks for a
+    // new tooltip when the pointer moves after the last one went, so the pointer moves by a point
+    // now and then, as a hand's does.
+    bool tooltipShows(const std::string& text) {
+        for (int i = 0; i < 30; ++i) {
+            if (MainQueue::runUntil([&] { return shownTooltip() == text; }, 1)) return true;
+            auto r = test::WmDisplay::shared().xdotool(i % 2 ? "mousemove_relative -- -1 0" : "mousemove_relative 1 0");
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        return false;
     }
     void key(const std::string& name) {
         auto r = test::WmDisplay::shared().xdotool("key " + name);
@@ -157,6 +184,68 @@ TEST(RailStrip, EachPlaceIsAButtonToThePointerTheKeysAndAccessibility) {
     EXPECT_FALSE(f.states.railState->collapsed.get());
     f.click(*f.strip->button("Close the sidebar"));
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.states.railState->collapsed.get(); }, test::waitCeiling));
+}
+
+TEST(RailStrip, ChannelsBelowTheViewWaitInTheirPlace) {
+    StripFixture f;
+    // Sixty channels: far more than the 900-point window shows.
+    for (size_t i = f.states.presence->visible().size(); i < 60; ++i) {
+        const std::string name = "site" + std::to_string(i);
+        CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"), 0x336699, std::nullopt,
+                            *f.states.prefs);
+    }
+    f.states.presence->refreshCatalog();
+    f.settle();
+    const auto visible = f.states.presence->visible();
+    ASSERT_EQ(visible.size(), 60u);
+    auto& column = *f.strip->scroller().get_child()->get_first_child();
+    auto shape = [&] {
+        int places = 0, minimum = 0, natural = 0, mb = 0, nb = 0;
+        for (auto* c = column.get_first_child(); c; c = c->get_next_sibling()) places += 1;
+        column.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, mb, nb);
+        return std::pair{places, natural};
+    };
+    const auto whole = shape();
+    EXPECT_EQ(f.strip->items().size(), 7 + visible.size() - 1);
+
+    // Made anew, with no turn of the loop: the channels out of view wait behind a blank of their
+    // height, every place is listed, and the column is as tall as before.
+    f.strip->rebuild();
+    const auto waiting = shape();
+    EXPECT_LT(waiting.first, whole.first - 30);
+    EXPECT_EQ(waiting.second, whole.second);
+    EXPECT_EQ(f.strip->items().size(), 7 + visible.size() - 1);
+    EXPECT_TRUE(f.strip->lit("Home"));
+    // Asking for one of them makes them all.
+    auto* last = f.strip->button("ch:" + visible.back().id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->title(), visible.back().name);
+    EXPECT_EQ(shape(), whole);
+    // Left alone, they come after the column's first frame.
+    f.strip->rebuild();
+    EXPECT_LT(shape().first, whole.first);
+    f.settle();
+    EXPECT_EQ(shape(), whole);
+}
+
+TEST(RailStrip, OneTooltipServesEveryPlace) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    StripFixture f;
+    const Channel second = f.states.presence->visible().at(1);
+    f.window->present();
+    // The pointer resting on a place shows its title; moving to the next place shows that one's.
+    for (const auto& [key, title] : std::vector<std::pair<std::string, std::string>>{
+             {"Home", "Home"}, {"ch:" + second.id, second.name}, {"Close the sidebar", "Close the sidebar"}}) {
+        SCOPED_TRACE(key);
+        f.pointTo(*f.strip->button(key));
+        EXPECT_TRUE(f.tooltipShows(title)) << f.shownTooltip();
+    }
+    // Off the places, on the mark at the top, it goes.
+    auto* mark = f.strip->scroller().get_child()->get_first_child()->get_first_child();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(f.strip->button("mark"), nullptr);
+    f.pointTo(*mark);
+    EXPECT_TRUE(f.tooltipShows("")) << f.shownTooltip();
 }
 
 TEST(RailStrip, HouseholdDotsAndTheBadge) {

@@ -370,7 +370,10 @@ void OrlenRail::rebuild() {
         parts_.channels.showingChannels = true;
         parts_.channels.home();
     });
+    // The channel rows ask for the TV channels (their children) row by row: the list is read once a build.
+    buildingTv_ = tvChannels();
     for (const auto& key : sectionOrder_) sectionBlock(key);
+    buildingTv_.reset();
     restyle();
     restyleMarks();
     // Rows no longer drawn have nowhere to spring to; rows still springing keep their place in the spring.
@@ -513,7 +516,9 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     bool hasChildren = false;
     if (style == NestStyle::disclosure) {
         auto nested = [this](const Channel& c) { return parts_.presence.isNested(c); };
-        hasChildren = !RailRules::children(channel, tvChannels(), nested).empty();
+        std::vector<Channel> fresh;
+        const auto& tv = buildingTv_ ? *buildingTv_ : (fresh = tvChannels());
+        hasChildren = !RailRules::children(channel, tv, nested).empty();
     }
 
     auto* frame = Gtk::make_managed<RailRowFrame>(key, palette_);
@@ -722,7 +727,8 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
 
 void OrlenRail::sectionBlock(const std::string& key) {
     auto nested = [this](const Channel& c) { return parts_.presence.isNested(c); };
-    const auto tv = tvChannels();
+    std::vector<Channel> fresh;
+    const auto& tv = buildingTv_ ? *buildingTv_ : (fresh = tvChannels());
     const auto music = musicChannels();
     const auto history = parts_.recent.history.get();
     const auto cloud = parts_.shell.model.cloudPeers();

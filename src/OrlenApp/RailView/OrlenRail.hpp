@@ -249,6 +249,8 @@ private:
     void setOverride(const std::string& id, std::optional<bool> signedIn);
     void closeMenu();
     std::vector<Channel> tvChannels() const;
+    // The TV channels while `rebuild` makes the blocks (read once for all their rows).
+    std::optional<std::vector<Channel>> buildingTv_;
     std::vector<Channel> musicChannels() const;
     bool onHome() const;
     void refreshCloseTooltip();

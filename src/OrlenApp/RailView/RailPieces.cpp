@@ -60,16 +60,54 @@ void RailSectionBody::size_allocate_vfunc(int width, int, int) {
     laidOut.emit(*this);
 }
 
-void pushSaturation(GtkSnapshot* snapshot, double saturation) {
-    // Saturation as a colour matrix over the Rec. 709 luma weights.
+namespace {
+
+// Saturation as a colour matrix over the Rec. 709 luma weights.
+graphene_matrix_t saturationMatrix(double saturation) {
     const float s = static_cast<float>(saturation), r = 0.2126f * (1 - s), g = 0.7152f * (1 - s),
                 b = 0.0722f * (1 - s);
     const float m[16] = {r + s, r, r, 0, g, g + s, g, 0, b, b, b + s, 0, 0, 0, 0, 1};
     graphene_matrix_t matrix;
     graphene_matrix_init_from_float(&matrix, m);
+    return matrix;
+}
+
+// The colour an opaque pixel of `c` has after the matrix: the renderer reads it as 8-bit
+// components, applies the matrix in single precision and rounds back to 8 bits.
+RGB saturated(RGB c, double saturation) {
+    const auto matrix = saturationMatrix(saturation);
+    auto byte = [](double v) { return static_cast<float>(std::lround(std::clamp(v, 0.0, 1.0) * 255) / 255.0); };
+    graphene_vec4_t pixel;
+    graphene_vec4_init(&pixel, byte(c.r), byte(c.g), byte(c.b), 1);
+    graphene_matrix_transform_vec4(&matrix, &pixel, &pixel);
+    auto back = [](float v) { return std::roundf(std::clamp(v, 0.0f, 1.0f) * 255) / 255.0; };
+    return RGB::components(back(graphene_vec4_get_x(&pixel)), back(graphene_vec4_get_y(&pixel)),
+                           back(graphene_vec4_get_z(&pixel)));
+}
+
+}  // namespace
+
+void pushSaturation(GtkSnapshot* snapshot, double saturation) {
+    const auto matrix = saturationMatrix(saturation);
     graphene_vec4_t offset;
     graphene_vec4_init(&offset, 0, 0, 0, 0);
     gtk_snapshot_push_color_matrix(snapshot, &matrix, &offset);
+}
+
+void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Channel& channel, double size,
+                      double radius, double saturation) {
+    if (saturation >= 1) {
+        ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
+        return;
+    }
+    if (!icons.icon(channel)) {
+        ChannelIconView::paint(snapshot, icons, std::nullopt, size, radius,
+                               saturated(RGB(channel.brandHex), saturation));
+        return;
+    }
+    pushSaturation(snapshot, saturation);
+    ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
+    gtk_snapshot_pop(snapshot);
 }
 
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
@@ -103,9 +141,7 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
     graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::floor((w - size) / 2)),
                                               static_cast<float>(std::floor((h - size) / 2)));
     gtk_snapshot_translate(s, &at);
-    if (!signedIn) pushSaturation(s, 0.6);
-    ChannelIconView::paint(s, icons, channel, size, radius, RGB(channel.brandHex));
-    if (!signedIn) gtk_snapshot_pop(s);
+    paintChannelIcon(s, icons, channel, size, radius, signedIn ? 1 : 0.6);
     gtk_snapshot_restore(s);
     if (!signedIn) return;
     // The 12-point dot at the place's lower trailing corner, 1 point in.

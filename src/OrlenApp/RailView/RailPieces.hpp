@@ -19,6 +19,12 @@ namespace orlen {
 // full colour); pop it with gtk_snapshot_pop.
 void pushSaturation(GtkSnapshot* snapshot, double saturation);
 
+// The channel's icon place (`ChannelIconView::paint`) at `saturation`. A channel
+// with no picture is a square of one colour: it is filled with the colour the
+// matrix gives, to the same 8-bit values, without the matrix's offscreen pass.
+void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Channel& channel, double size,
+                      double radius, double saturation);
+
 // The channel's icon, at full colour when signed in and at 0.6 saturation when not.
 // It draws the icon itself: one widget a row, not a box around one.
 class SaturatedIcon : public ChannelIconView {

@@ -235,9 +235,7 @@ void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(p.iconX), static_cast<float>(p.iconY));
     gtk_snapshot_translate(s, &at);
     if (l.channel && l.icons) {
-        if (l.saturation < 1) pushSaturation(s, l.saturation);
-        ChannelIconView::paint(s, *l.icons, l.channel, l.iconSize, l.iconRadius, l.iconColor);
-        if (l.saturation < 1) gtk_snapshot_pop(s);
+        paintChannelIcon(s, *l.icons, *l.channel, l.iconSize, l.iconRadius, l.saturation);
     } else {
         qx::QXSymbol::draw(*snapshot.get(), l.symbol, qx::QXRect{0, 0, l.iconWidth, l.iconHeight}, l.iconSize,
                            qx::QXColor{l.iconColor.r, l.iconColor.g, l.iconColor.b, 1});

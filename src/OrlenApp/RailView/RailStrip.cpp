@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include <glib.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/root.h>
+#include <glibmm/main.h>
+#include <gdk/gdk.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -67,6 +70,15 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     append(scroller_);
     StripButton::serve(column_);
 
+    // The mark follows its two preferences by itself: it stays through every rebuild.
+    auto* mark = Gtk::make_managed<OrlenMark>(30, color(palette_.surface), parts_.defaults, parts_.marks);
+    mark->set_size_request(30, 30);
+    mark->set_halign(Gtk::Align::CENTER);
+    mark->set_margin_bottom(6);
+    mark->set_can_target(false);
+    column_.append(*mark);
+    mark_ = mark;
+
     badge_.set_halign(Gtk::Align::CENTER);
     badge_.set_valign(Gtk::Align::END);
     badge_.set_vexpand(false);
@@ -85,6 +97,18 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
     connections_.push_back(parts_.channels.changed.connect(later));
     connections_.push_back(parts_.shell.changed.connect(later));
     connections_.push_back(parts_.icons.changed.connect(later));
+    // Scrolling shows the channels below: they are made before the column moves.
+    // (Soon, not at once: the value also changes while the scroller lays itself out.)
+    connections_.push_back(scroller_.get_vadjustment()->signal_value_changed().connect([this] {
+        if (!blank_) return;
+        fill_.disconnect();
+        fill_ = Glib::signal_idle().connect(
+            [this] {
+                fillRest();
+                return false;
+            },
+            G_PRIORITY_HIGH_IDLE);
+    }));
     if (parts_.shortcuts) {
         railMenu_ = std::make_unique<RailMenu>(
             RailMenu::Parts{parts_.rail, parts_.defaults, *parts_.shortcuts, parts_.openSettings});
@@ -98,6 +122,7 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
 
 RailStrip::~RailStrip() {
     *life_ = false;
+    fill_.disconnect();
     for (auto& c : connections_) c.disconnect();
     railMenu_.reset();
 }
@@ -110,6 +135,14 @@ void RailStrip::size_allocate_vfunc(int width, int height, int baseline) {
 
 void RailStrip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     chrome_.paint(*this, palette_, snapshot, [&] { Gtk::Box::snapshot_vfunc(snapshot); });
+    // The channels below the view are made once this frame is out, when the loop has nothing else to do.
+    if (blank_ && !fill_.connected())
+        fill_ = Glib::signal_idle().connect(
+            [this] {
+                fillRest();
+                return false;
+            },
+            G_PRIORITY_DEFAULT_IDLE);
 }
 
 void RailStrip::scheduleRebuild() {
@@ -132,13 +165,10 @@ StripButton& RailStrip::stripButton(const std::string& title, bool on, StripButt
     return *button;
 }
 
-void RailStrip::stripChannel(const Channel& channel) {
-    const auto& active = parts_.channels.active.get();
-    const bool on = RailRules::stripChannelLit(parts_.channels.showingChannels.get(),
-                                               active ? std::optional<std::string>(active->id) : std::nullopt, channel.id);
+StripButton& RailStrip::channelButton(const Channel& channel, bool on) {
     const bool signedIn = parts_.presence.isSignedIn(channel);
-    auto& button = stripButton(
-        channel.name, on,
+    auto* button = Gtk::make_managed<StripButton>(
+        channel.name, StripButton::Look{on, palette_.textPrimary, palette_.accent},
         [&icons = parts_.icons, channel, signedIn, dot = palette_.signedIn, check = palette_.onAccent](
             Gtk::Snapshot& s, double w, double h) {
             paintStripChannel(s, w, h, icons, channel, 28, 7, signedIn, dot, check);
@@ -146,10 +176,51 @@ void RailStrip::stripChannel(const Channel& channel) {
         [this, channel] { parts_.channels.open(channel); });
     if (signedIn) {
         const std::string said = channel.name + ", signed in";
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                        said.c_str(), -1);
     }
-    items_.back().key = "ch:" + channel.id;
+    return *button;
+}
+
+size_t RailStrip::channelsInView() const {
+    // The foot of what can be seen, in the column's points: the scroller's own once it has a
+    // size, else the window's, else the tallest screen's.
+    double foot = 0;
+    if (scroller_.get_height() > 0) {
+        foot = scroller_.get_vadjustment()->get_value() + scroller_.get_height();
+    } else if (auto* root = dynamic_cast<const Gtk::Widget*>(get_root()); root && root->get_height() > 0) {
+        foot = root->get_height();
+    } else if (auto display = get_display()) {
+        auto* monitors = gdk_display_get_monitors(const_cast<GdkDisplay*>(display->gobj()));
+        for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+            GdkRectangle area;
+            gdk_monitor_get_geometry(monitor, &area);
+            foot = std::max(foot, static_cast<double>(area.height));
+            g_object_unref(monitor);
+        }
+    }
+    if (foot <= 0) foot = 1080;
+    // The first channel's top: under the column's inset, the mark, Close and Home.
+    const double step = StripButton::side + column_.get_spacing();
+    int markWidth = 0, markHeight = 0;
+    mark_->get_size_request(markWidth, markHeight);
+    const double first = column_.get_margin_top() + markHeight + mark_->get_margin_bottom() +
+                         column_.get_spacing() + 2 * step;
+    return foot <= first ? 1 : static_cast<size_t>(std::ceil((foot - first) / step));
+}
+
+void RailStrip::fillRest() {
+    fill_.disconnect();
+    if (!blank_) return;
+    for (const auto& w : waiting_) {
+        auto& place = channelButton(w.channel, items_[w.item].lit);
+        place.insert_before(column_, *blank_);
+        items_[w.item].button = &place;
+    }
+    waiting_.clear();
+    column_.remove(*blank_);
+    blank_ = nullptr;
 }
 
 void RailStrip::rebuild() {
@@ -158,32 +229,50 @@ void RailStrip::rebuild() {
     auto* root = get_root();
     if (auto* focus = root ? root->get_focus() : nullptr)
         for (const auto& item : items_)
-            if (item.button == focus) focused = item.key;
-    while (auto* child = column_.get_first_child()) column_.remove(*child);
+            if (item.button && item.button == focus) focused = item.key;
+    fill_.disconnect();
+    waiting_.clear();
+    blank_ = nullptr;
+    while (auto* child = mark_->get_next_sibling()) column_.remove(*child);
     items_.clear();
+    items_.push_back({"mark", nullptr, false});
     dots_ = nullptr;
     dotColors_.clear();
-
-    // The mark follows its two preferences by itself.
-    auto* mark = Gtk::make_managed<OrlenMark>(30, color(palette_.surface), parts_.defaults, parts_.marks);
-    mark->set_size_request(30, 30);
-    mark->set_halign(Gtk::Align::CENTER);
-    mark->set_margin_bottom(6);
-    mark->set_can_target(false);
-    column_.append(*mark);
-    items_.push_back({"mark", nullptr, false});
 
     auto glyph = [this](const std::string& name, double size, bool muted) {
         return symbol(name, size, muted ? palette_.textSecondary : palette_.textPrimary);
     };
     const bool showing = parts_.channels.showingChannels.get();
-    const auto lit = RailRules::stripLit(showing, parts_.channels.active.get().has_value());
+    const auto& active = parts_.channels.active.get();
+    const auto lit = RailRules::stripLit(showing, active.has_value());
     stripButton("Close the sidebar", false, glyph("sidebar.leading", 14, true), [this] { parts_.rail.close(); });
     stripButton("Home", lit.home, glyph("house", 15, false), [this] {
         parts_.channels.showingChannels = true;
         parts_.channels.home();
     });
-    for (const auto& c : parts_.presence.visible()) stripChannel(c);
+    // The channels that can be seen are made now; those below wait behind a blank of their height.
+    const auto channels = parts_.presence.visible();
+    const size_t now = std::min(channels.size(), channelsInView());
+    const auto activeId = active ? std::optional<std::string>(active->id) : std::nullopt;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const auto& channel = channels[i];
+        const bool on = RailRules::stripChannelLit(showing, activeId, channel.id);
+        StripButton* place = nullptr;
+        if (i < now) {
+            place = &channelButton(channel, on);
+            column_.append(*place);
+        } else {
+            waiting_.push_back({channel, items_.size()});
+        }
+        items_.push_back({"ch:" + channel.id, place, on});
+    }
+    if (!waiting_.empty()) {
+        const int n = static_cast<int>(waiting_.size());
+        blank_ = Gtk::make_managed<Gtk::Box>();
+        blank_->set_size_request(StripButton::side, n * StripButton::side + (n - 1) * column_.get_spacing());
+        blank_->set_can_target(false);
+        column_.append(*blank_);
+    }
     stripButton("Add a service", false, glyph("plus", 14, true), [this] {
         if (parts_.showPicker) parts_.showPicker();
     });
@@ -228,9 +317,12 @@ std::vector<std::string> RailStrip::items() const {
     return out;
 }
 
-StripButton* RailStrip::button(const std::string& item) const {
+StripButton* RailStrip::button(const std::string& item) {
     for (const auto& i : items_)
-        if (i.key == item) return i.button;
+        if (i.key == item) {
+            if (!i.button && blank_ && i.key.starts_with("ch:")) fillRest();
+            return i.button;
+        }
     return nullptr;
 }
 

@@ -8,7 +8,10 @@
 // surface or the library change. It has no hover or drag, and the remote's
 // walk is the wide sidebar's; each place is a button of its own to the
 // keyboard and to accessibility. It brings no style sheet: every place draws
-// itself. Main thread only.
+// itself. The channels below what can be seen are made after the column's
+// first frame (or at once when it scrolls or one of them is asked for); until
+// then one blank of their height keeps the places under them where they
+// belong. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,8 +70,9 @@ public:
     // The column's items top to bottom: "mark", the buttons by title
     // ("Close the sidebar", "Home", "Add a service", "Library"), "ch:" and
     // an id per channel, "divider" and "dots".
+    // Every place is listed, also one not made yet; asking for its button makes it.
     std::vector<std::string> items() const;
-    StripButton* button(const std::string& item) const;
+    StripButton* button(const std::string& item);
     bool lit(const std::string& item) const;
     // The household dots' colours and the row's tooltip.
     std::vector<RGB> dots() const;
@@ -92,7 +96,11 @@ private:
     };
     StripButton& stripButton(const std::string& title, bool on, StripButton::Glyph glyph,
                              std::function<void()> action);
-    void stripChannel(const Channel& channel);
+    StripButton& channelButton(const Channel& channel, bool on);
+    // How many channels reach down into what can be seen, with the column scrolled as it is.
+    size_t channelsInView() const;
+    // Makes the channels that wait below the view, in the blank's place.
+    void fillRest();
     void scheduleRebuild();
     void updateBadge();
 
@@ -102,9 +110,18 @@ private:
 
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Widget* mark_ = nullptr;  // made once: it follows its preferences by itself
     RailPlate badge_;
     Gtk::Label badgeLabel_;
     std::vector<Item> items_;
+    // The channels not made yet, their items' places and the blank standing in for them.
+    struct Waiting {
+        Channel channel;
+        size_t item;
+    };
+    std::vector<Waiting> waiting_;
+    Gtk::Widget* blank_ = nullptr;
+    sigc::connection fill_;
     Gtk::Box* dots_ = nullptr;
     std::vector<RGB> dotColors_;
     bool queued_ = false;
