@@ -17,6 +17,7 @@
 #include "MediaServe/MeshIndex.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "MediaServe/PeerFilter.hpp"
+#include "MediaServe/ServedFileCache.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/ServedFile.hpp"
@@ -69,10 +70,11 @@ struct MeshNode::Core {
     // port: every loop accepts, filters and admits its own connections in
     // parallel.
     struct Listener {
-        Listener(tcp::acceptor a, asio::io_context& l, std::shared_ptr<const Run> r)
-            : acceptor(std::move(a)), loop(&l), run(std::move(r)) {}
+        Listener(tcp::acceptor a, asio::io_context& l, ServedFileCache& f, std::shared_ptr<const Run> r)
+            : acceptor(std::move(a)), loop(&l), files(&f), run(std::move(r)) {}
         tcp::acceptor acceptor;
         asio::io_context* loop;
+        ServedFileCache* files;  // its loop's
         std::shared_ptr<const Run> run;
         tcp::endpoint peer;   // of the accept under way
         bool closed = false;  // touched on its loop's thread only
@@ -91,6 +93,10 @@ struct MeshNode::Core {
     std::vector<NetworkInterfaces::Prefix> prefixes;
     std::chrono::steady_clock::time_point prefixesRead{};
 
+    // The files each loop keeps open between requests, one cache per loop
+    // (touched on that loop's thread only).
+    std::vector<std::unique_ptr<ServedFileCache>> files = makeCaches();
+
     // Declared last, so destroyed first: the handlers still queued (and the
     // connections they hold) go while the counts above still exist.
     // One event loop per server thread: each has a listener, and a connection
@@ -98,6 +104,12 @@ struct MeshNode::Core {
     // shared scheduler.
     std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+
+    static std::vector<std::unique_ptr<ServedFileCache>> makeCaches() {
+        std::vector<std::unique_ptr<ServedFileCache>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<ServedFileCache>(Clock::system()));
+        return out;
+    }
 
     static std::vector<std::unique_ptr<asio::io_context>> makeLoops() {
         std::vector<std::unique_ptr<asio::io_context>> out;
@@ -169,17 +181,18 @@ struct MeshNode::Core {
     void acceptOn(const std::shared_ptr<Listener>& listener);
     bool listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
                            std::vector<std::shared_ptr<Listener>>& out);
-    void take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run);
+    void take(tcp::socket socket, const Listener& listener);
 };
 
 namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, tcp::socket socket,
-               std::string address)
+    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, ServedFileCache& files,
+               tcp::socket socket, std::string address)
         : core_(core),
           run_(std::move(run)),
+          files_(&files),
           socket_(std::move(socket)),
           deadline_(socket_.get_executor()),
           address_(std::move(address)),
@@ -191,6 +204,22 @@ public:
     // then on (one thread per loop), so its handlers never run at once and
     // need no strand.
     void start() {
+        // Non-blocking from here on: the reads and waits below, the head's
+        // send and sendfile never block the loop.
+        error_code ec;
+        socket_.non_blocking(true, ec);
+        if (ec) return close();
+        // A client usually sends its request with the connection: when the
+        // whole head is already here, it is answered without arming the
+        // deadline (a timer less to set and cancel for each request).
+        const std::size_t n = socket_.receive(asio::buffer(buffer_), 0, ec);
+        if (!ec) {
+            have_ = n;
+            if (auto length = MeshHttp::headLength(std::string_view(buffer_.data(), have_)))
+                return handle(std::string_view(buffer_.data(), *length));
+        }
+        // Otherwise (nothing yet, part of it, or an error the read below
+        // meets again) the head has its deadline.
         auto self = shared_from_this();
         deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(core_->limits.headSeconds)));
@@ -250,7 +279,7 @@ private:
     void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
         auto it = run_->index->byID.find(id);
         if (it == run_->index->byID.end()) return sendText(404, "not in this library");
-        auto file = ServedFile::open(it->second.path);
+        auto file = files_->open(it->second.path);
         if (!file || !isUnder(file->realPath(), *run_->realRoots)) return sendText(404, "not in this library");
         core_->streams->stamp();
         std::int64_t size = file->size();
@@ -270,25 +299,15 @@ private:
             offset_ = 0;
             remaining_ = size;
         }
-        file_ = std::make_shared<const ServedFile>(std::move(*file));
+        file_ = std::move(file);
         out_ = std::move(head);
         sendHead();
-    }
-
-    // Asio has made the socket non-blocking for the read before; set it only
-    // when it has not.
-    void makeNonBlocking() {
-        if (!socket_.native_non_blocking()) {
-            error_code ec;
-            socket_.native_non_blocking(true, ec);
-        }
     }
 
     // The head written at once and held back (MSG_MORE) to leave in one
     // packet with the body's first bytes; what the socket cannot take now is
     // written when it can.
     void sendHead() {
-        makeNonBlocking();
         const std::int64_t n = ServedFile::sendLeading(socket_.native_handle(), out_);
         if (n == static_cast<std::int64_t>(out_.size())) return sendBody();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
@@ -304,7 +323,6 @@ private:
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        makeNonBlocking();
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
@@ -365,6 +383,7 @@ private:
 
     MeshNode::Core* core_;
     std::shared_ptr<const MeshNode::Core::Run> run_;
+    ServedFileCache* files_;
     tcp::socket socket_;
     asio::steady_timer deadline_;
     std::string address_;
@@ -384,7 +403,7 @@ void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
     listener->acceptor.async_accept(*listener->loop, listener->peer, [core = this, listener](error_code ec, tcp::socket socket) {
         if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
         if (!ec) {
-            core->take(std::move(socket), listener->peer, listener->run);
+            core->take(std::move(socket), *listener);
             return core->acceptOn(listener);
         }
         // Out of descriptors or the like: try again shortly rather than spin.
@@ -429,22 +448,22 @@ bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, c
     error_code ec;
     endpoint.port(first->local_endpoint(ec).port());
     if (ec || !boundSocket(*loops[0], endpoint, dualStack, false)) return false;
-    std::vector<std::pair<tcp::acceptor, asio::io_context*>> sockets;
-    sockets.emplace_back(std::move(*first), loops[0].get());
+    std::vector<std::pair<tcp::acceptor, std::size_t>> sockets;
+    sockets.emplace_back(std::move(*first), 0);
     // A loop whose socket cannot be made simply takes no connections.
     for (std::size_t i = 1; i < loops.size(); ++i)
-        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), loops[i].get());
-    for (auto& [acceptor, loop] : sockets) {
+        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), i);
+    for (auto& [acceptor, i] : sockets) {
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
         if (ec && out.empty()) return false;
-        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), *loop, run));
+        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), *loops[i], *files[i], run));
     }
     return true;
 }
 
-void MeshNode::Core::take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run) {
+void MeshNode::Core::take(tcp::socket socket, const Listener& listener) {
     // The peer's address comes with the accepted connection (no getpeername).
-    asio::ip::address address = peer.address();
+    asio::ip::address address = listener.peer.address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string key = address.to_string();
@@ -453,7 +472,7 @@ void MeshNode::Core::take(tcp::socket socket, const tcp::endpoint& peer, const s
         socket.close(ignored);
         return;
     }
-    std::make_shared<Connection>(this, run, std::move(socket), std::move(key))->start();
+    std::make_shared<Connection>(this, listener.run, *listener.files, std::move(socket), std::move(key))->start();
 }
 
 std::optional<std::string> MeshNode::Found::base() const {
@@ -540,6 +559,8 @@ void MeshNode::stop() {
             l->closed = true;
             error_code ignored;
             l->acceptor.close(ignored);
+            // Files stay open no longer than the server listens.
+            l->files->clear();
             done->set_value();
         });
     for (auto& c : closed) c.get_future().wait();
