@@ -21,6 +21,7 @@
 #include "Platform/ComputerName.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/ServedFile.hpp"
+#include "Platform/ServerSocket.hpp"
 
 namespace orlen {
 
@@ -70,13 +71,13 @@ struct MeshNode::Core {
     // port: every loop accepts, filters and admits its own connections in
     // parallel.
     struct Listener {
-        Listener(tcp::acceptor a, asio::io_context& l, ServedFileCache& f, std::shared_ptr<const Run> r)
-            : acceptor(std::move(a)), loop(&l), files(&f), run(std::move(r)) {}
-        tcp::acceptor acceptor;
+        Listener(tcp::acceptor a, tcp p, asio::io_context& l, ServedFileCache& f, std::shared_ptr<const Run> r)
+            : acceptor(std::move(a)), protocol(p), loop(&l), files(&f), run(std::move(r)) {}
+        tcp::acceptor acceptor;  // non-blocking
+        tcp protocol;            // of the connections it accepts
         asio::io_context* loop;
         ServedFileCache* files;  // its loop's
         std::shared_ptr<const Run> run;
-        tcp::endpoint peer;   // of the accept under way
         bool closed = false;  // touched on its loop's thread only
     };
 
@@ -181,7 +182,7 @@ struct MeshNode::Core {
     void acceptOn(const std::shared_ptr<Listener>& listener);
     bool listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
                            std::vector<std::shared_ptr<Listener>>& out);
-    void take(tcp::socket socket, const Listener& listener);
+    void take(ServerSocket::Accepted accepted, const Listener& listener);
 };
 
 namespace {
@@ -189,12 +190,14 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, ServedFileCache& files,
-               tcp::socket socket, std::string address)
+               asio::io_context& loop, FileDescriptor socket, tcp protocol, std::string address)
         : core_(core),
           run_(std::move(run)),
           files_(&files),
-          socket_(std::move(socket)),
-          deadline_(socket_.get_executor()),
+          raw_(std::move(socket)),
+          protocol_(protocol),
+          socket_(loop),
+          deadline_(loop),
           address_(std::move(address)),
           buffer_(MeshHttp::maxHead, '\0') {}
 
@@ -204,22 +207,19 @@ public:
     // then on (one thread per loop), so its handlers never run at once and
     // need no strand.
     void start() {
-        // Non-blocking from here on: the reads and waits below, the head's
-        // send and sendfile never block the loop.
-        error_code ec;
-        socket_.non_blocking(true, ec);
-        if (ec) return close();
         // A client usually sends its request with the connection: when the
         // whole head is already here, it is answered without arming the
         // deadline (a timer less to set and cancel for each request).
-        const std::size_t n = socket_.receive(asio::buffer(buffer_), 0, ec);
-        if (!ec) {
-            have_ = n;
+        const std::int64_t n = ServerSocket::receiveNow(raw_.get(), buffer_.data(), buffer_.size());
+        if (n == 0) return close();  // ended without a word
+        if (n > 0) {
+            have_ = static_cast<std::size_t>(n);
             if (auto length = MeshHttp::headLength(std::string_view(buffer_.data(), have_)))
                 return handle(std::string_view(buffer_.data(), *length));
         }
-        // Otherwise (nothing yet, part of it, or an error the read below
-        // meets again) the head has its deadline.
+        // Otherwise (nothing yet, part of it, or an end or error the read
+        // below meets again) the head has its deadline.
+        if (!registered()) return close();
         auto self = shared_from_this();
         deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(core_->limits.headSeconds)));
@@ -231,6 +231,7 @@ public:
 
 private:
     void read() {
+        if (!registered()) return close();
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(buffer_.data() + have_, buffer_.size() - have_),
                                 [self](error_code ec, std::size_t n) {
@@ -308,10 +309,11 @@ private:
     // packet with the body's first bytes; what the socket cannot take now is
     // written when it can.
     void sendHead() {
-        const std::int64_t n = ServedFile::sendLeading(socket_.native_handle(), out_);
+        const std::int64_t n = ServedFile::sendLeading(descriptor(), out_);
         if (n == static_cast<std::int64_t>(out_.size())) return sendBody();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (!registered()) return close();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),
                           [self](error_code ec, std::size_t) {
@@ -326,7 +328,7 @@ private:
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
-            std::int64_t n = file_->sendTo(socket_.native_handle(), offset_,
+            std::int64_t n = file_->sendTo(descriptor(), offset_,
                                            static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
             if (n > 0) {
                 offset_ += n;
@@ -335,6 +337,7 @@ private:
             }
             auto self = shared_from_this();
             if (n == -EAGAIN || n == -EWOULDBLOCK) {
+                if (!registered()) return close();
                 socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
                     if (ec) return self->close();
                     self->sendBody();
@@ -346,7 +349,7 @@ private:
         }
         if (remaining_ <= 0) return close();
         auto self = shared_from_this();
-        asio::post(socket_.get_executor(), [self] { self->sendBody(); });
+        asio::post(deadline_.get_executor(), [self] { self->sendBody(); });
     }
 
     // The reply made once per run, sent from its in-memory file (or, when
@@ -360,6 +363,7 @@ private:
         }
         const std::string& listing = run_->index->listing;
         out_ = MeshHttp::head(200, "application/json", listing.size());
+        if (!registered()) return close();
         auto self = shared_from_this();
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
         asio::async_write(socket_, buffers, [self](error_code, std::size_t) { self->close(); });
@@ -369,6 +373,7 @@ private:
 
     void send(int status, std::string_view contentType, std::string body) {
         out_ = MeshHttp::head(status, contentType, body.size()) + body;
+        if (!registered()) return close();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_), [self](error_code, std::size_t) { self->close(); });
     }
@@ -378,13 +383,33 @@ private:
         deadline_.cancel();
         // Nothing else holds the descriptor: closing it ends the connection
         // with the bytes already queued still delivered.
+        raw_.reset();
         socket_.close(ignored);
+    }
+
+    // The connection's descriptor, whether or not the loop watches it yet.
+    int descriptor() { return raw_ ? raw_.get() : socket_.native_handle(); }
+
+    // A connection answered at once (its head there at accept, its reply
+    // taken by the socket whole) never waits, so it is given to the loop to
+    // watch only when it has to wait: for most requests the loop's
+    // registration, its removal and Asio's own non-blocking switch are
+    // skipped. False when the loop cannot take it.
+    bool registered() {
+        if (!raw_) return socket_.is_open();
+        error_code ec;
+        socket_.assign(protocol_, raw_.get(), ec);
+        if (ec) return false;
+        raw_.release();
+        return true;
     }
 
     MeshNode::Core* core_;
     std::shared_ptr<const MeshNode::Core::Run> run_;
     ServedFileCache* files_;
-    tcp::socket socket_;
+    FileDescriptor raw_;  // the accepted connection until the loop watches it
+    tcp protocol_;
+    tcp::socket socket_;  // open once the loop watches it
     asio::steady_timer deadline_;
     std::string address_;
     std::string buffer_;
@@ -399,18 +424,35 @@ private:
 }  // namespace
 
 void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
-    // On the listener's loop; the connection accepted lives there too.
-    listener->acceptor.async_accept(*listener->loop, listener->peer, [core = this, listener](error_code ec, tcp::socket socket) {
-        if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
-        if (!ec) {
-            core->take(std::move(socket), *listener);
-            return core->acceptOn(listener);
+    // On the listener's loop; the connections accepted live there too. The
+    // waiting connections are taken until none is left, then the loop
+    // watches the socket again: its one thread also reads the readiness, so
+    // a connection that comes meanwhile is reported at its next wait.
+    for (int turn = 0; turn < 64; ++turn) {
+        auto accepted = ServerSocket::accept(listener->acceptor.native_handle());
+        if (accepted) {
+            take(std::move(*accepted), *listener);
+            continue;
+        }
+        const int error = accepted.error();
+        if (error == ECONNABORTED || error == EPROTO) continue;  // gone before taken
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            listener->acceptor.async_wait(tcp::acceptor::wait_read, [core = this, listener](error_code ec) {
+                if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
+                core->acceptOn(listener);
+            });
+            return;
         }
         // Out of descriptors or the like: try again shortly rather than spin.
         auto timer = std::make_shared<asio::steady_timer>(*listener->loop, std::chrono::milliseconds(50));
-        timer->async_wait([core, listener, timer](error_code) {
+        timer->async_wait([core = this, listener, timer](error_code) {
             if (!listener->closed) core->acceptOn(listener);
         });
+        return;
+    }
+    // Many at once: let this loop's connections run before taking more.
+    asio::post(*listener->loop, [core = this, listener] {
+        if (!listener->closed) core->acceptOn(listener);
     });
 }
 
@@ -455,24 +497,33 @@ bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, c
         if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), i);
     for (auto& [acceptor, i] : sockets) {
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec) acceptor.non_blocking(true, ec);
         if (ec && out.empty()) return false;
-        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), *loops[i], *files[i], run));
+        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), endpoint.protocol(), *loops[i], *files[i], run));
     }
     return true;
 }
 
-void MeshNode::Core::take(tcp::socket socket, const Listener& listener) {
+void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& listener) {
     // The peer's address comes with the accepted connection (no getpeername).
-    asio::ip::address address = listener.peer.address();
+    asio::ip::address address;
+    if (accepted.v6) {
+        asio::ip::address_v6::bytes_type bytes;
+        std::copy(accepted.address.begin(), accepted.address.end(), bytes.begin());
+        address = asio::ip::make_address_v6(bytes);
+    } else {
+        asio::ip::address_v4::bytes_type bytes;
+        std::copy_n(accepted.address.begin(), 4, bytes.begin());
+        address = asio::ip::make_address_v4(bytes);
+    }
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string key = address.to_string();
-    if (!acceptsPeer(address) || !admit(key)) {
-        error_code ignored;
-        socket.close(ignored);
-        return;
-    }
-    std::make_shared<Connection>(this, listener.run, *listener.files, std::move(socket), std::move(key))->start();
+    // Refused: the descriptor closes as `accepted` goes.
+    if (!acceptsPeer(address) || !admit(key)) return;
+    std::make_shared<Connection>(this, listener.run, *listener.files, *listener.loop, std::move(accepted.socket), listener.protocol,
+                                 std::move(key))
+        ->start();
 }
 
 std::optional<std::string> MeshNode::Found::base() const {
