@@ -17,9 +17,11 @@
 #include "MediaServe/MeshIndex.hpp"
 #include "MediaServe/MeshWire.hpp"
 #include "MediaServe/PeerFilter.hpp"
+#include "MediaServe/ServedFileCache.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/ServedFile.hpp"
+#include "Platform/ServerSocket.hpp"
 
 namespace orlen {
 
@@ -69,12 +71,13 @@ struct MeshNode::Core {
     // port: every loop accepts, filters and admits its own connections in
     // parallel.
     struct Listener {
-        Listener(tcp::acceptor a, asio::io_context& l, std::shared_ptr<const Run> r)
-            : acceptor(std::move(a)), loop(&l), run(std::move(r)) {}
-        tcp::acceptor acceptor;
+        Listener(tcp::acceptor a, tcp p, asio::io_context& l, ServedFileCache& f, std::shared_ptr<const Run> r)
+            : acceptor(std::move(a)), protocol(p), loop(&l), files(&f), run(std::move(r)) {}
+        tcp::acceptor acceptor;  // non-blocking
+        tcp protocol;            // of the connections it accepts
         asio::io_context* loop;
+        ServedFileCache* files;  // its loop's
         std::shared_ptr<const Run> run;
-        tcp::endpoint peer;   // of the accept under way
         bool closed = false;  // touched on its loop's thread only
     };
 
@@ -91,6 +94,10 @@ struct MeshNode::Core {
     std::vector<NetworkInterfaces::Prefix> prefixes;
     std::chrono::steady_clock::time_point prefixesRead{};
 
+    // The files each loop keeps open between requests, one cache per loop
+    // (touched on that loop's thread only).
+    std::vector<std::unique_ptr<ServedFileCache>> files = makeCaches();
+
     // Declared last, so destroyed first: the handlers still queued (and the
     // connections they hold) go while the counts above still exist.
     // One event loop per server thread: each has a listener, and a connection
@@ -98,6 +105,12 @@ struct MeshNode::Core {
     // shared scheduler.
     std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+
+    static std::vector<std::unique_ptr<ServedFileCache>> makeCaches() {
+        std::vector<std::unique_ptr<ServedFileCache>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<ServedFileCache>(Clock::system()));
+        return out;
+    }
 
     static std::vector<std::unique_ptr<asio::io_context>> makeLoops() {
         std::vector<std::unique_ptr<asio::io_context>> out;
@@ -169,19 +182,22 @@ struct MeshNode::Core {
     void acceptOn(const std::shared_ptr<Listener>& listener);
     bool listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
                            std::vector<std::shared_ptr<Listener>>& out);
-    void take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run);
+    void take(ServerSocket::Accepted accepted, const Listener& listener);
 };
 
 namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, tcp::socket socket,
-               std::string address)
+    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, ServedFileCache& files,
+               asio::io_context& loop, FileDescriptor socket, tcp protocol, std::string address)
         : core_(core),
           run_(std::move(run)),
-          socket_(std::move(socket)),
-          deadline_(socket_.get_executor()),
+          files_(&files),
+          raw_(std::move(socket)),
+          protocol_(protocol),
+          socket_(loop),
+          deadline_(loop),
           address_(std::move(address)),
           buffer_(MeshHttp::maxHead, '\0') {}
 
@@ -191,6 +207,19 @@ public:
     // then on (one thread per loop), so its handlers never run at once and
     // need no strand.
     void start() {
+        // A client usually sends its request with the connection: when the
+        // whole head is already here, it is answered without arming the
+        // deadline (a timer less to set and cancel for each request).
+        const std::int64_t n = ServerSocket::receiveNow(raw_.get(), buffer_.data(), buffer_.size());
+        if (n == 0) return close();  // ended without a word
+        if (n > 0) {
+            have_ = static_cast<std::size_t>(n);
+            if (auto length = MeshHttp::headLength(std::string_view(buffer_.data(), have_)))
+                return handle(std::string_view(buffer_.data(), *length));
+        }
+        // Otherwise (nothing yet, part of it, or an end or error the read
+        // below meets again) the head has its deadline.
+        if (!registered()) return close();
         auto self = shared_from_this();
         deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(core_->limits.headSeconds)));
@@ -202,6 +231,7 @@ public:
 
 private:
     void read() {
+        if (!registered()) return close();
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(buffer_.data() + have_, buffer_.size() - have_),
                                 [self](error_code ec, std::size_t n) {
@@ -250,7 +280,7 @@ private:
     void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
         auto it = run_->index->byID.find(id);
         if (it == run_->index->byID.end()) return sendText(404, "not in this library");
-        auto file = ServedFile::open(it->second.path);
+        auto file = files_->open(it->second.path);
         if (!file || !isUnder(file->realPath(), *run_->realRoots)) return sendText(404, "not in this library");
         core_->streams->stamp();
         std::int64_t size = file->size();
@@ -270,29 +300,20 @@ private:
             offset_ = 0;
             remaining_ = size;
         }
-        file_ = std::make_shared<const ServedFile>(std::move(*file));
+        file_ = std::move(file);
         out_ = std::move(head);
         sendHead();
-    }
-
-    // Asio has made the socket non-blocking for the read before; set it only
-    // when it has not.
-    void makeNonBlocking() {
-        if (!socket_.native_non_blocking()) {
-            error_code ec;
-            socket_.native_non_blocking(true, ec);
-        }
     }
 
     // The head written at once and held back (MSG_MORE) to leave in one
     // packet with the body's first bytes; what the socket cannot take now is
     // written when it can.
     void sendHead() {
-        makeNonBlocking();
-        const std::int64_t n = ServedFile::sendLeading(socket_.native_handle(), out_);
+        const std::int64_t n = ServedFile::sendLeading(descriptor(), out_);
         if (n == static_cast<std::int64_t>(out_.size())) return sendBody();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (!registered()) return close();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),
                           [self](error_code ec, std::size_t) {
@@ -304,11 +325,10 @@ private:
     // The file's bytes in pieces: sendfile until the socket would block, then
     // wait until it can take more.
     void sendBody() {
-        makeNonBlocking();
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
-            std::int64_t n = file_->sendTo(socket_.native_handle(), offset_,
+            std::int64_t n = file_->sendTo(descriptor(), offset_,
                                            static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
             if (n > 0) {
                 offset_ += n;
@@ -317,6 +337,7 @@ private:
             }
             auto self = shared_from_this();
             if (n == -EAGAIN || n == -EWOULDBLOCK) {
+                if (!registered()) return close();
                 socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
                     if (ec) return self->close();
                     self->sendBody();
@@ -328,7 +349,7 @@ private:
         }
         if (remaining_ <= 0) return close();
         auto self = shared_from_this();
-        asio::post(socket_.get_executor(), [self] { self->sendBody(); });
+        asio::post(deadline_.get_executor(), [self] { self->sendBody(); });
     }
 
     // The reply made once per run, sent from its in-memory file (or, when
@@ -342,6 +363,7 @@ private:
         }
         const std::string& listing = run_->index->listing;
         out_ = MeshHttp::head(200, "application/json", listing.size());
+        if (!registered()) return close();
         auto self = shared_from_this();
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
         asio::async_write(socket_, buffers, [self](error_code, std::size_t) { self->close(); });
@@ -351,6 +373,7 @@ private:
 
     void send(int status, std::string_view contentType, std::string body) {
         out_ = MeshHttp::head(status, contentType, body.size()) + body;
+        if (!registered()) return close();
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(out_), [self](error_code, std::size_t) { self->close(); });
     }
@@ -360,12 +383,33 @@ private:
         deadline_.cancel();
         // Nothing else holds the descriptor: closing it ends the connection
         // with the bytes already queued still delivered.
+        raw_.reset();
         socket_.close(ignored);
+    }
+
+    // The connection's descriptor, whether or not the loop watches it yet.
+    int descriptor() { return raw_ ? raw_.get() : socket_.native_handle(); }
+
+    // A connection answered at once (its head there at accept, its reply
+    // taken by the socket whole) never waits, so it is given to the loop to
+    // watch only when it has to wait: for most requests the loop's
+    // registration, its removal and Asio's own non-blocking switch are
+    // skipped. False when the loop cannot take it.
+    bool registered() {
+        if (!raw_) return socket_.is_open();
+        error_code ec;
+        socket_.assign(protocol_, raw_.get(), ec);
+        if (ec) return false;
+        raw_.release();
+        return true;
     }
 
     MeshNode::Core* core_;
     std::shared_ptr<const MeshNode::Core::Run> run_;
-    tcp::socket socket_;
+    ServedFileCache* files_;
+    FileDescriptor raw_;  // the accepted connection until the loop watches it
+    tcp protocol_;
+    tcp::socket socket_;  // open once the loop watches it
     asio::steady_timer deadline_;
     std::string address_;
     std::string buffer_;
@@ -380,18 +424,35 @@ private:
 }  // namespace
 
 void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
-    // On the listener's loop; the connection accepted lives there too.
-    listener->acceptor.async_accept(*listener->loop, listener->peer, [core = this, listener](error_code ec, tcp::socket socket) {
-        if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
-        if (!ec) {
-            core->take(std::move(socket), listener->peer, listener->run);
-            return core->acceptOn(listener);
+    // On the listener's loop; the connections accepted live there too. The
+    // waiting connections are taken until none is left, then the loop
+    // watches the socket again: its one thread also reads the readiness, so
+    // a connection that comes meanwhile is reported at its next wait.
+    for (int turn = 0; turn < 64; ++turn) {
+        auto accepted = ServerSocket::accept(listener->acceptor.native_handle());
+        if (accepted) {
+            take(std::move(*accepted), *listener);
+            continue;
+        }
+        const int error = accepted.error();
+        if (error == ECONNABORTED || error == EPROTO) continue;  // gone before taken
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            listener->acceptor.async_wait(tcp::acceptor::wait_read, [core = this, listener](error_code ec) {
+                if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
+                core->acceptOn(listener);
+            });
+            return;
         }
         // Out of descriptors or the like: try again shortly rather than spin.
         auto timer = std::make_shared<asio::steady_timer>(*listener->loop, std::chrono::milliseconds(50));
-        timer->async_wait([core, listener, timer](error_code) {
+        timer->async_wait([core = this, listener, timer](error_code) {
             if (!listener->closed) core->acceptOn(listener);
         });
+        return;
+    }
+    // Many at once: let this loop's connections run before taking more.
+    asio::post(*listener->loop, [core = this, listener] {
+        if (!listener->closed) core->acceptOn(listener);
     });
 }
 
@@ -429,31 +490,40 @@ bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, c
     error_code ec;
     endpoint.port(first->local_endpoint(ec).port());
     if (ec || !boundSocket(*loops[0], endpoint, dualStack, false)) return false;
-    std::vector<std::pair<tcp::acceptor, asio::io_context*>> sockets;
-    sockets.emplace_back(std::move(*first), loops[0].get());
+    std::vector<std::pair<tcp::acceptor, std::size_t>> sockets;
+    sockets.emplace_back(std::move(*first), 0);
     // A loop whose socket cannot be made simply takes no connections.
     for (std::size_t i = 1; i < loops.size(); ++i)
-        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), loops[i].get());
-    for (auto& [acceptor, loop] : sockets) {
+        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), i);
+    for (auto& [acceptor, i] : sockets) {
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec) acceptor.non_blocking(true, ec);
         if (ec && out.empty()) return false;
-        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), *loop, run));
+        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), endpoint.protocol(), *loops[i], *files[i], run));
     }
     return true;
 }
 
-void MeshNode::Core::take(tcp::socket socket, const tcp::endpoint& peer, const std::shared_ptr<const Run>& run) {
+void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& listener) {
     // The peer's address comes with the accepted connection (no getpeername).
-    asio::ip::address address = peer.address();
+    asio::ip::address address;
+    if (accepted.v6) {
+        asio::ip::address_v6::bytes_type bytes;
+        std::copy(accepted.address.begin(), accepted.address.end(), bytes.begin());
+        address = asio::ip::make_address_v6(bytes);
+    } else {
+        asio::ip::address_v4::bytes_type bytes;
+        std::copy_n(accepted.address.begin(), 4, bytes.begin());
+        address = asio::ip::make_address_v4(bytes);
+    }
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string key = address.to_string();
-    if (!acceptsPeer(address) || !admit(key)) {
-        error_code ignored;
-        socket.close(ignored);
-        return;
-    }
-    std::make_shared<Connection>(this, run, std::move(socket), std::move(key))->start();
+    // Refused: the descriptor closes as `accepted` goes.
+    if (!acceptsPeer(address) || !admit(key)) return;
+    std::make_shared<Connection>(this, listener.run, *listener.files, *listener.loop, std::move(accepted.socket), listener.protocol,
+                                 std::move(key))
+        ->start();
 }
 
 std::optional<std::string> MeshNode::Found::base() const {
@@ -540,6 +610,8 @@ void MeshNode::stop() {
             l->closed = true;
             error_code ignored;
             l->acceptor.close(ignored);
+            // Files stay open no longer than the server listens.
+            l->files->clear();
             done->set_value();
         });
     for (auto& c : closed) c.get_future().wait();

@@ -13,6 +13,16 @@
 
 namespace orlen {
 
+namespace {
+
+ServedFile::Identity identityOf(const struct stat& st) {
+    return ServedFile::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
 std::optional<ServedFile> ServedFile::open(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return std::nullopt;
@@ -25,7 +35,7 @@ std::optional<ServedFile> ServedFile::open(const std::filesystem::path& path) {
     std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     ssize_t n = ::readlink(self.c_str(), link, PATH_MAX);
     if (n <= 0) return std::nullopt;
-    return ServedFile(std::move(fd), static_cast<std::int64_t>(st.st_size), std::string(link, static_cast<std::size_t>(n)));
+    return ServedFile(std::move(fd), identityOf(st), std::string(link, static_cast<std::size_t>(n)));
 }
 
 std::optional<ServedFile> ServedFile::holding(std::string_view bytes) {
@@ -39,7 +49,9 @@ std::optional<ServedFile> ServedFile::holding(std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    return ServedFile(std::move(fd), static_cast<std::int64_t>(bytes.size()), std::string());
+    ServedFile::Identity identity;
+    identity.size = static_cast<std::int64_t>(bytes.size());
+    return ServedFile(std::move(fd), identity, std::string());
 }
 
 std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t count) const {
@@ -75,6 +87,13 @@ void ServedFile::holdBrokenPipes() {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+bool ServedFile::stillAt(const std::filesystem::path& path) const {
+    if (realPath_.empty()) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return identityOf(st) == identity_;
 }
 
 std::optional<std::string> ServedFile::readAll() const {

@@ -42,11 +42,28 @@ public:
     // Reads the whole file (for small files such as artwork); nullopt on error.
     std::optional<std::string> readAll() const;
 
+    // Whether `path`, its final link not followed, still names this very
+    // file (device and inode) as a regular file with the size and
+    // modification time it had when opened: one lstat, for a file kept open
+    // to serve the same path again. Always false for an in-memory file.
+    bool stillAt(const std::filesystem::path& path) const;
+
+    // What identifies the opened file and its state at opening.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
 private:
-    ServedFile(FileDescriptor fd, std::int64_t size, std::string realPath)
-        : fd_(std::move(fd)), size_(size), realPath_(std::move(realPath)) {}
+    ServedFile(FileDescriptor fd, Identity identity, std::string realPath)
+        : fd_(std::move(fd)), size_(identity.size), identity_(identity), realPath_(std::move(realPath)) {}
     FileDescriptor fd_;
     std::int64_t size_ = 0;
+    Identity identity_;
     std::string realPath_;
 };
 

@@ -238,7 +238,10 @@ TEST_F(Server, ServesOnlyRegularFilesUnderServedRootsAndTheArtworkFolder) {
     EXPECT_EQ(get(port, "/stream/" + id(folder / "outside" / "secret.mkv")).body, "not in this library");
 
     // The film swapped for a link out of the roots; a folder in the place of
-    // the episode; a served root that links elsewhere still serves.
+    // the episode; a served root that links elsewhere still serves. Each was
+    // served just before, so the server may still hold it open.
+    EXPECT_EQ(get(port, "/stream/" + id(media / "film.mkv")).status, 200);
+    EXPECT_EQ(get(port, "/stream/" + id(media / "Show" / "Season 1" / "Show - S01E02 - Pilot.mkv")).status, 200);
     fs::remove(media / "film.mkv");
     fs::create_symlink(folder / "outside" / "secret.mkv", media / "film.mkv");
     EXPECT_EQ(get(port, "/stream/" + id(media / "film.mkv")).status, 404);

@@ -1,0 +1,39 @@
+#include "Platform/ServerSocket.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace orlen {
+
+std::expected<ServerSocket::Accepted, int> ServerSocket::accept(int listener) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    while (true) {
+        int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0) return std::unexpected(errno);
+        Accepted out;
+        out.socket = FileDescriptor(fd);
+        if (peer.ss_family == AF_INET6) {
+            out.v6 = true;
+            const auto& a = reinterpret_cast<const sockaddr_in6&>(peer);
+            std::memcpy(out.address.data(), &a.sin6_addr, 16);
+        } else {
+            const auto& a = reinterpret_cast<const sockaddr_in&>(peer);
+            std::memcpy(out.address.data(), &a.sin_addr, 4);
+        }
+        return out;
+    }
+}
+
+std::int64_t ServerSocket::receiveNow(int socket, char* into, std::size_t size) {
+    while (true) {
+        ssize_t n = ::recv(socket, into, size, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno != EINTR) return -errno;
+    }
+}
+
+}  // namespace orlen

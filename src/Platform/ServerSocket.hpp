@@ -1,0 +1,28 @@
+#pragma once
+// The few socket calls a server makes itself, around its event loop: taking a
+// connection from a listening socket already non-blocking (accept4), and
+// reading what has already arrived without waiting.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+
+#include "Platform/FileDescriptor.hpp"
+
+namespace orlen {
+
+struct ServerSocket {
+    struct Accepted {
+        FileDescriptor socket;  // non-blocking, close-on-exec
+        bool v6 = false;
+        std::array<unsigned char, 16> address{};  // an IPv4 address in its first 4 bytes
+    };
+    // The next connection waiting on the non-blocking listening socket
+    // `listener`, or errno (EAGAIN when none waits).
+    static std::expected<Accepted, int> accept(int listener);
+    // Up to `size` bytes already received on `socket`, without waiting: the
+    // count, 0 when the peer has ended, or -errno (-EAGAIN when none is there).
+    static std::int64_t receiveNow(int socket, char* into, std::size_t size);
+};
+
+}  // namespace orlen
