@@ -388,6 +388,10 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     WebKitWebView* warmed = pool->entries.at("fixa").web.get();
     ASSERT_TRUE(waitLoaded(warmed, fa.startURL));
     EXPECT_EQ(pool->summary(), "fixa(warm),fixb");
+    // The pass measured the page that runs: its web process below this program.
+    ASSERT_TRUE(pool->perPageMegabytes());
+    EXPECT_GT(*pool->perPageMegabytes(), 5.0);
+    EXPECT_LT(*pool->perPageMegabytes(), 4096.0);
 
     host.take();
     ChannelWebView view(fa, state, *pool);
