@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include "ChannelModel/ChannelState.hpp"
+#include "ChannelModel/ChannelUsage.hpp"
+#include "Platform/Clock.hpp"
 #include "support/AppObjects.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
@@ -161,8 +163,12 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
     GPid pid = 0;
     int in = -1, out = -1;
     GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                  nullptr, &pid, &in, &out, nullptr, &error)) {
+    // The peer runs as it comes: no lever of this run reaches it.
+    gchar** env = g_environ_unsetenv(g_get_environ(), "JSC_useJIT");
+    const bool spawned = g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
+                                                  nullptr, nullptr, &pid, &in, &out, nullptr, &error);
+    g_strfreev(env);
+    if (!spawned) {
         std::fprintf(stderr, "one-view program: %s\n", error->message);
         g_clear_error(&error);
         return peer;
@@ -181,6 +187,53 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
     return peer;
 }
 
+// What the run changes in each page the bench's pool builds, to weigh one
+// lever of memory against the pages as the application builds them:
+// ORLEN_BENCH_LEVERS, a comma-separated list of
+//   nodevtools   developer extras off
+//   noscripts    no user scripts or style sheets (page script, detector, styles)
+//   nowebgl      WebGL off
+//   nomedia      media elements off
+//   nopagecache  back-forward cache off
+//   noaccel      hardware acceleration policy never
+//   nojit        JavaScriptCore without its JIT (the pages' web processes only)
+//   shown        the last page stays on screen while memory is read
+struct Levers {
+    std::vector<std::string> names;
+    bool has(const char* name) const { return std::find(names.begin(), names.end(), name) != names.end(); }
+    static Levers fromEnvironment() {
+        Levers l;
+        const char* text = std::getenv("ORLEN_BENCH_LEVERS");
+        std::string all = text ? text : "";
+        for (std::size_t at = 0; at < all.size();) {
+            std::size_t comma = all.find(',', at);
+            if (comma == std::string::npos) comma = all.size();
+            if (comma > at) l.names.push_back(all.substr(at, comma - at));
+            at = comma + 1;
+        }
+        return l;
+    }
+    void apply(WebKitWebView* web) const {
+        WebKitSettings* settings = webkit_web_view_get_settings(web);
+        if (has("nodevtools")) webkit_settings_set_enable_developer_extras(settings, FALSE);
+        if (has("nowebgl")) webkit_settings_set_enable_webgl(settings, FALSE);
+        if (has("nomedia")) webkit_settings_set_enable_media(settings, FALSE);
+        if (has("nopagecache")) webkit_settings_set_enable_page_cache(settings, FALSE);
+        if (has("noaccel"))
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        if (has("noscripts")) {
+            WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web);
+            webkit_user_content_manager_remove_all_scripts(manager);
+            webkit_user_content_manager_remove_all_style_sheets(manager);
+        }
+    }
+    std::string text() const {
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+        return out.empty() ? "none" : out;
+    }
+};
+
 bool loaded(WebKitWebView* web) {
     return MainQueue::runUntil([&] { return webkit_web_view_get_uri(web) && !webkit_web_view_is_loading(web); }, 30);
 }
@@ -190,13 +243,16 @@ bool loaded(WebKitWebView* web) {
 int main() {
     gtk_init();
     Log::setSink([](std::string_view, void*) {}, nullptr);
+    const Levers levers = Levers::fromEnvironment();
+    // Web processes take the environment of the program that starts them.
+    if (levers.has("nojit")) g_setenv("JSC_useJIT", "0", TRUE);
     auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     webharness::FixtureServer server({root});
     server.addRoute("/page.html", "text/html", kPage);
 
     std::vector<Channel> channels;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 12; ++i) {
         Channel c;
         c.id = "bench" + std::to_string(i);
         c.name = c.id;
@@ -216,8 +272,16 @@ int main() {
     };
     setup.conditions = [] { return WarmConditions{.physicalGiB = 64, .visibleChannels = 8}; };
     setup.appActive = [] { return true; };
-    setup.build = [&](const Channel& c, ChannelPageCoordinator& k) { return ChannelWebView::build(c, k, sessions, *defaults); };
-    setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming behind the bench's back
+    setup.build = [&](const Channel& c, ChannelPageCoordinator& k) {
+        auto web = ChannelWebView::build(c, k, sessions, *defaults);
+        levers.apply(web.get());
+        return web;
+    };
+    // No warming behind the bench's back: only the warm phase lets the pool's passes run.
+    bool warming = false;
+    setup.after = [&](double seconds, std::function<void()> fn) {
+        return warming ? MainQueue::after(seconds, std::move(fn)) : MainQueue::Timer{};
+    };
     test::AppObjects objects(*defaults, root);
     ChannelViewPool pool(objects.standIns.services, std::move(setup));
 
@@ -242,6 +306,36 @@ int main() {
         builds.push_back(elapsedMs(t0, Clock_::now()));
     }
 
+    // Pages the pool warms off screen, never shown yet: their web processes'
+    // proportional set, then the first show of each.
+    auto beforeWarmed = webProcesses();
+    ChannelWebView::setSharedState(&state);
+    for (int i = 8; i < 12; ++i) ChannelUsage::record(channels[i].id, Clock::system()->wall() - i, *defaults);
+    warming = true;
+    pool.scheduleWarm(0);
+    MainQueue::runUntil([&] { return pool.entries.size() == 4; }, 30);
+    for (auto& [id, e] : pool.entries) loaded(e.web.get());
+    warming = false;
+    const double settleWarmed = std::getenv("ORLEN_BENCH_SETTLE") ? std::atof(std::getenv("ORLEN_BENCH_SETTLE")) : 12.0;
+    MainQueue::runFor(settleWarmed);
+    long warmedPss = 0;
+    int warmedMade = 0;
+    for (auto& [pid, kb] : webProcesses())
+        if (!beforeWarmed.count(pid)) warmedPss += pss(pid), ++warmedMade;
+    std::vector<double> firstShow;
+    for (int i = 8; i < 12; ++i) {
+        auto t0 = Clock_::now();
+        ChannelWebView view(channels[i], state, pool);
+        WebKitWebView* web = view.show();
+        put(web);
+        firstShow.push_back(untilPainted(window, t0));
+        take(web);
+        MainQueue::runFor(0.3);
+    }
+    pool.entries.clear();
+    pool.activeID.reset();
+    MainQueue::runFor(1);
+
     // Cold opens (built, loaded and painted) and warm reopens of the same pages.
     std::vector<double> cold, warm, warmMain, floor;
     auto before = webProcesses();
@@ -265,7 +359,7 @@ int main() {
             put(web);
             warmMain.push_back(elapsedMs(t0, Clock_::now()));
             warm.push_back(untilPainted(window, t0));
-            take(web);
+            if (!(levers.has("shown") && round == 2 && i == 3)) take(web);
             MainQueue::runFor(0.1);
         }
     // Web processes poll their footprint every few seconds; both sides get the
@@ -313,6 +407,12 @@ int main() {
     std::printf("warm_reopen_on_screen %.2f ms (limit one frame 16 ms; cold open of the same page %.1f ms; "
                 "waiting for the next frame with nothing changed %.2f ms)\n",
                 median(warm), median(cold), median(floor));
+    std::printf("warmed_first_show_on_screen %.2f ms (a page the pool loaded off screen, shown the first time; "
+                "limit one frame 16 ms beside waiting for the next frame with nothing changed %.2f ms)\n",
+                median(firstShow), median(floor));
+    std::printf("web_process_memory_per_warmed_hidden_channel %.0f MB (proportional set of %d web processes of pages "
+                "the pool warmed off screen and never showed, per page; limit 80 MB; one-view program %.0f MB)\n",
+                double(warmedPss) / 1024.0 / 4.0, warmedMade, double(peer.pss) / 1024.0);
     std::printf("warm_reopen_main_thread %.2f ms (show and reparent; limit 16 ms)\n", median(warmMain));
     std::printf("build_web_view %.2f ms (main thread, limit 10 ms)\n", median(builds));
     std::printf("watch_poll_tick %.3f ms (main thread, limit 0.5 ms)\n", median(ticks));
@@ -325,6 +425,7 @@ int main() {
     std::printf("network_process_memory %.0f MB (proportional set of %zu network processes serving the pages of "
                 "this program)\n",
                 double(networkPss) / 1024.0, networkPids.size());
+    std::printf("levers %s\n", levers.text().c_str());
     printKinds("smaps_web_per_warm_channel", pageKinds, 4.0);
     printKinds("smaps_web_oneview", peer.kinds, 1.0);
     printKinds("smaps_network", networkKinds, 1.0);

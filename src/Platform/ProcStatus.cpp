@@ -24,6 +24,8 @@ std::optional<std::vector<ProcStatus>> ProcStatus::all(const fs::path& proc) {
                 record.name = start == std::string::npos ? std::string() : line.substr(start);
             } else if (line.rfind("Uid:", 0) == 0) {
                 record.uid = std::strtol(line.c_str() + 4, nullptr, 10);
+            } else if (line.rfind("PPid:", 0) == 0) {
+                record.parent = static_cast<int>(std::strtol(line.c_str() + 5, nullptr, 10));
             } else if (line.rfind("VmRSS:", 0) == 0) {
                 record.residentKilobytes = std::strtol(line.c_str() + 6, nullptr, 10);
             }
@@ -39,6 +41,15 @@ std::optional<std::string> ProcStatus::statLine(int pid, const fs::path& proc) {
     std::string text;
     if (!in || !std::getline(in, text)) return std::nullopt;
     return text;
+}
+
+std::optional<long> ProcStatus::proportionalKilobytes(int pid, const fs::path& proc) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream in(proc / std::to_string(pid) / "smaps_rollup");
+    std::string line;
+    while (in && std::getline(in, line))
+        if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
+    return std::nullopt;
 }
 
 }  // namespace orlen

@@ -11,6 +11,7 @@ struct ProcStatus {
     int pid = 0;
     std::string name;             // the command name, cut by the kernel to 15 bytes
     long uid = -1;                // the real user; -1 when the record has none
+    int parent = 0;               // PPid; 0 when the record has none
     long residentKilobytes = -1;  // VmRSS; -1 for a process without memory (a zombie, a kernel thread)
 
     // The status records of every process under `proc` (a folder laid out as
@@ -20,6 +21,10 @@ struct ProcStatus {
     // The first line of process `pid`'s stat record; nullopt when there is no
     // such process.
     static std::optional<std::string> statLine(int pid, const std::filesystem::path& proc = "/proc");
+    // The proportional set of process `pid` in kilobytes (each shared page
+    // split among the processes that map it), from its smaps_rollup record;
+    // nullopt when there is no such process or the record cannot be read.
+    static std::optional<long> proportionalKilobytes(int pid, const std::filesystem::path& proc = "/proc");
 };
 
 }  // namespace orlen

@@ -1,6 +1,8 @@
 #include "Platform/Sysinfo.hpp"
 
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -10,6 +12,19 @@ std::optional<std::uint64_t> Sysinfo::physicalMemoryBytes() {
     long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return std::nullopt;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+}
+
+std::optional<std::uint64_t> Sysinfo::availableMemoryBytes(const std::filesystem::path& meminfo) {
+    std::ifstream in(meminfo);
+    std::string line;
+    while (in && std::getline(in, line)) {
+        if (line.rfind("MemAvailable:", 0) != 0) continue;
+        char* end = nullptr;
+        unsigned long long kb = std::strtoull(line.c_str() + 13, &end, 10);
+        if (end == line.c_str() + 13) return std::nullopt;
+        return static_cast<std::uint64_t>(kb) * 1024;
+    }
+    return std::nullopt;
 }
 
 std::optional<Sysinfo::Kernel> Sysinfo::kernel() {

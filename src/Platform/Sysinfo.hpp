@@ -2,6 +2,7 @@
 // What the system reports about the machine: memory, the kernel, the model,
 // and its clock-tick unit.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct Sysinfo {
 
     // Installed memory in bytes; nullopt when the system does not tell.
     static std::optional<std::uint64_t> physicalMemoryBytes();
+    // Memory the kernel could give a new program without swapping
+    // (MemAvailable of `meminfo`) in bytes; nullopt when it does not tell.
+    static std::optional<std::uint64_t> availableMemoryBytes(const std::filesystem::path& meminfo = "/proc/meminfo");
     static std::optional<Kernel> kernel();
     // The machine's model name as its firmware reports it; empty when unknown.
     static std::string productName();

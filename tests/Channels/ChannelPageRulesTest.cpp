@@ -15,6 +15,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Platform/RootInstance.hpp"
+#include "Platform/Sysinfo.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
 #include "Channels/PlaybackRate.hpp"
@@ -149,6 +150,40 @@ TEST(WebContentMemory, SumsThisUsersWebProcesses) {
     EXPECT_EQ(ChannelViewPool::webContentMegabytes(proc), 150);
     EXPECT_EQ(ChannelViewPool::webContentMegabytes(test::freshFolder("empty-proc")), 0);
     EXPECT_FALSE(ChannelViewPool::webContentMegabytes(proc / "missing"));
+}
+
+// A page's figure is the mean proportional set of the web processes below this
+// program, its own or through a sandbox launcher: other programs' and other
+// users' web processes, network processes and a process gone while read do
+// not count.
+TEST(WebContentMemory, APageIsTheMeanProportionalSetOfTheWebProcessesBelowUs) {
+    fs::path proc = test::freshFolder("proc-tree");
+    long me = static_cast<long>(::getuid());
+    auto process = [&](int pid, const std::string& name, int parent, long uid, std::optional<long> pssKb) {
+        fs::path dir = proc / std::to_string(pid);
+        fs::create_directories(dir);
+        std::ofstream(dir / "status") << "Name:\t" << name << "\nPPid:\t" << parent << "\nUid:\t" << uid << "\t" << uid
+                                      << "\t0\t0\nVmRSS:\t" << 1000 << " kB\n";
+        if (pssKb)
+            std::ofstream(dir / "smaps_rollup") << "55d0a-7ffd [rollup]\nRss:\t" << *pssKb * 2 << " kB\nPss:\t"
+                                                << *pssKb << " kB\nPss_Anon:\t" << *pssKb / 2 << " kB\n";
+    };
+    process(500, "orlen", 1, me, 300 * 1024);
+    process(501, "WebKitWebProces", 500, me, 100 * 1024);
+    process(502, "bwrap", 500, me, 1024);
+    process(503, "WebKitWebProces", 502, me, 50 * 1024);
+    process(504, "WebKitWebProces", 1, me, 900 * 1024);
+    process(505, "WebKitNetworkP", 500, me, 700 * 1024);
+    process(506, "WebKitWebProces", 500, me + 1, 900 * 1024);
+    process(507, "WebKitWebProces", 500, me, std::nullopt);
+    EXPECT_EQ(ChannelViewPool::webPageMegabytes(500, proc), 75.0);
+    EXPECT_EQ(ChannelViewPool::webPageMegabytes(504, proc), std::nullopt) << "no web process below it";
+    EXPECT_EQ(ChannelViewPool::webPageMegabytes(500, proc / "missing"), std::nullopt);
+
+    std::ofstream(proc / "meminfo") << "MemTotal:       24000000 kB\nMemFree:  100 kB\nMemAvailable:   2048 kB\n";
+    EXPECT_EQ(Sysinfo::availableMemoryBytes(proc / "meminfo"), 2048u * 1024u);
+    std::ofstream(proc / "meminfo-old") << "MemTotal:       24000000 kB\nMemFree:  100 kB\n";
+    EXPECT_EQ(Sysinfo::availableMemoryBytes(proc / "meminfo-old"), std::nullopt);
 }
 
 }  // namespace

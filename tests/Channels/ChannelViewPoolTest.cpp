@@ -42,6 +42,7 @@ protected:
         };
         setup.load = [this](WebKitWebView*, const std::string& url) { loads.push_back(url); };
         setup.release = [this](WebKitWebView* web) { released.push_back(web); };
+        setup.measure = [this] { return measured; };
         setup.after = [this](double seconds, std::function<void()> fn) {
             scheduled.push_back({seconds, std::move(fn)});
             return MainQueue::Timer{};
@@ -68,6 +69,7 @@ protected:
     std::unique_ptr<Defaults> defaults = test::freshDefaults();
     ChannelState state{{}, *defaults};
     WarmConditions conditions{.physicalGiB = 16, .visibleChannels = 6};
+    std::optional<double> measured;  // what a running page holds, MB
     bool active = true;
     std::map<std::string, int> builds;
     std::vector<std::string> loads;
@@ -167,6 +169,49 @@ TEST_F(PoolTest, ThreePlannedIdsFireAtZeroOneAndAHalfAndThreeSeconds) {
     EXPECT_EQ(log.countContaining("loading hbomax"), 0);
     EXPECT_EQ(log.count("ORLEN_WARM held at fire time: youtube"), 1);
     EXPECT_EQ(builds["hbomax"], 1);
+}
+
+// What a page was measured to hold and the memory the system could still give
+// lower the level's capacity; the pages kept off screen count as memory the
+// pool could give back, so they are not evicted by their own weight.
+TEST_F(PoolTest, MeasuredPagesAndAvailableMemoryBoundTheCapacity) {
+    conditions.physicalGiB = 32;  // balanced: 3
+    active = false;
+    conditions.availableMB = 200;
+    measured = 125;
+    ChannelUsage::record("peacock", clock->wall(), *defaults);
+    pool->scheduleWarm(1);
+    runScheduled(1);
+    EXPECT_EQ(log.count("ORLEN_WARM skipped: capacity 0 (memory: 200 MB available, 125 MB a page)"), 1);
+    EXPECT_TRUE(scheduled.empty());
+
+    double t = clock->wall();
+    for (auto [id, n] : std::vector<std::pair<const char*, int>>{{"netflix", 3}, {"hbomax", 2}, {"youtube", 1}})
+        for (int i = 0; i < n; ++i) ChannelUsage::record(id, t, *defaults);
+    conditions.availableMB = 500;  // half of it holds two such pages
+    pool->scheduleWarm(1);
+    runScheduled(1);
+    EXPECT_EQ(delays(), (std::vector<double>{0, 1.5}));
+    auto fires = std::move(scheduled);
+    scheduled.clear();
+    for (auto& f : fires) f.second();
+    EXPECT_EQ(pool->summary(), "hbomax(warm),netflix(warm)");
+    conditions.availableMB = 250;  // what the two took
+    EXPECT_EQ(pool->capacity(), 2);
+
+    // Pages measured heavier: the less likely one goes. A pass that finds no
+    // page running keeps the last figure.
+    measured = 400;
+    conditions.availableMB = 10;
+    pool->scheduleWarm(1);
+    runScheduled(1);
+    EXPECT_EQ(pool->summary(), "netflix(warm)");
+    EXPECT_EQ(log.count("ORLEN_WARM evicted hbomax"), 1);
+    measured = std::nullopt;
+    pool->scheduleWarm(1);
+    runScheduled(1);
+    EXPECT_EQ(pool->perPageMegabytes(), 400);
+    EXPECT_EQ(pool->summary(), "netflix(warm)");
 }
 
 TEST_F(PoolTest, WatchingHoldsWarmingAndItsEndSchedulesAPass) {

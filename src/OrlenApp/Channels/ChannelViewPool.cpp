@@ -1,5 +1,6 @@
 #include "Channels/ChannelViewPool.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gio/gio.h>
@@ -50,6 +51,7 @@ WarmConditions ChannelViewPool::systemConditions() {
     c.lowPower = powerSaver();
     c.thermal = pressure->active() ? ThermalState::serious : ThermalState::nominal;
     if (auto bytes = Sysinfo::physicalMemoryBytes()) c.physicalGiB = double(*bytes) / double(1ULL << 30);
+    if (auto bytes = Sysinfo::availableMemoryBytes()) c.availableMB = double(*bytes) / double(1 << 20);
     c.visibleChannels = static_cast<int>(ChannelPresence::shared().visible().size());
     return c;
 }
@@ -82,6 +84,7 @@ ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
     if (!setup_.load) setup_.load = ChannelWebView::load;
     if (!setup_.release) setup_.release = ChannelWebView::releaseCaches;
     if (!setup_.after) setup_.after = MainQueue::after;
+    if (!setup_.measure) setup_.measure = [] { return webPageMegabytes(Process::id()); };
     lastEngaged_ = now();
 }
 
@@ -220,15 +223,26 @@ void ChannelViewPool::scheduleWarm(double seconds) {
 }
 
 void ChannelViewPool::warm() {
-    // Pages warmed by an earlier pass have loaded by now.
+    // Pages warmed by an earlier pass have loaded by now: they give back
+    // their caches, and what a page holds is measured on them. A pool with no
+    // page running keeps the last figure.
     releaseHidden();
+    if (auto measured = setup_.measure()) perPage_ = measured;
     if (watching_) {
         Log::line("ORLEN_WARM skipped: watching");
         return;
     }
-    int cap = capacity();
+    WarmConditions world = conditions();
+    int cap = WarmPlan::capacity(effectiveLevel(), world);
     if (cap == 0) {
-        Log::line("ORLEN_WARM skipped: capacity 0 (low power or thermal)");
+        if (WarmPlan::levelCapacity(effectiveLevel(), world) == 0) {
+            Log::line("ORLEN_WARM skipped: capacity 0 (low power or thermal)");
+        } else {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "ORLEN_WARM skipped: capacity 0 (memory: %.0f MB available, %.0f MB a page)",
+                          world.availableMB.value_or(0), world.perPageMB.value_or(0));
+            Log::line(buf);
+        }
         return;
     }
     auto known = [this](const std::string& id) { return setup_.lookup(id).has_value(); };
@@ -300,7 +314,15 @@ WarmLevel ChannelViewPool::adaptedLevel() const {
 
 WarmLevel ChannelViewPool::effectiveLevel() const { return adapts() ? adaptedLevel() : storedLevel(); }
 
-int ChannelViewPool::capacity() const { return WarmPlan::capacity(effectiveLevel(), setup_.conditions()); }
+WarmConditions ChannelViewPool::conditions() const {
+    WarmConditions c = setup_.conditions();
+    c.perPageMB = perPage_;
+    c.pagesOffScreen = static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                                      [this](const auto& e) { return e.first != activeID; }));
+    return c;
+}
+
+int ChannelViewPool::capacity() const { return WarmPlan::capacity(effectiveLevel(), conditions()); }
 
 void ChannelViewPool::reconsider() {
     WarmLevel level = effectiveLevel();
@@ -370,6 +392,36 @@ std::optional<long> ChannelViewPool::webContentMegabytes(const fs::path& proc) {
         kilobytes += p.residentKilobytes;
     }
     return kilobytes / 1024;
+}
+
+std::optional<double> ChannelViewPool::webPageMegabytes(int ancestor, const fs::path& proc) {
+    auto processes = ProcStatus::all(proc);
+    if (!processes) return std::nullopt;
+    std::map<int, int> parents;
+    for (const auto& p : *processes) parents[p.pid] = p.parent;
+    // The web engine may start its processes through a sandbox launcher: the
+    // page's process is then a grandchild or further down.
+    auto descends = [&](int pid) {
+        for (int p = pid, hops = 0; p > 1 && hops < 16; ++hops) {
+            if (p == ancestor) return true;
+            auto it = parents.find(p);
+            if (it == parents.end()) return false;
+            p = it->second;
+        }
+        return false;
+    };
+    const long me = static_cast<long>(Process::userID());
+    long kilobytes = 0;
+    int counted = 0;
+    for (const auto& p : *processes) {
+        if (p.name.rfind("WebKitWebProces", 0) != 0 || p.uid != me || p.pid == ancestor || !descends(p.pid)) continue;
+        auto pss = ProcStatus::proportionalKilobytes(p.pid, proc);
+        if (!pss) continue;  // ended while it was read
+        kilobytes += *pss;
+        ++counted;
+    }
+    if (counted == 0) return std::nullopt;
+    return double(kilobytes) / 1024.0 / counted;
 }
 
 }  // namespace orlen

@@ -48,6 +48,8 @@ public:
         // Frees the memory caches of a page kept off screen.
         std::function<void(WebKitWebView*)> release;
         std::function<MainQueue::Timer(double seconds, std::function<void()>)> after;
+        // What one page's web process holds now (MB), absent when none runs.
+        std::function<std::optional<double>()> measure;
     };
 
     // Every page the pool makes gets `services`, which outlive the pool.
@@ -105,6 +107,12 @@ public:
     // Resident memory of this user's web content processes in megabytes; 0
     // when none runs, nullopt when the process table cannot be read.
     static std::optional<long> webContentMegabytes(const std::filesystem::path& proc = "/proc");
+    // The mean proportional set (MB) of the web processes that descend from
+    // process `ancestor` and run as this user: what one page costs, as every
+    // channel page has a web process of its own. Absent when none runs.
+    static std::optional<double> webPageMegabytes(int ancestor, const std::filesystem::path& proc = "/proc");
+    // The last figure measured on this process's pages (absent before any).
+    std::optional<double> perPageMegabytes() const { return perPage_; }
 
     // What the machine is like now: power saver, memory pressure, memory size,
     // channels on home.
@@ -123,6 +131,9 @@ private:
     // Every kept page but the one on screen that has finished loading gives
     // back its memory caches.
     void releaseHidden();
+    // What the pool reads of the world, with its own measured page and the
+    // number of pages it keeps off screen.
+    WarmConditions conditions() const;
     Entry makeEntry(const Channel& channel, ChannelState& state, bool warmed);
     double now() const { return setup_.clock->wall(); }
     Defaults& defaults() const { return *setup_.defaults; }
@@ -130,6 +141,7 @@ private:
     ChannelPageServices& services_;
     Setup setup_;
     bool watching_ = false;
+    std::optional<double> perPage_;
     double lastEngaged_;
     std::optional<WarmLevel> lastApplied_;
     ScopedTimer warmTask_;

@@ -1,6 +1,7 @@
 #include "Channels/WarmPlan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -47,6 +48,18 @@ WarmLevel WarmPlan::adaptedLevel(bool appActive, bool watching, double idleSecon
 }
 
 int WarmPlan::capacity(WarmLevel level, const WarmConditions& c) {
+    int cap = levelCapacity(level, c);
+    if (auto memory = memoryCapacity(c)) cap = std::min(cap, *memory);
+    return cap;
+}
+
+std::optional<int> WarmPlan::memoryCapacity(const WarmConditions& c) {
+    if (!c.availableMB || !c.perPageMB || !(*c.perPageMB > 0) || !(*c.availableMB >= 0)) return std::nullopt;
+    double budget = (*c.availableMB + *c.perPageMB * std::max(0, c.pagesOffScreen)) * memoryShare;
+    return static_cast<int>(std::floor(budget / *c.perPageMB));
+}
+
+int WarmPlan::levelCapacity(WarmLevel level, const WarmConditions& c) {
     switch (level) {
         case WarmLevel::light:
             if (c.lowPower) return 0;
@@ -123,6 +136,15 @@ std::vector<std::string> WarmPlan::selftest() {
         {WarmLevel::media, {.thermal = ThermalState::serious, .visibleChannels = 5}, 5},
         {WarmLevel::media, {.thermal = ThermalState::critical, .visibleChannels = 5}, 0},
         {WarmLevel::media, {.lowPower = true, .visibleChannels = 5}, 0},
+        // Memory: half of what is available and what the kept pages hold, in pages.
+        {WarmLevel::media, {.visibleChannels = 12, .availableMB = 1000, .perPageMB = 125}, 4},
+        {WarmLevel::media, {.visibleChannels = 12, .availableMB = 1000, .perPageMB = 125, .pagesOffScreen = 4}, 6},
+        {WarmLevel::balanced, {.availableMB = 20000, .perPageMB = 125}, 2},
+        {WarmLevel::balanced, {.availableMB = 240, .perPageMB = 125}, 0},
+        {WarmLevel::light, {.thermal = ThermalState::fair, .availableMB = 20000, .perPageMB = 125}, 0},
+        {WarmLevel::balanced, {.availableMB = 240}, 2},
+        {WarmLevel::balanced, {.perPageMB = 125}, 2},
+        {WarmLevel::balanced, {.availableMB = 240, .perPageMB = 0}, 2},
     };
     for (const auto& c : caps)
         check(capacity(c.level, c.c) == c.want, "capacity " + raw(c.level) + " want " + std::to_string(c.want));

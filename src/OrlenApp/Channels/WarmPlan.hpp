@@ -24,6 +24,12 @@ struct WarmConditions {
     ThermalState thermal = ThermalState::nominal;
     double physicalGiB = 16;  // physical memory / 2^30
     int visibleChannels = 0;  // channels shown on home
+    // Memory the system could still give (MB), and what one channel page's
+    // web process holds (its proportional set, MB) as measured on the pages
+    // running now; either absent when unknown.
+    std::optional<double> availableMB = std::nullopt;
+    std::optional<double> perPageMB = std::nullopt;
+    int pagesOffScreen = 0;  // pages the pool keeps besides the one on screen
 };
 
 struct WarmPlan {
@@ -42,8 +48,16 @@ struct WarmPlan {
     // less than the idle time, then light.
     static WarmLevel adaptedLevel(bool appActive, bool watching, double idleSeconds, int idleMinutes);
 
-    // Pages that may live besides the one on screen.
+    // Pages that may live besides the one on screen: the level's number,
+    // lowered to what memory holds when both memory figures are known.
     static int capacity(WarmLevel level, const WarmConditions& conditions);
+    // The level's number alone.
+    static int levelCapacity(WarmLevel level, const WarmConditions& conditions);
+    // Pages off screen that memory holds: they take at most `memoryShare` of
+    // what the system could give them (what is available now and what the
+    // pages kept off screen already hold); absent when a figure is unknown.
+    static std::optional<int> memoryCapacity(const WarmConditions& conditions);
+    static constexpr double memoryShare = 0.5;
 
     // The store channel id of a channel id (the id itself for one the
     // catalogue does not know).

@@ -52,6 +52,33 @@ window.__orlenProbe = function () { return JSON.stringify(window.__probe); };
 window.__orlenDo = function (a) { return 'ok:' + a; };
 </script></body></html>)";
 
+// The window as the user sees it, kept in `png`: the number of dark pixels
+// (text) in its top-left corner, where the fixture page writes its link.
+int darkPixelsShown(GtkWindow* window, const fs::path& png) {
+    GtkWidget* widget = GTK_WIDGET(window);
+    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) return 0;
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, nullptr);
+    gsk_render_node_unref(node);
+    gdk_texture_save_to_png(texture, png.c_str());
+    const int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
+    std::vector<guchar> pixels(std::size_t(w) * h * 4);
+    gdk_texture_download(texture, pixels.data(), std::size_t(w) * 4);  // B, G, R, A
+    g_object_unref(texture);
+    int dark = 0;
+    for (int y = 0; y < std::min(h, 80); ++y)
+        for (int x = 0; x < std::min(w, 200); ++x) {
+            const guchar* p = &pixels[(std::size_t(y) * w + x) * 4];
+            if (p[3] > 200 && p[1] < 100 && p[2] < 100) ++dark;
+        }
+    return dark;
+}
+
 std::unique_ptr<webharness::FixtureServer>& server() {
     static std::unique_ptr<webharness::FixtureServer> s;
     return s;
@@ -388,6 +415,12 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     WebKitWebView* warmed = pool->entries.at("fixa").web.get();
     ASSERT_TRUE(waitLoaded(warmed, fa.startURL));
     EXPECT_EQ(pool->summary(), "fixa(warm),fixb");
+    // Shown, the page warmed off screen is drawn at once, not reloaded.
+    evalJs(warmed, "window.__kept = 'before'");
+    // The pass measured the page that runs: its web process below this program.
+    ASSERT_TRUE(pool->perPageMegabytes());
+    EXPECT_GT(*pool->perPageMegabytes(), 5.0);
+    EXPECT_LT(*pool->perPageMegabytes(), 4096.0);
 
     host.take();
     ChannelWebView view(fa, state, *pool);
@@ -395,6 +428,10 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     EXPECT_EQ(shown, warmed);
     host.put(shown);
     EXPECT_EQ(ChannelWebView::current(), warmed);
+    EXPECT_EQ(evalJs(shown, "window.__kept").value_or(nullptr), json("before")) << "not reloaded";
+    const fs::path png = test::freshFolder("warm-shown") / "window.png";
+    EXPECT_TRUE(MainQueue::runUntil([&] { return darkPixelsShown(host.window(), png) > 20; }, 10))
+        << "the page shown again is drawn; see " << png;
     std::regex line(R"(^ORLEN_OPEN fixa ms=\d+ warm=true complete_on_show=true$)");
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [&](auto& l) { return std::regex_match(l, line); }), 1);
     // A second show with no finished navigation between logs nothing more.
