@@ -94,7 +94,7 @@ std::vector<std::uint32_t> ledgerOrder(const std::vector<LedgerOp>& ops) {
 
 }  // namespace
 
-void LedgerDocument::validate() const {
+std::vector<std::uint64_t> LedgerDocument::validatedIDHashes() const {
     if (format != kFormat) throw LedgerError::unknownFormat(format);
     // Ids are compared by their NFC forms; ASCII ids are their own.
     SlotTable seen;
@@ -115,7 +115,7 @@ void LedgerDocument::validate() const {
         std::uint64_t hash = hashes[i];
         if (!unicode::isASCII(id)) {
             id = normalised.emplace_back(unicode::nfc(id));
-            hash = hashText(id);
+            hash = hashes[i] = hashText(id);
         }
         keys[i] = id;
         bool inserted;
@@ -132,6 +132,7 @@ void LedgerDocument::validate() const {
             throw LedgerError::corrupt("compactedThrough for " + device + " (" + std::to_string(mark) +
                                        ") exceeds its clock (" + std::to_string(it->second) + ")");
     }
+    return hashes;
 }
 
 LedgerDocument LedgerDocument::read(JsonCursor& c) {
