@@ -2,7 +2,8 @@
 // An open-addressing hash index from a 64-bit hash to a slot number in some
 // other container (internal to the ledger). It stores no keys: callers verify
 // a candidate slot against their own data, so a hash collision costs a
-// comparison, never a wrong answer, and the table copies as one flat vector.
+// comparison, never a wrong answer, and the table copies as one flat array
+// (on huge pages once it is large: see HugePageArray).
 //
 // An entry is eight bytes: the slot and the hash's upper 32 bits. The table's
 // top bits of the hash choose where a search begins, so the stored half tells
@@ -13,7 +14,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
+
+#include "MediaLedger/HugePageArray.hpp"
 
 namespace orlen {
 
@@ -47,7 +49,7 @@ public:
     // How far ahead of its searches a caller prefetches.
     static constexpr std::size_t kPrefetchAhead = 16;
     void clear() {
-        entries_.clear();
+        entries_ = {};
         mask_ = 0;
         shift_ = 32;
         size_ = 0;
@@ -56,8 +58,10 @@ public:
     // Starts loading the place where a search for `hash` begins. A large
     // table lies far beyond the processor's caches, so each search waits for
     // memory; callers with many keys to look up prefetch a few keys ahead and
-    // let those waits overlap.
-    void prefetch(std::uint64_t hash) const {
+    // let those waits overlap. Always inlined: GCC takes an out-of-line
+    // function whose only effect is a prefetch for a pure one and drops the
+    // call.
+    [[gnu::always_inline]] void prefetch(std::uint64_t hash) const {
         if (!entries_.empty()) __builtin_prefetch(&entries_[home(tagOf(hash))]);
     }
 
@@ -120,15 +124,15 @@ private:
         return capacity;
     }
     void rehash(std::size_t capacity) {
-        std::vector<Entry> old = std::move(entries_);
-        entries_.assign(capacity, Entry{});
+        HugePageArray<Entry> old = std::move(entries_);
+        entries_ = HugePageArray<Entry>(capacity, Entry{});
         mask_ = capacity - 1;
         shift_ = 32 - std::countr_zero(capacity);
         for (const Entry& e : old)
             if (e.slot != kNone) place(e);
     }
 
-    std::vector<Entry> entries_;
+    HugePageArray<Entry> entries_;
     std::size_t mask_ = 0;
     int shift_ = 32;
     std::size_t size_ = 0;
