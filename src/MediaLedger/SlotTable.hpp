@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "MediaLedger/HugePageArray.hpp"
+#include "Platform/HugePageArray.hpp"
 
 namespace orlen {
 

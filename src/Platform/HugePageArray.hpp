@@ -1,7 +1,6 @@
 #pragma once
-// A fixed-size array of trivially copyable values (internal to the ledger)
-// that, from 2 MiB on, lives in a mapping of its own that the kernel is asked
-// to back with huge pages. A hash table searched at random across tens of
+// A fixed-size array of trivially copyable values that, from 2 MiB on, lives
+// in a mapping of its own that the kernel is asked to back with huge pages. A hash table searched at random across tens of
 // megabytes waits on a page-table walk for nearly every probe on 4 KiB pages,
 // and a software prefetch that misses the TLB may be dropped; whether malloc
 // hands out such a block from a huge-page mapping depends on its thresholds
