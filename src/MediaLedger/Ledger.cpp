@@ -194,15 +194,13 @@ bool Ledger::apply(const LedgerOp& op) {
 }
 
 std::size_t Ledger::merge(const LedgerDocument& document) {
-    document.validate();
+    // The check hands over every id's hash, so that the index can be
+    // prefetched a few ids ahead of each search and insertion.
+    const std::vector<std::uint64_t> hashes = document.validatedIDHashes();
     // First the ops this copy lacks (a valid document holds each id once), so
     // that the op list and the index grow once, before the first is added.
-    // Every id's hash is taken up front so that the index can be prefetched
-    // a few ids ahead of each search and insertion.
     const auto& ops = document.ops;
-    std::vector<std::uint64_t> hashes(ops.size());
     std::string normal;
-    for (std::size_t i = 0; i < ops.size(); ++i) hashes[i] = hashText(idKey(ops[i].id, normal));
     constexpr std::size_t ahead = SlotTable::kPrefetchAhead;
     std::vector<std::uint32_t> fresh;
     for (std::uint32_t i = 0; i < ops.size(); ++i) {

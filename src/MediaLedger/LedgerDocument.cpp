@@ -94,32 +94,41 @@ std::vector<std::uint32_t> ledgerOrder(const std::vector<LedgerOp>& ops) {
 
 }  // namespace
 
-void LedgerDocument::validate() const {
+std::vector<std::uint64_t> LedgerDocument::validatedIDHashes() const {
     if (format != kFormat) throw LedgerError::unknownFormat(format);
-    // Ids are compared by their NFC forms; ASCII ids are their own.
+    // Ids are compared by their NFC forms; ASCII ids are their own, so only
+    // the others (`unusual`, by op index) keep a normalised copy, and a
+    // repeated id is checked against the op itself.
     SlotTable seen;
     seen.reserve(ops.size());
-    std::deque<std::string> normalised;
-    std::vector<std::string_view> keys(ops.size());
+    std::vector<std::uint32_t> unusual;
+    std::deque<std::string> normalised;  // of unusual[k], once its op passed its check
     // The hashes of ASCII ids are taken up front, so that the table can be
     // prefetched a few ids ahead of each insertion; the rest are known only
     // once their op has passed its check.
     std::vector<std::uint64_t> hashes(ops.size(), 0);
-    for (std::uint32_t i = 0; i < ops.size(); ++i)
+    for (std::uint32_t i = 0; i < ops.size(); ++i) {
         if (unicode::isASCII(ops[i].id)) hashes[i] = hashText(ops[i].id);
+        else unusual.push_back(i);
+    }
+    auto keyOf = [&](std::uint32_t j) -> std::string_view {
+        auto at = std::lower_bound(unusual.begin(), unusual.end(), j);
+        if (at != unusual.end() && *at == j) return normalised[static_cast<std::size_t>(at - unusual.begin())];
+        return ops[j].id;
+    };
+    std::size_t nextUnusual = 0;
     for (std::uint32_t i = 0; i < ops.size(); ++i) {
         if (i + SlotTable::kPrefetchAhead < ops.size()) seen.prefetch(hashes[i + SlotTable::kPrefetchAhead]);
         const LedgerOp& op = ops[i];
         op.validate();
         std::string_view id = op.id;
-        std::uint64_t hash = hashes[i];
-        if (!unicode::isASCII(id)) {
+        if (nextUnusual < unusual.size() && unusual[nextUnusual] == i) {
             id = normalised.emplace_back(unicode::nfc(id));
-            hash = hashText(id);
+            hashes[i] = hashText(id);
+            ++nextUnusual;
         }
-        keys[i] = id;
         bool inserted;
-        seen.findOrInsert(hash, i, [&](std::uint32_t j) { return keys[j] == id; }, inserted);
+        seen.findOrInsert(hashes[i], i, [&](std::uint32_t j) { return keyOf(j) == id; }, inserted);
         if (!inserted) throw LedgerError::duplicateOpID(op.id);
     }
     for (const auto& [device, value] : clock)
@@ -132,6 +141,7 @@ void LedgerDocument::validate() const {
             throw LedgerError::corrupt("compactedThrough for " + device + " (" + std::to_string(mark) +
                                        ") exceeds its clock (" + std::to_string(it->second) + ")");
     }
+    return hashes;
 }
 
 LedgerDocument LedgerDocument::read(JsonCursor& c) {

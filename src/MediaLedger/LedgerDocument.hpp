@@ -26,7 +26,10 @@ struct LedgerDocument {
         : ops(std::move(ops)), clock(std::move(clock)), compactedThrough(std::move(compactedThrough)) {}
 
     // Throws LedgerError for the first rule that fails.
-    void validate() const;
+    void validate() const { (void)validatedIDHashes(); }
+    // validate(), returning the hashText of each op's NFC id, in op order, for
+    // a caller that looks the ids up next.
+    std::vector<std::uint64_t> validatedIDHashes() const;
     // Reads JSON bytes (JsonDecodingError) and validates them (LedgerError).
     static LedgerDocument decode(std::string_view bytes);
     // Reads without validating.

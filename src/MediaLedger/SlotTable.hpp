@@ -2,10 +2,20 @@
 // An open-addressing hash index from a 64-bit hash to a slot number in some
 // other container (internal to the ledger). It stores no keys: callers verify
 // a candidate slot against their own data, so a hash collision costs a
-// comparison, never a wrong answer, and the table copies as two flat vectors.
+// comparison, never a wrong answer, and the table copies as one flat array
+// (on huge pages once it is large: see HugePageArray).
+//
+// An entry is eight bytes: the slot and the hash's upper 32 bits. The table's
+// top bits of the hash choose where a search begins, so the stored half tells
+// an entry's place again when the table doubles (the entries then move in two
+// streams, not to random places), and the bits below the place tell apart
+// entries that begin at the same place.
+#include <bit>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
-#include <vector>
+
+#include "Platform/HugePageArray.hpp"
 
 namespace orlen {
 
@@ -33,33 +43,37 @@ public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     void reserve(std::size_t count) {
-        if ((count + 1) * 2 > mask_ + 1 || entries_.empty()) rehash(capacityFor(count));
+        if (entries_.empty() || (count + 1) * 2 > entries_.size()) rehash(capacityFor(count));
     }
     std::size_t size() const { return size_; }
     // How far ahead of its searches a caller prefetches.
     static constexpr std::size_t kPrefetchAhead = 16;
     void clear() {
-        entries_.clear();
+        entries_ = {};
         mask_ = 0;
+        shift_ = 32;
         size_ = 0;
     }
 
     // Starts loading the place where a search for `hash` begins. A large
     // table lies far beyond the processor's caches, so each search waits for
     // memory; callers with many keys to look up prefetch a few keys ahead and
-    // let those waits overlap.
-    void prefetch(std::uint64_t hash) const {
-        if (!entries_.empty()) __builtin_prefetch(&entries_[hash & mask_]);
+    // let those waits overlap. Always inlined: GCC takes an out-of-line
+    // function whose only effect is a prefetch for a pure one and drops the
+    // call.
+    [[gnu::always_inline]] void prefetch(std::uint64_t hash) const {
+        if (!entries_.empty()) __builtin_prefetch(&entries_[home(tagOf(hash))]);
     }
 
     // The slot whose hash is `hash` and for which `same(slot)` holds, or kNone.
     template <typename Same>
     std::uint32_t find(std::uint64_t hash, Same&& same) const {
         if (entries_.empty()) return kNone;
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const std::uint32_t tag = tagOf(hash);
+        for (std::size_t i = home(tag);; i = (i + 1) & mask_) {
             const Entry& e = entries_[i];
             if (e.slot == kNone) return kNone;
-            if (e.hash == hash && same(e.slot)) return e.slot;
+            if (e.tag == tag && same(e.slot)) return e.slot;
         }
     }
     // The slot stored for the key, inserting `slot` when there is none; `inserted`
@@ -67,15 +81,16 @@ public:
     template <typename Same>
     std::uint32_t findOrInsert(std::uint64_t hash, std::uint32_t slot, Same&& same, bool& inserted) {
         if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const std::uint32_t tag = tagOf(hash);
+        for (std::size_t i = home(tag);; i = (i + 1) & mask_) {
             Entry& e = entries_[i];
             if (e.slot == kNone) {
-                e = Entry{hash, slot};
+                e = Entry{tag, slot};
                 ++size_;
                 inserted = true;
                 return slot;
             }
-            if (e.hash == hash && same(e.slot)) {
+            if (e.tag == tag && same(e.slot)) {
                 inserted = false;
                 return e.slot;
             }
@@ -85,35 +100,41 @@ public:
     // without comparing it against the slots already held.
     void insert(std::uint64_t hash, std::uint32_t slot) {
         if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
-        std::size_t i = hash & mask_;
-        while (entries_[i].slot != kNone) i = (i + 1) & mask_;
-        entries_[i] = Entry{hash, slot};
+        place(Entry{tagOf(hash), slot});
         ++size_;
     }
+
 private:
     struct Entry {
-        std::uint64_t hash = 0;
+        std::uint32_t tag = 0;
         std::uint32_t slot = kNone;
     };
+    static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+    std::size_t home(std::uint32_t tag) const { return static_cast<std::size_t>(tag >> shift_) & mask_; }
+    void place(Entry entry) {
+        std::size_t i = home(entry.tag);
+        while (entries_[i].slot != kNone) i = (i + 1) & mask_;
+        entries_[i] = entry;
+    }
     static std::size_t capacityFor(std::size_t count) {
         std::size_t capacity = 16;
         while (capacity < count * 2 + 2) capacity *= 2;
+        // Places come from the 32 stored bits, and slots are 32-bit numbers.
+        if (capacity > (std::size_t{1} << 32)) throw std::length_error("SlotTable: more than 2^31 entries");
         return capacity;
     }
     void rehash(std::size_t capacity) {
-        std::vector<Entry> old = std::move(entries_);
-        entries_.assign(capacity, Entry{});
+        HugePageArray<Entry> old = std::move(entries_);
+        entries_ = HugePageArray<Entry>(capacity, Entry{});
         mask_ = capacity - 1;
-        for (const Entry& e : old) {
-            if (e.slot == kNone) continue;
-            std::size_t i = e.hash & mask_;
-            while (entries_[i].slot != kNone) i = (i + 1) & mask_;
-            entries_[i] = e;
-        }
+        shift_ = 32 - std::countr_zero(capacity);
+        for (const Entry& e : old)
+            if (e.slot != kNone) place(e);
     }
 
-    std::vector<Entry> entries_;
+    HugePageArray<Entry> entries_;
     std::size_t mask_ = 0;
+    int shift_ = 32;
     std::size_t size_ = 0;
 };
 

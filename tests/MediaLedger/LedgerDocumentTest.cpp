@@ -31,6 +31,13 @@ TEST(LedgerDocument, ValidationRulesInOrder) {
         {"equivalent ids are one id",
          LedgerDocument({test::follow("caf\xc3\xa9", 1, 1, 5), test::follow("cafe\xcc\x81", 1, 1, 5)}, {}, {}),
          "duplicate op id \"cafe\xcc\x81-1\" in one document"},
+        // The Kelvin sign's NFC form is the ASCII letter K.
+        {"an id equivalent to an earlier ASCII one",
+         LedgerDocument({test::follow("K", 1, 1, 5), test::follow("\xe2\x84\xaa", 1, 1, 5)}, {}, {}),
+         "duplicate op id \"\xe2\x84\xaa-1\" in one document"},
+        {"an ASCII id equivalent to an earlier one",
+         LedgerDocument({test::follow("\xe2\x84\xaa", 1, 1, 5), test::follow("K", 1, 1, 5)}, {}, {}),
+         "duplicate op id \"K-1\" in one document"},
         {"negative clock", LedgerDocument({}, {{"m", -1}}, {}), "corrupt blob: clock for m is negative"},
         {"mark negative", LedgerDocument({}, {{"m", 3}}, {{"m", -1}}), "corrupt blob: compactedThrough for m is negative"},
         {"mark without clock", LedgerDocument({}, {}, {{"m", 0}}), "corrupt blob: compactedThrough names m, which has no clock"},
