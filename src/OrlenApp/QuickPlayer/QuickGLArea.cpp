@@ -1,9 +1,12 @@
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 
+#include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace orlen {
 
@@ -63,6 +66,46 @@ ContextRef realizedContext(GdkDisplay* display, bool& software) {
     return context;
 }
 
+// Whether the computer has a device OpenGL could be accelerated on: a DRM
+// node (card*, renderD*) or NVIDIA's control device.
+bool hasGPUDevice() {
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidiactl", error)) return true;
+    for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end; it.increment(error)) {
+        auto name = it->path().filename().native();
+        if (name.starts_with("card") || name.starts_with("renderD")) return true;
+    }
+    return false;
+}
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// Whether the X server the toolkit will open offers GLX.
+bool xServerHasGLX() {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(display.get(), "GLX", &opcode, &event, &error) != 0;
+}
+
+bool waylandSession() {
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    const char* backend = g_getenv("GDK_BACKEND");
+    return wayland && *wayland && !(backend && std::string_view(backend).starts_with("x11"));
+}
+
+void chooseToolkitDebug() {
+    const char* set = g_getenv("GDK_DEBUG");
+    std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
+    bool wayland = waylandSession();
+    bool gpu = hasGPUDevice();
+    // The X connection is made only when its answer can matter.
+    bool glx = !(chosen && !chosen->empty()) && !wayland && !gpu && xServerHasGLX();
+    if (auto flags = QuickGLSession::toolkitDebugFor(chosen, wayland, gpu, glx)) g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
+}
+
 }  // namespace
 
 std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
@@ -73,8 +116,10 @@ std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, Qu
 }
 
 std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
-    // The toolkit reads GSK_RENDERER once, when it makes its first window's
-    // renderer; nothing of ours runs on another thread yet.
+    // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
+    // once, when it makes its first window's renderer; nothing of ours runs
+    // on another thread yet.
+    chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
     if (chosen && *chosen) return std::nullopt;
     if (!gtk_init_check()) return std::nullopt;

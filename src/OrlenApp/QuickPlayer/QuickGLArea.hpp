@@ -26,10 +26,11 @@ public:
     // A session with a GL context made from `display`; nullptr when the
     // display offers no OpenGL (the host then shows no picture).
     static std::shared_ptr<QuickGLSession> makeSession(GdkDisplay* display, QuickGLSession::Options options);
-    // Before the process's first window: starts the toolkit and, when its
-    // OpenGL is a software one and GSK_RENDERER is unset, has every window
-    // drawn by the cairo renderer (QuickGLSession::windowRendererFor). The
-    // renderer chosen, if any.
+    // Before the process's first window: settles the toolkit's OpenGL back
+    // end on a computer without a GPU device (QuickGLSession::toolkitDebugFor),
+    // starts the toolkit and, when its OpenGL is a software one and
+    // GSK_RENDERER is unset, has every window drawn by the cairo renderer
+    // (QuickGLSession::windowRendererFor). The renderer chosen, if any.
     static std::optional<std::string> chooseWindowRenderer();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
