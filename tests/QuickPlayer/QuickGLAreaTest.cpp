@@ -121,6 +121,17 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
 namespace orlen {
 namespace {
 
+// The same under the toolkit's cairo renderer (as the program chooses on
+// software OpenGL), in a child run: the area draws into its own framebuffer
+// and hands the window a cairo image.
+TEST(QuickGLArea, UnderTheCairoRendererThePictureIsReadBack) {
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto result = test::run({self, "--gtest_filter=QuickGLArea.AShownWindowPlaysThePicture"},
+                            {{"GSK_RENDERER", "cairo"}}, 120);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+}
+
 // A display without OpenGL (GDK told to use none, in a child run of this
 // test): no session, so the host shows no picture.
 TEST(QuickGLArea, NoOpenGLGivesNoSession) {

@@ -139,6 +139,27 @@ TEST(QuickGLSession, TheWindowRendererFollowsTheOpenGL) {
     }
 }
 
+// GLX straight away only where the toolkit would end there anyway: X11 with
+// GLX, no GPU device, nothing chosen.
+TEST(QuickGLSession, TheToolkitGoesStraightToGLXOnlyWithoutAGPUDevice) {
+    struct Case {
+        std::optional<std::string> chosen;
+        bool wayland, gpu, glx;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false, true, "gl-glx"},   {"", false, false, true, "gl-glx"},
+        {"gl-egl", false, false, true, std::nullopt},   {"nograbs", false, false, true, std::nullopt},
+        {std::nullopt, false, true, true, std::nullopt}, {std::nullopt, false, false, false, std::nullopt},
+        {std::nullopt, true, false, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.value_or("(unset)") + (c.wayland ? ", wayland" : "") + (c.gpu ? ", gpu" : "") +
+                     (c.glx ? ", glx" : ""));
+        EXPECT_EQ(QuickGLSession::toolkitDebugFor(c.chosen, c.wayland, c.gpu, c.glx), c.expected);
+    }
+}
+
 TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
     Fixture f;
     auto session = f.session();

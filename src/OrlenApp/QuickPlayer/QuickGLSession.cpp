@@ -61,6 +61,13 @@ std::optional<std::string> QuickGLSession::windowRendererFor(const std::optional
     return std::string("cairo");
 }
 
+std::optional<std::string> QuickGLSession::toolkitDebugFor(const std::optional<std::string>& chosen, bool wayland,
+                                                           bool gpuDevice, bool glx) {
+    if (chosen && !chosen->empty()) return std::nullopt;
+    if (wayland || gpuDevice || !glx) return std::nullopt;
+    return std::string("gl-glx");
+}
+
 std::shared_ptr<QuickGLSession> QuickGLSession::make(std::unique_ptr<QuickGLContext> context, bool software,
                                                      Options options) {
     if (!context) return nullptr;

@@ -82,6 +82,17 @@ public:
     // after the engine has drawn the picture, and compiles its shaders when
     // the first window is made; cairo copies the picture once.
     static std::optional<std::string> windowRendererFor(const std::optional<std::string>& chosen, bool software);
+    // The toolkit's debug flags (GDK_DEBUG) to start with on X11, given what
+    // the person set, whether a Wayland session is there, whether the
+    // computer has a GPU device (a DRM node or NVIDIA's) and whether the X
+    // server offers GLX: "gl-glx" on X11 with GLX and no GPU device when
+    // nothing was set, else none. Without a GPU device OpenGL is a software
+    // renderer, whose EGL configurations the toolkit refuses as slow before
+    // it settles on GLX anyway; that first try loads and sets up the software
+    // driver once more for nothing. Without GLX the toolkit's later EGL try is
+    // the only way, so nothing is set.
+    static std::optional<std::string> toolkitDebugFor(const std::optional<std::string>& chosen, bool wayland,
+                                                      bool gpuDevice, bool glx);
 
     // `software`: what the context's GL_RENDERER says (see lastWasSoftware).
     static std::shared_ptr<QuickGLSession> make(std::unique_ptr<QuickGLContext> context, bool software,

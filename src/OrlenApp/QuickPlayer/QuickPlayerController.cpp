@@ -243,6 +243,8 @@ void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::Load
         mark("render: software OpenGL (this computer offers no accelerated renderer)");
     if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
         mark("windows drawn by the toolkit's " + *renderer + " renderer");
+    if (auto flags = lookup(env, "GDK_DEBUG"); session_ && flags && !flags->empty())
+        mark("toolkit debug flags " + *flags);
     for (const auto& refused : engine->rejectedOptions()) {
         mark("engine refused option " + refused);
         g_message("Orlen quick player: engine refused option %s", refused.c_str());
