@@ -56,7 +56,11 @@ public:
         setenv("DISPLAY", display_.name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
-        setenv("GTK_A11Y", "none", 0);  // no accessibility bus to wait for (unless a test asks for one)
+        // GTK's in-process accessibility: every widget keeps its accessible
+        // role and properties for the tests to read, and there is no
+        // accessibility bus to wait for. ("none" would leave widgets without
+        // any, and GTK's property checks would then find nothing to differ.)
+        setenv("GTK_A11Y", "test", 0);
         up_ = gtk_init_check();
         return up_;
     }
