@@ -16,8 +16,10 @@
 namespace orlen::test {
 
 // The page's answer to `js` as JSON (undefined reads as null); nullopt on a
-// script error or time-out.
-inline std::optional<nlohmann::json> evalJs(WebKitWebView* web, const std::string& js, double timeout = 10) {
+// script error or time-out. The ceilings here and below only bound a wait
+// for something that never comes: a web process starting on a loaded machine
+// can take tens of seconds before it runs its first script.
+inline std::optional<nlohmann::json> evalJs(WebKitWebView* web, const std::string& js, double timeout = 30) {
     struct Result {
         bool done = false;
         std::optional<nlohmann::json> value;
@@ -49,7 +51,7 @@ inline std::optional<nlohmann::json> evalJs(WebKitWebView* web, const std::strin
     return result->value;
 }
 
-inline bool waitJs(WebKitWebView* web, const std::string& condition, double timeout = 15) {
+inline bool waitJs(WebKitWebView* web, const std::string& condition, double timeout = 45) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (std::chrono::steady_clock::now() < until) {
         auto v = evalJs(web, "!!(" + condition + ")", 2);
@@ -60,7 +62,7 @@ inline bool waitJs(WebKitWebView* web, const std::string& condition, double time
 }
 
 // Waits until the page shows `url` loaded.
-inline bool waitLoaded(WebKitWebView* web, const std::string& url, double timeout = 15) {
+inline bool waitLoaded(WebKitWebView* web, const std::string& url, double timeout = 45) {
     return waitJs(web, "document.readyState === 'complete' && location.href === " + nlohmann::json(url).dump(),
                   timeout) &&
            MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, timeout);
