@@ -66,6 +66,18 @@ function(_orlen_fuzz_object source out)
   set(${out} ${CMAKE_BINARY_DIR}/fuzz/obj/${relative}.o PARENT_SCOPE)
 endfunction()
 
+# pkg-config's answer (--cflags or --libs) for the given modules, as a list;
+# empty when there are none.
+function(_orlen_pkg_config out what)
+  set(answer "")
+  if(ARGN)
+    execute_process(COMMAND ${ORLEN_PKG_CONFIG} ${what} ${ARGN}
+                    OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(answer UNIX_COMMAND "${answer}")
+  endif()
+  set(${out} ${answer} PARENT_SCOPE)
+endfunction()
+
 function(orlen_fuzz_build)
   get_property(targets GLOBAL PROPERTY ORLEN_FUZZ_TARGETS)
   if(NOT ORLEN_CLANGXX OR NOT targets)
@@ -86,12 +98,7 @@ function(orlen_fuzz_build)
   list(REMOVE_DUPLICATES all_sources)
   list(REMOVE_DUPLICATES all_packages)
 
-  set(package_cflags "")
-  if(all_packages)
-    execute_process(COMMAND ${ORLEN_PKG_CONFIG} --cflags ${all_packages}
-                    OUTPUT_VARIABLE package_cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    separate_arguments(package_cflags UNIX_COMMAND "${package_cflags}")
-  endif()
+  _orlen_pkg_config(package_cflags --cflags ${all_packages})
   # One set of flags for every object, so that a source several targets use
   # is compiled once.
   set(flags -std=c++2b -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
@@ -120,12 +127,7 @@ function(orlen_fuzz_build)
       _orlen_fuzz_object(${source} object)
       list(APPEND objects ${object})
     endforeach()
-    set(package_libs "")
-    if(packages)
-      execute_process(COMMAND ${ORLEN_PKG_CONFIG} --libs ${packages}
-                      OUTPUT_VARIABLE package_libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-      separate_arguments(package_libs UNIX_COMMAND "${package_libs}")
-    endif()
+    _orlen_pkg_config(package_libs --libs ${packages})
     set(binary ${CMAKE_BINARY_DIR}/fuzz/${name})
     add_custom_command(
       OUTPUT ${binary}
