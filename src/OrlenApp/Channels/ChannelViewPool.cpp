@@ -381,14 +381,22 @@ std::string ChannelViewPool::summary() const {
     return WarmPlan::summary(std::move(list));
 }
 
+namespace {
+
+// A web engine content process of this user (the kernel keeps 15 characters
+// of "WebKitWebProcess").
+bool ownWebProcess(const ProcStatus& p) {
+    return p.name.rfind("WebKitWebProces", 0) == 0 && p.uid == static_cast<long>(Process::userID());
+}
+
+}  // namespace
+
 std::optional<long> ChannelViewPool::webContentMegabytes(const fs::path& proc) {
     auto processes = ProcStatus::all(proc);
     if (!processes) return std::nullopt;
     long kilobytes = 0;
-    const long me = static_cast<long>(Process::userID());
     for (const auto& p : *processes) {
-        // The kernel keeps 15 characters of "WebKitWebProcess".
-        if (p.name.rfind("WebKitWebProces", 0) != 0 || p.uid != me || p.residentKilobytes < 0) continue;
+        if (!ownWebProcess(p) || p.residentKilobytes < 0) continue;
         kilobytes += p.residentKilobytes;
     }
     return kilobytes / 1024;
@@ -410,11 +418,10 @@ std::optional<double> ChannelViewPool::webPageMegabytes(int ancestor, const fs::
         }
         return false;
     };
-    const long me = static_cast<long>(Process::userID());
     long kilobytes = 0;
     int counted = 0;
     for (const auto& p : *processes) {
-        if (p.name.rfind("WebKitWebProces", 0) != 0 || p.uid != me || p.pid == ancestor || !descends(p.pid)) continue;
+        if (!ownWebProcess(p) || p.pid == ancestor || !descends(p.pid)) continue;
         auto pss = ProcStatus::proportionalKilobytes(p.pid, proc);
         if (!pss) continue;  // ended while it was read
         kilobytes += *pss;
