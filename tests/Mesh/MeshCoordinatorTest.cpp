@@ -188,10 +188,11 @@ TEST(MeshCoordinator, SweepsComposeTheHouseholdInBrowseOrderThenDropbox) {
     EXPECT_EQ(h.music.lastBase, "http://127.0.0.1:9");
 
     // Cellar is switched off: the next sweep lists it as absent.
+    // A sweep of the start may still be on its way with Cellar's answer: the
+    // wait is for this one.
     c.node.reset();
-    int before = h.mesh->sweepsApplied();
-    h.mesh->sweep();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->sweepsApplied() > before; }, 30));
+    int mine = h.mesh->sweep();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->newestSweepApplied() >= mine; }, 30));
     EXPECT_EQ(h.shell.reachableNames(), (std::vector<std::string>{"Den", "Attic", "Basement", "Dropbox"}));
     EXPECT_EQ(h.shell.unreachable, (std::vector<std::string>{"Cellar", "Nowhere"}));
 }

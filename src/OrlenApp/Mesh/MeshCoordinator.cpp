@@ -275,7 +275,7 @@ void MeshCoordinator::findFamily() {
     localNetworkLater = false;
 }
 
-void MeshCoordinator::sweep() {
+int MeshCoordinator::sweep() {
     int number = ++sweepsStarted_;
     std::weak_ptr<bool> alive = alive_;
     auto deliver = [this, alive, number](std::vector<MeshNode::Found> found) {
@@ -283,10 +283,15 @@ void MeshCoordinator::sweep() {
             if (auto a = alive.lock(); a && *a) continueSweep(number, std::move(found));
         });
     };
-    if (!OrlenLocalNetwork::answered(*setup_.defaults)) return deliver({});
-    if (setup_.discover) return setup_.discover(setup_.browseWindow, deliver);
-    if (auto* n = node()) return n->discoverResolvedHere(setup_.browseWindow, deliver);
-    MeshNode::discoverResolved(setup_.browseWindow, deliver);
+    if (!OrlenLocalNetwork::answered(*setup_.defaults))
+        deliver({});
+    else if (setup_.discover)
+        setup_.discover(setup_.browseWindow, deliver);
+    else if (auto* n = node())
+        n->discoverResolvedHere(setup_.browseWindow, deliver);
+    else
+        MeshNode::discoverResolved(setup_.browseWindow, deliver);
+    return number;
 }
 
 void MeshCoordinator::continueSweep(int number, std::vector<MeshNode::Found> found) {

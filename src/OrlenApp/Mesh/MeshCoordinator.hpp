@@ -128,7 +128,8 @@ public:
     void stop();
     void allowLocalNetwork();
     void findFamily();
-    void sweep();
+    // Starts a sweep; returns its number (see newestSweepApplied()).
+    int sweep();
     void watchDropbox();
     void refreshAttentionCount();
 
@@ -163,6 +164,9 @@ public:
     // overtaken by a newer one.
     int sweepsApplied() const { return sweepsApplied_; }
     int sweepsOvertaken() const { return sweepsOvertaken_; }
+    // The number of the newest sweep whose composition was applied: a sweep
+    // started earlier may still apply after a later one was asked for.
+    int newestSweepApplied() const { return newestApplied_; }
     // Enrichment runs ended on the main loop (with work or without).
     int enrichmentRuns() const { return enrichmentRuns_; }
 

@@ -101,10 +101,9 @@ int main(int argc, char** argv) {
         MainQueue::runUntil([&] { return mesh.selfLibrary().has_value() && mesh.sweepsApplied() > 0; }, 30);
         // Let the sweeps of the start finish, then time one of our own.
         MainQueue::runFor(6);
-        int before = mesh.sweepsApplied();
         auto t0 = std::chrono::steady_clock::now();
-        mesh.sweep();
-        MainQueue::runUntil([&] { return mesh.sweepsApplied() > before; }, 30);
+        int mine = mesh.sweep();
+        MainQueue::runUntil([&] { return mesh.newestSweepApplied() >= mine; }, 30);
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("mesh_sweep_seconds %.2f s\nmesh_sweep_reachable %zu libraries\n", took, shell.reachable.size());
         return 0;
