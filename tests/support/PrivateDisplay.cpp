@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,6 +43,31 @@ pid_t launch(const std::vector<std::string>& argv, int closeInChild, const std::
     return pid;
 }
 
+// The system's openbox settings with the key bindings taken out (openbox
+// binds Alt+Shift+arrows, Alt+Tab, Alt+F4... by default, and would take those
+// chords from the window they were typed for), written to a file of its own;
+// empty when there is nothing to read or write.
+std::filesystem::path keylessOpenboxConfig() {
+    std::ifstream in("/etc/xdg/openbox/rc.xml");
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string rc = text.str();
+    const auto from = rc.find("<keyboard>"), to = rc.find("</keyboard>");
+    if (from == std::string::npos || to == std::string::npos || to < from) return {};
+    rc.replace(from, to + std::strlen("</keyboard>") - from, "<keyboard><chainQuitKey>C-g</chainQuitKey></keyboard>");
+    char name[] = "/tmp/orlen-openbox-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    const bool written = write(fd, rc.data(), rc.size()) == static_cast<ssize_t>(rc.size());
+    close(fd);
+    if (!written) {
+        unlink(name);
+        return {};
+    }
+    return name;
+}
+
 }  // namespace
 
 bool PrivateDisplay::start(const std::string& screen) {
@@ -68,7 +95,10 @@ bool PrivateDisplay::start(const std::string& screen) {
         stop();
         return false;
     }
-    wm_ = launch({"/usr/bin/openbox", "--sm-disable"}, -1, name_);
+    std::vector<std::string> wm{"/usr/bin/openbox", "--sm-disable"};
+    wmConfig_ = keylessOpenboxConfig();
+    if (!wmConfig_.empty()) wm.insert(wm.end(), {"--config-file", wmConfig_.string()});
+    wm_ = launch(wm, -1, name_);
     // openbox takes the screen's window-manager selection, then redirects the
     // root window's map requests and names its check window on the root: from
     // then on every window mapped is managed. A loaded machine can take
@@ -115,6 +145,11 @@ void PrivateDisplay::stop() {
             waitpid(p, &status, 0);
         }
     wm_ = xvfb_ = -1;
+    if (!wmConfig_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(wmConfig_, ignored);
+        wmConfig_.clear();
+    }
 }
 
 ProcessResult PrivateDisplay::xdotool(std::vector<std::string> args, double timeoutSeconds) const {

@@ -2,7 +2,9 @@
 // An X display of one test program's own: Xvfb (1920x1080, 24 bits, unless a
 // test asks for another size) with the
 // openbox window manager, so windows really change state and pointer or key
-// input meets no other test's windows.
+// input meets no other test's windows. openbox runs without key bindings of
+// its own: a chord a test types (Alt+Shift+Left...) reaches the window.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ private:
     std::string name_;
     xcb_connection_t* connection_ = nullptr;
     pid_t xvfb_ = -1, wm_ = -1;
+    std::filesystem::path wmConfig_;  // this display's openbox settings, removed at stop
 };
 
 }  // namespace orlen::test

@@ -1,8 +1,15 @@
 #include "webharness/PageTest.hpp"
+#include "support/WmDisplay.hpp"
 
 #include <X11/keysym.h>
 
 using namespace pagetest;
+
+namespace {
+// Keys go through XTEST to the focused window: this program has a display of
+// its own, so no other test's window takes the focus between two presses.
+const bool displayUp = orlen::test::WmDisplay::forThisProgram();
+}  // namespace
 
 // Trusted key presses through the harness, with the modifiers the page's key
 // map reads.
