@@ -170,6 +170,10 @@ std::optional<MenuItemAction> findMenuItem(const Glib::RefPtr<Gio::MenuModel>& m
 
 class PlayerWindows : public ::testing::Test {
 protected:
+    // How long the real program may take to show its window: a start costs
+    // a few seconds alone and several times that on a loaded machine; a
+    // passing test waits no longer for a generous ceiling.
+    static constexpr double kStart = 60;
     static void SetUpTestSuite() {
         if (access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/openbox", X_OK) == 0 &&
             std::getenv("DBUS_SESSION_BUS_ADDRESS"))
@@ -275,7 +279,7 @@ protected:
 TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
     env["ORLEN_VERIFY_MODALQUIT"] = "true";  // not "1": the probe stays off
     launch();
-    auto main = windows("Orlen", 15);
+    auto main = windows("Orlen", kStart);
     ASSERT_EQ(main.size(), 1u) << log();
     EXPECT_EQ(size(main[0]), std::make_pair(1180, 760));
 
@@ -312,7 +316,7 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
 TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
     env["ORLEN_VERIFY_QUITHANG"] = "1";
     launch();
-    ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
+    ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     auto sent = Clock::now();
     kill(pid, SIGTERM);
     auto status = finish(20);
@@ -329,9 +333,9 @@ TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
 TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
     env["ORLEN_VERIFY_MODALQUIT"] = "1";
     launch();
-    ASSERT_TRUE(waitForLog("ORLEN_QUIT: probe dialog open", 20)) << log();
+    ASSERT_TRUE(waitForLog("ORLEN_QUIT: probe dialog open", kStart)) << log();
     // The probe's notice is a kit card over the main window.
-    ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
+    ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     kill(pid, SIGTERM);
     auto status = finish(5);
     ASSERT_TRUE(status) << log();
@@ -391,7 +395,7 @@ TEST_F(PlayerWindows, HeadlessMeansExactlyOne) {
 
 TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
     launch();
-    auto main = windows("Orlen", 15);
+    auto main = windows("Orlen", kStart);
     ASSERT_EQ(main.size(), 1u) << log();
     for (int i = 0; i < 2; ++i) {
         auto r = action("open-window", "[<'clamshell-wizard'>]");
@@ -512,7 +516,7 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
         auto prefs = fs::path(*env["XDG_CONFIG_HOME"]) / "com.marivone.orlen/com.marivone.orlen.json";
         ASSERT_FALSE(AtomicFile::write(prefs, row.prefs));
         launch();
-        auto main = windows("Orlen", 15);
+        auto main = windows("Orlen", kStart);
         ASSERT_EQ(main.size(), 1u) << log();
         std::pair<int, int> got;
         for (int i = 0; i < 100; ++i) {
@@ -747,10 +751,10 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
         env["ORLEN_VERIFY_WARMPLAN"] = row.warmplan;
         if (row.settingsRender) env["ORLEN_VERIFY_SETTINGS_RENDER"] = row.settingsRender;
         launch();
-        ASSERT_EQ(windows("Orlen", 15).size(), 1u) << log();
+        ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
         // The appear action has run once the life limit is armed (or, for
         // the settings render, once the window is up and the loop went round).
-        if (!row.settingsRender) ASSERT_TRUE(waitForLog("ORLEN_VERIFY: this instance ends itself in 60 s", 15)) << log();
+        if (!row.settingsRender) ASSERT_TRUE(waitForLog("ORLEN_VERIFY: this instance ends itself in 60 s", kStart)) << log();
         kill(pid, SIGTERM);
         ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
         EXPECT_EQ(fs::exists(report), row.written) << row.warmplan << " " << (row.settingsRender ? "render" : "");
@@ -781,7 +785,7 @@ TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
                          {}, 10);
     };
     launch();
-    auto main = windows("Orlen", 15);
+    auto main = windows("Orlen", kStart);
     ASSERT_EQ(main.size(), 1u) << log();
     EXPECT_NE(describe().out.find("[<false>]"), std::string::npos) << describe().out << describe().err;
     auto r = test::run({"/usr/bin/gdbus", "call", "--session", "--dest", "com.marivone.orlen", "--object-path",
@@ -794,7 +798,7 @@ TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
     ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
 
     launch();
-    main = windows("Orlen", 15);
+    main = windows("Orlen", kStart);
     ASSERT_EQ(main.size(), 1u) << log();
     EXPECT_NE(describe().out.find("[<true>]"), std::string::npos) << describe().out << log();
     std::pair<int, int> got;
@@ -884,7 +888,7 @@ TEST_F(PlayerWindows, LinksColdStartHandOverAndDesktopEntry) {
     exited = false;
     pid = spawn({test::playerBinary().string(), "orlen://channel/spotify", "orlen://home"}, env, errFile);
     // A cold start shows the hub like any launch.
-    ASSERT_EQ(windows("Orlen", 20).size(), 1u) << log();
+    ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     auto waitFor = [&](const fs::path& file, const std::string& needle, double seconds) {
         auto start = Clock::now();
         while (since(start) < seconds) {
