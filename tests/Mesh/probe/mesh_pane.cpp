@@ -34,6 +34,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "ProbeComputer.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using test::probe::joined;
@@ -57,21 +58,24 @@ struct StateShell : MeshShell {
     void setMarkHooks(ItemHook, ItemHook) override {}
 };
 
-// The widget as drawn, written as a PNG.
-void shoot(Gtk::Widget& widget, const std::string& png) {
+// The widget as drawn, written as a PNG; what went wrong, or empty.
+std::string shoot(Gtk::Widget& widget, const std::string& png) {
     GtkWidget* w = widget.gobj();
     const int width = gtk_widget_get_width(w), height = gtk_widget_get_height(w);
+    if (width <= 0 || height <= 0) return "no size yet";
     GdkPaintable* paintable = gtk_widget_paintable_new(w);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
+    std::string failure = "nothing drawn";
     if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
         graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
         GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(w)), node, &bounds);
-        gdk_texture_save_to_png(texture, png.c_str());
+        failure = gdk_texture_save_to_png(texture, png.c_str()) ? "" : "cannot write " + png;
         g_object_unref(texture);
         gsk_render_node_unref(node);
     }
     g_object_unref(paintable);
+    return failure;
 }
 
 }  // namespace
@@ -162,8 +166,15 @@ int main(int argc, char** argv) {
     while (at < films->entries().size() && !ofPeer(at)) ++at;
     if (at == films->entries().size()) return end("no film of " + peer);
     if (!MainQueue::runUntil([&] { return films->tileAt(at) != nullptr; }, 30)) return end("no tile");
-    MainQueue::runFor(0.5);  // a frame or two with the tiles drawn
-    if (argc > 4) shoot(*window, argv[4]);
+    // The tile laid out and drawn: two frames of the window after it is mapped.
+    if (!MainQueue::runUntil([&] { return films->tileAt(at)->get_mapped(); }, 30) ||
+        !test::waitFrames(GTK_WIDGET(window->gobj()), 2, 60))
+        return end("the tile was never drawn");
+    // The window keeps its last drawing only until something asks for the
+    // next frame (the artwork fading in...): a picture is taken between two.
+    std::string failure;
+    if (argc > 4 && !MainQueue::runUntil([&] { return (failure = shoot(*window, argv[4])).empty(); }, 30))
+        return end("no picture of the pane: " + failure);
     const UnifiedItem film = *films->entries()[at].filmItem();
     auto* tile = dynamic_cast<ItemTile*>(films->tileAt(at));
     if (!tile) return end("the tile is not a film's");
