@@ -107,6 +107,16 @@ protected:
         return frames;
     }
 
+    // The window's pixel in the middle, as the server has it.
+    unsigned long middlePixel() {
+        Display* x = gdk_x11_display_get_xdisplay(display);
+        XImage* image = XGetImage(x, gdk_x11_surface_get_xid(surface), width / 2, height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
     GdkDisplay* display = nullptr;
     GdkSurface* surface = nullptr;
     GskRenderer* renderer = nullptr;
@@ -121,6 +131,8 @@ TEST_F(FrameMemoryTest, FramesReuseOneSegmentAndTheirPagesOnlyWhileServed) {
     const Frames plain = draw(count);
     EXPECT_TRUE(plain.segments.empty());
     EXPECT_GE(plain.faults, count * framePages);
+    const unsigned long shown = middlePixel();
+    EXPECT_NE(shown, ~0ul);
 
     auto memory = std::make_unique<FrameMemory>();
     memory->serve(display);
@@ -129,6 +141,8 @@ TEST_F(FrameMemoryTest, FramesReuseOneSegmentAndTheirPagesOnlyWhileServed) {
     const std::set<long> held = ownSegments();
     const Frames served = draw(count);
     EXPECT_LT(served.faults, count * framePages / 4);
+    // Reused memory shows the same last frame.
+    EXPECT_EQ(middlePixel(), shown);
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "MIT-SHM", &opcode, &event, &error))
         GTEST_SKIP() << "the display offers no MIT-SHM";
