@@ -6,7 +6,9 @@
 // to its first painted frame (and to the frame that has every row), beside a
 // Gtk::ListBox of 200 two-label rows and beside one widget that fills the
 // window with a colour (the first frame's cost that no screen's content
-// adds: the whole window painted and handed to the display).
+// adds: the whole window painted and handed to the display). The last three
+// are measured twice in the same rounds: as the toolkit draws by default, and
+// with the frame memory the application's windows get ("_frame_memory").
 // Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
+#include "Shell/FrameMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
 
     // 200 history entries built and painted.
     std::vector<double> history, historyAll, list, fill;
+    std::vector<double> keptHistory, keptHistoryAll, keptList, keptFill;
     {
         const double now = 1'733'000'000;
         nlohmann::json items = nlohmann::json::array();
@@ -201,8 +205,15 @@ int main(int argc, char** argv) {
         Gtk::StyleContext::add_provider_for_display(window.get_display(), fillStyle,
                                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         // The three take turns round by round, so that each round's figures
-        // share the machine's load of the moment.
-        for (int r = 0; r < rounds; ++r) {
+        // share the machine's load of the moment; each round runs them twice,
+        // with the frame memory the application's windows get and without it
+        // (the toolkit's own way: a new shared-memory segment and fresh heap
+        // pages every frame), in alternating order.
+        struct Figures {
+            std::vector<double> history, historyAll, list, fill;
+        };
+        Figures plainFigures, keptFigures;
+        auto round = [&](Figures& out) {
             MainQueue::runFor(0.1);
             int before = painted.count;
             auto start = Steady::now();
@@ -210,12 +221,12 @@ int main(int argc, char** argv) {
                                                              Palette::light());
             window.set_child(*view);
             MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 5);
-            history.push_back(ms(start, painted.at));
+            out.history.push_back(ms(start, painted.at));
             // The rows below the first screen follow over the next frames.
             MainQueue::runUntil([&] { return view->settled(); }, 5);
             const int settledAt = painted.count;
             MainQueue::runUntil([&] { return painted.count > settledAt; }, 5);
-            historyAll.push_back(ms(start, painted.at));
+            out.historyAll.push_back(ms(start, painted.at));
             window.unset_child();
 
             MainQueue::runFor(0.1);
@@ -232,7 +243,7 @@ int main(int argc, char** argv) {
             scroller->set_child(*box);
             window.set_child(*scroller);
             MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 5);
-            list.push_back(ms(start, painted.at));
+            out.list.push_back(ms(start, painted.at));
             window.unset_child();
 
             // What any screen that fills the window pays for its first frame:
@@ -244,9 +255,31 @@ int main(int argc, char** argv) {
             plain->add_css_class("bench-fill");
             window.set_child(*plain);
             MainQueue::runUntil([&] { return painted.count > before && plain->get_width() > 0; }, 5);
-            fill.push_back(ms(start, painted.at));
+            out.fill.push_back(ms(start, painted.at));
             window.unset_child();
+        };
+        auto kept = [&] {
+            FrameMemory memory;
+            memory.adopt(window);
+            round(keptFigures);
+        };
+        for (int r = 0; r < rounds; ++r) {
+            if (r % 2) {
+                kept();
+                round(plainFigures);
+            } else {
+                round(plainFigures);
+                kept();
+            }
         }
+        history = plainFigures.history;
+        historyAll = plainFigures.historyAll;
+        list = plainFigures.list;
+        fill = plainFigures.fill;
+        keptHistory = keptFigures.history;
+        keptHistoryAll = keptFigures.historyAll;
+        keptList = keptFigures.list;
+        keptFill = keptFigures.fill;
     }
     std::filesystem::remove_all(folder);
 
@@ -259,5 +292,9 @@ int main(int argc, char** argv) {
     std::printf("history_200_every_row_painted_median %.2f ms\n", percentile(historyAll, 0.5));
     std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));
     std::printf("window_fill_build_paint_median %.2f ms\n", percentile(fill, 0.5));
+    std::printf("history_200_build_paint_median_frame_memory %.2f ms\n", percentile(keptHistory, 0.5));
+    std::printf("history_200_every_row_painted_median_frame_memory %.2f ms\n", percentile(keptHistoryAll, 0.5));
+    std::printf("listbox_200_two_label_build_paint_median_frame_memory %.2f ms\n", percentile(keptList, 0.5));
+    std::printf("window_fill_build_paint_median_frame_memory %.2f ms\n", percentile(keptFill, 0.5));
     return 0;
 }

@@ -396,6 +396,7 @@ void OrlenApp::watchWindow(Gtk::Window* window) {
     window->signal_realize().connect([this, window, handler] {
         auto surface = window->get_surface();
         if (!surface) return;
+        frameMemory_.adopt(*window);
         *handler = g_signal_connect(surface->gobj(), "notify::state",
                                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                                         static_cast<OrlenApp*>(self)->windowsChanged();

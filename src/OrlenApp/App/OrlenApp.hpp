@@ -25,6 +25,7 @@
 #include "Platform/WindowTracker.hpp"
 #include "Shell/AppDelegate.hpp"
 #include "Shell/DockPolicyGate.hpp"
+#include "Shell/FrameMemory.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
 #include "App/TelevisionGuards.hpp"
@@ -118,6 +119,10 @@ private:
 
     std::vector<std::string> args_;
     EnvMap environment_;
+    // Memory kept for software-drawn frames (GSK's cairo renderer): every
+    // window's first realize asks; the first one drawn in software serves
+    // the display.
+    FrameMemory frameMemory_;
     LifeCycle life_;
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
