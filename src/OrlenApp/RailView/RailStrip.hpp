@@ -111,8 +111,9 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
     Gtk::Widget* mark_ = nullptr;  // made once: it follows its preferences by itself
-    RailPlate badge_;
+    // The label before the plate that holds it: the plate goes first and gives it back.
     Gtk::Label badgeLabel_;
+    RailPlate badge_;
     std::vector<Item> items_;
     // The channels not made yet, their items' places and the blank standing in for them.
     struct Waiting {
