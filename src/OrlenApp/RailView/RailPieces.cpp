@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
@@ -87,6 +88,40 @@ RGB saturated(RGB c, double saturation) {
 
 }  // namespace
 
+Glib::RefPtr<Gdk::Texture> fadedPicture(const Glib::RefPtr<Gdk::Texture>& picture, double saturation) {
+    GdkTexture* source = picture->gobj();
+    const std::string key = "orlen-faded-" + std::to_string(std::lround(std::clamp(saturation, 0.0, 1.0) * 1000));
+    if (auto* kept = g_object_get_data(G_OBJECT(source), key.c_str())) return Glib::wrap(GDK_TEXTURE(kept), true);
+
+    // The picture's pixels as the renderer reads them: 8-bit, premultiplied, in cairo's order.
+    const int width = gdk_texture_get_width(source), height = gdk_texture_get_height(source);
+    const gsize stride = static_cast<gsize>(width) * 4;
+    auto* pixels = static_cast<guint32*>(g_malloc(stride * static_cast<gsize>(height)));
+    gdk_texture_download(source, reinterpret_cast<guchar*>(pixels), stride);
+    // As the matrix does it: each pixel's colour without its alpha, through the matrix in
+    // single precision, multiplied by its alpha again and rounded to 8 bits.
+    const auto matrix = saturationMatrix(saturation);
+    for (gsize i = 0, n = static_cast<gsize>(width) * static_cast<gsize>(height); i < n; ++i) {
+        const guint32 p = pixels[i];
+        const guint32 a = p >> 24;
+        if (a == 0) continue;
+        const float alpha = static_cast<float>(a);
+        graphene_vec4_t c;
+        graphene_vec4_init(&c, static_cast<float>((p >> 16) & 0xFF) / alpha, static_cast<float>((p >> 8) & 0xFF) / alpha,
+                           static_cast<float>(p & 0xFF) / alpha, alpha / 255);
+        graphene_matrix_transform_vec4(&matrix, &c, &c);
+        auto byte = [alpha](float v) { return static_cast<guint32>(std::lroundf(std::clamp(v, 0.0f, 1.0f) * alpha)); };
+        pixels[i] = (a << 24) | (byte(graphene_vec4_get_x(&c)) << 16) | (byte(graphene_vec4_get_y(&c)) << 8) |
+                    byte(graphene_vec4_get_z(&c));
+    }
+    GBytes* bytes = g_bytes_new_take(pixels, stride * static_cast<gsize>(height));
+    GdkTexture* faded = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
+    g_bytes_unref(bytes);
+    // Kept with the picture: made again only for a new picture, and let go with it.
+    g_object_set_data_full(G_OBJECT(source), key.c_str(), faded, g_object_unref);
+    return Glib::wrap(faded, true);
+}
+
 void pushSaturation(GtkSnapshot* snapshot, double saturation) {
     const auto matrix = saturationMatrix(saturation);
     graphene_vec4_t offset;
@@ -100,14 +135,13 @@ void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Ch
         ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
         return;
     }
-    if (!icons.icon(channel)) {
-        ChannelIconView::paint(snapshot, icons, std::nullopt, size, radius,
-                               saturated(RGB(channel.brandHex), saturation));
+    const auto picture = icons.icon(channel);
+    if (!picture || picture->get_width() <= 0 || picture->get_height() <= 0) {
+        ChannelIconView::paint(snapshot, Glib::RefPtr<Gdk::Texture>(), saturated(RGB(channel.brandHex), saturation),
+                               size, radius);
         return;
     }
-    pushSaturation(snapshot, saturation);
-    ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
-    gtk_snapshot_pop(snapshot);
+    ChannelIconView::paint(snapshot, fadedPicture(picture, saturation), RGB(channel.brandHex), size, radius);
 }
 
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,

@@ -1,0 +1,99 @@
+// A signed-out channel's picture is drawn from a faded copy instead of through
+// a colour matrix each frame: the copy is kept with its picture, and it draws
+// as the matrix draws the picture.
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "RailView/RailPieces.hpp"
+#include "support/WmDisplay.hpp"
+
+using namespace orlen;
+
+namespace {
+
+const bool kDisplay = test::WmDisplay::forThisProgram();
+
+constexpr int kSide = 8;
+
+// An 8 x 8 picture in four quarters: two opaque colours, a half-transparent one and nothing.
+Glib::RefPtr<Gdk::Texture> quarters() {
+    std::vector<guint32> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int q = (y / (kSide / 2)) * 2 + x / (kSide / 2);
+            const std::array<guint32, 4> colours{0xFFE02020, 0xFF3366CC, 0x80106030, 0x00000000};
+            pixels[static_cast<size_t>(y * kSide + x)] = colours[static_cast<size_t>(q)];
+        }
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size() * 4);
+    GdkTexture* t = gdk_memory_texture_new(kSide, kSide, GDK_MEMORY_DEFAULT, bytes, kSide * 4);
+    g_bytes_unref(bytes);
+    return Glib::wrap(t);
+}
+
+// What GSK's software renderer makes of what `draw` puts in a snapshot.
+std::vector<guint32> rendered(const std::function<void(GtkSnapshot*)>& draw) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    draw(snapshot);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    GskRenderer* renderer = gsk_cairo_renderer_new();
+    GError* error = nullptr;
+    EXPECT_TRUE(gsk_renderer_realize(renderer, nullptr, &error)) << (error ? error->message : "");
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, kSide, kSide);
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    std::vector<guint32> out(kSide * kSide);
+    gdk_texture_download(texture, reinterpret_cast<guchar*>(out.data()), kSide * 4);
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    gsk_renderer_unrealize(renderer);
+    g_object_unref(renderer);
+    return out;
+}
+
+void drawPicture(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& picture) {
+    graphene_rect_t at = GRAPHENE_RECT_INIT(0, 0, kSide, kSide);
+    gtk_snapshot_append_texture(s, picture->gobj(), &at);
+}
+
+}  // namespace
+
+TEST(FadedPicture, DrawsAsTheColourMatrixDrawsThePicture) {
+    const auto picture = quarters();
+    const auto matrix = rendered([&](GtkSnapshot* s) {
+        pushSaturation(s, 0.6);
+        drawPicture(s, picture);
+        gtk_snapshot_pop(s);
+    });
+    const auto copy = rendered([&](GtkSnapshot* s) { drawPicture(s, fadedPicture(picture, 0.6)); });
+    const auto plain = rendered([&](GtkSnapshot* s) { drawPicture(s, picture); });
+    for (size_t i = 0; i < matrix.size(); ++i) {
+        for (int shift : {0, 8, 16, 24}) {
+            const int m = static_cast<int>((matrix[i] >> shift) & 0xFF), c = static_cast<int>((copy[i] >> shift) & 0xFF);
+            // Opaque pixels to the same 8-bit values; the half-transparent ones within one step.
+            EXPECT_LE(std::abs(m - c), (matrix[i] >> 24) == 0xFF ? 0 : 1) << "pixel " << i << " bits " << shift;
+        }
+    }
+    // The fade shows: the opaque colours are not the picture's own.
+    EXPECT_NE(copy[0], plain[0]);
+    EXPECT_NE(copy[kSide - 1], plain[kSide - 1]);
+}
+
+TEST(FadedPicture, MadeOncePerPictureAndSaturationAndGoneWithThePicture) {
+    auto picture = quarters();
+    auto faded = fadedPicture(picture, 0.6);
+    EXPECT_EQ(fadedPicture(picture, 0.6)->gobj(), faded->gobj());
+    EXPECT_NE(fadedPicture(picture, 0.3)->gobj(), faded->gobj());
+    // A new picture with the same pixels is a new picture.
+    EXPECT_NE(fadedPicture(quarters(), 0.6)->gobj(), faded->gobj());
+
+    gpointer kept = faded->gobj();
+    g_object_add_weak_pointer(G_OBJECT(kept), &kept);
+    faded.reset();
+    EXPECT_NE(kept, nullptr);  // the picture still holds it
+    picture.reset();
+    EXPECT_EQ(kept, nullptr);
+}
