@@ -1,6 +1,6 @@
 // A signed-out channel's picture is drawn from a faded copy instead of through
-// a colour matrix each frame: the copy is kept with its picture, and it draws
-// as the matrix draws the picture.
+// a colour matrix each frame: the copy is made when the loop is idle, kept
+// with its picture, and it draws as the matrix draws the picture.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "Platform/MainQueue.hpp"
 #include "RailView/RailPieces.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -123,6 +124,10 @@ TEST(FadedPicture, ASignedOutIconDrawsAsThroughTheMatrix) {
             gtk_snapshot_pop(s);
         },
         kIcon, "icon-matrix");
+    // The first drawing goes through the matrix and asks for the copy; the next draws the copy.
+    const auto first = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 0.6); }, kIcon);
+    EXPECT_EQ(first, matrix);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(icons.picture, 0.6) != nullptr; }, 10));
     const auto copy = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 0.6); }, kIcon,
                                "icon-faded-copy");
     const auto full = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 1); }, kIcon);
@@ -137,7 +142,14 @@ TEST(FadedPicture, ASignedOutIconDrawsAsThroughTheMatrix) {
 
 TEST(FadedPicture, MadeOncePerPictureAndSaturationAndGoneWithThePicture) {
     auto picture = quarters();
+    // Asked for while the loop is busy, it is made once the loop is idle, once.
+    EXPECT_EQ(fadedPictureIfMade(picture, 0.6), nullptr);
+    fadePictureWhenIdle(picture, 0.6);
+    fadePictureWhenIdle(picture, 0.6);
+    EXPECT_EQ(fadedPictureIfMade(picture, 0.6), nullptr);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(picture, 0.6) != nullptr; }, 10));
     auto faded = fadedPicture(picture, 0.6);
+    EXPECT_EQ(fadedPictureIfMade(picture, 0.6)->gobj(), faded->gobj());
     EXPECT_EQ(fadedPicture(picture, 0.6)->gobj(), faded->gobj());
     EXPECT_NE(fadedPicture(picture, 0.3)->gobj(), faded->gobj());
     // A new picture with the same pixels is a new picture.
