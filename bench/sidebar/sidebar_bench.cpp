@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -57,6 +58,31 @@ double median(const std::vector<double>& v) { return percentile(v, 0.5); }
 
 using bench::Painted;
 void watchPaints(Gtk::Window& window, Painted& painted) { bench::watchPaints(GTK_WIDGET(window.gobj()), painted); }
+
+// A picture for every channel, as the icon store keeps them: one texture per channel,
+// 128 pixels square, made once.
+class PictureIcons : public ChannelIcons {
+public:
+    Glib::RefPtr<Gdk::Texture> icon(const Channel& channel) const override {
+        auto& kept = pictures_[channel.id];
+        if (kept) return kept;
+        constexpr int side = 128;
+        std::vector<guint32> pixels(side * side);
+        const auto seed = static_cast<guint32>(std::hash<std::string>{}(channel.id));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                pixels[static_cast<size_t>(y * side + x)] =
+                    0xFF000000u | ((seed + static_cast<guint32>(x) * 2) & 0xFF) << 16 |
+                    ((seed >> 8) + static_cast<guint32>(y) * 2 & 0xFF) << 8 | ((seed >> 16) & 0xFF);
+        GBytes* bytes = g_bytes_new(pixels.data(), pixels.size() * 4);
+        kept = Glib::wrap(gdk_memory_texture_new(side, side, GDK_MEMORY_DEFAULT, bytes, side * 4));
+        g_bytes_unref(bytes);
+        return kept;
+    }
+
+private:
+    mutable std::map<std::string, Glib::RefPtr<Gdk::Texture>> pictures_;
+};
 
 struct NoUpNext : UpNextStore {
     void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
@@ -106,6 +132,10 @@ int main(int argc, char** argv) {
     BrandSquares icons;
     OrlenRail::Parts parts{shell, channels, railState, presence, icons, recent, focus, shortcuts, prefs};
     parts.addFolder = [] {};
+    // The same with a picture for every channel, all signed out: each drawn faded.
+    PictureIcons pictures;
+    OrlenRail::Parts pictured{shell, channels, railState, presence, pictures, recent, focus, shortcuts, prefs};
+    pictured.addFolder = parts.addFolder;
 
     Gtk::Window window;
     window.set_default_size(260, 900);
@@ -115,16 +145,16 @@ int main(int argc, char** argv) {
     watchPaints(window, painted);
     MainQueue::runFor(0.3);
 
-    std::vector<double> build, list;
+    std::vector<double> build, buildPictures, list;
     size_t channelRows = 0, historyRows = 0;
     for (int r = 0; r < rounds; ++r) {
-        {
+        for (auto* p : {&parts, &pictured}) {
             int before = painted.count;
             auto start = Steady::now();
-            auto* rail = Gtk::make_managed<OrlenRail>(parts, OrlenRail::Chrome{}, Palette::light());
+            auto* rail = Gtk::make_managed<OrlenRail>(*p, OrlenRail::Chrome{}, Palette::light());
             window.set_child(*rail);
             MainQueue::runUntil([&] { return painted.count > before && rail->get_mapped(); }, 5);
-            build.push_back(ms(start, painted.at));
+            (p == &parts ? build : buildPictures).push_back(ms(start, painted.at));
             channelRows = historyRows = 0;
             for (auto& k : rail->rowKeys()) {
                 channelRows += k.starts_with("ch:");
@@ -248,18 +278,23 @@ int main(int argc, char** argv) {
     }
 
     // The icon strip with 60 channels: made to the end of its first painted frame.
-    std::vector<double> strip, stripFloor;
+    std::vector<double> strip, stripPictures, stripFloor;
     for (int r = 0; r < rounds; ++r) {
-        int before = painted.count;
+        int before = 0;
         auto start = Steady::now();
-        auto* column = Gtk::make_managed<RailStrip>(
-            RailStrip::Parts{shell, channels, railState, presence, icons, prefs, {}, [] { return std::string("Ada"); }},
-            RailChrome{}, Palette::light());
-        window.set_child(*column);
-        MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 5);
-        strip.push_back(ms(start, painted.at));
-        window.unset_child();
-        MainQueue::runFor(0.05);
+        for (ChannelIcons* source : {static_cast<ChannelIcons*>(&icons), static_cast<ChannelIcons*>(&pictures)}) {
+            before = painted.count;
+            start = Steady::now();
+            auto* column = Gtk::make_managed<RailStrip>(
+                RailStrip::Parts{shell, channels, railState, presence, *source, prefs, {},
+                                 [] { return std::string("Ada"); }},
+                RailChrome{}, Palette::light());
+            window.set_child(*column);
+            MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 5);
+            (source == &icons ? strip : stripPictures).push_back(ms(start, painted.at));
+            window.unset_child();
+            MainQueue::runFor(0.05);
+        }
         // The floor beside it: a blank column of the strip's width made and painted, the
         // window's own cost of a frame after its child changes.
         before = painted.count;
@@ -276,6 +311,7 @@ int main(int argc, char** argv) {
 
     std::printf("sidebar_rows_built %zu rows\n", channelRows + historyRows);
     std::printf("sidebar_110_build_paint_median %.2f ms\n", median(build));
+    std::printf("sidebar_110_pictures_build_paint_median %.2f ms\n", median(buildPictures));
     std::printf("listbox_110_build_paint_median %.2f ms\n", median(list));
     std::printf("sidebar_hover_to_paint_p95 %.2f ms\n", percentile(hover, 0.95));
     std::printf("sidebar_signin_repaint_median %.2f ms\n", median(signin));
@@ -284,6 +320,7 @@ int main(int argc, char** argv) {
     std::printf("sidebar_remote_down_to_paint_p95 %.2f ms\n", percentile(remote, 0.95));
     std::printf("listbox_keyboard_focus_to_paint_p95 %.2f ms\n", percentile(keyboard, 0.95));
     std::printf("strip_60_build_paint_median %.2f ms\n", median(strip));
+    std::printf("strip_60_pictures_build_paint_median %.2f ms\n", median(stripPictures));
     std::printf("blank_column_build_paint_median %.2f ms\n", median(stripFloor));
     return 0;
 }

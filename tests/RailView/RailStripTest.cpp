@@ -228,6 +228,58 @@ TEST(RailStrip, ChannelsBelowTheViewWaitInTheirPlace) {
     EXPECT_EQ(shape(), whole);
 }
 
+TEST(RailStrip, MadeOutsideAWindowItSizesByTheWindowItIsShownIn) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    RailFixture states;
+    for (size_t i = states.presence->visible().size(); i < 60; ++i) {
+        const std::string name = "site" + std::to_string(i);
+        CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"), 0x336699, std::nullopt,
+                            *states.prefs);
+    }
+    states.presence->refreshCatalog();
+    const auto visible = states.presence->visible();
+    ASSERT_EQ(visible.size(), 60u);
+    // A window far shorter than the screen, already on screen.
+    Gtk::Window window;
+    window.set_default_size(64, 500);
+    window.present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window.get_mapped() && window.get_height() > 0; }, test::waitCeiling));
+    ASSERT_LT(window.get_height(), 600);
+    auto* strip = Gtk::make_managed<RailStrip>(
+        RailStrip::Parts{states.shell, *states.channels, *states.railState, *states.presence, states.icons,
+                         *states.prefs, {}, [] { return std::string("Ada"); }},
+        RailChrome{}, Palette::dark());
+    auto& column = *strip->scroller().get_child()->get_first_child();
+    auto channelsMade = [&] {
+        int made = 0;
+        for (auto* c = column.get_first_child(); c; c = c->get_next_sibling())
+            if (auto* b = dynamic_cast<StripButton*>(c))
+                for (const auto& v : visible) made += b->title() == v.name;
+        return made;
+    };
+    // Not in a window yet: it has nothing to size by and makes no channel.
+    EXPECT_EQ(channelsMade(), 0);
+    // Shown, with no turn of the loop: the channels that reach into the window, not the screen.
+    window.set_child(*strip);
+    const int made = channelsMade();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 20);
+    // The last of them starts within the window; the next one below what the strip shows.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return strip->get_height() > 0; }, test::waitCeiling));
+    auto* last = strip->button("ch:" + visible[static_cast<size_t>(made) - 1].id);
+    auto* next = strip->button("ch:" + visible[static_cast<size_t>(made)].id);
+    ASSERT_TRUE(last && next);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+    double x = 0, lastTop = 0, nextTop = 0;
+    ASSERT_TRUE(last->translate_coordinates(*strip, 0, 0, x, lastTop));
+    ASSERT_TRUE(next->translate_coordinates(*strip, 0, 0, x, nextTop));
+    EXPECT_LT(lastTop, window.get_height());
+    EXPECT_GE(nextTop, strip->get_height());
+    window.unset_child();
+    window.destroy();
+    test::drainMainLoop();
+}
+
 TEST(RailStrip, OneTooltipServesEveryPlace) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     StripFixture f;

@@ -40,11 +40,16 @@ void ChannelIconView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 
 void ChannelIconView::paint(GtkSnapshot* s, const ChannelIcons& icons, const std::optional<Channel>& channel,
                             double size, double radius, RGB plain) {
+    paint(s, channel ? icons.icon(*channel) : Glib::RefPtr<Gdk::Texture>(), channel ? RGB(channel->brandHex) : plain,
+          size, radius);
+}
+
+void ChannelIconView::paint(GtkSnapshot* s, const Glib::RefPtr<Gdk::Texture>& picture, RGB square, double size,
+                            double radius) {
     graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size), static_cast<float>(size));
     GskRoundedRect clip;
     gsk_rounded_rect_init_from_rect(&clip, &box, static_cast<float>(radius));
     gtk_snapshot_push_rounded_clip(s, &clip);
-    Glib::RefPtr<Gdk::Texture> picture = channel ? icons.icon(*channel) : Glib::RefPtr<Gdk::Texture>();
     if (picture && picture->get_width() > 0 && picture->get_height() > 0) {
         // Fitted inside the square, its proportions kept.
         const double w = picture->get_width(), h = picture->get_height();
@@ -54,8 +59,7 @@ void ChannelIconView::paint(GtkSnapshot* s, const ChannelIcons& icons, const std
                                                 static_cast<float>(w * scale), static_cast<float>(h * scale));
         gtk_snapshot_append_texture(s, picture->gobj(), &at);
     } else {
-        const RGB c = channel ? RGB(channel->brandHex) : plain;
-        GdkRGBA fill{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
+        GdkRGBA fill{static_cast<float>(square.r), static_cast<float>(square.g), static_cast<float>(square.b), 1};
         gtk_snapshot_append_color(s, &fill, &box);
     }
     gtk_snapshot_pop(s);

@@ -42,6 +42,9 @@ public:
     // Draws such a place at (0, 0): for rows that draw their icon themselves.
     static void paint(GtkSnapshot* snapshot, const ChannelIcons& icons, const std::optional<Channel>& channel,
                       double size, double radius, RGB plain);
+    // The same with the picture at hand: `picture` fitted inside, else a square of `square`.
+    static void paint(GtkSnapshot* snapshot, const Glib::RefPtr<Gdk::Texture>& picture, RGB square, double size,
+                      double radius);
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,

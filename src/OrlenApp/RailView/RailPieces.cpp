@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
@@ -87,6 +88,83 @@ RGB saturated(RGB c, double saturation) {
 
 }  // namespace
 
+namespace {
+
+std::string fadedKey(double saturation) {
+    return "orlen-faded-" + std::to_string(std::lround(std::clamp(saturation, 0.0, 1.0) * 1000));
+}
+
+GdkTexture* keptFaded(GdkTexture* source, double saturation) {
+    return static_cast<GdkTexture*>(g_object_get_data(G_OBJECT(source), fadedKey(saturation).c_str()));
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Texture> fadedPicture(const Glib::RefPtr<Gdk::Texture>& picture, double saturation) {
+    GdkTexture* source = picture->gobj();
+    if (auto* kept = keptFaded(source, saturation)) return Glib::wrap(kept, true);
+
+    // The picture's pixels as the renderer reads them: 8-bit, premultiplied, in cairo's order.
+    const int width = gdk_texture_get_width(source), height = gdk_texture_get_height(source);
+    const gsize stride = static_cast<gsize>(width) * 4;
+    auto* pixels = static_cast<guint32*>(g_malloc(stride * static_cast<gsize>(height)));
+    gdk_texture_download(source, reinterpret_cast<guchar*>(pixels), stride);
+    // As the matrix does it: each pixel's colour without its alpha, through the matrix in
+    // single precision (a row vector times the matrix, summed as the renderer's vector code
+    // sums it), multiplied by its alpha again and rounded to 8 bits.
+    float m[16];
+    const auto matrix = saturationMatrix(saturation);
+    graphene_matrix_to_float(&matrix, m);
+    for (gsize i = 0, n = static_cast<gsize>(width) * static_cast<gsize>(height); i < n; ++i) {
+        const guint32 p = pixels[i];
+        const guint32 a = p >> 24;
+        if (a == 0) continue;
+        const float alpha = static_cast<float>(a);
+        const float r = static_cast<float>((p >> 16) & 0xFF) / alpha, g = static_cast<float>((p >> 8) & 0xFF) / alpha,
+                    b = static_cast<float>(p & 0xFF) / alpha;
+        auto byte = [alpha](float v) {
+            return static_cast<guint32>(std::lroundf(std::clamp(v, 0.0f, 1.0f) * alpha));
+        };
+        pixels[i] = (a << 24) | byte((r * m[0] + g * m[4]) + b * m[8]) << 16 |
+                    byte((r * m[1] + g * m[5]) + b * m[9]) << 8 | byte((r * m[2] + g * m[6]) + b * m[10]);
+    }
+    GBytes* bytes = g_bytes_new_take(pixels, stride * static_cast<gsize>(height));
+    GdkTexture* faded = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
+    g_bytes_unref(bytes);
+    // Kept with the picture: made again only for a new picture, and let go with it.
+    g_object_set_data_full(G_OBJECT(source), fadedKey(saturation).c_str(), faded, g_object_unref);
+    return Glib::wrap(faded, true);
+}
+
+Glib::RefPtr<Gdk::Texture> fadedPictureIfMade(const Glib::RefPtr<Gdk::Texture>& picture, double saturation) {
+    if (auto* kept = keptFaded(picture->gobj(), saturation)) return Glib::wrap(kept, true);
+    return {};
+}
+
+void fadePictureWhenIdle(const Glib::RefPtr<Gdk::Texture>& picture, double saturation) {
+    GdkTexture* source = picture->gobj();
+    const std::string asked = fadedKey(saturation) + "-asked";
+    if (keptFaded(source, saturation) || g_object_get_data(G_OBJECT(source), asked.c_str())) return;
+    g_object_set_data(G_OBJECT(source), asked.c_str(), GINT_TO_POINTER(1));
+    struct Job {
+        GdkTexture* source;
+        double saturation;
+    };
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            fadedPicture(Glib::wrap(job->source, true), job->saturation);
+            return G_SOURCE_REMOVE;
+        },
+        new Job{GDK_TEXTURE(g_object_ref(source)), saturation},
+        [](gpointer data) {
+            auto* job = static_cast<Job*>(data);
+            g_object_unref(job->source);
+            delete job;
+        });
+}
+
 void pushSaturation(GtkSnapshot* snapshot, double saturation) {
     const auto matrix = saturationMatrix(saturation);
     graphene_vec4_t offset;
@@ -100,14 +178,21 @@ void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Ch
         ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
         return;
     }
-    if (!icons.icon(channel)) {
-        ChannelIconView::paint(snapshot, icons, std::nullopt, size, radius,
-                               saturated(RGB(channel.brandHex), saturation));
+    const auto picture = icons.icon(channel);
+    if (!picture || picture->get_width() <= 0 || picture->get_height() <= 0) {
+        ChannelIconView::paint(snapshot, Glib::RefPtr<Gdk::Texture>(), saturated(RGB(channel.brandHex), saturation),
+                               size, radius);
         return;
     }
+    if (auto faded = fadedPictureIfMade(picture, saturation)) {
+        ChannelIconView::paint(snapshot, faded, RGB(channel.brandHex), size, radius);
+        return;
+    }
+    // Not faded yet: through the matrix this once, and the copy is made when the loop is idle.
     pushSaturation(snapshot, saturation);
-    ChannelIconView::paint(snapshot, icons, channel, size, radius, RGB(channel.brandHex));
+    ChannelIconView::paint(snapshot, picture, RGB(channel.brandHex), size, radius);
     gtk_snapshot_pop(snapshot);
+    fadePictureWhenIdle(picture, saturation);
 }
 
 SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,

@@ -19,9 +19,21 @@ namespace orlen {
 // full colour); pop it with gtk_snapshot_pop.
 void pushSaturation(GtkSnapshot* snapshot, double saturation);
 
+// `picture` at `saturation`, made once and kept with the picture (one copy per
+// saturation asked for, gone with the picture): every pixel as the colour
+// matrix gives it, so that drawing the copy needs no offscreen pass.
+Glib::RefPtr<Gdk::Texture> fadedPicture(const Glib::RefPtr<Gdk::Texture>& picture, double saturation);
+// The copy when it is made already, else none.
+Glib::RefPtr<Gdk::Texture> fadedPictureIfMade(const Glib::RefPtr<Gdk::Texture>& picture, double saturation);
+// Makes the copy when the main loop has nothing else to do (once, however often asked).
+void fadePictureWhenIdle(const Glib::RefPtr<Gdk::Texture>& picture, double saturation);
+
 // The channel's icon place (`ChannelIconView::paint`) at `saturation`. A channel
 // with no picture is a square of one colour: it is filled with the colour the
-// matrix gives, to the same 8-bit values, without the matrix's offscreen pass.
+// matrix gives, to the same 8-bit values. A picture is drawn as its faded copy
+// once that is made; the first frames that show it draw it through the matrix
+// and ask for the copy to be made when the loop is idle, so that a first frame
+// pays no more than before.
 void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Channel& channel, double size,
                       double radius, double saturation);
 

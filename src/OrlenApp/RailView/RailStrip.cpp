@@ -109,6 +109,9 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
             },
             G_PRIORITY_HIGH_IDLE);
     }));
+    // Made before it is in a window, the strip has no view to size by: the channels that reach
+    // into the view are made when it is shown, before its first frame.
+    signal_map().connect([this] { fill(channelsInView()); }, true);
     if (parts_.shortcuts) {
         railMenu_ = std::make_unique<RailMenu>(
             RailMenu::Parts{parts_.rail, parts_.defaults, *parts_.shortcuts, parts_.openSettings});
@@ -182,25 +185,39 @@ StripButton& RailStrip::channelButton(const Channel& channel, bool on) {
     return *button;
 }
 
-size_t RailStrip::channelsInView() const {
-    // The foot of what can be seen, in the column's points: the scroller's own once it has a
-    // size, else the window's, else the tallest screen's.
-    double foot = 0;
-    if (scroller_.get_height() > 0) {
-        foot = scroller_.get_vadjustment()->get_value() + scroller_.get_height();
-    } else if (auto* root = dynamic_cast<const Gtk::Widget*>(get_root()); root && root->get_height() > 0) {
-        foot = root->get_height();
-    } else if (auto display = get_display()) {
-        auto* monitors = gdk_display_get_monitors(const_cast<GdkDisplay*>(display->gobj()));
-        for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
-            GdkRectangle area;
-            gdk_monitor_get_geometry(monitor, &area);
-            foot = std::max(foot, static_cast<double>(area.height));
-            g_object_unref(monitor);
-        }
+double RailStrip::viewFoot() const {
+    if (scroller_.get_height() > 0) return scroller_.get_vadjustment()->get_value() + scroller_.get_height();
+    auto* root = GTK_WIDGET(gtk_widget_get_root(const_cast<GtkWidget*>(GTK_WIDGET(gobj()))));
+    if (!root) return 0;
+    if (gtk_widget_get_height(root) > 0) return gtk_widget_get_height(root);
+    if (GTK_IS_WINDOW(root)) {
+        int width = 0, height = 0;
+        gtk_window_get_default_size(GTK_WINDOW(root), &width, &height);
+        if (height > 0) return height;
     }
-    if (foot <= 0) foot = 1080;
+    // A window with no size yet: the screen it is on, else the tallest one.
+    double foot = 0;
+    GdkDisplay* display = gtk_widget_get_display(root);
+    GdkSurface* surface = GTK_IS_NATIVE(root) ? gtk_native_get_surface(GTK_NATIVE(root)) : nullptr;
+    if (GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_surface(display, surface) : nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        return area.height;
+    }
+    auto* monitors = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        foot = std::max(foot, static_cast<double>(area.height));
+        g_object_unref(monitor);
+    }
+    return foot > 0 ? foot : 1080;
+}
+
+size_t RailStrip::channelsInView() const {
+    const double foot = viewFoot();
+    if (foot <= 0) return 0;
     // The first channel's top: under the column's inset, the mark, Close and Home.
     const double step = StripButton::side + column_.get_spacing();
     int markWidth = 0, markHeight = 0;
@@ -210,17 +227,28 @@ size_t RailStrip::channelsInView() const {
     return foot <= first ? 1 : static_cast<size_t>(std::ceil((foot - first) / step));
 }
 
-void RailStrip::fillRest() {
-    fill_.disconnect();
+void RailStrip::fill(size_t upTo) {
     if (!blank_) return;
-    for (const auto& w : waiting_) {
+    size_t made = 0;
+    for (; made < waiting_.size() && waiting_[made].ordinal < upTo; ++made) {
+        const auto& w = waiting_[made];
         auto& place = channelButton(w.channel, items_[w.item].lit);
         place.insert_before(column_, *blank_);
         items_[w.item].button = &place;
     }
-    waiting_.clear();
-    column_.remove(*blank_);
-    blank_ = nullptr;
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(made));
+    if (waiting_.empty()) {
+        fill_.disconnect();
+        column_.remove(*blank_);
+        blank_ = nullptr;
+    } else if (made > 0) {
+        sizeBlank();
+    }
+}
+
+void RailStrip::sizeBlank() {
+    const int n = static_cast<int>(waiting_.size());
+    blank_->set_size_request(StripButton::side, n * StripButton::side + (n - 1) * column_.get_spacing());
 }
 
 void RailStrip::rebuild() {
@@ -262,15 +290,14 @@ void RailStrip::rebuild() {
             place = &channelButton(channel, on);
             column_.append(*place);
         } else {
-            waiting_.push_back({channel, items_.size()});
+            waiting_.push_back({channel, items_.size(), i});
         }
         items_.push_back({"ch:" + channel.id, place, on});
     }
     if (!waiting_.empty()) {
-        const int n = static_cast<int>(waiting_.size());
         blank_ = Gtk::make_managed<Gtk::Box>();
-        blank_->set_size_request(StripButton::side, n * StripButton::side + (n - 1) * column_.get_spacing());
         blank_->set_can_target(false);
+        sizeBlank();
         column_.append(*blank_);
     }
     stripButton("Add a service", false, glyph("plus", 14, true), [this] {

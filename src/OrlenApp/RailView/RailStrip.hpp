@@ -12,6 +12,7 @@
 // first frame (or at once when it scrolls or one of them is asked for); until
 // then one blank of their height keeps the places under them where they
 // belong. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,10 +98,17 @@ private:
     StripButton& stripButton(const std::string& title, bool on, StripButton::Glyph glyph,
                              std::function<void()> action);
     StripButton& channelButton(const Channel& channel, bool on);
-    // How many channels reach down into what can be seen, with the column scrolled as it is.
+    // How many channels reach down into what can be seen, with the column scrolled as it is;
+    // none while the strip is in no window (it has nothing to see by yet).
     size_t channelsInView() const;
-    // Makes the channels that wait below the view, in the blank's place.
-    void fillRest();
+    // The foot of what can be seen, in the column's points: the scroller's once it has a
+    // height, else the window's, else the window's default, else its screen's.
+    double viewFoot() const;
+    // Makes the waiting channels before the `upTo`th channel in the blank's place, and
+    // shrinks the blank to those left.
+    void fill(size_t upTo);
+    void fillRest() { fill(SIZE_MAX); }
+    void sizeBlank();
     void scheduleRebuild();
     void updateBadge();
 
@@ -111,13 +119,15 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
     Gtk::Widget* mark_ = nullptr;  // made once: it follows its preferences by itself
-    RailPlate badge_;
+    // The label before the plate that holds it: the plate goes first and gives it back.
     Gtk::Label badgeLabel_;
+    RailPlate badge_;
     std::vector<Item> items_;
     // The channels not made yet, their items' places and the blank standing in for them.
     struct Waiting {
         Channel channel;
         size_t item;
+        size_t ordinal;  // among the channels
     };
     std::vector<Waiting> waiting_;
     Gtk::Widget* blank_ = nullptr;
