@@ -9,7 +9,11 @@
 //    nodes of the overlay alone).
 //  - How often the overlay draws over 10 s with the controls hidden.
 //  - The pointer moved onto the seek bar through XTEST to the end of the
-//    first frame painted with the bubble up (95th percentile of 20).
+//    first frame painted with the bubble up (95th percentile of 20), and
+//    where that time went (medians): to the bar having the pointer, on to
+//    the start of the frame that showed the bubble, and that frame's layout,
+//    its rendering (the film's new picture drawn and read back, and the
+//    rest) and what followed.
 #include <chrono>
 #include <algorithm>
 #include <cstdint>
@@ -24,9 +28,11 @@
 #include <unistd.h>
 
 #include <gtk/gtk.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/init.h>
 
 #include "OrlenApp/QuickPlayer/QuickEngineLane.hpp"
+#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "OrlenApp/QuickPlayer/QuickScrubber.hpp"
 #include "Platform/Defaults.hpp"
@@ -114,23 +120,81 @@ void showAndHide(orlen::QuickPlayerController& player, orlen::bench::Painted& pa
         rounds.counted = false;
 }
 
-// The time the first frame painted with the seek bar's bubble up ended, once
-// `armed`.
+// Once `armed`: when the seek bar first had the pointer (its first enter or
+// motion as the toolkit handed it out), when the frames after that began
+// (the frame clock's before-paint, after it has handed out the frame's
+// input), and when the first frame painted with the bubble up began and
+// ended.
 struct BubblePaint {
     orlen::QuickScrubber* scrubber = nullptr;
     bool armed = false;
+    std::optional<SteadyClock::time_point> entered;
+    // The current frame: when it began, laid out and rendered (the stamps
+    // come after the toolkit's own work in each phase).
+    SteadyClock::time_point frameBegan{}, frameLaidOut{}, frameRendered{};
+    // When the film's picture was last drawn and read back (inside a
+    // frame's rendering, when the frame has a new picture).
+    SteadyClock::time_point filmDrawn{};
+    int framesAfterEntered = 0;
+    std::optional<SteadyClock::time_point> began, laidOut, rendered, film;
     std::optional<SteadyClock::time_point> at;
+    void reset() {
+        entered.reset();
+        began.reset();
+        laidOut.reset();
+        rendered.reset();
+        film.reset();
+        at.reset();
+        framesAfterEntered = 0;
+    }
 };
 
 void watchBubble(GtkWidget* window, BubblePaint& watch) {
-    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint",
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         auto* w = static_cast<BubblePaint*>(data);
+                         w->frameBegan = SteadyClock::now();
+                         if (w->armed && w->entered && !w->at) ++w->framesAfterEntered;
+                     }),
+                     &watch);
+    g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         static_cast<BubblePaint*>(data)->frameLaidOut = SteadyClock::now();
+                     }),
+                     &watch);
+    g_signal_connect(clock, "paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                         static_cast<BubblePaint*>(data)->frameRendered = SteadyClock::now();
+                     }),
+                     &watch);
+    g_signal_connect(clock, "after-paint",
                      G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                          auto* w = static_cast<BubblePaint*>(data);
                          if (!w->armed || w->at) return;
                          auto& bubble = w->scrubber->bubble();
-                         if (bubble.get_child_visible() && bubble.get_mapped()) w->at = SteadyClock::now();
+                         if (bubble.get_child_visible() && bubble.get_mapped()) {
+                             w->at = SteadyClock::now();
+                             w->began = w->frameBegan;
+                             w->laidOut = w->frameLaidOut;
+                             w->rendered = w->frameRendered;
+                             if (w->filmDrawn > w->frameLaidOut && w->filmDrawn <= w->frameRendered)
+                                 w->film = w->filmDrawn;
+                         }
                      }),
                      &watch);
+    auto motion = Gtk::EventControllerMotion::create();
+    auto entered = [&watch](double, double) {
+        if (watch.armed && !watch.entered) watch.entered = SteadyClock::now();
+    };
+    motion->signal_enter().connect(entered);
+    motion->signal_motion().connect(entered);
+    watch.scrubber->add_controller(motion);
+}
+
+// The window's video area (the first GL area in it), or none.
+orlen::QuickGLArea* videoArea(GtkWidget* widget) {
+    if (GTK_IS_GL_AREA(widget)) return dynamic_cast<orlen::QuickGLArea*>(Glib::wrap(widget));
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (auto* found = videoArea(child)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -147,6 +211,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    // The windows' renderer as the program settles it before its first
+    // window (on a software OpenGL, the toolkit's cairo renderer): the
+    // frames measured are the ones the program paints.
+    QuickGLArea::chooseWindowRenderer();
+    const char* renderer = g_getenv("GSK_RENDERER");
+    std::fprintf(stderr, "windows drawn by the %s renderer\n", renderer && *renderer ? renderer : "toolkit's default");
     Gtk::init_gtkmm_internals();
     auto work = std::filesystem::temp_directory_path() / ("quickoverlay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
@@ -240,11 +310,16 @@ int main(int argc, char** argv) {
         // The pointer moved onto the seek bar through XTEST to the first
         // frame painted with the bubble up, then off the window again.
         auto& scrubber = *overlay->pill().scrubber;
-        std::vector<double> bubbles, hovers;
+        std::vector<double> bubbles, hovers, toEntered, enteredToFrame, bubbleFrame, framesAfter;
+        std::vector<double> frameLayout, frameRender, frameRest, frameFilm, frameAfterFilm;
         int missed = 0;
         BubblePaint bubble;
         bubble.scrubber = &scrubber;
         watchBubble(window, bubble);
+        if (auto* area = videoArea(window))
+            area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); };
+        else
+            std::fprintf(stderr, "no video area: the film's drawing is not split out\n");
         for (int i = 0; i < 20; ++i) {
             player->showControls();
             MainQueue::runUntil([&] { return !overlay->animating(); }, 10);
@@ -264,7 +339,7 @@ int main(int argc, char** argv) {
             // every 8 ms, as a mouse reports a moving hand, to the end of
             // the first frame painted with the bubble up; on the way, when
             // the bar first took the pointer.
-            bubble.at.reset();
+            bubble.reset();
             bubble.armed = true;
             auto start = SteadyClock::now();
             std::optional<SteadyClock::time_point> hovered;
@@ -279,6 +354,19 @@ int main(int argc, char** argv) {
             if (bubble.at) {
                 bubbles.push_back(bench::elapsedMs(start, *bubble.at));
                 if (hovered) hovers.push_back(bench::elapsedMs(start, *hovered));
+                if (bubble.entered && bubble.began) {
+                    toEntered.push_back(bench::elapsedMs(start, *bubble.entered));
+                    enteredToFrame.push_back(bench::elapsedMs(*bubble.entered, *bubble.began));
+                    bubbleFrame.push_back(bench::elapsedMs(*bubble.began, *bubble.at));
+                    framesAfter.push_back(bubble.framesAfterEntered);
+                    frameLayout.push_back(bench::elapsedMs(*bubble.began, *bubble.laidOut));
+                    frameRender.push_back(bench::elapsedMs(*bubble.laidOut, *bubble.rendered));
+                    frameRest.push_back(bench::elapsedMs(*bubble.rendered, *bubble.at));
+                    if (bubble.film) {
+                        frameFilm.push_back(bench::elapsedMs(*bubble.laidOut, *bubble.film));
+                        frameAfterFilm.push_back(bench::elapsedMs(*bubble.film, *bubble.rendered));
+                    }
+                }
             } else {
                 ++missed;
             }
@@ -289,8 +377,32 @@ int main(int argc, char** argv) {
         }
         if (!bubbles.empty()) std::printf("bubble_p95_ms %.1f ms\n", bench::percentile(bubbles, 0.95));
         // When the bar took the pointer, as seen between two turns of the
-        // bench's loop: how much of the wait came before the bubble's frame.
+        // bench's loop (a turn waits out a frame being painted, so this is
+        // late by up to that frame; the figures below stamp it as it came).
         if (!hovers.empty()) std::printf("bubble_hover_median_ms %.1f ms\n", bench::median(hovers));
+        // Where that time goes: from the first motion to the bar having the
+        // pointer, from there to the start of the frame that showed the
+        // bubble (and how many frames began meanwhile, that one included),
+        // and that frame's own layout and painting.
+        if (!toEntered.empty()) {
+            std::printf("bubble_to_bar_median_ms %.1f ms\n", bench::median(toEntered));
+            std::printf("bubble_bar_to_frame_start_median_ms %.1f ms\n", bench::median(enteredToFrame));
+            std::printf("bubble_frames_begun_after_bar_median %.0f frames\n", bench::median(framesAfter));
+            std::printf("bubble_frame_median_ms %.1f ms\n", bench::median(bubbleFrame));
+            // That frame's phases: its start, ticks and layout; its drawing
+            // and rendering (the film's picture included); what follows.
+            std::printf("bubble_frame_layout_median_ms %.1f ms\n", bench::median(frameLayout));
+            std::printf("bubble_frame_render_median_ms %.1f ms\n", bench::median(frameRender));
+            std::printf("bubble_frame_after_render_median_ms %.1f ms\n", bench::median(frameRest));
+        }
+        // Within the rendering, in the frames that drew a new picture of the
+        // film: up to the picture drawn and read back, and the rest (the
+        // window's drawing put on the screen).
+        if (!frameFilm.empty()) {
+            std::printf("bubble_frame_film_median_ms %.1f ms (%zu of %zu frames)\n", bench::median(frameFilm),
+                        frameFilm.size(), frameRender.size());
+            std::printf("bubble_frame_after_film_median_ms %.1f ms\n", bench::median(frameAfterFilm));
+        }
         std::sort(bubbles.begin(), bubbles.end());
         std::fprintf(stderr, "bubble rounds (ms):");
         for (double b : bubbles) std::fprintf(stderr, " %.0f", b);

@@ -1,7 +1,8 @@
 // The player window under real input on this program's own X display: key
 // chords, keys typed through XTEST reaching the controller before the
 // application's accelerators, the store's rebinding taking effect at the next
-// press, and clicks that reach a control only within 4 px of it.
+// press, and a pointer that hovers and clicks a control only within 4 px of
+// it, from its first motion there.
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
 #include <gtkmm/button.h>
@@ -87,12 +88,10 @@ protected:
     }
 
     void focus() { focusWindow(); }
-    // Clicks at (x, y) of the host, arriving there as a pointer does, in
-    // more than one motion (the toolkit picks a motion's target before the
-    // motion is handled, so the overlay's choice counts from the next one).
+    // Clicks at (x, y) of the host, the pointer getting there from wherever
+    // it was in one motion.
     void clickAt(double x, double y) {
         auto [rx, ry] = screen(*host, x, y);
-        moveToScreen(rx, ry + 1);
         moveToScreen(rx, ry);
         XTestFakeButtonEvent(x11(), 1, True, CurrentTime);
         XTestFakeButtonEvent(x11(), 1, False, CurrentTime);
@@ -191,6 +190,34 @@ TEST_F(QuickPlayerWindowInput, ClicksReachAControlWithinFourPixelsAndThePictureE
     clickAt(drawn.x + 10, midY);
     EXPECT_EQ(buttonClicks, 3);
     EXPECT_EQ(picturePresses, 3);
+}
+
+// A pointer that comes onto a control in one motion and stops there hovers
+// it at once, and one that leaves it for a point beyond its 4 px (yet still
+// on the control's widget) hovers it no longer.
+TEST_F(QuickPlayerWindowInput, APointerHoversAControlFromItsFirstMotionOntoIt) {
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(button->gobj()), GTK_WIDGET(host->gobj()), &bounds));
+    QuickRect drawn{bounds.origin.x + 5, bounds.origin.y + 5, bounds.size.width - 10, bounds.size.height - 10};
+    recorder->shared->interactive = {drawn};
+    const double midY = drawn.y + drawn.height / 2;
+    auto hovered = [&] { return (button->get_state_flags() & Gtk::StateFlags::PRELIGHT) == Gtk::StateFlags::PRELIGHT; };
+
+    struct Step {
+        double x, y;
+        bool hover;
+    } steps[] = {
+        {drawn.x + 200, drawn.y + 120, false},  // the picture
+        {drawn.x + 20, midY, true},             // straight onto the control
+        {drawn.x - 5, midY, false},             // its widget, beyond the 4 px
+        {drawn.x - 4, midY, true},              // within them
+        {drawn.x + 200, drawn.y + 120, false},  // the picture again
+        {drawn.x + drawn.width + 4, midY, true},
+    };
+    for (auto& step : steps) {
+        moveTo(*host, step.x, step.y);
+        EXPECT_EQ(hovered(), step.hover) << "at " << step.x << ", " << step.y;
+    }
 }
 
 TEST_F(QuickPlayerWindowInput, FloatOnTopSetsAndClearsTheAboveState) {

@@ -49,12 +49,7 @@ QuickOverlayHost::QuickOverlayHost()
     set_can_target(false);
 }
 
-void QuickOverlayHost::setModel(const std::shared_ptr<QuickPlayerModel>& model) {
-    model_ = model;
-    modelChanged_.disconnect();
-    modelChanged_ = model ? model->changed.connect([this] { retarget(); }) : sigc::connection();
-    retarget();
-}
+void QuickOverlayHost::setModel(const std::shared_ptr<QuickPlayerModel>& model) { model_ = model; }
 
 bool QuickOverlayHost::takes(double x, double y) const {
     auto model = model_.lock();
@@ -64,22 +59,49 @@ bool QuickOverlayHost::takes(double x, double y) const {
     return false;
 }
 
-void QuickOverlayHost::pointerAt(std::optional<std::pair<double, double>> point) {
-    pointer_ = point;
-    retarget();
-}
-
-void QuickOverlayHost::retarget() {
-    bool target = pointer_ && takes(pointer_->first, pointer_->second);
-    if (get_can_target() == target) return;
-    // The toolkit picks a motion's target before the motion is handled: the
-    // choice made here counts from the pointer's next motion, or from the
-    // motion the toolkit makes up after a new layout.
-    set_can_target(target);
-    queue_allocate();
+void QuickOverlayHost::picking(std::optional<std::pair<double, double>> point) {
+    // Only a flag: the pick that follows reads it, nothing is laid out or
+    // drawn again.
+    set_can_target(point && takes(point->first, point->second));
 }
 
 bool QuickOverlayHost::contains_vfunc(double x, double y) const { return takes(x, y); }
+
+namespace {
+
+// The container's last child, so the first one a pick asks (a pick tries the
+// children last to first, and a widget's own contains() after them): it lets
+// the host decide for the very point being picked, then says the point is not
+// its own. It has no size, draws nothing and never takes input.
+class QuickPickGate : public Gtk::Widget {
+public:
+    explicit QuickPickGate(QuickOverlayHost& host) : Glib::ObjectBase("OrlenQuickPickGate"), host_(host) {
+        set_halign(Gtk::Align::START);
+        set_valign(Gtk::Align::START);
+        set_focusable(false);
+    }
+
+protected:
+    bool contains_vfunc(double x, double y) const override {
+        double hx = 0, hy = 0;
+        auto* self = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
+        if (gtk_widget_translate_coordinates(self, GTK_WIDGET(host_.gobj()), x, y, &hx, &hy))
+            host_.picking(std::make_pair(hx, hy));
+        else
+            host_.picking(std::nullopt);
+        return false;
+    }
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+    }
+
+private:
+    QuickOverlayHost& host_;
+};
+
+}  // namespace
 
 QuickVideoView::QuickVideoView(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {
     set_hexpand(true);
@@ -169,24 +191,21 @@ void QuickVideoView::dragged(double dx, double dy) {
     if (device) gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), device, static_cast<int>(button), nx + tx, ny + ty, time);
 }
 
-QuickContainerView::QuickContainerView(QuickVideoView& video, QuickOverlayHost& host) : host_(host) {
+QuickContainerView::QuickContainerView(QuickVideoView& video, QuickOverlayHost& host) {
     set_child(video);
     add_overlay(host);
+    add_overlay(*Gtk::make_managed<QuickPickGate>(host));
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    motion->signal_enter().connect([this](double x, double y) { moved(x, y); });
-    motion->signal_motion().connect([this](double x, double y) { moved(x, y); });
+    motion->signal_enter().connect([this](double, double) { moved(); });
+    motion->signal_motion().connect([this](double, double) { moved(); });
     motion->signal_leave().connect([this] {
-        host_.pointerAt(std::nullopt);
         if (auto actions = controller.lock()) actions->pointerLeft();
     });
     add_controller(motion);
 }
 
-void QuickContainerView::moved(double x, double y) {
-    double hx = x, hy = y;
-    gtk_widget_translate_coordinates(GTK_WIDGET(gobj()), GTK_WIDGET(host_.gobj()), x, y, &hx, &hy);
-    host_.pointerAt(std::make_pair(hx, hy));
+void QuickContainerView::moved() {
     if (auto actions = controller.lock()) {
         actions->showControls();
         actions->hide(controlsLinger);

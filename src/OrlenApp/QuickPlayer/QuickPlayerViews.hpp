@@ -11,13 +11,19 @@
 //    scrolls go to the controller; a new size redraws the frame);
 //  - QuickOverlayHost, above the picture, which takes pointer input only over
 //    the overlay's controls (each grown by 4 px) and lets everything else
-//    through to the picture. GTK has no per-point hit test for a subtree, so
-//    the host follows the pointer: on each motion it becomes a target (with
-//    its controls) only where it takes the point. The controls carry the
-//    4 px about their drawn frame as their own padding.
+//    through to the picture. GTK has no per-point hit test for a subtree: a
+//    widget's contains() is asked only after its children. So the container
+//    puts a gate above the host that the toolkit asks first on every pick;
+//    there the host becomes a target (with its controls) for that very point
+//    only if it takes it, before the toolkit looks at the host at all. A
+//    motion from the picture onto a control therefore reaches the control
+//    (its hover, its press) at once. The controls carry the 4 px about their
+//    drawn frame as their own padding.
 // Every view holds the controller weakly and does nothing once it is gone.
 // Main thread only.
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
@@ -50,7 +56,6 @@ class QuickOverlayHost : public Gtk::Box {
 public:
     static constexpr double slop = 4;
     QuickOverlayHost();
-    ~QuickOverlayHost() override { modelChanged_.disconnect(); }
     // The window's model, held weakly (none until the controller sets it).
     void setModel(const std::shared_ptr<QuickPlayerModel>& model);
     std::shared_ptr<QuickPlayerModel> model() const { return model_.lock(); }
@@ -59,18 +64,16 @@ public:
     // while the controls, an error, a resume note or the end is up, and inside
     // one of the model's `interactive` rectangles grown by 4.
     bool takes(double x, double y) const;
-    // The pointer is at (x, y) of the host (none: it left): the host and its
-    // controls are a target only where it takes the point.
-    void pointerAt(std::optional<std::pair<double, double>> point);
+    // The toolkit is about to look for the widget at (x, y) of the host (none:
+    // the point is not in the host's window): the host and its controls are a
+    // target for this look only if the host takes the point.
+    void picking(std::optional<std::pair<double, double>> point);
 
 protected:
     bool contains_vfunc(double x, double y) const override;
 
 private:
-    void retarget();
     std::weak_ptr<QuickPlayerModel> model_;
-    sigc::connection modelChanged_;
-    std::optional<std::pair<double, double>> pointer_;
 };
 
 class QuickVideoView : public Gtk::Box {
@@ -96,8 +99,7 @@ public:
     std::weak_ptr<QuickPlayerActions> controller;
 
 private:
-    void moved(double x, double y);
-    QuickOverlayHost& host_;
+    void moved();
 };
 
 }  // namespace orlen
