@@ -34,12 +34,13 @@ struct Node {
 };
 
 struct Event {
-    enum class Kind { endFile, propertyChange, other, fileLoaded, playbackRestart, videoReconfig, audioReconfig, seek, shutdown };
+    enum class Kind { endFile, propertyChange, other, fileLoaded, playbackRestart, videoReconfig, audioReconfig, seek, shutdown, hook };
     Kind kind = Kind::other;
     std::int32_t reason = 0;        // endFile: libmpv's reason, -1 without data
-    std::string name;               // propertyChange
+    std::string name;               // propertyChange; hook: the hook's name
     std::optional<Scalar> value;    // propertyChange: absent when the property has none
     std::int32_t id = 0;            // other: libmpv's event identifier
+    std::uint64_t hookID = 0;       // hook: what MPVEngine::continueHook() takes
 
     static Event endFile(std::int32_t reason) { Event e; e.kind = Kind::endFile; e.reason = reason; return e; }
     static Event propertyChange(std::string name, std::optional<Scalar> value) {
@@ -47,6 +48,9 @@ struct Event {
     }
     static Event other(std::int32_t id) { Event e; e.kind = Kind::other; e.id = id; return e; }
     static Event of(Kind kind) { Event e; e.kind = kind; return e; }
+    static Event hook(std::string name, std::uint64_t hookID) {
+        Event e; e.kind = Kind::hook; e.name = std::move(name); e.hookID = hookID; return e;
+    }
     bool operator==(const Event&) const = default;
 };
 

@@ -197,6 +197,11 @@ std::optional<Event> MPVEngine::decode(const mpv_event& event, std::optional<std
         return Event::of(Event::Kind::seek);
     case MPV_EVENT_PLAYBACK_RESTART:
         return Event::of(Event::Kind::playbackRestart);
+    case MPV_EVENT_HOOK: {
+        if (!event.data) return Event::other(MPV_EVENT_HOOK);
+        const auto* h = static_cast<const mpv_event_hook*>(event.data);
+        return Event::hook(h->name ? h->name : "", h->id);
+    }
     case MPV_EVENT_PROPERTY_CHANGE: {
         if (!event.data) return Event::other(MPV_EVENT_PROPERTY_CHANGE);
         const auto* p = static_cast<const mpv_event_property*>(event.data);
@@ -221,6 +226,10 @@ std::optional<Event> MPVEngine::decode(const mpv_event& event, std::optional<std
         return Event::other(static_cast<std::int32_t>(event.event_id));
     }
 }
+
+bool MPVEngine::addHook(const std::string& name) { return mpv_hook_add(ctx_, 0, name.c_str(), 0) >= 0; }
+
+void MPVEngine::continueHook(std::uint64_t hookID) { mpv_hook_continue(ctx_, hookID); }
 
 std::optional<Event> MPVEngine::nextEvent() {
     const mpv_event* event = mpv_wait_event(ctx_, 0);

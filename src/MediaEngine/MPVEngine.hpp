@@ -89,6 +89,14 @@ public:
     // Asks libmpv to report changes of `name` as property-change events.
     void observe(const std::string& name, ObservedFormat format);
 
+    // Stops the player at the named hook each time it is reached (libmpv's
+    // hooks, priority 0): a hook event comes, and the player waits there
+    // until continueHook() is called with the event's id. Registered for the
+    // engine's life; true when libmpv took it.
+    bool addHook(const std::string& name);
+    // Lets the player go on from a hook event; once per event.
+    void continueHook(std::uint64_t hookID);
+
     // One event from the queue without waiting; nullopt when it is empty.
     std::optional<Event> nextEvent();
     // Waits up to `timeout` s for one event: false for shutdown or end-file.

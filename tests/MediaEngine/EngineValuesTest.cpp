@@ -177,6 +177,10 @@ TEST(EngineEvents, DecoderOnHandMadeEvents) {
     }
     EXPECT_EQ(decode(MPV_EVENT_START_FILE), Event::other(6));
     EXPECT_EQ(decode(MPV_EVENT_LOG_MESSAGE), Event::other(2));
+    char hookName[] = "on_preloaded";
+    mpv_event_hook hook{hookName, 0x1234567890ULL};
+    EXPECT_EQ(decode(MPV_EVENT_HOOK, &hook), Event::hook("on_preloaded", 0x1234567890ULL));
+    EXPECT_EQ(decode(MPV_EVENT_HOOK), Event::other(MPV_EVENT_HOOK));
 
     mpv_event_end_file end{};
     end.reason = MPV_END_FILE_REASON_STOP;

@@ -2,6 +2,7 @@
 // order and what it drops, the news made from engine events (an engine of the
 // test's own answering the binding's calls), and a real libmpv engine's news
 // for a generated clip.
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -60,6 +61,13 @@ struct FakeEngine {
     }
     void pause(bool p) { paused = p; }
     void setWakeupHandler(std::function<void()> handler) { wakeup = std::move(handler); }
+    std::vector<std::string> hooks;       // registered
+    std::vector<std::uint64_t> continued;  // let go, in order
+    bool addHook(const std::string& name) {
+        hooks.push_back(name);
+        return true;
+    }
+    void continueHook(std::uint64_t id) { continued.push_back(id); }
 };
 
 using Lane = BasicQuickEngineLane<FakeEngine>;
@@ -223,6 +231,88 @@ TEST(QuickEngineLane, EngineEventsBecomeNewsInOrderUntilShutdown) {
     EXPECT_NE(text.find("engine event property track-list/count (lane)"), std::string::npos);
     EXPECT_NE(text.find("engine event end-file(-1) (lane)"), std::string::npos);
     EXPECT_EQ(text.find("end-file(0)"), std::string::npos);
+}
+
+// What the lane does with the engine's stops: its own held until the
+// release and then let go in order, later ones and any other let go as soon
+// as they are read, and no news made of them.
+TEST(QuickEngineLane, HeldFilesWaitBeforeTheirPicturesUntilReleased) {
+    auto engine = std::make_shared<FakeEngine>();
+    Lane lane(engine, nullptr);
+    std::vector<QuickEngineNews> news;
+    auto consumer = [&](std::vector<QuickEngineNews> batch) {
+        for (auto& n : batch) news.push_back(n);
+    };
+    auto settle = [&] {
+        bool done = false;
+        lane.run([&](FakeEngine&) { MainQueue::post([&] { done = true; }); });
+        ASSERT_TRUE(MainQueue::runUntil([&] { return done; }, 30));
+    };
+    lane.holdPictures();
+    engine->push(Event::hook(Lane::pictureHook, 7));
+    engine->push(Event::hook("on_load", 8));
+    engine->push(Event::hook(Lane::pictureHook, 9));
+    lane.drain(consumer);
+    settle();
+    EXPECT_EQ(engine->hooks, std::vector<std::string>{Lane::pictureHook});
+    EXPECT_EQ(engine->continued, std::vector<std::uint64_t>{8});
+    lane.releasePictures();
+    engine->push(Event::hook(Lane::pictureHook, 10));
+    lane.drain(consumer);
+    settle();
+    EXPECT_EQ(engine->continued, (std::vector<std::uint64_t>{8, 7, 9, 10}));
+    EXPECT_TRUE(news.empty());
+}
+
+// A real engine opens the clip and stops before its pictures: nothing past
+// the opening (file-loaded comes once the tracks are chosen) is reported
+// until the release, then the clip plays as usual.
+TEST(QuickEngineLane, ARealEngineOpensAHeldClipAndPlaysItOnceReleased) {
+    auto dir = test::freshFolder("lane-hold");
+    QuickTiming::Options options;
+    options.log = dir / "quickplayer.log";
+    options.processStart = Clock::system()->wall();
+    auto timing = std::make_shared<QuickTiming>(options);
+    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", test::quietOptions());
+    QuickEngineLane lane(engine, timing);
+    engine.reset();
+    std::vector<QuickEngineNews> news;
+    auto consumer = [&](std::vector<QuickEngineNews> batch) {
+        for (auto& n : batch) news.push_back(n);
+    };
+    lane.holdPictures();
+    lane.run([&](MPVEngine& e) {
+        e.setWakeupHandler(lane.wakeupHandler(consumer));
+        e.load(MediaURL::file(test::engineMedia("short.mp4")), 0);
+    });
+    auto logged = [&](const std::string& line) {
+        std::ifstream in(options.log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("held before its pictures"); }, test::engineWaitCeiling));
+    bool read = false;
+    std::optional<double> duration;
+    lane.read([](MPVEngine& e) { return e.duration(); },
+              [&](std::optional<double> value) {
+                  duration = value;
+                  read = true;
+              });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return read; }, test::engineWaitCeiling));
+    ASSERT_TRUE(duration.has_value());  // opened: its length is known
+    EXPECT_GT(*duration, 0);
+    for (auto& n : news) EXPECT_NE(n.kind, Kind::fileLoaded);
+    lane.releasePictures();
+    auto seen = [&](Kind kind) {
+        return std::any_of(news.begin(), news.end(), [&](const QuickEngineNews& n) { return n.kind == kind; });
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return seen(Kind::playbackRestart); }, test::engineWaitCeiling));
+    EXPECT_TRUE(seen(Kind::fileLoaded));
+    EXPECT_TRUE(seen(Kind::videoReconfig));
+    EXPECT_TRUE(logged("pictures released (lane)"));
+    bool gone = false;
+    lane.destroy(nullptr, [&](QuickTeardown) { gone = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return gone; }, test::engineWaitCeiling));
 }
 
 TEST(QuickEngineLane, ARealEngineReportsTheClipLoadingInOrder) {

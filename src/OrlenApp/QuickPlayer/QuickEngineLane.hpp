@@ -10,8 +10,16 @@
 // included) and ends it there; a lane still closing when the process ends is
 // left to the end.
 //
+// A lane can hold its engine's loads before their pictures: the engine stops
+// each file once it is opened and before its tracks are chosen and its
+// decoders and video output are made (libmpv's "on_preloaded" hook), until
+// the lane lets the pictures go. A file can then be opened while the surface
+// that shows it is still being made: its video output needs that surface's
+// render context, and nothing is decoded before there is one.
+//
 // The engine type is the libmpv binding (QuickEngineLane); tests drive the
 // same lane with an engine of their own that answers the same calls.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <semaphore>
@@ -34,6 +42,8 @@ template <class Engine>
 class BasicQuickEngineLane {
 public:
     static constexpr const char* queueName = "com.marivone.orlen.quickplayer.engine";
+    // The engine's stop between opening a file and choosing its tracks.
+    static constexpr const char* pictureHook = "on_preloaded";
     using Consumer = std::function<void(std::vector<QuickEngineNews>)>;
 
     // `timing` may be null (no trace lines).
@@ -74,6 +84,34 @@ public:
             MainQueue::post([deliver = std::move(deliver), value = std::move(value)]() mutable {
                 deliver(std::move(value));
             });
+        });
+    }
+
+    // Queues the hold: from then on every file the engine opens waits before
+    // its tracks are chosen, until releasePictures(). Queue it before the
+    // loads it holds.
+    void holdPictures() {
+        queue_->post([state = state_] {
+            if (!state->engine) return;
+            if (!state->engine->addHook(pictureHook)) {
+                if (state->timing) state->timing->mark("engine refused the hold before pictures (lane)");
+                return;
+            }
+            state->holdingPictures = true;
+            state->hooked = true;
+        });
+    }
+
+    // Queues the release: files held so far go on, in order, and later ones
+    // no longer wait. Files the engine opens later pass the stop as soon as
+    // the lane reads it.
+    void releasePictures() {
+        queue_->post([state = state_] {
+            state->holdingPictures = false;
+            auto held = std::exchange(state->heldHooks, {});
+            if (!state->engine) return;
+            for (auto id : held) state->engine->continueHook(id);
+            if (!held.empty() && state->timing) state->timing->mark("pictures released (lane)");
         });
     }
 
@@ -122,6 +160,11 @@ private:
         std::shared_ptr<Engine> engine;  // on the queue only
         std::shared_ptr<QuickTiming> timing;
         bool shutDown = false;  // on the queue only
+        // The hold before pictures (on the queue only): whether the engine
+        // stops there at all, whether files wait, and the stops waiting.
+        bool hooked = false;
+        bool holdingPictures = false;
+        std::vector<std::uint64_t> heldHooks;
     };
 
     static void send(const Consumer& consumer, QuickEngineNews news) {
@@ -187,6 +230,16 @@ private:
                     // Whatever follows the engine's end is not reported.
                     state.shutDown = true;
                     return;
+                case Event::Kind::hook:
+                    // Only the lane's own stop is registered; any other is
+                    // let go at once rather than left blocking the engine.
+                    if (state.hooked && event->name == pictureHook && state.holdingPictures) {
+                        state.heldHooks.push_back(event->hookID);
+                        if (state.timing) state.timing->mark("file opened; held before its pictures (lane)");
+                    } else {
+                        engine.continueHook(event->hookID);
+                    }
+                    break;
                 case Event::Kind::other:
                 case Event::Kind::audioReconfig:
                 case Event::Kind::seek: break;

@@ -13,6 +13,7 @@ std::string traceName(const Event& event) {
         case Event::Kind::audioReconfig: return "audio-reconfig";
         case Event::Kind::seek: return "seek";
         case Event::Kind::shutdown: return "shutdown";
+        case Event::Kind::hook: return "hook " + event.name;
     }
     return "event ?";
 }

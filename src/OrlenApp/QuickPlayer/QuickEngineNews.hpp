@@ -33,7 +33,8 @@ struct QuickEngineNews {
 };
 
 // "end-file(<reason>)", "property <name>", "event <number>", "file-loaded",
-// "playback-restart", "video-reconfig", "audio-reconfig", "seek", "shutdown".
+// "playback-restart", "video-reconfig", "audio-reconfig", "seek", "shutdown",
+// "hook <name>".
 std::string traceName(const Event& event);
 
 }  // namespace orlen

@@ -122,14 +122,9 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     viewTree_ = lookup(env, "ORLEN_QUICK_VIEWTREE").has_value();
     double volume = services_.volume.value_or(100);
 
-    // The picture's surface, then the engine, so that it loads while the
-    // window is built.
-    QuickGLSession::Options options;
-    options.timingMark = [timing = services_.timing](const std::string& line) {
-        if (timing) timing->mark(line);
-    };
-    session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
-
+    // The engine first: it opens the files while the picture's surface and
+    // the window are made, and holds them before their pictures until the
+    // surface's render context is there.
     std::vector<QuickPlayerEngine::LoadItem> loads;
     for (const auto& file : files_) {
         auto found = services_.resume->lookup(file);
@@ -137,7 +132,14 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
         loads.push_back({MediaURL::file(file), found.position});
     }
     if (!loads.empty()) firstResume_ = loads.front().start;
-    bootEngine(loads, volume);
+    auto engine = bootEngine(loads, volume);
+
+    QuickGLSession::Options options;
+    options.timingMark = [timing = services_.timing](const std::string& line) {
+        if (timing) timing->mark(line);
+    };
+    session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
+    if (engine) attachRender(engine);
 
     auto monitors = QuickX11Window::monitors();
     frame_ = QuickPlacement::initialFrame(monitors, QuickX11Window::pointer(), cascadeFrom);
@@ -215,7 +217,8 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     mark("window built (hidden) for " + (files_.empty() ? std::string() : displayName(files_.front())));
 }
 
-void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads, double volume) {
+std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads,
+                                                             double volume) {
     const EnvMap& env = services_.environment;
     auto options = QuickPlayerEngine::baseOptions(volume);
     bool quiet = headless_ || WindowMemory::verifying(env) || lookup(env, "ORLEN_QUICK_VERIFY");
@@ -232,48 +235,63 @@ void QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::Load
         engine = services_.makeEngine ? services_.makeEngine(options) : QuickPlayerEngine::make(options);
     } catch (const std::exception& error) {
         bootError_ = std::string("engine failed: ") + error.what();
-        return;
+        return nullptr;
     }
     if (!engine) {
         bootError_ = "engine failed: no engine";
-        return;
+        return nullptr;
     }
     mark("engine initialized");
-    if (session_ && QuickGLSession::lastWasSoftware())
-        mark("render: software OpenGL (this computer offers no accelerated renderer)");
-    if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
-        mark("windows drawn by the toolkit's " + *renderer + " renderer");
-    if (auto flags = lookup(env, "GDK_DEBUG"); session_ && flags && !flags->empty())
-        mark("toolkit debug flags " + *flags);
     for (const auto& refused : engine->rejectedOptions()) {
         mark("engine refused option " + refused);
         g_message("Orlen quick player: engine refused option %s", refused.c_str());
     }
     if (muted) model_->muted = true;
 
+    // The files load at once; each waits, opened, before its pictures until
+    // attachRender() has made the render context its video output needs.
+    lane_ = std::make_unique<QuickEngineLane>(engine, services_.timing);
+    lane_->holdPictures();
+    lane_->run([early = early_, loads, muted, timing = services_.timing](MPVEngine& e) {
+        QuickPlayerEngine::prepare(e, muted);
+        auto lines = QuickPlayerEngine::load(e, loads);
+        early->failures.insert(early->failures.end(), lines.begin(), lines.end());
+        if (timing) timing->mark("loadfile sent (lane)");
+    });
+    return engine;
+}
+
+void QuickPlayerController::attachRender(const std::shared_ptr<MPVEngine>& engine) {
+    const EnvMap& env = services_.environment;
+    if (session_ && QuickGLSession::lastWasSoftware())
+        mark("render: software OpenGL (this computer offers no accelerated renderer)");
+    if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
+        mark("windows drawn by the toolkit's " + *renderer + " renderer");
+    if (auto flags = lookup(env, "GDK_DEBUG"); session_ && flags && !flags->empty())
+        mark("toolkit debug flags " + *flags);
+
     // The render context is made here, on the main loop, with the surface's
-    // own GL context current; the load waits for it.
+    // own GL context current.
     std::vector<std::string> renderFailures;
     if (!session_) {
         renderFailures.push_back("render: no OpenGL layer");
     } else {
         try {
             session_->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+            mark("render context attached");
         } catch (const std::exception& error) {
             renderFailures.push_back(std::string("render: context failed: ") + error.what());
         }
     }
-    lane_ = std::make_unique<QuickEngineLane>(engine, services_.timing);
-    lane_->run([early = early_, renderFailures, loads, muted, timing = services_.timing](MPVEngine& e) {
-        if (!renderFailures.empty()) {
-            early->failures = renderFailures;
-            return;
-        }
-        QuickPlayerEngine::prepare(e, muted);
-        auto lines = QuickPlayerEngine::load(e, loads);
-        early->failures.insert(early->failures.end(), lines.begin(), lines.end());
-        if (timing) timing->mark("loadfile sent (lane)");
-    });
+    // Without a render context nothing can show: the engine is paused before
+    // the held files go on (their video output fails), and the start-up
+    // check reports the failure.
+    if (!renderFailures.empty())
+        lane_->run([early = early_, renderFailures](MPVEngine& e) {
+            early->failures.insert(early->failures.begin(), renderFailures.begin(), renderFailures.end());
+            e.pause(true);
+        });
+    lane_->releasePictures();
 }
 
 void QuickPlayerController::start() {

@@ -1,10 +1,11 @@
 #pragma once
 // One Quick Player window and the engine that plays into it: one batch of
-// files as one playlist. Creation builds the window hidden and boots the
-// engine: libmpv's render output only starts with a render context and GL
-// stays on the main loop, so the engine is made on the main thread, the video
-// surface attaches its render context there, and only then is the boot job
-// (prepare, load) queued on the engine lane. The window is shown once the
+// files as one playlist. Creation boots the engine and builds the window
+// hidden: the engine is made on the main thread and its boot job (prepare,
+// load) queued on the engine lane at once, the files held once opened before
+// their pictures; libmpv's render output only starts with a render context
+// and GL stays on the main loop, so the video surface attaches its render
+// context there next, and then the held files go on. The window is shown once the
 // film's size is known (or after 1.2 s, or on a failure) at the film's shape;
 // the engine's news becomes the model's state; resume points are recorded in
 // the shared store; `shutDown()` ends it all once.
@@ -201,7 +202,12 @@ private:
     };
     QuickPlayerController(std::vector<std::filesystem::path> files, Services services);
     void build(std::optional<QuickFrame> cascadeFrom);
-    void bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads, double volume);
+    // Makes the engine and its lane and queues the loads, held before their
+    // pictures; none (and bootError_) when the engine could not be made.
+    std::shared_ptr<MPVEngine> bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads, double volume);
+    // Makes the render context on the session's GL context and lets the held
+    // files go on.
+    void attachRender(const std::shared_ptr<MPVEngine>& engine);
     void startupCheck(const std::vector<std::string>& failures);
     void handle(std::vector<QuickEngineNews> batch);
     void apply(const std::string& name, const std::optional<Scalar>& value);
