@@ -6,10 +6,11 @@
 #include <gtkmm/snapshot.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "Platform/GraphicsDevice.hpp"
 
 namespace orlen {
 
@@ -90,18 +91,6 @@ private:
     GdkGLContext* previous_;
 };
 
-// Whether the computer has a device OpenGL could be accelerated on: a DRM
-// node (card*, renderD*) or NVIDIA's control device.
-bool hasGPUDevice() {
-    std::error_code error;
-    if (std::filesystem::exists("/dev/nvidiactl", error)) return true;
-    for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end; it.increment(error)) {
-        auto name = it->path().filename().native();
-        if (name.starts_with("card") || name.starts_with("renderD")) return true;
-    }
-    return false;
-}
-
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -124,7 +113,7 @@ void chooseToolkitDebug() {
     const char* set = g_getenv("GDK_DEBUG");
     std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
     bool wayland = waylandSession();
-    bool gpu = hasGPUDevice();
+    bool gpu = GraphicsDevice::present();
     // The X connection is made only when its answer can matter.
     bool glx = !(chosen && !chosen->empty()) && !wayland && !gpu && xServerHasGLX();
     if (auto flags = QuickGLSession::toolkitDebugFor(chosen, wayland, gpu, glx)) g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
