@@ -115,16 +115,25 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
 }
 
 WebHarness::~WebHarness() {
-    // A view torn down in the engine's own full screen leaves the engine a
-    // timer that crashes a later view; leave it first.
+    // A view torn down in the engine's own full screen crashes a later view:
+    // the web process's messages about the change still arrive for the view
+    // after it is gone. Leave full screen first, and wait for the page itself
+    // to have left (its answer comes after every message it sent before).
     if (engineFullscreen_) {
+        // An entry still on its way (the engine told, the window not yet full
+        // screen on a loaded machine) is let finish first: a leave asked in
+        // the middle of it is the same teardown in the middle of a change.
+        MainQueue::runUntil([this] { return window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_)); }, 10);
         try {
             eval("void (document.fullscreenElement && document.exitFullscreen().catch(() => {}))", 5);
         } catch (const std::exception&) {
         }
         MainQueue::runUntil(
             [this] { return !engineFullscreen_ && !(window_ && gtk_window_is_fullscreen(GTK_WINDOW(window_))); }, 10);
-        pump(1.5);
+        try {
+            waitFor("document.fullscreenElement === null && !document.webkitIsFullScreen", 10);
+        } catch (const std::exception&) {
+        }
     }
     if (window_) {
         gtk_window_destroy(GTK_WINDOW(window_));
