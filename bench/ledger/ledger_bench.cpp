@@ -3,7 +3,9 @@
 // devices), and times on the first OPS of them: canonical encoding, decoding
 // with validation, materialising, and the merge of two copies that share their
 // first half and then went apart (A = ops[0, OPS), B = ops[0, OPS/2) and
-// ops[OPS, 1.5 OPS)). Prints "<figure>_<size>_ops <median> ms" lines (median of
+// ops[OPS, 1.5 OPS)); once more taking B's ops from a copy of B, with the
+// copying merge of such a copy beside it.
+// Prints "<figure>_<size>_ops <median> ms" lines (median of
 // five runs after a warm-up, three at a million, in CPU time), and writes for the peers:
 // FOLDER/ledger-<size>.json (the canonical document of A) and
 // FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
@@ -168,6 +170,26 @@ int main(int argc, char** argv) {
         std::size_t added = 0;
         print("merge_half_overlap", medianMs(runs, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }),
               "ms");
+        if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
+    }
+    {
+        // The same merge of a document the ledger may take its ops from, as
+        // merging received bytes does, and beside it the copying merge from
+        // the same heap (each run first copies B, so both find as much freed
+        // memory to reuse).
+        std::optional<Ledger> target;
+        std::optional<LedgerDocument> incoming;
+        std::size_t added = 0;
+        auto prepare = [&] {
+            target.reset();
+            incoming.reset();
+            target = base;
+            incoming = apart;
+        };
+        print("merge_half_overlap_moved", medianMs(runs, prepare, [&] { added = target->merge(std::move(*incoming)); }),
+              "ms");
+        if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
+        print("merge_half_overlap_copied", medianMs(runs, prepare, [&] { added = target->merge(*incoming); }), "ms");
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "MediaLedger/Ledger.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "MediaLedger/JsonCursor.hpp"
@@ -69,13 +70,19 @@ void Ledger::raise(Counters& counters, std::string_view device, std::int64_t val
 }
 
 Ledger::Held Ledger::makeHeld(LedgerOp op) {
+    std::string normal;
+    const std::uint64_t hash = hashText(idKey(op.id, normal));
+    return makeHeld(std::move(op), hash);
+}
+
+Ledger::Held Ledger::makeHeld(LedgerOp op, std::uint64_t idHash) {
     Held h;
     h.counter = op.counter();
     if (!unicode::isASCII(op.id)) {
         std::string normal = nfcKey(op.id);
         if (normal != op.id) h.nfcID = std::move(normal);
     }
-    h.idHash = hashText(h.nfcID ? std::string_view(*h.nfcID) : std::string_view(op.id));
+    h.idHash = idHash;
     std::string normalDev;
     std::string_view devKey = op.dev;
     if (!unicode::isASCII(devKey)) {
@@ -93,8 +100,14 @@ Ledger::Held Ledger::makeHeld(LedgerOp op) {
 }
 
 std::uint32_t Ledger::hold(LedgerOp op) {
+    std::string normal;
+    const std::uint64_t hash = hashText(idKey(op.id, normal));
+    return hold(std::move(op), hash);
+}
+
+std::uint32_t Ledger::hold(LedgerOp op, std::uint64_t idHash) {
     auto slot = static_cast<std::uint32_t>(held_.size());
-    held_.push_back(makeHeld(std::move(op)));
+    held_.push_back(makeHeld(std::move(op), idHash));
     Held& h = held_.back();
     index_.insert(h.idHash, slot);
     raise(clock_, dev(h), h.counter);
@@ -137,20 +150,35 @@ void Ledger::rollback(const Savepoint& point) {
     reindex();
 }
 
-void Ledger::sortNewcomers(std::vector<std::uint32_t> slots) {
-    if (slots.empty()) return;
-    auto earlier = [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
-    // Newcomers from a canonical document arrive in ledger order already.
-    if (!std::is_sorted(slots.begin(), slots.end(), earlier)) std::sort(slots.begin(), slots.end(), earlier);
-    if (order_.empty() || before(order_.back(), slots.front())) {
-        order_.insert(order_.end(), slots.begin(), slots.end());
-        return;
+void Ledger::sortNewcomers(std::uint32_t first, bool sorted) {
+    const auto last = static_cast<std::uint32_t>(held_.size());
+    if (first >= last) return;
+    const std::size_t count = last - first;
+    std::vector<std::uint32_t> unsorted;
+    if (!sorted) {
+        unsorted.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k) unsorted[k] = first + k;
+        std::sort(unsorted.begin(), unsorted.end(), [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
     }
-    std::vector<std::uint32_t> merged;
-    merged.reserve(order_.size() + slots.size());
-    std::merge(order_.begin(), order_.end(), slots.begin(), slots.end(), std::back_inserter(merged),
-               [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
-    order_ = std::move(merged);
+    auto newcomer = [&](std::size_t k) { return sorted ? first + static_cast<std::uint32_t>(k) : unsorted[k]; };
+    // Only the ops after the earliest newcomer move; a sync brings mostly
+    // recent ops, so that is a short tail (none when every newcomer is later
+    // than every op held).
+    const auto from = static_cast<std::size_t>(
+        std::upper_bound(order_.begin(), order_.end(), newcomer(0),
+                         [this](std::uint32_t a, std::uint32_t b) { return before(a, b); }) -
+        order_.begin());
+    std::vector<std::uint32_t> tail(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.end());
+    order_.resize(from);
+    const std::size_t needed = from + tail.size() + count;
+    if (order_.capacity() < needed) order_.reserve(std::max(needed, order_.capacity() * 2));
+    std::size_t t = 0, k = 0;
+    while (t < tail.size() && k < count) {
+        if (before(newcomer(k), tail[t])) order_.push_back(newcomer(k++));
+        else order_.push_back(tail[t++]);
+    }
+    for (; t < tail.size(); ++t) order_.push_back(tail[t]);
+    for (; k < count; ++k) order_.push_back(newcomer(k));
 }
 
 std::vector<LedgerOp> Ledger::ops() const {
@@ -193,32 +221,65 @@ bool Ledger::apply(const LedgerOp& op) {
     return true;
 }
 
-std::size_t Ledger::merge(const LedgerDocument& document) {
-    // The check hands over every id's hash, so that the index can be
-    // prefetched a few ids ahead of each search and insertion.
-    const std::vector<std::uint64_t> hashes = document.validatedIDHashes();
-    // First the ops this copy lacks (a valid document holds each id once), so
-    // that the op list and the index grow once, before the first is added.
+// One walk over the document checks each op, looks its id up and holds it
+// when this copy lacks it: the document is not checked in a pass of its own
+// first, with a table of its ids beside the ledger's. A failed check rolls
+// the ops held so far back.
+template <typename Take>
+std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
+    document.validateFormat();
     const auto& ops = document.ops;
-    std::string normal;
+    const Savepoint point = savepoint();
+    const auto known = static_cast<std::uint32_t>(held_.size());
+    // The held ops the document names, so that a second copy of an id is
+    // caught (a second copy of a newcomer finds a slot from `known` on).
+    std::vector<bool> named(known, false);
+    held_.reserve(known + ops.size());
+    // The hashes of the next ids, so that the index can be prefetched a few
+    // ids ahead of each search. Only ASCII ids are hashed ahead; the others
+    // are normalised once their op has passed its check.
     constexpr std::size_t ahead = SlotTable::kPrefetchAhead;
-    std::vector<std::uint32_t> fresh;
-    for (std::uint32_t i = 0; i < ops.size(); ++i) {
-        if (i + ahead < ops.size()) index_.prefetch(hashes[i + ahead]);
-        std::string_view id = idKey(ops[i].id, normal);
-        if (index_.find(hashes[i], [&](std::uint32_t slot) { return held_[slot].id() == id; }) == SlotTable::kNone)
-            fresh.push_back(i);
+    std::array<std::uint64_t, ahead> coming{};
+    auto hashAhead = [&](std::size_t i) {
+        const std::uint64_t hash = unicode::isASCII(ops[i].id) ? hashText(ops[i].id) : 0;
+        index_.prefetch(hash);
+        return hash;
+    };
+    for (std::size_t i = 0; i < std::min(ahead, ops.size()); ++i) coming[i] = hashAhead(i);
+    std::string normal;
+    bool inOrder = true;  // the newcomers so far, in ledger order
+    try {
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            std::uint64_t hash = coming[i % ahead];
+            if (i + ahead < ops.size()) coming[i % ahead] = hashAhead(i + ahead);
+            // The id's bytes lie apart from the op: load them before they are hashed.
+            if (i + 2 * ahead < ops.size()) __builtin_prefetch(ops[i + 2 * ahead].id.data());
+            const LedgerOp& op = ops[i];
+            op.validate();
+            std::string_view id = op.id;
+            if (!unicode::isASCII(id)) {
+                normal = nfcKey(id);
+                id = normal;
+                hash = hashText(id);
+            }
+            const std::uint32_t slot =
+                index_.find(hash, [&](std::uint32_t held) { return held_[held].id() == id; });
+            if (slot == SlotTable::kNone) {
+                const std::uint32_t added = hold(take(i), hash);
+                // Checked while the previous newcomer is still in the cache.
+                if (added > known && inOrder) inOrder = !before(added, added - 1);
+                continue;
+            }
+            if (slot >= known || named[slot]) throw LedgerError::duplicateOpID(op.id);
+            named[slot] = true;
+        }
+        document.validateCounters();
+    } catch (...) {
+        rollback(point);
+        throw;
     }
-    held_.reserve(held_.size() + fresh.size());
-    index_.reserve(held_.size() + fresh.size());
-    std::vector<std::uint32_t> added;
-    added.reserve(fresh.size());
-    for (std::size_t k = 0; k < fresh.size(); ++k) {
-        if (k + ahead < fresh.size()) index_.prefetch(hashes[fresh[k + ahead]]);
-        added.push_back(hold(ops[fresh[k]]));
-    }
-    std::size_t count = added.size();
-    sortNewcomers(std::move(added));
+    const std::size_t count = held_.size() - known;
+    sortNewcomers(known, inOrder);
     for (const auto& [device, mark] : document.compactedThrough) {
         raise(compactedThrough_, device, mark);
         // A mark covers counters the device has used, even when their ops were
@@ -230,7 +291,22 @@ std::size_t Ledger::merge(const LedgerDocument& document) {
     return count;
 }
 
-std::size_t Ledger::merge(std::string_view data) { return merge(LedgerDocument::decode(data)); }
+std::size_t Ledger::merge(const LedgerDocument& document) {
+    return mergeOps(document, [&](std::size_t i) -> const LedgerOp& { return document.ops[i]; });
+}
+
+std::size_t Ledger::merge(LedgerDocument&& document) {
+    return mergeOps(document, [&](std::size_t i) { return std::move(document.ops[i]); });
+}
+
+std::size_t Ledger::merge(std::string_view data) {
+    // The merge checks every op as it walks them, so the bytes are only read
+    // here (JsonDecodingError before any LedgerError, as decode() throws them).
+    JsonCursor cursor(data);
+    LedgerDocument document = LedgerDocument::read(cursor);
+    cursor.finish();
+    return merge(std::move(document));
+}
 
 LedgerOp Ledger::nextOp(LedgerOpKind kind, std::int64_t at, LedgerOpFields fields) {
     auto it = clock_.find(deviceKey_);

@@ -98,6 +98,9 @@ public:
     bool apply(const LedgerOp& op);
     // The number of operations added. Throws LedgerError (nothing merged then).
     std::size_t merge(const LedgerDocument& document);
+    // The same, taking the operations this copy lacks out of `document`
+    // instead of copying them (what is left of it afterwards is unspecified).
+    std::size_t merge(LedgerDocument&& document);
     // Also throws JsonDecodingError for bytes that are no ledger document.
     std::size_t merge(std::string_view data);
 
@@ -151,13 +154,21 @@ private:
         std::string_view id() const { return nfcID ? std::string_view(*nfcID) : std::string_view(op.id); }
     };
     Held makeHeld(LedgerOp op);
+    Held makeHeld(LedgerOp op, std::uint64_t idHash);
     std::string_view dev(const Held& h) const { return devices_[h.device]; }
 
     bool before(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t hold(LedgerOp op);  // adds an op whose id is not held; raises the clock
+    std::uint32_t hold(LedgerOp op, std::uint64_t idHash);  // with the hash of its NFC id
+    // Both merges: `take(i)` hands over the document's op i (a copy or itself).
+    template <typename Take>
+    std::size_t mergeOps(const LedgerDocument& document, Take&& take);
     std::uint32_t find(std::string_view id) const;  // the slot holding the id, or SlotTable::kNone
     void raise(Counters& counters, std::string_view device, std::int64_t value);
-    void sortNewcomers(std::vector<std::uint32_t> slots);
+    // Places the slots from `first` on (added since) into the ledger order;
+    // `sorted` when they are in it among themselves (newcomers from a
+    // canonical document arrive so).
+    void sortNewcomers(std::uint32_t first, bool sorted);
     std::int64_t ownTotal(std::string_view watchKey, std::string_view day) const;
     void noteOwnWatch(const Held& h);
     void reindex();

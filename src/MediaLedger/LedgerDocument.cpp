@@ -94,8 +94,25 @@ std::vector<std::uint32_t> ledgerOrder(const std::vector<LedgerOp>& ops) {
 
 }  // namespace
 
-std::vector<std::uint64_t> LedgerDocument::validatedIDHashes() const {
+void LedgerDocument::validateFormat() const {
     if (format != kFormat) throw LedgerError::unknownFormat(format);
+}
+
+void LedgerDocument::validateCounters() const {
+    for (const auto& [device, value] : clock)
+        if (value < 0) throw LedgerError::corrupt("clock for " + device + " is negative");
+    for (const auto& [device, mark] : compactedThrough) {
+        if (mark < 0) throw LedgerError::corrupt("compactedThrough for " + device + " is negative");
+        auto it = clock.find(device);
+        if (it == clock.end()) throw LedgerError::corrupt("compactedThrough names " + device + ", which has no clock");
+        if (mark > it->second)
+            throw LedgerError::corrupt("compactedThrough for " + device + " (" + std::to_string(mark) +
+                                       ") exceeds its clock (" + std::to_string(it->second) + ")");
+    }
+}
+
+void LedgerDocument::validate() const {
+    validateFormat();
     // Ids are compared by their NFC forms; ASCII ids are their own, so only
     // the others (`unusual`, by op index) keep a normalised copy, and a
     // repeated id is checked against the op itself.
@@ -131,17 +148,7 @@ std::vector<std::uint64_t> LedgerDocument::validatedIDHashes() const {
         seen.findOrInsert(hashes[i], i, [&](std::uint32_t j) { return keyOf(j) == id; }, inserted);
         if (!inserted) throw LedgerError::duplicateOpID(op.id);
     }
-    for (const auto& [device, value] : clock)
-        if (value < 0) throw LedgerError::corrupt("clock for " + device + " is negative");
-    for (const auto& [device, mark] : compactedThrough) {
-        if (mark < 0) throw LedgerError::corrupt("compactedThrough for " + device + " is negative");
-        auto it = clock.find(device);
-        if (it == clock.end()) throw LedgerError::corrupt("compactedThrough names " + device + ", which has no clock");
-        if (mark > it->second)
-            throw LedgerError::corrupt("compactedThrough for " + device + " (" + std::to_string(mark) +
-                                       ") exceeds its clock (" + std::to_string(it->second) + ")");
-    }
-    return hashes;
+    validateCounters();
 }
 
 LedgerDocument LedgerDocument::read(JsonCursor& c) {

@@ -26,10 +26,12 @@ struct LedgerDocument {
         : ops(std::move(ops)), clock(std::move(clock)), compactedThrough(std::move(compactedThrough)) {}
 
     // Throws LedgerError for the first rule that fails.
-    void validate() const { (void)validatedIDHashes(); }
-    // validate(), returning the hashText of each op's NFC id, in op order, for
-    // a caller that looks the ids up next.
-    std::vector<std::uint64_t> validatedIDHashes() const;
+    void validate() const;
+    // The parts of validate() before and after the ops' own checks (each op's
+    // validate() and its id held once), for a caller that checks the ops
+    // while it walks them anyway: the format, then the clock and the marks.
+    void validateFormat() const;
+    void validateCounters() const;
     // Reads JSON bytes (JsonDecodingError) and validates them (LedgerError).
     static LedgerDocument decode(std::string_view bytes);
     // Reads without validating.

@@ -117,6 +117,59 @@ TEST(Ledger, MergeChecksEverythingFirstAndTakesTheUnion) {
     EXPECT_EQ(ledger.merge(std::string_view(a.canonicalJSON())), 2u);
 }
 
+// A merge checks each op as it goes and holds the new ones at once, so a
+// fault late in a document must take back everything it added before: the
+// ops, the index, the device list, the clocks and this device's watch totals.
+TEST(Ledger, AMergeThatFailsPartWayLeavesTheLedgerAsItWas) {
+    const LedgerOp held = test::follow("a", 1, 1, 1);
+    const LedgerOp fresh = test::follow("n", 1, 5, 2);
+    const LedgerOp ownWatch = test::watch("m", 7, 6, "netflix", "dark", "2024-01-01", 500);
+    const LedgerOp broken = test::op("n", 2, 7, LedgerOpKind::follow);  // follow without a show
+    struct Case {
+        const char* name;
+        LedgerDocument document;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a malformed op after new ones", LedgerDocument({fresh, ownWatch, held, broken}, {}, {}),
+         "malformed op \"n-2\": follow needs show"},
+        {"a new id twice", LedgerDocument({fresh, ownWatch, fresh}, {}, {}), "duplicate op id \"n-1\" in one document"},
+        {"a held id twice", LedgerDocument({held, fresh, ownWatch, held}, {}, {}),
+         "duplicate op id \"a-1\" in one document"},
+        {"a mark above its clock after good ops", LedgerDocument({fresh, ownWatch}, {{"n", 1}}, {{"n", 2}}),
+         "corrupt blob: compactedThrough for n (2) exceeds its clock (1)"},
+    };
+    for (const auto& c : cases) {
+        for (bool moving : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (moving ? ", moved in" : ", copied in"));
+            Ledger ledger("m");
+            ASSERT_TRUE(ledger.apply(held));
+            ledger.noteWatch("netflix", "dark", "2024-01-01", 100, 2);
+            const std::string before = ledger.canonicalJSON();
+            LedgerDocument document = c.document;
+            EXPECT_EQ(ledgerRefusal([&] { moving ? ledger.merge(std::move(document)) : ledger.merge(document); }),
+                      c.refusal);
+            EXPECT_EQ(ledger.canonicalJSON(), before);
+            EXPECT_FALSE(ledger.contains("n-1"));
+            EXPECT_TRUE(ledger.contains("a-1"));
+            // The watch total is still the ledger's own 100, not the refused 500.
+            EXPECT_EQ(*ledger.noteWatch("netflix", "dark", "2024-01-01", 1, 3).seconds, 101);
+            // The good ops still merge afterwards, in their place.
+            EXPECT_EQ(ledger.merge(LedgerDocument({held, fresh}, {}, {})), 1u);
+            EXPECT_TRUE(ledger.contains("n-1"));
+            EXPECT_NO_THROW(ledger.document().validate());
+        }
+    }
+    // Moving the ops in merges the same as copying them.
+    LedgerDocument peer({fresh, held, ownWatch}, {}, {});
+    Ledger copying("m"), moving("m");
+    ASSERT_TRUE(copying.apply(held));
+    ASSERT_TRUE(moving.apply(held));
+    EXPECT_EQ(copying.merge(peer), 2u);
+    EXPECT_EQ(moving.merge(LedgerDocument(peer)), 2u);
+    EXPECT_EQ(copying.document(), moving.document());
+}
+
 TEST(Ledger, MergedMarksKeepTheClockAheadOfThem) {
     // A peer compacted every op of device d through counter 5: its document
     // carries the mark but no op of d.
