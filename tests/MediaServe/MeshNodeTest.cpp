@@ -377,6 +377,35 @@ TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
     EXPECT_LT(after - before, 64 * 1024) << "kB of RSS grown";
 }
 
+// A file cut short while it is sent: the reply stops where the file now ends
+// and the connection closes, rather than waiting for room to send bytes that
+// no longer exist.
+TEST_F(Server, AFileCutShortWhileSentEndsTheReplyThere) {
+    auto big = media / "big.mkv";
+    {
+        std::ofstream f(big, std::ios::binary);
+    }
+    fs::resize_file(big, std::uint64_t{256} << 20);
+    ASSERT_TRUE(store->upsert(MediaItem{big.string(), MediaKind::video, std::int64_t{256} << 20, 0}));
+    auto port = startNode();
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /stream/" + MeshWire::itemId(big.string()) + " HTTP/1.1\r\n\r\n");
+    // The reply has begun and fills the sockets (a few MiB at most) while
+    // nothing is read.
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    fs::resize_file(big, std::uint64_t{128} << 20);
+    std::size_t total = 0;
+    std::string head = readAll(fd, &total);
+    char probe;
+    const bool closed = ::recv(fd, &probe, 1, MSG_DONTWAIT) == 0;
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(parseReply(head).status, 200);
+    EXPECT_EQ(total, (std::size_t{128} << 20) + head.find("\r\n\r\n") + 4);
+}
+
 // Clients that leave in the middle of a reply: the server goes on answering
 // (a send to a peer that hung up once ended the whole process with SIGPIPE).
 TEST_F(Server, APeerLeavingMidReplyEndsOnlyItsConnection) {
