@@ -322,21 +322,25 @@ private:
                           });
     }
 
-    // The file's bytes in pieces: sendfile until the socket would block, then
+    // The file's bytes in pieces: sendfile until the socket is full, then
     // wait until it can take more.
     void sendBody() {
         // Up to 16 pieces in one turn, then let other connections run.
         for (int turn = 0; turn < 16; ++turn) {
             if (remaining_ <= 0) return close();
-            std::int64_t n = file_->sendTo(descriptor(), offset_,
-                                           static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece)));
+            const auto asked = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, sendPiece));
+            std::int64_t n = file_->sendTo(descriptor(), offset_, asked);
             if (n > 0) {
                 offset_ += n;
                 remaining_ -= n;
-                continue;
+                // A piece taken whole: the socket may take more now. A short
+                // one means its buffer is full (or the file ended early): one
+                // more call would only say so (EAGAIN), so wait for room
+                // straight away; the file's end shows as 0 after the wait.
+                if (remaining_ <= 0 || static_cast<std::size_t>(n) == asked) continue;
             }
             auto self = shared_from_this();
-            if (n == -EAGAIN || n == -EWOULDBLOCK) {
+            if (n > 0 || n == -EAGAIN || n == -EWOULDBLOCK) {
                 if (!registered()) return close();
                 socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
                     if (ec) return self->close();

@@ -138,6 +138,16 @@ protected:
         return node->port();
     }
     std::string id(const fs::path& p) { return MeshWire::itemId(p.string()); }
+    // A sparse "big.mkv" of `size` bytes in the library.
+    fs::path bigFilm(std::uint64_t size) {
+        auto big = media / "big.mkv";
+        {
+            std::ofstream f(big, std::ios::binary);
+        }
+        fs::resize_file(big, size);
+        EXPECT_TRUE(store->upsert(MediaItem{big.string(), MediaKind::video, static_cast<std::int64_t>(size), 0}));
+        return big;
+    }
 
     fs::path folder, media, art;
     std::unique_ptr<LibraryStore> store;
@@ -352,12 +362,7 @@ TEST_F(Server, AdmitsExactlyToItsLimitsWhileEveryLoopAccepts) {
 }
 
 TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
-    auto big = media / "big.mkv";
-    {
-        std::ofstream f(big, std::ios::binary);
-    }
-    fs::resize_file(big, std::uint64_t{4} << 30);
-    ASSERT_TRUE(store->upsert(MediaItem{big.string(), MediaKind::video, std::int64_t{4} << 30, 0}));
+    auto big = bigFilm(std::uint64_t{4} << 30);
     auto port = startNode();
     auto rss = [] {
         std::ifstream status("/proc/self/status");
@@ -377,15 +382,34 @@ TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
     EXPECT_LT(after - before, 64 * 1024) << "kB of RSS grown";
 }
 
+// A file cut short while it is sent: the reply stops where the file now ends
+// and the connection closes, rather than waiting for room to send bytes that
+// no longer exist.
+TEST_F(Server, AFileCutShortWhileSentEndsTheReplyThere) {
+    auto big = bigFilm(std::uint64_t{256} << 20);
+    auto port = startNode();
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /stream/" + MeshWire::itemId(big.string()) + " HTTP/1.1\r\n\r\n");
+    // The reply has begun and fills the sockets (a few MiB at most) while
+    // nothing is read.
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    fs::resize_file(big, std::uint64_t{128} << 20);
+    std::size_t total = 0;
+    std::string head = readAll(fd, &total);
+    char probe;
+    const bool closed = ::recv(fd, &probe, 1, MSG_DONTWAIT) == 0;
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(parseReply(head).status, 200);
+    EXPECT_EQ(total, (std::size_t{128} << 20) + head.find("\r\n\r\n") + 4);
+}
+
 // Clients that leave in the middle of a reply: the server goes on answering
 // (a send to a peer that hung up once ended the whole process with SIGPIPE).
 TEST_F(Server, APeerLeavingMidReplyEndsOnlyItsConnection) {
-    auto big = media / "big.mkv";
-    {
-        std::ofstream f(big, std::ios::binary);
-    }
-    fs::resize_file(big, std::uint64_t{1} << 30);
-    ASSERT_TRUE(store->upsert(MediaItem{big.string(), MediaKind::video, std::int64_t{1} << 30, 0}));
+    auto big = bigFilm(std::uint64_t{1} << 30);
     auto port = startNode();
     const std::string request = "GET /stream/" + MeshWire::itemId(big.string()) + " HTTP/1.1\r\n\r\n";
     struct Case {
