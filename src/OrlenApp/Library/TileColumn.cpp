@@ -85,19 +85,26 @@ void TileColumn::measure_vfunc(Gtk::Orientation orientation, int for_size, int& 
 }
 
 void TileColumn::size_allocate_vfunc(int width, int, int) {
+    // GTK wants a child measured before it is placed: a widget left
+    // unmeasured takes no later resize from its own changes, so new text
+    // would neither reach its parents nor be drawn. What they ask for is not
+    // used; a label keeps its measure until its text or width changes.
+    int minimum = 0, natural = 0, minBaseline = -1, natBaseline = -1;
     const int topH = top_.heightFor(width);
+    top_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
     top_.size_allocate(Gtk::Allocation(0, 0, width, topH), -1);
     int y = topH + spacing_;
+    title_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);
     title_.size_allocate(Gtk::Allocation(0, y, width, titleBand_), -1);
     y += titleBand_ + spacing_;
     const int row = captionRowHeight();
     int x = 0;
     if (mark_.get_visible()) {
-        int minimum = 0, natural = 0, minBaseline = -1, natBaseline = -1;
         mark_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minBaseline, natBaseline);
         mark_.size_allocate(Gtk::Allocation(0, y, natural, row), -1);
         x = natural + markGap_;
     }
+    caption_.measure(Gtk::Orientation::VERTICAL, std::max(0, width - x), minimum, natural, minBaseline, natBaseline);
     caption_.size_allocate(Gtk::Allocation(x, y, std::max(0, width - x), row), -1);
 }
 

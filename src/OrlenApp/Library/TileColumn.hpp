@@ -3,12 +3,13 @@
 // the top (height for its width), a title band of fixed height, and a caption
 // row (an optional mark, then the caption) one text line high.
 //
-// Neither text is measured to lay the column out: a grid measures and places
+// The column's size never depends on its texts: a grid measures and places
 // every tile it keeps, most of them off screen, and binds a tile again for
-// every row that scrolls into view. A label measured there lays its text out
-// at once, and new text makes the tile and the grid around it measure again;
-// here a label lays its text out only when it is drawn, and a new title or
-// caption never changes the tile's size. The caption's line height is taken
+// every row that scrolls into view. In a box, a label was measured for its
+// minimum and natural widths and its height at each, and a long title
+// widened the tile; here each label is measured once at the width it gets,
+// as GTK wants before placing it, and a new title or caption never changes
+// the tile's size. The caption's line height is taken
 // once for each text style (the attributes the caption carries), and looked up
 // again after `restyled`.
 #include <gtkmm/label.h>
