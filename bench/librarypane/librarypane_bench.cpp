@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include "Library/LibraryWindow.hpp"
 #include "Library/ShelfPreview.hpp"
@@ -91,6 +92,9 @@ int main() {
     // The windows' renderer as the program settles it before its first window
     // (cairo on a software OpenGL, unless GSK_RENDERER says otherwise).
     QuickGLArea::chooseWindowRenderer();
+    // gtkmm's own set-up: without it no C++ widget is found behind its GTK
+    // object, and the library's widgets lose their overridden vfuncs.
+    Gtk::init_gtkmm_internals();
     ShellState shell;
     shell.model.setCloudPeerNames({"Dropbox"});
     shell.applyMesh(household(), {});

@@ -138,6 +138,7 @@ double p95(std::vector<double> v) {
 
 struct GridRun {
     double firstFrame = 0;
+    double firstFrameMainCPU = 0;  // the main thread's CPU time in it
     double scrollP95 = 0;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
@@ -189,8 +190,15 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     window.set_child(*scroller);
     GridRun run;
     auto start = SteadyClock::now();
+    const double firstMain0 = cpuMS(CLOCK_THREAD_CPUTIME_ID);
     window.set_visible(true);
     run.firstFrame = framesAfter(GTK_WIDGET(window.gobj()), start, 2);
+    run.firstFrameMainCPU = cpuMS(CLOCK_THREAD_CPUTIME_ID) - firstMain0;
+    // The first frame's span on the monotonic clock, for a profile recorded
+    // with it (perf record -k CLOCK_MONOTONIC; perf report --time).
+    std::fprintf(stderr, "first frame of the %s: %.6f,%.6f s\n", tiles ? "tiles" : "labels",
+                 std::chrono::duration<double>(start.time_since_epoch()).count(),
+                 std::chrono::duration<double>(start.time_since_epoch()).count() + run.firstFrame / 1e3);
     auto adj = scroller->get_vadjustment();
     std::vector<double> frames;
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
@@ -235,6 +243,8 @@ int main(int argc, char** argv) {
         auto tiles = runGrid(true, shell, loader, server);
         std::printf("first_frame_tiles_20000 %.1f ms\n", tiles.firstFrame);
         std::printf("first_frame_labels_20000 %.1f ms\n", labels.firstFrame);
+        std::printf("first_frame_main_cpu_tiles %.1f ms\n", tiles.firstFrameMainCPU);
+        std::printf("first_frame_main_cpu_labels %.1f ms\n", labels.firstFrameMainCPU);
         std::printf("scroll_frame_tiles_p95 %.1f ms\n", tiles.scrollP95);
         std::printf("scroll_frame_labels_p95 %.1f ms\n", labels.scrollP95);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);

@@ -167,6 +167,36 @@ TEST(ArtworkLoader, RoundedPicturesAreCutOnTheWorkersAndKeptApart) {
     EXPECT_TRUE(ArtworkLoader::pixelsOf(plain.texture));
 }
 
+// One decoding slot, taken first by pictures that fail to decode: each gives
+// its slot back, and the good ones behind them all come.
+TEST(ArtworkLoader, FailedDecodesGiveTheirSlotBack) {
+    test::FakeService service;
+    service.route("/art/giant.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, giantHeader(20000, 20000)});
+    service.route("/art/junk.jpg", test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, std::string(4096, 'x')});
+    for (int i = 0; i < 6; ++i)
+        service.route("/art/" + std::to_string(i) + ".png",
+                      test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(40 + i, 60, "png")});
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.maxDecoding = 1;
+    ArtworkLoader loader(http, options);
+    std::vector<Outcome> outcomes(8);
+    std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+    tickets.push_back(load(loader, service.origin() + "/art/giant.png", outcomes[0]));
+    tickets.push_back(load(loader, service.origin() + "/art/junk.jpg", outcomes[1]));
+    for (int i = 0; i < 6; ++i)
+        tickets.push_back(load(loader, service.origin() + "/art/" + std::to_string(i) + ".png", outcomes[std::size_t(i) + 2]));
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; }); },
+        test::waitCeiling));
+    EXPECT_FALSE(outcomes[0].texture);
+    EXPECT_FALSE(outcomes[1].texture);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(outcomes[std::size_t(i) + 2].texture) << i;
+        EXPECT_EQ(outcomes[std::size_t(i) + 2].texture->get_width(), 40 + i);
+    }
+}
+
 TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     test::FakeService service;
     for (const char* name : {"a", "b", "c"})

@@ -106,6 +106,47 @@ TEST_F(TilesTest, ItemTileLooksByProgress) {
     }
 }
 
+// A grid binds tiles again as rows scroll in: no title or caption changes a
+// tile's size, and each text is still drawn in its place.
+TEST_F(TilesTest, TextsNeverResizeTheTile) {
+    test::TileWindow win;
+    auto shortItem = makeItem("Den", "s");
+    shortItem.entry.title = "A";
+    auto longItem = makeItem("Dropbox", "l");  // a cloud caption with its symbol
+    longItem.entry.title = "A title long enough to need three lines or more in a tile of this width";
+    ItemTile a(shell, nullptr, shortItem, Palette::light(), true, nullptr, std::nullopt);
+    ItemTile b(shell, nullptr, longItem, Palette::light(), false, nullptr, std::nullopt);
+    win.add(a);
+    win.add(b);
+    ASSERT_TRUE(win.shown());
+    ASSERT_TRUE(b.cloudShown());
+    const int height = a.get_height();
+    EXPECT_EQ(b.get_height(), height);
+    EXPECT_EQ(b.titleLabel().get_height(), LibraryTile::titleBand);
+    // The caption row stands under the title band, the whole width of the tile.
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), captionAt{};
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(a.captionLabel().gobj()), GTK_WIDGET(a.gobj()), &origin, &captionAt));
+    EXPECT_EQ(int(captionAt.y), 252 + 2 * LibraryTile::rowSpacing + LibraryTile::titleBand);
+    EXPECT_EQ(a.captionLabel().get_width(), 168);
+    EXPECT_LT(b.captionLabel().get_width(), 168) << "the cloud symbol comes first";
+
+    a.show(longItem, Palette::light(), false, nullptr, std::nullopt);
+    ASSERT_TRUE(win.frames());
+    EXPECT_EQ(a.get_height(), height);
+    // Both lines of the band hold text: dark pixels in its upper and lower halves.
+    auto px = test::render(a, test::shots() / "tile-long-title.png");
+    auto inked = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (auto p = px.at(x, y); p.a > 0 && p.r + p.g + p.b < 3 * 128) return true;
+        return false;
+    };
+    const int band = 252 + LibraryTile::rowSpacing;
+    EXPECT_TRUE(inked(band, band + LibraryTile::titleBand / 2));
+    EXPECT_TRUE(inked(band + LibraryTile::titleBand / 2, band + LibraryTile::titleBand));
+    EXPECT_TRUE(inked(band + LibraryTile::titleBand + LibraryTile::rowSpacing, px.height)) << "the caption";
+}
+
 TEST_F(TilesTest, ArtworkShapeFollowsTheFixedRatioElseTheKind) {
     struct Row {
         std::string kind;

@@ -99,9 +99,13 @@ void ArtworkBlock::measure_vfunc(Gtk::Orientation orientation, int for_size, int
         minimum = 1;
         natural = for_size > 0 ? int(std::lround(for_size * ratio)) : 168;
     } else {
-        const double width = for_size > 0 ? for_size : 168;
-        minimum = natural = int(std::lround(width / ratio));
+        minimum = natural = heightFor(for_size);
     }
+}
+
+int ArtworkBlock::heightFor(int width) const {
+    const double ratio = look_.ratio > 0 ? look_.ratio : 2.0 / 3.0;
+    return int(std::lround((width > 0 ? width : 168) / ratio));
 }
 
 void ArtworkBlock::size_allocate_vfunc(int, int, int) { startLoad(); }

@@ -40,6 +40,8 @@ public:
     const Look& look() const { return look_; }
     bool showsPicture() const { return bool(texture_); }
     bool loading() const { return bool(ticket_); }
+    // The block's height at `width` (its measure, without asking GTK).
+    int heightFor(int width) const;
     // The fill's width for a block `width` wide.
     static double fillWidth(double width, double share);
 

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <set>
 #include <thread>
 #include <vector>
@@ -122,6 +123,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     std::deque<std::shared_ptr<Job>> queue;
     bool stopping = false;
     std::vector<std::thread> workers;
+    std::counting_semaphore<> decoding;
 
     // Main loop side.
     std::map<std::string, std::shared_ptr<Job>, std::less<>> jobs;
@@ -144,7 +146,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     };
     std::map<std::string, std::unique_ptr<Live>, std::less<>> live;
 
-    Core(HttpClient& h, Options o) : http(h), options(o) {}
+    Core(HttpClient& h, Options o) : http(h), options(o), decoding(std::max(1, o.maxDecoding)) {}
 
     void start() {
         for (int i = 0; i < std::max(1, options.maxInFlight); ++i)
@@ -216,6 +218,12 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             w = job.width;
             h = job.height;
         }
+        decoding.acquire();
+        struct Release {
+            std::counting_semaphore<>& slots;
+            ~Release() { slots.release(); }
+        } release{decoding};
+        if (job.cancelled) return {};
         auto pixbuf = decode(*bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
         if (job.radius > 0)

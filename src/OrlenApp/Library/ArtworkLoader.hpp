@@ -14,7 +14,8 @@
 // address as long as it lives, so a picture on screen is never fetched or
 // held twice. A view that goes away drops its ticket, and with the last
 // ticket the load is dropped unless it already runs. The workers run at a
-// background priority: drawing frames comes before decoding pictures.
+// background priority, and only a few decode at once: drawing frames comes
+// before decoding pictures.
 //
 // A view that draws its picture with rounded corners asks for it rounded: the
 // worker cuts the covered middle at the view's exact size and rounds its
@@ -42,6 +43,10 @@ public:
         // at any scale, within the 150 MB that 2,000 may take.
         std::size_t byteBudget = 96u << 20;
         int maxInFlight = 8;
+        // Pictures decoded at once, out of the loads in flight: decoding
+        // takes whole cores, and a grid scrolling in new rows starts a load
+        // for each tile, so the rest are left to the frames being drawn.
+        int maxDecoding = 2;
         std::size_t maxBytes = 20u << 20;
         int maxSide = 16384;
         double totalLimit = 30;

@@ -24,7 +24,10 @@ void installStyle() {
 }  // namespace
 
 LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
-    : state_(state), art_(loader), cloud_("cloud.fill", 9, Palette::light().textSecondary) {
+    : state_(state),
+      art_(loader),
+      cloud_("cloud.fill", 9, Palette::light().textSecondary),
+      column_(art_, title_, titleBand, rowSpacing, cloud_, 3, caption_) {
     set_has_frame(false);
     add_css_class("flat");
     add_css_class("orlen-library-tile");
@@ -39,22 +42,13 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     title_.set_lines(2);
     title_.set_ellipsize(Pango::EllipsizeMode::END);
     title_.set_max_width_chars(1);
-    title_.set_size_request(-1, titleBand);
-    title_.set_valign(Gtk::Align::START);
 
     caption_.set_xalign(0);
     caption_.set_ellipsize(Pango::EllipsizeMode::END);
     caption_.set_single_line_mode(true);
     caption_.set_max_width_chars(1);
-    // The caption takes the row's width; the tile takes what its container gives.
-    caption_.set_hexpand(true);
+    // The tile takes what its container gives.
     set_hexpand(false);
-    captionRow_.append(cloud_);
-    captionRow_.append(caption_);
-
-    column_.append(art_);
-    column_.append(title_);
-    column_.append(captionRow_);
 
     actions_ = Gio::SimpleActionGroup::create();
     for (const char* name : {"play", "playFromStart", "markWatched", "markUnwatched"})
@@ -120,6 +114,7 @@ void LibraryTile::present(const ArtworkBlock::Look& look, const Palette& palette
         TextStyles::apply(title_, TextStyle::callout, Pango::Weight::NORMAL, palette.textPrimary);
         TextStyles::apply(caption_, TextStyle::caption, Pango::Weight::NORMAL, palette.textSecondary);
         cloud_.setColor(palette.textSecondary);
+        column_.restyled();
         styled_ = palette;
     }
     cloud_.set_visible(cloud);

@@ -12,7 +12,6 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
@@ -20,6 +19,7 @@
 
 #include "Home/SymbolView.hpp"
 #include "Library/ArtworkBlock.hpp"
+#include "Library/TileColumn.hpp"
 #include "Library/TileLook.hpp"
 #include "MediaShell/ShellState.hpp"
 
@@ -62,11 +62,10 @@ private:
     void openMenuAt(int x, int y);
 
     ArtworkBlock art_;
-    Gtk::Box column_{Gtk::Orientation::VERTICAL, rowSpacing};
     Gtk::Label title_;
-    Gtk::Box captionRow_{Gtk::Orientation::HORIZONTAL, 3};
     SymbolView cloud_;
     Gtk::Label caption_;
+    TileColumn column_;  // after the pieces it holds
     // Made at the first opening: a grid makes and binds many tiles whose menu never opens.
     std::unique_ptr<Gtk::PopoverMenu> popover_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
