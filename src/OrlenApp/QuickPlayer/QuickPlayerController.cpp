@@ -1136,6 +1136,15 @@ void logWidget(GtkWidget* widget, int depth, const std::function<void(const std:
 
 void QuickPlayerController::logViewTree() {
     if (closing_) return;
+    // The tree tells the window as fitted to its picture: a fit still on its
+    // way to the window (a loaded machine answers the resize late) is waited
+    // for, a few seconds at most.
+    const bool fitted = laidOut_ && !resizePending_ && window_->get_width() == static_cast<int>(frame_.width) &&
+                        window_->get_height() == static_cast<int>(frame_.height);
+    if (!fitted && ++viewTreeWaits_ <= 20) {
+        viewTreeWork_ = MainQueue::after(viewTreeDelay, weakly([](QuickPlayerController& c) { c.logViewTree(); }));
+        return;
+    }
     logWidget(GTK_WIDGET(window_->gobj()), 0, [this](const std::string& line) { mark(line); });
 }
 

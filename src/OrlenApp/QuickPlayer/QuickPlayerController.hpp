@@ -282,6 +282,7 @@ private:
     double lastLive_ = -1e9;  // monotonic seconds
     bool viewTree_ = false;   // ORLEN_QUICK_VIEWTREE set
     MainQueue::Timer viewTreeWork_;
+    int viewTreeWaits_ = 0;  // turns the view tree has waited for the window's fit
     std::unique_ptr<QuickThumbnailer> thumbnails_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
 };
