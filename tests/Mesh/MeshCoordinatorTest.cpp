@@ -325,9 +325,10 @@ TEST(MeshCoordinator, RescansInARowKeepOneServerOnTheRememberedPort) {
     h.make(h.setup({media.string()}));
     h.mesh->start();
     ASSERT_TRUE(h.waitComposedWithSelf());
-    // The enrichment run that follows the first serving may still be telling
-    // its progress: the port shows once it serves again.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return h.serving(); }, 30));
+    // The enrichment run that follows the first serving tells its progress
+    // in place of the port, and a match serves afresh on the worker: the
+    // rescans come once it has ended and the port shows again.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() > 0 && h.serving(); }, 30));
     auto remembered = h.defaults->integer("orlen.mesh.port");
     ASSERT_EQ(remembered, h.port());
     // The second rescan is asked for while the first still runs on the worker.
