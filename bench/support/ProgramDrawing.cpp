@@ -5,10 +5,12 @@
 #include <gtk/gtk.h>
 
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "Shell/FrameMemory.hpp"
 
 namespace orlen::bench {
 
-ProgramDrawing::ProgramDrawing() : chosen_(QuickGLArea::chooseWindowRenderer()) {
+ProgramDrawing::ProgramDrawing()
+    : memory_(std::make_unique<FrameMemory>()), chosen_(QuickGLArea::chooseWindowRenderer()) {
     // Every window of the process enters this list when it is made, before it
     // is realized; each is watched from there.
     toplevels_ = gtk_window_get_toplevels();
@@ -19,7 +21,7 @@ ProgramDrawing::ProgramDrawing() : chosen_(QuickGLArea::chooseWindowRenderer()) 
 
 ProgramDrawing::~ProgramDrawing() {
     if (served())
-        std::fprintf(stderr, "frame memory served for %zu-byte frames\n", memory_.servedFrameBytes());
+        std::fprintf(stderr, "frame memory served for %zu-byte frames\n", memory_->servedFrameBytes());
     else
         std::fprintf(stderr, "frame memory not served (no window drawn by cairo)\n");
     g_signal_handler_disconnect(toplevels_, handler_);
@@ -29,6 +31,8 @@ ProgramDrawing::~ProgramDrawing() {
         g_object_unref(window);
     }
 }
+
+bool ProgramDrawing::served() const { return memory_->servedFrameBytes() > 0; }
 
 std::string ProgramDrawing::renderer() const {
     if (chosen_) return *chosen_;
@@ -48,7 +52,7 @@ void ProgramDrawing::realized(GtkWindow* window, void* self) {
     auto& drawing = *static_cast<ProgramDrawing*>(self);
     // The program's window watch does the same on each window's realize; the
     // renderer exists by then, and no frame has been drawn.
-    drawing.memory_.adopt(window);
+    drawing.memory_->adopt(window);
 }
 
 void ProgramDrawing::watch(GtkWindow* window) {

@@ -8,13 +8,16 @@
 // display's software frames keep their memory from the first frame on. Every
 // window of the process is covered, the measured widget's and its peers'
 // alike, so that a same-run peer is drawn the same way.
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "Shell/FrameMemory.hpp"
-
 typedef struct _GListModel GListModel;
 typedef struct _GtkWindow GtkWindow;
+
+namespace orlen {
+class FrameMemory;
+}
 
 namespace orlen::bench {
 
@@ -30,14 +33,16 @@ public:
     std::string renderer() const;
     // Whether the display's frames are served (a window drawn by cairo was
     // realized).
-    bool served() const { return memory_.servedFrameBytes() > 0; }
+    bool served() const;
 
 private:
     static void added(GListModel* list, unsigned position, unsigned removed, unsigned count, void* self);
     static void realized(GtkWindow* window, void* self);
     void watch(GtkWindow* window);
 
-    FrameMemory memory_;
+    // Held apart so that this header brings no toolkit headers (some
+    // benchmarks include Xlib first).
+    std::unique_ptr<FrameMemory> memory_;
     std::optional<std::string> chosen_;
     GListModel* toplevels_ = nullptr;
     unsigned long handler_ = 0;
