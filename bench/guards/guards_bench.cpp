@@ -25,7 +25,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/BenchStats.hpp"
-#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -147,8 +146,6 @@ GVariant* call(GDBusConnection* bus, const char* path, const char* interface, co
 }
 
 int card(const char* config) {
-    // The windows are drawn as the program draws its own (renderer and frame memory).
-    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) throw std::runtime_error("no display");
     Gtk::init_gtkmm_internals();
     auto daemon = spawn({"/usr/bin/dbus-daemon", config, "--nofork", "--print-address"},

@@ -13,14 +13,11 @@
 
 #include "Platform/Defaults.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
 
 int main() {
-    // The windows are drawn as the program draws its own (renderer and frame memory).
-    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     ShortcutStore store(Defaults::standard());
     int performed = 0;
