@@ -33,6 +33,7 @@
 #include "support/LoopGaps.hpp"
 #include "support/QuietMesh.hpp"
 #include "support/FakeCatalogue.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::filesystem::path work = argv[1];
     const int rounds = std::max(3, std::stoi(argv[2]));
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_attention_sheet: no display\n");
         return 1;

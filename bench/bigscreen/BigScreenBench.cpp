@@ -20,6 +20,7 @@
 #include "support/TelevisionWindows.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/ProgramDrawing.hpp"
 
 namespace orlen::test {
 void setUpRoot();  // the test tree of TestEnv, as a test program's main makes it
@@ -100,6 +101,8 @@ int measure() {
         std::cerr << "bench bigscreen: no Xvfb with openbox\n";
         return 1;
     }
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
     xrandr({"--delmonitor", "HDMI-1"});
     const auto folder = test::freshFolder("bench-bigscreen");

@@ -31,6 +31,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "webharness/FixtureServer.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -241,6 +242,8 @@ bool loaded(WebKitWebView* web) {
 }  // namespace
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     gtk_init();
     Log::setSink([](std::string_view, void*) {}, nullptr);
     const Levers levers = Levers::fromEnvironment();

@@ -8,12 +8,15 @@
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
+#include "support/ProgramDrawing.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_oneview_page <url>\n");
         return 2;
     }
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     gtk_init();
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);

@@ -14,6 +14,7 @@
 #include "QXMenuKit/QXTime.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     std::printf("slots_step1_fallback_p95 %.2f ms\n", orlen::bench::percentile(slotTimes, 0.95));
     std::printf("slots_step1_fallback_count %zu slots\n", count);
 
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     Gtk::init_gtkmm_internals();
 

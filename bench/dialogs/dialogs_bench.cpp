@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "support/BenchStats.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using Clock = std::chrono::steady_clock;
 using orlen::MainQueue;
@@ -99,6 +100,8 @@ Sample measure(Gtk::Window& window, Gtk::Button& focus, Subject subject, double 
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     Gtk::init_gtkmm_internals();
     Gtk::Window window;

@@ -16,6 +16,7 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 namespace orlen::test {
 void setUpRoot();
@@ -67,6 +68,8 @@ int measure() {
         std::cerr << "bench extdisplay: no Xvfb with openbox\n";
         return 1;
     }
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     test::run({"/usr/bin/xrandr", "--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
     const fs::path folder = test::freshFolder("bench-extdisplay");
 

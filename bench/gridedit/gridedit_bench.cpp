@@ -6,10 +6,9 @@
 // to its first painted frame (and to the frame that has every row), beside a
 // Gtk::ListBox of 200 two-label rows and beside one widget that fills the
 // window with a colour (the first frame's cost that no screen's content
-// adds: the whole window painted and handed to the display). The last three
-// are measured twice in the same rounds: as the toolkit draws by default, and
-// with the frame memory the application's windows get ("_frame_memory").
-// Prints "<figure> <value> <unit>".
+// adds: the whole window painted and handed to the display). Every window is
+// drawn as the program draws its own (its renderer choice and frame memory),
+// the peers alike. Prints "<figure> <value> <unit>".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,10 +32,10 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
-#include "Shell/FrameMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -60,6 +59,8 @@ void watchPaints(Gtk::Window& window, Painted& painted) { bench::watchPaints(GTK
 int main(int argc, char** argv) {
     const int drops = argc > 1 ? std::atoi(argv[1]) : 40;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_gridedit: no display\n");
         return 2;
@@ -183,7 +184,6 @@ int main(int argc, char** argv) {
 
     // 200 history entries built and painted.
     std::vector<double> history, historyAll, list, fill;
-    std::vector<double> keptHistory, keptHistoryAll, keptList, keptFill;
     {
         const double now = 1'733'000'000;
         nlohmann::json items = nlohmann::json::array();
@@ -205,15 +205,8 @@ int main(int argc, char** argv) {
         Gtk::StyleContext::add_provider_for_display(window.get_display(), fillStyle,
                                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         // The three take turns round by round, so that each round's figures
-        // share the machine's load of the moment; each round runs them twice,
-        // with the frame memory the application's windows get and without it
-        // (the toolkit's own way: a new shared-memory segment and fresh heap
-        // pages every frame), in alternating order.
-        struct Figures {
-            std::vector<double> history, historyAll, list, fill;
-        };
-        Figures plainFigures, keptFigures;
-        auto round = [&](Figures& out) {
+        // share the machine's load of the moment.
+        for (int r = 0; r < rounds; ++r) {
             MainQueue::runFor(0.1);
             int before = painted.count;
             auto start = Steady::now();
@@ -221,12 +214,12 @@ int main(int argc, char** argv) {
                                                              Palette::light());
             window.set_child(*view);
             MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 5);
-            out.history.push_back(ms(start, painted.at));
+            history.push_back(ms(start, painted.at));
             // The rows below the first screen follow over the next frames.
             MainQueue::runUntil([&] { return view->settled(); }, 5);
             const int settledAt = painted.count;
             MainQueue::runUntil([&] { return painted.count > settledAt; }, 5);
-            out.historyAll.push_back(ms(start, painted.at));
+            historyAll.push_back(ms(start, painted.at));
             window.unset_child();
 
             MainQueue::runFor(0.1);
@@ -243,7 +236,7 @@ int main(int argc, char** argv) {
             scroller->set_child(*box);
             window.set_child(*scroller);
             MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 5);
-            out.list.push_back(ms(start, painted.at));
+            list.push_back(ms(start, painted.at));
             window.unset_child();
 
             // What any screen that fills the window pays for its first frame:
@@ -255,31 +248,9 @@ int main(int argc, char** argv) {
             plain->add_css_class("bench-fill");
             window.set_child(*plain);
             MainQueue::runUntil([&] { return painted.count > before && plain->get_width() > 0; }, 5);
-            out.fill.push_back(ms(start, painted.at));
+            fill.push_back(ms(start, painted.at));
             window.unset_child();
-        };
-        auto kept = [&] {
-            FrameMemory memory;
-            memory.adopt(window);
-            round(keptFigures);
-        };
-        for (int r = 0; r < rounds; ++r) {
-            if (r % 2) {
-                kept();
-                round(plainFigures);
-            } else {
-                round(plainFigures);
-                kept();
-            }
         }
-        history = plainFigures.history;
-        historyAll = plainFigures.historyAll;
-        list = plainFigures.list;
-        fill = plainFigures.fill;
-        keptHistory = keptFigures.history;
-        keptHistoryAll = keptFigures.historyAll;
-        keptList = keptFigures.list;
-        keptFill = keptFigures.fill;
     }
     std::filesystem::remove_all(folder);
 
@@ -292,9 +263,5 @@ int main(int argc, char** argv) {
     std::printf("history_200_every_row_painted_median %.2f ms\n", percentile(historyAll, 0.5));
     std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));
     std::printf("window_fill_build_paint_median %.2f ms\n", percentile(fill, 0.5));
-    std::printf("history_200_build_paint_median_frame_memory %.2f ms\n", percentile(keptHistory, 0.5));
-    std::printf("history_200_every_row_painted_median_frame_memory %.2f ms\n", percentile(keptHistoryAll, 0.5));
-    std::printf("listbox_200_two_label_build_paint_median_frame_memory %.2f ms\n", percentile(keptList, 0.5));
-    std::printf("window_fill_build_paint_median_frame_memory %.2f ms\n", percentile(keptFill, 0.5));
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using SteadyClock = std::chrono::steady_clock;
@@ -45,6 +46,8 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
     const int moves = argc > 2 ? std::atoi(argv[2]) : 200;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_homegrid: no display\n");
         return 2;

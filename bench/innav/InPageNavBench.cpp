@@ -21,6 +21,7 @@
 #include "RemoteHost/RemoteNavScripts.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using orlen::bench::median;
@@ -65,6 +66,8 @@ double roundTripMs(WebKitWebView* web) {
 
 int main() {
     const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 21;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     webharness::FixtureServer server({webharness::fixturesDir()});
     server.addRoute("/big.html", "text/html", bigPage());
     webharness::WebHarness page;

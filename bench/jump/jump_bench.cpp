@@ -35,6 +35,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using SteadyClock = std::chrono::steady_clock;
@@ -96,6 +97,8 @@ Glib::RefPtr<Gdk::Texture> solid(int width, int height, guint8 r, guint8 g, guin
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_jump: no display\n");
         return 2;

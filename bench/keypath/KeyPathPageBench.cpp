@@ -21,6 +21,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 
@@ -53,6 +54,8 @@ std::vector<double> measure(webharness::WebHarness& page, GtkWidget* focus, int 
 }  // namespace
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     webharness::FixtureServer server({ORLEN_KEYPATH_BENCH_PAGES});
     webharness::HarnessOptions options;

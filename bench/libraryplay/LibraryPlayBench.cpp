@@ -27,6 +27,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "support/BenchStats.hpp"
 #include "support/StallingServer.hpp"
+#include "support/ProgramDrawing.hpp"
 
 namespace fs = std::filesystem;
 using namespace orlen;
@@ -89,6 +90,8 @@ struct GapProbe {
 };
 
 int play(const fs::path& clip, int runs) {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::cerr << "no display\n";
         return 2;

@@ -22,6 +22,7 @@
 #include "MainWindow/WindowFacts.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -57,6 +58,8 @@ double paintedWhen(Gtk::Window& window, Clock_::time_point since, const std::fun
 }  // namespace
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::printf("NOT MEASURED: no display\n");
         return 0;

@@ -28,6 +28,7 @@
 #include "QXMenuKit/QXContextMenu.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "support/BenchStats.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using Clock = std::chrono::steady_clock;
 using orlen::MainQueue;
@@ -112,6 +113,8 @@ GtkWidget* findModelButton(GtkWidget* w, const char* label) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     Gtk::init_gtkmm_internals();
     Gtk::Window window;

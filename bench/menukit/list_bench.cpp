@@ -23,6 +23,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,6 +94,8 @@ unsigned matching(const std::vector<std::string>& strings, const std::string& qu
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 1;
     Gtk::init_gtkmm_internals();
     const auto strings = names(2000);

@@ -19,6 +19,7 @@
 #include "QXMenuKit/QXActionMenu.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "support/BenchStats.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,6 +65,8 @@ double timeToFirstFrame(Activate activate, Popover popover) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "no display\n");
         return 1;

@@ -28,12 +28,12 @@
 #include <unistd.h>
 #include <webkit/webkit.h>
 
-#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Platform/GraphicsDevice.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ProcStatus.hpp"
 #include "Platform/Sysinfo.hpp"
 #include "webharness/FixtureServer.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 
@@ -286,10 +286,10 @@ double med(const std::vector<Sample>& v, double Sample::*field) {
 }  // namespace
 
 int main() {
-    // The window renderer and toolkit flags the application chooses on this computer.
-    const auto renderer = QuickGLArea::chooseWindowRenderer();
+    // The window renderer and toolkit flags the application chooses on this
+    // computer, and its frame memory.
+    orlen::bench::ProgramDrawing drawing;
     gtk_init();
-    const char* gsk = g_getenv("GSK_RENDERER");
     const char* media = ORLEN_BENCH_MEDIA;
     webharness::FixtureServer server({media});
     server.addRoute("/scroll.html", "text/html", kScroll);
@@ -330,8 +330,8 @@ int main() {
 
     std::printf("graphics_device %d (1: a DRM node or NVIDIA's control device; 0: OpenGL runs on the processor)\n",
                 GraphicsDevice::present() ? 1 : 0);
-    std::printf("window_renderer %s (%s)\n", gsk && *gsk ? gsk : "default",
-                renderer ? "chosen as the application chooses it" : "as the toolkit chooses it");
+    std::printf("window_renderer %s (chosen as the application chooses it; frame memory %s)\n",
+                drawing.renderer().c_str(), drawing.served() ? "served" : "not served");
     std::printf("window_size %dx%d (ORLEN_BENCH_WINDOW)\n", width, height);
     std::printf("load_average %.1f %.1f (one-minute load before and after the run)\n", loadBefore, loadAfter);
     for (const auto& sc : scenarios) {

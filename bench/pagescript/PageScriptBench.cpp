@@ -15,6 +15,7 @@
 #include "PageScript/ChannelKeyLayerSource.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using orlen::webharness::FixtureServer;
 using orlen::webharness::HarnessOptions;
@@ -70,6 +71,8 @@ json loadTimes(WebHarness& page, const std::string& url) {
 
 int main() {
     const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 31;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     FixtureServer server({orlen::webharness::fixturesDir(), orlen::webharness::mediaDir()});
     const std::string script = orlen::ChannelKeyLayerSource::source(
         orlen::ChannelKeyLayerSource::defaultBindings({10, 30, 120, 900}), true);

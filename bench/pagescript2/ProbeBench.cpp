@@ -7,6 +7,7 @@
 
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using orlen::webharness::FixtureServer;
 using orlen::webharness::WebHarness;
@@ -37,6 +38,8 @@ double perCall(WebHarness& p, const std::string& expr, int calls) {
 }  // namespace
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     FixtureServer server({orlen::webharness::fixturesDir(), orlen::webharness::mediaDir()});
     server.addRoute("/large-video.html", "text/html; charset=utf-8", page(true));
     server.addRoute("/large-plain.html", "text/html; charset=utf-8", page(false));

@@ -30,7 +30,6 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
-#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/KeySink.hpp"
@@ -38,6 +37,7 @@
 #include "Platform/Timeline.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/BenchStats.hpp"
+#include "support/ProgramDrawing.hpp"
 
 namespace {
 
@@ -121,12 +121,12 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::filesystem::path film = std::filesystem::absolute(argv[1]);
     int runs = std::atoi(argv[2]);
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
-    // The windows' renderer as the program settles it before its first window.
-    QuickGLArea::chooseWindowRenderer();
     Gtk::init_gtkmm_internals();
     auto work = std::filesystem::temp_directory_path() / ("quickopen-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);

@@ -41,6 +41,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
+#include "support/ProgramDrawing.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
@@ -207,16 +208,12 @@ int main(int argc, char** argv) {
     }
     std::filesystem::path film = std::filesystem::absolute(argv[1]);
     const int shows = std::atoi(argv[2]);
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
-    // The windows' renderer as the program settles it before its first
-    // window (on a software OpenGL, the toolkit's cairo renderer): the
-    // frames measured are the ones the program paints.
-    QuickGLArea::chooseWindowRenderer();
-    const char* renderer = g_getenv("GSK_RENDERER");
-    std::fprintf(stderr, "windows drawn by the %s renderer\n", renderer && *renderer ? renderer : "toolkit's default");
     Gtk::init_gtkmm_internals();
     auto work = std::filesystem::temp_directory_path() / ("quickoverlay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);

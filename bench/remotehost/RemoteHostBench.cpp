@@ -20,6 +20,7 @@
 #include "support/BenchStats.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
@@ -36,6 +37,8 @@ auto whileLooping(F fn) {
 
 int main(int argc, char** argv) {
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "orlen-bench-remotehost";
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     webharness::FixtureServer fixtures({webharness::fixturesDir()});
     fixtures.addRoute("/probe.html", "text/html",
                       "<!doctype html><title>p</title><script>window.__orlenProbe = function () {"

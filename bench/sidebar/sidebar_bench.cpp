@@ -39,6 +39,7 @@
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -93,6 +94,8 @@ struct NoUpNext : UpNextStore {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
     const int hovers = argc > 2 ? std::atoi(argv[2]) : 60;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_sidebar: no display\n");
         return 2;

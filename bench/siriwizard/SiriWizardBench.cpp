@@ -27,6 +27,7 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
 #include "support/QuietRemoteInput.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -132,6 +133,8 @@ bool anyFailed(const std::vector<double>& v) {
 int main(int argc, char** argv) {
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "orlen-bench-siriwizard";
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench: no display\n");
         return 1;

@@ -25,6 +25,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/VerificationHooks.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -33,6 +34,8 @@ using orlen::bench::median;
 using orlen::bench::percentile;
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "no display\n");
         return 1;

@@ -19,6 +19,7 @@
 #include "support/TelevisionWindows.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/ProgramDrawing.hpp"
 
 namespace orlen::test {
 void setUpRoot();  // the test tree of TestEnv, as a test program's main makes it
@@ -44,6 +45,8 @@ int measure() {
         std::cerr << "bench television: no Xvfb with openbox\n";
         return 1;
     }
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     xrandr({"--setmonitor", "eDP-1", "1920/344x1200/194+0+0", "screen"});
     xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"});
     const auto folder = test::freshFolder("bench-tv");

@@ -21,6 +21,7 @@
 #include "support/BenchStats.hpp"
 #include "OrlenApp/Television/TouchReady.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/ProgramDrawing.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -62,6 +63,8 @@ double perEventNs(GtkEventController* controller, GdkEvent* a, GdkEvent* b, int 
 int main(int argc, char** argv) {
     const int events = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int presses = argc > 2 ? std::atoi(argv[2]) : 100;
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_touch: no display\n");
         return 2;

@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "support/BenchStats.hpp"
+#include "support/ProgramDrawing.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -68,6 +69,8 @@ public:
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const std::string clip = argv[1];
+    // The windows are drawn as the program draws its own (renderer and frame memory).
+    orlen::bench::ProgramDrawing drawing;
     if (!gtk_init_check()) return 3;
     Gtk::init_gtkmm_internals();
 

@@ -62,11 +62,12 @@ FrameMemory::~FrameMemory() {
     }
 }
 
-void FrameMemory::adopt(Gtk::Window& window) {
-    GtkNative* native = GTK_NATIVE(window.gobj());
-    GskRenderer* renderer = gtk_native_get_renderer(native);
+void FrameMemory::adopt(Gtk::Window& window) { adopt(window.gobj()); }
+
+void FrameMemory::adopt(GtkWindow* window) {
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (!renderer || !GSK_IS_CAIRO_RENDERER(renderer)) return;
-    serve(gtk_widget_get_display(GTK_WIDGET(window.gobj())));
+    serve(gtk_widget_get_display(GTK_WIDGET(window)));
 }
 
 void FrameMemory::serve(GdkDisplay* display) {

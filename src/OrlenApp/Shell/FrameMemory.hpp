@@ -47,6 +47,7 @@ public:
 
     // For a realized window: serves its display when GSK draws it with cairo.
     void adopt(Gtk::Window& window);
+    void adopt(GtkWindow* window);
     // Keeps frame memory for software frames on `display` (once; later calls
     // do nothing). Call it before the display's first software frame: the
     // shared-memory pool is made here, ahead of any frame's own.
