@@ -10,9 +10,9 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "support/ProgramDrawing.hpp"
 #include "Library/LibraryWindow.hpp"
 #include "Library/ShelfPreview.hpp"
-#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Platform/MainQueue.hpp"
 
 using namespace orlen;
@@ -88,10 +88,10 @@ double scrollP95(Gtk::Window& window, Scroll scroll) {
 }  // namespace
 
 int main() {
+    // The windows are drawn as the program draws its own (renderer and frame
+    // memory), settled before the toolkit starts.
+    orlen::bench::ProgramDrawing drawing;
     gtk_init();
-    // The windows' renderer as the program settles it before its first window
-    // (cairo on a software OpenGL, unless GSK_RENDERER says otherwise).
-    QuickGLArea::chooseWindowRenderer();
     // gtkmm's own set-up: without it no C++ widget is found behind its GTK
     // object, and the library's widgets lose their overridden vfuncs.
     Gtk::init_gtkmm_internals();

@@ -23,8 +23,8 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "support/ProgramDrawing.hpp"
 #include "Library/ItemTile.hpp"
-#include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -226,10 +226,10 @@ long rssKB() {
 int main(int argc, char** argv) {
     // "grid" runs the two grids alone (for profiling their frames).
     const bool onlyGrid = argc > 1 && std::string(argv[1]) == "grid";
+    // The windows are drawn as the program draws its own (renderer and frame
+    // memory), settled before the toolkit starts.
+    orlen::bench::ProgramDrawing drawing;
     gtk_init();
-    // The windows' renderer as the program settles it before its first window
-    // (cairo on a software OpenGL, unless GSK_RENDERER says otherwise).
-    QuickGLArea::chooseWindowRenderer();
     Gtk::init_gtkmm_internals();
     std::vector<std::string> bodies;
     for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256));
