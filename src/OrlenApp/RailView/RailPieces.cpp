@@ -195,28 +195,6 @@ void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Ch
     fadePictureWhenIdle(picture, saturation);
 }
 
-SaturatedIcon::SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain,
-                             double saturation)
-    : Glib::ObjectBase("OrlenRailIcon"), ChannelIconView(icons, channel, size, radius, plain), saturation_(saturation) {
-    set_valign(Gtk::Align::CENTER);
-}
-
-void SaturatedIcon::setSaturation(double s) {
-    if (s == saturation_) return;
-    saturation_ = s;
-    queue_draw();
-}
-
-void SaturatedIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (saturation_ >= 1) {
-        ChannelIconView::snapshot_vfunc(snapshot);
-        return;
-    }
-    pushSaturation(snapshot->gobj(), saturation_);
-    ChannelIconView::snapshot_vfunc(snapshot);
-    gtk_snapshot_pop(snapshot->gobj());
-}
-
 void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, const ChannelIcons& icons,
                        const Channel& channel, double size, double radius, bool signedIn, RGB dot, RGB check) {
     GtkSnapshot* s = snapshot.gobj();

@@ -37,21 +37,6 @@ void fadePictureWhenIdle(const Glib::RefPtr<Gdk::Texture>& picture, double satur
 void paintChannelIcon(GtkSnapshot* snapshot, const ChannelIcons& icons, const Channel& channel, double size,
                       double radius, double saturation);
 
-// The channel's icon, at full colour when signed in and at 0.6 saturation when not.
-// It draws the icon itself: one widget a row, not a box around one.
-class SaturatedIcon : public ChannelIconView {
-public:
-    SaturatedIcon(ChannelIcons& icons, const Channel& channel, double size, double radius, RGB plain, double saturation);
-    double saturation() const { return saturation_; }
-    void setSaturation(double s);
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-
-private:
-    double saturation_;
-};
-
 // Draws a channel's place in the icon strip, `width` by `height` from (0, 0):
 // the icon `size` across in the middle (0.6 saturation while signed out) and,
 // while signed in, a check on a 12-point dot that overhangs its lower corner.
