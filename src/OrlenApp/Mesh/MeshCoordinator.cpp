@@ -46,6 +46,30 @@ std::string MeshCoordinator::Status::text() const {
     return std::visit(words, value);
 }
 
+void MeshCoordinator::HandOver::offer(const InFlight& serving) {
+    std::lock_guard hold(lock_);
+    waiting_.push_back(serving);
+}
+
+void MeshCoordinator::HandOver::releaseAll() {
+    std::lock_guard hold(lock_);
+    for (auto& waiting : waiting_)
+        if (auto serving = waiting.lock(); serving && *serving && (*serving)->node) (*serving)->node->stop();
+    waiting_.clear();
+}
+
+std::unique_ptr<MeshCoordinator::Serving> MeshCoordinator::HandOver::take(const InFlight& serving, bool keep) {
+    std::lock_guard hold(lock_);
+    std::erase_if(waiting_, [&serving](const auto& waiting) {
+        auto held = waiting.lock();
+        return !held || held == serving;
+    });
+    if (!serving) return nullptr;
+    // Let go under the lock: a start on the worker binds only once it is gone.
+    if (!keep) serving->reset();
+    return std::move(*serving);
+}
+
 MeshCoordinator::Serving::~Serving() {
     node.reset();
     store.reset();
@@ -55,7 +79,8 @@ MeshCoordinator::Serving::~Serving() {
 struct MeshCoordinator::StartOutcome {
     int number = 0;
     std::shared_ptr<LibraryStore> store;
-    std::unique_ptr<Serving> serving;
+    InFlight serving;
+    std::uint16_t port = 0;
     std::optional<std::string> failure;
     std::int64_t items = 0;
     int attention = 0;
@@ -110,7 +135,6 @@ std::vector<PeerLibrary> MeshCoordinator::inListOrder(std::vector<PeerLibrary> l
 void MeshCoordinator::start() {
     shell_.setMyPeerName(ownPeerName());
     int number = ++startsIssued_;
-    newestStart_->store(number);
     // Everything the worker needs, copied: it never touches the coordinator.
     struct Job {
         int number;
@@ -138,7 +162,7 @@ void MeshCoordinator::start() {
             if (auto a = alive.lock(); a && *a) fn();
         });
     };
-    worker_->post([this, job = std::move(job), post, newest = newestStart_] {
+    worker_->post([this, job = std::move(job), post, handOver = handOver_] {
         auto outcome = std::make_shared<StartOutcome>();
         outcome->number = job.number;
         auto fail = [&](const LibraryStore::Err& e) {
@@ -163,6 +187,9 @@ void MeshCoordinator::start() {
         serving->node->txtRecord = job.txt;
         serving->node->servedRoots = job.roots;
         serving->node->presentPaths = std::move(present);
+        // An earlier start or a fresh serving still on its way to the main
+        // loop lets its port go first.
+        handOver->releaseAll();
         if (auto started = startRemembered(*serving->node, *job.defaults, job.environment); !started)
             return fail(started.error());
         // The store's rows stay (names outlive an unplugged drive); the count
@@ -171,10 +198,9 @@ void MeshCoordinator::start() {
         outcome->items = static_cast<std::int64_t>(serving->node->listedCount());
         auto attention = outcome->store->needingAttention(500);
         outcome->attention = attention ? static_cast<int>(attention->size()) : 0;
-        // A rescan asked for meanwhile starts next on this worker: this
-        // server lets the remembered port go first.
-        if (newest->load() > job.number) serving->node->stop();
-        outcome->serving = std::move(serving);
+        outcome->port = serving->node->port();
+        outcome->serving = std::make_shared<std::unique_ptr<Serving>>(std::move(serving));
+        handOver->offer(outcome->serving);
         post([this, outcome] { finishStart(outcome); });
     });
     // The first composition comes at once, before the own library arrives.
@@ -192,13 +218,12 @@ void MeshCoordinator::finishStart(std::shared_ptr<StartOutcome> outcome) {
         return;
     }
     // Overtaken by a newer start: its outcome follows; only the statuses told.
-    if (outcome->number < startsIssued_) {
-        std::uint16_t stale = outcome->serving->node->port();
-        outcome->serving.reset();
-        status = Status{Status::Serving{stale, outcome->items}};
+    auto serving = handOver_->take(outcome->serving, outcome->number == startsIssued_);
+    if (!serving) {
+        status = Status{Status::Serving{outcome->port, outcome->items}};
         return;
     }
-    serving_ = std::move(outcome->serving);
+    serving_ = std::move(serving);
     std::uint16_t port = serving_->node->port();
     status = Status{Status::Serving{port, outcome->items}};
     shell_.setMyPeerName(ownPeerName());
@@ -487,6 +512,7 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
     job->peer = ownPeerName();  // while the running server still tells its registered name
     if (serving_ && serving_->node) job->present = serving_->node->presentPaths;
     job->old = std::move(serving_);
+    int asked = startsIssued_;
     job->roots = roots.get().paths;
     job->displayName = setup_.computerName();
     if (setup_.txtRecord) job->txt = setup_.txtRecord();
@@ -498,7 +524,7 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
     double timeout = setup_.fetchTimeout;
     std::weak_ptr<bool> alive = alive_;
     worker_->post([this, alive, job, store, preferred, defaults, environment, support, routes, streams, timeout,
-                   then = std::move(then)]() mutable {
+                   asked, handOver = handOver_, then = std::move(then)]() mutable {
         // The running server lets its port go before the new one binds it.
         job->old.reset();
         auto serving = std::make_shared<std::unique_ptr<Serving>>(std::make_unique<Serving>());
@@ -521,9 +547,13 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
                                                     timeout);
             if (fetched) library = std::move(*fetched);
         }
-        onMain(alive, [this, serving, library = std::move(library), then = std::move(then)]() mutable {
-            serving_ = std::move(*serving);
-            selfLibrary_ = std::move(library);
+        handOver->offer(serving);
+        onMain(alive, [this, asked, serving, library = std::move(library), then = std::move(then)]() mutable {
+            // A start asked for meanwhile takes the port back: its server follows.
+            if (auto kept = handOver_->take(serving, asked == startsIssued_)) {
+                serving_ = std::move(kept);
+                selfLibrary_ = std::move(library);
+            }
             if (then) then();
         });
     });

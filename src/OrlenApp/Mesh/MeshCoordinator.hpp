@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -186,6 +187,24 @@ private:
         std::unique_ptr<MeshNode> node;  // declared after the store it reads: goes first
         ~Serving();
     };
+    using InFlight = std::shared_ptr<std::unique_ptr<Serving>>;
+    // Servers brought up on the worker and not yet taken on the main loop. A
+    // start stops every one of them before it binds the remembered port, so
+    // a server on its way to the main loop never keeps a later start off it;
+    // the main loop keeps a server only while no later start was asked for.
+    class HandOver {
+    public:
+        void offer(const InFlight& serving);
+        // On the worker, before a start binds.
+        void releaseAll();
+        // On the main loop: the server to keep (no start would stop it any
+        // more), or nothing, the server let go.
+        std::unique_ptr<Serving> take(const InFlight& serving, bool keep);
+
+    private:
+        std::mutex lock_;
+        std::vector<std::weak_ptr<std::unique_ptr<Serving>>> waiting_;
+    };
     struct StartOutcome;
 
     void finishStart(std::shared_ptr<StartOutcome> outcome);
@@ -221,9 +240,7 @@ private:
     std::set<std::string> everSeen_;
     ScopedTimer sweepTimer_;
     int startsIssued_ = 0;
-    // The newest start asked for, read by the worker: a start overtaken while
-    // it ran lets its server go before the next start binds.
-    std::shared_ptr<std::atomic<int>> newestStart_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<HandOver> handOver_ = std::make_shared<HandOver>();
     int sweepsStarted_ = 0;
     int newestApplied_ = 0;
     int sweepsApplied_ = 0;
