@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
     Defaults prefs("bench", folder, Defaults::Mode::Memory);
     {
         ChannelPresence count(prefs, {});
-        // Music channels go: every channel row below is a TV row.
+        // Music channels go: every channel row below is a TV row. So do the
+        // channels a hub holds: they are rows only while their hub is open.
         for (auto& c : count.visible())
-            if (c.category == "music") count.hide(c.id);
+            if (c.category == "music" || c.category == "hub") count.hide(c.id);
         for (size_t i = count.visible().size(); i < 60; ++i) {
             std::string name = "site" + std::to_string(i);
             CustomChannels::add(name, *CustomChannels::normalize(name + ".example/watch"),
