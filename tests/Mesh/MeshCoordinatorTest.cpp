@@ -318,56 +318,49 @@ TEST(MeshCoordinator, WithdrawnFoldersAndDeletedFilesAreNoLongerOffered) {
     EXPECT_TRUE(named);
 }
 
-TEST(MeshCoordinator, RescansInARowKeepOneServerOnTheRememberedPort) {
-    Household h;
-    auto media = test::freshFolder("media");
-    test::writeFile(media / "Heat.mkv", 3000);
-    h.make(h.setup({media.string()}));
-    h.mesh->start();
-    ASSERT_TRUE(h.waitComposedWithSelf());
-    // The enrichment run that follows the first serving tells its progress
-    // in place of the port, and a match serves afresh on the worker: the
-    // rescans come once it has ended and the port shows again.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() > 0 && h.serving(); }, 30));
-    auto remembered = h.defaults->integer("orlen.mesh.port");
-    ASSERT_EQ(remembered, h.port());
-    // The second rescan is asked for while the first still runs on the worker;
-    // only the second is served and enriched.
-    int runs = h.mesh->enrichmentRuns();
-    h.mesh->rescan();
-    h.mesh->rescan();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() > runs && h.mesh->node() && h.serving(); }, 30));
-    test::drainMainLoop();
-    EXPECT_EQ(h.mesh->node()->port(), remembered);
-    EXPECT_EQ(h.port(), remembered);
-    EXPECT_EQ(h.defaults->integer("orlen.mesh.port"), remembered);
-    EXPECT_TRUE(h.mesh->sweepTimerActive());
-    EXPECT_EQ(h.saves, 2);
-}
-
-// Serving afresh and a rescan both go to the worker before either comes
-// back: the fresh server binds the remembered port first and is still on its
-// way to the main loop when the rescan's start wants the port.
-TEST(MeshCoordinator, ARescanWhileServingAfreshKeepsTheRememberedPort) {
-    Household h;
-    auto media = test::freshFolder("media");
-    test::writeFile(media / "Heat.mkv", 3000);
-    h.make(h.setup({media.string()}));
-    h.mesh->start();
-    ASSERT_TRUE(h.waitComposedWithSelf());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() > 0 && h.serving(); }, 30));
-    auto remembered = h.defaults->integer("orlen.mesh.port");
-    ASSERT_EQ(remembered, h.port());
-    bool republished = false;
-    int runs = h.mesh->enrichmentRuns();
-    h.mesh->republish([&] { republished = true; });
-    h.mesh->rescan();
-    ASSERT_TRUE(MainQueue::runUntil(
-        [&] { return republished && h.mesh->enrichmentRuns() > runs && h.mesh->node() && h.serving(); }, 30));
-    test::drainMainLoop();
-    EXPECT_EQ(h.mesh->node()->port(), remembered);
-    EXPECT_EQ(h.port(), remembered);
-    EXPECT_EQ(h.defaults->integer("orlen.mesh.port"), remembered);
+// A rescan asked for while other work still runs on the worker: the work
+// before it (an earlier rescan, or serving afresh as a naming does) binds the
+// remembered port first and is still on its way to the main loop when the
+// rescan's start wants the port.
+TEST(MeshCoordinator, ARescanBehindWorkOnTheWorkerKeepsOneServerOnTheRememberedPort) {
+    struct Case {
+        const char* what;
+        bool republishFirst;  // else a rescan first
+        int saves;            // the roots saved by the rescans
+    };
+    for (const Case c : {Case{"two rescans in a row", false, 2}, Case{"serving afresh, then a rescan", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        Household h;
+        auto media = test::freshFolder("media");
+        test::writeFile(media / "Heat.mkv", 3000);
+        h.make(h.setup({media.string()}));
+        h.mesh->start();
+        ASSERT_TRUE(h.waitComposedWithSelf());
+        // The enrichment run that follows the first serving tells its progress
+        // in place of the port, and a match serves afresh on the worker: the
+        // rescans come once it has ended and the port shows again.
+        ASSERT_TRUE(MainQueue::runUntil([&] { return h.mesh->enrichmentRuns() > 0 && h.serving(); }, 30));
+        auto remembered = h.defaults->integer("orlen.mesh.port");
+        ASSERT_EQ(remembered, h.port());
+        // Only the last start is served and enriched.
+        int runs = h.mesh->enrichmentRuns();
+        bool firstDone = false;
+        if (c.republishFirst) {
+            h.mesh->republish([&] { firstDone = true; });
+        } else {
+            h.mesh->rescan();
+            firstDone = true;
+        }
+        h.mesh->rescan();
+        ASSERT_TRUE(MainQueue::runUntil(
+            [&] { return firstDone && h.mesh->enrichmentRuns() > runs && h.mesh->node() && h.serving(); }, 30));
+        test::drainMainLoop();
+        EXPECT_EQ(h.mesh->node()->port(), remembered);
+        EXPECT_EQ(h.port(), remembered);
+        EXPECT_EQ(h.defaults->integer("orlen.mesh.port"), remembered);
+        EXPECT_TRUE(h.mesh->sweepTimerActive());
+        EXPECT_EQ(h.saves, c.saves);
+    }
 }
 
 TEST(MeshCoordinator, DropboxWiringIsInstalledOnceAndEndsGoToTheMusicQueue) {
