@@ -2,7 +2,10 @@
 // drop handler a tile's drop target calls) to the end of the first frame
 // painted in the new order, beside a Gtk::FlowBox of 60 children re-sorted to
 // its painted frame; the frames per second while the moved tiles spring to
-// their places; and the time from making the watch history with 200 entries
+// their places, counted in the display's refresh slots (a slot that passes
+// without a new picture is a missed frame; "_polled" is frames over the time
+// until this loop saw the spring settled, which also counts the wait for the
+// loop's own wake-up); and the time from making the watch history with 200 entries
 // to its first painted frame (and to the frame that has every row), beside a
 // Gtk::ListBox of 200 two-label rows and beside one widget that fills the
 // window with a colour (the first frame's cost that no screen's content
@@ -52,6 +55,40 @@ double percentile(std::vector<double> v, double p) {
 }
 
 using bench::Painted;
+
+// The calling thread's time on a CPU and time spent waiting for one, in
+// milliseconds, as the kernel's scheduler counts them.
+struct ThreadTimes {
+    double running = 0, waiting = 0;
+};
+ThreadTimes threadTimes() {
+    ThreadTimes t;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) t = {static_cast<double>(run) / 1e6, static_cast<double>(wait) / 1e6};
+        std::fclose(f);
+    }
+    return t;
+}
+
+// Each painted frame while recording: when it ended and the main thread's times then.
+struct FrameRecord {
+    Steady::time_point at;
+    ThreadTimes times;
+};
+void recordFrames(Gtk::Window& window, const bool& recording, std::vector<FrameRecord>& frames) {
+    struct Watch {
+        const bool* recording;
+        std::vector<FrameRecord>* frames;
+    };
+    g_signal_connect_data(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                          G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                              auto* w = static_cast<Watch*>(data);
+                              if (*w->recording) w->frames->push_back({Steady::now(), threadTimes()});
+                          }),
+                          new Watch{&recording, &frames}, +[](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+                          GConnectFlags{});
+}
 void watchPaints(Gtk::Window& window, Painted& painted) { bench::watchPaints(GTK_WIDGET(window.gobj()), painted); }
 
 }  // namespace
@@ -94,6 +131,8 @@ int main(int argc, char** argv) {
     MainQueue::runUntil([&] { return window.get_mapped(); }, 10);
     Painted painted;
     watchPaints(window, painted);
+    std::vector<FrameRecord> frames;
+    recordFrames(window, painted.recording, frames);
 
     // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
     auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
@@ -101,13 +140,20 @@ int main(int argc, char** argv) {
     window.set_child(*home);
     MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 5);
     MainQueue::runFor(0.5);
-    std::vector<double> drop, fps;
+    std::vector<double> drop, fps, polled;
+    long missed = 0, missedWaiting = 0, missedWorking = 0, springFrames = 0;
+    double longestGap = 0, springRunning = 0, springWaiting = 0;
+    // The display's refresh interval as the window's frame clock paces it.
+    gint64 refreshUs = 0;
+    gdk_frame_clock_get_refresh_info(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), 0, &refreshUs, nullptr);
+    const double refreshMs = refreshUs > 0 ? static_cast<double>(refreshUs) / 1000 : 1000.0 / 60;
     for (int i = 0; i < drops; ++i) {
         auto order = presence.visible();
         const std::string from = order[static_cast<size_t>((i * 7 + 11) % 60)].id;
         const std::string onto = order[static_cast<size_t>((i * 13) % 60)].id;
         if (from == onto) continue;
         painted.all.clear();
+        frames.clear();
         painted.recording = true;
         auto start = Steady::now();
         home->setDragging(from);
@@ -139,9 +185,39 @@ int main(int argc, char** argv) {
         auto springStart = Steady::now();
         MainQueue::runUntil([&] { return !home->moving(); }, 3);
         auto springEnd = Steady::now();
+        const size_t polledFrames = painted.all.size();
+        // The spring's values settle on the clock, between frames: when this
+        // loop sees that before the frame whose tick finds it, that last frame
+        // is still to come.
+        MainQueue::runUntil([&] { return !painted.all.empty() && painted.all.back() >= springEnd; }, 0.05);
         painted.recording = false;
         const double seconds = ms(springStart, springEnd) / 1000;
-        if (seconds > 0.1) fps.push_back(static_cast<double>(painted.all.size()) / (seconds + 1.0 / 60));
+        if (seconds > 0.1 && frames.size() > 1) {
+            polled.push_back(static_cast<double>(polledFrames) / (seconds + 1.0 / 60));
+            // Each frame after the first takes the display's refresh slots
+            // from the one before it to itself: one when on time, more when
+            // slots went by without a new picture.
+            long slots = 0;
+            for (size_t k = 1; k < frames.size(); ++k) {
+                const double gap = ms(frames[k - 1].at, frames[k].at);
+                const long taken = std::max(1L, std::lround(gap / refreshMs));
+                slots += taken;
+                longestGap = std::max(longestGap, gap);
+                // A missed slot while this thread stood ready for half a slot
+                // or more: the machine had no CPU for it.
+                if (taken > 1 && frames[k].times.waiting - frames[k - 1].times.waiting >= refreshMs / 2)
+                    missedWaiting += taken - 1;
+                // One where this thread itself worked a whole slot or more.
+                else if (taken > 1 && frames[k].times.running - frames[k - 1].times.running >= refreshMs)
+                    missedWorking += taken - 1;
+            }
+            const long drawn = static_cast<long>(frames.size()) - 1;
+            fps.push_back(1000.0 / refreshMs * static_cast<double>(drawn) / static_cast<double>(slots));
+            missed += slots - drawn;
+            springFrames += drawn;
+            springRunning += frames.back().times.running - frames.front().times.running;
+            springWaiting += frames.back().times.waiting - frames.front().times.waiting;
+        }
         MainQueue::runFor(0.05);
     }
     window.unset_child();
@@ -259,6 +335,16 @@ int main(int argc, char** argv) {
     std::printf("flowbox_resort_to_painted_60_median %.2f ms\n", percentile(flow, 0.5));
     std::printf("flowbox_resort_to_painted_60_p95 %.2f ms\n", percentile(flow, 0.95));
     std::printf("spring_fps_median %.1f fps\n", percentile(fps, 0.5));
+    std::printf("spring_fps_min %.1f fps\n", percentile(fps, 0));
+    std::printf("spring_frames_missed %ld frames\n", missed);
+    std::printf("spring_frames_missed_waiting_for_cpu %ld frames\n", missedWaiting);
+    std::printf("spring_frames_missed_working_a_slot %ld frames\n", missedWorking);
+    std::printf("spring_frames_drawn %ld frames\n", springFrames);
+    std::printf("spring_main_thread_cpu_per_frame %.2f ms\n", springFrames ? springRunning / springFrames : 0.0);
+    std::printf("spring_main_thread_wait_for_cpu_per_frame %.2f ms\n", springFrames ? springWaiting / springFrames : 0.0);
+    std::printf("spring_longest_frame_gap %.1f ms\n", longestGap);
+    std::printf("spring_refresh_interval %.2f ms\n", refreshMs);
+    std::printf("spring_fps_polled_median %.1f fps\n", percentile(polled, 0.5));
     std::printf("history_200_build_paint_median %.2f ms\n", percentile(history, 0.5));
     std::printf("history_200_every_row_painted_median %.2f ms\n", percentile(historyAll, 0.5));
     std::printf("listbox_200_two_label_build_paint_median %.2f ms\n", percentile(list, 0.5));

@@ -131,6 +131,9 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
             }
     });
     page_.add_controller(secondary);
+    // A view the window owns loses its object before its destructor runs:
+    // the rows' tick goes while the object is still there.
+    signal_destroy().connect([this] { stopGrowing(); });
     recentChanged_ = recent_.changed.connect([this] { rebuild(); });
     iconsChanged_ = icons_.changed.connect([this] {
         for (const auto& shown : rows_) shown.row->queue_draw();
@@ -142,8 +145,15 @@ WatchHistoryView::~WatchHistoryView() {
     *alive_ = false;
     recentChanged_.disconnect();
     iconsChanged_.disconnect();
-    if (growing_) remove_tick_callback(*growing_);
+    stopGrowing();
     closeMenu();
+}
+
+void WatchHistoryView::stopGrowing() {
+    if (!growing_) return;
+    const guint tick = *growing_;
+    growing_.reset();
+    remove_tick_callback(tick);
 }
 
 void WatchHistoryView::setPalette(const Palette& palette) {
@@ -170,8 +180,7 @@ void WatchHistoryView::rebuild() {
     items_.clear();
     dayLabels_.clear();
     rows_.clear();
-    if (growing_) remove_tick_callback(*growing_);
-    growing_.reset();
+    stopGrowing();
     pending_.clear();
     next_ = 0;
 
@@ -200,7 +209,9 @@ void WatchHistoryView::rebuild() {
         growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (!painted_) return true;  // the first frame shows what is already there
             add(perFrame);
-            return !settled();
+            if (!settled()) return true;
+            growing_.reset();  // the toolkit drops the callback as it answers false
+            return false;
         });
     }
 }
@@ -244,8 +255,7 @@ void WatchHistoryView::add(size_t count) {
 
 void WatchHistoryView::finish() {
     add(pending_.size());
-    if (growing_) remove_tick_callback(*growing_);
-    growing_.reset();
+    stopGrowing();
 }
 
 void WatchHistoryView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

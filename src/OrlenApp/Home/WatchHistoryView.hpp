@@ -102,6 +102,8 @@ private:
     // Makes up to `count` of the rows still to come.
     void add(size_t count);
     void finish();
+    // Removes the tick that makes the rows still to come.
+    void stopGrowing();
 
     ChannelState& state_;
     RecentlyWatched& recent_;

@@ -262,4 +262,55 @@ TEST_F(WatchHistoryTest, ALongHistoryShowsItsFirstScreenFirstAndTheRestInOrder) 
     f.window->unset_child();
 }
 
+// Counts the toolkit's critical messages while it lives.
+class Criticals {
+public:
+    Criticals() {
+        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+            handlers_.emplace_back(domain, g_log_set_handler(domain, G_LOG_LEVEL_CRITICAL, count, &count_));
+    }
+    ~Criticals() {
+        for (const auto& [domain, id] : handlers_) g_log_remove_handler(domain, id);
+    }
+    int count() const { return count_; }
+
+private:
+    static void count(const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+        ++*static_cast<int*>(data);
+        ADD_FAILURE() << message;
+    }
+    int count_ = 0;
+    std::vector<std::pair<const char*, guint>> handlers_;
+};
+
+// A history in a window goes the way the application's screens go: owned by
+// the window, freed as it leaves, while its rows are still coming and after.
+TEST_F(WatchHistoryTest, AViewOwnedByItsWindowLeavesWithoutCriticals) {
+    HomeFixture f;
+    const double now = 1'733'000'000;
+    std::vector<RecentItem> items;
+    for (int k = 0; k < 600; ++k) items.push_back(item("netflix", "Episode " + std::to_string(k), now - k * 3600.0));
+    auto recent = history(f, items);
+    for (bool settled : {false, true}) {
+        Criticals criticals;
+        auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()},
+                                                         Palette::light(),
+                                                         WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+        bool gone = false;
+        g_object_weak_ref(G_OBJECT(view->gobj()), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; },
+                          &gone);
+        f.window->unset_child();
+        f.window->set_child(*view);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped() && view->get_width() > 0; }, test::waitCeiling));
+        if (settled) ASSERT_TRUE(MainQueue::runUntil([&] { return view->settled(); }, test::waitCeiling));
+        else EXPECT_FALSE(view->settled());
+        f.window->unset_child();
+        // The window lets go of it within a turn or two of the loop; the frames
+        // after that find nothing of it left to call.
+        EXPECT_TRUE(MainQueue::runUntil([&] { return gone; }, test::waitCeiling)) << settled;
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));
+        EXPECT_EQ(criticals.count(), 0) << settled;
+    }
+}
+
 }  // namespace
