@@ -213,13 +213,14 @@ TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
     for (int i = 1; i <= 60; ++i) films.push_back(entry("f" + std::to_string(i)));
     shell.applyMesh({library("Den", films)}, {});
     shell.mode = Mode::video;
-    LibraryGrid grid(shell, Palette::light(), nullptr);
-    test::TileWindow win;
-    win.add(grid, 900);
-    grid.set_size_request(900, 700);
-    grid.set_hexpand(false);
-    ASSERT_TRUE(win.shown());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return grid.gridTileAt(7) && win.frames(1); }, test::waitCeiling));
+    LibraryWindow pane(shell, nullptr);
+    Gtk::Window window;
+    window.set_default_size(1200, 800);
+    window.set_child(pane);
+    window.set_visible(true);
+    LibraryGrid& grid = pane.detail().grid();
+    auto frames = [&](int n) { return test::waitFrames(GTK_WIDGET(window.gobj()), n); };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return grid.gridTileAt(7) && frames(1); }, test::waitCeiling));
 
     // The ids the tiles on screen show from position 0 on, up to the first
     // position without a tile.
@@ -247,7 +248,7 @@ TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
                              Step{"f2", 11}}) {
         SCOPED_TRACE("search \"" + step.search + "\"");
         adjustment->set_value(adjustment->get_upper());  // scrolled down before the query changes
-        shell.search = step.search;
+        pane.searchField().set_text(step.search);
         ASSERT_TRUE(test::settle(shell));
         if (step.count == 0) {
             EXPECT_EQ(grid.choice().kind, Kind::empty);
@@ -256,11 +257,12 @@ TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
         ASSERT_EQ(grid.choice().kind, Kind::grid);
         ASSERT_EQ(grid.gridItems().size(), step.count);
         EXPECT_EQ(adjustment->get_value(), 0);
-        ASSERT_TRUE(win.frames(2));
+        ASSERT_TRUE(frames(2));
         const auto ids = shown();
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids, itemIds(ids.size()));
         if (step.count <= 11) EXPECT_EQ(ids.size(), step.count);
+        if (step.search == "f2") test::render(window, test::shots() / "pane-search.png");
     }
 
     // Progress for a tile on screen: it shows its bar without a new query.
@@ -274,6 +276,7 @@ TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->item().entry.id, id);
     EXPECT_TRUE(first->look().bar);
+    window.unset_child();
 }
 
 TEST_F(PaneTest, SeeAllPageClosesOnSearchAndModeButNotOnAPeer) {
