@@ -204,6 +204,81 @@ TEST_F(PaneTest, ASeriesIsOneEntryOnAShelfAndEightTilesInTheGrid) {
     test::render(win.window, test::shots() / "pane-grid.png");
 }
 
+// The grid's cells are bound again in place as a search narrows and widens:
+// every tile on screen shows the item at its position, in the items' order,
+// nothing stays past the end, a new query starts at the top, and new progress
+// reaches the tiles already shown.
+TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
+    std::vector<MeshEntry> films;
+    for (int i = 1; i <= 60; ++i) films.push_back(entry("f" + std::to_string(i)));
+    shell.applyMesh({library("Den", films)}, {});
+    shell.mode = Mode::video;
+    LibraryWindow pane(shell, nullptr);
+    Gtk::Window window;
+    window.set_default_size(1200, 800);
+    window.set_child(pane);
+    window.set_visible(true);
+    LibraryGrid& grid = pane.detail().grid();
+    auto frames = [&](int n) { return test::waitFrames(GTK_WIDGET(window.gobj()), n); };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return grid.gridTileAt(7) && frames(1); }, test::waitCeiling));
+
+    // The ids the tiles on screen show from position 0 on, up to the first
+    // position without a tile.
+    auto shown = [&] {
+        std::vector<std::string> ids;
+        for (unsigned at = 0;; ++at) {
+            auto* tile = dynamic_cast<ItemTile*>(grid.gridTileAt(at));
+            if (!tile) return ids;
+            ids.push_back(tile->item().entry.id);
+            EXPECT_EQ(std::string(tile->titleLabel().get_text()), tile->item().entry.title) << at;
+        }
+    };
+    auto itemIds = [&](std::size_t upTo) {
+        std::vector<std::string> ids;
+        const auto items = shell.items();
+        for (std::size_t i = 0; i < items.size() && i < upTo; ++i) ids.push_back(items[i].entry.id);
+        return ids;
+    };
+    auto adjustment = grid.get_vadjustment();
+    struct Step {
+        std::string search;
+        std::size_t count;
+    };
+    for (const Step& step : {Step{"f1", 11}, Step{"f12", 1}, Step{"f1", 11}, Step{"", 60}, Step{"zzz", 0},
+                             Step{"f2", 11}}) {
+        SCOPED_TRACE("search \"" + step.search + "\"");
+        adjustment->set_value(adjustment->get_upper());  // scrolled down before the query changes
+        pane.searchField().set_text(step.search);
+        ASSERT_TRUE(test::settle(shell));
+        if (step.count == 0) {
+            EXPECT_EQ(grid.choice().kind, Kind::empty);
+            continue;
+        }
+        ASSERT_EQ(grid.choice().kind, Kind::grid);
+        ASSERT_EQ(grid.gridItems().size(), step.count);
+        EXPECT_EQ(adjustment->get_value(), 0);
+        ASSERT_TRUE(frames(2));
+        const auto ids = shown();
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids, itemIds(ids.size()));
+        if (step.count <= 11) EXPECT_EQ(ids.size(), step.count);
+        if (step.search == "f2") test::render(window, test::shots() / "pane-search.png");
+    }
+
+    // Progress for a tile on screen: it shows its bar without a new query.
+    auto* first = dynamic_cast<ItemTile*>(grid.gridTileAt(0));
+    ASSERT_NE(first, nullptr);
+    const std::string id = first->item().entry.id;
+    EXPECT_FALSE(first->look().bar);
+    watching("Den", id);
+    ASSERT_TRUE(test::settle(shell));
+    first = dynamic_cast<ItemTile*>(grid.gridTileAt(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->item().entry.id, id);
+    EXPECT_TRUE(first->look().bar);
+    window.unset_child();
+}
+
 TEST_F(PaneTest, SeeAllPageClosesOnSearchAndModeButNotOnAPeer) {
     household();
     watching("Den", "f1");

@@ -138,12 +138,8 @@ void LibraryGrid::rebuild() {
         break;
     }
     case Kind::grid: {
-        grid_ = PaneGrid::make(gridModel_, state_, loader_, [this](EntryCell& cell, unsigned at) {
-            // A new sweep replaced the items this list points into; the
-            // refresh it scheduled binds again.
-            if (gridRevision_ != state_.revision.get() || at >= gridItems_.size()) return;
-            cell.showItem(gridItems_[at], palette_, std::nullopt);
-        });
+        grid_ = PaneGrid::make(gridModel_, state_, loader_,
+                               [this](EntryCell& cell, unsigned at) { bindGridCell(cell, at); });
         if (choice_.shelves.empty()) {
             grid_->add_css_class("orlen-pane-grid-alone");
             set_child(*grid_);
@@ -172,6 +168,9 @@ void LibraryGrid::rebuild() {
 }
 
 void LibraryGrid::update() {
+    Query query{state_.mode.get(), state_.search.get(), state_.selectedPeer.get()};
+    const bool newQuery = query_ && query != *query_;
+    query_ = std::move(query);
     if (page_) page_->update(palette_);
     for (auto* shelf : shelves_)
         shelf->update(shelf->id() == ShelfID::keepWatching ? keepWatchingOf(state_) : state_.items(shelf->id()).copy(),
@@ -179,9 +178,18 @@ void LibraryGrid::update() {
     if (grid_) {
         gridItems_ = state_.items();
         gridRevision_ = state_.revision.get();
-        // Every position again, so tiles on screen show the new progress too.
-        PositionModel::reset(gridModel_, unsigned(gridItems_.size()));
+        // Every cell again, so tiles on screen show the new progress too.
+        PaneGrid::refill(gridModel_, *grid_, unsigned(gridItems_.size()),
+                         [this](EntryCell& cell, unsigned at) { bindGridCell(cell, at); });
+        if (newQuery) get_vadjustment()->set_value(0);
     }
+}
+
+void LibraryGrid::bindGridCell(EntryCell& cell, unsigned position) {
+    // A new sweep replaced the items this list points into; the refresh it
+    // scheduled binds again.
+    if (gridRevision_ != state_.revision.get() || position >= gridItems_.size()) return;
+    cell.showItem(gridItems_[position], palette_, std::nullopt);
 }
 
 LibraryTile* LibraryGrid::gridTileAt(unsigned position) const {

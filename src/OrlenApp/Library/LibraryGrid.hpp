@@ -63,6 +63,7 @@ public:
 private:
     void rebuild();
     void update();
+    void bindGridCell(EntryCell& cell, unsigned position);
 
     ShellState& state_;
     Palette palette_;
@@ -79,6 +80,15 @@ private:
     GListModel* gridModel_ = nullptr;
     ItemList gridItems_;
     int gridRevision_ = -1;
+    // What the items were last chosen by: the plain grid shows the results
+    // of a new query from the top, whether or not it was built again.
+    struct Query {
+        ShellState::Mode mode;
+        std::string search;
+        std::optional<std::string> peer;
+        bool operator==(const Query&) const = default;
+    };
+    std::optional<Query> query_;
     sigc::connection changed_;
 };
 

@@ -1,5 +1,6 @@
 #include "Library/PanePieces.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gio/gio.h>
@@ -39,12 +40,12 @@ namespace orlen {
 
 GListModel* PositionModel::create() { return G_LIST_MODEL(g_object_new(orlen_positions_get_type(), nullptr)); }
 
-void PositionModel::reset(GListModel* model, unsigned size) {
+void PositionModel::resize(GListModel* model, unsigned size) {
     auto* self = ORLEN_POSITIONS(model);
     const guint was = self->size;
     self->size = size;
-    if (was == 0 && size == 0) return;
-    g_list_model_items_changed(model, 0, was, size);
+    const guint kept = std::min(was, size);
+    if (was != size) g_list_model_items_changed(model, kept, was - kept, size - kept);
 }
 
 PaintedBox::PaintedBox(Gtk::Orientation orientation, int spacing)

@@ -82,8 +82,10 @@ void setAccessibleDescription(Gtk::Widget& widget, const std::string& text);
 // read their data by the item's position. Owned by the caller (one reference).
 struct PositionModel {
     static GListModel* create();
-    // Replaces every position with `size` new ones (one items-changed).
-    static void reset(GListModel* model, unsigned size);
+    // Makes it `size` positions long: only the positions past the shorter
+    // length go or come (one items-changed, none when the size is the same);
+    // the views' cells at the others are for their owner to bind again.
+    static void resize(GListModel* model, unsigned size);
 };
 
 }  // namespace orlen

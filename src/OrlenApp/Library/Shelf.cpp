@@ -22,18 +22,76 @@ Glib::RefPtr<Gtk::SelectionModel> noSelection(GListModel* model) {
     return Glib::wrap(GTK_SELECTION_MODEL(gtk_no_selection_new(model)), false);
 }
 
+// The cells a view has made, kept when it lets go of them for the next cells
+// it asks for. GTK makes a new list item for every position that comes into
+// view or into the model and destroys the one that left, so without this every
+// keystroke of a search and every scrolled row would build its tiles afresh
+// (buttons, labels, menus, actions). The pool holds a reference to each cell it
+// keeps; a cell without a parent is free.
+class CellPool {
+public:
+    // GTK 4.8's grid keeps list items for 30 rows of columns (the list view
+    // 200), and a changed model gets its new ones before the old ones go:
+    // room for both at grids up to 17 columns wide.
+    static constexpr std::size_t capacity = 1024;
+    CellPool() = default;
+    CellPool(const CellPool&) = delete;
+    CellPool& operator=(const CellPool&) = delete;
+    ~CellPool() {
+        for (const auto& kept : cells_) g_object_unref(kept.cell->gobj());
+    }
+    // A free cell, or none; the caller gives it a parent at once.
+    EntryCell* take() {
+        for (auto& kept : cells_)
+            if (!gtk_widget_get_parent(GTK_WIDGET(kept.cell->gobj()))) {
+                kept.inUse = true;
+                return kept.cell;
+            }
+        return nullptr;
+    }
+    // Keeps a new cell while there is room.
+    void hold(EntryCell& cell) {
+        if (cells_.size() >= capacity) return;
+        g_object_ref(cell.gobj());
+        cells_.push_back({&cell, true});
+    }
+    // Cells let go of since the last call drop what they were loading.
+    void setAsideReleased() {
+        for (auto& kept : cells_)
+            if (kept.inUse && !gtk_widget_get_parent(GTK_WIDGET(kept.cell->gobj()))) {
+                kept.inUse = false;
+                kept.cell->setAside();
+            }
+    }
+
+private:
+    struct Kept {
+        EntryCell* cell;
+        bool inUse;
+    };
+    std::vector<Kept> cells_;
+};
+
 // Cells are sized when made: the grid counts its columns from them before any is bound.
 Glib::RefPtr<Gtk::SignalListItemFactory> cellFactory(ShellState& state, ArtworkLoader* loader,
                                                      std::function<void(EntryCell&)> setup,
                                                      std::function<void(EntryCell&, unsigned)> bind) {
     auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([&state, loader, setup = std::move(setup)](const Glib::RefPtr<Gtk::ListItem>& li) {
-        auto* cell = Gtk::make_managed<EntryCell>(state, loader);
-        cell->set_size_request(int(Shelf::tileWidth), -1);
-        if (setup) setup(*cell);
-        li->set_child(*cell);
-        li->set_activatable(false);
-    });
+    auto pool = std::make_shared<CellPool>();
+    factory->signal_setup().connect(
+        [&state, loader, pool, setup = std::move(setup)](const Glib::RefPtr<Gtk::ListItem>& li) {
+            li->set_activatable(false);
+            if (auto* kept = pool->take()) {
+                li->set_child(*kept);
+                return;
+            }
+            auto* cell = Gtk::make_managed<EntryCell>(state, loader);
+            cell->set_size_request(int(Shelf::tileWidth), -1);
+            if (setup) setup(*cell);
+            li->set_child(*cell);
+            pool->hold(*cell);
+        });
+    factory->signal_teardown().connect([pool](const Glib::RefPtr<Gtk::ListItem>&) { pool->setAsideReleased(); });
     factory->signal_bind().connect([bind = std::move(bind)](const Glib::RefPtr<Gtk::ListItem>& li) {
         if (auto* cell = dynamic_cast<EntryCell*>(li->get_child())) {
             cell->position = li->get_position();
@@ -73,6 +131,11 @@ void EntryCell::showEntry(const ShelfEntry& entry, const Palette& palette, std::
     }
     show_->set_visible(true);
     show_->show(show, palette, show.peer == state_.myPeerName.get(), ratio);
+}
+
+void EntryCell::setAside() {
+    if (item_) item_->artwork().setArtwork(std::nullopt);
+    if (show_) show_->artwork().setArtwork(std::nullopt);
 }
 
 LibraryTile* EntryCell::tile() const {
@@ -118,6 +181,16 @@ Gtk::GridView* PaneGrid::make(GListModel* model, ShellState& state, ArtworkLoade
     grid->set_single_click_activate(false);
     grid->set_vexpand(true);
     return grid;
+}
+
+void PaneGrid::refill(GListModel* model, Gtk::Widget& view, unsigned size,
+                      const std::function<void(EntryCell&, unsigned)>& bind) {
+    // Bound before the resize: cells it adds are bound by the view itself.
+    for (auto* child = view.get_first_child(); child; child = child->get_next_sibling()) {
+        auto* cell = dynamic_cast<EntryCell*>(child->get_first_child());
+        if (cell && cell->position < size) bind(*cell, cell->position);
+    }
+    PositionModel::resize(model, size);
 }
 
 PaneGridView::PaneGridView(const Glib::RefPtr<Gtk::SelectionModel>& model,
@@ -209,7 +282,8 @@ Shelf::~Shelf() { g_object_unref(model_); }
 void Shelf::update(std::vector<UnifiedItem> items, const Palette& palette) {
     palette_ = palette;
     entries_ = ShelfGrouping::group(items);
-    PositionModel::reset(model_, unsigned(entries_.size()));
+    PaneGrid::refill(model_, *list_, unsigned(entries_.size()),
+                     [this](EntryCell& cell, unsigned at) { bind(cell, at); });
     restyle();
 }
 
@@ -267,9 +341,7 @@ ShelfPage::ShelfPage(ShelfID shelf, ShellState& state, const Palette& palette, A
     header_.append(*spacer);
     append(header_);
     model_ = PositionModel::create();
-    grid_ = PaneGrid::make(model_, state, loader, [this](EntryCell& cell, unsigned at) {
-        if (at < entries_.size()) cell.showEntry(entries_[at], palette_, shelf_.ratio());
-    });
+    grid_ = PaneGrid::make(model_, state, loader, [this](EntryCell& cell, unsigned at) { bind(cell, at); });
     append(*grid_);
     update(palette);
 }
@@ -283,7 +355,12 @@ void ShelfPage::update(const Palette& palette) {
     TextStyles::apply(title_, 22, Pango::Weight::SEMIBOLD, palette.textPrimary);
     count_.set_text(Pluralize::items(std::int64_t(entries_.size())));
     TextStyles::apply(count_, TextStyle::callout, palette.textSecondary);
-    PositionModel::reset(model_, unsigned(entries_.size()));
+    PaneGrid::refill(model_, *grid_, unsigned(entries_.size()),
+                     [this](EntryCell& cell, unsigned at) { bind(cell, at); });
+}
+
+void ShelfPage::bind(EntryCell& cell, unsigned position) {
+    if (position < entries_.size()) cell.showEntry(entries_[position], palette_, shelf_.ratio());
 }
 
 }  // namespace orlen

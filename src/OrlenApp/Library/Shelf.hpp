@@ -28,7 +28,8 @@ namespace orlen {
 class ItemTile;
 
 // One place in a shelf row or grid: an item tile or a series tile, made on
-// first need and kept while the cell is reused.
+// first need and kept while the cell is reused (the views keep cells they let
+// go of for the next positions they show).
 class EntryCell : public Gtk::Box {
 public:
     EntryCell(ShellState& state, ArtworkLoader* loader);
@@ -36,6 +37,8 @@ public:
     void showEntry(const ShelfEntry& entry, const Palette& palette, std::optional<double> ratio);
     void showItem(const UnifiedItem& item, const Palette& palette, std::optional<double> ratio);
     LibraryTile* tile() const;
+    // Leaving its view to be kept for another: drops the loads of its artwork.
+    void setAside();
     // The position the cell shows now.
     unsigned position = 0;
 
@@ -117,6 +120,8 @@ public:
     SymbolButton& back() { return back_; }
 
 private:
+    void bind(EntryCell& cell, unsigned position);
+
     ShelfID shelf_;
     ShellState& state_;
     Palette palette_;
@@ -150,6 +155,13 @@ struct PaneGrid {
                                std::function<void(EntryCell&, unsigned)> bind);
     // The style sheet of the pane's rows, grids and scroll views (once per display).
     static void installStyle();
+    // Shows `size` positions of `model` in `view` (a grid or a shelf row made
+    // here): the cells it has now are bound again in place through `bind`,
+    // and only positions past the old or new end go or come. GTK 4.8 would
+    // make a new list item, and bind it, for every position a model replaces,
+    // some 30 rows of them in a grid, at every keystroke of a search.
+    static void refill(GListModel* model, Gtk::Widget& view, unsigned size,
+                       const std::function<void(EntryCell&, unsigned)>& bind);
 };
 
 }  // namespace orlen
