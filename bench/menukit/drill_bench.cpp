@@ -1,9 +1,14 @@
 // A context menu's drill into a 30-row submenu: from the key that opens it to
 // the first frame presented after the popup's refit, beside the same drill in
 // the toolkit's Gtk::PopoverMenu (a submenu of 30 items). Each figure comes
-// with where its time went: the wait for the frame clock's next frame, the
-// presented frame's paint (after a resize the whole surface is painted and
-// sent to the display), how many frames it took and how tall the popup was.
+// with where its time went: the kit's refit (posted by the key, run before
+// the next frame), the wait for the frame clock's next frame (which holds the
+// refit), the presented frame's layout and paint (after a resize the whole
+// surface is painted and sent to the display), how many frames it took and
+// how tall the popup was; and how the clock stood when the key came: the time
+// since its last frame and the frames it began in the 200 ms before. While an
+// animation keeps the clock ticking, the next frame begins a refresh interval
+// after the last one, whatever the key asks; an idle clock begins it at once.
 // The toolkit's menu shows the submenu first at the old size and then slides
 // and grows to it; the frame where it has grown is measured too.
 #include <chrono>
@@ -42,10 +47,24 @@ bool spin(const std::function<bool()>& done) { return MainQueue::runUntil(done, 
 struct Presented {
     double ms = 0;          // act to the end of the presented frame's paint
     double waitMs = 0;      // act's end to the start of the first frame after it
+    double layoutMs = 0;    // the presented frame, from its start to its layout's end (styles, sizes, the popup's place)
     double paintMs = 0;     // the presented frame, from its layout's end to its paint's end
     int frames = 0;         // frames painted from act to the presented one, both ends counted
     int surfaceHeight = 0;  // the popup's surface as presented
+    double sinceFrameMs = 0;  // the last frame's start before act, to act
+    int framesBefore = 0;     // frames begun in the 200 ms before act
 };
+
+// Every frame the window's clock begins, for the whole run (the popups share
+// their window's clock).
+std::vector<Clock::time_point> frameStarts;
+
+void logFrames(GdkFrameClock* clock) {
+    g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                         frameStarts.push_back(Clock::now());
+                     }),
+                     nullptr);
+}
 
 Presented toPresentedFrame(GtkWidget* widget, const std::function<void()>& act, const std::function<bool()>& ready) {
     GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
@@ -74,11 +93,14 @@ Presented toPresentedFrame(GtkWidget* widget, const std::function<void()>& act, 
                                      s->done = true;
                                      s->at = Clock::now();
                                      s->out.frames = s->frames;
+                                     s->out.layoutMs = orlen::bench::elapsedMs(s->frameStart, s->layoutEnd);
                                      s->out.paintMs = orlen::bench::elapsedMs(s->layoutEnd, s->paintEnd);
                                      s->out.surfaceHeight = gdk_surface_get_height(s->surface);
                                  }),
                                  &state)};
     const auto start = Clock::now();
+    if (!frameStarts.empty()) state.out.sinceFrameMs = orlen::bench::elapsedMs(frameStarts.back(), start);
+    for (auto t : frameStarts) state.out.framesBefore += orlen::bench::elapsedMs(t, start) <= 200;
     act();
     state.actEnd = Clock::now();
     state.acted = true;
@@ -147,10 +169,11 @@ int main(int argc, char** argv) {
     window.set_default_size(900, 900);
     window.present();
     spin([&] { return peer.get_width() > 0; });
+    logFrames(gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(window.gobj()))));
     MainQueue::runFor(0.3);
 
     std::vector<Presented> kit, stock, stockRefitted;
-    std::vector<double> work;
+    std::vector<double> work, refit;
     for (int i = 0; i < rounds + 2; ++i) {
         qx::QXContextMenu::show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
         spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
@@ -159,14 +182,17 @@ int main(int argc, char** argv) {
         auto* frame = dynamic_cast<qx::QXPopupFrame*>(popover->get_child());
         auto* drill = dynamic_cast<qx::QXDrillList*>(&frame->content());
         const int before = drill->refits();
-        double workMs = 0;
+        double workMs = 0, refitMs = -1;
         const Presented kitFrame = toPresentedFrame(
             GTK_WIDGET(popover->gobj()),
             [&] {
                 const auto t = Clock::now();
                 drill->list()->press(GDK_KEY_Down);
                 drill->list()->press(GDK_KEY_Return);
-                workMs = orlen::bench::elapsedMs(t, Clock::now());
+                const auto pressed = Clock::now();
+                workMs = orlen::bench::elapsedMs(t, pressed);
+                // Posted after the drill's own refit, so it runs right after it.
+                MainQueue::post([&, pressed] { refitMs = orlen::bench::elapsedMs(pressed, Clock::now()); });
             },
             [&] { return drill->refits() > before; });
         qx::QXPopupPresenter::shared().close(qx::QXPopupClose::dismissed);
@@ -198,6 +224,7 @@ int main(int argc, char** argv) {
         if (i < 2) continue;  // warm-up
         kit.push_back(kitFrame);
         work.push_back(workMs);
+        refit.push_back(refitMs);
         stock.push_back(stockFrame);
         stockRefitted.push_back(stockRefit);
     }
@@ -214,14 +241,21 @@ int main(int argc, char** argv) {
     std::printf("context_menu_drill_30_frame_median %.1f ms\n", med(kit, &Presented::ms));
     std::printf("context_menu_drill_30_frame_p95 %.1f ms\n", p95(kit));
     std::printf("context_menu_drill_30_work_median %.1f ms\n", orlen::bench::median(work));
+    std::printf("context_menu_drill_30_refit_median %.1f ms\n", orlen::bench::median(refit));
     std::printf("context_menu_drill_30_wait_median %.1f ms\n", med(kit, &Presented::waitMs));
+    std::printf("context_menu_drill_30_layout_median %.1f ms\n", med(kit, &Presented::layoutMs));
     std::printf("context_menu_drill_30_paint_median %.1f ms\n", med(kit, &Presented::paintMs));
+    std::printf("context_menu_drill_30_since_frame_median %.1f ms\n", med(kit, &Presented::sinceFrameMs));
+    std::printf("context_menu_drill_30_frames_before_median %.0f frames\n", med(kit, &Presented::framesBefore));
     std::printf("context_menu_drill_30_frames_median %.0f frames\n", med(kit, &Presented::frames));
     std::printf("context_menu_drill_30_height_median %.0f px\n", med(kit, &Presented::surfaceHeight));
     std::printf("popover_menu_drill_30_frame_median %.1f ms\n", med(stock, &Presented::ms));
     std::printf("popover_menu_drill_30_frame_p95 %.1f ms\n", p95(stock));
     std::printf("popover_menu_drill_30_wait_median %.1f ms\n", med(stock, &Presented::waitMs));
+    std::printf("popover_menu_drill_30_layout_median %.1f ms\n", med(stock, &Presented::layoutMs));
     std::printf("popover_menu_drill_30_paint_median %.1f ms\n", med(stock, &Presented::paintMs));
+    std::printf("popover_menu_drill_30_since_frame_median %.1f ms\n", med(stock, &Presented::sinceFrameMs));
+    std::printf("popover_menu_drill_30_frames_before_median %.0f frames\n", med(stock, &Presented::framesBefore));
     std::printf("popover_menu_drill_30_frames_median %.0f frames\n", med(stock, &Presented::frames));
     std::printf("popover_menu_drill_30_height_median %.0f px\n", med(stock, &Presented::surfaceHeight));
     std::printf("popover_menu_drill_30_refitted_median %.1f ms\n", med(stockRefitted, &Presented::ms));

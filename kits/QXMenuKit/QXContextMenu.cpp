@@ -28,14 +28,21 @@ namespace {
 
 std::int64_t lastToken = 0;
 
-void installFilterLook(GdkDisplay* display) {
+// The filter field's frame, and the list's scroll bars without the theme's
+// transitions: a scroll bar's style changes as its scroller is realized and
+// whenever a level needs scrolling, and a transition running then keeps the
+// frame clock ticking for its length, so a key pressed meanwhile waits for the
+// next tick instead of being drawn at once.
+void installDrillLook(GdkDisplay* display) {
     static std::set<GdkDisplay*> done;
     if (!display || done.count(display)) return;
     done.insert(display);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider,
                                     "text.qx-drill-filter { border: 1px solid alpha(currentColor, 0.3);"
-                                    " border-radius: 6px; padding: 4px 6px; min-height: 20px; }\n",
+                                    " border-radius: 6px; padding: 4px 6px; min-height: 20px; }\n"
+                                    "scrolledwindow.qx-drill-scroller > scrollbar,"
+                                    " scrolledwindow.qx-drill-scroller > scrollbar slider { transition: none; }\n",
                                     -1);
     gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -209,7 +216,6 @@ void QXDrillList::rebuild(bool focusList) {
         filter_->add_css_class("qx-drill-filter");
         filter_->set_margin_start(8);
         filter_->set_margin_end(8);
-        installFilterLook(get_display() ? get_display()->gobj() : gdk_display_get_default());
         filter_->set_text(query_);
         filter_->property_text().signal_changed().connect([this] {
             if (!building_ && filter_) setQuery(filter_->get_text());
@@ -235,6 +241,8 @@ void QXDrillList::rebuild(bool focusList) {
     scroller_->set_propagate_natural_height(true);
     scroller_->set_max_content_height(static_cast<int>(listCap));
     scroller_->set_has_frame(false);
+    scroller_->add_css_class("qx-drill-scroller");
+    installDrillLook(get_display() ? get_display()->gobj() : gdk_display_get_default());
     body_->append(*scroller_);
 
     // The list itself, for the level as the filter shows it.

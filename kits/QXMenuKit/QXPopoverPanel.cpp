@@ -129,16 +129,16 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
     popover_->set_child(*frame_);
 
     // Where it goes.
-    auto anchorOnScreen = QXScreen::toScreen(*host_, anchorInHost_);
-    if (anchorOnScreen) visible_ = QXPopupGeometry::visibleFrame(QXScreen::workArea(*host_), QXScreen::windowBounds(*host_));
-    const QXRect a = anchorOnScreen.value_or(anchorInHost_);
+    anchorOnScreen_ = QXScreen::toScreen(*host_, anchorInHost_);
+    if (anchorOnScreen_) visible_ = QXPopupGeometry::visibleFrame(QXScreen::workArea(*host_), QXScreen::windowBounds(*host_));
+    const QXRect a = anchorOnScreen_.value_or(anchorInHost_);
     Fitting first = fitting(-1);
-    placement_ = QXPopupGeometry::place(a, anchorOnScreen ? visible_ : std::nullopt, first.width, 0,
+    placement_ = QXPopupGeometry::place(a, anchorOnScreen_ ? visible_ : std::nullopt, first.width, 0,
                                         request_.minWidth);
     Fitting tall = fitting(placement_.width);
-    placement_ = QXPopupGeometry::place(a, anchorOnScreen ? visible_ : std::nullopt, first.width, tall.height,
+    placement_ = QXPopupGeometry::place(a, anchorOnScreen_ ? visible_ : std::nullopt, first.width, tall.height,
                                         request_.minWidth);
-    if (!anchorOnScreen) placement_.x = anchorInHost_.x - QXPopupGeometry::margin;  // in host terms, for the offset
+    if (!anchorOnScreen_) placement_.x = anchorInHost_.x - QXPopupGeometry::margin;  // in host terms, for the offset
     applySize();
 
     connections_.push_back(popover_->signal_closed().connect([this] { selfClosed(); }));
@@ -193,8 +193,7 @@ void QXPopoverPanel::applySize() {
     popover_->set_pointing_to(pointing);
     // The toolkit centres the surface on the rectangle; the offset lines its
     // left edge up with the placement.
-    QXRect anchorScreen = anchorInHost_;
-    if (auto s = QXScreen::toScreen(*host_, anchorInHost_)) anchorScreen = *s;
+    const QXRect anchorScreen = anchorOnScreen_.value_or(anchorInHost_);
     const double centredLeft = anchorScreen.midX() - surfaceW / 2;
     const int dx = static_cast<int>(std::lround(placement_.x + m - centredLeft));
     const int dy = static_cast<int>(below ? QXPopupGeometry::gap : -QXPopupGeometry::gap);
@@ -207,7 +206,7 @@ void QXPopoverPanel::settle() {
     // frame is measured and the offset mended so the surface sits exactly
     // where the placement says. A larger difference is the toolkit keeping
     // the surface on the monitor, which stays.
-    if (!QXScreen::toScreen(*host_, anchorInHost_)) return;
+    if (!anchorOnScreen_) return;
     settle_ = frame_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (!frame_->get_mapped() || frame_->get_width() <= 0) return true;
         settle_ = 0;

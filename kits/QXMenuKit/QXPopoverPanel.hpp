@@ -68,6 +68,10 @@ private:
     GWeakRef focusBefore_;
     GWeakRef anchor_;
     QXRect anchorInHost_;
+    // The anchor on the screen as the placement was made (none where the
+    // display has no global coordinates). A refit keeps to it rather than
+    // asking the display server again.
+    std::optional<QXRect> anchorOnScreen_;
     std::optional<QXRect> visible_;
     QXPopupPlacement placement_;
     double border_ = 1;
