@@ -14,8 +14,9 @@
 //    the start of the frame that showed the bubble, and that frame's layout,
 //    its rendering (the film's new picture drawn and read back, and the
 //    rest) and what followed.
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,9 @@ struct BubblePaint {
     // come after the toolkit's own work in each phase).
     SteadyClock::time_point frameBegan{}, frameLaidOut{}, frameRendered{};
     // When the film's picture was last drawn and read back (inside a
-    // frame's rendering, when the frame has a new picture).
-    SteadyClock::time_point filmDrawn{};
+    // frame's rendering when the window draws it, else on the video area's
+    // own thread).
+    std::atomic<SteadyClock::time_point> filmDrawn{SteadyClock::time_point{}};
     int framesAfterEntered = 0;
     std::optional<SteadyClock::time_point> began, laidOut, rendered, film;
     std::optional<SteadyClock::time_point> at;
@@ -176,8 +178,8 @@ void watchBubble(GtkWidget* window, BubblePaint& watch) {
                              w->began = w->frameBegan;
                              w->laidOut = w->frameLaidOut;
                              w->rendered = w->frameRendered;
-                             if (w->filmDrawn > w->frameLaidOut && w->filmDrawn <= w->frameRendered)
-                                 w->film = w->filmDrawn;
+                             auto drawn = w->filmDrawn.load();
+                             if (drawn > w->frameLaidOut && drawn <= w->frameRendered) w->film = drawn;
                          }
                      }),
                      &watch);
