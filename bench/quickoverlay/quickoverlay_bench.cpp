@@ -316,7 +316,8 @@ int main(int argc, char** argv) {
         bubble.scrubber = &scrubber;
         watchBubble(window, bubble);
         if (auto* area = videoArea(window))
-            area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); };
+            area->session()->withContextLock(
+                [&] { area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); }; });
         else
             std::fprintf(stderr, "no video area: the film's drawing is not split out\n");
         for (int i = 0; i < 20; ++i) {
@@ -394,9 +395,11 @@ int main(int argc, char** argv) {
             std::printf("bubble_frame_render_median_ms %.1f ms\n", bench::median(frameRender));
             std::printf("bubble_frame_after_render_median_ms %.1f ms\n", bench::median(frameRest));
         }
-        // Within the rendering, in the frames that drew a new picture of the
-        // film: up to the picture drawn and read back, and the rest (the
-        // window's drawing put on the screen).
+        // Within the rendering, in the frames during which a new picture of
+        // the film was drawn and read back: up to that picture, and the rest
+        // (the window's drawing put on the screen). Where the video area
+        // draws on its own thread, that picture was drawn beside the frame,
+        // not in it.
         if (!frameFilm.empty()) {
             std::printf("bubble_frame_film_median_ms %.1f ms (%zu of %zu frames)\n", bench::median(frameFilm),
                         frameFilm.size(), frameRender.size());

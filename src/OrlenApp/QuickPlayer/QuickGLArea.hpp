@@ -52,7 +52,8 @@ public:
 
     // Runs after each draw with the area's framebuffer bound and its context
     // current (screenshots of what the view shows, in device pixels). Under
-    // the cairo renderer it runs on the area's drawing thread.
+    // the cairo renderer it runs on the area's drawing thread: set it within
+    // session()->withContextLock there.
     std::function<void(int width, int height)> onDrawn;
 
     // Whether the area counts as visible now.
