@@ -282,6 +282,10 @@ error_code tlsError(SSL* ssl, int result) {
     if (kind == SSL_ERROR_ZERO_RETURN) return asio::error::eof;
     unsigned long queued = ERR_get_error();
     ERR_clear_error();
+    // A peer that closes without its close notice: OpenSSL 3 says so as an
+    // error of its own, older versions as a system error without a number.
+    if (ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+        return asio::ssl::error::stream_truncated;
     if (queued != 0) return {static_cast<int>(queued), asio::error::get_ssl_category()};
     if (kind == SSL_ERROR_SYSCALL && errno != 0) return {errno, asio::error::get_system_category()};
     return asio::ssl::error::stream_truncated;
