@@ -4,11 +4,14 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 
 #include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include "Core/Ascii.hpp"
 #include "Core/Json.hpp"
@@ -109,7 +112,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
     // Server thread only, from here on.
     std::unique_ptr<tcp::acceptor> acceptor;
-    std::unique_ptr<asio::ssl::context> sslContext;
+    std::shared_ptr<SSL_CTX> sslContext;
     std::uint64_t acceptorGeneration = 0;
     std::uint64_t accepted = 0;
     std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
@@ -195,11 +198,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     void start() {
         ListenerParameters parameters = tls->listenerParameters();
         std::unique_ptr<tcp::acceptor> fresh = open(io, options, parameters.allowLocalEndpointReuse);
-        std::unique_ptr<asio::ssl::context> ssl;
-        if (parameters.tls) {
-            SSL_CTX_up_ref(parameters.tls.get());
-            ssl = std::make_unique<asio::ssl::context>(parameters.tls.get());
-        }
+        std::shared_ptr<SSL_CTX> ssl = std::move(parameters.tls);
         error_code ec;
         std::uint16_t port = fresh->local_endpoint(ec).port();
         if (ec || port == 0) {
@@ -272,14 +271,37 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
 
 namespace {
 
-template <class Stream> constexpr bool isTLS = !std::is_same_v<Stream, tcp::socket>;
+struct SSLFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
 
-template <class Stream> class Session final : public SessionBase {
+// What a failed OpenSSL call on a connection means, as Asio would report it:
+// the peer's close (clean or cut short) or the error on the thread's queue.
+error_code tlsError(SSL* ssl, int result) {
+    int kind = SSL_get_error(ssl, result);
+    if (kind == SSL_ERROR_ZERO_RETURN) return asio::error::eof;
+    unsigned long queued = ERR_get_error();
+    ERR_clear_error();
+    // A peer that closes without its close notice: OpenSSL 3 says so as an
+    // error of its own, older versions as a system error without a number.
+    if (ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+        return asio::ssl::error::stream_truncated;
+    if (queued != 0) return {static_cast<int>(queued), asio::error::get_ssl_category()};
+    if (kind == SSL_ERROR_SYSCALL && errno != 0) return {errno, asio::error::get_system_category()};
+    return asio::ssl::error::stream_truncated;
+}
+
+// A connection, plain or TLS. TLS runs OpenSSL straight on the non-blocking
+// socket and waits for readiness only when OpenSSL asks to: no buffer pair
+// between them, one system call per record sent, nothing copied twice.
+class Session final : public SessionBase {
 public:
-    Session(Stream stream, std::string peer, std::string address, std::weak_ptr<ControlServer::Core> core)
+    Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
+            std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address)),
-          stream_(std::move(stream)),
-          timer_(stream_.get_executor()),
+          socket_(std::move(socket)),
+          ssl_(std::move(ssl)),
+          timer_(socket_.get_executor()),
           core_(std::move(core)) {}
 
     void start() override {
@@ -290,26 +312,24 @@ public:
             if (ec) return;
             if (auto s = weak.lock()) static_cast<Session*>(s.get())->deadline();
         });
-        if constexpr (isTLS<Stream>) {
-            // Every handshake step the peer takes counts as progress, so a
-            // client in the middle of its handshake is never the stalest.
-            // (Its own ex-data slot: Asio keeps its verify callback in the
-            // app-data one.)
-            SSL* ssl = stream_.native_handle();
-            SSL_set_ex_data(ssl, progressIndex(), static_cast<SessionBase*>(this));
-            SSL_set_info_callback(ssl, [](const SSL* s, int where, int) {
-                if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
-                if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex())))
-                    session->lastProgress = std::chrono::steady_clock::now();
-            });
-            stream_.async_handshake(asio::ssl::stream_base::server, [self = self()](error_code ec) {
-                if (ec) return self->received(ec, 0);
-                self->lastProgress = std::chrono::steady_clock::now();
-                self->readMore();
-            });
-        } else {
-            readMore();
+        if (!ssl_) return readMore();
+        error_code ec;
+        socket_.non_blocking(true, ec);
+        if (ec || SSL_set_fd(ssl_.get(), socket_.native_handle()) != 1) {
+            ERR_clear_error();
+            ControlLog::note("connection from " + peer + " could not be set up for TLS");
+            return cut();
         }
+        SSL_set_accept_state(ssl_.get());
+        // Every handshake step the peer takes counts as progress, so a client
+        // in the middle of its handshake is never the stalest.
+        SSL_set_ex_data(ssl_.get(), progressIndex(), static_cast<SessionBase*>(this));
+        SSL_set_info_callback(ssl_.get(), [](const SSL* s, int where, int) {
+            if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
+            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex())))
+                session->lastProgress = std::chrono::steady_clock::now();
+        });
+        handshake();
     }
 
     void respond(int status, std::string body) override {
@@ -318,20 +338,16 @@ public:
             return;
         }
         answered_ = true;
-        closing_ = true;
         timer_.expires_after(seconds(closingSeconds));
         timer_.async_wait([weak = std::weak_ptr<SessionBase>(weak_from_this())](error_code ec) {
             if (ec) return;
             if (auto s = weak.lock()) s->cut();
         });
         auto bytes = std::make_shared<std::string>(ControlHTTP::answerBytes(status, body));
-        asio::async_write(stream_, asio::buffer(*bytes), [self = self(), bytes](error_code ec, std::size_t) {
+        if (ssl_) return writeTLS(std::move(bytes), 0);
+        asio::async_write(socket_, asio::buffer(*bytes), [self = self(), bytes](error_code ec, std::size_t) {
             if (ec) return self->cut();
-            if constexpr (isTLS<Stream>) {
-                self->stream_.async_shutdown([self](error_code) { self->linger(); });
-            } else {
-                self->linger();
-            }
+            self->linger();
         });
     }
 
@@ -341,19 +357,41 @@ public:
         closed_ = true;
         error_code ignored;
         timer_.cancel();
-        socket().close(ignored);
+        socket_.close(ignored);
         if (auto core = core_.lock()) core->finished(this);
     }
 
 private:
     std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
 
-    tcp::socket& socket() {
-        if constexpr (isTLS<Stream>) {
-            return stream_.next_layer();
-        } else {
-            return stream_;
+    // Waits until the socket can do what OpenSSL asked for, then runs `next`;
+    // false when the call failed for another reason.
+    template <class Next> bool await(int result, Next next) {
+        int kind = SSL_get_error(ssl_.get(), result);
+        if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE) return false;
+        auto wait = kind == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write;
+        socket_.async_wait(wait, [self = self(), next = std::move(next)](error_code ec) mutable {
+            if (self->closed_) return;
+            if (ec) return self->failed(ec);
+            next();
+        });
+        return true;
+    }
+
+    void failed(error_code ec) {
+        if (answered_) return cut();
+        received(ec, 0);
+    }
+
+    void handshake() {
+        if (closed_) return;
+        ERR_clear_error();
+        int result = SSL_do_handshake(ssl_.get());
+        if (result == 1) {
+            lastProgress = std::chrono::steady_clock::now();
+            return readMore();
         }
+        if (!await(result, [this] { handshake(); })) received(tlsError(ssl_.get(), result), 0);
     }
 
     void deadline() {
@@ -364,8 +402,15 @@ private:
 
     void readMore() {
         if (closed_) return;
-        stream_.async_read_some(asio::buffer(chunk_),
-                                [self = self()](error_code ec, std::size_t n) { self->received(ec, n); });
+        if (!ssl_) {
+            socket_.async_read_some(asio::buffer(chunk_),
+                                    [self = self()](error_code ec, std::size_t n) { self->received(ec, n); });
+            return;
+        }
+        ERR_clear_error();
+        int result = SSL_read(ssl_.get(), chunk_.data(), static_cast<int>(chunk_.size()));
+        if (result > 0) return received({}, static_cast<std::size_t>(result));
+        if (!await(result, [this] { readMore(); })) received(tlsError(ssl_.get(), result), 0);
     }
 
     void received(error_code ec, std::size_t n) {
@@ -394,26 +439,58 @@ private:
         readMore();
     }
 
+    // The answer from `sent` on, then the close notice.
+    void writeTLS(std::shared_ptr<std::string> bytes, std::size_t sent) {
+        if (closed_) return;
+        while (sent < bytes->size()) {
+            ERR_clear_error();
+            int result = SSL_write(ssl_.get(), bytes->data() + sent, static_cast<int>(bytes->size() - sent));
+            if (result > 0) {
+                sent += static_cast<std::size_t>(result);
+                continue;
+            }
+            if (!await(result, [this, bytes, sent] { writeTLS(bytes, sent); })) {
+                ERR_clear_error();
+                cut();
+            }
+            return;
+        }
+        closeNotify();
+    }
+
+    // Sends the close notice and does not wait for the peer's: linger() reads
+    // whatever comes after it.
+    void closeNotify() {
+        if (closed_) return;
+        ERR_clear_error();
+        int result = SSL_shutdown(ssl_.get());
+        if (result >= 0) return linger();
+        if (!await(result, [this] { closeNotify(); })) {
+            ERR_clear_error();
+            linger();
+        }
+    }
+
     // After the answer: stop sending and read whatever the peer still sends
     // until it closes, so a close never resets a connection whose answer is
     // still on its way.
     void linger() {
         if (closed_) return;
         error_code ignored;
-        socket().shutdown(tcp::socket::shutdown_send, ignored);
-        socket().async_read_some(asio::buffer(chunk_), [self = self()](error_code ec, std::size_t) {
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.async_read_some(asio::buffer(chunk_), [self = self()](error_code ec, std::size_t) {
             if (ec) return self->cut();
             self->linger();
         });
     }
 
-    Stream stream_;
+    tcp::socket socket_;
+    std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::weak_ptr<ControlServer::Core> core_;
     std::array<char, ControlHTTP::readSize> chunk_{};
     std::string buffer_;
     bool answered_ = false;
-    bool closing_ = false;
     bool closed_ = false;
 };
 
@@ -440,14 +517,18 @@ void ControlServer::Core::admit(tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::shared_ptr<SessionBase> session;
+    std::unique_ptr<SSL, SSLFree> ssl;
     if (sslContext) {
-        using TLSStream = asio::ssl::stream<tcp::socket>;
-        session = std::make_shared<Session<TLSStream>>(TLSStream(std::move(socket), *sslContext), peer, addressText,
-                                                       weak_from_this());
-    } else {
-        session = std::make_shared<Session<tcp::socket>>(std::move(socket), peer, addressText, weak_from_this());
+        ssl.reset(SSL_new(sslContext.get()));
+        if (!ssl) {
+            ERR_clear_error();
+            ControlLog::note("refused connection from " + peer + ": no TLS state for it");
+            socket.close(ec);
+            return;
+        }
     }
+    std::shared_ptr<SessionBase> session =
+        std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, weak_from_this());
     session->order = ++accepted;
     sessions[session.get()] = session;
     perAddress[addressText] += 1;

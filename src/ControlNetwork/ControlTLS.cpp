@@ -50,6 +50,9 @@ ListenerParameters ControlTLS::listenerParameters() const {
     SSL_CTX_set_session_id_context(ctx.get(), sessionContext, sizeof sessionContext - 1);
     SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_SERVER);
     SSL_CTX_set_num_tickets(ctx.get(), 1);
+    // The connection owns its socket: read what has arrived in one call
+    // rather than a record header and then its body.
+    SSL_CTX_set_read_ahead(ctx.get(), 1);
     parameters.tls = std::move(ctx);
     return parameters;
 }

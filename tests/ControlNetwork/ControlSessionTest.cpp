@@ -100,6 +100,33 @@ TEST(ControlSession, PeerClosingEarlyIsLogged) {
     EXPECT_TRUE(log.waitForStarting("closed by the other end with no request from 127.0.0.1:"));
 }
 
+TEST(ControlSession, FailedTLSHandshakesAreLoggedAndClosed) {
+    LogLines log;
+    ServerRig rig;
+    struct Case {
+        const char* name;
+        std::string bytes;  // sent in plain text to the TLS listener
+        std::string line;   // how the log line starts
+    };
+    const Case cases[] = {
+        {"plain HTTP", "GET /control/v1/state HTTP/1.1\r\n\r\n", "connection ended before any request from 127.0.0.1:"},
+        {"half a record header", std::string("\x16\x03", 2), "closed by the other end with no request from 127.0.0.1:"},
+        {"nothing", "", "closed by the other end with no request from 127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        {
+            RawConnection raw(rig.server->port(), false);
+            ASSERT_TRUE(raw.connected()) << c.name;
+            if (!c.bytes.empty()) raw.send(c.bytes);
+            if (c.bytes.size() > 2) EXPECT_TRUE(raw.closedWithin(3)) << c.name;
+        }
+        EXPECT_TRUE(log.waitForStarting(c.line)) << c.name;
+    }
+    // The listener still serves a real client afterwards.
+    EXPECT_EQ(statusOf(exchange(rig.server->port(), "GET /x HTTP/1.1\r\n\r\n")), 404);
+}
+
 TEST(ControlSession, ListenerPortsAndAddresses) {
     ServerRig idle(false, {0, true}, false);
     EXPECT_EQ(idle.server->port(), 0);
