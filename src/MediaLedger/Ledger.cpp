@@ -265,6 +265,9 @@ std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
             const std::uint32_t slot =
                 index_.find(hash, [&](std::uint32_t held) { return held_[held].id() == id; });
             if (slot == SlotTable::kNone) {
+                // At most this op and every one after it are new: should the
+                // index fill up, it grows once to hold them all.
+                index_.expect(held_.size() + (ops.size() - i));
                 const std::uint32_t added = hold(take(i), hash);
                 // Checked while the previous newcomer is still in the cache.
                 if (added > known && inOrder) inOrder = !before(added, added - 1);
@@ -275,9 +278,11 @@ std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
         }
         document.validateCounters();
     } catch (...) {
+        index_.expect(0);
         rollback(point);
         throw;
     }
+    index_.expect(0);
     const std::size_t count = held_.size() - known;
     sortNewcomers(known, inOrder);
     for (const auto& [device, mark] : document.compactedThrough) {

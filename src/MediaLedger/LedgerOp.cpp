@@ -10,6 +10,9 @@
 namespace orlen {
 namespace {
 
+// Kept in mind by the ledger's memory budget: a held op is this and 32 bytes.
+static_assert(sizeof(LedgerOp) <= 216);
+
 constexpr std::int64_t kMaxCounter = std::numeric_limits<std::int64_t>::max();
 
 // Ids the legacy Up Next import gives its operations ("migrate-1399",
@@ -27,6 +30,11 @@ bool allDigits(std::string_view text) {
 int twoDigits(std::string_view t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
 void readOptionalString(JsonCursor& c, std::optional<std::string>& out) {
+    if (c.takeNull()) out.reset();
+    else out.emplace(c.readStringView());
+}
+template <std::size_t Bytes>
+void readOptionalString(JsonCursor& c, OptionalText<Bytes>& out) {
     if (c.takeNull()) out.reset();
     else out.emplace(c.readStringView());
 }
@@ -170,7 +178,7 @@ void LedgerOp::validate() const {
             refuse("id must be its dev, \"-\" and a counter of at least 1");
     }
     if (count == kMaxCounter) refuse("counter must be below " + std::to_string(kMaxCounter));
-    auto missingText = [](const std::optional<std::string>& t) { return !t || t->empty(); };
+    auto missingText = [](const auto& t) { return !t || t->empty(); };
     switch (op) {
     case LedgerOpKind::follow:
         if (!show) refuse("follow needs show");
@@ -188,7 +196,7 @@ void LedgerOp::validate() const {
         if (missingText(channel)) refuse("watch needs channel");
         if (missingText(key)) refuse("watch needs key (the normalized title)");
         if (!day) refuse("watch needs day");
-        if (!isDayString(*day)) refuse("day must be yyyy-MM-dd, got \"" + *day + "\"");
+        if (!isDayString(*day)) refuse("day must be yyyy-MM-dd, got \"" + day->str() + "\"");
         if (!seconds) refuse("watch needs seconds");
         if (*seconds < 0) refuse("seconds must be >= 0");
         break;

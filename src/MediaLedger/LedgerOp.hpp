@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MediaLedger/BoxedOptional.hpp"
+#include "MediaLedger/InlineText.hpp"
 #include "MediaLedger/OptionalInt.hpp"
 #include "MediaLedger/UnicodeText.hpp"
 
@@ -71,22 +72,25 @@ struct LedgerOpFields {
 };
 
 // Ledgers hold operations by the hundred thousand and walk them end to end, so
-// an operation is kept small: the numbers packed beside the kind, the texts a
-// watch tick carries (the most common op by far) in place, and what other kinds
-// carry (a seen op's url, a reorder's lists, a pref's value, a follow's seed) in
-// heap blocks of their own that cost a pointer where absent.
+// an operation is kept small: the numbers packed beside the kind; the ids and
+// the texts a watch tick carries (the most common op by far) in place, in
+// fields as wide as their usual lengths (a device id of 23 bytes and the ids it
+// mints, a day of 10, channels and titles of about 20), so that an op needs no
+// heap block of its own; and what other kinds carry (a seen op's url, a
+// reorder's lists, a pref's value, a follow's seed) in heap blocks of their own
+// that cost a pointer where absent.
 struct LedgerOp {
-    std::string id;
-    std::string dev;
+    InlineText<32> id;
+    InlineText<32> dev;
     std::int64_t at = 0;
     LedgerOpKind op = LedgerOpKind::follow;
     OptionalInt show;
     OptionalInt s;
     OptionalInt e;
     OptionalInt seconds;
-    std::optional<std::string> channel;
-    std::optional<std::string> day;
-    std::optional<std::string> key;
+    OptionalText<24> channel;
+    OptionalText<24> key;
+    OptionalText<16> day;
     BoxedOptional<std::string> url;
     BoxedOptional<std::vector<std::string>> order;
     BoxedOptional<std::vector<std::string>> hidden;

@@ -107,7 +107,7 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
         case LedgerOpKind::pref:
         {
             if (!op.key) break;
-            const std::string& key = *op.key;
+            const std::string_view key = *op.key;
             bool inserted;
             Slot at = prefIndex.findOrInsert(hashText(key), static_cast<Slot>(prefs.size()), [&](Slot e) {
                 const std::uint32_t begin = e == 0 ? 0 : prefKeyEnds[e - 1];
@@ -127,10 +127,10 @@ WinnerSlots::WinnerSlots(const Ledger& ledger, LedgerRules rules, std::uint8_t r
 }
 
 bool WinnerSlots::sameWatchKey(const LedgerOp& a, const LedgerOp& b) {
-    const std::string &ac = *a.channel, &ak = *a.key, &bc = *b.channel, &bk = *b.key;
+    const std::string_view ac = *a.channel, ak = *a.key, bc = *b.channel, bk = *b.key;
     if (ac.size() + ak.size() != bc.size() + bk.size()) return false;
     if (ac.size() == bc.size()) return ac == bc && ak == bk;
-    auto at = [](const std::string& c, const std::string& k, std::size_t i) {
+    auto at = [](std::string_view c, std::string_view k, std::size_t i) {
         return i < c.size() ? c[i] : i == c.size() ? '|' : k[i - c.size() - 1];
     };
     for (std::size_t i = 0, n = ac.size() + 1 + ak.size(); i < n; ++i)
@@ -138,7 +138,7 @@ bool WinnerSlots::sameWatchKey(const LedgerOp& a, const LedgerOp& b) {
     return true;
 }
 
-std::uint32_t WinnerSlots::dayNumber(const std::string& d) {
+std::uint32_t WinnerSlots::dayNumber(std::string_view d) {
     auto digit = [&](std::size_t i) { return static_cast<std::uint32_t>(d[i] - '0'); };
     return (((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3)) * 10000 + (digit(5) * 10 + digit(6)) * 100 +
            digit(8) * 10 + digit(9);

@@ -72,7 +72,7 @@ QueueState Ledger::queue(LedgerRules rules) const {
     for (std::uint32_t slot = 0; slot < winning.size(); ++slot) {
         if (!winning[slot]) continue;
         const LedgerOp& op = held_[slot].op;
-        const std::string& key = *op.key;
+        const auto& key = *op.key;
         if (!key.starts_with(QueueKey::kPrefix)) continue;
         auto parsed = QueueKey::parse(key);
         if (!parsed) {

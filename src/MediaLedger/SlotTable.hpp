@@ -10,6 +10,7 @@
 // an entry's place again when the table doubles (the entries then move in two
 // streams, not to random places), and the bits below the place tell apart
 // entries that begin at the same place.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
@@ -46,6 +47,13 @@ public:
         if (entries_.empty() || (count + 1) * 2 > entries_.size()) rehash(capacityFor(count));
     }
     std::size_t size() const { return size_; }
+    // Tells the table it may come to hold up to `count` entries (0: no longer
+    // expected): should it fill up before then, it grows once to the size for
+    // all of them instead of doubling step by step. Nothing is allocated
+    // ahead, and the bound can be lowered as it becomes known better (a
+    // merge: the ids held plus the document's ops not yet looked at), so the
+    // table is not made larger than its entries will need.
+    void expect(std::size_t count) { expected_ = count; }
     // How far ahead of its searches a caller prefetches.
     static constexpr std::size_t kPrefetchAhead = 16;
     void clear() {
@@ -53,6 +61,7 @@ public:
         mask_ = 0;
         shift_ = 32;
         size_ = 0;
+        expected_ = 0;
     }
 
     // Starts loading the place where a search for `hash` begins. A large
@@ -80,7 +89,7 @@ public:
     // tells which.
     template <typename Same>
     std::uint32_t findOrInsert(std::uint64_t hash, std::uint32_t slot, Same&& same, bool& inserted) {
-        if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
+        if ((size_ + 1) * 2 > entries_.size()) grow();
         const std::uint32_t tag = tagOf(hash);
         for (std::size_t i = home(tag);; i = (i + 1) & mask_) {
             Entry& e = entries_[i];
@@ -99,7 +108,7 @@ public:
     // Adds `slot` under `hash` for a key the caller knows the table lacks,
     // without comparing it against the slots already held.
     void insert(std::uint64_t hash, std::uint32_t slot) {
-        if ((size_ + 1) * 2 > entries_.size()) rehash(capacityFor(size_ + 1));
+        if ((size_ + 1) * 2 > entries_.size()) grow();
         place(Entry{tagOf(hash), slot});
         ++size_;
     }
@@ -123,6 +132,7 @@ private:
         if (capacity > (std::size_t{1} << 32)) throw std::length_error("SlotTable: more than 2^31 entries");
         return capacity;
     }
+    void grow() { rehash(capacityFor(std::max(size_ + 1, expected_))); }
     void rehash(std::size_t capacity) {
         HugePageArray<Entry> old = std::move(entries_);
         entries_ = HugePageArray<Entry>(capacity, Entry{});
@@ -136,6 +146,7 @@ private:
     std::size_t mask_ = 0;
     int shift_ = 32;
     std::size_t size_ = 0;
+    std::size_t expected_ = 0;
 };
 
 }  // namespace orlen

@@ -57,7 +57,7 @@ struct WinnerSlots {
     static bool sameWatchKey(const LedgerOp& a, const LedgerOp& b);
     static std::uint64_t watchKeyHash(const LedgerOp& op, std::string& buffer, std::uint64_t seed);
     // A checked "yyyy-MM-dd" day as the number yyyymmdd (which sorts as the text does).
-    static std::uint32_t dayNumber(const std::string& day);
+    static std::uint32_t dayNumber(std::string_view day);
 
     // Calls `visit(slot)` for every winning slot (a slot may come more than once).
     template <typename F>

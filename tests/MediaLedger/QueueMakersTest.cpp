@@ -10,7 +10,7 @@ const FilmSeed kDune("Dune", 2021, "/dune.jpg", "search");
 
 std::vector<std::string> keysOf(const std::vector<LedgerOp>& ops) {
     std::vector<std::string> keys;
-    for (const auto& o : ops) keys.push_back(o.op == LedgerOpKind::seen ? "seen " + EpisodeKey{*o.s, *o.e}.description() : *o.key);
+    for (const auto& o : ops) keys.push_back(o.op == LedgerOpKind::seen ? "seen " + EpisodeKey{*o.s, *o.e}.description() : o.key->str());
     return keys;
 }
 
