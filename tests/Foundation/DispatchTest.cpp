@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -42,6 +43,22 @@ TEST(Dispatch, ToolRunsNeverTouchTheDisplayOrTheBus) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_TRUE(ranTool(r, "--selftest-help")) << r.err;
     EXPECT_EQ(r.err.find("cannot open display"), std::string::npos);
+}
+
+// A windowed launch that finds no display ends at once with the reason and
+// status 1, a file launch too: the toolkit starts only once, and the launch
+// that went on without a display crashed while making the player.
+TEST(Dispatch, AWindowedLaunchWithoutADisplayEndsWithTheReason) {
+    auto film = test::freshFolder("no-display") / "film.mp4";
+    std::ofstream(film) << "not a film";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{film.string()}}) {
+        SCOPED_TRACE(args.empty() ? "no file" : "a file");
+        auto r = player(args, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Orlen: cannot open display"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Gtk-CRITICAL"), std::string::npos) << r.err;
+    }
 }
 
 // The objects the dynamic loader brought into the process, as it reports

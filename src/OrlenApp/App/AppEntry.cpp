@@ -3,6 +3,8 @@
 // once the launch gate, the test-instance shield and the tool dispatch are
 // done; for the menu kit's own runs (its contrast self-test and its pictures)
 // it calls `orlen_app_menu_kit_cli` instead, before any toolkit exists.
+#include <gtk/gtk.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,8 +22,17 @@
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    // The windows' renderer is settled before the first window exists.
+    // The windows' renderer is settled before the first window exists. That
+    // starts the toolkit, which starts only once: when it found no display,
+    // the application's own start would go on without one, so the launch
+    // ends here as the toolkit's start would have ended it.
     orlen::QuickGLArea::chooseWindowRenderer();
+    if (!gtk_init_check() || !gdk_display_get_default()) {
+        const char* display = g_getenv("DISPLAY");
+        std::cerr << "Orlen: cannot open display: " << (display ? display : "") << "\n";
+        std::cerr.flush();
+        return 1;
+    }
     orlen::OrlenApp app(std::move(args));
     return app.run();
 }
