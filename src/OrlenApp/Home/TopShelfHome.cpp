@@ -170,6 +170,9 @@ public:
 protected:
     double progress() const { return std::clamp(focus_.value(motionNow()), 0.0, 1.2); }
     double tileWidth() const { return mix(restingWidth, focusedWidth, progress()); }
+    static double settledWidth(double width) {
+        return width < (restingWidth + focusedWidth) / 2 ? restingWidth : focusedWidth;
+    }
     Glib::RefPtr<Pango::Layout> label() const {
         auto layout = const_cast<DockItem*>(this)->create_pango_layout(slot_.channel ? slot_.channel->name : "Library");
         Pango::FontDescription font;
@@ -196,7 +199,18 @@ protected:
         const double p = progress(), now = motionNow();
         const double w = tileWidth(), top = lift * (1 - std::min(p, 1.0));
         const QXRect tile{0, top, w, w * 0.6};
-        paintSlot(*snapshot, slot_, signedIn_, tile, std::clamp(hover_.value(now), 0.0, 1.0), get_scale_factor());
+        // The card is drawn at the nearer of its two settled widths and scaled
+        // to the width of the moment: its pictures (texts laid out to fit,
+        // shadow) are made for those two widths only, where drawing it at
+        // every width on the spring's way made new ones on every frame.
+        const double settled = settledWidth(w);
+        gtk_snapshot_save(snapshot->gobj());
+        graphene_point_t corner = GRAPHENE_POINT_INIT(0.f, static_cast<float>(top));
+        gtk_snapshot_translate(snapshot->gobj(), &corner);
+        if (settled != w) gtk_snapshot_scale(snapshot->gobj(), float(w / settled), float(w / settled));
+        paintSlot(*snapshot, slot_, signedIn_, {0, 0, settled, settled * 0.6}, std::clamp(hover_.value(now), 0.0, 1.0),
+                  get_scale_factor());
+        gtk_snapshot_restore(snapshot->gobj());
         const double ring = ringWidth * std::clamp(p, 0.0, 1.0);
         if (ring > 0.01) {
             // Stroked inside the edge of a rectangle 4 beyond the tile.
