@@ -170,6 +170,9 @@ public:
 protected:
     double progress() const { return std::clamp(focus_.value(motionNow()), 0.0, 1.2); }
     double tileWidth() const { return mix(restingWidth, focusedWidth, progress()); }
+    static double settledWidth(double width) {
+        return width < (restingWidth + focusedWidth) / 2 ? restingWidth : focusedWidth;
+    }
     Glib::RefPtr<Pango::Layout> label() const {
         auto layout = const_cast<DockItem*>(this)->create_pango_layout(slot_.channel ? slot_.channel->name : "Library");
         Pango::FontDescription font;
@@ -196,7 +199,18 @@ protected:
         const double p = progress(), now = motionNow();
         const double w = tileWidth(), top = lift * (1 - std::min(p, 1.0));
         const QXRect tile{0, top, w, w * 0.6};
-        paintSlot(*snapshot, slot_, signedIn_, tile, std::clamp(hover_.value(now), 0.0, 1.0), get_scale_factor());
+        // The card is drawn at the nearer of its two settled widths and scaled
+        // to the width of the moment: its pictures (texts laid out to fit,
+        // shadow) are made for those two widths only, where drawing it at
+        // every width on the spring's way made new ones on every frame.
+        const double settled = settledWidth(w);
+        gtk_snapshot_save(snapshot->gobj());
+        graphene_point_t corner = GRAPHENE_POINT_INIT(0.f, static_cast<float>(top));
+        gtk_snapshot_translate(snapshot->gobj(), &corner);
+        if (settled != w) gtk_snapshot_scale(snapshot->gobj(), float(w / settled), float(w / settled));
+        paintSlot(*snapshot, slot_, signedIn_, {0, 0, settled, settled * 0.6}, std::clamp(hover_.value(now), 0.0, 1.0),
+                  get_scale_factor());
+        gtk_snapshot_restore(snapshot->gobj());
         const double ring = ringWidth * std::clamp(p, 0.0, 1.0);
         if (ring > 0.01) {
             // Stroked inside the edge of a rectangle 4 beyond the tile.
@@ -340,6 +354,8 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
             updateBackdrop(true);
         }));
     signal_map().connect([this] { shown(); });
+    // Hidden, the shelf keeps only its small backdrops.
+    signal_unmap().connect([this] { releaseLarge(nullptr, nullptr); });
     // A managed shelf's object is gone before its destructor runs: its parts
     // leave it while it is still there.
     signal_destroy().connect([this] { takeApart(); });
@@ -594,41 +610,54 @@ Glib::RefPtr<Gdk::Texture> TopShelfHome::blurred(const std::string& id, const Gl
     GBytes* bytes = g_bytes_new(copy.data(), copy.size());
     GdkTexture* texture = gdk_memory_texture_new(w, h, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
     g_bytes_unref(bytes);
-    kept = Kept{picture.get(), w, h, stride, std::move(copy), Glib::wrap(texture)};
+    kept = Kept{picture.get(), w, h, stride, std::move(copy), Glib::wrap(texture), {}};
     ++blurs_;
     return kept.blurred;
 }
 
-const TopShelfHome::Kept& TopShelfHome::kept(const Backdrop& backdrop) {
+TopShelfHome::Kept& TopShelfHome::kept(const Backdrop& backdrop) {
     blurred(backdrop.id, backdrop.picture);
     return kept_[backdrop.id];
 }
 
-Glib::RefPtr<Gdk::Texture> TopShelfHome::backdropNow(double now) {
+TopShelfHome::Layers TopShelfHome::layersNow(double now) {
     // The incoming backdrop over the outgoing one kept opaque (a cross-dissolve);
     // with none coming, the outgoing one fades to black by itself. Backdrops on
     // their way out are hidden once the new one is opaque.
-    const Kept* top = nullptr;
-    double topAlpha = 0;
+    Layers layers;
     if (backdrop_) {
-        topAlpha = std::clamp(backdrop_->opacity.value(now), 0.0, 1.0);
-        if (topAlpha > 0.001) top = &kept(*backdrop_);
-        if (topAlpha >= 0.999) return top->blurred;
+        layers.topAlpha = std::clamp(backdrop_->opacity.value(now), 0.0, 1.0);
+        if (layers.topAlpha > 0.001) layers.top = &kept(*backdrop_);
+        if (layers.topAlpha >= 0.999) {
+            layers.topAlpha = 1;
+            return layers;
+        }
     }
-    const Kept* under = nullptr;
-    double underAlpha = 0;
     if (!leaving_.empty()) {
-        underAlpha = backdrop_ ? 1.0 : std::clamp(leaving_.back().opacity.value(now), 0.0, 1.0);
-        if (underAlpha > 0.001) under = &kept(leaving_.back());
+        layers.underAlpha = backdrop_ ? 1.0 : std::clamp(leaving_.back().opacity.value(now), 0.0, 1.0);
+        if (layers.underAlpha > 0.001) layers.under = &kept(leaving_.back());
     }
+    if (!layers.under) layers.underAlpha = 0;
+    if (!layers.top) layers.topAlpha = 0;
+    if (layers.top && layers.under &&
+        (layers.top->width != layers.under->width || layers.top->height != layers.under->height)) {
+        layers.under = nullptr;
+        layers.underAlpha = 0;
+    }
+    return layers;
+}
+
+Glib::RefPtr<Gdk::Texture> TopShelfHome::mixedSmall(const Layers& layers) {
+    const Kept* top = layers.top;
+    const Kept* under = layers.under;
     if (!top && !under) return {};
-    if (!top && underAlpha >= 0.999) return under->blurred;
-    if (top && under && (top->width != under->width || top->height != under->height)) under = nullptr;
+    if (top && layers.topAlpha >= 1) return top->blurred;
+    if (!top && layers.underAlpha >= 0.999) return under->blurred;
     const Kept& shape = top ? *top : *under;
     // Mixed at the small size: a few hundred kilobytes, where a translucent
-    // layer over the full window costs the software renderer a whole frame.
-    const unsigned a = static_cast<unsigned>(std::lround((top ? topAlpha : 0) * 256));
-    const unsigned b = static_cast<unsigned>(std::lround((under ? underAlpha : 0) * (256 - a)));
+    // layer over the full window costs a software renderer a whole frame.
+    const unsigned a = static_cast<unsigned>(std::lround(layers.topAlpha * 256));
+    const unsigned b = static_cast<unsigned>(std::lround(layers.underAlpha * (256 - a)));
     std::vector<guint8> mixed(shape.pixels.size());
     for (size_t i = 0; i + 3 < mixed.size(); i += 4) {
         for (size_t c = 0; c < 3; ++c) {
@@ -642,6 +671,78 @@ Glib::RefPtr<Gdk::Texture> TopShelfHome::backdropNow(double now) {
         gdk_memory_texture_new(shape.width, shape.height, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(shape.stride));
     g_bytes_unref(bytes);
     return Glib::wrap(texture);
+}
+
+void TopShelfHome::SurfaceRelease::operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+
+const TopShelfHome::Surface& TopShelfHome::large(Kept& kept) {
+    const int scale = std::max(1, get_scale_factor());
+    const int w = std::max(1, get_width()) * scale, h = std::max(1, get_height()) * scale;
+    if (kept.large && cairo_image_surface_get_width(kept.large.get()) == w &&
+        cairo_image_surface_get_height(kept.large.get()) == h)
+        return kept.large;
+    // Scaled as the renderer scales a texture it stretches (its default
+    // filter, edges padded), once rather than on every frame.
+    Surface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    Surface small(cairo_image_surface_create_for_data(kept.pixels.data(), CAIRO_FORMAT_ARGB32, kept.width,
+                                                      kept.height, kept.stride));
+    cairo_t* cr = cairo_create(out.get());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(small.get());
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, double(kept.width) / w, double(kept.height) / h);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_flush(out.get());
+    cairo_surface_set_device_scale(out.get(), scale, scale);
+    kept.large = std::move(out);
+    ++sizings_;
+    return kept.large;
+}
+
+void TopShelfHome::releaseLarge(const Kept* keep1, const Kept* keep2) {
+    for (auto& [id, kept] : kept_)
+        if (&kept != keep1 && &kept != keep2) kept.large.reset();
+}
+
+int TopShelfHome::windowSizedBackdrops() const {
+    int count = 0;
+    for (const auto& [id, kept] : kept_) count += kept.large ? 1 : 0;
+    return count;
+}
+
+bool TopShelfHome::drawnByCairo() {
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(gobj()));
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
+
+void TopShelfHome::drawLarge(GtkSnapshot* snapshot, const Layers& layers) {
+    releaseLarge(layers.top, layers.under);
+    const double W = get_width(), H = get_height();
+    graphene_rect_t whole = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
+    const bool opaque = (layers.top && layers.topAlpha >= 1) || (layers.under && layers.underAlpha >= 0.999);
+    if (!opaque) {
+        GdkRGBA black{0, 0, 0, 1};
+        gtk_snapshot_append_color(snapshot, &black, &whole);
+    }
+    if (!layers.top && !layers.under) return;
+    // The renderer replays these paints straight onto its frame: no copy of
+    // the pictures, no scaling, no mixed picture made per frame.
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &whole);
+    if (layers.under && !(layers.top && layers.topAlpha >= 1)) {
+        cairo_set_source_surface(cr, large(*layers.under).get(), 0, 0);
+        cairo_paint_with_alpha(cr, layers.underAlpha);
+    }
+    if (layers.top) {
+        cairo_set_source_surface(cr, large(*layers.top).get(), 0, 0);
+        cairo_paint_with_alpha(cr, layers.topAlpha);
+    }
+    cairo_destroy(cr);
 }
 
 void TopShelfHome::measure_vfunc(Gtk::Orientation o, int, int& minimum, int& natural, int& mb, int& nb) const {
@@ -680,11 +781,16 @@ void TopShelfHome::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GtkSnapshot* s = snapshot->gobj();
     const double W = get_width(), H = get_height();
     graphene_rect_t whole = GRAPHENE_RECT_INIT(0, 0, float(W), float(H));
-    // One opaque picture (the gradient drawn into it) or plain black: the
+    // Opaque pictures (the gradient drawn into them) or plain black: the
     // gradient over black is black.
-    if (auto picture = backdropNow(motionNow())) {
+    const Layers layers = layersNow(motionNow());
+    if (drawnByCairo()) {
+        drawLarge(s, layers);
+    } else if (auto picture = mixedSmall(layers)) {
+        releaseLarge(nullptr, nullptr);
         gtk_snapshot_append_texture(s, picture->gobj(), &whole);
     } else {
+        releaseLarge(nullptr, nullptr);
         GdkRGBA black{0, 0, 0, 1};
         gtk_snapshot_append_color(s, &black, &whole);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -88,6 +89,10 @@ public:
     // The backdrop's opacity now (0 when none), and how often a backdrop was blurred.
     double backdropOpacity() const;
     int blurs() const { return blurs_; }
+    // Drawn by the cairo renderer, the backdrops on show are kept scaled to
+    // the hero's size: how many are kept so now, and how often one was scaled.
+    int windowSizedBackdrops() const;
+    int windowSizings() const { return sizings_; }
     bool moving() const;
 
     // The hero tile's width for a hero `width` points wide.
@@ -109,11 +114,18 @@ private:
     };
     // A channel's backdrop as drawn: blurred, coloured and shaded by the
     // gradient, at a quarter of the hero's size, opaque (cairo's ARGB32).
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* surface) const;
+    };
+    using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
     struct Kept {
         const Gdk::Texture* source = nullptr;
         int width = 0, height = 0, stride = 0;
         std::vector<guint8> pixels;
         Glib::RefPtr<Gdk::Texture> blurred;
+        // The same scaled to the hero's size in device pixels, while it is on
+        // show; never written once made (a drawn frame may still hold it).
+        Surface large;
     };
 
     void rebuildDock();
@@ -124,10 +136,27 @@ private:
     bool frame(double now);
     Glib::RefPtr<Gdk::Texture> artwork(const Slot& slot) const;
     Glib::RefPtr<Gdk::Texture> blurred(const std::string& id, const Glib::RefPtr<Gdk::Texture>& picture);
-    const Kept& kept(const Backdrop& backdrop);
-    // What the hero shows behind its texts now, null for plain black: a kept
-    // backdrop, or two of them (or one and black) mixed at the small size.
-    Glib::RefPtr<Gdk::Texture> backdropNow(double now);
+    Kept& kept(const Backdrop& backdrop);
+    // What the hero shows behind its texts now: the incoming backdrop and its
+    // opacity, and the one under it (the outgoing one) and its opacity; none
+    // for plain black.
+    struct Layers {
+        Kept* top = nullptr;
+        double topAlpha = 0;
+        Kept* under = nullptr;
+        double underAlpha = 0;
+    };
+    Layers layersNow(double now);
+    // The layers mixed at the small size, null for plain black (for renderers
+    // that scale textures themselves).
+    Glib::RefPtr<Gdk::Texture> mixedSmall(const Layers& layers);
+    // The layers drawn from backdrops kept at the hero's size (for the cairo
+    // renderer, which would scale a small picture in software on every frame
+    // and copies every texture it draws); backdrops not on show are let go.
+    void drawLarge(GtkSnapshot* snapshot, const Layers& layers);
+    const Surface& large(Kept& kept);
+    void releaseLarge(const Kept* keep1, const Kept* keep2);
+    bool drawnByCairo();
     void shown();
     void takeApart();
 
@@ -150,6 +179,7 @@ private:
     std::vector<Backdrop> leaving_;
     std::map<std::string, Kept> kept_;
     int blurs_ = 0;
+    int sizings_ = 0;
     AnimatedValue scroll_{0};
     bool scrolling_ = false;
     MotionDriver driver_;

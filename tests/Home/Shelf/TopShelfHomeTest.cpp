@@ -1,11 +1,14 @@
 // The top-shelf home in a real window: the slots, moving and opening by keys
 // and clicks, a channel hidden under the focus, the hero's lines, and the
-// backdrop that fades in when the artwork arrives and is blurred only once.
+// backdrop that fades in when the artwork arrives and is blurred only once,
+// the backdrops kept at the hero's size, and the dock's pictures while it moves.
 #include <gtest/gtest.h>
 #include <gdk/gdkkeysyms.h>
 
+#include "Home/ChannelTile.hpp"
 #include "Home/TopShelfHome.hpp"
 #include "MediaShell/Palette.hpp"
+#include "QuickPlayer/QuickGLArea.hpp"
 #include "ShelfSupport.hpp"
 
 using namespace orlen;
@@ -13,6 +16,17 @@ using namespace orlen;
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+// Windows drawn as the program draws them here (on a software OpenGL: cairo),
+// chosen once the display above is up.
+struct ProgramRenderer : ::testing::Environment {
+    void SetUp() override { QuickGLArea::chooseWindowRenderer(); }
+};
+const bool drawing = (::testing::AddGlobalTestEnvironment(new ProgramRenderer), true);
+
+bool drawnByCairo(Gtk::Window& window) {
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
 
 // A wide picture of one colour, as the icon store hands out artwork.
 Glib::RefPtr<Gdk::Texture> solid(int width, int height, guint8 r, guint8 g, guint8 b) {
@@ -213,6 +227,67 @@ TEST_F(TopShelfHomeTest, ArtworkArrivingFadesTheBackdropInAndIsBlurredOnce) {
     f.shelf->move(+1);
     f.settle();
     EXPECT_EQ(f.shelf->blurs(), 2);
+}
+
+TEST_F(TopShelfHomeTest, BackdropsOnShowAreKeptAtTheHerosSizeRemadeOnResizeAndLetGo) {
+    ShelfFixture f({}, 1000, 700);
+    ASSERT_TRUE(drawnByCairo(*f.window)) << "the window-sized backdrops are the cairo renderer's";
+    auto visible = f.presence->visible();
+    ASSERT_GE(visible.size(), 2u);
+    f.art[visible[0].id] = solid(320, 180, 220, 40, 40);
+    f.art[visible[1].id] = solid(320, 180, 40, 40, 220);
+    f.arrived.emit();
+    f.settle();
+    EXPECT_EQ(f.shelf->windowSizedBackdrops(), 1);
+    EXPECT_EQ(f.shelf->windowSizings(), 1);
+
+    // The second one is scaled for its fade; once it is opaque the first is let go.
+    f.shelf->move(+1);
+    f.settle();
+    EXPECT_EQ(f.shelf->windowSizedBackdrops(), 1);
+    EXPECT_EQ(f.shelf->windowSizings(), 2);
+    // Coming back scales the first again, never blurs it again.
+    f.shelf->move(-1);
+    f.settle();
+    EXPECT_EQ(f.shelf->windowSizedBackdrops(), 1);
+    EXPECT_EQ(f.shelf->windowSizings(), 3);
+    EXPECT_EQ(f.shelf->blurs(), 2);
+
+    // A larger hero: the backdrop is made again at the new size and covers it.
+    f.shelf->set_size_request(1200, 760);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.shelf->get_width() == 1200; }, test::waitCeiling));
+    f.settle();
+    auto wide = test::keepPicture(*f.shelf, "shelf-artwork-resized");
+    EXPECT_EQ(f.shelf->windowSizedBackdrops(), 1);
+    EXPECT_EQ(f.shelf->windowSizings(), 4);
+    for (auto [x, y] : {std::pair{1190, 10}, std::pair{10, 10}, std::pair{1190, 400}}) {
+        auto p = wide.at(x, y);
+        EXPECT_GT(p.r, p.b + 8) << x << "," << y;
+    }
+
+    // Hidden, the shelf keeps none.
+    f.shelf->set_visible(false);
+    EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj())));
+    EXPECT_EQ(f.shelf->windowSizedBackdrops(), 0);
+}
+
+TEST_F(TopShelfHomeTest, MovingTheFocusDrawsDockCardsAtTheirSettledWidthsOnly) {
+    ShelfFixture f({}, 1280, 800);
+    ASSERT_GE(f.presence->visible().size(), 3u);
+    // Every card of the dock and the hero at rest, then two moves there and back.
+    f.shelf->move(+1);
+    f.settle();
+    f.shelf->move(-1);
+    f.settle();
+    const std::size_t rested = ChannelTile::keptPictureCount();
+    for (int round = 0; round < 2; ++round) {
+        f.shelf->move(+1);
+        f.settle();
+        f.shelf->move(-1);
+        f.settle();
+    }
+    // The spring's way between the widths adds no pictures.
+    EXPECT_EQ(ChannelTile::keptPictureCount(), rested);
 }
 
 }  // namespace
