@@ -14,8 +14,9 @@
 //    the start of the frame that showed the bubble, and that frame's layout,
 //    its rendering (the film's new picture drawn and read back, and the
 //    rest) and what followed.
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,9 @@ struct BubblePaint {
     // come after the toolkit's own work in each phase).
     SteadyClock::time_point frameBegan{}, frameLaidOut{}, frameRendered{};
     // When the film's picture was last drawn and read back (inside a
-    // frame's rendering, when the frame has a new picture).
-    SteadyClock::time_point filmDrawn{};
+    // frame's rendering when the window draws it, else on the video area's
+    // own thread).
+    std::atomic<SteadyClock::time_point> filmDrawn{SteadyClock::time_point{}};
     int framesAfterEntered = 0;
     std::optional<SteadyClock::time_point> began, laidOut, rendered, film;
     std::optional<SteadyClock::time_point> at;
@@ -176,8 +178,8 @@ void watchBubble(GtkWidget* window, BubblePaint& watch) {
                              w->began = w->frameBegan;
                              w->laidOut = w->frameLaidOut;
                              w->rendered = w->frameRendered;
-                             if (w->filmDrawn > w->frameLaidOut && w->filmDrawn <= w->frameRendered)
-                                 w->film = w->filmDrawn;
+                             auto drawn = w->filmDrawn.load();
+                             if (drawn > w->frameLaidOut && drawn <= w->frameRendered) w->film = drawn;
                          }
                      }),
                      &watch);
@@ -314,7 +316,8 @@ int main(int argc, char** argv) {
         bubble.scrubber = &scrubber;
         watchBubble(window, bubble);
         if (auto* area = videoArea(window))
-            area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); };
+            area->session()->withContextLock(
+                [&] { area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); }; });
         else
             std::fprintf(stderr, "no video area: the film's drawing is not split out\n");
         for (int i = 0; i < 20; ++i) {
@@ -392,9 +395,11 @@ int main(int argc, char** argv) {
             std::printf("bubble_frame_render_median_ms %.1f ms\n", bench::median(frameRender));
             std::printf("bubble_frame_after_render_median_ms %.1f ms\n", bench::median(frameRest));
         }
-        // Within the rendering, in the frames that drew a new picture of the
-        // film: up to the picture drawn and read back, and the rest (the
-        // window's drawing put on the screen).
+        // Within the rendering, in the frames during which a new picture of
+        // the film was drawn and read back: up to that picture, and the rest
+        // (the window's drawing put on the screen). Where the video area
+        // draws on its own thread, that picture was drawn beside the frame,
+        // not in it.
         if (!frameFilm.empty()) {
             std::printf("bubble_frame_film_median_ms %.1f ms (%zu of %zu frames)\n", bench::median(frameFilm),
                         frameFilm.size(), frameRender.size());

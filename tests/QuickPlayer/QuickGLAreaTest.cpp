@@ -1,11 +1,15 @@
 // The GL area in a shown window under Xvfb (Mesa's llvmpipe) with the real
 // libmpv playing the moving test picture.
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include "MediaEngine/EngineTestSupport.hpp"
@@ -37,6 +41,50 @@ void savePng(const Shot& shot, const std::string& path) {
     g_bytes_unref(bytes);
 }
 
+Shot flipped(const Shot& shot) {
+    Shot out = shot;
+    std::size_t row = static_cast<std::size_t>(shot.width) * 4;
+    for (int y = 0; y < shot.height; ++y)
+        std::copy_n(shot.rgba.begin() + static_cast<std::ptrdiff_t>(row * y), row,
+                    out.rgba.begin() + static_cast<std::ptrdiff_t>(row * (shot.height - 1 - y)));
+    return out;
+}
+
+bool underCairo() {
+    const char* renderer = std::getenv("GSK_RENDERER");
+    return renderer && std::string(renderer) == "cairo";
+}
+
+// What the window's renderer makes of the area (RGBA, top row first).
+Shot windowShot(Gtk::Widget& widget) {
+    Shot shot;
+    shot.width = widget.get_width();
+    shot.height = widget.get_height();
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, shot.width, shot.height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(widget.gobj()));
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(shot.width), static_cast<float>(shot.height));
+    GdkTexture* texture = node ? gsk_renderer_render_texture(renderer, node, &bounds) : nullptr;
+    if (texture) {
+        // Cairo's words 0xAARRGGBB, as bytes B G R A.
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(shot.width) * shot.height * 4);
+        gdk_texture_download(texture, bgra.data(), static_cast<std::size_t>(shot.width) * 4);
+        shot.rgba.resize(bgra.size());
+        for (std::size_t i = 0; i < bgra.size(); i += 4) {
+            shot.rgba[i] = bgra[i + 2];
+            shot.rgba[i + 1] = bgra[i + 1];
+            shot.rgba[i + 2] = bgra[i];
+            shot.rgba[i + 3] = bgra[i + 3];
+        }
+        g_object_unref(texture);
+    }
+    if (node) gsk_render_node_unref(node);
+    g_object_unref(paintable);
+    return shot;
+}
+
 int distinctColours(const std::vector<std::uint8_t>& bgra) {
     std::vector<std::uint32_t> seen;
     for (std::size_t i = 0; i + 3 < bgra.size(); i += 4 * 97) {
@@ -63,7 +111,12 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     auto* window = new Gtk::Window();
     window->set_default_size(320, 180);
     auto* area = Gtk::make_managed<QuickGLArea>(session);
-    window->set_child(*area);
+    auto* stack = Gtk::make_managed<Gtk::Overlay>();
+    auto* label = Gtk::make_managed<Gtk::Label>("label");
+    label->set_valign(Gtk::Align::START);
+    stack->set_child(*area);
+    stack->add_overlay(*label);
+    window->set_child(*stack);
 
     auto engineOptions = QuickPlayerEngine::baseOptions(100);
     engineOptions.insert(engineOptions.end(), {{"ao", "null"}, {"hwdec", "no"}});
@@ -77,21 +130,94 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     EXPECT_FALSE(glError) << (glError ? glError->message : "");
     ASSERT_TRUE(MainQueue::runUntil([&] { return engine->timePosition().value_or(0) > 6; }, 30));
 
+    // Under the cairo renderer the area draws on a thread of its own, so
+    // the hook is set under the session's context lock and fills what the
+    // test reads under its own.
+    std::mutex shotLock;
     Shot shot;
-    area->onDrawn = [&](int width, int height) {
-        // libmpv leaves framebuffer 0 bound; the session bound the area's again.
-        shot.width = width;
-        shot.height = height;
-        shot.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, shot.rgba.data());
+    std::atomic<int> draws{0};
+    std::atomic<bool> drawnOnMain{false};
+    auto takeShots = [&] {
+        area->onDrawn = [&](int width, int height) {
+            // libmpv leaves framebuffer 0 bound; the session bound the area's again.
+            Shot taken;
+            taken.width = width;
+            taken.height = height;
+            taken.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, taken.rgba.data());
+            if (MainQueue::isMainThread()) drawnOnMain = true;
+            std::lock_guard guard(shotLock);
+            shot = std::move(taken);
+            ++draws;
+        };
     };
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !shot.rgba.empty(); }, 30));
-    area->onDrawn = nullptr;
+    session->withContextLock(takeShots);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return draws > 0; }, 30));
+    std::unique_lock shotGuard(shotLock);
     auto png = (test::root() / "quick-gl-area.png").string();
     savePng(shot, png);
     if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS")) savePng(shot, std::string(keep) + "/quick-gl-area.png");
     EXPECT_EQ(shot.width, area->get_width() * area->get_scale_factor());
     EXPECT_GE(distinctColours(shot.rgba), 6) << "the test pattern's colours should show; see " << png;
+    shotGuard.unlock();
+
+    if (underCairo()) {
+        EXPECT_FALSE(drawnOnMain) << "the film is drawn and read back outside the window's frames";
+        // Paused, every picture is the same frame: the window shows what was
+        // drawn, upright and in its colours, and a frame that changes only
+        // the label above the film draws no film.
+        engine->pause(true);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return engine->flagProperty("pause").value_or(false); }, 30));
+        for (int i = 0; i < 2; ++i) {
+            int before = draws;
+            session->requestRedraw();
+            ASSERT_TRUE(MainQueue::runUntil([&] { return draws > before; }, 30));
+        }
+        int paints = 0;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+        auto painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+                                            ++*static_cast<int*>(count);
+                                        }),
+                                        &paints);
+        auto repaint = [&] {
+            int now = paints;
+            area->queue_draw();
+            return MainQueue::runUntil([&] { return paints >= now + 2; }, 30);
+        };
+        ASSERT_TRUE(repaint());
+        Shot shown = windowShot(*area);
+        shotGuard.lock();
+        ASSERT_EQ(shown.width, shot.width);
+        ASSERT_EQ(shown.height, shot.height);
+        int same = 0, probes = 0;
+        for (int y = 0; y < shot.height; y += 7) {
+            for (int x = 0; x < shot.width; x += 11) {
+                // The framebuffer's rows run bottom up, the window's top down.
+                auto* gl = &shot.rgba[(static_cast<std::size_t>(shot.height - 1 - y) * shot.width + x) * 4];
+                auto* on = &shown.rgba[(static_cast<std::size_t>(y) * shown.width + x) * 4];
+                bool match = true;
+                for (int c = 0; c < 3; ++c) match = match && std::abs(gl[c] - on[c]) <= 2;
+                same += match;
+                ++probes;
+            }
+        }
+        shotGuard.unlock();
+        savePng(flipped(shown), (test::root() / "quick-gl-area-window.png").string());
+        if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS"))
+            savePng(flipped(shown), std::string(keep) + "/quick-gl-area-window.png");
+        EXPECT_GE(same, probes * 98 / 100) << same << " of " << probes << " probes match";
+        EXPECT_GE(distinctColours(shown.rgba), 6);
+
+        int drawsBefore = draws;
+        for (int i = 0; i < 5; ++i) {
+            int now = paints;
+            label->set_text("label " + std::to_string(i));
+            ASSERT_TRUE(MainQueue::runUntil([&] { return paints >= now + 1; }, 30));
+        }
+        EXPECT_EQ(draws, drawsBefore) << "frames that change only the label draw no film";
+        g_signal_handler_disconnect(clock, painted);
+        engine->pause(false);
+    }
 
     // A resize redraws the newest picture without a second first frame.
     window->set_default_size(480, 270);

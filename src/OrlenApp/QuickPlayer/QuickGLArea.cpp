@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/GraphicsDevice.hpp"
+#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
@@ -168,19 +169,31 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
         },
         false);
     session_->onDrawWanted = [this] {
-        copyWanted_ = true;
-        queue_render();
+        // Under the cairo renderer this may run on the drawing thread, which
+        // exists only while copier_ does.
+        if (copier_) {
+            copier_->want();
+        } else {
+            queue_render();
+        }
     };
     signal_map().connect([this] {
         watchToplevel();
+        if (context_ && drawnByCairo()) startCopier();
         updateVisibility();
     });
     signal_unmap().connect([this] { updateVisibility(); });
 }
 
 QuickGLArea::~QuickGLArea() {
+    // No call reaches the drawing thread after this, and it ends after the
+    // one it runs; only then does the draw request go.
+    session_->setServiceRunner({});
+    copier_.reset();
     session_->onDrawWanted = nullptr;
     dropCopyBuffers();
+    if (watchedClock_ && paintHandler_) g_signal_handler_disconnect(watchedClock_, paintHandler_);
+    if (watchedClock_) g_object_remove_weak_pointer(G_OBJECT(watchedClock_), &watchedClock_);
     if (watchedSurface_ && stateHandler_) g_signal_handler_disconnect(watchedSurface_, stateHandler_);
     if (watchedSurface_) g_object_remove_weak_pointer(G_OBJECT(watchedSurface_), &watchedSurface_);
     if (context_) g_object_unref(context_);
@@ -192,6 +205,40 @@ bool QuickGLArea::drawnByCairo() {
     return renderer && GSK_IS_CAIRO_RENDERER(renderer);
 }
 
+void QuickGLArea::on_unrealize() {
+    // GtkGLArea makes the context current here to free its buffers; the
+    // drawing thread holds the lock whenever the context is current there.
+    session_->withContextLock([this] { Gtk::GLArea::on_unrealize(); });
+}
+
+void QuickGLArea::startCopier() {
+    if (!copier_) {
+        copier_ = std::make_unique<QuickPictureCopier>(
+            [this] { copyPicture(); }, [this] { queue_draw(); },
+            [](std::function<void()> fn) { MainQueue::post(std::move(fn)); });
+        QuickPictureCopier* copier = copier_.get();
+        session_->setServiceRunner([copier](std::function<void()> job) { copier->run(std::move(job)); });
+        copier_->want();
+    }
+    watchFrameClock();
+}
+
+void QuickGLArea::watchFrameClock() {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (!clock || clock == watchedClock_) return;
+    if (watchedClock_) {
+        if (paintHandler_) g_signal_handler_disconnect(watchedClock_, paintHandler_);
+        g_object_remove_weak_pointer(G_OBJECT(watchedClock_), &watchedClock_);
+    }
+    watchedClock_ = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), &watchedClock_);
+    paintHandler_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                                         auto* area = static_cast<QuickGLArea*>(self);
+                                         if (area->copier_) area->copier_->painted();
+                                     }),
+                                     this);
+}
+
 void QuickGLArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!context_ || !drawnByCairo()) {
         Gtk::GLArea::snapshot_vfunc(snapshot);
@@ -200,76 +247,97 @@ void QuickGLArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // The area's own way hands cairo a GL texture, which GTK 4.8 reads back
     // and converts pixel by pixel through floats on every window frame (a
     // memory texture too). Read back in cairo's own pixel format and drawn as
-    // cairo, the picture is composited once, as an opaque image.
+    // cairo, the picture is composited once, as an opaque image; it is drawn
+    // and read back on the copier's thread, never in the window's frame.
+    if (!copier_) startCopier();
     int scale = get_scale_factor();
     int width = get_width() * scale, height = get_height() * scale;
     if (width <= 0 || height <= 0) return;
-    if (copyWanted_ || !copy_ || width != copyWidth_ || height != copyHeight_) drawCopy(width, height);
-    if (!copy_) return;
+    bool resized = false;
+    {
+        std::lock_guard guard(copySizeLock_);
+        if (width != wantedWidth_ || height != wantedHeight_) {
+            wantedWidth_ = width;
+            wantedHeight_ = height;
+            resized = true;
+        }
+    }
+    if (resized) copier_->want();
+    cairo_surface_t* picture = copier_->show();
+    if (!picture) return;
+    // A picture of the size before a resize fills the area until the next.
+    int pictureWidth = cairo_image_surface_get_width(picture);
+    int pictureHeight = cairo_image_surface_get_height(picture);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
-    if (scale != 1) cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-    cairo_set_source_surface(cr, copy_, 0, 0);
+    if (pictureWidth != get_width() || pictureHeight != get_height())
+        cairo_scale(cr, static_cast<double>(get_width()) / pictureWidth,
+                    static_cast<double>(get_height()) / pictureHeight);
+    cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
 }
 
-void QuickGLArea::drawCopy(int width, int height) {
-    copyWanted_ = false;
-    KeepCurrentContext kept;
-    gdk_gl_context_make_current(context_);
-    if (copyFramebuffer_ == 0 || width != copyWidth_ || height != copyHeight_) {
-        if (copyRenderbuffer_ == 0) glGenRenderbuffers(1, &copyRenderbuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, copyRenderbuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        if (copyFramebuffer_ == 0) glGenFramebuffers(1, &copyFramebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copyRenderbuffer_);
-        copyWidth_ = width;
-        copyHeight_ = height;
+void QuickGLArea::copyPicture() {
+    int width = 0, height = 0;
+    {
+        std::lock_guard guard(copySizeLock_);
+        width = wantedWidth_;
+        height = wantedHeight_;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
-    glViewport(0, 0, width, height);
-    session_->canDraw();
-    session_->draw([&] {
-        // A new surface each time: the window's drawing may still hold the
-        // last one. RGB24 is 0xXXRRGGBB words, opaque.
-        if (copy_) cairo_surface_destroy(copy_);
-        copy_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        if (cairo_surface_status(copy_) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(copy_);
-            copy_ = nullptr;
-            return;
+    if (width <= 0 || height <= 0) return;
+    // Waiting for a picture to come free happens before the context is
+    // taken; the engine's frame is drawn even when none does.
+    auto slot = copier_->acquire(width, height, 0.1);
+    session_->withContextLock([&] {
+        KeepCurrentContext kept;
+        gdk_gl_context_make_current(context_);
+        if (copyFramebuffer_ == 0 || width != copyWidth_ || height != copyHeight_) {
+            if (copyRenderbuffer_ == 0) glGenRenderbuffers(1, &copyRenderbuffer_);
+            glBindRenderbuffer(GL_RENDERBUFFER, copyRenderbuffer_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            if (copyFramebuffer_ == 0) glGenFramebuffers(1, &copyFramebuffer_);
+            glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copyRenderbuffer_);
+            copyWidth_ = width;
+            copyHeight_ = height;
         }
-        auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(copy_));
-        unsigned char* pixels = cairo_image_surface_get_data(copy_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
-        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        // OpenGL's rows run bottom up.
-        std::vector<unsigned char> row(stride);
-        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            unsigned char* a = pixels + stride * static_cast<std::size_t>(top);
-            unsigned char* b = pixels + stride * static_cast<std::size_t>(bottom);
-            std::memcpy(row.data(), a, stride);
-            std::memcpy(a, b, stride);
-            std::memcpy(b, row.data(), stride);
-        }
-        cairo_surface_mark_dirty(copy_);
-        if (onDrawn) onDrawn(width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+        glViewport(0, 0, width, height);
+        session_->canDraw();
+        session_->draw([&] {
+            if (slot) {
+                // RGB24 is 0xXXRRGGBB words, opaque.
+                auto stride = static_cast<std::size_t>(slot.stride);
+                glPixelStorei(GL_PACK_ALIGNMENT, 4);
+                glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+                glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, slot.pixels);
+                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                // OpenGL's rows run bottom up.
+                flipRow_.resize(stride);
+                for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+                    unsigned char* a = slot.pixels + stride * static_cast<std::size_t>(top);
+                    unsigned char* b = slot.pixels + stride * static_cast<std::size_t>(bottom);
+                    std::memcpy(flipRow_.data(), a, stride);
+                    std::memcpy(a, b, stride);
+                    std::memcpy(b, flipRow_.data(), stride);
+                }
+            }
+            if (onDrawn) onDrawn(width, height);
+        });
     });
+    if (slot) copier_->publish();
 }
 
 void QuickGLArea::dropCopyBuffers() {
-    if (copy_) cairo_surface_destroy(copy_);
-    copy_ = nullptr;
     if (!context_ || (copyFramebuffer_ == 0 && copyRenderbuffer_ == 0)) return;
-    KeepCurrentContext kept;
-    gdk_gl_context_make_current(context_);
-    if (copyFramebuffer_) glDeleteFramebuffers(1, &copyFramebuffer_);
-    if (copyRenderbuffer_) glDeleteRenderbuffers(1, &copyRenderbuffer_);
-    copyFramebuffer_ = copyRenderbuffer_ = 0;
+    session_->withContextLock([this] {
+        KeepCurrentContext kept;
+        gdk_gl_context_make_current(context_);
+        if (copyFramebuffer_) glDeleteFramebuffers(1, &copyFramebuffer_);
+        if (copyRenderbuffer_) glDeleteRenderbuffers(1, &copyRenderbuffer_);
+        copyFramebuffer_ = copyRenderbuffer_ = 0;
+    });
 }
 
 bool QuickGLArea::failed() const { return gtk_gl_area_get_error(GTK_GL_AREA(const_cast<GtkGLArea*>(gobj()))) != nullptr; }

@@ -7,17 +7,22 @@
 // GTK has no occlusion state, and a compositor that stops frame callbacks for
 // a covered window is what the session's backstop is for. No alpha; black
 // where there is no picture. Under the toolkit's cairo renderer (software
-// OpenGL) the session draws into a framebuffer of the area's own instead,
-// read back once per picture into a cairo image that the window composites
-// as it is.
+// OpenGL) the session draws instead on a thread of the area's own
+// (QuickPictureCopier), into a framebuffer of the area's own read back into
+// a cairo image, each time the engine announces a frame: a window frame
+// composites the newest image as it is, and one that changes only the
+// controls above it draws no film.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/glarea.h>
 
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "OrlenApp/QuickPlayer/QuickPictureCopier.hpp"
 
 typedef struct _GdkDisplay GdkDisplay;
 typedef struct _GdkGLContext GdkGLContext;
@@ -46,7 +51,9 @@ public:
     bool failed() const;
 
     // Runs after each draw with the area's framebuffer bound and its context
-    // current (screenshots of what the view shows, in device pixels).
+    // current (screenshots of what the view shows, in device pixels). Under
+    // the cairo renderer it runs on the area's drawing thread: set it within
+    // session()->withContextLock there.
     std::function<void(int width, int height)> onDrawn;
 
     // Whether the area counts as visible now.
@@ -57,24 +64,33 @@ protected:
     // cairo renderer's own pixel format (see drawCopy); otherwise the area's
     // own snapshot.
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    // The toolkit's own use of the context, kept clear of the drawing thread.
+    void on_unrealize() override;
 
 private:
     bool drawnByCairo();
-    void drawCopy(int width, int height);
+    void startCopier();
+    void copyPicture();
     void dropCopyBuffers();
+    void watchFrameClock();
     void updateVisibility();
     void watchToplevel();
     std::shared_ptr<QuickGLSession> session_;
     GdkGLContext* context_ = nullptr;  // the session's context, one reference
     unsigned long stateHandler_ = 0;
-    // The cairo path: its framebuffer, the last picture read back and
-    // whether the session wants a new one.
+    // The cairo path: the drawing thread with its pictures, the size it
+    // draws at (device pixels, set on the main loop) and its framebuffer
+    // (used on that thread only).
+    std::unique_ptr<QuickPictureCopier> copier_;
+    std::mutex copySizeLock_;
+    int wantedWidth_ = 0, wantedHeight_ = 0;
     unsigned int copyFramebuffer_ = 0;
     unsigned int copyRenderbuffer_ = 0;
     int copyWidth_ = 0, copyHeight_ = 0;
-    cairo_surface_t* copy_ = nullptr;
-    bool copyWanted_ = true;
+    std::vector<unsigned char> flipRow_;
     void* watchedSurface_ = nullptr;
+    void* watchedClock_ = nullptr;
+    unsigned long paintHandler_ = 0;
 };
 
 }  // namespace orlen

@@ -125,14 +125,41 @@ void QuickGLSession::attach(const std::function<std::unique_ptr<QuickFrameSource
                 redraw_ = true;
             }
             std::weak_ptr<QuickGLSession> weak = weak_from_this();
-            renderer->setUpdateHandler([weak] {
-                MainQueue::post([weak] {
-                    if (auto self = weak.lock()) self->service();
-                });
-            });
+            renderer->setUpdateHandler([weak, route = route_] { route->schedule(weak); });
         }
     }
     context_->clearCurrent();
+}
+
+void QuickGLSession::ServiceRoute::schedule(const std::weak_ptr<QuickGLSession>& session) {
+    auto job = [session] {
+        if (auto self = session.lock()) self->service();
+    };
+    // Called under the lock: once the runner is taken away, no call to it
+    // is under way and none follows.
+    std::lock_guard guard(lock);
+    if (runner) {
+        runner(std::move(job));
+    } else {
+        MainQueue::post(std::move(job));
+    }
+}
+
+bool QuickGLSession::ServiceRoute::offLoop() {
+    std::lock_guard guard(lock);
+    return static_cast<bool>(runner);
+}
+
+void QuickGLSession::scheduleService() { route_->schedule(weak_from_this()); }
+
+void QuickGLSession::setServiceRunner(std::function<void(std::function<void()>)> runner) {
+    std::lock_guard guard(route_->lock);
+    route_->runner = std::move(runner);
+}
+
+void QuickGLSession::withContextLock(const std::function<void()>& fn) {
+    std::lock_guard contextGuard(contextLock_);
+    fn();
 }
 
 void QuickGLSession::requestRedraw() {
@@ -154,7 +181,7 @@ void QuickGLSession::setVisible(bool visible) {
     if (visible) {
         if (onDrawWanted) onDrawWanted();
     } else {
-        post([](QuickGLSession& s) { s.service(); });
+        scheduleService();
     }
 }
 
@@ -182,10 +209,11 @@ void QuickGLSession::service() {
     if (renderer->needsFrame()) noteAnnouncement();
     bool schedule = false, owed;
     std::int64_t generation = 0;
+    bool offLoop = route_->offLoop();
     {
         std::lock_guard guard(lock_);
         owed = owed_;
-        if (visible && owed && owedGeneration_ != scheduledBackstop_) {
+        if (visible && owed && owedGeneration_ != scheduledBackstop_ && !offLoop) {
             scheduledBackstop_ = owedGeneration_;
             generation = owedGeneration_;
             schedule = true;
@@ -263,7 +291,7 @@ void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& ren
             scheduledBackstop_ = -1;
         }
     }
-    if (result < 0 && !accounting.persistent) post([](QuickGLSession& s) { s.service(); }, 0.02);
+    if (result < 0 && !accounting.persistent) post([](QuickGLSession& s) { s.scheduleService(); }, 0.02);
     report(result, accounting);
     if (rehearsed) {
         post([](QuickGLSession& s) {

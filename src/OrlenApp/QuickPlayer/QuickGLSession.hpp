@@ -11,8 +11,9 @@
 // the render context is freed.
 //
 // Threads: the render context's update handler runs on libmpv's threads and
-// only posts service() to the main loop; everything else runs on the main
-// loop. Two locks as in every GL user here: the context lock first (every GL
+// only hands service() on, to the main loop or to the view's drawing thread
+// (setServiceRunner); everything else runs on the main loop, or on that
+// thread when the view draws there. Two locks as in every GL user here: the context lock first (every GL
 // call and render), `lock_` (the fields) inside it and never across a GL call.
 // Deferred calls hold the session weakly and do nothing once it is gone.
 #include <cstdint>
@@ -105,8 +106,16 @@ public:
     void setVisible(bool visible);
     // The view changed size or scale: the next draw renders the frame again.
     void requestRedraw();
-    // Handles a frame announcement (main loop).
+    // Handles a frame announcement (main loop, or the runner's thread).
     void service();
+    // Where frame announcements are handled from now on: `runner` runs each
+    // service() call on the view's own drawing thread, which then draws every
+    // announced frame itself whatever the window does (no backstop); empty:
+    // the main loop.
+    void setServiceRunner(std::function<void(std::function<void()>)> runner);
+    // Runs `fn` holding the context lock: the toolkit's own use of the
+    // context while another thread may draw with it.
+    void withContextLock(const std::function<void()>& fn);
     // The view's side: whether it should draw for a new frame (marks the frame
     // due), and its draw into the bound framebuffer at the viewport's size.
     // `finish` runs after the render.
@@ -162,6 +171,15 @@ private:
     void report(std::int32_t result, Accounting accounting);
     void noteAnnouncement();
     void post(std::function<void(QuickGLSession&)> job, double delay = 0);
+    void scheduleService();
+    // Where service() runs; shared with libmpv's update handler, which must
+    // not hold the session itself (its last reference could end there).
+    struct ServiceRoute {
+        std::mutex lock;
+        std::function<void(std::function<void()>)> runner;
+        void schedule(const std::weak_ptr<QuickGLSession>& session);
+        bool offLoop();
+    };
 
     std::unique_ptr<QuickGLContext> context_;
     Options options_;
@@ -186,6 +204,7 @@ private:
     bool reportedError_ = false;
     bool gaveUp_ = false;
     Counters counters_;
+    std::shared_ptr<ServiceRoute> route_ = std::make_shared<ServiceRoute>();
 };
 
 }  // namespace orlen
