@@ -179,10 +179,16 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
                                             ++*static_cast<int*>(count);
                                         }),
                                         &paints);
+        // Two frames painted after the ask: with the film paused nothing else
+        // asks for a frame, so the area asks again until both have come.
         auto repaint = [&] {
-            int now = paints;
-            area->queue_draw();
-            return MainQueue::runUntil([&] { return paints >= now + 2; }, 30);
+            int target = paints + 2;
+            return MainQueue::runUntil(
+                [&] {
+                    if (paints < target) area->queue_draw();
+                    return paints >= target;
+                },
+                30);
         };
         ASSERT_TRUE(repaint());
         Shot shown = windowShot(*area);
