@@ -167,6 +167,12 @@ TEST(SelftestFocusGuard, SelftestAndDecoyRunsEndWithTheirStatus) {
 // exchange: nothing outside the platform layer presents a window itself.
 TEST(SelftestFocusGuard, NoSourceOutsideThePlatformLayerPresentsAWindow) {
     const std::regex present(R"(\bgtk_window_present(_with_time)?\s*\(|(\.|->)present\s*\(|\bgdk_toplevel_focus\s*\()");
+    // The menu kit's popup presenter shows popovers, which take no window focus;
+    // so does a popover's own present (its layout), and the permission
+    // wizard's `present(activate)` is an interface that goes through here.
+    const std::regex presenter(R"(\b\w*[Pp]resenter_?\s*(\.|->)present\s*\()");
+    const std::regex popover(R"(\b\w*[Pp]opover_?(\(\))?\s*(\.|->)present\s*\()");
+    const std::regex wizard(R"(\b\w*[Ww]izard_?\s*(\.|->)present\s*\()");
     std::vector<std::string> offenders;
     for (const char* top : {"src", "kits"}) {
         for (auto& e : fs::recursive_directory_iterator(test::sourceDir() / top)) {
@@ -178,12 +184,13 @@ TEST(SelftestFocusGuard, NoSourceOutsideThePlatformLayerPresentsAWindow) {
             for (std::string line; std::getline(in, line);) {
                 ++lineNo;
                 auto code = line.substr(0, line.find("//"));
-                // The menu kit's popup presenter shows popovers, which take no window focus;
-                // so does a popover's own present (its layout), and the permission
-                // wizard's `present(activate)` is an interface that goes through here.
-                code = std::regex_replace(code, std::regex(R"(\b\w*[Pp]resenter_?\s*(\.|->)present\s*\()"), "");
-                code = std::regex_replace(code, std::regex(R"(\b\w*[Pp]opover_?(\(\))?\s*(\.|->)present\s*\()"), "");
-                code = std::regex_replace(code, std::regex(R"(\b\w*[Ww]izard_?\s*(\.|->)present\s*\()"), "");
+                // Every match of `present` holds one of these words, and the
+                // replacements only take text out: a line without them is clean.
+                if (code.find("present") == std::string::npos && code.find("gdk_toplevel_focus") == std::string::npos)
+                    continue;
+                code = std::regex_replace(code, presenter, "");
+                code = std::regex_replace(code, popover, "");
+                code = std::regex_replace(code, wizard, "");
                 if (std::regex_search(code, present))
                     offenders.push_back(fs::relative(e.path(), test::sourceDir()).string() + ":" +
                                         std::to_string(lineNo));
