@@ -1,8 +1,10 @@
 # libFuzzer targets, built with clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer as part of the build, and run briefly by a test.
+# UndefinedBehaviorSanitizer as part of the build, and run by a test over its
+# seed corpus and then a fixed count of seeded mutations (RUNS inputs in all;
+# tests/support/run-fuzz says why a count and not a time).
 #
 # orlen_fuzz_target(NAME <binary> SOURCES <files...> CORPUS <folder> WHAT <text>
-#                   [DICT <file>] [MAX_LEN <bytes>] [SECONDS <s>] [PACKAGES <pkg-config modules...>]
+#                   [DICT <file>] [MAX_LEN <bytes>] [RUNS <inputs>] [PACKAGES <pkg-config modules...>]
 #                   [LIBS <linker arguments...>])
 # declares one in the calling test folder and adds its test there (named
 # <folder>.fuzz.<TEST>, labelled with the folder and "fuzz"). The build rules
@@ -19,7 +21,7 @@ find_program(ORLEN_PKG_CONFIG NAMES pkg-config)
 set(ORLEN_FUZZ_RUNNER ${CMAKE_SOURCE_DIR}/tests/support/run-fuzz)
 
 function(orlen_fuzz_target)
-  cmake_parse_arguments(ARG "" "NAME;CORPUS;DICT;MAX_LEN;SECONDS;TEST;WHAT" "SOURCES;PACKAGES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;CORPUS;DICT;MAX_LEN;RUNS;TEST;WHAT" "SOURCES;PACKAGES;LIBS" ${ARGN})
   if(NOT ORLEN_CLANGXX)
     return()
   endif()
@@ -31,8 +33,8 @@ function(orlen_fuzz_target)
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 8192)
   endif()
-  if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 20)
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
   endif()
   set(sources "")
   foreach(source IN LISTS ARG_SOURCES)
@@ -53,7 +55,7 @@ function(orlen_fuzz_target)
   set(test ${folder}.fuzz.${ARG_TEST})
   add_test(NAME ${test}
            COMMAND ${ORLEN_FUZZ_RUNNER} ${CMAKE_BINARY_DIR}/fuzz/${ARG_NAME} ${corpus} "${dict}"
-                   ${ARG_MAX_LEN} ${ARG_SECONDS} ${ARG_WHAT})
+                   ${ARG_MAX_LEN} ${ARG_RUNS} ${ARG_WHAT})
   set_tests_properties(${test} PROPERTIES LABELS "${folder};fuzz" TIMEOUT 400)
 endfunction()
 
