@@ -182,7 +182,9 @@ TEST_F(QuickLaunchPathTest, AWebAddressAloneOpensTheHub) {
 
 TEST_F(QuickLaunchPathTest, ASecondLaunchHandsItsFileToTheRunningCopy) {
     auto folder = test::freshFolder("quick-launch-running");
-    auto e = env(folder, 10);
+    // Quit through the "quit" action once both players are up; the bench
+    // quit only ends a copy whose quit was lost.
+    auto e = env(folder, 45);
     auto program = std::async(std::launch::async, [&] {
         return test::run({test::playerBinary().string(), clip("languages.mp4").string()}, e, 60);
     });
@@ -190,12 +192,19 @@ TEST_F(QuickLaunchPathTest, ASecondLaunchHandsItsFileToTheRunningCopy) {
     auto second = test::run({test::playerBinary().string(), clip("hour.mp4").string()}, e, 30);
     EXPECT_EQ(second.status, 0) << second.err;
     ASSERT_TRUE(waitFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; }, 20));
+    auto built = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window built"); });
+    };
+    EXPECT_TRUE(waitFor([&] { return built(marks(folder)) >= 2; }, 20));
+    auto quit = activate(folder, "quit");
+    ASSERT_EQ(quit.status, 0) << quit.err;
     auto result = program.get();
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0);
     auto lines = marks(folder);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window built"); }), 2);
+    EXPECT_EQ(built(lines), 2);
     EXPECT_EQ(count(lines, "quit: 2 engine(s) closed"), 1);
+    EXPECT_EQ(count(lines, "bench quit"), 0) << "the quit action was lost";
 }
 
 }  // namespace

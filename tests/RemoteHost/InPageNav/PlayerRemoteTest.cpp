@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -28,7 +30,9 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
     auto env = test::instanceEnv(folder);
     env["ORLEN_VERIFY_RELAY"] = "1";
     env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
-    env["ORLEN_VERIFY_MAXLIFE"] = "15";
+    // Ended below once the phone has its answers; the life limit only ends
+    // a copy that did not take the signal.
+    env["ORLEN_VERIFY_MAXLIFE"] = "45";
     std::vector<std::string> argv = test::privateSessionBus();
     argv.push_back(test::playerBinary().string());
     auto player = std::async(std::launch::async, [argv, env] { return test::run(argv, env, 60); });
@@ -61,7 +65,18 @@ TEST(PlayerRemote, TestCopyPairsAndAnswers) {
     EXPECT_EQ(s.surface, "home");
     EXPECT_TRUE(s.channels.has_value());
 
+    // The program's own id, from the first line of its timing log ("... pid=N ...").
+    std::ifstream timing(folder / "home/.local/share/Orlen/quickplayer.log");
+    std::string first;
+    std::getline(timing, first);
+    auto at = first.find(" pid=");
+    ASSERT_NE(at, std::string::npos) << first;
+    const pid_t pid = static_cast<pid_t>(std::strtol(first.c_str() + at + 5, nullptr, 10));
+    ASSERT_GT(pid, 0) << first;
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
     auto result = player.get();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_NE(result.err.find("ORLEN_QUIT: SIGTERM received"), std::string::npos) << result.err;
     std::ifstream in(folder / "home/.local/state/Orlen Player/Logs/remote.log");
     std::stringstream log;
     log << in.rdbuf();
