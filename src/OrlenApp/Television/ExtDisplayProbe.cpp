@@ -448,7 +448,7 @@ void ExtDisplayProbe::runLeg(const PlanEntry& entry, std::shared_ptr<LegRun> leg
             auto q = self.lock();
             if (!q || leg->ended) return;
             leg->leg.first = std::move(first);
-            leg->timers.push_back(q->host_.time->after(6, [self, leg, page] {
+            leg->timers.push_back(q->host_.time->after(q->settings_.sampleGap, [self, leg, page] {
                 auto r = self.lock();
                 if (!r || leg->ended) return;
                 r->sample(leg->window, page, [self, leg](Sample second) {
@@ -495,7 +495,7 @@ void ExtDisplayProbe::evaluate(WebKitWebView* page, const std::string& script,
     // Whichever comes first, the answer or the limit, is the one taken.
     auto pending = std::make_shared<std::function<void(std::optional<ChannelWebView::ScriptAnswer>)>>(std::move(done));
     auto limit = std::make_shared<MainQueue::Timer>();
-    *limit = host_.time->after(scriptLimit, [pending] {
+    *limit = host_.time->after(settings_.scriptSeconds, [pending] {
         if (!*pending) return;
         auto fn = std::move(*pending);
         *pending = nullptr;

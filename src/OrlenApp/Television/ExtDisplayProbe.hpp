@@ -7,7 +7,7 @@
 // ("orlen-extdisplay-probe.json") is rewritten after every leg and the
 // readings are concluded per channel at the end. Legs run one after another
 // on the time line's timers and the pages' script answers; every page script
-// answer is awaited at most 10 s. Main thread only.
+// answer is awaited at most the settings' script time (10 s). Main thread only.
 //
 // Started by the verification hooks: ORLEN_PROBE_EXTDISPLAY holds the list
 // ("id" or "id@address" items separated by commas); _W, _SETTLE and _PLAY
@@ -104,8 +104,12 @@ public:
         double width = 560;
         double settle = 38;
         bool play = true;
+        // Seconds between a leg's two samples.
+        double sampleGap = 6;
+        // Seconds one page script may take before its answer is dropped.
+        double scriptSeconds = scriptLimit;
         // Seconds one leg lasts: placing, the settle, the second sample.
-        double legSeconds() const { return 1 + settle + 6; }
+        double legSeconds() const { return 1 + settle + sampleGap; }
     };
 
     // The run's pure rules.

@@ -92,7 +92,8 @@ protected:
     }
     // Settle 2 s unless asked: the Play step comes at the settle time then,
     // which a page still loading may not have reached.
-    void start(const std::string& list, bool play = true, double settle = 2) {
+    void start(const std::string& list, bool play = true, double settle = 2, double sampleGap = 6,
+               double scriptSeconds = ExtDisplayProbe::scriptLimit) {
         ExtDisplayProbe::Host h;
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
@@ -100,7 +101,7 @@ protected:
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.folder = folder;
-        probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play});
+        probe = std::make_shared<ExtDisplayProbe>(std::move(h), ExtDisplayProbe::Settings{560, settle, play, sampleGap, scriptSeconds});
         probe->run(list);
     }
     json waitForReport(double seconds) {
@@ -125,7 +126,9 @@ protected:
 TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
     ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"}));
     // At 10 s the autoplaying page plays, as the Play step expects of it.
-    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"), true, 10);
+    // Samples 3 s apart: the playing video moves on by far more than the
+    // 0.4 s a reading needs, and nothing starts the paused one.
+    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"), true, 10, 3);
     // The first leg's place: the television's top right corner.
     ASSERT_TRUE(MainQueue::runUntil(
         [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; }, 10))
@@ -167,7 +170,10 @@ TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
 }
 
 TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
-    start("youtube@" + url("/no-probe.html") + ",netflix@" + url("/hung.html"), false);
+    // No reading here compares frames over time, so the samples come 1 s
+    // apart; a hung page's scripts are given up after 4 s (a probe that
+    // answers at all does so in milliseconds).
+    start("youtube@" + url("/no-probe.html") + ",netflix@" + url("/hung.html"), false, 2, 1, 4);
     auto r = waitForReport(150);
     EXPECT_EQ(r["external"], "NONE ATTACHED");
     ASSERT_EQ(r["legs"].size(), 2u) << r.dump(2);
@@ -176,6 +182,9 @@ TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
     EXPECT_EQ(r["legs"][1]["note"], "probe error: timeout");
     for (const auto& leg : r["legs"]) EXPECT_EQ(leg["play"], "not attempted");
     EXPECT_EQ(press.asked, 0);
+    // The hung page's web process spins in its loop until it is ended; left
+    // alone it outlives the program by seconds, holding its output open.
+    if (WebKitWebView* hung = ChannelWebView::current()) webkit_web_view_terminate_web_process(hung);
 }
 
 }  // namespace
