@@ -7,8 +7,8 @@
 // copying merge of such a copy beside it.
 // Prints "<figure>_<size>_ops <median> ms" lines (median of
 // five runs after a warm-up, three at a million, in CPU time), each followed by
-// its user and system parts ("<figure>_user_<size>_ops", "..._system_..."), and
-// writes for the peers:
+// its user and system parts ("<figure>_user_<size>_ops", "..._system_...") and
+// its count of page faults ("..._faults_..."), and writes for the peers:
 // FOLDER/ledger-<size>.json (the canonical document of A) and
 // FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
 #include <algorithm>
@@ -102,17 +102,19 @@ struct CpuMs {
     double total = 0;
     double user = 0;
     double system = 0;
+    double faults = 0;  // minor page faults: here mostly first touches of fresh memory
 };
 
 CpuMs cpuNow() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1000.0; };
-    return {1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC, ms(usage.ru_utime), ms(usage.ru_stime)};
+    return {1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC, ms(usage.ru_utime), ms(usage.ru_stime),
+            static_cast<double>(usage.ru_minflt)};
 }
 
 CpuMs medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> total, user, system;
+    std::vector<double> total, user, system, faults;
     for (int i = 0; i < runs + 1; ++i) {
         prepare();
         const CpuMs start = cpuNow();
@@ -122,8 +124,9 @@ CpuMs medianMs(int runs, const std::function<void()>& prepare, const std::functi
         total.push_back(end.total - start.total);
         user.push_back(end.user - start.user);
         system.push_back(end.system - start.system);
+        faults.push_back(end.faults - start.faults);
     }
-    return {bench::median(total), bench::median(user), bench::median(system)};
+    return {bench::median(total), bench::median(user), bench::median(system), bench::median(faults)};
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -154,8 +157,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     auto printTime = [&](const char* figure, const CpuMs& time) {
-        std::printf("%s_%s_ops %.1f ms\n%s_user_%s_ops %.1f ms\n%s_system_%s_ops %.1f ms\n", figure, size.c_str(),
-                    time.total, figure, size.c_str(), time.user, figure, size.c_str(), time.system);
+        std::printf("%s_%s_ops %.1f ms\n%s_user_%s_ops %.1f ms\n%s_system_%s_ops %.1f ms\n%s_faults_%s_ops %.0f faults\n",
+                    figure, size.c_str(), time.total, figure, size.c_str(), time.user, figure, size.c_str(),
+                    time.system, figure, size.c_str(), time.faults);
         std::fflush(stdout);
     };
 
