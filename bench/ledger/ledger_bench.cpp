@@ -97,7 +97,10 @@ LedgerDocument documentOf(std::vector<LedgerOp> ops) {
 // machine shared with other work, wall time would also count the time the
 // scheduler gives to others, which grows with the length of a run. The two
 // parts are kept apart too: system time is mostly the kernel handing out and
-// zeroing fresh pages, user time the ledger's own work.
+// zeroing fresh pages, user time the ledger's own work. The kernel splits the
+// two by what it finds at each timer tick (4 ms here), so the split of a
+// figure of a few ticks is rough; the total is exact, and the fault count
+// tells whether a run took fresh memory at all.
 struct CpuMs {
     double total = 0;
     double user = 0;
