@@ -6,7 +6,9 @@
 // ops[OPS, 1.5 OPS)); once more taking B's ops from a copy of B, with the
 // copying merge of such a copy beside it.
 // Prints "<figure>_<size>_ops <median> ms" lines (median of
-// five runs after a warm-up, three at a million, in CPU time), and writes for the peers:
+// five runs after a warm-up, three at a million, in CPU time), each followed by
+// its user and system parts ("<figure>_user_<size>_ops", "..._system_...") and
+// its count of page faults ("..._faults_..."), and writes for the peers:
 // FOLDER/ledger-<size>.json (the canonical document of A) and
 // FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -80,7 +83,11 @@ std::vector<LedgerOp> household(std::size_t count, std::uint64_t seed) {
     return ops;
 }
 
+// A document as a peer sends it and a ledger saves it: its ops in ledger
+// order (the order of canonical bytes). The household's ops are made in time
+// order, but ops of one second are not in device order.
 LedgerDocument documentOf(std::vector<LedgerOp> ops) {
+    std::stable_sort(ops.begin(), ops.end(), LedgerOp::ordered);
     std::map<std::string, std::int64_t> clock;
     for (const auto& o : ops) clock[o.dev] = std::max(clock[o.dev], o.counter());
     return LedgerDocument(std::move(ops), std::move(clock), {});
@@ -88,17 +95,41 @@ LedgerDocument documentOf(std::vector<LedgerOp> ops) {
 
 // CPU time of this process (user and system, page faults included): on a
 // machine shared with other work, wall time would also count the time the
-// scheduler gives to others, which grows with the length of a run.
-double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> times;
+// scheduler gives to others, which grows with the length of a run. The two
+// parts are kept apart too: system time is mostly the kernel handing out and
+// zeroing fresh pages, user time the ledger's own work. The kernel splits the
+// two by what it finds at each timer tick (4 ms here), so the split of a
+// figure of a few ticks is rough; the total is exact, and the fault count
+// tells whether a run took fresh memory at all.
+struct CpuMs {
+    double total = 0;
+    double user = 0;
+    double system = 0;
+    double faults = 0;  // minor page faults: here mostly first touches of fresh memory
+};
+
+CpuMs cpuNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1000.0; };
+    return {1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC, ms(usage.ru_utime), ms(usage.ru_stime),
+            static_cast<double>(usage.ru_minflt)};
+}
+
+CpuMs medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+    std::vector<double> total, user, system, faults;
     for (int i = 0; i < runs + 1; ++i) {
         prepare();
-        const std::clock_t start = std::clock();
+        const CpuMs start = cpuNow();
         work();
-        const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        if (i > 0) times.push_back(ms);  // the first run warms caches
+        const CpuMs end = cpuNow();
+        if (i == 0) continue;  // the first run warms caches
+        total.push_back(end.total - start.total);
+        user.push_back(end.user - start.user);
+        system.push_back(end.system - start.system);
+        faults.push_back(end.faults - start.faults);
     }
-    return bench::median(times);
+    return {bench::median(total), bench::median(user), bench::median(system), bench::median(faults)};
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -128,6 +159,12 @@ int main(int argc, char** argv) {
         std::printf("%s_%s_ops %.1f %s\n", figure, size.c_str(), value, unit);
         std::fflush(stdout);
     };
+    auto printTime = [&](const char* figure, const CpuMs& time) {
+        std::printf("%s_%s_ops %.1f ms\n%s_user_%s_ops %.1f ms\n%s_system_%s_ops %.1f ms\n%s_faults_%s_ops %.0f faults\n",
+                    figure, size.c_str(), time.total, figure, size.c_str(), time.user, figure, size.c_str(),
+                    time.system, figure, size.c_str(), time.faults);
+        std::fflush(stdout);
+    };
 
     std::vector<LedgerOp> all = household(n + n / 2, 1);
     {
@@ -152,24 +189,23 @@ int main(int argc, char** argv) {
 
     // Results are kept until the next run prepares, so freeing them is not timed.
     std::string text;
-    print("canonical_json", medianMs(runs, [&] { text = std::string(); }, [&] { text = doc.canonicalJSON(); }), "ms");
+    printTime("canonical_json", medianMs(runs, [&] { text = std::string(); }, [&] { text = doc.canonicalJSON(); }));
     if (text != bytes) return 1;
     text = std::string();
 
     std::optional<LedgerDocument> decoded;
-    print("decode_validate", medianMs(runs, [&] { decoded.reset(); }, [&] { decoded = LedgerDocument::decode(bytes); }), "ms");
+    printTime("decode_validate", medianMs(runs, [&] { decoded.reset(); }, [&] { decoded = LedgerDocument::decode(bytes); }));
     decoded.reset();
 
     Ledger base("bench-mac", doc);
     {
         std::optional<LedgerState> state;
-        print("materialize", medianMs(runs, [&] { state.reset(); }, [&] { state = base.materialize(); }), "ms");
+        printTime("materialize", medianMs(runs, [&] { state.reset(); }, [&] { state = base.materialize(); }));
     }
     {
         std::optional<Ledger> target;
         std::size_t added = 0;
-        print("merge_half_overlap", medianMs(runs, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }),
-              "ms");
+        printTime("merge_half_overlap", medianMs(runs, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
     }
     {
@@ -186,10 +222,9 @@ int main(int argc, char** argv) {
             target = base;
             incoming = apart;
         };
-        print("merge_half_overlap_moved", medianMs(runs, prepare, [&] { added = target->merge(std::move(*incoming)); }),
-              "ms");
+        printTime("merge_half_overlap_moved", medianMs(runs, prepare, [&] { added = target->merge(std::move(*incoming)); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
-        print("merge_half_overlap_copied", medianMs(runs, prepare, [&] { added = target->merge(*incoming); }), "ms");
+        printTime("merge_half_overlap_copied", medianMs(runs, prepare, [&] { added = target->merge(*incoming); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
     }
     return 0;

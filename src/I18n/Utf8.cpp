@@ -1,5 +1,8 @@
 #include "I18n/Utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/unistr.h>
 
 namespace orlen::unicode {
@@ -42,9 +45,17 @@ bool isValidUTF8Text(std::string_view text) {
 }
 
 bool isASCII(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
+    // Eight bytes at a time: ids and keys are a few dozen bytes, and the
+    // ledger asks this of every op it reads or merges.
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 std::size_t codePointCount(std::string_view text) {

@@ -22,6 +22,14 @@ std::string_view idKey(std::string_view id, std::string& buffer) {
     return buffer;
 }
 
+// The NFC form of `id` in `buffer` and a pointer to it, or null when the id is
+// ASCII (its own NFC form).
+const std::string* normalisedID(std::string_view id, std::string& buffer) {
+    if (unicode::isASCII(id)) return nullptr;
+    buffer = nfcKey(id);
+    return &buffer;
+}
+
 }  // namespace
 
 Ledger::Ledger(std::string deviceID) : deviceID_(std::move(deviceID)), deviceKey_(nfcKey(deviceID_)) {}
@@ -64,6 +72,10 @@ void Ledger::raise(Counters& counters, std::string_view device, std::int64_t val
         normal = nfcKey(device);
         device = normal;
     }
+    raiseNormal(counters, device, value);
+}
+
+void Ledger::raiseNormal(Counters& counters, std::string_view device, std::int64_t value) {
     auto it = counters.find(device);
     if (it == counters.end()) counters.emplace(std::string(device), value);
     else if (it->second < value) it->second = value;
@@ -71,46 +83,58 @@ void Ledger::raise(Counters& counters, std::string_view device, std::int64_t val
 
 Ledger::Held Ledger::makeHeld(LedgerOp op) {
     std::string normal;
-    const std::uint64_t hash = hashText(idKey(op.id, normal));
-    return makeHeld(std::move(op), hash);
+    const std::string* nfcID = normalisedID(op.id, normal);
+    const std::uint64_t hash = hashText(nfcID ? std::string_view(*nfcID) : std::string_view(op.id));
+    return makeHeld(std::move(op), hash, nfcID);
 }
 
-Ledger::Held Ledger::makeHeld(LedgerOp op, std::uint64_t idHash) {
+Ledger::Held Ledger::makeHeld(LedgerOp op, std::uint64_t idHash, const std::string* nfcID) {
     Held h;
     h.counter = op.counter();
-    if (!unicode::isASCII(op.id)) {
-        std::string normal = nfcKey(op.id);
-        if (normal != op.id) h.nfcID = std::move(normal);
-    }
+    if (nfcID && *nfcID != op.id) h.nfcID = *nfcID;
     h.idHash = idHash;
-    std::string normalDev;
-    std::string_view devKey = op.dev;
-    if (!unicode::isASCII(devKey)) {
-        normalDev = nfcKey(devKey);
-        devKey = normalDev;
-    }
-    auto it = deviceIndex_.find(devKey);
-    if (it == deviceIndex_.end()) {
-        it = deviceIndex_.emplace(std::string(devKey), static_cast<std::uint32_t>(devices_.size())).first;
-        devices_.emplace_back(devKey);
-    }
-    h.device = it->second;
+    h.device = deviceOf(op.dev);
     h.op = std::move(op);
     return h;
 }
 
-std::uint32_t Ledger::hold(LedgerOp op) {
-    std::string normal;
-    const std::uint64_t hash = hashText(idKey(op.id, normal));
-    return hold(std::move(op), hash);
+std::uint32_t Ledger::deviceOf(std::string_view device) {
+    // Ops come in runs of one device, and a household has a handful: most
+    // are the last op's device, the rest found by their bytes. Bytes equal to
+    // a held NFC form are that form (NFC of NFC text is the text), so only a
+    // device found neither way needs normalising.
+    if (lastDevice_ < devices_.size() && devices_[lastDevice_] == device) return lastDevice_;
+    auto it = deviceIndex_.find(device);
+    if (it == deviceIndex_.end()) {
+        std::string normal;
+        std::string_view key = device;
+        if (!unicode::isASCII(key)) {
+            normal = nfcKey(key);
+            key = normal;
+        }
+        it = deviceIndex_.find(key);
+        if (it == deviceIndex_.end()) {
+            it = deviceIndex_.emplace(std::string(key), static_cast<std::uint32_t>(devices_.size())).first;
+            devices_.emplace_back(key);
+        }
+    }
+    lastDevice_ = it->second;
+    return lastDevice_;
 }
 
-std::uint32_t Ledger::hold(LedgerOp op, std::uint64_t idHash) {
+std::uint32_t Ledger::hold(LedgerOp op) {
+    std::string normal;
+    const std::string* nfcID = normalisedID(op.id, normal);
+    const std::uint64_t hash = hashText(nfcID ? std::string_view(*nfcID) : std::string_view(op.id));
+    return hold(std::move(op), hash, nfcID);
+}
+
+std::uint32_t Ledger::hold(LedgerOp op, std::uint64_t idHash, const std::string* nfcID) {
     auto slot = static_cast<std::uint32_t>(held_.size());
-    held_.push_back(makeHeld(std::move(op), idHash));
+    held_.push_back(makeHeld(std::move(op), idHash, nfcID));
     Held& h = held_.back();
     index_.insert(h.idHash, slot);
-    raise(clock_, dev(h), h.counter);
+    raiseNormal(clock_, dev(h), h.counter);
     noteOwnWatch(h);
     return slot;
 }
@@ -239,25 +263,34 @@ std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
     // ids ahead of each search. Only ASCII ids are hashed ahead; the others
     // are normalised once their op has passed its check.
     constexpr std::size_t ahead = SlotTable::kPrefetchAhead;
-    std::array<std::uint64_t, ahead> coming{};
+    struct Coming {
+        std::uint64_t hash = 0;
+        bool ascii = false;
+    };
+    std::array<Coming, ahead> coming{};
     auto hashAhead = [&](std::size_t i) {
-        const std::uint64_t hash = unicode::isASCII(ops[i].id) ? hashText(ops[i].id) : 0;
-        index_.prefetch(hash);
-        return hash;
+        Coming next;
+        next.ascii = unicode::isASCII(ops[i].id);
+        if (next.ascii) {
+            next.hash = hashText(ops[i].id);
+            index_.prefetch(next.hash);
+        }
+        return next;
     };
     for (std::size_t i = 0; i < std::min(ahead, ops.size()); ++i) coming[i] = hashAhead(i);
     std::string normal;
     bool inOrder = true;  // the newcomers so far, in ledger order
     try {
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            std::uint64_t hash = coming[i % ahead];
+            const Coming here = coming[i % ahead];
             if (i + ahead < ops.size()) coming[i % ahead] = hashAhead(i + ahead);
             // The id's bytes lie apart from the op: load them before they are hashed.
             if (i + 2 * ahead < ops.size()) __builtin_prefetch(ops[i + 2 * ahead].id.data());
             const LedgerOp& op = ops[i];
             op.validate();
             std::string_view id = op.id;
-            if (!unicode::isASCII(id)) {
+            std::uint64_t hash = here.hash;
+            if (!here.ascii) {
                 normal = nfcKey(id);
                 id = normal;
                 hash = hashText(id);
@@ -268,7 +301,7 @@ std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
                 // At most this op and every one after it are new: should the
                 // index fill up, it grows once to hold them all.
                 index_.expect(held_.size() + (ops.size() - i));
-                const std::uint32_t added = hold(take(i), hash);
+                const std::uint32_t added = hold(take(i), hash, here.ascii ? nullptr : &normal);
                 // Checked while the previous newcomer is still in the cache.
                 if (added > known && inOrder) inOrder = !before(added, added - 1);
                 continue;

@@ -154,17 +154,22 @@ private:
         std::string_view id() const { return nfcID ? std::string_view(*nfcID) : std::string_view(op.id); }
     };
     Held makeHeld(LedgerOp op);
-    Held makeHeld(LedgerOp op, std::uint64_t idHash);
+    // With the hash of its NFC id and that form itself, or null when the id is
+    // its own NFC form (as every ASCII id is).
+    Held makeHeld(LedgerOp op, std::uint64_t idHash, const std::string* nfcID);
+    std::uint32_t deviceOf(std::string_view device);  // the index in devices_, added when new
     std::string_view dev(const Held& h) const { return devices_[h.device]; }
 
     bool before(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t hold(LedgerOp op);  // adds an op whose id is not held; raises the clock
-    std::uint32_t hold(LedgerOp op, std::uint64_t idHash);  // with the hash of its NFC id
+    std::uint32_t hold(LedgerOp op, std::uint64_t idHash, const std::string* nfcID);  // as makeHeld
     // Both merges: `take(i)` hands over the document's op i (a copy or itself).
     template <typename Take>
     std::size_t mergeOps(const LedgerDocument& document, Take&& take);
     std::uint32_t find(std::string_view id) const;  // the slot holding the id, or SlotTable::kNone
     void raise(Counters& counters, std::string_view device, std::int64_t value);
+    // The same for a device id in its NFC form already.
+    static void raiseNormal(Counters& counters, std::string_view device, std::int64_t value);
     // Places the slots from `first` on (added since) into the ledger order;
     // `sorted` when they are in it among themselves (newcomers from a
     // canonical document arrive so).
@@ -178,6 +183,7 @@ private:
     SegmentedVector<Held> held_;  // by slot, in order of arrival
     std::vector<std::string> devices_;  // NFC device ids of held ops, in order of arrival
     TextMap<std::uint32_t> deviceIndex_;
+    std::uint32_t lastDevice_ = 0;  // the device of the op held last: the next one's, mostly
     SlotTable index_;  // NFC id -> slot in held_
     std::vector<std::uint32_t> order_;  // slots in ledger order
     Counters clock_;

@@ -10,6 +10,13 @@
 // an entry's place again when the table doubles (the entries then move in two
 // streams, not to random places), and the bits below the place tell apart
 // entries that begin at the same place.
+//
+// The table is sized for at most half full and grows only past three
+// quarters: a ledger built for its ops takes in half as many again (a merge
+// with a copy that went apart) in the table it has. A search in a table three
+// quarters full walks a few more entries, but eight share a cache line, while
+// growing means a fresh table twice the size, every entry placed again, and on
+// a virtual machine first touches of fresh memory that cost more than that.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -89,7 +96,7 @@ public:
     // tells which.
     template <typename Same>
     std::uint32_t findOrInsert(std::uint64_t hash, std::uint32_t slot, Same&& same, bool& inserted) {
-        if ((size_ + 1) * 2 > entries_.size()) grow();
+        if (full()) grow();
         const std::uint32_t tag = tagOf(hash);
         for (std::size_t i = home(tag);; i = (i + 1) & mask_) {
             Entry& e = entries_[i];
@@ -108,7 +115,7 @@ public:
     // Adds `slot` under `hash` for a key the caller knows the table lacks,
     // without comparing it against the slots already held.
     void insert(std::uint64_t hash, std::uint32_t slot) {
-        if ((size_ + 1) * 2 > entries_.size()) grow();
+        if (full()) grow();
         place(Entry{tagOf(hash), slot});
         ++size_;
     }
@@ -125,6 +132,8 @@ private:
         while (entries_[i].slot != kNone) i = (i + 1) & mask_;
         entries_[i] = entry;
     }
+    // One more entry would fill the table past three quarters.
+    bool full() const { return (size_ + 1) * 4 > entries_.size() * 3; }
     static std::size_t capacityFor(std::size_t count) {
         std::size_t capacity = 16;
         while (capacity < count * 2 + 2) capacity *= 2;

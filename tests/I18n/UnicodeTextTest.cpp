@@ -1,5 +1,7 @@
 // UTF-8 checks, NFC, case, grapheme clusters and white space as every library
 // that takes text from outside reads them.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "I18n/CaseMapping.hpp"
@@ -35,6 +37,19 @@ TEST(Utf8, OnlyWellFormedSequencesAreValid) {
     }
     EXPECT_TRUE(isASCII("a\x7f"));
     EXPECT_FALSE(isASCII("\xc3\xa9"));
+    // The check reads eight bytes at a time: one high byte is found at every
+    // place of texts around and across those words.
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::string text(length, '\x7f');
+        EXPECT_TRUE(isASCII(text)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char high : {'\x80', '\xff'}) {
+                std::string marked = text;
+                marked[at] = high;
+                EXPECT_FALSE(isASCII(marked)) << length << " " << at;
+            }
+        }
+    }
     EXPECT_EQ(codePointCount("caf\xc3\xa9\xf0\x9f\x8e\xac"), 5u);
     EXPECT_EQ(withReplacements("ok"), "ok");
     EXPECT_EQ(withReplacements("a\xff" "b"), "a\xef\xbf\xbd" "b");

@@ -317,6 +317,32 @@ TEST(Ledger, MergeOrderDoesNotMatter) {
     EXPECT_EQ(rebuilt.document().canonicalJSON(), firstBytes);
 }
 
+TEST(Ledger, CanonicallyEquivalentDeviceIDsAreOneDevice) {
+    // Precomposed and decomposed e-acute, met in either order, by applying
+    // and by merging: one device, keyed by its NFC form.
+    const std::string composed = "caf\xc3\xa9", decomposed = "cafe\xcc\x81";
+    for (const auto& first : {composed, decomposed}) {
+        const std::string& second = first == composed ? decomposed : composed;
+        Ledger ledger("m");
+        ledger.apply(test::watch(first, 1, 10, "tv", "news", "2024-05-01", 60));
+        ledger.apply(test::watch(second, 2, 10, "tv", "news", "2024-05-01", 120));
+        ledger.apply(test::watch(first, 3, 11, "tv", "news", "2024-05-02", 30));
+        EXPECT_EQ(ledger.merge(LedgerDocument({test::watch(second, 4, 9, "tv", "news", "2024-05-01", 90),
+                                               test::watch(first, 5, 12, "tv", "news", "2024-05-02", 45)},
+                                              {}, {})),
+                  2u);
+        EXPECT_EQ(ledger.clock(), (Ledger::Counters{{composed, 5}})) << first;
+        const auto totals = ledger.deviceTotals();
+        ASSERT_EQ(totals.size(), 1u) << first;
+        EXPECT_EQ(totals.begin()->first, composed);
+        EXPECT_EQ(totals.begin()->second.at("tv|news").at("2024-05-01"), 120);
+        // One device: ops of one second go by counter.
+        std::vector<std::int64_t> counters;
+        for (const auto& op : ledger.ops()) counters.push_back(op.counter());
+        EXPECT_EQ(counters, (std::vector<std::int64_t>{4, 1, 2, 3, 5})) << first;
+    }
+}
+
 TEST(Ledger, CopiesAreIndependent) {
     Ledger a("m");
     a.nextOp(LedgerOpKind::follow, 1, {.show = 1});

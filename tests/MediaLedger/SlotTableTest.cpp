@@ -47,6 +47,25 @@ TEST(SlotTable, LargeTableGrowsAndCopiesWithEveryKeyInPlace) {
     EXPECT_EQ(copy.find(hashText(absent), [&](std::uint32_t s) { return keys[s] == absent; }), SlotTable::kNone);
 }
 
+TEST(SlotTable, ATableThreeQuartersFullFindsEveryKey) {
+    // The table grows only past three quarters: 98,304 keys fill one of
+    // 131,072 entries to exactly that, where runs of taken entries are long.
+    std::vector<std::string> keys;
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < 98304; ++i) {
+        keys.push_back("mac-77aa01bc99de-0123ab-" + std::to_string(i));
+        hashes.push_back(hashText(keys.back()));
+    }
+    SlotTable table;
+    table.reserve(65535);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) table.insert(hashes[i], i);
+    EXPECT_EQ(firstMiss(table, keys, hashes), -1);
+    for (int i = 98304; i < 98404; ++i) {
+        std::string absent = "mac-77aa01bc99de-0123ab-" + std::to_string(i);
+        ASSERT_EQ(table.find(hashText(absent), [&](std::uint32_t s) { return keys[s] == absent; }), SlotTable::kNone);
+    }
+}
+
 TEST(SlotTable, EqualHashesAreToldApartByTheCallersComparison) {
     // Every key under one hash: each search walks the whole run and only the
     // comparison decides.
