@@ -151,7 +151,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     std::counting_semaphore<> decoding;
     // Decoded pictures by their content and the form asked for (size and
     // radius), while something holds them: addresses that serve the same
-    // bytes share one texture, decoded once (worker side, under `sharedLock`).
+    // bytes share one texture, decoded once (under `sharedLock`).
     std::mutex sharedLock;
     std::map<std::string, std::unique_ptr<Live>, std::less<>> byContent;
     std::size_t byContentPruned = 0;
@@ -284,17 +284,25 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     void share(const std::string& content, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         std::lock_guard l(sharedLock);
         byContent.insert_or_assign(content, std::make_unique<Live>(texture->gobj(), cost));
-        // Names of pictures nothing holds any more go now and then.
-        if (byContent.size() > 2 * byContentPruned + 64) {
-            std::erase_if(byContent, [](auto& entry) { return !entry.second->get(); });
-            byContentPruned = byContent.size();
-        }
+    }
+
+    // Names of pictures nothing holds any more go now and then. On the main
+    // loop: looking takes a reference, and the last one let go frees the
+    // texture where it is let go.
+    void pruneShared() {
+        std::lock_guard l(sharedLock);
+        if (byContent.size() <= 2 * byContentPruned + 64) return;
+        std::erase_if(byContent, [](auto& entry) { return !entry.second->get(); });
+        byContentPruned = byContent.size();
     }
 
     void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         ++finishedCount;
         if (auto it = jobs.find(job->key); it != jobs.end() && it->second == job) jobs.erase(it);
-        if (texture) keep(job->key, texture, cost);
+        if (texture) {
+            keep(job->key, texture, cost);
+            pruneShared();
+        }
         for (auto& weak : job->waiters)
             if (auto waiter = weak.lock(); waiter && waiter->done) {
                 auto done = std::move(waiter->done);
