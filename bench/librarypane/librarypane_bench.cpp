@@ -11,6 +11,7 @@
 #include <gtkmm/init.h>
 
 #include "support/ProgramDrawing.hpp"
+#include "support/ScrollFrames.hpp"
 #include "Library/LibraryWindow.hpp"
 #include "Library/ShelfPreview.hpp"
 #include "Platform/MainQueue.hpp"
@@ -74,17 +75,6 @@ std::vector<std::string> keystrokes() {
     return out;
 }
 
-template <class Scroll>
-double scrollP95(Gtk::Window& window, Scroll scroll) {
-    std::vector<double> frames;
-    for (int step = 0; step < 150; ++step) {
-        auto t = SteadyClock::now();
-        scroll();
-        frames.push_back(untilPainted(window, t));
-    }
-    return p95(frames);
-}
-
 }  // namespace
 
 int main() {
@@ -119,8 +109,9 @@ int main() {
     pane.searchField().set_text("");
     settle(paneWindow);
     GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(pane.detail().grid().gobj());
-    const double gridScroll =
-        scrollP95(paneWindow, [&] { gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 120); });
+    const auto gridScroll = bench::scrollFrames(GTK_WIDGET(paneWindow.gobj()), 150, [&] {
+        gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + 120);
+    });
     paneWindow.set_visible(false);
 
     // The peers: a filtered list of the same titles, and a grid of labels.
@@ -167,8 +158,9 @@ int main() {
     gridWindow.set_visible(true);
     settle(gridWindow);
     GtkAdjustment* labelAdj = gtk_scrolled_window_get_vadjustment(gridScrollWin->gobj());
-    const double labelScroll = scrollP95(
-        gridWindow, [&] { gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120); });
+    const auto labelScroll = bench::scrollFrames(GTK_WIDGET(gridWindow.gobj()), 150, [&] {
+        gtk_adjustment_set_value(labelAdj, gtk_adjustment_get_value(labelAdj) + 120);
+    });
     gridWindow.set_visible(false);
 
     // The shelf preview.
@@ -180,8 +172,16 @@ int main() {
 
     std::printf("search_keystroke_p95 %.1f ms\n", p95(search));
     std::printf("search_keystroke_stringfilter_p95 %.1f ms\n", p95(filterFrames));
-    std::printf("grid_scroll_frame_p95 %.1f ms\n", gridScroll);
-    std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", labelScroll);
+    // The step to its painted frame, which the frame clock's pacing holds near
+    // one refresh interval however little a frame does; then each frame's own
+    // work, and the refresh slots that went by without a frame.
+    std::printf("grid_scroll_frame_p95 %.1f ms\n", bench::percentile(gridScroll.latency, 0.95));
+    std::printf("grid_scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labelScroll.latency, 0.95));
+    std::printf("grid_scroll_frame_work_p95 %.1f ms\n", bench::percentile(gridScroll.work, 0.95));
+    std::printf("grid_scroll_frame_work_labels_p95 %.1f ms\n", bench::percentile(labelScroll.work, 0.95));
+    std::printf("grid_scroll_missed_slots %ld of %zu frames\n", gridScroll.missedSlots, gridScroll.work.size());
+    std::printf("grid_scroll_missed_slots_labels %ld of %zu frames\n", labelScroll.missedSlots,
+                labelScroll.work.size());
     std::printf("shelf_preview %.1f ms\n", preview);
     return 0;
 }

@@ -24,6 +24,9 @@
 #include <gtkmm/init.h>
 
 #include "support/ProgramDrawing.hpp"
+#include "support/ScrollFrames.hpp"
+#include "Library/PanePieces.hpp"
+#include "Library/Shelf.hpp"
 #include "Library/ItemTile.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
@@ -35,9 +38,17 @@ namespace {
 
 double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::string jpeg(int w, int h, guint32 rgba) {
+// A picture of one colour; with a `mark`, its bits drawn as white bars
+// across the top, so that pictures of near colours never encode alike.
+std::string jpeg(int w, int h, guint32 rgba, int mark = -1) {
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
     gdk_pixbuf_fill(pb, rgba);
+    for (int bit = 0; mark >= 0 && bit < 12 && (bit + 1) * 50 <= w; ++bit)
+        if (mark & (1 << bit)) {
+            GdkPixbuf* bar = gdk_pixbuf_new_subpixbuf(pb, bit * 50, 0, 50, std::min(h, 100));
+            gdk_pixbuf_fill(bar, 0xffffffffu);
+            g_object_unref(bar);
+        }
     gchar* buf = nullptr;
     gsize size = 0;
     gdk_pixbuf_save_to_buffer(pb, &buf, &size, "jpeg", nullptr, "quality", "85", nullptr);
@@ -131,15 +142,10 @@ double framesAfter(GtkWidget* widget, SteadyClock::time_point from, int count) {
     return out;
 }
 
-double p95(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(v.size() * 0.95))];
-}
-
 struct GridRun {
     double firstFrame = 0;
     double firstFrameMainCPU = 0;  // the main thread's CPU time in it
-    double scrollP95 = 0;
+    bench::ScrollFrames scroll;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
     // machine these tell the work apart from the wait for a core.
@@ -157,34 +163,34 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     const int count = 20000;
     Gtk::Window window;
     window.set_default_size(1600, 1000);
-    auto list = Gtk::StringList::create({});
-    for (int i = 0; i < count; ++i) list->append(std::to_string(i));
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([&, tiles](const Glib::RefPtr<Gtk::ListItem>& li) {
-        if (tiles) {
-            auto* t = Gtk::make_managed<ItemTile>(shell, &loader);
-            t->set_size_request(168, -1);
-            li->set_child(*t);
-        } else {
-            li->set_child(*Gtk::make_managed<Gtk::Label>());
-        }
-    });
-    factory->signal_bind().connect([&, tiles](const Glib::RefPtr<Gtk::ListItem>& li) {
-        int i = int(li->get_position());
-        if (tiles) {
+    // The tiles in the pane's own grid (its cells, kept and bound again as
+    // rows scroll, and its columns); the labels in a plain GridView.
+    GListModel* positions = PositionModel::create();
+    Gtk::Widget* view = nullptr;
+    if (tiles) {
+        view = PaneGrid::make(positions, shell, &loader, [&](EntryCell& cell, unsigned i) {
             UnifiedItem item;
             item.peer = "Study";
             item.entry.id = std::to_string(i);
             item.entry.title = "Film number " + std::to_string(i);
             item.entry.kind = "video";
-            item.artworkURL = server.url(i % 500);
-            static_cast<ItemTile*>(li->get_child())->show(item, Palette::light(), false, nullptr, std::nullopt);
-        } else {
-            static_cast<Gtk::Label*>(li->get_child())->set_text("Film number " + std::to_string(i));
-        }
-    });
-    auto view = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(list), factory);
-    view->set_max_columns(20);
+            item.artworkURL = server.url(int(i % 500));
+            cell.showItem(item, Palette::light(), std::nullopt);
+        });
+        PositionModel::resize(positions, count);
+    } else {
+        auto list = Gtk::StringList::create({});
+        for (int i = 0; i < count; ++i) list->append(std::to_string(i));
+        auto factory = Gtk::SignalListItemFactory::create();
+        factory->signal_setup().connect(
+            [](const Glib::RefPtr<Gtk::ListItem>& li) { li->set_child(*Gtk::make_managed<Gtk::Label>()); });
+        factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& li) {
+            static_cast<Gtk::Label*>(li->get_child())->set_text("Film number " + std::to_string(li->get_position()));
+        });
+        auto* labels = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(list), factory);
+        labels->set_max_columns(20);
+        view = labels;
+    }
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_child(*view);
     window.set_child(*scroller);
@@ -200,17 +206,14 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
                  std::chrono::duration<double>(start.time_since_epoch()).count(),
                  std::chrono::duration<double>(start.time_since_epoch()).count() + run.firstFrame / 1e3);
     auto adj = scroller->get_vadjustment();
-    std::vector<double> frames;
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
-    for (int step = 0; step < 150; ++step) {
-        auto t = SteadyClock::now();
-        adj->set_value(adj->get_value() + 120);
-        frames.push_back(framesAfter(GTK_WIDGET(window.gobj()), t, 1));
-    }
-    run.scrollP95 = p95(frames);
-    run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / double(frames.size());
-    run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / double(frames.size());
+    run.scroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() + 120); });
+    const double frames = double(run.scroll.work.size());
+    run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / frames;
+    run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
     window.set_visible(false);
+    window.unset_child();
+    g_object_unref(positions);
     return run;
 }
 
@@ -232,7 +235,7 @@ int main(int argc, char** argv) {
     gtk_init();
     Gtk::init_gtkmm_internals();
     std::vector<std::string> bodies;
-    for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256));
+    for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256, i));
     ArtServer server(bodies);
     HttpClient http;
     ShellState shell;
@@ -245,8 +248,17 @@ int main(int argc, char** argv) {
         std::printf("first_frame_labels_20000 %.1f ms\n", labels.firstFrame);
         std::printf("first_frame_main_cpu_tiles %.1f ms\n", tiles.firstFrameMainCPU);
         std::printf("first_frame_main_cpu_labels %.1f ms\n", labels.firstFrameMainCPU);
-        std::printf("scroll_frame_tiles_p95 %.1f ms\n", tiles.scrollP95);
-        std::printf("scroll_frame_labels_p95 %.1f ms\n", labels.scrollP95);
+        // The step to its painted frame (held near one refresh interval by the
+        // frame clock's pacing), each frame's own work, and the refresh slots
+        // that went by without a frame.
+        std::printf("scroll_frame_tiles_p95 %.1f ms\n", bench::percentile(tiles.scroll.latency, 0.95));
+        std::printf("scroll_frame_labels_p95 %.1f ms\n", bench::percentile(labels.scroll.latency, 0.95));
+        std::printf("scroll_frame_work_tiles_p95 %.1f ms\n", bench::percentile(tiles.scroll.work, 0.95));
+        std::printf("scroll_frame_work_labels_p95 %.1f ms\n", bench::percentile(labels.scroll.work, 0.95));
+        std::printf("scroll_missed_slots_tiles %ld of %zu frames\n", tiles.scroll.missedSlots,
+                    tiles.scroll.work.size());
+        std::printf("scroll_missed_slots_labels %ld of %zu frames\n", labels.scroll.missedSlots,
+                    labels.scroll.work.size());
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
         std::printf("scroll_process_cpu_per_frame_tiles %.1f ms\n", tiles.processCPU);
@@ -278,27 +290,38 @@ int main(int argc, char** argv) {
 
     // 2,000 distinct pictures through a loader as the application makes it
     // (its byte budget bounds what it keeps), then the same with a budget
-    // large enough to keep all of them, for reference; and the tiles' form,
-    // rounded at the tile's size, within the same budget.
-    enum class Kind { bounded, unbounded, rounded };
-    for (Kind kind : {Kind::bounded, Kind::unbounded, Kind::rounded}) {
+    // large enough to keep all of them, for reference; the tiles' form,
+    // rounded at the tile's size, within the same budget; and, kept
+    // unbounded, 2,000 addresses that serve the grid's 500 pictures (four
+    // addresses each), which share their textures.
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 2000; ++i) distinct.push_back(jpeg(600, 900, 0x202020ffu + guint32(i % 500) * 0x010305u * 256, i));
+    ArtServer distinctServer(std::move(distinct));
+    enum class Kind { bounded, unbounded, rounded, shared };
+    for (Kind kind : {Kind::bounded, Kind::unbounded, Kind::rounded, Kind::shared}) {
         ArtworkLoader::Options options;
-        if (kind == Kind::unbounded) options.byteBudget = std::size_t(1) << 30;
+        if (kind == Kind::unbounded || kind == Kind::shared) options.byteBudget = std::size_t(1) << 30;
+        const ArtServer& from = kind == Kind::shared ? server : distinctServer;
         auto loader = std::make_unique<ArtworkLoader>(http, options);
         long before = rssKB();
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
         const auto count = [&](const Glib::RefPtr<Gdk::Texture>&) { ++done; };
         for (int i = 0; i < 2000; ++i)
-            tickets.push_back(kind == Kind::rounded ? loader->loadRounded(server.url(i), 168, 252, 9, count)
-                                                    : loader->load(server.url(i), 168, 252, count));
+            tickets.push_back(kind == Kind::rounded ? loader->loadRounded(from.url(i), 168, 252, 9, count)
+                                                    : loader->load(from.url(i), 168, 252, count));
         MainQueue::runUntil([&] { return done == 2000; }, 300);
         const char* name = kind == Kind::bounded     ? "cached_2000_textures"
                            : kind == Kind::unbounded ? "cached_2000_textures_unbounded"
-                                                     : "cached_2000_rounded_textures";
+                           : kind == Kind::rounded   ? "cached_2000_rounded_textures"
+                                                     : "cached_2000_addresses_of_500_pictures";
         std::printf("%s %.1f MB\n", name, double(rssKB() - before) / 1024.0);
         std::printf("%s_counted %.1f MB\n", name, double(loader->cachedBytes()) / (1024.0 * 1024.0));
-        std::printf("%s_kept %zu textures\n", name, loader->cachedCount());
+        std::printf("%s_kept %zu addresses\n", name, loader->cachedCount());
+        std::printf("%s_distinct %zu textures\n", name, loader->cachedTextures());
+        if (loader->cachedTextures() > 0)
+            std::printf("%s_bytes_per_texture %.1f KB\n", name,
+                        double(loader->cachedBytes()) / double(loader->cachedTextures()) / 1024.0);
         tickets.clear();
         loader.reset();
         malloc_trim(0);

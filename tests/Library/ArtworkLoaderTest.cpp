@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "Library/ShowTile.hpp"
@@ -197,11 +198,39 @@ TEST(ArtworkLoader, FailedDecodesGiveTheirSlotBack) {
     }
 }
 
+// Libraries often serve one picture at many addresses (a show's poster on
+// each episode, the same file from two computers): one texture for each size
+// asked, decoded once and counted once.
+TEST(ArtworkLoader, TheSameBytesAtTwoAddressesShareOneTexture) {
+    test::FakeService service;
+    const std::string poster = encoded(600, 900, "jpeg");
+    for (const char* path : {"/art/a.jpg", "/other/copy.jpg", "/small/copy.jpg"})
+        service.route(path, test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, poster});
+    service.route("/art/b.jpg", test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(600, 900, "jpeg", 0xcc3366ff)});
+    Loader l;
+    Outcome a, copy, other, smaller;
+    // One after another, so the second finds the first decoded.
+    for (auto [path, out, w] : {std::tuple{"/art/a.jpg", &a, 168}, std::tuple{"/other/copy.jpg", &copy, 168},
+                                std::tuple{"/art/b.jpg", &other, 168}, std::tuple{"/small/copy.jpg", &smaller, 84}}) {
+        auto ticket = load(l.loader, service.origin() + path, *out, w, w * 3 / 2);
+        ASSERT_TRUE(MainQueue::runUntil([&] { return out->done; }, test::waitCeiling)) << path;
+        ASSERT_TRUE(out->texture) << path;
+    }
+    EXPECT_EQ(copy.texture, a.texture) << "the same bytes at another address";
+    EXPECT_NE(other.texture, a.texture) << "other bytes";
+    EXPECT_NE(smaller.texture, a.texture) << "the same bytes at another size";
+    EXPECT_EQ(smaller.texture->get_width(), 84);
+    EXPECT_EQ(l.loader.cachedCount(), 4u);
+    EXPECT_EQ(l.loader.cachedTextures(), 3u);
+    EXPECT_EQ(l.loader.cachedBytes(), 2u * 168u * 252u * 3u + 84u * 126u * 3u) << "a shared texture counts once";
+}
+
 TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     test::FakeService service;
-    for (const char* name : {"a", "b", "c"})
+    // Three different pictures (the same bytes would share one texture).
+    for (auto [name, colour] : {std::pair{"a", 0x3366ccffu}, std::pair{"b", 0xcc3366ffu}, std::pair{"c", 0x66cc33ffu}})
         service.route(std::string("/art/") + name + ".jpg",
-                      test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(168, 252, "jpeg")});
+                      test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(168, 252, "jpeg", colour)});
     HttpClient http;
     ArtworkLoader::Options options;
     options.byteBudget = 2 * 168 * 252 * 3;  // two pictures

@@ -68,6 +68,31 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     gdk_pixbuf_loader_set_size(loader, w, h);
 }
 
+// A texture and its bytes, known while something else holds the texture.
+struct Live {
+    GWeakRef texture;
+    std::size_t bytes;
+    Live(GdkTexture* t, std::size_t b) : bytes(b) { g_weak_ref_init(&texture, t); }
+    ~Live() { g_weak_ref_clear(&texture); }
+    Live(const Live&) = delete;
+    Live& operator=(const Live&) = delete;
+    // The texture with a reference of the caller's, or null once it is gone.
+    Glib::RefPtr<Gdk::Texture> get() {
+        auto* held = static_cast<GdkTexture*>(g_weak_ref_get(&texture));
+        return held ? Glib::wrap(held) : Glib::RefPtr<Gdk::Texture>();
+    }
+};
+
+// Names a picture's bytes in the form a load asks for them.
+std::string contentKey(std::string_view bytes, int width, int height, double radius) {
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                                bytes.size());
+    std::string key = std::string(digest) + " " + std::to_string(width) + "x" + std::to_string(height) + "r" +
+                      std::to_string(radius);
+    g_free(digest);
+    return key;
+}
+
 GQuark pixelsQuark() {
     static const GQuark quark = g_quark_from_static_string("orlen-artwork-pixels");
     return quark;
@@ -124,6 +149,12 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     bool stopping = false;
     std::vector<std::thread> workers;
     std::counting_semaphore<> decoding;
+    // Decoded pictures by their content and the form asked for (size and
+    // radius), while something holds them: addresses that serve the same
+    // bytes share one texture, decoded once (under `sharedLock`).
+    std::mutex sharedLock;
+    std::map<std::string, std::unique_ptr<Live>, std::less<>> byContent;
+    std::size_t byContentPruned = 0;
 
     // Main loop side.
     std::map<std::string, std::shared_ptr<Job>, std::less<>> jobs;
@@ -133,17 +164,10 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     };
     std::list<std::pair<std::string, Kept>> lru;  // most recent first
     std::map<std::string, std::list<std::pair<std::string, Kept>>::iterator, std::less<>> byURL;
-    std::size_t bytes = 0;
+    std::size_t bytes = 0;  // of the distinct textures kept
+    std::map<GdkTexture*, int> uses;  // kept entries per texture
     std::size_t finishedCount = 0;
     // Every texture handed out, by address, while something holds it.
-    struct Live {
-        GWeakRef texture;
-        std::size_t bytes;
-        Live(GdkTexture* t, std::size_t b) : bytes(b) { g_weak_ref_init(&texture, t); }
-        ~Live() { g_weak_ref_clear(&texture); }
-        Live(const Live&) = delete;
-        Live& operator=(const Live&) = delete;
-    };
     std::map<std::string, std::unique_ptr<Live>, std::less<>> live;
 
     Core(HttpClient& h, Options o) : http(h), options(o), decoding(std::max(1, o.maxDecoding)) {}
@@ -224,10 +248,18 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             ~Release() { slots.release(); }
         } release{decoding};
         if (job.cancelled) return {};
-        auto pixbuf = decode(*bytes, w, h, options.maxSide);
+        const std::string content = contentKey(*bytes, w, h, job.radius);
+        if (auto shared = decoded(content, cost)) return shared;
+        auto texture = decodeTexture(*bytes, w, h, job.radius, cost);
+        if (texture) share(content, texture, cost);
+        return texture;
+    }
+
+    Glib::RefPtr<Gdk::Texture> decodeTexture(std::string_view bytes, int w, int h, double radius, std::size_t& cost) {
+        auto pixbuf = decode(bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
-        if (job.radius > 0)
-            if (auto rounded = RoundedPicture::cover(pixbuf, w, h, job.radius)) {
+        if (radius > 0)
+            if (auto rounded = RoundedPicture::cover(pixbuf, w, h, radius)) {
                 cost = std::size_t(w) * std::size_t(h) * 4;
                 return rounded;
             }
@@ -238,10 +270,39 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         return Glib::wrap(texture);
     }
 
+    // The texture already decoded from the same bytes in the same form, if any still lives.
+    Glib::RefPtr<Gdk::Texture> decoded(const std::string& content, std::size_t& cost) {
+        std::lock_guard l(sharedLock);
+        auto it = byContent.find(content);
+        if (it == byContent.end()) return {};
+        auto texture = it->second->get();
+        if (texture) cost = it->second->bytes;
+        else byContent.erase(it);
+        return texture;
+    }
+
+    void share(const std::string& content, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
+        std::lock_guard l(sharedLock);
+        byContent.insert_or_assign(content, std::make_unique<Live>(texture->gobj(), cost));
+    }
+
+    // Names of pictures nothing holds any more go now and then. On the main
+    // loop: looking takes a reference, and the last one let go frees the
+    // texture where it is let go.
+    void pruneShared() {
+        std::lock_guard l(sharedLock);
+        if (byContent.size() <= 2 * byContentPruned + 64) return;
+        std::erase_if(byContent, [](auto& entry) { return !entry.second->get(); });
+        byContentPruned = byContent.size();
+    }
+
     void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
         ++finishedCount;
         if (auto it = jobs.find(job->key); it != jobs.end() && it->second == job) jobs.erase(it);
-        if (texture) keep(job->key, texture, cost);
+        if (texture) {
+            keep(job->key, texture, cost);
+            pruneShared();
+        }
         for (auto& weak : job->waiters)
             if (auto waiter = weak.lock(); waiter && waiter->done) {
                 auto done = std::move(waiter->done);
@@ -260,19 +321,27 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 return !held;
             });
         if (auto it = byURL.find(url); it != byURL.end()) {
-            bytes -= it->second->second.bytes;
+            release(it->second->second);
             lru.erase(it->second);
             byURL.erase(it);
         }
         if (cost > options.byteBudget) return;
         lru.emplace_front(url, Kept{texture, cost});
         byURL[url] = lru.begin();
-        bytes += cost;
+        // A texture kept for several addresses counts once.
+        if (uses[texture->gobj()]++ == 0) bytes += cost;
         while (bytes > options.byteBudget && !lru.empty()) {
-            bytes -= lru.back().second.bytes;
+            release(lru.back().second);
             byURL.erase(lru.back().first);
             lru.pop_back();
         }
+    }
+
+    void release(const Kept& kept) {
+        auto it = uses.find(kept.texture->gobj());
+        if (it == uses.end() || --it->second > 0) return;
+        uses.erase(it);
+        bytes -= kept.bytes;
     }
 
     Glib::RefPtr<Gdk::Texture> cached(std::string_view url) {
@@ -372,6 +441,7 @@ std::unique_ptr<ArtworkLoader::Ticket> ArtworkLoader::loadRounded(const std::str
 
 std::size_t ArtworkLoader::cachedBytes() const { return core_->bytes; }
 std::size_t ArtworkLoader::cachedCount() const { return core_->lru.size(); }
+std::size_t ArtworkLoader::cachedTextures() const { return core_->uses.size(); }
 std::size_t ArtworkLoader::pending() const { return core_->jobs.size(); }
 std::size_t ArtworkLoader::finished() const { return core_->finishedCount; }
 

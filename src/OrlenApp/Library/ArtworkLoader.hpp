@@ -12,7 +12,9 @@
 // are kept, least recently used first out, within a byte budget; a texture
 // put out of the budget while a view still shows it is found again for its
 // address as long as it lives, so a picture on screen is never fetched or
-// held twice. A view that goes away drops its ticket, and with the last
+// held twice. Addresses that serve the same bytes share one texture for each
+// size (and radius) asked for, decoded once, counted once in the budget. A
+// view that goes away drops its ticket, and with the last
 // ticket the load is dropped unless it already runs. The workers run at a
 // background priority, and only a few decode at once: drawing frames comes
 // before decoding pictures.
@@ -89,9 +91,12 @@ public:
     std::unique_ptr<Ticket> loadRounded(const std::string& url, int pixelWidth, int pixelHeight, double radius,
                                         Done done);
 
-    // What the budget holds (pictures only views keep are not counted).
+    // What the budget holds (pictures only views keep are not counted): the
+    // bytes of its distinct textures, the addresses it keeps, and the
+    // distinct textures behind them.
     std::size_t cachedBytes() const;
     std::size_t cachedCount() const;
+    std::size_t cachedTextures() const;
     // Loads waiting or running now (main loop).
     std::size_t pending() const;
     // Loads that have come back to the main loop, withdrawn ones included.
