@@ -10,7 +10,9 @@ namespace orlen {
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
                          RemoteControl& remote)
     : shell_(shell), notBuilt_(notBuilt) {
-    progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath());
+    // Made on a thread of its own: a first start creates the file, and its flush
+    // would hold the start-up (a file launch's first picture among it).
+    progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath(), WatchProgress::Opening::inBackground);
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.environment = environment;

@@ -4,9 +4,19 @@
 // shell's watch state, records the players' reports and answers the tiles'
 // "mark watched" and "mark unwatched". When the store cannot be opened the
 // session runs without watch progress (one log line, no retry). Main loop.
+//
+// Opened in the background, the file is made and read on a thread of its own
+// (a first start creates it, and the disk's flush can take hundreds of
+// milliseconds under load); the snapshot reaches the shell on the main loop.
+// Reports and marks made before then wait and are stored, in order, as soon
+// as the store is there.
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "MediaLibrary/ProgressStore.hpp"
 #include "Mesh/MeshServices.hpp"
@@ -15,7 +25,10 @@ namespace orlen {
 
 class WatchProgress {
 public:
-    WatchProgress(MeshShell& shell, std::string progressPath);
+    enum class Opening { now, inBackground };
+
+    WatchProgress(MeshShell& shell, std::string progressPath, Opening opening = Opening::now);
+    // Waits for a background opening still under way.
     ~WatchProgress();
     WatchProgress(const WatchProgress&) = delete;
     WatchProgress& operator=(const WatchProgress&) = delete;
@@ -28,12 +41,24 @@ public:
     void record(const UnifiedItem& item, double position, double duration);
 
     bool hasStore() const { return store_ != nullptr; }
+    // False while a background opening has not reached the main loop yet.
+    bool opened() const { return !waiting_; }
 
 private:
+    struct Opened {
+        std::unique_ptr<ProgressStore> store;
+        std::map<std::string, PlaybackProgress> snapshot;
+    };
+    static std::optional<Opened> open(const std::string& path);
+    void adopt(std::optional<Opened> opened, const std::string& path);
+    // Keeps `write` for when the background opening is done.
+    void whenOpen(std::function<void()> write);
     void reload();
 
     MeshShell& shell_;
     std::unique_ptr<ProgressStore> store_;
+    std::optional<std::vector<std::function<void()>>> waiting_;
+    std::thread opener_;
     std::map<std::string, PlaybackProgress> cache_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
