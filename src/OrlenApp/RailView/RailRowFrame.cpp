@@ -24,8 +24,18 @@ constexpr double badgeSize = 12;
 constexpr double guideMargin = 10;  // before the guide line, beyond the row's own margin
 }  // namespace
 
+RailRowFrameClass::RailRowFrameClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "menu.popup", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* frame = dynamic_cast<RailRowFrame*>(
+                                                  Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (frame) frame->popUpMenu();
+                                          });
+      }) {}
+
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
-    : Glib::ObjectBase("OrlenRailRowFrame"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
+    : Glib::ObjectBase("OrlenRailRowFrame"), RailRowFrameClass(), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
       palette_(palette) {}
 
 RailRowFrame::~RailRowFrame() {
@@ -74,17 +84,23 @@ void RailRowFrame::setTip(std::string text) {
 }
 
 void RailRowFrame::askTooltip() {
-    if (asksTooltip_) return;
-    asksTooltip_ = true;
-    set_has_tooltip(true);
-    signal_query_tooltip().connect(
-        [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-            const std::string text = tooltipAt(x, y);
-            if (text.empty()) return false;
-            tooltip->set_text(text);
-            return true;
-        },
-        false);
+    if (!get_has_tooltip()) set_has_tooltip(true);
+}
+
+bool RailRowFrame::on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+    // A row whose tooltip text is set the usual way (a header's) answers with it.
+    if (!look_ && tip_.empty()) return Gtk::Box::on_query_tooltip(x, y, keyboard, tooltip);
+    const std::string text = tooltipAt(x, y);
+    if (text.empty()) return false;
+    tooltip->set_text(text);
+    return true;
+}
+
+bool RailRowFrame::popUpMenu() {
+    if (!menu_) return false;
+    auto open = menu_;  // opening may rebuild the rows, this one with them
+    open();
+    return true;
 }
 
 void RailRowFrame::describe() {
