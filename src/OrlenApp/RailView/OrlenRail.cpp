@@ -83,10 +83,14 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     const std::string id = "orlen-rail-" + std::to_string(++made);
     set_name(id);
     searchBox_.set_name(id + "-search");
+    blocks_.set_name(id + "-blocks");
     close_.set_name(id + "-plain");
     plainButton_ = id + "-plain";
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(
+        // The blocks hold the rows' one drop area: the row or header a drag is over shows
+        // the drop outline, never the blocks around them.
+        "#" + id + "-blocks:drop(active) { box-shadow: none; }"
         "#" + id + "-search { background: " + palette_.background.cssHex() +
         "; border-radius: 8px; padding: 6px 9px; }"
         "#" + id + "-search entry, #" + id + "-search text { background: none; border: none; box-shadow: none;"
@@ -508,22 +512,18 @@ void OrlenRail::listen() {
     auto drop = Gtk::DropTarget::create(G_TYPE_STRING, Gdk::DragAction::MOVE);
     auto over = [this](double x, double y) {
         auto key = movableAt(x, y);
-        if (key != dropKey_) {
-            if (dropKey_) dropArea(*dropKey_).exited();
-            dropKey_ = key;
-            if (key) dropArea(*key).entered();
-        }
+        dropOn(key);
         return key ? Gdk::DragAction::MOVE : Gdk::DragAction{};
     };
     drop->signal_enter().connect(over, false);
     drop->signal_motion().connect(over, false);
-    drop->signal_leave().connect([this] {
-        if (auto key = std::exchange(dropKey_, std::nullopt)) dropArea(*key).exited();
-    });
+    drop->signal_leave().connect([this] { dropOn(std::nullopt); });
     drop->signal_drop().connect(
         [this](const Glib::ValueBase& value, double x, double y) {
             auto key = movableAt(x, y);
-            if (auto was = std::exchange(dropKey_, std::nullopt); was && was != key) dropArea(*was).exited();
+            if (dropKey_ != key) dropOn(std::nullopt);
+            dropOver(dropKey_, false);
+            dropKey_.reset();
             if (!key) return false;
             std::optional<std::string> item;
             if (G_VALUE_HOLDS_STRING(value.gobj()))
@@ -551,6 +551,33 @@ std::optional<std::string> OrlenRail::movableAt(double x, double y) {
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+RailRowFrame* OrlenRail::movable(const std::string& key) const {
+    if (key.starts_with(RailRules::sectionPrefix)) return header(key.substr(std::string(RailRules::sectionPrefix).size()));
+    return row(key);
+}
+
+void OrlenRail::dropOver(const std::optional<std::string>& key, bool on) {
+    RailRowFrame* frame = key ? movable(*key) : nullptr;
+    if (!frame) return;
+    if (on)
+        frame->set_state_flags(Gtk::StateFlags::DROP_ACTIVE, false);
+    else
+        frame->unset_state_flags(Gtk::StateFlags::DROP_ACTIVE);
+}
+
+void OrlenRail::dropOn(const std::optional<std::string>& key) {
+    if (key == dropKey_) return;
+    if (dropKey_) {
+        dropOver(dropKey_, false);
+        dropArea(*dropKey_).exited();
+    }
+    dropKey_ = key;
+    if (key) {
+        dropOver(key, true);
+        dropArea(*key).entered();
+    }
 }
 
 MoveDrop OrlenRail::dropArea(const std::string& key) {

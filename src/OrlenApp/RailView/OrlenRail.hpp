@@ -228,6 +228,11 @@ private:
     std::optional<std::string> movableAt(double x, double y);
     // The drop area that `key` (from `movableAt`) stands for.
     MoveDrop dropArea(const std::string& key);
+    RailRowFrame* movable(const std::string& key) const;
+    // The drag moving over `key` (none: off every row): the outline moves with it, and the
+    // row or header it leaves and the one it enters are told.
+    void dropOn(const std::optional<std::string>& key);
+    void dropOver(const std::optional<std::string>& key, bool on);
     // The channel row or header a drag is over now.
     std::optional<std::string> dropKey_;
     // The channel row or header a drag is starting from.

@@ -53,6 +53,7 @@ void RailRowFrame::setChild(Gtk::Widget& child) {
 void RailRowFrame::setLook(RailRowLook look) {
     look_ = std::move(look);
     layout_.reset();
+    textNatural_ = -1;
     // A drawn row lays itself out (and its trailing widget): no box layout.
     set_layout_manager({});
     if (look_->badge) askTooltip();
@@ -119,8 +120,12 @@ double RailRowFrame::iconSide() const {
 
 Pango::Layout& RailRowFrame::layout() const {
     if (!layout_) {
+        // The rows of one box share its text context (the same font, options and direction
+        // as a row's own, which only repeats them), instead of making one each.
         auto* self = const_cast<RailRowFrame*>(this);
-        layout_ = self->create_pango_layout(look_->title);
+        Gtk::Widget* owner = self->get_parent() ? self->get_parent() : self;
+        layout_ = Pango::Layout::create(owner->get_pango_context());
+        layout_->set_text(look_->title);
         Pango::AttrList attrs;
         auto family = Pango::Attribute::create_attr_family("Sans");
         attrs.insert(family);
@@ -173,6 +178,9 @@ void RailRowFrame::measure_vfunc(Gtk::Orientation orientation, int forSize, int&
     int tw = 0, th = 0;
     layout().set_width(-1);
     layout().get_pixel_size(tw, th);
+    textNatural_ = tw;
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout().gobj(), 0);
+    textLeftToRight_ = layout().get_line_count() == 1 && line && line->resolved_dir == PANGO_DIRECTION_LTR;
     minimum = static_cast<int>(std::ceil(fixed + l.spacing)) + trailingMin;
     natural = static_cast<int>(std::ceil(fixed + l.spacing + tw)) + trailingNat;
 }
@@ -259,7 +267,10 @@ void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_restore(s);
 
     auto& text = layout();
-    text.set_width(static_cast<int>(p.textWidth * PANGO_SCALE));
+    // A left-to-right title that fits keeps its unbounded layout from the measure (the same
+    // line at the same place); any other is ellipsized to its width.
+    const bool fits = textLeftToRight_ && textNatural_ >= 0 && textNatural_ <= p.textWidth;
+    text.set_width(fits ? -1 : static_cast<int>(p.textWidth * PANGO_SCALE));
     gtk_snapshot_save(s);
     graphene_point_t textAt = GRAPHENE_POINT_INIT(static_cast<float>(p.textX), static_cast<float>(p.textY));
     gtk_snapshot_translate(s, &textAt);

@@ -152,6 +152,10 @@ private:
     std::string tip_;
     std::function<void()> menu_;
     mutable Glib::RefPtr<Pango::Layout> layout_;
+    // The title's width on one unbounded line, as last measured (-1: not yet), and whether
+    // it reads left to right: such a title that fits is drawn as measured, not laid out again.
+    mutable int textNatural_ = -1;
+    mutable bool textLeftToRight_ = false;
 };
 
 }  // namespace orlen
