@@ -66,6 +66,10 @@ TEST(OrlenRail, HeadersReorderTheSectionsByDragAndIgnoreAChannelRow) {
     }
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->sectionDropOver() == "recent"; }, test::waitCeiling));
     EXPECT_EQ(f.rail->header("recent")->mark(), RailRowFrame::Mark::line);
+    // The drop outline is the header's, not the rest of the sidebar's.
+    auto dropActive = [](Gtk::Widget& w) { return (w.get_state_flags() & Gtk::StateFlags::DROP_ACTIVE) != Gtk::StateFlags{}; };
+    EXPECT_TRUE(dropActive(*f.rail->header("recent")));
+    EXPECT_FALSE(dropActive(*f.rail->header("tv")));
     f.picture("header-drag-over-recent");
     ASSERT_TRUE(sink->button(PointerSink::Button::left, false));
     EXPECT_TRUE(test::waitInputDelivered(w));
@@ -90,6 +94,44 @@ TEST(OrlenRail, HeadersReorderTheSectionsByDragAndIgnoreAChannelRow) {
     f.settle();
     EXPECT_EQ(f.rail->sectionOrder(), afterCloud);
     EXPECT_EQ(f.rail->header("tv")->mark(), RailRowFrame::Mark::none);
+}
+
+TEST(OrlenRail, AChannelRowDraggedOntoAnotherMovesBeforeItAndLeavesNoMark) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    RailFixture f;
+    f.settle();
+    std::vector<std::string> ids;  // the channel rows, top to bottom
+    for (auto& key : f.rail->rowKeys())
+        if (key.starts_with("ch:")) ids.push_back(key.substr(3));
+    ASSERT_GE(ids.size(), 4u);
+    const std::string target = ids[1], dragged = ids[3];
+
+    auto sink = PointerSink::xtest(test::WmDisplay::shared().name());
+    ASSERT_TRUE(sink);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.window->is_active(); }, test::waitCeiling));
+    GtkWidget* w = GTK_WIDGET(f.window->gobj());
+    auto from = onRoot(f, *f.rail->row("ch:" + dragged)), to = onRoot(f, *f.rail->row("ch:" + target));
+    ASSERT_TRUE(sink->moveTo(from));
+    EXPECT_TRUE(test::waitInputDelivered(w));
+    ASSERT_TRUE(sink->button(PointerSink::Button::left, true));
+    EXPECT_TRUE(test::waitInputDelivered(w));
+    for (int i = 1; i <= 16; ++i) {
+        sink->moveTo({from.x + (to.x - from.x) * i / 16, from.y + (to.y - from.y) * i / 16});
+        EXPECT_TRUE(test::waitInputDelivered(w));
+    }
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.rail->dropOver() == target; }, test::waitCeiling));
+    EXPECT_EQ(f.rail->draggingID(), dragged);
+    EXPECT_EQ(f.rail->row("ch:" + target)->mark(), RailRowFrame::Mark::line);
+    ASSERT_TRUE(sink->button(PointerSink::Button::left, false));
+    EXPECT_TRUE(test::waitInputDelivered(w));
+    auto position = [&](const std::string& id) {
+        const auto now = f.presence->visible();
+        return std::find_if(now.begin(), now.end(), [&](const Channel& c) { return c.id == id; }) - now.begin();
+    };
+    EXPECT_TRUE(MainQueue::runUntil([&] { return position(dragged) == position(target) - 1; }, test::waitCeiling));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !f.rail->draggingID() && !f.rail->dropOver(); }, test::waitCeiling));
+    f.settle();
+    for (auto& key : f.rail->rowKeys()) EXPECT_EQ(f.rail->row(key)->mark(), RailRowFrame::Mark::none) << key;
 }
 
 TEST(OrlenRail, CollapsingStoresTitlesSortedAndHidesTheRowsUnderneath) {

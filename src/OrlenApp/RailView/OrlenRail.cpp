@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gdkmm/contentprovider.h>
 #include <giomm/menu.h>
@@ -82,10 +83,14 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     const std::string id = "orlen-rail-" + std::to_string(++made);
     set_name(id);
     searchBox_.set_name(id + "-search");
+    blocks_.set_name(id + "-blocks");
     close_.set_name(id + "-plain");
     plainButton_ = id + "-plain";
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(
+        // The blocks hold the rows' one drop area: the row or header a drag is over shows
+        // the drop outline, never the blocks around them.
+        "#" + id + "-blocks:drop(active) { box-shadow: none; }"
         "#" + id + "-search { background: " + palette_.background.cssHex() +
         "; border-radius: 8px; padding: 6px 9px; }"
         "#" + id + "-search entry, #" + id + "-search text { background: none; border: none; box-shadow: none;"
@@ -429,22 +434,170 @@ void OrlenRail::listen() {
     auto click = Gtk::GestureClick::create();
     click->set_button(0);
     click->signal_released().connect([this, click](int, double x, double y) {
-        auto key = rowAt(x, y);
-        if (!key) return;
         const unsigned button = click->get_current_button();
+        auto key = rowAt(x, y);
+        if (!key) {
+            // A header's click opens or closes its section; its secondary click, its menu.
+            auto header = movableAt(x, y);
+            if (!header || !header->starts_with(RailRules::sectionPrefix)) return;
+            if (button == GDK_BUTTON_SECONDARY)
+                openMenu(*header);
+            else if (button == GDK_BUTTON_PRIMARY)
+                headerClicked(header->substr(std::string(RailRules::sectionPrefix).size()));
+            return;
+        }
         if (button == GDK_BUTTON_SECONDARY)
             openMenu(*key);
         else if (button == GDK_BUTTON_PRIMARY)
             activate(*key);
     });
     blocks_.add_controller(click);
+
+    // One drag source for every channel row and header: a channel row drags its id, a
+    // header "section:" and its key; a drag that ends in any way clears the marks.
+    auto drag = Gtk::DragSource::create();
+    drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+    drag->signal_prepare().connect(
+        [this](double x, double y) -> Glib::RefPtr<Gdk::ContentProvider> {
+            auto key = movableAt(x, y);
+            if (!key) return {};
+            dragKey_ = *key;
+            Glib::Value<Glib::ustring> v;
+            v.init(v.value_type());
+            v.set(dropArea(*key).target);
+            return Gdk::ContentProvider::create(v);
+        },
+        false);
+    drag->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>& d) {
+        const bool header = dragKey_.starts_with(RailRules::sectionPrefix);
+        std::string css = "label { background: alpha(" + palette_.surface.cssHex() +
+                          ", 0.78); border-radius: 999px; padding: 5px 10px;";
+        Gtk::Label* capsule = nullptr;
+        if (header) {
+            capsule = Gtk::make_managed<Gtk::Label>(
+                upper(RailRules::sectionTitle(dragKey_.substr(std::string(RailRules::sectionPrefix).size()))));
+            TextStyles::apply(*capsule, 10.5, Pango::Weight::BOLD, palette_.textSecondary);
+            css += " letter-spacing: 1.2px;";
+        } else {
+            auto row = rowsByKey_.find(dragKey_);
+            if (row == rowsByKey_.end() || !row->second.channel) return;
+            channelDragBegan(row->second.channel->id);
+            capsule = Gtk::make_managed<Gtk::Label>(row->second.channel->name);
+            TextStyles::apply(*capsule, 13, Pango::Weight::SEMIBOLD, palette_.textPrimary);
+            capsule->set_name("orlen-rail-capsule");
+        }
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(css + " }");
+        capsule->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        Gtk::DragIcon::get_for_drag(d)->set_child(*capsule);
+    });
+    auto ended = [this] {
+        if (dragKey_.empty()) return;  // a cancelled drag ends twice
+        if (dragKey_.starts_with(RailRules::sectionPrefix))
+            headerHover(std::nullopt);
+        else
+            channelDragEnded();
+        dragKey_.clear();
+    };
+    drag->signal_drag_end().connect([ended](const Glib::RefPtr<Gdk::Drag>&, bool) { ended(); });
+    drag->signal_drag_cancel().connect(
+        [ended](const Glib::RefPtr<Gdk::Drag>&, Gdk::DragCancelReason) {
+            ended();
+            return false;
+        },
+        false);
+    blocks_.add_controller(drag);
+
+    // One drop area for them all: the row or header under the pointer takes the drag.
+    auto drop = Gtk::DropTarget::create(G_TYPE_STRING, Gdk::DragAction::MOVE);
+    auto over = [this](double x, double y) {
+        auto key = movableAt(x, y);
+        dropOn(key);
+        return key ? Gdk::DragAction::MOVE : Gdk::DragAction{};
+    };
+    drop->signal_enter().connect(over, false);
+    drop->signal_motion().connect(over, false);
+    drop->signal_leave().connect([this] { dropOn(std::nullopt); });
+    drop->signal_drop().connect(
+        [this](const Glib::ValueBase& value, double x, double y) {
+            auto key = movableAt(x, y);
+            if (dropKey_ != key) dropOn(std::nullopt);
+            dropOver(dropKey_, false);
+            dropKey_.reset();
+            if (!key) return false;
+            std::optional<std::string> item;
+            if (G_VALUE_HOLDS_STRING(value.gobj()))
+                if (const char* text = g_value_get_string(value.gobj())) item = std::string(text);
+            // The drop may rebuild the rows: the area is a copy.
+            const MoveDrop area = dropArea(*key);
+            return area.perform(item);
+        },
+        false);
+    blocks_.add_controller(drop);
+}
+
+std::optional<std::string> OrlenRail::movableAt(double x, double y) {
+    for (Gtk::Widget* hit = blocks_.pick(x, y, Gtk::PickFlags::DEFAULT); hit && hit != &blocks_; hit = hit->get_parent()) {
+        auto* frame = dynamic_cast<RailRowFrame*>(hit);
+        if (!frame) continue;
+        const std::string& key = frame->key();
+        if (key.starts_with("ch:")) {
+            auto row = rowsByKey_.find(key);
+            if (row != rowsByKey_.end() && row->second.channel) return key;
+        } else if (key.starts_with(RailRules::sectionPrefix) &&
+                   headers_.contains(key.substr(std::string(RailRules::sectionPrefix).size()))) {
+            return key;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+RailRowFrame* OrlenRail::movable(const std::string& key) const {
+    if (key.starts_with(RailRules::sectionPrefix)) return header(key.substr(std::string(RailRules::sectionPrefix).size()));
+    return row(key);
+}
+
+void OrlenRail::dropOver(const std::optional<std::string>& key, bool on) {
+    RailRowFrame* frame = key ? movable(*key) : nullptr;
+    if (!frame) return;
+    if (on)
+        frame->set_state_flags(Gtk::StateFlags::DROP_ACTIVE, false);
+    else
+        frame->unset_state_flags(Gtk::StateFlags::DROP_ACTIVE);
+}
+
+void OrlenRail::dropOn(const std::optional<std::string>& key) {
+    if (key == dropKey_) return;
+    if (dropKey_) {
+        dropOver(dropKey_, false);
+        dropArea(*dropKey_).exited();
+    }
+    dropKey_ = key;
+    if (key) {
+        dropOver(key, true);
+        dropArea(*key).entered();
+    }
+}
+
+MoveDrop OrlenRail::dropArea(const std::string& key) {
+    if (key.starts_with(RailRules::sectionPrefix))
+        return MoveDrop{key,
+                        [this](const std::string& dragged, const std::string& target) {
+                            headerDrop(dragged, target.substr(std::string(RailRules::sectionPrefix).size()));
+                        },
+                        [this](const std::optional<std::string>& target) { headerHover(target); }};
+    const auto row = rowsByKey_.find(key);
+    const std::string id = row != rowsByKey_.end() && row->second.channel ? row->second.channel->id : key.substr(3);
+    return MoveDrop{id, [this](const std::string& dragged, const std::string& target) { channelDrop(dragged, target); },
+                    [this](const std::optional<std::string>& target) { channelHover(target); }};
 }
 
 void OrlenRail::addRow(Row row) {
     const std::string key = row.frame->key();
     if (!row.title.empty()) accessibleLabel(*row.frame, row.title);
     // "menu.popup" opens the row's menu, as a long press on a touch screen asks.
-    popUpOn(*row.frame, key);
+    row.frame->setMenu([this, key] { openMenu(key); });
     into_->append(*row.frame);
     order_.push_back(key);
     rowsByKey_[key] = std::move(row);
@@ -555,42 +708,6 @@ void OrlenRail::channelRow(const Channel& channel, bool flat, const std::optiona
     frame->setTint(active);
     if (!channel.note.empty()) frame->setTip(channel.note);
 
-    // Dragging the row carries its id; a drag that ends in any way clears the marks.
-    auto drag = Gtk::DragSource::create();
-    drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
-    drag->signal_prepare().connect(
-        [id = channel.id](double, double) {
-            Glib::Value<Glib::ustring> v;
-            v.init(v.value_type());
-            v.set(id);
-            return Gdk::ContentProvider::create(v);
-        },
-        false);
-    drag->signal_drag_begin().connect([this, id = channel.id, title = channel.name](const Glib::RefPtr<Gdk::Drag>& d) {
-        channelDragBegan(id);
-        auto* capsule = Gtk::make_managed<Gtk::Label>(title);
-        TextStyles::apply(*capsule, 13, Pango::Weight::SEMIBOLD, palette_.textPrimary);
-        capsule->set_name("orlen-rail-capsule");
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data("label { background: alpha(" + palette_.surface.cssHex() +
-                                 ", 0.78); border-radius: 999px; padding: 5px 10px; }");
-        capsule->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        Gtk::DragIcon::get_for_drag(d)->set_child(*capsule);
-    });
-    drag->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>&, bool) { channelDragEnded(); });
-    drag->signal_drag_cancel().connect(
-        [this](const Glib::RefPtr<Gdk::Drag>&, Gdk::DragCancelReason) {
-            channelDragEnded();
-            return false;
-        },
-        false);
-    frame->add_controller(drag);
-    MoveDrop::install(*frame, MoveDrop{channel.id,
-                                       [this](const std::string& dragged, const std::string& target) {
-                                           channelDrop(dragged, target);
-                                       },
-                                       [this](const std::optional<std::string>& id) { channelHover(id); }});
-
     Row row;
     row.frame = frame;
     row.title = channel.name;
@@ -679,43 +796,7 @@ void OrlenRail::sectionHeader(const std::string& key, std::size_t count, std::ve
     frame->set_tooltip_text(RailRules::headerTooltip(title, isCollapsed, count));
     accessibleLabel(*frame, RailRules::headerAccessibility(title, isCollapsed, count));
 
-    auto click = Gtk::GestureClick::create();
-    click->set_button(0);
-    click->signal_released().connect([this, key, click](int, double, double) {
-        if (click->get_current_button() == GDK_BUTTON_SECONDARY)
-            openMenu("section:" + key);
-        else if (click->get_current_button() == GDK_BUTTON_PRIMARY)
-            headerClicked(key);
-    });
-    frame->add_controller(click);
-    popUpOn(*frame, "section:" + key);
-
-    auto drag = Gtk::DragSource::create();
-    drag->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
-    drag->signal_prepare().connect(
-        [key](double, double) {
-            Glib::Value<Glib::ustring> v;
-            v.init(v.value_type());
-            v.set(std::string(RailRules::sectionPrefix) + key);
-            return Gdk::ContentProvider::create(v);
-        },
-        false);
-    drag->signal_drag_begin().connect([this, title](const Glib::RefPtr<Gdk::Drag>& d) {
-        auto* capsule = Gtk::make_managed<Gtk::Label>(upper(title));
-        TextStyles::apply(*capsule, 10.5, Pango::Weight::BOLD, palette_.textSecondary);
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data("label { background: alpha(" + palette_.surface.cssHex() +
-                                 ", 0.78); border-radius: 999px; padding: 5px 10px; letter-spacing: 1.2px; }");
-        capsule->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        Gtk::DragIcon::get_for_drag(d)->set_child(*capsule);
-    });
-    drag->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>&, bool) { headerHover(std::nullopt); });
-    frame->add_controller(drag);
-    MoveDrop::install(*frame, MoveDrop{std::string(RailRules::sectionPrefix) + key,
-                                       [this](const std::string& dragged, const std::string& target) {
-                                           headerDrop(dragged, target.substr(std::string(RailRules::sectionPrefix).size()));
-                                       },
-                                       [this](const std::optional<std::string>& target) { headerHover(target); }});
+    frame->setMenu([this, key] { openMenu("section:" + key); });
 
     std::vector<Entry> menu;
     menu.push_back({isCollapsed ? "Expand" : "Collapse", [this, title] { toggleSection(title); }});
@@ -1283,12 +1364,6 @@ bool OrlenRail::choose(const std::string& key, const std::string& label) {
             return true;
         }
     return false;
-}
-
-void OrlenRail::popUpOn(Gtk::Widget& frame, const std::string& key) {
-    auto popup = Gio::SimpleActionGroup::create();
-    popup->add_action("popup", [this, key] { openMenu(key); });
-    frame.insert_action_group("menu", popup);
 }
 
 bool OrlenRail::openMenu(const std::string& key) {

@@ -30,6 +30,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "ChannelModel/Channel.hpp"
+#include "Home/MoveDrop.hpp"
 #include "MediaShell/LibraryViewModel.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Motion/Motion.hpp"
@@ -159,8 +160,6 @@ public:
     bool choose(const std::string& key, const std::string& label);
     // Opens the row's or header's menu as a popup at its middle.
     bool openMenu(const std::string& key);
-    // Gives `frame` the widget action "menu.popup", which opens the menu of `key`.
-    void popUpOn(Gtk::Widget& frame, const std::string& key);
     Gtk::PopoverMenu* menu() const { return menuPopover_.get(); }
 
     // A row's action, as a click runs it.
@@ -224,6 +223,20 @@ private:
     void addRow(Row row);
     void listen();
     std::optional<std::string> rowAt(double x, double y);
+    // The channel row ("ch:" key) or header ("section:" key) at (`x`, `y`) of the blocks:
+    // what a drag there carries, or a drop there lands on.
+    std::optional<std::string> movableAt(double x, double y);
+    // The drop area that `key` (from `movableAt`) stands for.
+    MoveDrop dropArea(const std::string& key);
+    RailRowFrame* movable(const std::string& key) const;
+    // The drag moving over `key` (none: off every row): the outline moves with it, and the
+    // row or header it leaves and the one it enters are told.
+    void dropOn(const std::optional<std::string>& key);
+    void dropOver(const std::optional<std::string>& key, bool on);
+    // The channel row or header a drag is over now.
+    std::optional<std::string> dropKey_;
+    // The channel row or header a drag is starting from.
+    std::string dragKey_;
     RailRowFrame& plainRow(const std::string& title, const std::string& symbol, bool on, bool muted,
                            std::function<void()> action, const std::string& tooltip = {});
     // `underParent` false: a nested channel whose parent has no row, drawn at the top level.

@@ -24,8 +24,18 @@ constexpr double badgeSize = 12;
 constexpr double guideMargin = 10;  // before the guide line, beyond the row's own margin
 }  // namespace
 
+RailRowFrameClass::RailRowFrameClass()
+    : Glib::ExtraClassInit([](void* klass, void*) {
+          gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "menu.popup", nullptr,
+                                          [](GtkWidget* widget, const char*, GVariant*) {
+                                              auto* frame = dynamic_cast<RailRowFrame*>(
+                                                  Glib::wrap_auto(G_OBJECT(widget), false));
+                                              if (frame) frame->popUpMenu();
+                                          });
+      }) {}
+
 RailRowFrame::RailRowFrame(std::string key, const Palette& palette)
-    : Glib::ObjectBase("OrlenRailRowFrame"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
+    : Glib::ObjectBase("OrlenRailRowFrame"), RailRowFrameClass(), Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), key_(std::move(key)),
       palette_(palette) {}
 
 RailRowFrame::~RailRowFrame() {
@@ -43,6 +53,7 @@ void RailRowFrame::setChild(Gtk::Widget& child) {
 void RailRowFrame::setLook(RailRowLook look) {
     look_ = std::move(look);
     layout_.reset();
+    textNatural_ = -1;
     // A drawn row lays itself out (and its trailing widget): no box layout.
     set_layout_manager({});
     if (look_->badge) askTooltip();
@@ -74,17 +85,23 @@ void RailRowFrame::setTip(std::string text) {
 }
 
 void RailRowFrame::askTooltip() {
-    if (asksTooltip_) return;
-    asksTooltip_ = true;
-    set_has_tooltip(true);
-    signal_query_tooltip().connect(
-        [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-            const std::string text = tooltipAt(x, y);
-            if (text.empty()) return false;
-            tooltip->set_text(text);
-            return true;
-        },
-        false);
+    if (!get_has_tooltip()) set_has_tooltip(true);
+}
+
+bool RailRowFrame::on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+    // A row whose tooltip text is set the usual way (a header's) answers with it.
+    if (!look_ && tip_.empty()) return Gtk::Box::on_query_tooltip(x, y, keyboard, tooltip);
+    const std::string text = tooltipAt(x, y);
+    if (text.empty()) return false;
+    tooltip->set_text(text);
+    return true;
+}
+
+bool RailRowFrame::popUpMenu() {
+    if (!menu_) return false;
+    auto open = menu_;  // opening may rebuild the rows, this one with them
+    open();
+    return true;
 }
 
 void RailRowFrame::describe() {
@@ -103,8 +120,12 @@ double RailRowFrame::iconSide() const {
 
 Pango::Layout& RailRowFrame::layout() const {
     if (!layout_) {
+        // The rows of one box share its text context (the same font, options and direction
+        // as a row's own, which only repeats them), instead of making one each.
         auto* self = const_cast<RailRowFrame*>(this);
-        layout_ = self->create_pango_layout(look_->title);
+        Gtk::Widget* owner = self->get_parent() ? self->get_parent() : self;
+        layout_ = Pango::Layout::create(owner->get_pango_context());
+        layout_->set_text(look_->title);
         Pango::AttrList attrs;
         auto family = Pango::Attribute::create_attr_family("Sans");
         attrs.insert(family);
@@ -157,6 +178,9 @@ void RailRowFrame::measure_vfunc(Gtk::Orientation orientation, int forSize, int&
     int tw = 0, th = 0;
     layout().set_width(-1);
     layout().get_pixel_size(tw, th);
+    textNatural_ = tw;
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout().gobj(), 0);
+    textLeftToRight_ = layout().get_line_count() == 1 && line && line->resolved_dir == PANGO_DIRECTION_LTR;
     minimum = static_cast<int>(std::ceil(fixed + l.spacing)) + trailingMin;
     natural = static_cast<int>(std::ceil(fixed + l.spacing + tw)) + trailingNat;
 }
@@ -243,7 +267,10 @@ void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_restore(s);
 
     auto& text = layout();
-    text.set_width(static_cast<int>(p.textWidth * PANGO_SCALE));
+    // A left-to-right title that fits keeps its unbounded layout from the measure (the same
+    // line at the same place); any other is ellipsized to its width.
+    const bool fits = textLeftToRight_ && textNatural_ >= 0 && textNatural_ <= p.textWidth;
+    text.set_width(fits ? -1 : static_cast<int>(p.textWidth * PANGO_SCALE));
     gtk_snapshot_save(s);
     graphene_point_t textAt = GRAPHENE_POINT_INIT(static_cast<float>(p.textX), static_cast<float>(p.textY));
     gtk_snapshot_translate(s, &textAt);

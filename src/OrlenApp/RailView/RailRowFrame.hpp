@@ -7,9 +7,11 @@
 // drop tucks a hub back under it). The content is either one child filling
 // the frame, or (most rows) drawn by the frame itself from a `RailRowLook`:
 // one widget a row, its title through a Pango layout made once.
+#include <functional>
 #include <optional>
 #include <string>
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/box.h>
 #include <pangomm/layout.h>
 
@@ -45,7 +47,14 @@ struct RailRowLook {
     double opacity = 1;
 };
 
-class RailRowFrame : public Gtk::Box {
+// The class's extra set-up: "menu.popup" (what a long press or the menu key asks
+// for) as an action of the class, so that no row carries an action group of its own.
+class RailRowFrameClass : public Glib::ExtraClassInit {
+public:
+    RailRowFrameClass();
+};
+
+class RailRowFrame : public RailRowFrameClass, public Gtk::Box {
 public:
     static constexpr double easeSeconds = 0.18;
     static constexpr double radius = 8;
@@ -66,6 +75,9 @@ public:
     const std::optional<RailRowLook>& look() const { return look_; }
     // A widget placed after the drawn title (before the checkmark).
     void setTrailing(Gtk::Widget& widget);
+    // What "menu.popup" on the row does: opens its menu. Without one the row has no menu.
+    void setMenu(std::function<void()> open) { menu_ = std::move(open); }
+    bool popUpMenu();
     // A drawn row's tooltip: answered when asked for, not set up front (setting
     // a widget's tooltip looks up the one under the pointer each time), and
     // given to accessibility as the row's description.
@@ -104,6 +116,7 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    bool on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) override;
 
 private:
     // Where a drawn row's pieces go at `width` x `height`.
@@ -137,8 +150,12 @@ private:
     std::optional<RailRowLook> look_;
     Gtk::Widget* trailingWidget_ = nullptr;
     std::string tip_;
-    bool asksTooltip_ = false;
+    std::function<void()> menu_;
     mutable Glib::RefPtr<Pango::Layout> layout_;
+    // The title's width on one unbounded line, as last measured (-1: not yet), and whether
+    // it reads left to right: such a title that fits is drawn as measured, not laid out again.
+    mutable int textNatural_ = -1;
+    mutable bool textLeftToRight_ = false;
 };
 
 }  // namespace orlen
