@@ -55,7 +55,7 @@ public:
     Steady::time_point announced, drawn;
     std::function<void()> update;
     bool needsFrame() override { return std::exchange(due, false); }
-    std::int32_t render(int, int, int) override {
+    std::int32_t render(int, int, int, bool) override {
         drawn = Steady::now();
         return 0;
     }

@@ -61,11 +61,11 @@ bool MPVRenderContext::needsFrame() {
     return (mpv_render_context_update(rctx_) & MPV_RENDER_UPDATE_FRAME) != 0;
 }
 
-std::int32_t MPVRenderContext::render(int fbo, int width, int height) {
+std::int32_t MPVRenderContext::render(int fbo, int width, int height, bool flipY) {
     std::lock_guard guard(lock_);
     if (!rctx_) return 0;
     mpv_opengl_fbo target{fbo, width, height, 0};
-    int flip = 1;
+    int flip = flipY ? 1 : 0;
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &target},

@@ -41,8 +41,11 @@ public:
     // True when libmpv has a new frame to draw.
     bool needsFrame();
     // Draws the current frame into framebuffer `fbo`; libmpv's result
-    // (negative on failure), 0 without drawing after free().
-    std::int32_t render(int fbo, int width, int height);
+    // (negative on failure), 0 without drawing after free(). `flipY`: the
+    // picture upright as OpenGL shows a framebuffer (its bottom row first in
+    // memory); without it the top row comes first, as a read-back image
+    // wants it.
+    std::int32_t render(int fbo, int width, int height, bool flipY = true);
     // Tells libmpv the drawn frame was shown.
     void reportSwap();
     // `handler` runs on libmpv's thread whenever a new frame may be due. The

@@ -21,33 +21,31 @@
 namespace orlen {
 namespace {
 
-// The area's framebuffer as it was just drawn (RGBA, bottom row first).
+// An image of the area (RGBA): its framebuffer as just drawn, bottom row
+// first as OpenGL shows it, or top row first where the area reads it back
+// into an image (under the cairo renderer); or the window's rendering.
 struct Shot {
     int width = 0, height = 0;
+    bool topRowFirst = false;
     std::vector<std::uint8_t> rgba;
+    // The pixel at (x, y), y counted from the picture's top.
+    const std::uint8_t* at(int x, int y) const {
+        int row = topRowFirst ? y : height - 1 - y;
+        return &rgba[(static_cast<std::size_t>(row) * width + x) * 4];
+    }
 };
 
 void savePng(const Shot& shot, const std::string& path) {
     // Top row first for the picture file.
-    std::vector<std::uint8_t> flipped(shot.rgba.size());
+    std::vector<std::uint8_t> upright(shot.rgba.size());
     std::size_t row = static_cast<std::size_t>(shot.width) * 4;
     for (int y = 0; y < shot.height; ++y)
-        std::copy_n(shot.rgba.begin() + static_cast<std::ptrdiff_t>(row * y), row,
-                    flipped.begin() + static_cast<std::ptrdiff_t>(row * (shot.height - 1 - y)));
-    GBytes* bytes = g_bytes_new(flipped.data(), flipped.size());
+        std::copy_n(shot.at(0, y), row, upright.begin() + static_cast<std::ptrdiff_t>(row * y));
+    GBytes* bytes = g_bytes_new(upright.data(), upright.size());
     GdkTexture* texture = gdk_memory_texture_new(shot.width, shot.height, GDK_MEMORY_R8G8B8A8, bytes, row);
     gdk_texture_save_to_png(texture, path.c_str());
     g_object_unref(texture);
     g_bytes_unref(bytes);
-}
-
-Shot flipped(const Shot& shot) {
-    Shot out = shot;
-    std::size_t row = static_cast<std::size_t>(shot.width) * 4;
-    for (int y = 0; y < shot.height; ++y)
-        std::copy_n(shot.rgba.begin() + static_cast<std::ptrdiff_t>(row * y), row,
-                    out.rgba.begin() + static_cast<std::ptrdiff_t>(row * (shot.height - 1 - y)));
-    return out;
 }
 
 bool underCairo() {
@@ -60,6 +58,7 @@ Shot windowShot(Gtk::Widget& widget) {
     Shot shot;
     shot.width = widget.get_width();
     shot.height = widget.get_height();
+    shot.topRowFirst = true;
     GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, shot.width, shot.height);
@@ -143,6 +142,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
             Shot taken;
             taken.width = width;
             taken.height = height;
+            taken.topRowFirst = underCairo();
             taken.rgba.resize(static_cast<std::size_t>(width) * height * 4);
             glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, taken.rgba.data());
             if (MainQueue::isMainThread()) drawnOnMain = true;
@@ -198,9 +198,8 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
         int same = 0, probes = 0;
         for (int y = 0; y < shot.height; y += 7) {
             for (int x = 0; x < shot.width; x += 11) {
-                // The framebuffer's rows run bottom up, the window's top down.
-                auto* gl = &shot.rgba[(static_cast<std::size_t>(shot.height - 1 - y) * shot.width + x) * 4];
-                auto* on = &shown.rgba[(static_cast<std::size_t>(y) * shown.width + x) * 4];
+                const auto* gl = shot.at(x, y);
+                const auto* on = shown.at(x, y);
                 bool match = true;
                 for (int c = 0; c < 3; ++c) match = match && std::abs(gl[c] - on[c]) <= 2;
                 same += match;
@@ -208,9 +207,9 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
             }
         }
         shotGuard.unlock();
-        savePng(flipped(shown), (test::root() / "quick-gl-area-window.png").string());
+        savePng(shown, (test::root() / "quick-gl-area-window.png").string());
         if (const char* keep = std::getenv("ORLEN_KEEP_SHOTS"))
-            savePng(flipped(shown), std::string(keep) + "/quick-gl-area-window.png");
+            savePng(shown, std::string(keep) + "/quick-gl-area-window.png");
         EXPECT_GE(same, probes * 98 / 100) << same << " of " << probes << " probes match";
         EXPECT_GE(distinctColours(shown.rgba), 6);
 

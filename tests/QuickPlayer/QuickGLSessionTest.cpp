@@ -59,7 +59,7 @@ public:
         return answer;
     }
     bool updateOnRender = false;  // libmpv announcing while it is drawn
-    std::int32_t render(int, int, int) override {
+    std::int32_t render(int, int, int, bool) override {
         ++renders;
         ++tally->renders;
         if (updateOnRender && update) update();

@@ -5,10 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
-#include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "Platform/GraphicsDevice.hpp"
 #include "Platform/MainQueue.hpp"
@@ -305,26 +303,21 @@ void QuickGLArea::copyPicture() {
         glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
         glViewport(0, 0, width, height);
         session_->canDraw();
-        session_->draw([&] {
-            if (slot) {
-                // RGB24 is 0xXXRRGGBB words, opaque.
-                auto stride = static_cast<std::size_t>(slot.stride);
-                glPixelStorei(GL_PACK_ALIGNMENT, 4);
-                glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
-                glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, slot.pixels);
-                glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-                // OpenGL's rows run bottom up.
-                flipRow_.resize(stride);
-                for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-                    unsigned char* a = slot.pixels + stride * static_cast<std::size_t>(top);
-                    unsigned char* b = slot.pixels + stride * static_cast<std::size_t>(bottom);
-                    std::memcpy(flipRow_.data(), a, stride);
-                    std::memcpy(a, b, stride);
-                    std::memcpy(b, flipRow_.data(), stride);
+        // The engine draws the picture's top row first, so the rows read
+        // back are already in the image's order (no pass turning them over).
+        session_->draw(
+            [&] {
+                if (slot) {
+                    // RGB24 is 0xXXRRGGBB words, opaque.
+                    auto stride = static_cast<std::size_t>(slot.stride);
+                    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+                    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, slot.pixels);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
                 }
-            }
-            if (onDrawn) onDrawn(width, height);
-        });
+                if (onDrawn) onDrawn(width, height);
+            },
+            true);
     });
     if (slot) copier_->publish();
 }

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <gtkmm/glarea.h>
 
@@ -53,7 +52,9 @@ public:
     // Runs after each draw with the area's framebuffer bound and its context
     // current (screenshots of what the view shows, in device pixels). Under
     // the cairo renderer it runs on the area's drawing thread: set it within
-    // session()->withContextLock there.
+    // session()->withContextLock there, and the framebuffer holds the
+    // picture's top row first (it is read back as it lies); else upright as
+    // OpenGL shows it (bottom row first).
     std::function<void(int width, int height)> onDrawn;
 
     // Whether the area counts as visible now.
@@ -87,7 +88,6 @@ private:
     unsigned int copyFramebuffer_ = 0;
     unsigned int copyRenderbuffer_ = 0;
     int copyWidth_ = 0, copyHeight_ = 0;
-    std::vector<unsigned char> flipRow_;
     void* watchedSurface_ = nullptr;
     void* watchedClock_ = nullptr;
     unsigned long paintHandler_ = 0;

@@ -20,7 +20,9 @@ class RenderContextSource final : public QuickFrameSource {
 public:
     explicit RenderContextSource(std::shared_ptr<MPVRenderContext> context) : context_(std::move(context)) {}
     bool needsFrame() override { return context_->needsFrame(); }
-    std::int32_t render(int fbo, int width, int height) override { return context_->render(fbo, width, height); }
+    std::int32_t render(int fbo, int width, int height, bool topRowFirst) override {
+        return context_->render(fbo, width, height, !topRowFirst);
+    }
     void reportSwap() override { context_->reportSwap(); }
     void setUpdateHandler(std::function<void()> handler) override { context_->setUpdateHandler(std::move(handler)); }
     void free() override { context_->free(); }
@@ -273,7 +275,7 @@ void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& ren
         glBindFramebuffer(GL_FRAMEBUFFER, offscreenFBO_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offscreenRB_);
     }
-    std::int32_t result = renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight);
+    std::int32_t result = renderer->render(static_cast<int>(offscreenFBO_), hiddenWidth, hiddenHeight, false);
     glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -349,7 +351,7 @@ bool QuickGLSession::canDraw() {
     return answer;
 }
 
-void QuickGLSession::draw(const std::function<void()>& finish) {
+void QuickGLSession::draw(const std::function<void()>& finish, bool topRowFirst) {
     std::lock_guard contextGuard(contextLock_);
     context_->makeCurrent();
     bool gaveUp;
@@ -369,7 +371,7 @@ void QuickGLSession::draw(const std::function<void()>& finish) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    std::int32_t result = renderer->render(framebuffer, viewport[2], viewport[3]);
+    std::int32_t result = renderer->render(framebuffer, viewport[2], viewport[3], topRowFirst);
     // libmpv leaves framebuffer 0 bound; the view reads its own afterwards.
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     if (finish) finish();

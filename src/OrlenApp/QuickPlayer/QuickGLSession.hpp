@@ -46,7 +46,9 @@ class QuickFrameSource {
 public:
     virtual ~QuickFrameSource() = default;
     virtual bool needsFrame() = 0;
-    virtual std::int32_t render(int fbo, int width, int height) = 0;
+    // `topRowFirst`: the picture's top row at the framebuffer's first row
+    // (as read back into an image), else upright as OpenGL shows it.
+    virtual std::int32_t render(int fbo, int width, int height, bool topRowFirst) = 0;
     virtual void reportSwap() = 0;
     virtual void setUpdateHandler(std::function<void()> handler) = 0;
     virtual void free() = 0;
@@ -118,9 +120,9 @@ public:
     void withContextLock(const std::function<void()>& fn);
     // The view's side: whether it should draw for a new frame (marks the frame
     // due), and its draw into the bound framebuffer at the viewport's size.
-    // `finish` runs after the render.
+    // `finish` runs after the render; `topRowFirst` as QuickFrameSource's.
     bool canDraw();
-    void draw(const std::function<void()>& finish = {});
+    void draw(const std::function<void()>& finish = {}, bool topRowFirst = false);
     // Ends rendering, drains the last frames (at most 0.15 s) and frees the
     // render context.
     void detach();
