@@ -3,7 +3,9 @@
 // (where a drop lands, a drop on itself, a hub over its parent) with the
 // marks they draw.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include "Home/ChannelTile.hpp"
 #include "Home/DropLine.hpp"
 #include "HomeGridSupport.hpp"
 #include "Platform/PointerSink.hpp"
@@ -231,6 +233,36 @@ TEST_F(GridDrag, TheMenuKeyOpensTheCursorsTileMenu) {
     f.state->cursor = v[1].id;
     test::press(f, XK_Menu);
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.home->menu() && f.home->menu()->get_mapped(); }, test::waitCeiling));
+}
+
+// The tiles' kept pictures (card and shadow, made once, shown for as long as
+// home shows) hold their pixels apart from the allocator's heap. Made in the
+// allocator, a screen of them taken between frames fills the room the last
+// large frame's image freed, and the first drop after the grid appears then
+// faults in a fresh image for its frame, page by page.
+TEST(TilePictureMemory, KeptPicturesHoldTheirPixelsOutsideTheAllocator) {
+    test::initToolkit();
+    auto tile = [](int i) {
+        Channel c;
+        c.id = "kept-" + std::to_string(i);
+        c.name = "Kept " + std::to_string(i);
+        c.brandHex = static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF;
+        auto snapshot = Gtk::Snapshot::create();
+        ChannelTile::paint(*snapshot, c, {true, 0, 1}, {0, 0, 300, 180});
+        if (GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj())) gsk_render_node_unref(node);
+    };
+    auto held = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;  // in use in the heap and in the allocator's own mappings
+    };
+    tile(-1);  // fonts and the shared shadow picture, made once for every tile
+    constexpr int count = 32;
+    const std::size_t before = held();
+    for (int i = 0; i < count; ++i) tile(i);
+    const std::size_t after = held();
+    const std::size_t pixels = std::size_t{count} * 300 * 180 * 4;
+    EXPECT_LT(after > before ? after - before : 0, pixels / 4)
+        << "the allocator holds " << (after - before) << " more bytes for " << pixels << " bytes of kept pixels";
 }
 
 }  // namespace
