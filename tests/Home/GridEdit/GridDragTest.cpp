@@ -164,6 +164,42 @@ TEST_F(GridDrag, DropsLandBeforeTheirTargetAndADropOnItselfMovesNothing) {
     EXPECT_FALSE(f.home->moveDrop(v[0].id).perform(std::nullopt));
 }
 
+// The tiles a drop moves slide to their places in frames that only draw: the
+// tiles stay allocated at their new places and the slide is added where they
+// are drawn. A layout every frame would also have the X11 window ask the
+// display server for its monitor and work area again, every frame.
+TEST_F(GridDrag, TheSlideAfterADropDrawsWithoutLayingOutEveryFrame) {
+    HomeFixture f;
+    auto v = plain(f);
+    f.settle();
+    struct Count {
+        int layouts = 0, paints = 0;
+    } count;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(f.window->gobj()));
+    auto onLayout = g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](Count* c) { ++c->layouts; }), &count);
+    auto onPaint = g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](Count* c) { ++c->paints; }), &count);
+    // The third onto the first: the first three tiles slide.
+    ASSERT_TRUE(f.home->moveDrop(v[0].id).perform(v[2].id));
+    auto* moved = f.home->cell(v[0].id);
+    ASSERT_TRUE(moved);
+    // The slide starts with the layout of the new order.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return moved->slideX.moving(motionNow()); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !f.home->moving(); }, test::waitCeiling));
+    g_signal_handler_disconnect(clock, onLayout);
+    g_signal_handler_disconnect(clock, onPaint);
+    EXPECT_GE(count.paints, 3) << "the slide was drawn in too few frames to tell";
+    // The drop's own new order is laid out once (a second time if a frame
+    // came between the move and its layout); the slide's frames are not.
+    EXPECT_LE(count.layouts, 2) << count.paints << " frames drawn";
+    // Settled where the grid places it.
+    auto frame = f.home->grid().frameOf(v[0].id);
+    ASSERT_TRUE(frame);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(moved->gobj()), GTK_WIDGET(f.home->grid().gobj()), &bounds));
+    EXPECT_NEAR(bounds.origin.x, frame->x, 1);
+    EXPECT_NEAR(bounds.origin.y, frame->y, 1);
+}
+
 TEST_F(GridDrag, AHubOverItsParentShowsTheRingAndNestsAfterIt) {
     HomeFixture f;
     f.keep(4);
