@@ -332,6 +332,10 @@ int main(int argc, char** argv) {
 
     std::printf("drop_to_painted_order_60_median %.2f ms\n", percentile(drop, 0.5));
     std::printf("drop_to_painted_order_60_p95 %.2f ms\n", percentile(drop, 0.95));
+    // The first drop after the grid appears moves every tile on screen (the
+    // later ones mostly move tiles below it) and is the first large frame
+    // after the tiles' pictures were made between frames.
+    std::printf("drop_to_painted_order_60_first %.2f ms\n", drop.empty() ? 0.0 : drop.front());
     std::printf("flowbox_resort_to_painted_60_median %.2f ms\n", percentile(flow, 0.5));
     std::printf("flowbox_resort_to_painted_60_p95 %.2f ms\n", percentile(flow, 0.95));
     std::printf("spring_fps_median %.1f fps\n", percentile(fps, 0.5));

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "Platform/AnonymousMapping.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXText.hpp"
 
@@ -229,6 +230,32 @@ std::size_t pictureBytes(const QXRect& area, double pixelScale) {
            static_cast<std::size_t>(std::ceil(area.height * pixelScale)) * 4;
 }
 
+// A kept picture's pixels live in a mapping of their own rather than in the
+// heap: a whole home screen of pictures made between frames would otherwise
+// fill the heap room a frame's image has just freed, and the next large frame
+// (the first drop or scroll after the tiles appear) would fault in fresh
+// memory for its image, page by page, at tens of milliseconds. The mapping
+// goes with the image.
+const cairo_user_data_key_t mappingKey{}, keptImageKey{};
+
+void destroyImage(void* image) { cairo_surface_destroy(static_cast<cairo_surface_t*>(image)); }
+
+cairo_surface_t* mappedImage(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (width <= 0 || height <= 0 || stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    auto* mapping = new AnonymousMapping(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(mapping->data(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_set_user_data(image, &mappingKey, mapping,
+                                    [](void* m) { delete static_cast<AnonymousMapping*>(m); }) != CAIRO_STATUS_SUCCESS) {
+        // A surface in error holds nothing: an empty image draws nothing.
+        cairo_surface_destroy(image);
+        delete mapping;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    }
+    return image;
+}
+
 // The kept picture under `key`, drawn by `draw` over `area` (in points) first
 // if there is none.
 const KeptPicture& keptPicture(const std::string& key, const QXRect& area, double pixelScale,
@@ -250,9 +277,9 @@ const KeptPicture& keptPicture(const std::string& key, const QXRect& area, doubl
     // The node's bounds are in pixels; it is shown scaled down by pixelScale.
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(std::ceil(area.width * pixelScale)),
                                                 static_cast<float>(std::ceil(area.height * pixelScale)));
-    // Rasterised once here; the node then only records one copy of the pixels.
-    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bounds.size.width),
-                                                         static_cast<int>(bounds.size.height));
+    // Rasterised once here; the node then only records the pixels.
+    cairo_surface_t* pixels =
+        mappedImage(static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
     if (content) {
         cairo_t* raster = cairo_create(pixels);
         cairo_scale(raster, pixelScale, pixelScale);
@@ -260,12 +287,18 @@ const KeptPicture& keptPicture(const std::string& key, const QXRect& area, doubl
         cairo_destroy(raster);
         gsk_render_node_unref(content);
     }
+    cairo_surface_flush(pixels);
     GskRenderNode* node = gsk_cairo_node_new(&bounds);
     cairo_t* cr = gsk_cairo_node_get_draw_context(node);
     cairo_set_source_surface(cr, pixels, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_destroy(pixels);
+    // The node's recording refers to the image rather than a copy for as long
+    // as the image lives unchanged: it lives as long as the recording.
+    if (cairo_surface_t* recording = gsk_cairo_node_get_surface(node);
+        recording && cairo_surface_set_user_data(recording, &keptImageKey, pixels, destroyImage) == CAIRO_STATUS_SUCCESS)
+        pixels = nullptr;
+    if (pixels) cairo_surface_destroy(pixels);
     KeptPicture kept(node, pixelScale);
     kept.sources = sources;
     kept.bytes = pictureBytes(area, pixelScale);

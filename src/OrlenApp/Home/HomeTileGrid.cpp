@@ -60,12 +60,19 @@ void HomeTileGrid::animate() {
 }
 
 bool HomeTileGrid::frame(double now) {
-    bool moving = false;
+    bool moving = false, scaling = false;
     for (auto* cell : cells_) {
         cell->set_opacity(cell->opacity(now));
         moving = moving || cell->moving(now);
+        scaling = scaling || cell->focusLook.moving(now);
     }
-    queue_allocate();
+    // A slide is drawn where the tile shows (see snapshot_vfunc) and needs no
+    // layout; only a focus look on its way changes a tile's transform. A
+    // frame with a layout also has GDK's X11 window ask the server for the
+    // monitor and its work area again (four round trips), each a wait for the
+    // display server, which on a busy machine costs the spring its slots.
+    if (scaling || scaling_) queue_allocate();
+    scaling_ = scaling;
     queue_draw();
     return moving;
 }
@@ -129,8 +136,9 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
         cell->set_opacity(cell->opacity(now));
         double scale = cell->focusLook.scale(now);
         GskTransform* t = nullptr;
-        graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(f.x + cell->slideX.value(now) + f.width / 2),
-                                                  static_cast<float>(f.y + cell->slideY.value(now) + f.height / 2));
+        // At its place: the slide is added where it is drawn.
+        graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(f.x + f.width / 2),
+                                                  static_cast<float>(f.y + f.height / 2));
         t = gsk_transform_translate(t, &at);
         t = gsk_transform_scale(t, static_cast<float>(scale), static_cast<float>(scale));
         graphene_point_t back = GRAPHENE_POINT_INIT(static_cast<float>(-f.width / 2), static_cast<float>(-f.height / 2));
@@ -175,7 +183,13 @@ void HomeTileGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         graphene_rect_t clip = GRAPHENE_RECT_INIT(static_cast<float>(x - reach), static_cast<float>(y - reach),
                                                   static_cast<float>(w + 2 * reach), static_cast<float>(h + 2 * reach));
         gtk_snapshot_push_clip(snapshot->gobj(), &clip);
+        // Where the slide shows it now: the tile's allocation stays at its place.
+        gtk_snapshot_save(snapshot->gobj());
+        graphene_point_t slide = GRAPHENE_POINT_INIT(static_cast<float>(cells_[i]->slideX.value(now)),
+                                                     static_cast<float>(cells_[i]->slideY.value(now)));
+        gtk_snapshot_translate(snapshot->gobj(), &slide);
         snapshot_child(*cells_[i], snapshot);
+        gtk_snapshot_restore(snapshot->gobj());
         gtk_snapshot_pop(snapshot->gobj());
     };
     // Resting tiles first, then the raised one with its shadow above them, then the pop-out.

@@ -70,6 +70,8 @@ private:
     int columns_ = 0;
     int width_ = -1;
     bool slideNext_ = false;
+    // A focus look was on its way at the last frame: the next one lays out its end.
+    bool scaling_ = false;
     HomePopoutLayer popout_;
     Gtk::Popover* popover_ = nullptr;
     MotionDriver driver_;

@@ -3,7 +3,9 @@
 // (where a drop lands, a drop on itself, a hub over its parent) with the
 // marks they draw.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include "Home/ChannelTile.hpp"
 #include "Home/DropLine.hpp"
 #include "HomeGridSupport.hpp"
 #include "Platform/PointerSink.hpp"
@@ -162,6 +164,42 @@ TEST_F(GridDrag, DropsLandBeforeTheirTargetAndADropOnItselfMovesNothing) {
     EXPECT_FALSE(f.home->moveDrop(v[0].id).perform(std::nullopt));
 }
 
+// The tiles a drop moves slide to their places in frames that only draw: the
+// tiles stay allocated at their new places and the slide is added where they
+// are drawn. A layout every frame would also have the X11 window ask the
+// display server for its monitor and work area again, every frame.
+TEST_F(GridDrag, TheSlideAfterADropDrawsWithoutLayingOutEveryFrame) {
+    HomeFixture f;
+    auto v = plain(f);
+    f.settle();
+    struct Count {
+        int layouts = 0, paints = 0;
+    } count;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(f.window->gobj()));
+    auto onLayout = g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](Count* c) { ++c->layouts; }), &count);
+    auto onPaint = g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](Count* c) { ++c->paints; }), &count);
+    // The third onto the first: the first three tiles slide.
+    ASSERT_TRUE(f.home->moveDrop(v[0].id).perform(v[2].id));
+    auto* moved = f.home->cell(v[0].id);
+    ASSERT_TRUE(moved);
+    // The slide starts with the layout of the new order.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return moved->slideX.moving(motionNow()); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !f.home->moving(); }, test::waitCeiling));
+    g_signal_handler_disconnect(clock, onLayout);
+    g_signal_handler_disconnect(clock, onPaint);
+    EXPECT_GE(count.paints, 3) << "the slide was drawn in too few frames to tell";
+    // The drop's own new order is laid out once (a second time if a frame
+    // came between the move and its layout); the slide's frames are not.
+    EXPECT_LE(count.layouts, 2) << count.paints << " frames drawn";
+    // Settled where the grid places it.
+    auto frame = f.home->grid().frameOf(v[0].id);
+    ASSERT_TRUE(frame);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(moved->gobj()), GTK_WIDGET(f.home->grid().gobj()), &bounds));
+    EXPECT_NEAR(bounds.origin.x, frame->x, 1);
+    EXPECT_NEAR(bounds.origin.y, frame->y, 1);
+}
+
 TEST_F(GridDrag, AHubOverItsParentShowsTheRingAndNestsAfterIt) {
     HomeFixture f;
     f.keep(4);
@@ -231,6 +269,36 @@ TEST_F(GridDrag, TheMenuKeyOpensTheCursorsTileMenu) {
     f.state->cursor = v[1].id;
     test::press(f, XK_Menu);
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.home->menu() && f.home->menu()->get_mapped(); }, test::waitCeiling));
+}
+
+// The tiles' kept pictures (card and shadow, made once, shown for as long as
+// home shows) hold their pixels apart from the allocator's heap. Made in the
+// allocator, a screen of them taken between frames fills the room the last
+// large frame's image freed, and the first drop after the grid appears then
+// faults in a fresh image for its frame, page by page.
+TEST(TilePictureMemory, KeptPicturesHoldTheirPixelsOutsideTheAllocator) {
+    test::initToolkit();
+    auto tile = [](int i) {
+        Channel c;
+        c.id = "kept-" + std::to_string(i);
+        c.name = "Kept " + std::to_string(i);
+        c.brandHex = static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF;
+        auto snapshot = Gtk::Snapshot::create();
+        ChannelTile::paint(*snapshot, c, {true, 0, 1}, {0, 0, 300, 180});
+        if (GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj())) gsk_render_node_unref(node);
+    };
+    auto held = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;  // in use in the heap and in the allocator's own mappings
+    };
+    tile(-1);  // fonts and the shared shadow picture, made once for every tile
+    constexpr int count = 32;
+    const std::size_t before = held();
+    for (int i = 0; i < count; ++i) tile(i);
+    const std::size_t after = held();
+    const std::size_t pixels = std::size_t{count} * 300 * 180 * 4;
+    EXPECT_LT(after > before ? after - before : 0, pixels / 4)
+        << "the allocator holds " << (after - before) << " more bytes for " << pixels << " bytes of kept pixels";
 }
 
 }  // namespace
