@@ -487,8 +487,11 @@ private:
     // still on its way.
     void linger() {
         if (closed_) return;
-        error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        if (!sendShut_) {
+            error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            sendShut_ = true;
+        }
         socket_.async_read_some(asio::buffer(chunk_), [self = self()](error_code ec, std::size_t) {
             if (ec) return self->cut();
             self->linger();
@@ -504,6 +507,7 @@ private:
     std::string buffer_;
     bool answered_ = false;
     bool closed_ = false;
+    bool sendShut_ = false;  // the sending side is shut (once: linger() runs per read)
 };
 
 }  // namespace
