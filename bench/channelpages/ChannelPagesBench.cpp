@@ -219,8 +219,8 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
 //   cacheviewer  the pages' web context keeps no caches (document viewer model)
 //   cachebrowser the pages' web context keeps a web browser's caches
 //   pressure=N   the pages' web processes held to an N MB memory line (0: WebKit's own)
-//   cpupaint     the pages' web processes paint their layers on the CPU (Skia's
-//                CPU rasteriser); layers are still composited with GL
+//   glpaint      the pages' web processes paint through OpenGL even where it runs
+//                on the processor (the application paints on the processor there)
 struct Levers {
     std::vector<std::string> names;
     bool has(const char* name) const { return std::find(names.begin(), names.end(), name) != names.end(); }
@@ -277,7 +277,8 @@ int main() {
     const Levers levers = Levers::fromEnvironment();
     // Web processes take the environment of the program that starts them.
     if (levers.has("nojit")) g_setenv("JSC_useJIT", "0", TRUE);
-    if (levers.has("cpupaint")) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+    // Pages paint as the application's start chooses.
+    if (!levers.has("glpaint")) ChannelSessions::choosePainting();
     auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     webharness::FixtureServer server({root});
