@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ std::map<int, long> processes(const std::string& prefix, int ancestor = ::getpid
 
 std::map<int, long> webProcesses(int ancestor = ::getpid()) { return processes("WebKitWebProces", ancestor); }
 
+// Every WebKit process under `ancestor` by name (web, network, GPU...): how many, and their proportional set in kilobytes.
+std::map<std::string, std::pair<int, long>> webkitProcesses(int ancestor = ::getpid());
+
 // Proportional set size of a process in kilobytes (shared pages split among their users).
 long pss(int pid) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -107,6 +111,19 @@ long pss(int pid) {
     while (std::getline(rollup, line))
         if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
     return 0;
+}
+
+std::map<std::string, std::pair<int, long>> webkitProcesses(int ancestor) {
+    std::map<std::string, std::pair<int, long>> out;
+    for (auto& [pid, kb] : processes("WebKit", ancestor)) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        auto& [count, total] = out[name];
+        count += 1;
+        total += pss(pid);
+    }
+    return out;
 }
 
 // Where a mapping's proportional set goes, by what the mapping is.
@@ -165,7 +182,7 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
     int in = -1, out = -1;
     GError* error = nullptr;
     // The peer runs as it comes: no lever of this run reaches it.
-    gchar** env = g_environ_unsetenv(g_get_environ(), "JSC_useJIT");
+    gchar** env = g_environ_unsetenv(g_environ_unsetenv(g_get_environ(), "JSC_useJIT"), "WEBKIT_SKIA_ENABLE_CPU_RENDERING");
     const bool spawned = g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
                                                   nullptr, nullptr, &pid, &in, &out, nullptr, &error);
     g_strfreev(env);
@@ -199,9 +216,20 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
 //   noaccel      hardware acceleration policy never
 //   nojit        JavaScriptCore without its JIT (the pages' web processes only)
 //   shown        the last page stays on screen while memory is read
+//   cacheviewer  the pages' web context keeps no caches (document viewer model)
+//   cachebrowser the pages' web context keeps a web browser's caches
+//   pressure=N   the pages' web processes held to an N MB memory line (0: WebKit's own)
+//   glpaint      the pages' web processes paint through OpenGL even where it runs
+//                on the processor (the application paints on the processor there)
 struct Levers {
     std::vector<std::string> names;
     bool has(const char* name) const { return std::find(names.begin(), names.end(), name) != names.end(); }
+    // The number after "<name>=", if the lever is given.
+    std::optional<unsigned> number(const std::string& name) const {
+        for (const auto& n : names)
+            if (n.rfind(name + "=", 0) == 0) return static_cast<unsigned>(std::strtoul(n.c_str() + name.size() + 1, nullptr, 10));
+        return std::nullopt;
+    }
     static Levers fromEnvironment() {
         Levers l;
         const char* text = std::getenv("ORLEN_BENCH_LEVERS");
@@ -249,6 +277,8 @@ int main() {
     const Levers levers = Levers::fromEnvironment();
     // Web processes take the environment of the program that starts them.
     if (levers.has("nojit")) g_setenv("JSC_useJIT", "0", TRUE);
+    // Pages paint as the application's start chooses.
+    if (!levers.has("glpaint")) ChannelSessions::choosePainting();
     auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     webharness::FixtureServer server({root});
@@ -264,7 +294,11 @@ int main() {
         channels.push_back(c);
     }
     auto defaults = std::make_unique<Defaults>("com.marivone.orlen", root / "prefs", Defaults::Mode::Memory);
-    ChannelSessions sessions({root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }});
+    ChannelSessions::Layout layout{root / "WebsiteData", root / "cache", [](const Channel& c) { return c.storeChannelID(); }};
+    if (auto line = levers.number("pressure")) layout.memoryLimitMB = *line;
+    ChannelSessions sessions(layout);
+    if (levers.has("cacheviewer")) webkit_web_context_set_cache_model(sessions.context(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (levers.has("cachebrowser")) webkit_web_context_set_cache_model(sessions.context(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
     ChannelState state({}, *defaults);
     ChannelViewPool::Setup setup;
     setup.defaults = defaults.get();
@@ -379,6 +413,7 @@ int main() {
     long networkPss = 0;
     for (auto& [pid, kb] : processes("WebKitNetworkP")) networkPids.push_back(pid), networkPss += pss(pid);
     auto networkKinds = smapsByKind(networkPids);
+    auto everyProcess = webkitProcesses();
     Peer peer = oneViewPeer(channels[0].startURL, settle);
 
     // One watch-poll tick on the main thread: the probe call issued, its answer
@@ -429,6 +464,9 @@ int main() {
                 "this program)\n",
                 double(networkPss) / 1024.0, networkPids.size());
     std::printf("levers %s\n", levers.text().c_str());
+    for (const auto& [name, figures] : everyProcess)
+        std::printf("process_memory %.0f MB (%s: proportional set of %d processes under this program)\n",
+                    double(figures.second) / 1024.0, name.c_str(), figures.first);
     printKinds("smaps_web_per_warm_channel", pageKinds, 4.0);
     printKinds("smaps_web_oneview", peer.kinds, 1.0);
     printKinds("smaps_network", networkKinds, 1.0);

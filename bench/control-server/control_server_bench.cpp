@@ -11,8 +11,12 @@
 //     end, over and over from THREADS threads for SECONDS, with a fresh TLS
 //     session each time (RESUME 0) or resuming the last one (RESUME 1).
 //     Prints "<LABEL>_rate <n> req/s", "<LABEL>_p50 <ms> ms",
-//     "<LABEL>_p99 <ms> ms" and "<LABEL>_resumed <percent> %". Answers that
-//     are not 200 count as failures and are printed as "<LABEL>_failed".
+//     "<LABEL>_p99 <ms> ms", "<LABEL>_resumed <percent> %" and
+//     "<LABEL>_served <n> requests". Answers that are not 200 count as
+//     failures and are printed as "<LABEL>_failed".
+//
+//   bench_control_server free-port
+//     Prints a TCP port on 127.0.0.1 that the kernel hands out as free.
 #include <utility>
 
 #include <arpa/inet.h>
@@ -175,7 +179,24 @@ int load(char** argv) {
     std::printf("%s_p50 %.2f ms\n", label.c_str(), at(0.50));
     std::printf("%s_p99 %.2f ms\n", label.c_str(), at(0.99));
     std::printf("%s_resumed %.0f %%\n", label.c_str(), n > 0 ? 100.0 * static_cast<double>(all.resumed) / n : 0.0);
+    std::printf("%s_served %zu requests\n", label.c_str(), all.latencies.size());
     if (all.failed) std::printf("%s_failed %ld requests\n", label.c_str(), all.failed);
+    return 0;
+}
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        std::perror("free-port");
+        return 1;
+    }
+    std::printf("%u\n", static_cast<unsigned>(ntohs(a.sin_port)));
+    ::close(fd);
     return 0;
 }
 
@@ -184,6 +205,7 @@ int load(char** argv) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(argv[2]);
     if (argc == 8 && std::strcmp(argv[1], "load") == 0) return load(argv + 2);
-    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL\n");
+    if (argc == 2 && std::strcmp(argv[1], "free-port") == 0) return freePort();
+    std::fprintf(stderr, "usage: bench_control_server serve DIR | load PORT PATH SECONDS THREADS RESUME LABEL | free-port\n");
     return 2;
 }

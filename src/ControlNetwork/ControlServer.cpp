@@ -115,6 +115,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<SSL_CTX> sslContext;
     std::uint64_t acceptorGeneration = 0;
     std::uint64_t accepted = 0;
+    tcp::endpoint acceptedFrom;  // filled by each accept call
     std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
     std::map<std::string, std::size_t> perAddress;
 
@@ -221,7 +222,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     void acceptNext() {
         if (!acceptor) return;
         std::uint64_t generation = acceptorGeneration;
-        acceptor->async_accept([this, generation](error_code ec, tcp::socket socket) {
+        acceptor->async_accept(acceptedFrom, [this, generation](error_code ec, tcp::socket socket) {
             if (generation != acceptorGeneration) return;
             if (ec == asio::error::operation_aborted) return;
             if (ec) {
@@ -232,12 +233,13 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
                 });
                 return;
             }
-            admit(std::move(socket));
+            admit(std::move(socket), acceptedFrom);
             acceptNext();
         });
     }
 
-    void admit(tcp::socket socket);
+    // `remote` is the peer's address as the accept call gave it.
+    void admit(tcp::socket socket, const tcp::endpoint& remote);
     // With every session taken, closes the oldest one that has not delivered
     // a complete request head; false when every one has.
     bool makeRoom(const std::string& forPeer);
@@ -306,12 +308,13 @@ public:
 
     void start() override {
         ControlLog::note("connection from " + peer);
-        timer_.expires_after(seconds(idleDeadlineSeconds));
-        std::weak_ptr<SessionBase> weak = weak_from_this();
-        timer_.async_wait([weak](error_code ec) {
-            if (ec) return;
-            if (auto s = weak.lock()) static_cast<Session*>(s.get())->deadline();
-        });
+        // One wait serves both deadlines: it first ends at the closing
+        // deadline's length (most connections are answered and gone before
+        // then, so answering needs no timer change), and timeUp() sets it
+        // again for whichever deadline is still ahead.
+        const auto now = std::chrono::steady_clock::now();
+        idleBy_ = now + seconds(idleDeadlineSeconds);
+        waitUntil(now + seconds(closingSeconds));
         if (!ssl_) return readMore();
         error_code ec;
         socket_.non_blocking(true, ec);
@@ -338,11 +341,7 @@ public:
             return;
         }
         answered_ = true;
-        timer_.expires_after(seconds(closingSeconds));
-        timer_.async_wait([weak = std::weak_ptr<SessionBase>(weak_from_this())](error_code ec) {
-            if (ec) return;
-            if (auto s = weak.lock()) s->cut();
-        });
+        closingBy_ = std::chrono::steady_clock::now() + seconds(closingSeconds);
         auto bytes = std::make_shared<std::string>(ControlHTTP::answerBytes(status, body));
         if (ssl_) return writeTLS(std::move(bytes), 0);
         asio::async_write(socket_, asio::buffer(*bytes), [self = self(), bytes](error_code ec, std::size_t) {
@@ -394,8 +393,20 @@ private:
         if (!await(result, [this] { handshake(); })) received(tlsError(ssl_.get(), result), 0);
     }
 
-    void deadline() {
+    void waitUntil(std::chrono::steady_clock::time_point at) {
+        timer_.expires_at(at);
+        timer_.async_wait([weak = std::weak_ptr<SessionBase>(weak_from_this())](error_code ec) {
+            if (ec) return;
+            if (auto s = weak.lock()) static_cast<Session*>(s.get())->timeUp();
+        });
+    }
+
+    // An answered connection gets closingSeconds from its answer to send and
+    // close; one never answered gets idleDeadlineSeconds from its start.
+    void timeUp() {
         if (closed_) return;
+        const auto due = answered_ ? closingBy_ : idleBy_;
+        if (std::chrono::steady_clock::now() < due) return waitUntil(due);
         if (!answered_) ControlLog::note("closed after 10 s with no request from " + peer);
         cut();
     }
@@ -476,8 +487,11 @@ private:
     // still on its way.
     void linger() {
         if (closed_) return;
-        error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        if (!sendShut_) {
+            error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            sendShut_ = true;
+        }
         socket_.async_read_some(asio::buffer(chunk_), [self = self()](error_code ec, std::size_t) {
             if (ec) return self->cut();
             self->linger();
@@ -487,19 +501,19 @@ private:
     tcp::socket socket_;
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point idleBy_, closingBy_;
     std::weak_ptr<ControlServer::Core> core_;
     std::array<char, ControlHTTP::readSize> chunk_{};
     std::string buffer_;
     bool answered_ = false;
     bool closed_ = false;
+    bool sendShut_ = false;  // the sending side is shut (once: linger() runs per read)
 };
 
 }  // namespace
 
-void ControlServer::Core::admit(tcp::socket socket) {
+void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote) {
     error_code ec;
-    tcp::endpoint remote = socket.remote_endpoint(ec);
-    if (ec) return;
     asio::ip::address address = remote.address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());

@@ -13,6 +13,7 @@
 
 #include "ChannelModel/ChannelUsage.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
+#include "Channels/ChannelSessions.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Platform/Sysinfo.hpp"
@@ -184,6 +185,26 @@ TEST(WebContentMemory, APageIsTheMeanProportionalSetOfTheWebProcessesBelowUs) {
     EXPECT_EQ(Sysinfo::availableMemoryBytes(proc / "meminfo"), 2048u * 1024u);
     std::ofstream(proc / "meminfo-old") << "MemTotal:       24000000 kB\nMemFree:  100 kB\n";
     EXPECT_EQ(Sysinfo::availableMemoryBytes(proc / "meminfo-old"), std::nullopt);
+}
+
+// Pages paint on the processor only where OpenGL itself runs there, and a
+// value the user put in the environment is never overridden.
+TEST(ChannelPageRules, ProcessorPaintingTable) {
+    struct Row {
+        bool graphicsDevice;
+        const char* set;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {false, nullptr, "1"},
+        {true, nullptr, std::nullopt},
+        {false, "0", std::nullopt},
+        {false, "", std::nullopt},
+        {true, "1", std::nullopt},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ChannelSessions::processorPaintingFor(r.graphicsDevice, r.set), r.expected)
+            << r.graphicsDevice << " " << (r.set ? r.set : "(unset)");
 }
 
 }  // namespace

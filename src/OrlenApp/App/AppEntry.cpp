@@ -19,6 +19,7 @@
 #include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "Channels/ChannelSessions.hpp"
 
 extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -26,6 +27,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // starts the toolkit, which starts only once: when it found no display,
     // the application's own start would go on without one, so the launch
     // ends here as the toolkit's start would have ended it.
+    orlen::ChannelSessions::choosePainting();
     orlen::QuickGLArea::chooseWindowRenderer();
     if (!gtk_init_check() || !gdk_display_get_default()) {
         const char* display = g_getenv("DISPLAY");

@@ -2,6 +2,7 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/GraphicsDevice.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 
@@ -11,19 +12,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the web and network processes of channel pages are held to: past a
-// third of 768 MB a process frees its caches, past half of it all it can (a
+// third of the memory line (768 MB unless the layout sets another) a process
+// frees its caches, past half of it all it can (a
 // full collection, compiled code). The lines sit above a small page's
 // footprint (about 70 MB) and below a heavy hidden page's, so the page on
 // screen is not made to collect over and over while it plays; the system's
-// own default line is a third of 3 GB.
-constexpr unsigned kMemoryLimitMB = 768;
+// own default line is a third of 3 GB. The network process, shared by every
+// session, is held to the same line.
+constexpr unsigned kNetworkLimitMB = 768;
 constexpr double kConservativeShare = 0.33;
 constexpr double kStrictShare = 0.5;
 constexpr double kPollSeconds = 10;
+// Read by each web process when it starts.
+constexpr const char* kPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-WebKitMemoryPressureSettings* pressureSettings() {
+WebKitMemoryPressureSettings* pressureSettings(unsigned limitMB) {
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_memory_limit(settings, limitMB);
     webkit_memory_pressure_settings_set_conservative_threshold(settings, kConservativeShare);
     webkit_memory_pressure_settings_set_strict_threshold(settings, kStrictShare);
     webkit_memory_pressure_settings_set_poll_interval(settings, kPollSeconds);
@@ -35,7 +40,7 @@ WebKitMemoryPressureSettings* pressureSettings() {
 // not earlier, so a launch that shows no page never starts the web engine).
 void holdNetworkProcess() {
     static const bool networkHeld = [] {
-        WebKitMemoryPressureSettings* settings = pressureSettings();
+        WebKitMemoryPressureSettings* settings = pressureSettings(kNetworkLimitMB);
         webkit_network_session_set_memory_pressure_settings(settings);
         webkit_memory_pressure_settings_free(settings);
         return true;
@@ -47,13 +52,27 @@ void holdNetworkProcess() {
 
 ChannelSessions::ChannelSessions(Layout layout) : layout_(std::move(layout)) {}
 
+std::optional<std::string> ChannelSessions::processorPaintingFor(bool graphicsDevice, const char* set) {
+    if (graphicsDevice || set) return std::nullopt;
+    return "1";
+}
+
+void ChannelSessions::choosePainting() {
+    if (auto value = processorPaintingFor(GraphicsDevice::present(), g_getenv(kPaintingVariable)))
+        g_setenv(kPaintingVariable, value->c_str(), TRUE);
+}
+
 WebKitWebContext* ChannelSessions::context() {
     if (!context_) {
         holdNetworkProcess();
-        WebKitMemoryPressureSettings* settings = pressureSettings();
-        context_ = GObjectRef<WebKitWebContext>::adopt(
-            WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
-        webkit_memory_pressure_settings_free(settings);
+        if (layout_.memoryLimitMB > 0) {
+            WebKitMemoryPressureSettings* settings = pressureSettings(layout_.memoryLimitMB);
+            context_ = GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+                g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr)));
+            webkit_memory_pressure_settings_free(settings);
+        } else {
+            context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
+        }
         // Smaller memory caches and back-forward cache than a web browser's;
         // back and forward still restore from it.
         webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <webkit/webkit.h>
@@ -26,9 +27,23 @@ public:
         std::filesystem::path cacheRoot;  // <cache>/<bundle id>/WebsiteData
         // The store identifier of a channel (its store channel's UUID).
         std::function<std::string(const Channel&)> identifier;
+        // The memory line the web processes of channel pages are held to, in
+        // MB; 0 leaves them WebKit's own (a share of the machine's memory).
+        unsigned memoryLimitMB = 768;
     };
 
     explicit ChannelSessions(Layout layout);
+    // How web processes paint their layers, chosen once before any starts
+    // (they take this process's environment): on a computer with no graphics
+    // device, OpenGL runs on the processor and WebKit's OpenGL painting costs
+    // each page about 30 MB more than Skia's processor painting, so pages
+    // paint on the processor there; layers are still composited with OpenGL
+    // (video frames too). A choice already in the environment is kept. Call
+    // before other threads start.
+    static void choosePainting();
+    // The rule: the value WEBKIT_SKIA_ENABLE_CPU_RENDERING is to be given,
+    // none to leave it as it is (`set`: its value now, null when unset).
+    static std::optional<std::string> processorPaintingFor(bool graphicsDevice, const char* set);
     // The application's sessions, made by the composition root.
     static ChannelSessions& shared();
     // The player's layout: support folder, user cache folder, ChannelStores.
