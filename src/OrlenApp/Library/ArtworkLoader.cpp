@@ -17,6 +17,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 
+#include "Core/Sha256.hpp"
 #include "Library/RoundedPicture.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
@@ -85,12 +86,8 @@ struct Live {
 
 // Names a picture's bytes in the form a load asks for them.
 std::string contentKey(std::string_view bytes, int width, int height, double radius) {
-    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                                bytes.size());
-    std::string key = std::string(digest) + " " + std::to_string(width) + "x" + std::to_string(height) + "r" +
-                      std::to_string(radius);
-    g_free(digest);
-    return key;
+    return Sha256::hex(bytes) + " " + std::to_string(width) + "x" + std::to_string(height) + "r" +
+           std::to_string(radius);
 }
 
 GQuark pixelsQuark() {
