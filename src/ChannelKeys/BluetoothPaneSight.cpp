@@ -17,7 +17,7 @@ struct Overloaded : F... {
 
 bool isAsciiCapitalOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-std::string quoted(std::string_view title) { return "“" + std::string(title) + "”"; }
+std::string curlyQuoted(std::string_view title) { return "“" + std::string(title) + "”"; }
 
 std::string joined(const std::vector<std::string>& titles) {
     std::string out;
@@ -80,13 +80,13 @@ std::string BluetoothPaneSight::words(const Sighting& sighting) {
     return std::visit(
         Overloaded{
             [](const Attached& s) { return "Your " + s.name + " is connected to this computer."; },
-            [](const Connectable& s) { return "Bluetooth sees " + quoted(s.title) + ", ready to connect. Orlen is connecting it."; },
+            [](const Connectable& s) { return "Bluetooth sees " + curlyQuoted(s.title) + ", ready to connect. Orlen is connecting it."; },
             [](const RememberedDisconnected& s) {
-                return "Bluetooth Settings lists " + quoted(s.title) +
+                return "Bluetooth Settings lists " + curlyQuoted(s.title) +
                        " as “Not Connected”. It is remembered but asleep, so Orlen cannot connect it yet.";
             },
             [](const UnidentifiedOnScreen& s) {
-                return "Bluetooth Settings is showing " + quoted(s.title) +
+                return "Bluetooth Settings is showing " + curlyQuoted(s.title) +
                        ". Orlen cannot confirm that it is your remote, so it will not touch it.";
             },
             [](const SeveralCandidates& s) {
@@ -114,11 +114,11 @@ std::string BluetoothPaneSight::nextStep(const Sighting& sighting) {
                 return std::string("Nothing to do. If it does not connect, connect it in Bluetooth Settings yourself.");
             },
             [](const RememberedDisconnected& s) {
-                return "Press any button on the remote to wake it. If nothing happens, connect " + quoted(s.title) +
+                return "Press any button on the remote to wake it. If nothing happens, connect " + curlyQuoted(s.title) +
                        " in Bluetooth Settings.";
             },
             [](const UnidentifiedOnScreen& s) {
-                return "If " + quoted(s.title) +
+                return "If " + curlyQuoted(s.title) +
                        " is your remote, click it in Bluetooth Settings to connect it. Orlen takes over the moment "
                        "the remote reaches this computer.";
             },

@@ -13,7 +13,7 @@ bool inURIAlphabet(unsigned char c) {
     return c < 0x80 && others.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
@@ -87,18 +87,18 @@ OrlenLink OrlenLink::parse(const UrlParts& url) {
     if (host == channelHost) {
         if (parts.empty()) return refused("names no channel");
         if (parts.size() > 1) return refused("names more than one path part");
-        if (!isValidChannelID(parts.front())) return refused(quoted(parts.front()) + " is not a channel id");
+        if (!isValidChannelID(parts.front())) return refused(inQuotes(parts.front()) + " is not a channel id");
         return channel(parts.front());
     }
     if (host.empty()) return refused("names no destination");
-    return refused("unknown destination " + quoted(host));
+    return refused("unknown destination " + inQuotes(host));
 }
 
 std::string OrlenLink::describe() const {
     switch (kind) {
-    case Kind::channel: return "channel(" + quoted(payload) + ")";
-    case Kind::notForNavigation: return "notForNavigation(" + quoted(payload) + ")";
-    case Kind::refused: return "refused(" + quoted(payload) + ")";
+    case Kind::channel: return "channel(" + inQuotes(payload) + ")";
+    case Kind::notForNavigation: return "notForNavigation(" + inQuotes(payload) + ")";
+    case Kind::refused: return "refused(" + inQuotes(payload) + ")";
     case Kind::home: return "home";
     case Kind::library: return "library";
     }

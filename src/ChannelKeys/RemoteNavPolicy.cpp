@@ -202,7 +202,7 @@ bool pooled(const std::vector<Target>& pool, int id) {
     return std::any_of(pool.begin(), pool.end(), [&](const Target& t) { return t.id == id; });
 }
 
-std::string quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
+std::string inQuotes(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
 }  // namespace
 
@@ -291,11 +291,11 @@ std::vector<std::string> RemoteNavPolicy::selftest(const Rules& rules) {
 
     // Labels.
     for (const char* l : {"Play", "Play Euphoria", "Resume", "Start Watching Episode 1", "Continue Watching S2 E3", "Trailer"})
-        if (!isPrimary(l)) failures.push_back("control, " + quoted(l) + " was not a primary action");
+        if (!isPrimary(l)) failures.push_back("control, " + inQuotes(l) + " was not a primary action");
     for (const char* l : {"Player settings", "Playlist", "Watchlist", "Remove from Watchlist", "Display"})
-        if (isPrimary(l)) failures.push_back("decoy, " + quoted(l) + " read as a primary action");
+        if (isPrimary(l)) failures.push_back("decoy, " + inQuotes(l) + " read as a primary action");
     for (const char* l : {"Watch with Prime", "Watch with Ads", "Watch Season 1, Episode 1"})
-        if (!isPrimary(l)) failures.push_back("control, " + quoted(l) + " is a title page's own play control and was not primary");
+        if (!isPrimary(l)) failures.push_back("control, " + inQuotes(l) + " is a title page's own play control and was not primary");
     {
         const std::string isolated = "\u2066\u2068Watch\u2069 \u2068Season 1, Episode 1: Pilot.\u2069\u2069";
         if (!isPrimary(isolated)) failures.push_back("decoy, HBO Max's own Watch button was invisible to the anchored prefix");
@@ -303,12 +303,12 @@ std::vector<std::string> RemoteNavPolicy::selftest(const Rules& rules) {
             failures.push_back("decoy, stripping the invisible characters did not leave a plain label");
     }
     for (const char* l : {"The Watchmen", "Watchlist", "Rewatch", "Stopwatch", "Watch Dogs: Legion"})
-        if (isPrimary(l)) failures.push_back("control, " + quoted(l) + " read as a primary action after normalizing");
+        if (isPrimary(l)) failures.push_back("control, " + inQuotes(l) + " read as a primary action after normalizing");
     for (const char* l : {"Watch with friends", "Watch Party", "Watch with a friend", "Watch with others"})
         if (isPrimary(l))
-            failures.push_back("decoy, " + quoted(l) + " is an invitation to other people and read as a play control");
+            failures.push_back("decoy, " + inQuotes(l) + " is an invitation to other people and read as a play control");
     for (const char* l : {"Watch with Prime", "Watch with Ads", "Watch with Prime: season 2"})
-        if (!isPrimary(l)) failures.push_back("control, narrowing the prefix lost " + quoted(l) + ", which is a real play control");
+        if (!isPrimary(l)) failures.push_back("control, narrowing the prefix lost " + inQuotes(l) + ", which is a real play control");
 
     // A row wider than the window, with a doubled link, a pager and a card's wrapper.
     {
@@ -332,7 +332,7 @@ std::vector<std::string> RemoteNavPolicy::selftest(const Rules& rules) {
             if (i.kind == "chrome") chrome.push_back(i.target.label);
         if (chrome != std::vector<std::string>{"Home"}) {
             std::string list = "[";
-            for (std::size_t i = 0; i < chrome.size(); ++i) list += (i ? ", " : "") + quoted(chrome[i]);
+            for (std::size_t i = 0; i < chrome.size(); ++i) list += (i ? ", " : "") + inQuotes(chrome[i]);
             failures.push_back("decoy, the doubled Home link stayed doubled or arrived twice: " + list + "]");
         }
     }
@@ -345,9 +345,9 @@ std::vector<std::string> RemoteNavPolicy::selftest(const Rules& rules) {
         if (pool(beyond, 1440, rules).empty()) failures.push_back("control, cutting off-screen targets left a dead page");
     }
     for (const char* l : {"Mayfair Witches", "Play", "Ozark", "My List"})
-        if (rules.undoubled(l) != l) failures.push_back("decoy, undoubling changed the ordinary label " + quoted(l));
+        if (rules.undoubled(l) != l) failures.push_back("decoy, undoubling changed the ordinary label " + inQuotes(l));
     if (rules.undoubled("My ListMy List") != "My List")
-        failures.push_back("control, " + quoted("My ListMy List") + " was not read once");
+        failures.push_back("control, " + inQuotes("My ListMy List") + " was not read once");
     {
         std::vector<Item> two{item(1, 0, 0, 200, 120, "A", "content", true), item(2, 200, 0, 200, 120, "B", "content", true)};
         if (mergeDuplicates(two, rules).size() != 2) failures.push_back("decoy, two neighboring cards were merged into one");

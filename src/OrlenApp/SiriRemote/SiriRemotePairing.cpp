@@ -17,7 +17,7 @@ struct Overloaded : F... {
 
 const char* yesNo(bool b) { return b ? "true" : "false"; }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 // Outside ids are shown by their first eight characters only.
 std::string head(const std::string& s) { return s.substr(0, 8); }
@@ -456,7 +456,7 @@ void SiriRemotePairing::lookAtThePane(double elapsed) {
         const std::string& title = row.row.title;
         if (pendingTarget_ != title) {
             pendingTarget_ = title;
-            note("new remote row " + quoted(title) + " (" + count + " buttons); pressing on the next agreeing look");
+            note("new remote row " + inQuotes(title) + " (" + count + " buttons); pressing on the next agreeing look");
         } else {
             press(title, row.handle);
         }
@@ -472,8 +472,8 @@ void SiriRemotePairing::press(const std::string& title, const std::string& handl
     const std::string label = BluetoothPaneAutomation::kConnectLabel;
     deps_.bluetooth.pressConnect(handle, [this, alive, serial, title, label](std::optional<std::string> failure) {
         if (alive.expired()) return;
-        const std::string outcome = failure ? "could not press " + label + " for " + quoted(title) + " (" + *failure + ")"
-                                            : "pressed " + label + " for " + quoted(title);
+        const std::string outcome = failure ? "could not press " + label + " for " + inQuotes(title) + " (" + *failure + ")"
+                                            : "pressed " + label + " for " + inQuotes(title);
         if (serial != stageSerial_) {
             log("siri remote pairing: the wizard had moved on when this ended: " + outcome);
             return;
