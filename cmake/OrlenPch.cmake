@@ -143,12 +143,22 @@ function(_orlen_pch_maker group out)
     target_link_libraries(${maker} PRIVATE PkgConfig::GTKMM)
   endif()
   target_precompile_headers(${maker} PRIVATE ${headers})
+  # Through the compiler cache, the header is made by pch_compile.py, which
+  # also writes the digest of what it was made from beside it; the sources
+  # that use the header are hashed with that digest (CCACHE_PCH_EXTSUM in the
+  # launcher), not with the header's bytes, which differ each time GCC makes it.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${maker} PROPERTY CXX_COMPILER_LAUNCHER
+      ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/pch_compile.py --base ${CMAKE_SOURCE_DIR}
+      ${CMAKE_CXX_COMPILER_LAUNCHER} --)
+  endif()
 endfunction()
 
 function(orlen_precompile_headers)
   if(NOT ORLEN_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   _orlen_pch_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     _orlen_pch_group(${target} group)
