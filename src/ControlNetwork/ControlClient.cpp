@@ -194,12 +194,13 @@ std::optional<std::pair<std::string, std::string>> PinningDelegate::takeMismatch
 
 ControlClient::ControlClient(std::string base, std::string deviceId, std::string deviceName, std::optional<Bytes> key,
                              std::optional<std::string> pinnedFingerprint, std::shared_ptr<const RelayClient> relay,
-                             RequestSigner::Now now)
+                             RequestSigner::Now now, double lanTimeout)
     : base_(std::move(base)),
       deviceId_(std::move(deviceId)),
       deviceName_(std::move(deviceName)),
       now_(std::move(now)),
       relay_(std::move(relay)),
+      lanTimeout_(lanTimeout),
       pinning_(std::make_shared<PinningDelegate>(std::move(pinnedFingerprint))),
       key_(std::move(key)) {
     if (!now_) now_ = [clock = Clock::system()] { return clock->wall(); };
@@ -504,7 +505,7 @@ ControlClient::Result ControlClient::routed(const std::string& method, const std
             if (!isRelayUnreachable(relayFailure)) throw;
             std::optional<std::string> code = relayCode(relayFailure);
             try {
-                Result answer = local(method, path, body, signedHeaders, lanTimeoutWithRelay);
+                Result answer = local(method, path, body, signedHeaders, lanTimeout_);
                 {
                     std::lock_guard held(lock_);
                     relayFirstUntil_.reset();
@@ -519,7 +520,7 @@ ControlClient::Result ControlClient::routed(const std::string& method, const std
     }
 
     try {
-        Result answer = local(method, path, body, signedHeaders, lanTimeoutWithRelay);
+        Result answer = local(method, path, body, signedHeaders, lanTimeout_);
         setRoute(ControlRoute::lan, std::nullopt);
         return answer;
     } catch (const std::exception& lanFailure) {

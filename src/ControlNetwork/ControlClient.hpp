@@ -129,10 +129,11 @@ public:
 
     // `base` is the machine's control endpoint ("https://127.0.0.1:52100");
     // `relay`, when given, is this pairing's relay client; `now` gives the
-    // wall-clock seconds for signatures and the relay-first window.
+    // wall-clock seconds for signatures and the relay-first window;
+    // `lanTimeout` is the time-out of a local attempt while a relay exists.
     ControlClient(std::string base, std::string deviceId, std::string deviceName, std::optional<Bytes> key,
                   std::optional<std::string> pinnedFingerprint, std::shared_ptr<const RelayClient> relay = nullptr,
-                  RequestSigner::Now now = {});
+                  RequestSigner::Now now = {}, double lanTimeout = lanTimeoutWithRelay);
 
     const std::string& base() const { return base_; }
     const std::string& deviceId() const { return deviceId_; }
@@ -229,6 +230,7 @@ private:
     std::string deviceName_;
     RequestSigner::Now now_;
     std::shared_ptr<const RelayClient> relay_;
+    double lanTimeout_;
     std::shared_ptr<PinningDelegate> pinning_;
     mutable std::mutex lock_;
     std::optional<Bytes> key_;

@@ -22,6 +22,7 @@
 #include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingMessages.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/ServedFile.hpp"
 #include "Platform/ThreadName.hpp"
 
 namespace orlen {
@@ -141,6 +142,10 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         work.emplace(io.get_executor());
         thread = std::thread([this] {
             ThreadName::set("control.server");
+            // OpenSSL writes to the sockets itself, without MSG_NOSIGNAL: an
+            // answer or close notice to a phone that has left is a failed
+            // write on this thread, not SIGPIPE ending the process.
+            ServedFile::holdBrokenPipes();
             io.run();
         });
     }

@@ -33,6 +33,7 @@ using Gate = LoopbackGate::Mode;
 
 const Bytes phoneKey(32, 7);
 const std::string phoneId = "5D1E0C2B-phone";
+const double kLanTimeout = 3;
 
 class ControlRoutingTest : public ::testing::Test {
 protected:
@@ -60,8 +61,11 @@ protected:
     }
     std::unique_ptr<ControlClient> client(std::string base, std::shared_ptr<const RelayClient> relay,
                                           std::optional<std::string> pin = std::nullopt) {
+        // A local attempt beside the relay is given up after 3 s (8 s in use):
+        // no check here times it, and the swallowed replies wait it out.
         return std::make_unique<ControlClient>(std::move(base), phoneId, "Phone", phoneKey, std::move(pin),
-                                               std::move(relay), [this] { return wall_->wall() + offset_.load(); });
+                                               std::move(relay), [this] { return wall_->wall() + offset_.load(); },
+                                               kLanTimeout);
     }
     std::unique_ptr<ControlClient> client() { return client(gate_.base(), relayClient()); }
 

@@ -297,6 +297,47 @@ TEST(ControlServer, WrongCodeAndLockOutOverTheWire) {
     EXPECT_FALSE(client.isPaired());
 }
 
+// A phone that gives up on a held command and leaves: the answer that comes
+// after meets a connection whose other end is gone (the TLS write once raised
+// SIGPIPE and ended the whole process). Each round holds one press.
+TEST(ControlServer, AnAnswerAfterThePhoneLeftEndsOnlyThatConnection) {
+    ServerRig rig;
+    auto client = pairedClient(rig);
+    std::mutex held;
+    std::vector<ControlServer::Reply> waiting;
+    rig.probe->answer = [&](const ControlRequest& request, ControlServer::Reply reply) {
+        if (std::holds_alternative<ControlRequest::Command::State>(request.cmd.value)) return reply(ControlState{});
+        std::lock_guard g(held);
+        waiting.push_back(std::move(reply));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string body = commandBody(ControlRequest::Command::Seek{5});
+        ControlClient::Headers headers;
+        for (auto& [name, value] : RequestSigner("phone-1", *client->key()).headers("POST", "/control/v1", body))
+            headers[name] = value;
+        // The phone's time-out closes its connection while the press is held.
+        auto gaveUp = std::async(std::launch::async, [&] {
+            try {
+                client->raw("POST", "/control/v1", body, headers, 0.5);
+                return false;
+            } catch (const ControlClientError&) {
+                return true;
+            }
+        });
+        ASSERT_TRUE(MainQueue::runUntil([&] { return gaveUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30));
+        ASSERT_TRUE(gaveUp.get());
+        {
+            std::lock_guard g(held);
+            ASSERT_EQ(waiting.size(), 1u);
+            waiting.front()(ControlState{});
+            waiting.clear();
+        }
+        // The server goes on serving (the answer went first on its thread).
+        EXPECT_EQ(whileLooping([&] { return client->signedRequest("GET", "/control/v1/state", "").status; }), 200);
+    }
+}
+
 TEST(ControlServer, ReplyAfterTheServerIsGoneIsDropped) {
     ControlServer::Reply kept;
     {

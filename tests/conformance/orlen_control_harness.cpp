@@ -47,6 +47,7 @@
 #include "ControlNetwork/RelayLink.hpp"
 #include "Core/Hex.hpp"
 #include "MediaControl/AccountPairingCode.hpp"
+#include "MediaControl/ControlLog.hpp"
 #include "MediaControl/PairingLink.hpp"
 #include "MediaControl/RequestVerifier.hpp"
 #include "Platform/Clock.hpp"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    // The server's and the relay links' own lines, for a failed run's report.
+    ControlLog::setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     std::string name = "Harness";
     std::optional<std::string> relayOrigin;
     std::optional<std::filesystem::path> relayCA;

@@ -19,7 +19,9 @@
 //
 // Options: --pairing FILE (kept pairing: read, and written by "pair", mode
 // 0600), --url URL, --pin FINGERPRINT, --relay ORIGIN, --relay-ca FILE,
-// --route lan|relay|auto (default auto), --id ID, --name NAME.
+// --route lan|relay|auto (default auto), --id ID, --name NAME, --lan-timeout
+// SECONDS (a local attempt's time-out while a relay exists; the phone's 8 s
+// unless given).
 //
 // A scenario is {"steps": [...]}: each step names its command in "do" and
 // its arguments as members ("tsOffset" for --ts-offset, "header" an object,
@@ -35,6 +37,7 @@
 // measured (printed NOT MEASURED, for example a relay step without a relay),
 // 2 for bad use.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -183,9 +186,17 @@ struct Kit {
         if (!base) throw UsageError("no --url and no pairing file");
         std::optional<Bytes> key;
         if (kept && kept->contains("key")) key = ControlBytes::fromBase64((*kept)["key"].get<std::string>());
+        double lanTimeout = ControlClient::lanTimeoutWithRelay;
+        if (auto v = options.get("lan-timeout")) {
+            char* end = nullptr;
+            lanTimeout = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end != '\0' || !(lanTimeout > 0 && lanTimeout <= 3600))
+                throw UsageError("--lan-timeout is not a number of seconds: " + *v);
+        }
         client = std::make_unique<ControlClient>(*base, text("id", "deviceId").value_or("0E1D2C3B-kit"),
                                                  text("name", "deviceName").value_or("Remote kit"), key,
-                                                 text("pin", "pin"), relayFor(key, kept), RequestSigner::Now{});
+                                                 text("pin", "pin"), relayFor(key, kept), RequestSigner::Now{},
+                                                 lanTimeout);
         return *client;
     }
 

@@ -13,6 +13,7 @@
 
 #include "ChannelSurface.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Timeline.hpp"
 #include "Television/ExtDisplayProbe.hpp"
 #include "Television/WindowPlacement.hpp"
 #include "support/TestEnv.hpp"
@@ -97,7 +98,21 @@ protected:
         ExtDisplayProbe::Host h;
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
-        h.open = ExtDisplayProbe::opener(surface->state);
+        h.open = [this, open = ExtDisplayProbe::opener(surface->state)](const std::string& id,
+                                                                      const std::optional<std::string>& address) {
+            ++opened;
+            return open(id, address);
+        };
+        // Counted so that a test driving the run's clock moves it only while
+        // no page script is on its way (its time limit is on that clock too).
+        h.evaluate = [this](WebKitWebView* page, const std::string& script, ChannelWebView::Answered done) {
+            ++evaluating;
+            ChannelWebView::evaluate(page, script, [this, done = std::move(done)](const ChannelWebView::ScriptAnswer& a) {
+                done(a);
+                --evaluating;
+            });
+        };
+        if (clock) h.time = clock;
         h.press = &press;
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.folder = folder;
@@ -121,19 +136,102 @@ protected:
     AskedPress press;
     std::shared_ptr<ExtDisplayProbe> probe;
     std::vector<std::string> lines;
+    // The run's clock when the test moves it; none: the system's.
+    std::shared_ptr<ManualTimeline> clock;
+    std::size_t opened = 0;
+    int evaluating = 0;
 };
+
+// What the page on screen shows of itself and its video.
+struct PageState {
+    std::string url;
+    bool loaded = false, autoplay = false, paused = true;
+    long long ready = 0;
+    double t = 0;
+};
+
+const char* kPageState =
+    "(function(){var v=document.querySelector('video');return JSON.stringify({url:location.href,"
+    "loaded:document.readyState==='complete',autoplay:!!(v&&v.autoplay),paused:!v||v.paused,"
+    "ready:v?v.readyState:0,t:v?v.currentTime:0})})()";
+
+// Waits until the page on screen answers `good`, asking it again after each
+// answer; false when it has not by the ceiling.
+bool waitForPage(const std::function<bool(const PageState&)>& good, double ceiling) {
+    auto asking = std::make_shared<bool>(false);
+    auto answer = std::make_shared<std::optional<PageState>>();
+    return MainQueue::runUntil(
+        [&] {
+            if (*answer && good(**answer)) return true;
+            WebKitWebView* page = ChannelWebView::current();
+            if (*asking || !page) return false;
+            *asking = true;
+            ChannelWebView::evaluate(page, kPageState, [asking, answer](const ChannelWebView::ScriptAnswer& a) {
+                *asking = false;
+                auto o = json::parse(a.string().value_or(""), nullptr, false);
+                if (!o.is_object()) return;
+                *answer = PageState{o.value("url", ""), o.value("loaded", false), o.value("autoplay", false),
+                                    o.value("paused", true), o.value("ready", 0LL), o.value("t", 0.0)};
+            });
+            return false;
+        },
+        ceiling);
+}
 
 TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
     ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"}));
-    // At 10 s the autoplaying page plays, as the Play step expects of it.
-    // Samples 3 s apart: the playing video moves on by far more than the
-    // 0.4 s a reading needs, and nothing starts the paused one.
-    start("youtube@" + url("/autoplay.html") + ",netflix@" + url("/behind-play.html"), true, 10, 3);
+    // The run's own times (the Play step 10 s into a leg, the first sample at
+    // 38 s, the second 6 s later) on a clock the test moves: each step comes
+    // once the page is where that step finds it on an idle machine (the
+    // window on the leg's screen, the leg's page loaded, the autoplaying video
+    // playing and moving on between steps), however long the machine takes.
+    clock = std::make_shared<ManualTimeline>();
+    const ExtDisplayProbe::Settings standard;
+    const std::vector<std::string> pages{url("/autoplay.html"), url("/behind-play.html")};
+    start("youtube@" + pages[0] + ",netflix@" + pages[1], true, standard.settle, standard.sampleGap);
     // The first leg's place: the television's top right corner.
     ASSERT_TRUE(MainQueue::runUntil(
         [&] { return WindowPlacement::frame(surface->window) == ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}; }, 10))
         << WindowPlacement::frame(surface->window).text();
-    auto r = waitForReport(200);
+    const std::vector<ScreenRect> screens{{1920, 0, 1280, 720}, {1920, 0, 1280, 720}, {0, 0, 1920, 1200}, {0, 0, 1920, 1200}};
+    for (int steps = 0; steps < 100 && !probe->finished(); ++steps) {
+        ASSERT_TRUE(MainQueue::runUntil([&] { return evaluating == 0; }, 60)) << all();
+        if (probe->finished()) break;
+        const std::size_t leg = probe->legs().size();
+        ASSERT_LT(leg, screens.size());
+        if (opened == leg) {
+            // Placed, its page not yet opened: the window stands on the leg's screen.
+            ASSERT_TRUE(MainQueue::runUntil(
+                [&] {
+                    ScreenRect f = WindowPlacement::frame(surface->window), s = screens[leg];
+                    int cx = f.x + f.width / 2, cy = f.y + f.height / 2;
+                    return cx >= s.x && cx < s.x + s.width && cy >= s.y && cy < s.y + s.height;
+                },
+                60))
+                << "leg " << leg << ": " << WindowPlacement::frame(surface->window).text();
+        } else {
+            // The leg's page loaded; a video that plays by itself playing and
+            // 0.6 s further on than at the first look (so the two samples
+            // around this wait are further apart than a reading needs).
+            PageState seen;
+            std::optional<double> from;
+            ASSERT_TRUE(waitForPage(
+                [&](const PageState& p) {
+                    seen = p;
+                    if (p.url != pages[leg % 2] || !p.loaded || p.ready < 1) return false;
+                    if (!p.autoplay) return true;
+                    if (!from) from = p.t;
+                    return !p.paused && p.t > *from + 0.6;
+                },
+                60))
+                << "leg " << leg << ": " << seen.url << " loaded=" << seen.loaded << " ready=" << seen.ready
+                << " paused=" << seen.paused << " t=" << seen.t;
+        }
+        auto due = clock->nextDue();
+        ASSERT_TRUE(due) << all();
+        clock->advance(*due);
+    }
+    auto r = waitForReport(60);
     EXPECT_EQ(r["state"], "done");
     EXPECT_EQ(r["legsPlanned"], 4);
     EXPECT_EQ(r["external"], "HDMI-1 1280x720 EXTERNAL");
