@@ -5,10 +5,16 @@
 // first half and then went apart (A = ops[0, OPS), B = ops[0, OPS/2) and
 // ops[OPS, 1.5 OPS)); once more taking B's ops from a copy of B, with the
 // copying merge of such a copy beside it.
-// Prints "<figure>_<size>_ops <median> ms" lines (median of
-// five runs after a warm-up, three at a million, in CPU time), each followed by
-// its user and system parts ("<figure>_user_<size>_ops", "..._system_...") and
-// its count of page faults ("..._faults_..."), and writes for the peers:
+// Prints "<figure>_<size>_ops <median> ms" lines (CPU time, the median of the
+// timed runs after a warm-up: 51 at 10k ops, 11 at 100k, 7 at 260k, 5 at a
+// million), each followed by its user and system parts
+// ("<figure>_user_<size>_ops", "..._system_...") and its count of page faults
+// ("..._faults_..."), and the figure as measured before, the median of the
+// first five of those runs (three at a million), as "<figure>_first5_<size>_ops".
+// A 10k run takes about a millisecond, where one interruption by other work on
+// the machine moves a median of five; the size's median of more runs is the
+// same quantity with less scatter, and the scaling fit leans on the smallest
+// size most. Writes for the peers:
 // FOLDER/ledger-<size>.json (the canonical document of A) and
 // FOLDER/ops-<size>.jsonl (every op, one JSON object a line, in the order made).
 #include <algorithm>
@@ -106,6 +112,7 @@ struct CpuMs {
     double user = 0;
     double system = 0;
     double faults = 0;  // minor page faults: here mostly first touches of fresh memory
+    double firstRuns = 0;  // the total's median over the first runs only (the figure's earlier form)
 };
 
 CpuMs cpuNow() {
@@ -116,7 +123,9 @@ CpuMs cpuNow() {
             static_cast<double>(usage.ru_minflt)};
 }
 
-CpuMs medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+// Medians of `runs` timed runs after a warm-up; `firstRuns` is the total's
+// median over the first `earlier` of them.
+CpuMs medianMs(int runs, int earlier, const std::function<void()>& prepare, const std::function<void()>& work) {
     std::vector<double> total, user, system, faults;
     for (int i = 0; i < runs + 1; ++i) {
         prepare();
@@ -129,7 +138,8 @@ CpuMs medianMs(int runs, const std::function<void()>& prepare, const std::functi
         system.push_back(end.system - start.system);
         faults.push_back(end.faults - start.faults);
     }
-    return {bench::median(total), bench::median(user), bench::median(system), bench::median(faults)};
+    const std::vector<double> first(total.begin(), total.begin() + std::min<std::ptrdiff_t>(earlier, std::ssize(total)));
+    return {bench::median(total), bench::median(user), bench::median(system), bench::median(faults), bench::median(first)};
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -154,15 +164,19 @@ int main(int argc, char** argv) {
     const std::size_t n = std::strtoull(argv[2], nullptr, 10);
     if (n < 2) return 2;
     const std::string size = sizeName(n);
-    const int runs = n >= 1000000 ? 3 : 5;
+    // About the same timed work at every size up to 260k; a million takes
+    // seconds per round with its preparation.
+    const int runs = n <= 10000 ? 51 : n <= 100000 ? 11 : n <= 260000 ? 7 : 5;
+    const int earlier = n >= 1000000 ? 3 : 5;  // the runs the figure used to take
     auto print = [&](const char* figure, double value, const char* unit) {
         std::printf("%s_%s_ops %.1f %s\n", figure, size.c_str(), value, unit);
         std::fflush(stdout);
     };
     auto printTime = [&](const char* figure, const CpuMs& time) {
-        std::printf("%s_%s_ops %.1f ms\n%s_user_%s_ops %.1f ms\n%s_system_%s_ops %.1f ms\n%s_faults_%s_ops %.0f faults\n",
+        std::printf("%s_%s_ops %.2f ms\n%s_user_%s_ops %.2f ms\n%s_system_%s_ops %.2f ms\n%s_faults_%s_ops %.0f faults\n"
+                    "%s_first5_%s_ops %.2f ms\n",
                     figure, size.c_str(), time.total, figure, size.c_str(), time.user, figure, size.c_str(),
-                    time.system, figure, size.c_str(), time.faults);
+                    time.system, figure, size.c_str(), time.faults, figure, size.c_str(), time.firstRuns);
         std::fflush(stdout);
     };
 
@@ -189,23 +203,23 @@ int main(int argc, char** argv) {
 
     // Results are kept until the next run prepares, so freeing them is not timed.
     std::string text;
-    printTime("canonical_json", medianMs(runs, [&] { text = std::string(); }, [&] { text = doc.canonicalJSON(); }));
+    printTime("canonical_json", medianMs(runs, earlier, [&] { text = std::string(); }, [&] { text = doc.canonicalJSON(); }));
     if (text != bytes) return 1;
     text = std::string();
 
     std::optional<LedgerDocument> decoded;
-    printTime("decode_validate", medianMs(runs, [&] { decoded.reset(); }, [&] { decoded = LedgerDocument::decode(bytes); }));
+    printTime("decode_validate", medianMs(runs, earlier, [&] { decoded.reset(); }, [&] { decoded = LedgerDocument::decode(bytes); }));
     decoded.reset();
 
     Ledger base("bench-mac", doc);
     {
         std::optional<LedgerState> state;
-        printTime("materialize", medianMs(runs, [&] { state.reset(); }, [&] { state = base.materialize(); }));
+        printTime("materialize", medianMs(runs, earlier, [&] { state.reset(); }, [&] { state = base.materialize(); }));
     }
     {
         std::optional<Ledger> target;
         std::size_t added = 0;
-        printTime("merge_half_overlap", medianMs(runs, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }));
+        printTime("merge_half_overlap", medianMs(runs, earlier, [&] { target.reset(); target = base; }, [&] { added = target->merge(apart); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
     }
     {
@@ -222,9 +236,9 @@ int main(int argc, char** argv) {
             target = base;
             incoming = apart;
         };
-        printTime("merge_half_overlap_moved", medianMs(runs, prepare, [&] { added = target->merge(std::move(*incoming)); }));
+        printTime("merge_half_overlap_moved", medianMs(runs, earlier, prepare, [&] { added = target->merge(std::move(*incoming)); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
-        printTime("merge_half_overlap_copied", medianMs(runs, prepare, [&] { added = target->merge(*incoming); }));
+        printTime("merge_half_overlap_copied", medianMs(runs, earlier, prepare, [&] { added = target->merge(*incoming); }));
         if (added != n - n / 2 || target->opCount() != n + (n - n / 2)) return 1;
     }
     return 0;

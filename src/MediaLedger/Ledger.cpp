@@ -89,13 +89,16 @@ Ledger::Held Ledger::makeHeld(LedgerOp op) {
 }
 
 Ledger::Held Ledger::makeHeld(LedgerOp op, std::uint64_t idHash, const std::string* nfcID) {
-    Held h;
-    h.counter = op.counter();
-    if (nfcID && *nfcID != op.id) h.nfcID = *nfcID;
-    h.idHash = idHash;
-    h.device = deviceOf(op.dev);
-    h.op = std::move(op);
+    Held h(std::move(op));
+    describe(h, idHash, nfcID);
     return h;
+}
+
+void Ledger::describe(Held& h, std::uint64_t idHash, const std::string* nfcID) {
+    h.counter = h.op.counter();
+    if (nfcID && *nfcID != h.op.id) h.nfcID = *nfcID;
+    h.idHash = idHash;
+    h.device = deviceOf(h.op.dev);
 }
 
 std::uint32_t Ledger::deviceOf(std::string_view device) {
@@ -122,21 +125,30 @@ std::uint32_t Ledger::deviceOf(std::string_view device) {
     return lastDevice_;
 }
 
-std::uint32_t Ledger::hold(LedgerOp op) {
-    std::string normal;
-    const std::string* nfcID = normalisedID(op.id, normal);
-    const std::uint64_t hash = hashText(nfcID ? std::string_view(*nfcID) : std::string_view(op.id));
-    return hold(std::move(op), hash, nfcID);
-}
-
-std::uint32_t Ledger::hold(LedgerOp op, std::uint64_t idHash, const std::string* nfcID) {
+// The record is made where it stays: a merge adds ops by the hundred
+// thousand, and a record made first and then moved in costs an op's copy,
+// two moves and two destructions more each.
+template <typename Op>
+std::uint32_t Ledger::hold(Op&& op, std::uint64_t idHash, const std::string* nfcID) {
     auto slot = static_cast<std::uint32_t>(held_.size());
-    held_.push_back(makeHeld(std::move(op), idHash, nfcID));
-    Held& h = held_.back();
+    Held& h = held_.emplace_back(std::forward<Op>(op));
+    try {
+        describe(h, idHash, nfcID);
+    } catch (...) {
+        held_.truncate(slot);
+        throw;
+    }
     index_.insert(h.idHash, slot);
     raiseNormal(clock_, dev(h), h.counter);
     noteOwnWatch(h);
     return slot;
+}
+
+std::uint32_t Ledger::hold(const LedgerOp& op) {
+    std::string normal;
+    const std::string* nfcID = normalisedID(op.id, normal);
+    const std::uint64_t hash = hashText(nfcID ? std::string_view(*nfcID) : std::string_view(op.id));
+    return hold(op, hash, nfcID);
 }
 
 void Ledger::noteOwnWatch(const Held& h) {
@@ -334,7 +346,7 @@ std::size_t Ledger::merge(const LedgerDocument& document) {
 }
 
 std::size_t Ledger::merge(LedgerDocument&& document) {
-    return mergeOps(document, [&](std::size_t i) { return std::move(document.ops[i]); });
+    return mergeOps(document, [&](std::size_t i) -> LedgerOp&& { return std::move(document.ops[i]); });
 }
 
 std::size_t Ledger::merge(std::string_view data) {

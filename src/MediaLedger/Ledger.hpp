@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -146,6 +147,12 @@ public:
 private:
     friend struct WinnerSlots;
     struct Held {
+        Held() = default;
+        // The record of `source`, copied or moved in; `describe` fills in the rest.
+        template <typename Op>
+            requires std::is_same_v<std::remove_cvref_t<Op>, LedgerOp>
+        explicit Held(Op&& source) : op(std::forward<Op>(source)) {}
+
         LedgerOp op;
         std::int64_t counter = 0;
         std::uint64_t idHash = 0;  // of the NFC id
@@ -157,12 +164,16 @@ private:
     // With the hash of its NFC id and that form itself, or null when the id is
     // its own NFC form (as every ASCII id is).
     Held makeHeld(LedgerOp op, std::uint64_t idHash, const std::string* nfcID);
+    // Fills in what a record keeps beside its op (as makeHeld).
+    void describe(Held& h, std::uint64_t idHash, const std::string* nfcID);
     std::uint32_t deviceOf(std::string_view device);  // the index in devices_, added when new
     std::string_view dev(const Held& h) const { return devices_[h.device]; }
 
     bool before(std::uint32_t a, std::uint32_t b) const;
-    std::uint32_t hold(LedgerOp op);  // adds an op whose id is not held; raises the clock
-    std::uint32_t hold(LedgerOp op, std::uint64_t idHash, const std::string* nfcID);  // as makeHeld
+    std::uint32_t hold(const LedgerOp& op);  // adds an op whose id is not held; raises the clock
+    // The same, as makeHeld, copying or moving the op straight into its record.
+    template <typename Op>
+    std::uint32_t hold(Op&& op, std::uint64_t idHash, const std::string* nfcID);
     // Both merges: `take(i)` hands over the document's op i (a copy or itself).
     template <typename Take>
     std::size_t mergeOps(const LedgerDocument& document, Take&& take);
