@@ -87,6 +87,8 @@ public:
         acceptor_.join();
     }
     std::string url(int n) const { return "http://127.0.0.1:" + std::to_string(port_) + "/art/" + std::to_string(n) + ".jpg"; }
+    // Requests answered so far.
+    int served() const { return served_; }
 
 private:
     void serve(int c) {
@@ -107,6 +109,7 @@ private:
             int n = 0;
             if (auto at = head.find("/art/"); at != std::string::npos) n = std::atoi(head.c_str() + at + 5);
             const std::string& body = bodies_[std::size_t(n) % bodies_.size()];
+            ++served_;
             std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n";
             reply += body;
@@ -125,6 +128,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::thread acceptor_;
+    std::atomic<int> served_{0};
 };
 
 // Milliseconds until `widget`'s frame clock has begun `count` frames.
@@ -228,7 +232,9 @@ long rssKB() {
 
 int main(int argc, char** argv) {
     // "grid" runs the two grids alone (for profiling their frames).
+    // "memory" runs only the kept textures' figures.
     const bool onlyGrid = argc > 1 && std::string(argv[1]) == "grid";
+    const bool onlyMemory = argc > 1 && std::string(argv[1]) == "memory";
     // The windows are drawn as the program draws its own (renderer and frame
     // memory), settled before the toolkit starts.
     orlen::bench::ProgramDrawing drawing;
@@ -240,7 +246,7 @@ int main(int argc, char** argv) {
     HttpClient http;
     ShellState shell;
 
-    {
+    if (!onlyMemory) {
         ArtworkLoader loader(http);
         auto labels = runGrid(false, shell, loader, server);
         auto tiles = runGrid(true, shell, loader, server);
@@ -266,7 +272,7 @@ int main(int argc, char** argv) {
     }
     if (onlyGrid) return 0;
 
-    {
+    if (!onlyMemory) {
         ArtworkLoader loader(http);
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
@@ -315,13 +321,37 @@ int main(int argc, char** argv) {
                            : kind == Kind::unbounded ? "cached_2000_textures_unbounded"
                            : kind == Kind::rounded   ? "cached_2000_rounded_textures"
                                                      : "cached_2000_addresses_of_500_pictures";
-        std::printf("%s %.1f MB\n", name, double(rssKB() - before) / 1024.0);
+        const long after = rssKB();
+        std::printf("%s %.1f MB\n", name, double(after - before) / 1024.0);
+        {
+            struct mallinfo2 mi = mallinfo2();
+            std::fprintf(stderr, "%s heap in use %.1f MB, free in heap %.1f MB, mmapped %.1f MB, arenas %.1f MB\n", name,
+                         double(mi.uordblks) / 1048576.0, double(mi.fordblks) / 1048576.0,
+                         double(mi.hblkhd) / 1048576.0, double(mi.arena) / 1048576.0);
+        }
         std::printf("%s_counted %.1f MB\n", name, double(loader->cachedBytes()) / (1024.0 * 1024.0));
         std::printf("%s_kept %zu addresses\n", name, loader->cachedCount());
         std::printf("%s_distinct %zu textures\n", name, loader->cachedTextures());
         if (loader->cachedTextures() > 0)
             std::printf("%s_bytes_per_texture %.1f KB\n", name,
                         double(loader->cachedBytes()) / double(loader->cachedTextures()) / 1024.0);
+        std::printf("%s_compressed %zu pictures\n", name, loader->compressedCount());
+        std::printf("%s_compressed_bytes %.1f MB\n", name, double(loader->compressedBytes()) / (1024.0 * 1024.0));
+        if (kind == Kind::bounded || kind == Kind::rounded) {
+            // Every view gone, then all 2,000 asked again (a grid scrolled
+            // back over them): what is fetched again, how long all take.
+            tickets.clear();
+            const int served = from.served();
+            done = 0;
+            auto again = SteadyClock::now();
+            for (int i = 0; i < 2000; ++i)
+                tickets.push_back(kind == Kind::rounded ? loader->loadRounded(from.url(i), 168, 252, 9, count)
+                                                        : loader->load(from.url(i), 168, 252, count));
+            MainQueue::runUntil([&] { return done == 2000; }, 300);
+            std::printf("%s_asked_again %.1f ms\n", name, ms(SteadyClock::now() - again));
+            std::printf("%s_fetched_again %d of 2000\n", name, from.served() - served);
+            std::printf("%s_after_asked_again %.1f MB\n", name, double(rssKB() - before) / 1024.0);
+        }
         tickets.clear();
         loader.reset();
         malloc_trim(0);
