@@ -314,6 +314,10 @@ TEST(ArtworkLoader, PicturesOutOfTheBudgetComeBackWithoutAFetch) {
             EXPECT_EQ(again.at(name)->get_width(), 168) << name;
             EXPECT_EQ(again.at(name)->get_height(), 252) << name;
         }
+        if (rounded) {
+            gdk_texture_save_to_png(first.at("a")->gobj(), (test::shots() / "artwork-decoded-first.png").c_str());
+            gdk_texture_save_to_png(again.at("a")->gobj(), (test::shots() / "artwork-decoded-again.png").c_str());
+        }
         // The picture itself, within JPEG's error: the middle pixel's colour.
         for (const auto& [name, colour] : pictures) {
             const auto was = middlePixel(first.at(name)), is = middlePixel(again.at(name));
