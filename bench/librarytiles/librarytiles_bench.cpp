@@ -150,6 +150,11 @@ struct GridRun {
     double firstFrame = 0;
     double firstFrameMainCPU = 0;  // the main thread's CPU time in it
     bench::ScrollFrames scroll;
+    // The same rows scrolled back over, their pictures loaded before (kept
+    // decoded or compressed), and the requests that made.
+    bench::ScrollFrames back;
+    int fetchedBack = 0;
+    std::size_t loadedDown = 0;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
     // machine these tell the work apart from the wait for a core.
@@ -215,6 +220,14 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     const double frames = double(run.scroll.work.size());
     run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / frames;
     run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
+    // Pictures still loading from the way down come first.
+    MainQueue::runUntil([&] { return loader.pending() == 0; }, 60);
+    const int served = server.served();
+    // Every load that finished left its picture compressed (the second
+    // budget holds all 500): the rest were dropped as their tiles went by.
+    if (tiles) run.loadedDown = loader.compressedCount();
+    run.back = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() - 120); });
+    run.fetchedBack = server.served() - served;
     window.set_visible(false);
     window.unset_child();
     g_object_unref(positions);
@@ -265,6 +278,13 @@ int main(int argc, char** argv) {
                     tiles.scroll.work.size());
         std::printf("scroll_missed_slots_labels %ld of %zu frames\n", labels.scroll.missedSlots,
                     labels.scroll.work.size());
+        std::printf("scroll_back_frame_work_tiles_p95 %.1f ms\n", bench::percentile(tiles.back.work, 0.95));
+        std::printf("scroll_back_frame_work_labels_p95 %.1f ms\n", bench::percentile(labels.back.work, 0.95));
+        std::printf("scroll_back_missed_slots_tiles %ld of %zu frames\n", tiles.back.missedSlots, tiles.back.work.size());
+        std::printf("scroll_back_missed_slots_labels %ld of %zu frames\n", labels.back.missedSlots,
+                    labels.back.work.size());
+        std::printf("scroll_down_loaded_tiles %zu of 500 pictures\n", tiles.loadedDown);
+        std::printf("scroll_back_fetched_tiles %d pictures\n", tiles.fetchedBack);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
         std::printf("scroll_process_cpu_per_frame_tiles %.1f ms\n", tiles.processCPU);
