@@ -146,6 +146,13 @@ double framesAfter(GtkWidget* widget, SteadyClock::time_point from, int count) {
     return out;
 }
 
+long rssKB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 struct GridRun {
     double firstFrame = 0;
     double firstFrameMainCPU = 0;  // the main thread's CPU time in it
@@ -228,17 +235,15 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     if (tiles) run.loadedDown = loader.compressedCount();
     run.back = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() - 120); });
     run.fetchedBack = server.served() - served;
+    // What the process holds with the grid still shown (by renderer: a GL
+    // renderer keeps its own copy of each texture it drew).
+    std::fprintf(stderr, "%s shown after scrolling: %.1f MB resident, %.1f MB of textures kept\n",
+                 tiles ? "tiles" : "labels", double(rssKB()) / 1024.0,
+                 double(loader.cachedBytes()) / (1024.0 * 1024.0));
     window.set_visible(false);
     window.unset_child();
     g_object_unref(positions);
     return run;
-}
-
-long rssKB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 }  // namespace
