@@ -87,6 +87,8 @@ public:
         acceptor_.join();
     }
     std::string url(int n) const { return "http://127.0.0.1:" + std::to_string(port_) + "/art/" + std::to_string(n) + ".jpg"; }
+    // Requests answered so far.
+    int served() const { return served_; }
 
 private:
     void serve(int c) {
@@ -107,6 +109,7 @@ private:
             int n = 0;
             if (auto at = head.find("/art/"); at != std::string::npos) n = std::atoi(head.c_str() + at + 5);
             const std::string& body = bodies_[std::size_t(n) % bodies_.size()];
+            ++served_;
             std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n";
             reply += body;
@@ -125,6 +128,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::thread acceptor_;
+    std::atomic<int> served_{0};
 };
 
 // Milliseconds until `widget`'s frame clock has begun `count` frames.
@@ -142,10 +146,22 @@ double framesAfter(GtkWidget* widget, SteadyClock::time_point from, int count) {
     return out;
 }
 
+long rssKB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 struct GridRun {
     double firstFrame = 0;
     double firstFrameMainCPU = 0;  // the main thread's CPU time in it
     bench::ScrollFrames scroll;
+    // The same rows scrolled back over, their pictures loaded before (kept
+    // decoded or compressed), and the requests that made.
+    bench::ScrollFrames back;
+    int fetchedBack = 0;
+    std::size_t loadedDown = 0;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
     // machine these tell the work apart from the wait for a core.
@@ -211,24 +227,32 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     const double frames = double(run.scroll.work.size());
     run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / frames;
     run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
+    // Pictures still loading from the way down come first.
+    MainQueue::runUntil([&] { return loader.pending() == 0; }, 60);
+    const int served = server.served();
+    // Every load that finished left its picture compressed (the second
+    // budget holds all 500): the rest were dropped as their tiles went by.
+    if (tiles) run.loadedDown = loader.compressedCount();
+    run.back = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() - 120); });
+    run.fetchedBack = server.served() - served;
+    // What the process holds with the grid still shown (by renderer: a GL
+    // renderer keeps its own copy of each texture it drew).
+    std::fprintf(stderr, "%s shown after scrolling: %.1f MB resident, %.1f MB of textures kept\n",
+                 tiles ? "tiles" : "labels", double(rssKB()) / 1024.0,
+                 double(loader.cachedBytes()) / (1024.0 * 1024.0));
     window.set_visible(false);
     window.unset_child();
     g_object_unref(positions);
     return run;
 }
 
-long rssKB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // "grid" runs the two grids alone (for profiling their frames).
+    // "memory" runs only the kept textures' figures.
     const bool onlyGrid = argc > 1 && std::string(argv[1]) == "grid";
+    const bool onlyMemory = argc > 1 && std::string(argv[1]) == "memory";
     // The windows are drawn as the program draws its own (renderer and frame
     // memory), settled before the toolkit starts.
     orlen::bench::ProgramDrawing drawing;
@@ -240,7 +264,7 @@ int main(int argc, char** argv) {
     HttpClient http;
     ShellState shell;
 
-    {
+    if (!onlyMemory) {
         ArtworkLoader loader(http);
         auto labels = runGrid(false, shell, loader, server);
         auto tiles = runGrid(true, shell, loader, server);
@@ -259,6 +283,13 @@ int main(int argc, char** argv) {
                     tiles.scroll.work.size());
         std::printf("scroll_missed_slots_labels %ld of %zu frames\n", labels.scroll.missedSlots,
                     labels.scroll.work.size());
+        std::printf("scroll_back_frame_work_tiles_p95 %.1f ms\n", bench::percentile(tiles.back.work, 0.95));
+        std::printf("scroll_back_frame_work_labels_p95 %.1f ms\n", bench::percentile(labels.back.work, 0.95));
+        std::printf("scroll_back_missed_slots_tiles %ld of %zu frames\n", tiles.back.missedSlots, tiles.back.work.size());
+        std::printf("scroll_back_missed_slots_labels %ld of %zu frames\n", labels.back.missedSlots,
+                    labels.back.work.size());
+        std::printf("scroll_down_loaded_tiles %zu of 500 pictures\n", tiles.loadedDown);
+        std::printf("scroll_back_fetched_tiles %d pictures\n", tiles.fetchedBack);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
         std::printf("scroll_process_cpu_per_frame_tiles %.1f ms\n", tiles.processCPU);
@@ -266,7 +297,7 @@ int main(int argc, char** argv) {
     }
     if (onlyGrid) return 0;
 
-    {
+    if (!onlyMemory) {
         ArtworkLoader loader(http);
         int done = 0;
         std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
@@ -315,13 +346,37 @@ int main(int argc, char** argv) {
                            : kind == Kind::unbounded ? "cached_2000_textures_unbounded"
                            : kind == Kind::rounded   ? "cached_2000_rounded_textures"
                                                      : "cached_2000_addresses_of_500_pictures";
-        std::printf("%s %.1f MB\n", name, double(rssKB() - before) / 1024.0);
+        const long after = rssKB();
+        std::printf("%s %.1f MB\n", name, double(after - before) / 1024.0);
+        {
+            struct mallinfo2 mi = mallinfo2();
+            std::fprintf(stderr, "%s heap in use %.1f MB, free in heap %.1f MB, mmapped %.1f MB, arenas %.1f MB\n", name,
+                         double(mi.uordblks) / 1048576.0, double(mi.fordblks) / 1048576.0,
+                         double(mi.hblkhd) / 1048576.0, double(mi.arena) / 1048576.0);
+        }
         std::printf("%s_counted %.1f MB\n", name, double(loader->cachedBytes()) / (1024.0 * 1024.0));
         std::printf("%s_kept %zu addresses\n", name, loader->cachedCount());
         std::printf("%s_distinct %zu textures\n", name, loader->cachedTextures());
         if (loader->cachedTextures() > 0)
             std::printf("%s_bytes_per_texture %.1f KB\n", name,
                         double(loader->cachedBytes()) / double(loader->cachedTextures()) / 1024.0);
+        std::printf("%s_compressed %zu pictures\n", name, loader->compressedCount());
+        std::printf("%s_compressed_bytes %.1f MB\n", name, double(loader->compressedBytes()) / (1024.0 * 1024.0));
+        if (kind == Kind::bounded || kind == Kind::rounded) {
+            // Every view gone, then all 2,000 asked again (a grid scrolled
+            // back over them): what is fetched again, how long all take.
+            tickets.clear();
+            const int served = from.served();
+            done = 0;
+            auto again = SteadyClock::now();
+            for (int i = 0; i < 2000; ++i)
+                tickets.push_back(kind == Kind::rounded ? loader->loadRounded(from.url(i), 168, 252, 9, count)
+                                                        : loader->load(from.url(i), 168, 252, count));
+            MainQueue::runUntil([&] { return done == 2000; }, 300);
+            std::printf("%s_asked_again %.1f ms\n", name, ms(SteadyClock::now() - again));
+            std::printf("%s_fetched_again %d of 2000\n", name, from.served() - served);
+            std::printf("%s_after_asked_again %.1f MB\n", name, double(rssKB() - before) / 1024.0);
+        }
         tickets.clear();
         loader.reset();
         malloc_trim(0);

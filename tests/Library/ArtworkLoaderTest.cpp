@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <array>
+#include <map>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -234,6 +236,7 @@ TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     HttpClient http;
     ArtworkLoader::Options options;
     options.byteBudget = 2 * 168 * 252 * 3;  // two pictures
+    options.smallBudget = 0;                 // and nothing kept compressed
     ArtworkLoader loader(http, options);
     // Loaded one after another, so "a" is the least recently used: "a" stays
     // on a view, "b" is dropped by every view once loaded.
@@ -258,6 +261,123 @@ TEST(ArtworkLoader, BudgetBoundsWhatIsKeptButNotWhatIsShown) {
     EXPECT_TRUE(again.texture);
     EXPECT_EQ(service.count(), before + 1);
     EXPECT_LE(loader.cachedBytes(), options.byteBudget);
+}
+
+// The middle pixel of a texture, as GDK gives it (B, G, R, A).
+std::array<int, 4> middlePixel(const Glib::RefPtr<Gdk::Texture>& texture) {
+    const int w = texture->get_width(), h = texture->get_height();
+    std::vector<guchar> data(std::size_t(w) * std::size_t(h) * 4);
+    gdk_texture_download(texture->gobj(), data.data(), std::size_t(w) * 4);
+    const guchar* p = &data[(std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Pictures whose textures left the budget are kept compressed at the size
+// shown: asked again, they come decoded from those bytes with no fetch, at
+// the same size (plain and rounded), until the second budget lets them go.
+TEST(ArtworkLoader, PicturesOutOfTheBudgetComeBackWithoutAFetch) {
+    test::FakeService service;
+    const std::vector<std::pair<std::string, guint32>> pictures{
+        {"a", 0x3366ccffu}, {"b", 0xcc3366ffu}, {"c", 0x66cc33ffu}, {"d", 0xccaa33ffu}};
+    for (const auto& [name, colour] : pictures)
+        service.route("/art/" + name + ".jpg",
+                      test::FakeReply{200, {{"Content-Type", "image/jpeg"}}, encoded(600, 900, "jpeg", colour)});
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.byteBudget = 168 * 252 * 4;  // one picture, plain or rounded
+    ArtworkLoader loader(http, options);
+    const auto url = [&](const std::string& name) { return service.origin() + "/art/" + name + ".jpg"; };
+    // One after another, every view dropped at once: only the last stays decoded.
+    const auto loadAll = [&](bool rounded) {
+        std::map<std::string, Glib::RefPtr<Gdk::Texture>> shown;
+        for (const auto& [name, colour] : pictures) {
+            Outcome out;
+            const auto done = [&out](const Glib::RefPtr<Gdk::Texture>& t) {
+                out.done = true;
+                out.texture = t;
+            };
+            auto ticket = rounded ? loader.loadRounded(url(name), 168, 252, 9, done) : loader.load(url(name), 168, 252, done);
+            EXPECT_TRUE(MainQueue::runUntil([&] { return out.done; }, test::waitCeiling)) << name;
+            shown[name] = out.texture;
+        }
+        return shown;
+    };
+    for (bool rounded : {false, true}) {
+        SCOPED_TRACE(rounded ? "rounded" : "plain");
+        const auto first = loadAll(rounded);
+        EXPECT_EQ(loader.cachedCount(), 1u);
+        const auto fetched = service.count();
+        const auto again = loadAll(rounded);
+        EXPECT_EQ(service.count(), fetched) << "decoded from the kept bytes";
+        for (const auto& [name, colour] : pictures) {
+            ASSERT_TRUE(again.at(name)) << name;
+            EXPECT_EQ(again.at(name)->get_width(), 168) << name;
+            EXPECT_EQ(again.at(name)->get_height(), 252) << name;
+        }
+        if (rounded) {
+            gdk_texture_save_to_png(first.at("a")->gobj(), (test::shots() / "artwork-decoded-first.png").c_str());
+            gdk_texture_save_to_png(again.at("a")->gobj(), (test::shots() / "artwork-decoded-again.png").c_str());
+        }
+        // The picture itself, within JPEG's error: the middle pixel's colour.
+        for (const auto& [name, colour] : pictures) {
+            const auto was = middlePixel(first.at(name)), is = middlePixel(again.at(name));
+            for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(is[k], was[k], 6) << name << " byte " << k;
+        }
+    }
+    EXPECT_EQ(loader.compressedCount(), 8u) << "plain and rounded kept apart";
+    const auto smallBytes = loader.compressedBytes();
+    EXPECT_GT(smallBytes, 0u);
+    EXPECT_LT(smallBytes, 8u * 168u * 252u) << "compressed, well under a texture each";
+
+    // A second budget of two or three pictures: asked again newest first,
+    // those it kept come without a fetch, those it let go are fetched again.
+    options.smallBudget = smallBytes / 3;
+    ArtworkLoader tight(http, options);
+    const auto before = service.count();
+    std::size_t kept = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 4; ++i) {
+            const auto& name = pictures[std::size_t(pass == 0 ? i : 3 - i)].first;
+            Outcome out;
+            auto ticket = load(tight, url(name), out);
+            ASSERT_TRUE(MainQueue::runUntil([&] { return out.done; }, test::waitCeiling)) << name;
+        }
+        if (pass == 0) kept = tight.compressedCount();
+        EXPECT_LE(tight.compressedBytes(), options.smallBudget);
+    }
+    EXPECT_GE(kept, 2u);
+    EXPECT_LT(kept, 4u);
+    EXPECT_EQ(service.count(), before + 4u + (4u - kept));
+}
+
+// Loads of one picture at several addresses, all answered at once: the
+// first decodes it, the others wait for its texture.
+TEST(ArtworkLoader, SimultaneousLoadsOfOnePictureDecodeItOnce) {
+    test::FakeService service;
+    Gate gate;
+    const std::string poster = encoded(1200, 1800, "jpeg");
+    for (int i = 0; i < 6; ++i)
+        service.route("/art/" + std::to_string(i) + ".jpg",
+                      gate.holding({200, {{"Content-Type", "image/jpeg"}}, poster}));
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.maxDecoding = 6;
+    ArtworkLoader loader(http, options);
+    std::vector<Outcome> outcomes(6);
+    std::vector<std::unique_ptr<ArtworkLoader::Ticket>> tickets;
+    for (int i = 0; i < 6; ++i)
+        tickets.push_back(load(loader, service.origin() + "/art/" + std::to_string(i) + ".jpg", outcomes[std::size_t(i)]));
+    ASSERT_TRUE(service.waitForRequests(6));
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; }); },
+        test::waitCeiling));
+    for (const auto& o : outcomes) {
+        ASSERT_TRUE(o.texture);
+        EXPECT_EQ(o.texture->gobj(), outcomes[0].texture->gobj()) << "one texture for the one picture";
+    }
+    EXPECT_EQ(loader.cachedCount(), 6u);
+    EXPECT_EQ(loader.cachedTextures(), 1u);
 }
 
 TEST(ArtworkLoader, DecodeRefusesGiantHeadersBeforeDecoding) {

@@ -34,6 +34,16 @@ struct ArtworkLoader::Ticket::Waiter {
 
 namespace {
 
+// A picture as it was shown, compressed again at that size: what the loader
+// keeps of a picture whose decoded texture left the budget, so that showing it
+// again costs a small decode and no fetch.
+struct Small {
+    std::string bytes;  // JPEG, or PNG for a picture with transparency
+    std::string hash;   // of the bytes fetched, naming the picture
+    int width = 0;      // the size the picture was decoded to cover
+    int height = 0;
+};
+
 struct Job {
     std::string key;  // the address, with the size and radius of a rounded picture
     std::string url;
@@ -43,6 +53,15 @@ struct Job {
     int height = 0;
     std::atomic<bool> cancelled{false};
     std::vector<std::weak_ptr<ArtworkLoader::Ticket::Waiter>> waiters;  // main loop only
+    // Set before the job is queued: decoded from these bytes, not fetched.
+    std::shared_ptr<const Small> small;
+};
+
+// What a worker hands to the main loop.
+struct Result {
+    Glib::RefPtr<Gdk::Texture> texture;
+    std::size_t cost = 0;  // the decoded picture's bytes
+    std::shared_ptr<const Small> small;
 };
 
 struct SizeGuard {
@@ -84,10 +103,23 @@ struct Live {
     }
 };
 
-// Names a picture's bytes in the form a load asks for them.
-std::string contentKey(std::string_view bytes, int width, int height, double radius) {
-    return Sha256::hex(bytes) + " " + std::to_string(width) + "x" + std::to_string(height) + "r" +
-           std::to_string(radius);
+// Names a picture (by the hash of its bytes) in the form a load asks for it.
+std::string contentKey(const std::string& hash, int width, int height, double radius) {
+    return hash + " " + std::to_string(width) + "x" + std::to_string(height) + "r" + std::to_string(radius);
+}
+
+// `pixbuf` compressed again: JPEG (quality 90) when it is opaque, else PNG.
+std::optional<std::string> compress(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    const bool opaque = !pixbuf->get_has_alpha();
+    const gboolean ok = opaque ? gdk_pixbuf_save_to_buffer(pixbuf->gobj(), &buffer, &size, "jpeg", nullptr, "quality",
+                                                           "90", nullptr)
+                               : gdk_pixbuf_save_to_buffer(pixbuf->gobj(), &buffer, &size, "png", nullptr, nullptr);
+    if (!ok || !buffer) return std::nullopt;
+    std::string out(buffer, size);
+    g_free(buffer);
+    return out;
 }
 
 GQuark pixelsQuark() {
@@ -150,8 +182,16 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     // radius), while something holds them: addresses that serve the same
     // bytes share one texture, decoded once (under `sharedLock`).
     std::mutex sharedLock;
-    std::map<std::string, std::unique_ptr<Live>, std::less<>> byContent;
+    struct Decoded {
+        std::unique_ptr<Live> texture;
+        std::shared_ptr<const Small> small;
+    };
+    std::map<std::string, Decoded, std::less<>> byContent;
     std::size_t byContentPruned = 0;
+    // Pictures being decoded now, by the same names: a worker that finds its
+    // picture here waits for that one (under `sharedLock`).
+    std::set<std::string, std::less<>> decodingNow;
+    std::condition_variable decodedNow;
 
     // Main loop side.
     std::map<std::string, std::shared_ptr<Job>, std::less<>> jobs;
@@ -163,6 +203,11 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     std::map<std::string, std::list<std::pair<std::string, Kept>>::iterator, std::less<>> byURL;
     std::size_t bytes = 0;  // of the distinct textures kept
     std::map<GdkTexture*, int> uses;  // kept entries per texture
+    // The second tier: pictures compressed at the size shown, by key, least
+    // recently used first out, within `smallBudget`.
+    std::list<std::pair<std::string, std::shared_ptr<const Small>>> smallLRU;  // most recent first
+    std::map<std::string, decltype(smallLRU)::iterator, std::less<>> smallByKey;
+    std::size_t smallBytes = 0;
     std::size_t finishedCount = 0;
     // Every texture handed out, by address, while something holds it.
     std::map<std::string, std::unique_ptr<Live>, std::less<>> live;
@@ -198,13 +243,12 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 queue.pop_front();
             }
             if (job->cancelled) continue;
-            std::size_t cost = 0;
-            auto texture = fetchAndDecode(*job, cost);
+            auto result = fetchAndDecode(*job);
             // Handed over, not shared: a worker still holding the texture after
             // the main loop has let it go would keep it alive for the cache's
             // "still shown" look-up.
-            MainQueue::post([weak = weak_from_this(), job, texture = std::move(texture), cost] {
-                if (auto core = weak.lock()) core->finish(job, texture, cost);
+            MainQueue::post([weak = weak_from_this(), job, result = std::move(result)] {
+                if (auto core = weak.lock()) core->finish(job, result);
             });
         }
     }
@@ -229,58 +273,97 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         return std::move(response.body);
     }
 
-    // `cost` is the decoded picture's bytes (rows as stored, with or without alpha).
-    Glib::RefPtr<Gdk::Texture> fetchAndDecode(Job& job, std::size_t& cost) {
-        auto bytes = fetch(job.url);
-        if (!bytes || job.cancelled) return {};
+    Result fetchAndDecode(Job& job) {
+        std::optional<std::string> fetched;
+        if (!job.small) fetched = fetch(job.url);
+        const std::string_view bytes = job.small ? std::string_view(job.small->bytes)
+                                       : fetched ? std::string_view(*fetched)
+                                                 : std::string_view();
+        if (bytes.empty() || job.cancelled) return {};
         int w, h;
         {
             std::lock_guard l(job.lock);
             w = job.width;
             h = job.height;
         }
-        decoding.acquire();
-        struct Release {
-            std::counting_semaphore<>& slots;
-            ~Release() { slots.release(); }
-        } release{decoding};
-        if (job.cancelled) return {};
-        const std::string content = contentKey(*bytes, w, h, job.radius);
-        if (auto shared = decoded(content, cost)) return shared;
-        auto texture = decodeTexture(*bytes, w, h, job.radius, cost);
-        if (texture) share(content, texture, cost);
-        return texture;
+        const std::string hash = job.small ? job.small->hash : Sha256::hex(bytes);
+        const std::string content = contentKey(hash, w, h, job.radius);
+        // One decode for each picture and form: a load of a picture another
+        // worker is decoding waits for its texture.
+        {
+            std::unique_lock l(sharedLock);
+            for (;;) {
+                if (auto shared = decodedLocked(content); shared.texture) return shared;
+                if (decodingNow.insert(content).second) break;
+                decodedNow.wait(l);
+                if (job.cancelled) return {};
+            }
+        }
+        Result result;
+        std::string compressed;
+        {
+            decoding.acquire();
+            struct Release {
+                std::counting_semaphore<>& slots;
+                ~Release() { slots.release(); }
+            } release{decoding};
+            if (!job.cancelled)
+                result = decodeTexture(bytes, w, h, job.radius, job.small || options.smallBudget == 0 ? nullptr : &compressed);
+        }
+        if (job.small) {
+            result.small = job.small;
+        } else if (result.texture && !compressed.empty()) {
+            auto small = std::make_shared<Small>();
+            small->bytes = std::move(compressed);
+            small->hash = hash;
+            small->width = w;
+            small->height = h;
+            result.small = std::move(small);
+        }
+        std::lock_guard l(sharedLock);
+        if (result.texture)
+            byContent.insert_or_assign(content, Decoded{std::make_unique<Live>(result.texture->gobj(), result.cost),
+                                                        result.small});
+        decodingNow.erase(content);
+        decodedNow.notify_all();
+        return result;
     }
 
-    Glib::RefPtr<Gdk::Texture> decodeTexture(std::string_view bytes, int w, int h, double radius, std::size_t& cost) {
+    // With `compressed`, the decoded picture is also compressed again into it.
+    Result decodeTexture(std::string_view bytes, int w, int h, double radius, std::string* compressed) {
         auto pixbuf = decode(bytes, w, h, options.maxSide);
         if (!pixbuf) return {};
+        Result out;
+        if (compressed)
+            if (auto again = compress(pixbuf)) *compressed = std::move(*again);
         if (radius > 0)
             if (auto rounded = RoundedPicture::cover(pixbuf, w, h, radius)) {
-                cost = std::size_t(w) * std::size_t(h) * 4;
-                return rounded;
+                out.cost = std::size_t(w) * std::size_t(h) * 4;
+                out.texture = rounded;
+                return out;
             }
-        cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
+        out.cost = std::size_t(pixbuf->get_rowstride()) * std::size_t(pixbuf->get_height());
         GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf->gobj());
         // The texture's bytes are the pixbuf's own: naming it costs nothing.
         g_object_set_qdata_full(G_OBJECT(texture), pixelsQuark(), g_object_ref(pixbuf->gobj()), g_object_unref);
-        return Glib::wrap(texture);
+        out.texture = Glib::wrap(texture);
+        return out;
     }
 
-    // The texture already decoded from the same bytes in the same form, if any still lives.
-    Glib::RefPtr<Gdk::Texture> decoded(const std::string& content, std::size_t& cost) {
-        std::lock_guard l(sharedLock);
+    // The texture already decoded from the same bytes in the same form, if
+    // any still lives (under `sharedLock`).
+    Result decodedLocked(const std::string& content) {
         auto it = byContent.find(content);
         if (it == byContent.end()) return {};
-        auto texture = it->second->get();
-        if (texture) cost = it->second->bytes;
-        else byContent.erase(it);
-        return texture;
-    }
-
-    void share(const std::string& content, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
-        std::lock_guard l(sharedLock);
-        byContent.insert_or_assign(content, std::make_unique<Live>(texture->gobj(), cost));
+        Result out;
+        out.texture = it->second.texture->get();
+        if (out.texture) {
+            out.cost = it->second.texture->bytes;
+            out.small = it->second.small;
+        } else {
+            byContent.erase(it);
+        }
+        return out;
     }
 
     // Names of pictures nothing holds any more go now and then. On the main
@@ -289,15 +372,17 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
     void pruneShared() {
         std::lock_guard l(sharedLock);
         if (byContent.size() <= 2 * byContentPruned + 64) return;
-        std::erase_if(byContent, [](auto& entry) { return !entry.second->get(); });
+        std::erase_if(byContent, [](auto& entry) { return !entry.second.texture->get(); });
         byContentPruned = byContent.size();
     }
 
-    void finish(const std::shared_ptr<Job>& job, const Glib::RefPtr<Gdk::Texture>& texture, std::size_t cost) {
+    void finish(const std::shared_ptr<Job>& job, const Result& result) {
         ++finishedCount;
         if (auto it = jobs.find(job->key); it != jobs.end() && it->second == job) jobs.erase(it);
+        const auto& texture = result.texture;
         if (texture) {
-            keep(job->key, texture, cost);
+            keep(job->key, texture, result.cost);
+            if (result.small) keepSmall(job->key, result.small);
             pruneShared();
         }
         for (auto& weak : job->waiters)
@@ -332,6 +417,33 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             byURL.erase(lru.back().first);
             lru.pop_back();
         }
+    }
+
+    void keepSmall(const std::string& key, const std::shared_ptr<const Small>& small) {
+        if (auto it = smallByKey.find(key); it != smallByKey.end()) {
+            smallBytes -= it->second->second->bytes.size();
+            smallLRU.erase(it->second);
+            smallByKey.erase(it);
+        }
+        if (small->bytes.size() > options.smallBudget) return;
+        smallLRU.emplace_front(key, small);
+        smallByKey[key] = smallLRU.begin();
+        smallBytes += small->bytes.size();
+        while (smallBytes > options.smallBudget && !smallLRU.empty()) {
+            smallBytes -= smallLRU.back().second->bytes.size();
+            smallByKey.erase(smallLRU.back().first);
+            smallLRU.pop_back();
+        }
+    }
+
+    // The picture kept compressed for `key`, if it covers the size asked.
+    std::shared_ptr<const Small> smallFor(const std::string& key, int width, int height) {
+        auto it = smallByKey.find(key);
+        if (it == smallByKey.end()) return nullptr;
+        const auto& small = it->second->second;
+        if (width > small->width || height > small->height) return nullptr;
+        smallLRU.splice(smallLRU.begin(), smallLRU, it->second);
+        return small;
     }
 
     void release(const Kept& kept) {
@@ -382,9 +494,13 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         }
         job->waiters.push_back(waiter);
         if (fresh) {
+            // A picture kept compressed comes first: it needs no fetch, and a
+            // view scrolled back to shows it.
+            job->small = smallFor(key, pixelWidth, pixelHeight);
             {
                 std::lock_guard l(queueLock);
-                queue.push_back(job);
+                if (job->small) queue.push_front(job);
+                else queue.push_back(job);
             }
             queueReady.notify_one();
         }
@@ -439,6 +555,8 @@ std::unique_ptr<ArtworkLoader::Ticket> ArtworkLoader::loadRounded(const std::str
 std::size_t ArtworkLoader::cachedBytes() const { return core_->bytes; }
 std::size_t ArtworkLoader::cachedCount() const { return core_->lru.size(); }
 std::size_t ArtworkLoader::cachedTextures() const { return core_->uses.size(); }
+std::size_t ArtworkLoader::compressedBytes() const { return core_->smallBytes; }
+std::size_t ArtworkLoader::compressedCount() const { return core_->smallLRU.size(); }
 std::size_t ArtworkLoader::pending() const { return core_->jobs.size(); }
 std::size_t ArtworkLoader::finished() const { return core_->finishedCount; }
 

@@ -9,11 +9,15 @@
 // taller than `maxSide` pixels (refused as soon as its header is read, before
 // any pixel is decoded), a non-regular or oversized local file and any failed
 // answer end the load; the waiting views keep their glyph. Decoded textures
-// are kept, least recently used first out, within a byte budget; a texture
+// are kept, least recently used first out, within a byte budget, and behind
+// them each picture compressed again at the size it was shown, within a
+// second budget, which is all a picture needs to be shown again; a texture
 // put out of the budget while a view still shows it is found again for its
 // address as long as it lives, so a picture on screen is never fetched or
 // held twice. Addresses that serve the same bytes share one texture for each
-// size (and radius) asked for, decoded once, counted once in the budget. A
+// size (and radius) asked for, decoded once (a load that finds its picture
+// being decoded for another waits for that texture), counted once in the
+// budget. A
 // view that goes away drops its ticket, and with the last
 // ticket the load is dropped unless it already runs. The workers run at a
 // background priority, and only a few decode at once: drawing frames comes
@@ -41,9 +45,14 @@ class HttpClient;
 class ArtworkLoader {
 public:
     struct Options {
-        // About 780 pictures of a 168 × 252 tile, several screens of them
-        // at any scale, within the 150 MB that 2,000 may take.
-        std::size_t byteBudget = 96u << 20;
+        // Decoded textures: about 390 pictures of a 168 × 252 tile (each
+        // 124 KB, or 165 KB rounded), several screens of them at any scale.
+        std::size_t byteBudget = 64u << 20;
+        // The second tier: pictures compressed again at the size they were
+        // shown (a 168 × 252 poster takes some 5–20 KB), kept after their
+        // texture left the first, so a view scrolled back to decodes them
+        // again without a fetch. 0 keeps none.
+        std::size_t smallBudget = 32u << 20;
         int maxInFlight = 8;
         // Pictures decoded at once, out of the loads in flight: decoding
         // takes whole cores, and a grid scrolling in new rows starts a load
@@ -97,6 +106,9 @@ public:
     std::size_t cachedBytes() const;
     std::size_t cachedCount() const;
     std::size_t cachedTextures() const;
+    // The second tier: the bytes and number of pictures kept compressed.
+    std::size_t compressedBytes() const;
+    std::size_t compressedCount() const;
     // Loads waiting or running now (main loop).
     std::size_t pending() const;
     // Loads that have come back to the main loop, withdrawn ones included.
