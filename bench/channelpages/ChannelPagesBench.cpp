@@ -164,6 +164,25 @@ std::map<std::string, long> smapsByKind(const std::vector<int>& pids) {
     return out;
 }
 
+// Private pages of LLVM's library in a process (its relocated data), in
+// kilobytes; -1 when the process does not map it (no OpenGL on the processor).
+long llvmPrivate(int pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool inLLVM = false, mapped = false;
+    long kb = 0;
+    while (std::getline(smaps, line)) {
+        const auto dash = line.find('-');
+        if (dash != std::string::npos && dash > 0 && line.find_first_not_of("0123456789abcdef") == dash) {
+            inLLVM = line.find("/libLLVM") != std::string::npos;
+            mapped = mapped || inLLVM;
+        } else if (inLLVM && (line.rfind("Private_Dirty:", 0) == 0 || line.rfind("Private_Clean:", 0) == 0)) {
+            kb += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+        }
+    }
+    return mapped ? kb : -1;
+}
+
 void printKinds(const char* figure, const std::map<std::string, long>& kinds, double per) {
     for (const auto& [name, kb] : kinds)
         std::printf("%s %.1f MB (%s)\n", figure, double(kb) / 1024.0 / per, name.c_str());
@@ -182,7 +201,10 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
     int in = -1, out = -1;
     GError* error = nullptr;
     // The peer runs as it comes: no lever of this run reaches it.
-    gchar** env = g_environ_unsetenv(g_environ_unsetenv(g_get_environ(), "JSC_useJIT"), "WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+    gchar** env = g_get_environ();
+    for (const char* lever : {"JSC_useJIT", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "MALLOC_MMAP_THRESHOLD_",
+                              "MALLOC_ARENA_MAX", "WEBKIT_DISABLE_COMPOSITING_MODE"})
+        env = g_environ_unsetenv(env, lever);
     const bool spawned = g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
                                                   nullptr, nullptr, &pid, &in, &out, nullptr, &error);
     g_strfreev(env);
@@ -221,6 +243,12 @@ Peer oneViewPeer(const std::string& url, double settleSeconds) {
 //   pressure=N   the pages' web processes held to an N MB memory line (0: WebKit's own)
 //   glpaint      the pages' web processes paint through OpenGL even where it runs
 //                on the processor (the application paints on the processor there)
+//   mmap=N       the pages' web processes' allocator serves blocks of N bytes and
+//                more from mappings of their own, returned when freed (glibc's
+//                MALLOC_MMAP_THRESHOLD_, which also stops it raising the line)
+//   arenas=N     the pages' web processes' allocator keeps at most N arenas
+//   nocompositing the pages' web processes never composite layers
+//                (WEBKIT_DISABLE_COMPOSITING_MODE)
 struct Levers {
     std::vector<std::string> names;
     bool has(const char* name) const { return std::find(names.begin(), names.end(), name) != names.end(); }
@@ -277,6 +305,9 @@ int main() {
     const Levers levers = Levers::fromEnvironment();
     // Web processes take the environment of the program that starts them.
     if (levers.has("nojit")) g_setenv("JSC_useJIT", "0", TRUE);
+    if (auto bytes = levers.number("mmap")) g_setenv("MALLOC_MMAP_THRESHOLD_", std::to_string(*bytes).c_str(), TRUE);
+    if (auto arenas = levers.number("arenas")) g_setenv("MALLOC_ARENA_MAX", std::to_string(*arenas).c_str(), TRUE);
+    if (levers.has("nocompositing")) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
     // Pages paint as the application's start chooses.
     if (!levers.has("glpaint")) ChannelSessions::choosePainting();
     auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
@@ -406,8 +437,17 @@ int main() {
     long added = 0, addedPss = 0;
     int made = 0;
     std::vector<int> pagePids;
+    std::vector<long> pagePss;
     for (auto& [pid, kb] : webProcesses())
-        if (!before.count(pid)) added += kb, addedPss += pss(pid), ++made, pagePids.push_back(pid);
+        if (!before.count(pid)) {
+            pagePss.push_back(pss(pid));
+            added += kb, addedPss += pagePss.back(), ++made, pagePids.push_back(pid);
+        }
+    std::sort(pagePss.begin(), pagePss.end());
+    int withLLVM = 0;
+    long llvmKB = 0;
+    for (int pid : pagePids)
+        if (long kb = llvmPrivate(pid); kb >= 0) ++withLLVM, llvmKB += kb;
     auto pageKinds = smapsByKind(pagePids);
     std::vector<int> networkPids;
     long networkPss = 0;
@@ -458,6 +498,12 @@ int main() {
                 "libraries counted in each; %d new web processes for 4 pages; one-view WebKitGTK program showing "
                 "the same page %.0f MB; limit 80 MB; embedded-Chromium wrappers about 170 MB per service)\n",
                 double(addedPss) / 1024.0 / 4.0, double(added) / 1024.0 / 4.0, made, double(peer.pss) / 1024.0);
+    if (!pagePss.empty())
+        std::printf("web_process_memory_warm_channel_spread %.0f MB (lightest page's web process; heaviest %.0f MB)\n",
+                    double(pagePss.front()) / 1024.0, double(pagePss.back()) / 1024.0);
+    std::printf("llvm_private_per_warm_channel %.1f MB (LLVM's private pages, mostly relocated data, in the %d of %d "
+                "pages' web processes that map it: software OpenGL)\n",
+                withLLVM ? double(llvmKB) / 1024.0 / withLLVM : 0.0, withLLVM, made);
     std::printf("oneview_web_process_memory %.0f MB (proportional set of the one-view program's web process)\n",
                 double(peer.pss) / 1024.0);
     std::printf("network_process_memory %.0f MB (proportional set of %zu network processes serving the pages of "
