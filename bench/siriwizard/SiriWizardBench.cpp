@@ -44,6 +44,8 @@ namespace {
 struct Paints {
     int count = 0;
     Steady::time_point last{}, frameBegan{}, laidOut{};
+    // When the latest frame began.
+    Steady::time_point began{};
     GdkFrameClock* clock = nullptr;
     gulong handlers[3] = {0, 0, 0};
     explicit Paints(Gtk::Window& window) {
@@ -56,7 +58,8 @@ struct Paints {
                                        this);
         handlers[1] = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                                            auto* p = static_cast<Paints*>(data);
-                                           if (p->count == 0) p->frameBegan = Steady::now();
+                                           p->began = Steady::now();
+                                           if (p->count == 0) p->frameBegan = p->began;
                                        }),
                                        this);
         handlers[2] = g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
@@ -111,14 +114,37 @@ double openOnce(const std::function<Gtk::Widget*()>& content, OpenPhases* phases
     return ms;
 }
 
+// Where one change's time went: making it, the card's handling of the
+// model's `changed` that follows, the wait from there to the next frame's
+// start, and that frame's work; and how long before the change the last frame
+// had ended (while the hold step's spinner turns, a frame was just painted,
+// and the next may begin only a refresh interval after it).
+struct UpdatePhases {
+    std::vector<double> made, handled, waited, frame, sincePaint;
+};
+
+// When the card last finished handling its model's `changed` (a handler
+// connected after the card's runs after it).
+Steady::time_point cardHandled{};
+
 // A change made by `change`, to the end of the first frame painted after it.
 // The clock is let go idle first, so the frame is not waiting for its slot.
-double updateOnce(Paints& paints, const std::function<void()>& change) {
+// `phases`, when given, gets where the time went.
+double updateOnce(Paints& paints, const std::function<void()>& change, UpdatePhases* phases = nullptr) {
     MainQueue::runFor(0.05);
     const int before = paints.count;
+    const auto lastPaint = paints.last;
     const auto t0 = Steady::now();
     change();
+    const auto made = Steady::now();
     if (!MainQueue::runUntil([&] { return paints.count > before; }, 10)) return -1;
+    if (phases) {
+        phases->made.push_back(bench::elapsedMs(t0, made));
+        phases->handled.push_back(bench::elapsedMs(made, cardHandled));
+        phases->waited.push_back(bench::elapsedMs(cardHandled, paints.began));
+        phases->frame.push_back(bench::elapsedMs(paints.began, paints.last));
+        phases->sincePaint.push_back(bench::elapsedMs(lastPaint, t0));
+    }
     return bench::elapsedMs(t0, paints.last);
 }
 
@@ -175,6 +201,7 @@ int main(int argc, char** argv) {
     column->append(*label);
     column->append(*Gtk::make_managed<SiriRemotePairingCard>(true, parts));
     window.set_child(*column);
+    pairing.changed.connect([] { cardHandled = Steady::now(); });
     window.present();
     if (!MainQueue::runUntil([&] { return window.get_mapped(); }, 30)) return 1;
     Paints paints(window);
@@ -191,9 +218,10 @@ int main(int argc, char** argv) {
         P::Idle{},
     };
     std::vector<double> card, peer;
+    std::vector<UpdatePhases> cardPhases(walk.size());
     for (int i = 0; i < rounds * 4; ++i) {
-        const P::Stage next = walk[static_cast<std::size_t>(i) % walk.size()];
-        card.push_back(updateOnce(paints, [&] { pairing.stage = next; }));
+        const std::size_t k = static_cast<std::size_t>(i) % walk.size();
+        card.push_back(updateOnce(paints, [&] { pairing.stage = walk[k]; }, &cardPhases[k]));
         peer.push_back(updateOnce(paints, [&, i] { label->set_text(std::to_string(i + 1) + " report(s)"); }));
     }
     window.set_visible(false);
@@ -234,7 +262,20 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < walk.size(); ++k) {
         std::vector<double> one;
         for (std::size_t i = k; i < card.size(); i += walk.size()) one.push_back(card[i]);
-        std::printf("card_update_to_%s_%zu_p50_ms %.2f ms\n", P::stageName(walk[k]).c_str(), k, bench::median(one));
+        const auto name = P::stageName(walk[k]);
+        std::printf("card_update_to_%s_%zu_p50_ms %.2f ms\n", name.c_str(), k, bench::median(one));
+        // Where it went: the change itself, the card's handling of its
+        // model's `changed`, the wait from there for the next frame to begin,
+        // and that frame (layout and drawing); beside how long before the
+        // change the last frame had ended.
+        const auto& phases = cardPhases[k];
+        std::printf("card_update_to_%s_%zu_making_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.made));
+        std::printf("card_update_to_%s_%zu_handling_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.handled));
+        std::printf("card_update_to_%s_%zu_waiting_for_frame_p50_ms %.2f ms\n", name.c_str(), k,
+                    bench::median(phases.waited));
+        std::printf("card_update_to_%s_%zu_frame_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.frame));
+        std::printf("card_update_to_%s_%zu_since_last_frame_p50_ms %.2f ms\n", name.c_str(), k,
+                    bench::median(phases.sincePaint));
     }
     return 0;
 }

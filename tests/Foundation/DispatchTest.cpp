@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -161,6 +162,29 @@ TEST(Dispatch, RowsWithTheirArgumentsRunAsTools) {
     for (auto& c : cases) {
         auto r = player(c.args, {{"DISPLAY", std::nullopt}});
         EXPECT_TRUE(ranTool(r, c.flag)) << c.flag << ": " << r.err;
+    }
+}
+
+// The wizards' picture runs start the toolkit without OpenGL, keeping the
+// toolkit flags the caller gave; both pictures of each are written.
+TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    struct Case {
+        std::string flag, light, dark;
+    } cases[] = {
+        {"--snapshot-wizard", "wizard-light.png", "wizard-dark.png"},
+        {"--snapshot-clamshell-wizard", "clamshell-light.png", "clamshell-dark.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const auto folder = test::freshFolder("pictures");
+        auto r = player({c.flag, folder.string()}, {{"GDK_DEBUG", "vulkan-disable"}}, 60);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const auto& name : {c.light, c.dark})
+            EXPECT_GT(std::filesystem::exists(folder / name) ? std::filesystem::file_size(folder / name) : 0u, 0u)
+                << name << ": " << r.out << r.err;
+        EXPECT_EQ(r.err.find("Unrecognized value"), std::string::npos) << r.err;
     }
 }
 

@@ -65,10 +65,24 @@ int snapshotQuickPlayer(const std::vector<std::string>& args) {
     return QuickPlayerSnapshot::snapshot(args[1], frame, render, std::cout, std::cerr);
 }
 
+// The wizards' pictures are drawn by cairo from the widgets' render nodes, and
+// the window that holds the widgets meanwhile shows nothing: those runs start
+// the toolkit without OpenGL. On a software OpenGL its set-up at the display's
+// opening and the host window's shaders cost more than the pictures
+// themselves. Flags the caller gave the toolkit are kept.
+void startWithoutOpenGL() {
+    const char* given = g_getenv("GDK_DEBUG");
+    const std::string flags = given && *given ? std::string(given) + ",gl-disable" : std::string("gl-disable");
+    g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
+
 }  // namespace
 
 int OffscreenTools::run(const std::vector<std::string>& args) {
     if (args.empty()) return 2;
+    // The Quick Player's canvases draw with OpenGL and keep it.
+    if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard") startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
             std::cerr << "snapshot: could not render " << QuickPlayerSnapshot::firstState << "\n";
