@@ -20,6 +20,7 @@
 #include "MediaServe/ServedFileCache.hpp"
 #include "Platform/ComputerName.hpp"
 #include "Platform/NetworkInterfaces.hpp"
+#include "Platform/PipedReply.hpp"
 #include "Platform/ServedFile.hpp"
 #include "Platform/ServerSocket.hpp"
 
@@ -66,17 +67,23 @@ struct MeshNode::Core {
         // The whole "/library" reply, head and listing, in an in-memory file:
         // one sendfile stream per request, no separate write of the head.
         std::shared_ptr<const ServedFile> listingReply;
+        // The same bytes in a pipe, when they fit in one: each request sends
+        // references to its pages, not looked up in the file again; what the
+        // socket does not take at once comes from listingReply.
+        std::shared_ptr<const PipedReply> listingPipe;
     };
     // One per server loop, each with its own listening socket on the same
     // port: every loop accepts, filters and admits its own connections in
     // parallel.
     struct Listener {
-        Listener(tcp::acceptor a, tcp p, asio::io_context& l, ServedFileCache& f, std::shared_ptr<const Run> r)
-            : acceptor(std::move(a)), protocol(p), loop(&l), files(&f), run(std::move(r)) {}
+        Listener(tcp::acceptor a, tcp p, asio::io_context& l, ServedFileCache& f, PipedReply::Sender& s,
+                 std::shared_ptr<const Run> r)
+            : acceptor(std::move(a)), protocol(p), loop(&l), files(&f), sender(&s), run(std::move(r)) {}
         tcp::acceptor acceptor;  // non-blocking
         tcp protocol;            // of the connections it accepts
         asio::io_context* loop;
         ServedFileCache* files;  // its loop's
+        PipedReply::Sender* sender;  // its loop's
         std::shared_ptr<const Run> run;
         bool closed = false;  // touched on its loop's thread only
     };
@@ -97,6 +104,9 @@ struct MeshNode::Core {
     // The files each loop keeps open between requests, one cache per loop
     // (touched on that loop's thread only).
     std::vector<std::unique_ptr<ServedFileCache>> files = makeCaches();
+    // The pipe through which each loop sends the listing (touched on that
+    // loop's thread only).
+    std::vector<std::unique_ptr<PipedReply::Sender>> senders = makeSenders();
 
     // Declared last, so destroyed first: the handlers still queued (and the
     // connections they hold) go while the counts above still exist.
@@ -109,6 +119,12 @@ struct MeshNode::Core {
     static std::vector<std::unique_ptr<ServedFileCache>> makeCaches() {
         std::vector<std::unique_ptr<ServedFileCache>> out;
         for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<ServedFileCache>(Clock::system()));
+        return out;
+    }
+
+    static std::vector<std::unique_ptr<PipedReply::Sender>> makeSenders() {
+        std::vector<std::unique_ptr<PipedReply::Sender>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<PipedReply::Sender>());
         return out;
     }
 
@@ -190,10 +206,12 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, ServedFileCache& files,
-               asio::io_context& loop, FileDescriptor socket, tcp protocol, std::string address)
+               PipedReply::Sender& sender, asio::io_context& loop, FileDescriptor socket, tcp protocol,
+               std::string address)
         : core_(core),
           run_(std::move(run)),
           files_(&files),
+          sender_(&sender),
           raw_(std::move(socket)),
           protocol_(protocol),
           socket_(loop),
@@ -339,15 +357,7 @@ private:
                 // straight away; the file's end shows as 0 after the wait.
                 if (remaining_ <= 0 || static_cast<std::size_t>(n) == asked) continue;
             }
-            auto self = shared_from_this();
-            if (n > 0 || n == -EAGAIN || n == -EWOULDBLOCK) {
-                if (!registered()) return close();
-                socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
-                    if (ec) return self->close();
-                    self->sendBody();
-                });
-                return;
-            }
+            if (n > 0 || n == -EAGAIN || n == -EWOULDBLOCK) return sendWhenWritable();
             // The file shrank or the peer went: the body stays short.
             return close();
         }
@@ -356,9 +366,29 @@ private:
         asio::post(deadline_.get_executor(), [self] { self->sendBody(); });
     }
 
-    // The reply made once per run, sent from its in-memory file (or, when
-    // none could be made, from the index itself).
+    // The rest of the body once the socket can take more.
+    void sendWhenWritable() {
+        if (!registered()) return close();
+        auto self = shared_from_this();
+        socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
+            if (ec) return self->close();
+            self->sendBody();
+        });
+    }
+
+    // The reply made once per run, sent from its pipe and in-memory file (or,
+    // when none could be made, from the index itself).
     void sendListing() {
+        if (run_->listingPipe && run_->listingReply) {
+            const std::int64_t n = sender_->send(*run_->listingPipe, descriptor());
+            if (n < 0 || n >= run_->listingPipe->size()) return close();
+            file_ = run_->listingReply;
+            offset_ = n;
+            remaining_ = file_->size() - n;
+            // Part taken: the socket is full. None: the pipe could not carry
+            // it, or the socket is full; sendBody tells which.
+            return n > 0 ? sendWhenWritable() : sendBody();
+        }
         if (run_->listingReply) {
             file_ = run_->listingReply;
             offset_ = 0;
@@ -411,6 +441,7 @@ private:
     MeshNode::Core* core_;
     std::shared_ptr<const MeshNode::Core::Run> run_;
     ServedFileCache* files_;
+    PipedReply::Sender* sender_;  // the loop's
     FileDescriptor raw_;  // the accepted connection until the loop watches it
     tcp protocol_;
     tcp::socket socket_;  // open once the loop watches it
@@ -503,7 +534,9 @@ bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, c
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
         if (!ec) acceptor.non_blocking(true, ec);
         if (ec && out.empty()) return false;
-        if (!ec) out.push_back(std::make_shared<Listener>(std::move(acceptor), endpoint.protocol(), *loops[i], *files[i], run));
+        if (!ec)
+            out.push_back(
+                std::make_shared<Listener>(std::move(acceptor), endpoint.protocol(), *loops[i], *files[i], *senders[i], run));
     }
     return true;
 }
@@ -525,8 +558,8 @@ void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& liste
     std::string key = address.to_string();
     // Refused: the descriptor closes as `accepted` goes.
     if (!acceptsPeer(address) || !admit(key)) return;
-    std::make_shared<Connection>(this, listener.run, *listener.files, *listener.loop, std::move(accepted.socket), listener.protocol,
-                                 std::move(key))
+    std::make_shared<Connection>(this, listener.run, *listener.files, *listener.sender, *listener.loop,
+                                 std::move(accepted.socket), listener.protocol, std::move(key))
         ->start();
 }
 
@@ -564,9 +597,13 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     auto art = std::make_shared<std::vector<std::string>>();
     if (auto f = realFolder(core_->artworkFolder); !f.empty()) art->push_back(f);
     run.realArtwork = art;
-    if (auto held = ServedFile::holding(MeshHttp::head(200, "application/json", run.index->listing.size()) +
-                                        run.index->listing))
+    const std::string listingReply =
+        MeshHttp::head(200, "application/json", run.index->listing.size()) + run.index->listing;
+    if (auto held = ServedFile::holding(listingReply)) {
         run.listingReply = std::make_shared<const ServedFile>(std::move(*held));
+        if (auto piped = PipedReply::holding(listingReply))
+            run.listingPipe = std::make_shared<const PipedReply>(std::move(*piped));
+    }
 
     auto served = std::make_shared<const Core::Run>(std::move(run));
     stop();

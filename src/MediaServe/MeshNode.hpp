@@ -10,7 +10,9 @@
 // accept; peers outside loopback, link-local, private (RFC 1918, fc00::/7) and
 // this machine's on-link networks are closed at accept. Files are sent with
 // sendfile in bounded pieces, and only regular files whose real path lies
-// under a served root's (artwork: the artwork folder's) real path. A streamed
+// under a served root's (artwork: the artwork folder's) real path. The
+// "/library" reply is made once per start and sent from a pipe by reference
+// (PipedReply), the part a full socket leaves from an in-memory file. A streamed
 // file stays open for the next requests of its path (ServedFileCache: while
 // the path still names it, for at most a second).
 //

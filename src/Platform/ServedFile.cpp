@@ -61,15 +61,7 @@ std::int64_t ServedFile::sendTo(int socket, std::int64_t offset, std::size_t cou
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         const int error = errno;
-        if (error == EPIPE) {
-            // The signal this raised is held (holdBrokenPipes): take it back.
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            const timespec now{};
-            while (::sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
-            }
-        }
+        if (error == EPIPE) forgetBrokenPipe();
         return -error;
     }
 }
@@ -87,6 +79,15 @@ void ServedFile::holdBrokenPipes() {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+void ServedFile::forgetBrokenPipe() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{};
+    while (::sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+    }
 }
 
 bool ServedFile::stillAt(const std::filesystem::path& path) const {

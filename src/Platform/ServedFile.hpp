@@ -39,6 +39,9 @@ public:
     // up is an error for this thread instead of the end of the process. For
     // threads that run sendTo; sendTo takes the held signal back.
     static void holdBrokenPipes();
+    // Takes back the SIGPIPE that a send to a peer that hung up raised on a
+    // thread holding it, so that it is never delivered later.
+    static void forgetBrokenPipe();
     // Reads the whole file (for small files such as artwork); nullopt on error.
     std::optional<std::string> readAll() const;
 

@@ -435,5 +435,52 @@ TEST_F(Server, APeerLeavingMidReplyEndsOnlyItsConnection) {
     }
 }
 
+// A listing of some hundred kilobytes, sent by reference from the run's pipe
+// to one reader after another: each gets the very bytes, head and body, the
+// first reader got, a slow reader too.
+TEST_F(Server, EveryReaderGetsTheSameWholeListing) {
+    std::vector<MediaItem> rows;
+    for (int i = 0; i < 3000; ++i) {
+        auto p = media / ("A long enough title for a listing of some size, number " + std::to_string(i) + ".mkv");
+        write(p, "x");
+        rows.push_back(MediaItem{p.string(), MediaKind::video, 1, 0});
+    }
+    ASSERT_TRUE(store->upsertAll(rows));
+    auto port = startNode();
+    const Reply fast = get(port, "/library");
+    ASSERT_EQ(fast.status, 200);
+    ASSERT_GT(fast.body.size(), std::size_t{300'000});
+
+    for (int round = 0; round < 3; ++round) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 2048;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        sendAll(fd, "GET /library HTTP/1.1\r\n\r\n");
+        // Reads in small sips, so that the server's socket fills again and again.
+        std::string raw;
+        char buffer[1024];
+        while (true) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 30000) <= 0) break;
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            raw.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        const Reply slow = parseReply(raw);
+        EXPECT_EQ(slow.status, 200) << "round " << round;
+        EXPECT_EQ(slow.head, fast.head) << "round " << round;
+        EXPECT_TRUE(slow.body == fast.body) << "round " << round << ": " << slow.body.size() << " of "
+                                            << fast.body.size() << " bytes";
+    }
+    // A fast reader after the slow ones still gets the listing from its start.
+    EXPECT_TRUE(get(port, "/library").body == fast.body);
+}
+
 }  // namespace
 }  // namespace orlen
