@@ -81,7 +81,9 @@ std::int64_t PipedReply::Sender::send(const PipedReply& reply, int socket) {
         copied = ::tee(reply.in_.get(), out_.get(), size, SPLICE_F_NONBLOCK);
     } while (copied < 0 && errno == EINTR);
     if (copied != static_cast<ssize_t>(size)) {
-        if (copied > 0) drain();
+        // Whatever went in, or was somehow left there, must not lead the
+        // next reply.
+        drain();
         return 0;
     }
     // One move: a short one means the socket's buffer is full, and asking
