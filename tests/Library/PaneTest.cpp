@@ -261,7 +261,9 @@ TEST_F(PaneTest, GridFollowsASearchThatNarrowsAndWidens) {
         const auto ids = shown();
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids, itemIds(ids.size()));
-        if (step.count <= 11) EXPECT_EQ(ids.size(), step.count);
+        if (step.count <= 11) {
+            EXPECT_EQ(ids.size(), step.count);
+        }
         if (step.search == "f2") test::render(window, test::shots() / "pane-search.png");
     }
 

@@ -57,7 +57,9 @@ TEST(QuickCommands, OnlyPreciseMostlyHorizontalScrollsSeek) {
         auto delta = QuickScrub::precise(c.unit, c.source, c.dx, c.dy);
         std::optional<double> seek = delta ? QuickScrub::seekFor(*delta) : std::nullopt;
         EXPECT_EQ(seek.has_value(), c.seek.has_value()) << c.name;
-        if (seek && c.seek) EXPECT_DOUBLE_EQ(*seek, *c.seek) << c.name;
+        if (seek && c.seek) {
+            EXPECT_DOUBLE_EQ(*seek, *c.seek) << c.name;
+        }
     }
 }
 

@@ -512,7 +512,9 @@ TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
     auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(2400));
-    if (player->window().is_active()) EXPECT_TRUE(player->pointerHidden());
+    if (player->window().is_active()) {
+        EXPECT_TRUE(player->pointerHidden());
+    }
     player->showControls();
     EXPECT_FALSE(player->pointerHidden());
 
