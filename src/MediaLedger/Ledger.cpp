@@ -126,8 +126,8 @@ std::uint32_t Ledger::deviceOf(std::string_view device) {
 }
 
 // The record is made where it stays: a merge adds ops by the hundred
-// thousand, and a record made first and then moved in costs an op's copy,
-// two moves and two destructions more each.
+// thousand, and a record made first and then moved in costs three moves and
+// three destructions of the op more each.
 template <typename Op>
 std::uint32_t Ledger::hold(Op&& op, std::uint64_t idHash, const std::string* nfcID) {
     auto slot = static_cast<std::uint32_t>(held_.size());
