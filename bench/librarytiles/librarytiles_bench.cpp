@@ -161,6 +161,7 @@ struct GridRun {
     // decoded or compressed), and the requests that made.
     bench::ScrollFrames back;
     int fetchedBack = 0;
+    int fetchedDown = 0;  // requests on the way down (500 pictures behind 20,000 tiles)
     std::size_t loadedDown = 0;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
@@ -222,6 +223,7 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
                  std::chrono::duration<double>(start.time_since_epoch()).count(),
                  std::chrono::duration<double>(start.time_since_epoch()).count() + run.firstFrame / 1e3);
     auto adj = scroller->get_vadjustment();
+    const int servedBefore = server.served();
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
     run.scroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() + 120); });
     const double frames = double(run.scroll.work.size());
@@ -230,6 +232,7 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     // Pictures still loading from the way down come first.
     MainQueue::runUntil([&] { return loader.pending() == 0; }, 60);
     const int served = server.served();
+    run.fetchedDown = served - servedBefore;
     // Every load that finished left its picture compressed (the second
     // budget holds all 500): the rest were dropped as their tiles went by.
     if (tiles) run.loadedDown = loader.compressedCount();
@@ -289,6 +292,7 @@ int main(int argc, char** argv) {
         std::printf("scroll_back_missed_slots_labels %ld of %zu frames\n", labels.back.missedSlots,
                     labels.back.work.size());
         std::printf("scroll_down_loaded_tiles %zu of 500 pictures\n", tiles.loadedDown);
+        std::printf("scroll_down_fetched_tiles %d requests for 500 pictures\n", tiles.fetchedDown);
         std::printf("scroll_back_fetched_tiles %d pictures\n", tiles.fetchedBack);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);

@@ -2,7 +2,7 @@
 // arrive as textures at the size asked, failures leave the glyph, bodies stop
 // at the cap, giant headers are refused before decoding, local files must be
 // regular, one address is fetched once however many tiles wait, and a tile
-// that goes away mid-load leaves nothing behind.
+// that goes away mid-load is called no more while its picture is kept.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -577,7 +577,10 @@ TEST(ArtworkLoader, ABlockOfANewSizeAsksAgainForItsPictureRounded) {
     EXPECT_EQ(l.loader.cachedBytes(), first + rounded()) << "the new size's picture came rounded too";
 }
 
-TEST(ArtworkLoader, ATileGoneMidLoadLeavesNothingBehind) {
+// A tile scrolled away while its picture is on the way: the answer is not
+// thrown away (the request is out), calls no one, and the tile scrolled back
+// to shows the kept picture without asking again.
+TEST(ArtworkLoader, ATileGoneMidLoadCallsNoOneAndLeavesThePictureKept) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     test::FakeService service;
     Gate gate;
@@ -594,11 +597,52 @@ TEST(ArtworkLoader, ATileGoneMidLoadLeavesNothingBehind) {
         EXPECT_TRUE(tile.artwork().loading());
         win.row.remove(tile);
     }
-    EXPECT_EQ(l.loader.pending(), 0u) << "the last ticket withdrew the load";
+    EXPECT_EQ(l.loader.pending(), 1u) << "a running load stays";
     gate.release();
-    // The answer still arrives, is not decoded for nobody, and calls no one.
     ASSERT_TRUE(MainQueue::runUntil([&] { return l.loader.finished() == 1; }, test::waitCeiling));
-    EXPECT_EQ(l.loader.cachedCount(), 0u);
+    EXPECT_EQ(l.loader.pending(), 0u);
+    EXPECT_EQ(l.loader.cachedCount(), 1u) << "what came back is kept";
+    test::TileWindow win;
+    ItemTile back(shell, &l.loader, film("s", service.origin() + "/art/slow.png"), Palette::light(), false, nullptr,
+                  std::nullopt);
+    win.add(back);
+    ASSERT_TRUE(win.shown());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return back.artwork().showsPicture(); }, test::waitCeiling));
+    EXPECT_EQ(service.count(), 1u) << "scrolled back to: no second fetch";
+}
+
+// One worker, held by a slow answer; a second load waits in the queue. Both
+// views go: the waiting load is dropped unasked, the running one finishes and
+// keeps its picture.
+TEST(ArtworkLoader, ALoadItsViewsLeftIsDroppedOnlyBeforeItRuns) {
+    test::FakeService service;
+    Gate gate;
+    service.route("/art/held.png", gate.holding({200, {{"Content-Type", "image/png"}}, encoded(50, 75, "png")}));
+    service.route("/art/queued.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(60, 90, "png")});
+    HttpClient http;
+    ArtworkLoader::Options options;
+    options.maxInFlight = 1;
+    ArtworkLoader loader(http, options);
+    Outcome held, queued;
+    auto heldTicket = load(loader, service.origin() + "/art/held.png", held);
+    ASSERT_TRUE(service.waitForRequests(1));
+    auto queuedTicket = load(loader, service.origin() + "/art/queued.png", queued);
+    EXPECT_EQ(loader.pending(), 2u);
+    heldTicket.reset();
+    queuedTicket.reset();
+    EXPECT_EQ(loader.pending(), 1u) << "only the running load stays";
+    gate.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return loader.pending() == 0; }, test::waitCeiling));
+    EXPECT_FALSE(held.done || queued.done) << "no view is called after it left";
+    Outcome again;
+    EXPECT_EQ(load(loader, service.origin() + "/art/held.png", again), nullptr) << "kept: handed over at once";
+    EXPECT_TRUE(again.texture);
+    EXPECT_EQ(service.count(), 1u) << "the dropped load never asked";
+    Outcome later;
+    auto ticket = load(loader, service.origin() + "/art/queued.png", later);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return later.done; }, test::waitCeiling));
+    EXPECT_TRUE(later.texture);
+    EXPECT_EQ(service.count(), 2u);
 }
 
 }  // namespace

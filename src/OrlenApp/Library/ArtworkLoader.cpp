@@ -51,7 +51,11 @@ struct Job {
     std::mutex lock;
     int width = 0;   // the largest size any waiter asked for
     int height = 0;
-    std::atomic<bool> cancelled{false};
+    // Waiting in the queue, taken by a worker, or dropped before one took
+    // it. A running load is never dropped: its request is out, and what it
+    // brings back is kept for the next view to ask.
+    enum State { queued, running, dropped };
+    std::atomic<int> state{queued};
     std::vector<std::weak_ptr<ArtworkLoader::Ticket::Waiter>> waiters;  // main loop only
     // Set before the job is queued: decoded from these bytes, not fetched.
     std::shared_ptr<const Small> small;
@@ -242,7 +246,8 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            if (job->cancelled) continue;
+            int expected = Job::queued;
+            if (!job->state.compare_exchange_strong(expected, Job::running)) continue;  // dropped
             auto result = fetchAndDecode(*job);
             // Handed over, not shared: a worker still holding the texture after
             // the main loop has let it go would keep it alive for the cache's
@@ -279,7 +284,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
         const std::string_view bytes = job.small ? std::string_view(job.small->bytes)
                                        : fetched ? std::string_view(*fetched)
                                                  : std::string_view();
-        if (bytes.empty() || job.cancelled) return {};
+        if (bytes.empty()) return {};
         int w, h;
         {
             std::lock_guard l(job.lock);
@@ -296,7 +301,6 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 if (auto shared = decodedLocked(content); shared.texture) return shared;
                 if (decodingNow.insert(content).second) break;
                 decodedNow.wait(l);
-                if (job.cancelled) return {};
             }
         }
         Result result;
@@ -307,8 +311,7 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
                 std::counting_semaphore<>& slots;
                 ~Release() { slots.release(); }
             } release{decoding};
-            if (!job.cancelled)
-                result = decodeTexture(bytes, w, h, job.radius, job.small || options.smallBudget == 0 ? nullptr : &compressed);
+            result = decodeTexture(bytes, w, h, job.radius, job.small || options.smallBudget == 0 ? nullptr : &compressed);
         }
         if (job.small) {
             result.small = job.small;
@@ -515,10 +518,11 @@ struct ArtworkLoader::Core : std::enable_shared_from_this<ArtworkLoader::Core> {
             auto alive = w.lock();
             return !alive || !alive->done;
         });
-        if (waiters.empty()) {
-            it->second->cancelled = true;
-            jobs.erase(it);
-        }
+        if (!waiters.empty()) return;
+        // A load a worker has taken stays where the next view of its picture
+        // finds it, and keeps what it brings back; one still waiting goes.
+        int expected = Job::queued;
+        if (it->second->state.compare_exchange_strong(expected, Job::dropped)) jobs.erase(it);
     }
 };
 

@@ -17,9 +17,9 @@
 // held twice. Addresses that serve the same bytes share one texture for each
 // size (and radius) asked for, decoded once (a load that finds its picture
 // being decoded for another waits for that texture), counted once in the
-// budget. A
-// view that goes away drops its ticket, and with the last
-// ticket the load is dropped unless it already runs. The workers run at a
+// budget. A view that goes away drops its ticket, and with the last ticket
+// the load is dropped unless it already runs: a running load finishes, and
+// what it brings back is kept for the view that asks again. The workers run at a
 // background priority, and only a few decode at once: drawing frames comes
 // before decoding pictures.
 //
