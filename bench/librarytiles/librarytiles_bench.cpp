@@ -61,7 +61,7 @@ std::string jpeg(int w, int h, guint32 rgba, int mark = -1) {
 // A loopback server answering GET /art/<n>.jpg with body n % bodies.size().
 class ArtServer {
 public:
-    explicit ArtServer(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
+    explicit ArtServer(std::vector<std::string> bodies) : bodies_(std::move(bodies)), each_(bodies_.size()) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -89,6 +89,12 @@ public:
     std::string url(int n) const { return "http://127.0.0.1:" + std::to_string(port_) + "/art/" + std::to_string(n) + ".jpg"; }
     // Requests answered so far.
     int served() const { return served_; }
+    // Requests answered for each picture so far.
+    std::vector<int> servedEach() const {
+        std::vector<int> out(each_.size());
+        for (std::size_t i = 0; i < each_.size(); ++i) out[i] = each_[i];
+        return out;
+    }
 
 private:
     void serve(int c) {
@@ -109,6 +115,7 @@ private:
             int n = 0;
             if (auto at = head.find("/art/"); at != std::string::npos) n = std::atoi(head.c_str() + at + 5);
             const std::string& body = bodies_[std::size_t(n) % bodies_.size()];
+            ++each_[std::size_t(n) % bodies_.size()];
             ++served_;
             std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n";
@@ -129,7 +136,16 @@ private:
     int port_ = 0;
     std::thread acceptor_;
     std::atomic<int> served_{0};
+    std::vector<std::atomic<int>> each_;
 };
+
+// Pictures asked for between two counts that had been fetched before the first.
+int fetchedAgain(const std::vector<int>& before, const std::vector<int>& after) {
+    int out = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] > 0) out += after[i] - before[i];
+    return out;
+}
 
 // Milliseconds until `widget`'s frame clock has begun `count` frames.
 double framesAfter(GtkWidget* widget, SteadyClock::time_point from, int count) {
@@ -162,6 +178,10 @@ struct GridRun {
     bench::ScrollFrames back;
     int fetchedBack = 0;
     int fetchedDown = 0;  // requests on the way down (500 pictures behind 20,000 tiles)
+    // Requests for a picture fetched before: on the way down (asked again
+    // after its load was dropped), and on the way back (fetched on the way down).
+    int refetchedDown = 0;
+    int refetchedBack = 0;
     std::size_t loadedDown = 0;
     // CPU time per scrolled frame: the main thread's, and the whole
     // process's (the renderer's and the loader's threads too). On a loaded
@@ -224,6 +244,14 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
                  std::chrono::duration<double>(start.time_since_epoch()).count() + run.firstFrame / 1e3);
     auto adj = scroller->get_vadjustment();
     const int servedBefore = server.served();
+    const auto eachBefore = server.servedEach();
+    // A picture's first request on the way down counts once; more are fetched again.
+    const auto countDown = [&] {
+        const auto now = server.servedEach();
+        int again = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) again += std::max(0, now[i] - eachBefore[i] - 1);
+        return again;
+    };
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
     run.scroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() + 120); });
     const double frames = double(run.scroll.work.size());
@@ -233,11 +261,29 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
     MainQueue::runUntil([&] { return loader.pending() == 0; }, 60);
     const int served = server.served();
     run.fetchedDown = served - servedBefore;
+    run.refetchedDown = countDown();
+    // With LIBRARYTILES_SHOT set, the scrolled grid as drawn, for looking at.
+    if (const char* shot = std::getenv("LIBRARYTILES_SHOT"); shot && tiles) {
+        framesAfter(GTK_WIDGET(window.gobj()), SteadyClock::now(), 3);
+        GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, window.get_width(), window.get_height());
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            GdkTexture* texture =
+                gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, nullptr);
+            gdk_texture_save_to_png(texture, shot);
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(paintable);
+    }
+    const auto eachDown = server.servedEach();
     // Every load that finished left its picture compressed (the second
     // budget holds all 500): the rest were dropped as their tiles went by.
     if (tiles) run.loadedDown = loader.compressedCount();
     run.back = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() - 120); });
     run.fetchedBack = server.served() - served;
+    run.refetchedBack = fetchedAgain(eachDown, server.servedEach());
     // What the process holds with the grid still shown (by renderer: a GL
     // renderer keeps its own copy of each texture it drew).
     std::fprintf(stderr, "%s shown after scrolling: %.1f MB resident, %.1f MB of textures kept\n",
@@ -293,6 +339,8 @@ int main(int argc, char** argv) {
                     labels.back.work.size());
         std::printf("scroll_down_loaded_tiles %zu of 500 pictures\n", tiles.loadedDown);
         std::printf("scroll_down_fetched_tiles %d requests for 500 pictures\n", tiles.fetchedDown);
+        std::printf("scroll_down_fetched_again_tiles %d requests\n", tiles.refetchedDown);
+        std::printf("scroll_back_fetched_again_tiles %d pictures fetched on the way down\n", tiles.refetchedBack);
         std::printf("scroll_back_fetched_tiles %d pictures\n", tiles.fetchedBack);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
