@@ -188,6 +188,8 @@ struct GridRun {
     // machine these tell the work apart from the wait for a core.
     double mainCPU = 0;
     double processCPU = 0;
+    double layoutCPU = 0;  // the main thread's, per scrolled frame, by phase
+    double paintCPU = 0;
 };
 
 double cpuMS(clockid_t clock) {
@@ -195,6 +197,49 @@ double cpuMS(clockid_t clock) {
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+// The main thread's CPU time in each phase of the frames drawn while it is
+// connected: the layout phase (the grid binding rows that scroll in, and
+// measuring and placing what asked for it) and the paint phase (snapshot and
+// rendering). Thread CPU time, so a loaded machine's waits are left out.
+class FramePhases {
+public:
+    explicit FramePhases(GtkWidget* window) : clock_(gtk_widget_get_frame_clock(window)) {
+        // Connected after the toolkit's own handlers: each runs at the end of its phase.
+        ids_[0] = g_signal_connect_swapped(clock_, "update", G_CALLBACK(+[](FramePhases* p) { p->mark(0); }), this);
+        ids_[1] = g_signal_connect_swapped(clock_, "layout", G_CALLBACK(+[](FramePhases* p) { p->mark(1); }), this);
+        ids_[2] = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](FramePhases* p) { p->mark(2); }), this);
+    }
+    ~FramePhases() {
+        for (gulong id : ids_) g_signal_handler_disconnect(clock_, id);
+    }
+    FramePhases(const FramePhases&) = delete;
+    FramePhases& operator=(const FramePhases&) = delete;
+    double layoutPerFrame() const { return frames_ ? layout_ / frames_ : 0; }
+    double paintPerFrame() const { return frames_ ? paint_ / frames_ : 0; }
+
+private:
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void mark(int phase) {
+        const double t = now();
+        if (phase == 1 && updated_ >= 0) layout_ += t - updated_;
+        if (phase == 2 && laidOut_ >= 0) {
+            paint_ += t - laidOut_;
+            ++frames_;
+        }
+        if (phase == 0) updated_ = t, laidOut_ = -1;
+        if (phase == 1) laidOut_ = t, updated_ = -1;
+    }
+    GdkFrameClock* clock_;
+    gulong ids_[3]{};
+    double updated_ = -1, laidOut_ = -1;
+    double layout_ = 0, paint_ = 0;
+    int frames_ = 0;
+};
 
 GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtServer& server) {
     const int count = 20000;
@@ -253,7 +298,12 @@ GridRun runGrid(bool tiles, ShellState& shell, ArtworkLoader& loader, const ArtS
         return again;
     };
     const double main0 = cpuMS(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMS(CLOCK_PROCESS_CPUTIME_ID);
-    run.scroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() + 120); });
+    {
+        FramePhases phases(GTK_WIDGET(window.gobj()));
+        run.scroll = bench::scrollFrames(GTK_WIDGET(window.gobj()), 150, [&] { adj->set_value(adj->get_value() + 120); });
+        run.layoutCPU = phases.layoutPerFrame();
+        run.paintCPU = phases.paintPerFrame();
+    }
     const double frames = double(run.scroll.work.size());
     run.mainCPU = (cpuMS(CLOCK_THREAD_CPUTIME_ID) - main0) / frames;
     run.processCPU = (cpuMS(CLOCK_PROCESS_CPUTIME_ID) - process0) / frames;
@@ -344,6 +394,10 @@ int main(int argc, char** argv) {
         std::printf("scroll_back_fetched_tiles %d pictures\n", tiles.fetchedBack);
         std::printf("scroll_main_cpu_per_frame_tiles %.1f ms\n", tiles.mainCPU);
         std::printf("scroll_main_cpu_per_frame_labels %.1f ms\n", labels.mainCPU);
+        std::printf("scroll_layout_cpu_per_frame_tiles %.2f ms\n", tiles.layoutCPU);
+        std::printf("scroll_layout_cpu_per_frame_labels %.2f ms\n", labels.layoutCPU);
+        std::printf("scroll_paint_cpu_per_frame_tiles %.2f ms\n", tiles.paintCPU);
+        std::printf("scroll_paint_cpu_per_frame_labels %.2f ms\n", labels.paintCPU);
         std::printf("scroll_process_cpu_per_frame_tiles %.1f ms\n", tiles.processCPU);
         std::printf("scroll_process_cpu_per_frame_labels %.1f ms\n", labels.processCPU);
     }
