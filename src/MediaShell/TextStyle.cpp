@@ -1,6 +1,5 @@
 #include "MediaShell/TextStyle.hpp"
 
-#include <gtkmm/inscription.h>
 #include <gtkmm/label.h>
 
 namespace orlen {
@@ -36,16 +35,6 @@ Pango::Weight TextStyles::weight(TextStyle style) {
 }
 
 void TextStyles::apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color) {
-    auto attrs = attributes(size, weight, color);
-    label.set_attributes(attrs);
-}
-
-void TextStyles::apply(Gtk::Inscription& text, double size, Pango::Weight weight, const RGB& color) {
-    auto attrs = attributes(size, weight, color);
-    text.set_attributes(attrs);
-}
-
-Pango::AttrList TextStyles::attributes(double size, Pango::Weight weight, const RGB& color) {
     Pango::AttrList attrs;
     auto family = Pango::Attribute::create_attr_family("Sans");
     attrs.insert(family);
@@ -57,7 +46,7 @@ Pango::AttrList TextStyles::attributes(double size, Pango::Weight weight, const 
                                                        static_cast<guint16>(color.g * 65535),
                                                        static_cast<guint16>(color.b * 65535));
     attrs.insert(fg);
-    return attrs;
+    label.set_attributes(attrs);
 }
 
 }  // namespace orlen

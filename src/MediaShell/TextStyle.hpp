@@ -9,7 +9,6 @@
 #include "MediaShell/RGB.hpp"
 
 namespace Gtk {
-class Inscription;
 class Label;
 }
 
@@ -27,14 +26,6 @@ struct TextStyles {
 
     // Sets `label` in the app's face at `size`, `weight` and `color`.
     static void apply(Gtk::Label& label, double size, Pango::Weight weight, const RGB& color);
-    // The same for text set in a fixed place (a list's cell), which never
-    // asks its parents for room when its text changes.
-    static void apply(Gtk::Inscription& text, double size, Pango::Weight weight, const RGB& color);
-    static void apply(Gtk::Inscription& text, TextStyle style, Pango::Weight weight, const RGB& color) {
-        apply(text, size(style), weight, color);
-    }
-    // The attributes the two above set.
-    static Pango::AttrList attributes(double size, Pango::Weight weight, const RGB& color);
     static void apply(Gtk::Label& label, TextStyle style, Pango::Weight weight, const RGB& color) {
         apply(label, size(style), weight, color);
     }

@@ -35,21 +35,18 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     set_child(column_);
     column_.set_valign(Gtk::Align::START);
 
-    // Two lines at most, wrapped between words, the rest ellipsized.
     title_.set_xalign(0);
     title_.set_yalign(0);
+    title_.set_wrap(true);
     title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    title_.set_text_overflow(Gtk::Inscription::Overflow::ELLIPSIZE_END);
-    title_.set_min_chars(0);
-    title_.set_min_lines(2);
-    title_.set_nat_lines(2);
+    title_.set_lines(2);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.set_max_width_chars(1);
 
     caption_.set_xalign(0);
-    caption_.set_yalign(0.5);
-    caption_.set_text_overflow(Gtk::Inscription::Overflow::ELLIPSIZE_END);
-    caption_.set_min_chars(0);
-    caption_.set_min_lines(0);  // its row is one laid-out line, less than its font's full height
-    caption_.set_nat_lines(1);
+    caption_.set_ellipsize(Pango::EllipsizeMode::END);
+    caption_.set_single_line_mode(true);
+    caption_.set_max_width_chars(1);
     // The tile takes what its container gives.
     set_hexpand(false);
 
@@ -109,10 +106,10 @@ void LibraryTile::present(const ArtworkBlock::Look& look, const Palette& palette
     art_.setLook(look, palette);
     art_.setArtwork(artwork);
     // A list binds a tile again for every row that scrolls into view: only
-    // what changed is set. A new text is only drawn again (the texts' places
-    // are fixed); new attributes would have the tile measured again.
-    if (title_.get_text().raw() != title) title_.set_text(title);
-    if (caption_.get_text().raw() != caption) caption_.set_text(caption);
+    // what changed is set, since new text attributes make a label lay itself
+    // out again and resize the grid around it.
+    title_.set_text(title);
+    caption_.set_text(caption);
     if (!styled_ || *styled_ != palette) {
         TextStyles::apply(title_, TextStyle::callout, Pango::Weight::NORMAL, palette.textPrimary);
         TextStyles::apply(caption_, TextStyle::caption, Pango::Weight::NORMAL, palette.textSecondary);

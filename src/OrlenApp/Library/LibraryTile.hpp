@@ -14,7 +14,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/inscription.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 
 #include "Home/SymbolView.hpp"
@@ -33,8 +33,8 @@ public:
     ~LibraryTile() override;
 
     ArtworkBlock& artwork() { return art_; }
-    const Gtk::Inscription& titleLabel() const { return title_; }
-    const Gtk::Inscription& captionLabel() const { return caption_; }
+    const Gtk::Label& titleLabel() const { return title_; }
+    const Gtk::Label& captionLabel() const { return caption_; }
     bool cloudShown() const { return cloud_.get_visible(); }
     const std::string& accessibilityText() const { return accessibility_; }
     // The context menu as it would open now.
@@ -62,10 +62,9 @@ private:
     void openMenuAt(int x, int y);
 
     ArtworkBlock art_;
-    // Texts in fixed places: a new text is drawn, and asks no one for room.
-    Gtk::Inscription title_;
+    Gtk::Label title_;
     SymbolView cloud_;
-    Gtk::Inscription caption_;
+    Gtk::Label caption_;
     TileColumn column_;  // after the pieces it holds
     // Made at the first opening: a grid makes and binds many tiles whose menu never opens.
     std::unique_ptr<Gtk::PopoverMenu> popover_;

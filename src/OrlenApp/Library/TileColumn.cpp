@@ -9,8 +9,8 @@
 
 namespace orlen {
 
-TileColumn::TileColumn(ArtworkBlock& top, Gtk::Inscription& title, int titleBand, int spacing, Gtk::Widget& mark,
-                       int markGap, Gtk::Inscription& caption)
+TileColumn::TileColumn(ArtworkBlock& top, Gtk::Label& title, int titleBand, int spacing, Gtk::Widget& mark,
+                       int markGap, Gtk::Label& caption)
     : Glib::ObjectBase("OrlenTileColumn"),
       top_(top),
       title_(title),
@@ -43,21 +43,16 @@ int TileColumn::captionRowHeight() const {
         // Tiles share a few text styles: one measure of a line for each (main loop only).
         static std::map<std::string, int> lineHeights;
         std::string style;
-        if (PangoAttrList* attrs = gtk_inscription_get_attributes(caption_.gobj())) {
+        if (PangoAttrList* attrs = gtk_label_get_attributes(caption_.gobj())) {
             char* text = pango_attr_list_to_string(attrs);
             style = text;
             g_free(text);
         }
         auto [at, fresh] = lineHeights.try_emplace(style, 0);
         if (fresh) {
-            // The height of one laid-out line, as a label of the style takes
-            // (an inscription would ask for its font's full ascent and descent).
-            auto layout = const_cast<Gtk::Inscription&>(caption_).create_pango_layout("Ag");
-            if (PangoAttrList* attrs = gtk_inscription_get_attributes(caption_.gobj()))
-                pango_layout_set_attributes(layout->gobj(), attrs);
-            int width = 0, height = 0;
-            layout->get_pixel_size(width, height);
-            at->second = height;
+            int minimum = 0, natural = 0, minBaseline = -1, natBaseline = -1;
+            caption_.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minBaseline, natBaseline);
+            at->second = natural;
         }
         captionLine_ = at->second;
     }
@@ -93,7 +88,7 @@ void TileColumn::size_allocate_vfunc(int width, int, int) {
     // GTK wants a child measured before it is placed: a widget left
     // unmeasured takes no later resize from its own changes, so new text
     // would neither reach its parents nor be drawn. What they ask for is not
-    // used; a text keeps its measure until its width or style changes.
+    // used; a label keeps its measure until its text or width changes.
     int minimum = 0, natural = 0, minBaseline = -1, natBaseline = -1;
     const int topH = top_.heightFor(width);
     top_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minBaseline, natBaseline);

@@ -9,12 +9,10 @@
 // minimum and natural widths and its height at each, and a long title
 // widened the tile; here each label is measured once at the width it gets,
 // as GTK wants before placing it, and a new title or caption never changes
-// the tile's size. The texts are inscriptions, whose measure does not depend
-// on their text: a cell bound to another row draws its new texts and asks
-// no one for a layout. The caption's line height is taken
+// the tile's size. The caption's line height is taken
 // once for each text style (the attributes the caption carries), and looked up
 // again after `restyled`.
-#include <gtkmm/inscription.h>
+#include <gtkmm/label.h>
 
 #include "Library/ArtworkBlock.hpp"
 #include <gtkmm/widget.h>
@@ -23,8 +21,8 @@ namespace orlen {
 
 class TileColumn : public Gtk::Widget {
 public:
-    TileColumn(ArtworkBlock& top, Gtk::Inscription& title, int titleBand, int spacing, Gtk::Widget& mark, int markGap,
-               Gtk::Inscription& caption);
+    TileColumn(ArtworkBlock& top, Gtk::Label& title, int titleBand, int spacing, Gtk::Widget& mark, int markGap,
+               Gtk::Label& caption);
     ~TileColumn() override;
     TileColumn(const TileColumn&) = delete;
     TileColumn& operator=(const TileColumn&) = delete;
@@ -42,12 +40,12 @@ private:
     int captionRowHeight() const;
 
     ArtworkBlock& top_;
-    Gtk::Inscription& title_;
+    Gtk::Label& title_;
     int titleBand_;
     int spacing_;
     Gtk::Widget& mark_;
     int markGap_;
-    Gtk::Inscription& caption_;
+    Gtk::Label& caption_;
     mutable int captionLine_ = -1;  // looked up on first need
 };
 
