@@ -1,8 +1,9 @@
 #include "ControlNetwork/TLSSendBuffer.hpp"
 
-#include <sys/socket.h>
-
 #include <cerrno>
+#include <string_view>
+
+#include "Platform/SocketPair.hpp"
 
 namespace orlen {
 
@@ -71,20 +72,15 @@ long TLSSendBuffer::control(BIO* bio, int command, long, void*) {
 }
 
 TLSSendBuffer::Sent TLSSendBuffer::send() {
-    while (sent_ < held_.size()) {
-        ssize_t n = ::send(fd_, held_.data() + sent_, held_.size() - sent_, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent_ += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Sent::wouldBlock;
-        if (n == 0) errno = EPIPE;
-        return Sent::failed;
+    SocketPair::Sent out = SocketPair::sendAll(fd_, std::string_view(held_).substr(sent_));
+    sent_ += out.bytes;
+    if (out.error == 0) {
+        held_.clear();
+        sent_ = 0;
+        return Sent::all;
     }
-    held_.clear();
-    sent_ = 0;
-    return Sent::all;
+    errno = out.error;
+    return out.error == EAGAIN || out.error == EWOULDBLOCK ? Sent::wouldBlock : Sent::failed;
 }
 
 }  // namespace orlen
