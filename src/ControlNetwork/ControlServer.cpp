@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 
 #include "Core/Ascii.hpp"
+#include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"
@@ -142,9 +143,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         work.emplace(io.get_executor());
         thread = std::thread([this] {
             ThreadName::set("control.server");
-            // OpenSSL writes to the sockets itself, without MSG_NOSIGNAL: an
-            // answer or close notice to a phone that has left is a failed
-            // write on this thread, not SIGPIPE ending the process.
+            // Sends carry MSG_NOSIGNAL; should anything on this thread write
+            // to a socket whose phone has left without it, that is a failed
+            // write, not SIGPIPE ending the process.
             ServedFile::holdBrokenPipes();
             io.run();
         });
@@ -299,8 +300,9 @@ error_code tlsError(SSL* ssl, int result) {
 }
 
 // A connection, plain or TLS. TLS runs OpenSSL straight on the non-blocking
-// socket and waits for readiness only when OpenSSL asks to: no buffer pair
-// between them, one system call per record sent, nothing copied twice.
+// socket and waits for readiness only when OpenSSL asks to: it reads the
+// socket itself, and what it sends leaves in one send per flush (see
+// TLSSendBuffer).
 class Session final : public SessionBase {
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
@@ -323,7 +325,7 @@ public:
         if (!ssl_) return readMore();
         error_code ec;
         socket_.non_blocking(true, ec);
-        if (ec || SSL_set_fd(ssl_.get(), socket_.native_handle()) != 1) {
+        if (ec || !sending_.attach(ssl_.get(), socket_.native_handle())) {
             ERR_clear_error();
             ControlLog::note("connection from " + peer + " could not be set up for TLS");
             return cut();
@@ -480,11 +482,27 @@ private:
         if (closed_) return;
         ERR_clear_error();
         int result = SSL_shutdown(ssl_.get());
-        if (result >= 0) return linger();
+        if (result >= 0) return sendHeld();
         if (!await(result, [this] { closeNotify(); })) {
             ERR_clear_error();
-            linger();
+            sendHeld();
         }
+    }
+
+    // The answer and close notice still held (OpenSSL does not wait on the
+    // close notice's send), then linger().
+    void sendHeld() {
+        if (closed_) return;
+        switch (sending_.send()) {
+        case TLSSendBuffer::Sent::all: return linger();
+        case TLSSendBuffer::Sent::failed: return cut();
+        case TLSSendBuffer::Sent::wouldBlock: break;
+        }
+        socket_.async_wait(tcp::socket::wait_write, [self = self()](error_code ec) {
+            if (self->closed_) return;
+            if (ec) return self->cut();
+            self->sendHeld();
+        });
     }
 
     // After the answer: stop sending and read whatever the peer still sends
@@ -504,6 +522,7 @@ private:
     }
 
     tcp::socket socket_;
+    TLSSendBuffer sending_;  // before ssl_: OpenSSL's writer refers to it
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;

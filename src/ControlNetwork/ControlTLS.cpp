@@ -41,6 +41,12 @@ ListenerParameters ControlTLS::listenerParameters() const {
     if (!ctx) throw tlsFailure("no context");
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
     SSL_CTX_set_options(ctx.get(), SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    // TLS 1.3: the same three suites as OpenSSL's default, with AES-128-GCM
+    // (which every TLS 1.3 peer speaks) first: its SHA-256 key schedule costs
+    // less per handshake than SHA-384's, most of all where the processor
+    // computes SHA-256 itself.
+    if (SSL_CTX_set_ciphersuites(ctx.get(), "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1)
+        throw tlsFailure("cipher suites refused");
     if (SSL_CTX_use_certificate(ctx.get(), identity_->cert.get()) != 1) throw tlsFailure("certificate refused");
     if (SSL_CTX_use_PrivateKey(ctx.get(), identity_->key.get()) != 1) throw tlsFailure("key refused");
     if (SSL_CTX_check_private_key(ctx.get()) != 1) throw tlsFailure("key does not match the certificate");

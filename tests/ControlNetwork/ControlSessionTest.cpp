@@ -259,6 +259,26 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
     MainQueue::runFor(0.1);
 }
 
+TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
+    // The answer and close notice leave in one send; an answer bigger than
+    // the socket's buffers fills them, and the rest follows as the phone reads.
+    ServerRig rig;
+    const std::string title(16 << 20, 't');
+    rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) {
+        reply(ControlState("netflix", title, 1.0, false, "state", "mac"));
+    };
+    rig.store->save(Pairing{"p", "P", Pairing::keyHashOf(Bytes(32, 1)), 0}, Bytes(32, 1));
+    RawConnection phone(rig.server->port(), true);
+    std::string request = "GET /control/v1/state HTTP/1.1\r\n";
+    for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
+        request += name + ": " + value + "\r\n";
+    ASSERT_TRUE(phone.send(request + "\r\n"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, 5));
+    std::string answer = test::whileLooping([&] { return phone.readAll(30); });
+    EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
+    EXPECT_NE(bodyOf(answer).find("\"" + title + "\""), std::string::npos) << answer.size() << " bytes arrived";
+}
+
 TEST(ControlSession, OpenSSLClientSeesTLS12PlusAndResumes) {
     ServerRig rig;
     std::string target = "127.0.0.1:" + std::to_string(rig.server->port());
