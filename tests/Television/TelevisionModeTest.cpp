@@ -312,7 +312,7 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     mode.reset();
     reads = screenReads;
     bool later = false;
-    auto marker = MainQueue::after(0.6, [&] { later = true; });
+    ScopedTimer marker = MainQueue::after(0.6, [&] { later = true; });
     ASSERT_TRUE(waitFor([&] { return later; }));
     EXPECT_EQ(screenReads, reads);
 
