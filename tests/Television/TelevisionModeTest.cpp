@@ -111,7 +111,12 @@ protected:
     void addTelevision() { ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"})); }
     TelevisionMode& make(std::function<double()> now = nullptr) {
         mode = std::make_unique<TelevisionMode>(TelevisionMode::Options{
-            defaults, center, &audio, [this] { return roster.read(); }, [this] { return window; }, std::move(now),
+            defaults, center, &audio,
+            [this] {
+                ++screenReads;
+                return roster.read();
+            },
+            [this] { return window; }, std::move(now),
             [this](const std::string& l) { lines.push_back(l); }, "test.willTerminate"});
         return *mode;
     }
@@ -142,6 +147,7 @@ protected:
     GtkWindow* window = nullptr;
     ScreenRect before;
     int posts = 0;
+    int screenReads = 0;  // by the mode
 };
 
 TEST_F(TelevisionOnX11, TheRosterNamesThePanelAndTheTelevision) {
@@ -280,6 +286,47 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     EXPECT_EQ(count("ORLEN_TV: off (the window closed), was on SONY TV  *30"), 1) << all();
     EXPECT_EQ(posts, 4);
     EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
+}
+
+// The mode can go while work of its own is still queued on the main loop:
+// the window's way back out of full screen, the check of a fresh placement.
+// None of it runs afterwards, and the window is let go.
+TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
+    addTelevision();
+    make();
+    ASSERT_TRUE(mode->enter(window));
+    ASSERT_TRUE(waitFor([&] { return onTelevision(); }));
+    mode->exit(nullptr, "asked");  // the window starts leaving full screen
+    mode.reset();
+    int reads = screenReads;
+    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+    EXPECT_TRUE(gtk_window_get_decorated(window));
+    // Window memory may remember the window again: no mode holds it.
+    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }, 3));
+    EXPECT_EQ(screenReads, reads);
+
+    // Gone right after placing the window: its confirmation (0.3 s) is due
+    // before this timer.
+    make();
+    ASSERT_TRUE(mode->enter(window));
+    mode.reset();
+    reads = screenReads;
+    bool later = false;
+    ScopedTimer marker = MainQueue::after(0.6, [&] { later = true; });
+    ASSERT_TRUE(waitFor([&] { return later; }));
+    EXPECT_EQ(screenReads, reads);
+
+    // No reference of the mode's keeps the closed window.
+    GWeakRef weak;
+    g_weak_ref_init(&weak, window);
+    gtk_window_destroy(window);
+    window = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        GObject* o = static_cast<GObject*>(g_weak_ref_get(&weak));
+        if (o) g_object_unref(o);
+        return o == nullptr;
+    }));
+    g_weak_ref_clear(&weak);
 }
 
 TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {

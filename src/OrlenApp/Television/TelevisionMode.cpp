@@ -248,7 +248,19 @@ void TelevisionMode::restore(GtkWindow* w) {
     gtk_window_set_decorated(w, s.decorated);
     if (WindowPlacement::x11()) WindowPlacement::setSticky(w, s.sticky);
     g_object_ref(w);
-    WindowPlacement::afterLeavingFullscreen(w, [this, w, s] {
+    WindowPlacement::afterLeavingFullscreen(w, [this, alive = std::weak_ptr<bool>(alive_), w, s] {
+        // Window memory may remember again once the restore has settled, or
+        // at once when no mode holds the window any more.
+        auto release = [this, alive, w] {
+            if (alive.expired() || window_ != w) g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);
+            g_object_unref(w);
+        };
+        // The frame is not the mode's to give back once the mode has gone, or
+        // has taken the window again meanwhile.
+        if (alive.expired() || (active_ && window_ == w)) {
+            release();
+            return;
+        }
         // The frame: where it was when that still meets a screen, else a
         // window of reasonable size in the middle of the main screen.
         auto entries = o_.screens();
@@ -272,11 +284,7 @@ void TelevisionMode::restore(GtkWindow* w) {
         }
         if (s.maximized) gtk_window_maximize(w);
         if (s.fullscreen) gtk_window_fullscreen(w);
-        // Window memory may remember again once the restore has settled.
-        releaseTimer_ = MainQueue::after(1.0, [this, w] {
-            if (window_ != w) g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, nullptr);
-            g_object_unref(w);
-        });
+        MainQueue::after(1.0, release);
     });
 }
 

@@ -8,6 +8,7 @@
 // quits, and the window gets back what it had before, so the television's
 // frame never becomes the one the window remembers. Main thread.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,8 +102,11 @@ private:
     bool windowGone_ = false;
     std::vector<std::string> lastRoster_;
     std::vector<double> recentSnaps_;
-    MainQueue::Timer snapTimer_, confirmTimer_, releaseTimer_;
+    ScopedTimer snapTimer_, confirmTimer_;
     NotificationCenter::Token quitToken_;
+    // Expires with the mode: the window's way back out of full screen and its
+    // release outlive the call that started them.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orlen
