@@ -58,7 +58,7 @@ private:
     GtkWindow* window_ = nullptr;
     std::optional<Saved> saved_;
     unsigned long destroyHandler_ = 0;
-    MainQueue::Timer check_;
+    ScopedTimer check_;  // cancelled with this object: its callback uses it
 };
 
 }  // namespace orlen
