@@ -754,7 +754,9 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
         ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
         // The appear action has run once the life limit is armed (or, for
         // the settings render, once the window is up and the loop went round).
-        if (!row.settingsRender) ASSERT_TRUE(waitForLog("ORLEN_VERIFY: this instance ends itself in 60 s", kStart)) << log();
+        if (!row.settingsRender) {
+            ASSERT_TRUE(waitForLog("ORLEN_VERIFY: this instance ends itself in 60 s", kStart)) << log();
+        }
         kill(pid, SIGTERM);
         ASSERT_EQ(finish(15), std::optional<int>(0)) << log();
         EXPECT_EQ(fs::exists(report), row.written) << row.warmplan << " " << (row.settingsRender ? "render" : "");
@@ -766,7 +768,9 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
                       "state=done\n");
             EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         }
-        if (row.settingsRender) EXPECT_EQ(log().find("ends itself in"), std::string::npos) << log();
+        if (row.settingsRender) {
+            EXPECT_EQ(log().find("ends itself in"), std::string::npos) << log();
+        }
         fs::remove(report);
     }
 }
