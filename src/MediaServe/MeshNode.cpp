@@ -60,8 +60,8 @@ struct MeshNode::Core {
     Limits limits;
     std::filesystem::path artworkFolder;
 
-    // What a run serves: made by start(), held by the run's listeners and by
-    // each connection they accept (a new start never changes what an accepted
+    // What a run serves: made by start(), held by the run's listener and by
+    // each connection it accepts (a new start never changes what an accepted
     // connection sees).
     struct Run {
         std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
@@ -124,15 +124,15 @@ struct MeshNode::Core {
     // Each loop's lane (touched on that loop's thread only).
     std::vector<std::unique_ptr<Lane>> lanes = makeLanes();
 
-    // Declared last, so destroyed first: the handlers still queued (and the
-    // connections they hold) go while the counts above still exist.
-    // One event loop per server thread: each has a listener, and a connection
-    // lives on the loop that accepted it, so connections never contend for a
-    // shared scheduler.
+    // Declared after the counts and lanes, so destroyed before them: the
+    // handlers still queued (and the connections they hold) go while those
+    // still exist. One event loop per door: a connection that has to wait
+    // lives on its door's loop, so connections never contend for a shared
+    // scheduler.
     std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     // Started with the loops; they hand connections to the loops, so they
-    // close first.
+    // close first (~Core).
     std::vector<std::unique_ptr<Door>> doors;
 
     static std::vector<std::unique_ptr<Lane>> makeLanes() {
