@@ -8,10 +8,7 @@
 #include <future>
 #include <limits>
 #include <mutex>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "I18n/Utf8.hpp"
@@ -22,6 +19,7 @@
 #include "MediaServe/PeerFilter.hpp"
 #include "MediaServe/ServedFileCache.hpp"
 #include "Platform/ComputerName.hpp"
+#include "Platform/ListenerWait.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/PipedReply.hpp"
 #include "Platform/ServedFile.hpp"
@@ -93,14 +91,14 @@ struct MeshNode::Core {
     };
 
     // One per loop: a thread waiting on the listening socket beside the other
-    // doors (EPOLLEXCLUSIVE), so that the kernel hands each new connection to
+    // doors (ListenerWait), so that the kernel hands each new connection to
     // one door that is idle, not to all of them and not to a busy one. The
     // door takes the connection and answers it there when it can; one that
     // has to wait (for its head, or for room in its socket) goes to the
     // door's loop.
     struct Door {
-        FileDescriptor poll;  // epoll: the listening socket and `wake`
-        FileDescriptor wake;  // eventfd, written when the door closes for good
+        explicit Door(ListenerWait w) : wait(std::move(w)) {}
+        ListenerWait wait;
         std::mutex lock;      // held while a connection is taken and answered
         std::shared_ptr<const Listener> listener;  // under lock
         bool quit = false;                         // under lock
@@ -153,8 +151,7 @@ struct MeshNode::Core {
                 std::lock_guard lock(d->lock);
                 d->quit = true;
             }
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto written = ::write(d->wake.get(), &one, sizeof one);
+            d->wait.end();
         }
         for (auto& d : doors) d->thread.join();
         doors.clear();
@@ -173,15 +170,9 @@ struct MeshNode::Core {
         if (!threads.empty()) return true;
         std::vector<std::unique_ptr<Door>> made;
         for (unsigned i = 0; i < serverThreads; ++i) {
-            auto door = std::make_unique<Door>();
-            door->poll = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
-            door->wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-            if (!door->poll || !door->wake) return false;
-            epoll_event event{};
-            event.events = EPOLLIN;
-            event.data.fd = door->wake.get();
-            if (::epoll_ctl(door->poll.get(), EPOLL_CTL_ADD, door->wake.get(), &event) != 0) return false;
-            made.push_back(std::move(door));
+            auto wait = ListenerWait::make();
+            if (!wait) return false;
+            made.push_back(std::make_unique<Door>(std::move(*wait)));
         }
         for (auto& l : loops) {
             work.push_back(asio::make_work_guard(*l));
@@ -525,8 +516,7 @@ void MeshNode::Core::keepDoor(std::size_t i) {
     // A peer that leaves mid-reply is a failed send, not SIGPIPE.
     ServedFile::holdBrokenPipes();
     while (true) {
-        epoll_event events[2];
-        if (::epoll_wait(door.poll.get(), events, 2, -1) < 0 && errno != EINTR) return;
+        door.wait.wait();
         std::unique_lock lock(door.lock);
         if (door.quit) return;
         if (!door.listener) continue;
@@ -664,14 +654,7 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
     for (auto& door : core_->doors) {
         std::lock_guard lock(door->lock);
         door->listener = listener;
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLEXCLUSIVE;
-        event.data.fd = listener->socket.get();
-        if (::epoll_ctl(door->poll.get(), EPOLL_CTL_ADD, listener->socket.get(), &event) != 0) {
-            // A kernel without exclusive wake-ups: every door wakes.
-            event.events = EPOLLIN;
-            ::epoll_ctl(door->poll.get(), EPOLL_CTL_ADD, listener->socket.get(), &event);
-        }
+        door->wait.watch(listener->socket.get());
     }
     const std::uint16_t boundPort = listener->port;
     core_->port = boundPort;
@@ -693,7 +676,7 @@ void MeshNode::stop() {
     // than the server listens.
     for (auto& door : core_->doors) {
         std::lock_guard lock(door->lock);
-        ::epoll_ctl(door->poll.get(), EPOLL_CTL_DEL, old->socket.get(), nullptr);
+        door->wait.unwatch(old->socket.get());
         door->listener.reset();
         door->lane.files.clear();
     }
