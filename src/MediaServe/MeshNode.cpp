@@ -19,6 +19,7 @@
 #include "MediaServe/PeerFilter.hpp"
 #include "MediaServe/ServedFileCache.hpp"
 #include "Platform/ComputerName.hpp"
+#include "Platform/ListenerWait.hpp"
 #include "Platform/NetworkInterfaces.hpp"
 #include "Platform/PipedReply.hpp"
 #include "Platform/ServedFile.hpp"
@@ -57,8 +58,8 @@ struct MeshNode::Core {
     Limits limits;
     std::filesystem::path artworkFolder;
 
-    // What a run serves: made by start(), held by the run's listeners and by
-    // each connection they accept (a new start never changes what an accepted
+    // What a run serves: made by start(), held by the run's listener and by
+    // each connection it accepts (a new start never changes what an accepted
     // connection sees).
     struct Run {
         std::shared_ptr<const MeshIndex> index = std::make_shared<MeshIndex>();
@@ -72,25 +73,42 @@ struct MeshNode::Core {
         // socket does not take at once comes from listingReply.
         std::shared_ptr<const PipedReply> listingPipe;
     };
-    // One per server loop, each with its own listening socket on the same
-    // port: every loop accepts, filters and admits its own connections in
-    // parallel.
+    // The listening socket of a run.
     struct Listener {
-        Listener(tcp::acceptor a, tcp p, asio::io_context& l, ServedFileCache& f, PipedReply::Sender& s,
-                 std::shared_ptr<const Run> r)
-            : acceptor(std::move(a)), protocol(p), loop(&l), files(&f), sender(&s), run(std::move(r)) {}
-        tcp::acceptor acceptor;  // non-blocking
-        tcp protocol;            // of the connections it accepts
-        asio::io_context* loop;
-        ServedFileCache* files;  // its loop's
-        PipedReply::Sender* sender;  // its loop's
+        Listener(FileDescriptor s, tcp p, std::uint16_t n, std::shared_ptr<const Run> r)
+            : socket(std::move(s)), protocol(p), port(n), run(std::move(r)) {}
+        FileDescriptor socket;  // non-blocking
+        tcp protocol;           // of the connections it accepts
+        std::uint16_t port;
         std::shared_ptr<const Run> run;
-        bool closed = false;  // touched on its loop's thread only
+    };
+
+    // What a thread answers requests with: the files it keeps open between
+    // requests and the pipe it sends the listing through.
+    struct Lane {
+        ServedFileCache files{Clock::system()};
+        PipedReply::Sender sender;
+    };
+
+    // One per loop: a thread waiting on the listening socket beside the other
+    // doors (ListenerWait), so that the kernel hands each new connection to
+    // one door that is idle, not to all of them and not to a busy one. The
+    // door takes the connection and answers it there when it can; one that
+    // has to wait (for its head, or for room in its socket) goes to the
+    // door's loop.
+    struct Door {
+        explicit Door(ListenerWait w) : wait(std::move(w)) {}
+        ListenerWait wait;
+        std::mutex lock;      // held while a connection is taken and answered
+        std::shared_ptr<const Listener> listener;  // under lock
+        bool quit = false;                         // under lock
+        Lane lane;                                 // under lock
+        std::thread thread;
     };
 
     std::mutex acceptorLock;
     std::shared_ptr<const Run> run = std::make_shared<Run>();  // the latest start's, under acceptorLock
-    std::vector<std::shared_ptr<Listener>> listeners;          // under acceptorLock
+    std::shared_ptr<const Listener> listener;                  // under acceptorLock
     std::atomic<std::uint16_t> port{0};
 
     std::mutex countLock;
@@ -101,30 +119,23 @@ struct MeshNode::Core {
     std::vector<NetworkInterfaces::Prefix> prefixes;
     std::chrono::steady_clock::time_point prefixesRead{};
 
-    // The files each loop keeps open between requests, one cache per loop
-    // (touched on that loop's thread only).
-    std::vector<std::unique_ptr<ServedFileCache>> files = makeCaches();
-    // The pipe through which each loop sends the listing (touched on that
-    // loop's thread only).
-    std::vector<std::unique_ptr<PipedReply::Sender>> senders = makeSenders();
+    // Each loop's lane (touched on that loop's thread only).
+    std::vector<std::unique_ptr<Lane>> lanes = makeLanes();
 
-    // Declared last, so destroyed first: the handlers still queued (and the
-    // connections they hold) go while the counts above still exist.
-    // One event loop per server thread: each has a listener, and a connection
-    // lives on the loop that accepted it, so connections never contend for a
-    // shared scheduler.
+    // Declared after the counts and lanes, so destroyed before them: the
+    // handlers still queued (and the connections they hold) go while those
+    // still exist. One event loop per door: a connection that has to wait
+    // lives on its door's loop, so connections never contend for a shared
+    // scheduler.
     std::vector<std::unique_ptr<asio::io_context>> loops = makeLoops();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // Started with the loops; they hand connections to the loops, so they
+    // close first (~Core).
+    std::vector<std::unique_ptr<Door>> doors;
 
-    static std::vector<std::unique_ptr<ServedFileCache>> makeCaches() {
-        std::vector<std::unique_ptr<ServedFileCache>> out;
-        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<ServedFileCache>(Clock::system()));
-        return out;
-    }
-
-    static std::vector<std::unique_ptr<PipedReply::Sender>> makeSenders() {
-        std::vector<std::unique_ptr<PipedReply::Sender>> out;
-        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<PipedReply::Sender>());
+    static std::vector<std::unique_ptr<Lane>> makeLanes() {
+        std::vector<std::unique_ptr<Lane>> out;
+        for (unsigned i = 0; i < serverThreads; ++i) out.push_back(std::make_unique<Lane>());
         return out;
     }
 
@@ -135,18 +146,34 @@ struct MeshNode::Core {
     }
 
     ~Core() {
+        for (auto& d : doors) {
+            {
+                std::lock_guard lock(d->lock);
+                d->quit = true;
+            }
+            d->wait.end();
+        }
+        for (auto& d : doors) d->thread.join();
+        doors.clear();
         work.clear();
         for (auto& l : loops) l->stop();
         for (auto& t : threads)
             if (t.joinable()) t.join();
         // The loops go (with the connections their queues hold) before the
         // counts above.
-        listeners.clear();
+        listener.reset();
         loops.clear();
     }
 
-    void ensureThreads() {
-        if (!threads.empty()) return;
+    // False when a door cannot be made (out of descriptors).
+    bool ensureThreads() {
+        if (!threads.empty()) return true;
+        std::vector<std::unique_ptr<Door>> made;
+        for (unsigned i = 0; i < serverThreads; ++i) {
+            auto wait = ListenerWait::make();
+            if (!wait) return false;
+            made.push_back(std::make_unique<Door>(std::move(*wait)));
+        }
         for (auto& l : loops) {
             work.push_back(asio::make_work_guard(*l));
             threads.emplace_back([loop = l.get()] {
@@ -155,6 +182,10 @@ struct MeshNode::Core {
                 loop->run();
             });
         }
+        doors = std::move(made);
+        for (std::size_t i = 0; i < doors.size(); ++i)
+            doors[i]->thread = std::thread([this, i] { keepDoor(i); });
+        return true;
     }
 
     bool acceptsPeer(const asio::ip::address& address) {
@@ -195,23 +226,26 @@ struct MeshNode::Core {
         if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
     }
 
-    void acceptOn(const std::shared_ptr<Listener>& listener);
-    bool listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
-                           std::vector<std::shared_ptr<Listener>>& out);
-    void take(ServerSocket::Accepted accepted, const Listener& listener);
+    void keepDoor(std::size_t i);
+    std::shared_ptr<const Listener> listen(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run);
+    void take(ServerSocket::Accepted accepted, const Listener& listener, Lane& lane, std::size_t loop);
 };
 
 namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, ServedFileCache& files,
-               PipedReply::Sender& sender, asio::io_context& loop, FileDescriptor socket, tcp protocol,
-               std::string address)
+    using Lane = MeshNode::Core::Lane;
+
+    // `here`: the lane of the door answering it first; `loopLane`, that of
+    // `loop`, where it goes when it has to wait.
+    Connection(MeshNode::Core* core, std::shared_ptr<const MeshNode::Core::Run> run, Lane& here, Lane& loopLane,
+               asio::io_context& loop, FileDescriptor socket, tcp protocol, std::string address)
         : core_(core),
           run_(std::move(run)),
-          files_(&files),
-          sender_(&sender),
+          lane_(&here),
+          loopLane_(&loopLane),
+          loop_(&loop),
           raw_(std::move(socket)),
           protocol_(protocol),
           socket_(loop),
@@ -221,9 +255,9 @@ public:
 
     ~Connection() { core_->release(address_); }
 
-    // Called on the loop that accepted the connection, where it lives from
-    // then on (one thread per loop), so its handlers never run at once and
-    // need no strand.
+    // Called on the door that accepted the connection. Once it has to wait it
+    // lives on its loop (one thread per loop), so its handlers never run at
+    // once and need no strand.
     void start() {
         // A client usually sends its request with the connection: when the
         // whole head is already here, it is answered without arming the
@@ -237,6 +271,21 @@ public:
         }
         // Otherwise (nothing yet, part of it, or an end or error the read
         // below meets again) the head has its deadline.
+        onLoop([self = shared_from_this()] { self->awaitHead(); });
+    }
+
+private:
+    // Runs `next` on the connection's loop: at once when the connection is
+    // there already; from its door, by handing it over (the door does not
+    // touch it again).
+    template <class Next>
+    void onLoop(Next next) {
+        if (lane_ == loopLane_) return next();
+        lane_ = loopLane_;
+        asio::post(*loop_, std::move(next));
+    }
+
+    void awaitHead() {
         if (!registered()) return close();
         auto self = shared_from_this();
         deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -247,7 +296,6 @@ public:
         read();
     }
 
-private:
     void read() {
         if (!registered()) return close();
         auto self = shared_from_this();
@@ -298,7 +346,7 @@ private:
     void stream(const std::string& id, const std::optional<std::string>& rangeLine) {
         auto it = run_->index->byID.find(id);
         if (it == run_->index->byID.end()) return sendText(404, "not in this library");
-        auto file = files_->open(it->second.path);
+        auto file = lane_->files.open(it->second.path);
         if (!file || !isUnder(file->realPath(), *run_->realRoots)) return sendText(404, "not in this library");
         core_->streams->stamp();
         std::int64_t size = file->size();
@@ -331,13 +379,14 @@ private:
         if (n == static_cast<std::int64_t>(out_.size())) return sendBody();
         if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return close();
         const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (!registered()) return close();
-        auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),
-                          [self](error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->sendBody();
-                          });
+        onLoop([self = shared_from_this(), sent] {
+            if (!self->registered()) return self->close();
+            asio::async_write(self->socket_, asio::buffer(self->out_.data() + sent, self->out_.size() - sent),
+                              [self](error_code ec, std::size_t) {
+                                  if (ec) return self->close();
+                                  self->sendBody();
+                              });
+        });
     }
 
     // The file's bytes in pieces: sendfile until the socket is full, then
@@ -363,16 +412,18 @@ private:
         }
         if (remaining_ <= 0) return close();
         auto self = shared_from_this();
-        asio::post(deadline_.get_executor(), [self] { self->sendBody(); });
+        if (lane_ != loopLane_) return onLoop([self] { self->sendBody(); });
+        asio::post(*loop_, [self] { self->sendBody(); });
     }
 
     // The rest of the body once the socket can take more.
     void sendWhenWritable() {
-        if (!registered()) return close();
-        auto self = shared_from_this();
-        socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
-            if (ec) return self->close();
-            self->sendBody();
+        onLoop([self = shared_from_this()] {
+            if (!self->registered()) return self->close();
+            self->socket_.async_wait(tcp::socket::wait_write, [self](error_code ec) {
+                if (ec) return self->close();
+                self->sendBody();
+            });
         });
     }
 
@@ -380,7 +431,7 @@ private:
     // when none could be made, from the index itself).
     void sendListing() {
         if (run_->listingPipe && run_->listingReply) {
-            const std::int64_t n = sender_->send(*run_->listingPipe, descriptor());
+            const std::int64_t n = lane_->sender.send(*run_->listingPipe, descriptor());
             if (n < 0 || n >= run_->listingPipe->size()) return close();
             file_ = run_->listingReply;
             offset_ = n;
@@ -395,21 +446,22 @@ private:
             remaining_ = file_->size();
             return sendBody();
         }
-        const std::string& listing = run_->index->listing;
-        out_ = MeshHttp::head(200, "application/json", listing.size());
-        if (!registered()) return close();
-        auto self = shared_from_this();
-        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_), asio::buffer(listing)};
-        asio::async_write(socket_, buffers, [self](error_code, std::size_t) { self->close(); });
+        out_ = MeshHttp::head(200, "application/json", run_->index->listing.size());
+        onLoop([self = shared_from_this()] {
+            if (!self->registered()) return self->close();
+            std::array<asio::const_buffer, 2> buffers{asio::buffer(self->out_), asio::buffer(self->run_->index->listing)};
+            asio::async_write(self->socket_, buffers, [self](error_code, std::size_t) { self->close(); });
+        });
     }
 
     void sendText(int status, std::string_view text) { send(status, "text/plain", std::string(text)); }
 
     void send(int status, std::string_view contentType, std::string body) {
         out_ = MeshHttp::head(status, contentType, body.size()) + body;
-        if (!registered()) return close();
-        auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(out_), [self](error_code, std::size_t) { self->close(); });
+        onLoop([self = shared_from_this()] {
+            if (!self->registered()) return self->close();
+            asio::async_write(self->socket_, asio::buffer(self->out_), [self](error_code, std::size_t) { self->close(); });
+        });
     }
 
     void close() {
@@ -428,7 +480,7 @@ private:
     // taken by the socket whole) never waits, so it is given to the loop to
     // watch only when it has to wait: for most requests the loop's
     // registration, its removal and Asio's own non-blocking switch are
-    // skipped. False when the loop cannot take it.
+    // skipped. On the loop only. False when the loop cannot take it.
     bool registered() {
         if (!raw_) return socket_.is_open();
         error_code ec;
@@ -440,8 +492,9 @@ private:
 
     MeshNode::Core* core_;
     std::shared_ptr<const MeshNode::Core::Run> run_;
-    ServedFileCache* files_;
-    PipedReply::Sender* sender_;  // the loop's
+    Lane* lane_;      // of the thread it runs on: its door's, then its loop's
+    Lane* loopLane_;
+    asio::io_context* loop_;
     FileDescriptor raw_;  // the accepted connection until the loop watches it
     tcp protocol_;
     tcp::socket socket_;  // open once the loop watches it
@@ -458,53 +511,42 @@ private:
 
 }  // namespace
 
-void MeshNode::Core::acceptOn(const std::shared_ptr<Listener>& listener) {
-    // On the listener's loop; the connections accepted live there too. The
-    // waiting connections are taken until none is left, then the loop
-    // watches the socket again: its one thread also reads the readiness, so
-    // a connection that comes meanwhile is reported at its next wait.
-    for (int turn = 0; turn < 64; ++turn) {
-        auto accepted = ServerSocket::accept(listener->acceptor.native_handle());
+void MeshNode::Core::keepDoor(std::size_t i) {
+    Door& door = *doors[i];
+    // A peer that leaves mid-reply is a failed send, not SIGPIPE.
+    ServedFile::holdBrokenPipes();
+    while (true) {
+        door.wait.wait();
+        std::unique_lock lock(door.lock);
+        if (door.quit) return;
+        if (!door.listener) continue;
+        // One connection per wake-up: another waiting one wakes this door
+        // again at once (the socket stays readable), or an idle door first.
+        auto accepted = ServerSocket::accept(door.listener->socket.get());
         if (accepted) {
-            take(std::move(*accepted), *listener);
+            take(std::move(*accepted), *door.listener, door.lane, i);
             continue;
         }
         const int error = accepted.error();
-        if (error == ECONNABORTED || error == EPROTO) continue;  // gone before taken
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-            listener->acceptor.async_wait(tcp::acceptor::wait_read, [core = this, listener](error_code ec) {
-                if (listener->closed || ec == asio::error::operation_aborted) return;  // stopped or replaced
-                core->acceptOn(listener);
-            });
-            return;
-        }
+        // None left (another door took it), or gone before taken.
+        if (error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED || error == EPROTO) continue;
         // Out of descriptors or the like: try again shortly rather than spin.
-        auto timer = std::make_shared<asio::steady_timer>(*listener->loop, std::chrono::milliseconds(50));
-        timer->async_wait([core = this, listener, timer](error_code) {
-            if (!listener->closed) core->acceptOn(listener);
-        });
-        return;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // Many at once: let this loop's connections run before taking more.
-    asio::post(*listener->loop, [core = this, listener] {
-        if (!listener->closed) core->acceptOn(listener);
-    });
 }
 
 namespace {
 
-using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
-
-// A socket bound to `endpoint`, not yet listening; with `shared`, one that
-// shares its port with the server's other listening sockets (SO_REUSEPORT).
-std::optional<tcp::acceptor> boundSocket(asio::io_context& loop, const tcp::endpoint& endpoint, bool dualStack,
-                                   bool shared) {
+// A socket bound to `endpoint`, not yet listening. It does not share its
+// port (no SO_REUSEPORT), so the port counts as taken when anything else
+// listens on it, another server sharing its port too.
+std::optional<tcp::acceptor> boundSocket(asio::io_context& loop, const tcp::endpoint& endpoint, bool dualStack) {
     error_code ec;
     tcp::acceptor acceptor(loop);
     acceptor.open(endpoint.protocol(), ec);
     if (!ec && dualStack) acceptor.set_option(asio::ip::v6_only(false), ec);
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec && shared) acceptor.set_option(ReusePort(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (ec) return std::nullopt;
     return acceptor;
@@ -512,36 +554,23 @@ std::optional<tcp::acceptor> boundSocket(asio::io_context& loop, const tcp::endp
 
 }  // namespace
 
-// One listening socket per loop, all on one port: the kernel hands each new
-// connection to one of them, so one loop wakes for it, not all of them. The
-// port counts as taken when anything else listens on it, another server of
-// this user sharing its port too: a socket that does not share binds only
-// where nothing listens yet (ours do not listen before that check).
-bool MeshNode::Core::listenOnEveryLoop(tcp::endpoint endpoint, bool dualStack, const std::shared_ptr<const Run>& run,
-                                       std::vector<std::shared_ptr<Listener>>& out) {
-    out.clear();
-    auto first = boundSocket(*loops[0], endpoint, dualStack, true);
-    if (!first) return false;
+// One listening socket, which every door waits on; no loop watches it.
+std::shared_ptr<const MeshNode::Core::Listener> MeshNode::Core::listen(tcp::endpoint endpoint, bool dualStack,
+                                                                       const std::shared_ptr<const Run>& run) {
+    auto acceptor = boundSocket(*loops[0], endpoint, dualStack);
+    if (!acceptor) return nullptr;
     error_code ec;
-    endpoint.port(first->local_endpoint(ec).port());
-    if (ec || !boundSocket(*loops[0], endpoint, dualStack, false)) return false;
-    std::vector<std::pair<tcp::acceptor, std::size_t>> sockets;
-    sockets.emplace_back(std::move(*first), 0);
-    // A loop whose socket cannot be made simply takes no connections.
-    for (std::size_t i = 1; i < loops.size(); ++i)
-        if (auto other = boundSocket(*loops[i], endpoint, dualStack, true)) sockets.emplace_back(std::move(*other), i);
-    for (auto& [acceptor, i] : sockets) {
-        acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (!ec) acceptor.non_blocking(true, ec);
-        if (ec && out.empty()) return false;
-        if (!ec)
-            out.push_back(
-                std::make_shared<Listener>(std::move(acceptor), endpoint.protocol(), *loops[i], *files[i], *senders[i], run));
-    }
-    return true;
+    acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) acceptor->non_blocking(true, ec);
+    if (ec) return nullptr;
+    const tcp::endpoint local = acceptor->local_endpoint(ec);
+    if (ec) return nullptr;
+    FileDescriptor socket(acceptor->release(ec));
+    if (ec || !socket) return nullptr;
+    return std::make_shared<const Listener>(std::move(socket), endpoint.protocol(), local.port(), run);
 }
 
-void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& listener) {
+void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& listener, Lane& lane, std::size_t loop) {
     // The peer's address comes with the accepted connection (no getpeername).
     asio::ip::address address;
     if (accepted.v6) {
@@ -558,8 +587,8 @@ void MeshNode::Core::take(ServerSocket::Accepted accepted, const Listener& liste
     std::string key = address.to_string();
     // Refused: the descriptor closes as `accepted` goes.
     if (!acceptsPeer(address) || !admit(key)) return;
-    std::make_shared<Connection>(this, listener.run, *listener.files, *listener.sender, *listener.loop,
-                                 std::move(accepted.socket), listener.protocol, std::move(key))
+    std::make_shared<Connection>(this, listener.run, lane, *lanes[loop], *loops[loop], std::move(accepted.socket),
+                                 listener.protocol, std::move(key))
         ->start();
 }
 
@@ -612,25 +641,22 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
         core_->run = served;
     }
     core_->port = 0;
-    std::vector<std::shared_ptr<Core::Listener>> listeners;
-    bool bound = loopbackOnly ? core_->listenOnEveryLoop(tcp::endpoint(asio::ip::address_v4::loopback(), port), false,
-                                                         served, listeners)
-                              : (core_->listenOnEveryLoop(tcp::endpoint(tcp::v6(), port), true, served, listeners) ||
-                                 core_->listenOnEveryLoop(tcp::endpoint(tcp::v4(), port), false, served, listeners));
-    if (!bound) return {};  // a busy port: port() stays 0
-    error_code ec;
-    const tcp::endpoint local = listeners.front()->acceptor.local_endpoint(ec);
-    if (ec) return {};
-    core_->ensureThreads();
+    auto listener = loopbackOnly
+                        ? core_->listen(tcp::endpoint(asio::ip::address_v4::loopback(), port), false, served)
+                        : core_->listen(tcp::endpoint(tcp::v6(), port), true, served);
+    if (!listener && !loopbackOnly) listener = core_->listen(tcp::endpoint(tcp::v4(), port), false, served);
+    if (!listener) return {};  // a busy port: port() stays 0
+    if (!core_->ensureThreads()) return {};
     {
         std::lock_guard lock(core_->acceptorLock);
-        core_->listeners = listeners;
+        core_->listener = listener;
     }
-    for (const auto& l : listeners)
-        asio::post(*l->loop, [core = core_.get(), l] {
-            if (!l->closed) core->acceptOn(l);
-        });
-    const std::uint16_t boundPort = local.port();
+    for (auto& door : core_->doors) {
+        std::lock_guard lock(door->lock);
+        door->listener = listener;
+        door->wait.watch(listener->socket.get());
+    }
+    const std::uint16_t boundPort = listener->port;
     core_->port = boundPort;
     if (advertise && !loopbackOnly) advertisement_ = MeshAdvertisement::publish(displayName_, boundPort, txtRecord);
     return {};
@@ -638,24 +664,29 @@ LibraryStore::Result<void> MeshNode::start(std::uint16_t port, bool loopbackOnly
 
 void MeshNode::stop() {
     advertisement_.reset();
-    std::vector<std::shared_ptr<Core::Listener>> old;
+    std::shared_ptr<const Core::Listener> old;
     {
         std::lock_guard lock(core_->acceptorLock);
-        old.swap(core_->listeners);
+        old.swap(core_->listener);
     }
-    // Each listener is closed on its own loop, where its pending accept
-    // completes; stop() returns once nothing listens any more.
-    std::vector<std::promise<void>> closed(old.size());
-    for (std::size_t i = 0; i < old.size(); ++i)
-        asio::post(*old[i]->loop, [l = old[i], done = &closed[i]] {
-            l->closed = true;
-            error_code ignored;
-            l->acceptor.close(ignored);
-            // Files stay open no longer than the server listens.
-            l->files->clear();
+    if (!old) return;
+    // No door takes from it any more once its lock is had (the door holds it
+    // while it takes and answers a connection); it closes as `old` goes, so
+    // stop() returns once nothing listens any more. Files stay open no longer
+    // than the server listens.
+    for (auto& door : core_->doors) {
+        std::lock_guard lock(door->lock);
+        door->wait.unwatch(old->socket.get());
+        door->listener.reset();
+        door->lane.files.clear();
+    }
+    std::vector<std::promise<void>> cleared(core_->loops.size());
+    for (std::size_t i = 0; i < core_->loops.size(); ++i)
+        asio::post(*core_->loops[i], [lane = core_->lanes[i].get(), done = &cleared[i]] {
+            lane->files.clear();
             done->set_value();
         });
-    for (auto& c : closed) c.get_future().wait();
+    for (auto& c : cleared) c.get_future().wait();
 }
 
 std::uint16_t MeshNode::port() const { return core_->port; }

@@ -286,6 +286,17 @@ TEST_F(Server, ABusyPortGivesZeroAtOnce) {
     EXPECT_EQ(connectTo(port), -1);
 }
 
+TEST_F(Server, ServesOnTheSamePortWhenStartedAgainAndNothingOnceStopped) {
+    auto port = startNode();
+    ASSERT_EQ(get(port, "/library").status, 200);
+    // A second start replaces the listening socket every thread waits on.
+    ASSERT_TRUE(node->start(port, true, false));
+    ASSERT_EQ(node->port(), port);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(get(port, "/stream/" + id(media / "film.mkv")).status, 200);
+    node->stop();
+    EXPECT_EQ(connectTo(port), -1);
+}
+
 TEST_F(Server, IdleConnectionsAreBoundedPerAddressAndTimedOut) {
     MeshLimits limits;
     limits.headSeconds = 0.3;
