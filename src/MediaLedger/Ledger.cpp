@@ -61,7 +61,7 @@ Ledger::Ledger(std::string deviceID, const LedgerDocument& document) : Ledger(st
 bool Ledger::before(std::uint32_t a, std::uint32_t b) const {
     const Held& x = held_[a];
     const Held& y = held_[b];
-    if (x.at != y.at) return x.at < y.at;
+    if (x.op.at != y.op.at) return x.op.at < y.op.at;
     if (x.device != y.device) return devices_[x.device] < devices_[y.device];
     if (x.counter != y.counter) return x.counter < y.counter;
     return x.id() < y.id();
@@ -96,9 +96,6 @@ Ledger::Held Ledger::makeHeld(LedgerOp op, std::uint64_t idHash, const std::stri
 }
 
 void Ledger::describe(Held& h, std::uint64_t idHash, const std::string* nfcID) {
-    // Four cache lines: the 32 bytes before the op and its 32-byte id share the first.
-    static_assert(sizeof(Held) == 256 && alignof(Held) == 64);
-    h.at = h.op.at;
     h.counter = h.op.counter();
     if (nfcID && *nfcID != h.op.id) h.nfcID = *nfcID;
     h.idHash = idHash;

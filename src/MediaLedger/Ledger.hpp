@@ -146,24 +146,18 @@ public:
 
 private:
     friend struct WinnerSlots;
-    // A record starts on a cache line and leads with what ordering and id
-    // lookups read: the time, counter, device and NFC id, then the op, whose
-    // id comes first. So `before` and an id check read the record's first
-    // line only; in a large ledger each record they touch is a cache miss,
-    // and a merge checks an id for every op it is sent.
-    struct alignas(64) Held {
+    struct Held {
         Held() = default;
         // The record of `source`, copied or moved in; `describe` fills in the rest.
         template <typename Op>
             requires std::is_same_v<std::remove_cvref_t<Op>, LedgerOp>
         explicit Held(Op&& source) : op(std::forward<Op>(source)) {}
 
-        std::int64_t at = 0;  // op.at
-        std::int64_t counter = 0;
-        BoxedOptional<std::string> nfcID;  // the NFC form of the id when it differs from it (rare)
-        std::uint32_t device = 0;  // index of the NFC device id in devices_
         LedgerOp op;
+        std::int64_t counter = 0;
         std::uint64_t idHash = 0;  // of the NFC id
+        std::uint32_t device = 0;  // index of the NFC device id in devices_
+        BoxedOptional<std::string> nfcID;  // the NFC form of the id when it differs from it (rare)
         std::string_view id() const { return nfcID ? std::string_view(*nfcID) : std::string_view(op.id); }
     };
     Held makeHeld(LedgerOp op);
