@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "MediaLedger/IdLookahead.hpp"
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/LedgerError.hpp"
 
@@ -271,33 +272,14 @@ std::size_t Ledger::mergeOps(const LedgerDocument& document, Take&& take) {
     // caught (a second copy of a newcomer finds a slot from `known` on).
     std::vector<bool> named(known, false);
     held_.reserve(known + ops.size());
-    // The hashes of the next ids, so that the index can be prefetched a few
-    // ids ahead of each search. Only ASCII ids are hashed ahead; the others
-    // are normalised once their op has passed its check.
-    constexpr std::size_t ahead = SlotTable::kPrefetchAhead;
-    struct Coming {
-        std::uint64_t hash = 0;
-        bool ascii = false;
-    };
-    std::array<Coming, ahead> coming{};
-    auto hashAhead = [&](std::size_t i) {
-        Coming next;
-        next.ascii = unicode::isASCII(ops[i].id);
-        if (next.ascii) {
-            next.hash = hashText(ops[i].id);
-            index_.prefetch(next.hash);
-        }
-        return next;
-    };
-    for (std::size_t i = 0; i < std::min(ahead, ops.size()); ++i) coming[i] = hashAhead(i);
+    // The hashes of the next ids, so that the index is prefetched a few ids
+    // ahead of each search.
+    IdLookahead ahead(ops, index_);
     std::string normal;
     bool inOrder = true;  // the newcomers so far, in ledger order
     try {
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            const Coming here = coming[i % ahead];
-            if (i + ahead < ops.size()) coming[i % ahead] = hashAhead(i + ahead);
-            // The id's bytes lie apart from the op: load them before they are hashed.
-            if (i + 2 * ahead < ops.size()) __builtin_prefetch(ops[i + 2 * ahead].id.data());
+            const IdLookahead::Id here = ahead.next(i);
             const LedgerOp& op = ops[i];
             op.validate();
             std::string_view id = op.id;

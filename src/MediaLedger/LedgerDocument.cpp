@@ -5,6 +5,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "MediaLedger/IdLookahead.hpp"
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
 #include "MediaLedger/LedgerError.hpp"
@@ -114,38 +115,35 @@ void LedgerDocument::validateCounters() const {
 void LedgerDocument::validate() const {
     validateFormat();
     // Ids are compared by their NFC forms; ASCII ids are their own, so only
-    // the others (`unusual`, by op index) keep a normalised copy, and a
-    // repeated id is checked against the op itself.
+    // the others (`unusual`, by op index, ascending) keep a normalised copy,
+    // and a repeated id is checked against the op itself. The table holds op
+    // indices only, and the hashes come from a small ring a few ops ahead
+    // (IdLookahead), not from a list of every op's hash.
     SlotTable seen;
     seen.reserve(ops.size());
     std::vector<std::uint32_t> unusual;
     std::deque<std::string> normalised;  // of unusual[k], once its op passed its check
-    // The hashes of ASCII ids are taken up front, so that the table can be
-    // prefetched a few ids ahead of each insertion; the rest are known only
-    // once their op has passed its check.
-    std::vector<std::uint64_t> hashes(ops.size(), 0);
-    for (std::uint32_t i = 0; i < ops.size(); ++i) {
-        if (unicode::isASCII(ops[i].id)) hashes[i] = hashText(ops[i].id);
-        else unusual.push_back(i);
-    }
     auto keyOf = [&](std::uint32_t j) -> std::string_view {
-        auto at = std::lower_bound(unusual.begin(), unusual.end(), j);
-        if (at != unusual.end() && *at == j) return normalised[static_cast<std::size_t>(at - unusual.begin())];
+        if (!unusual.empty() && j <= unusual.back()) {
+            auto at = std::lower_bound(unusual.begin(), unusual.end(), j);
+            if (*at == j) return normalised[static_cast<std::size_t>(at - unusual.begin())];
+        }
         return ops[j].id;
     };
-    std::size_t nextUnusual = 0;
+    IdLookahead ahead(ops, seen);
     for (std::uint32_t i = 0; i < ops.size(); ++i) {
-        if (i + SlotTable::kPrefetchAhead < ops.size()) seen.prefetch(hashes[i + SlotTable::kPrefetchAhead]);
+        const IdLookahead::Id next = ahead.next(i);
         const LedgerOp& op = ops[i];
         op.validate();
         std::string_view id = op.id;
-        if (nextUnusual < unusual.size() && unusual[nextUnusual] == i) {
+        std::uint64_t hash = next.hash;
+        if (!next.ascii) {
             id = normalised.emplace_back(unicode::nfc(id));
-            hashes[i] = hashText(id);
-            ++nextUnusual;
+            unusual.push_back(i);
+            hash = hashText(id);
         }
         bool inserted;
-        seen.findOrInsert(hashes[i], i, [&](std::uint32_t j) { return keyOf(j) == id; }, inserted);
+        seen.findOrInsert(hash, i, [&](std::uint32_t j) { return keyOf(j) == id; }, inserted);
         if (!inserted) throw LedgerError::duplicateOpID(op.id);
     }
     validateCounters();

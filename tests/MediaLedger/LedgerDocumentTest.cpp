@@ -5,6 +5,7 @@
 #include "LedgerFixtures.hpp"
 #include "MediaLedger/JsonCursor.hpp"
 #include "MediaLedger/JsonTextWriter.hpp"
+#include "MediaLedger/Ledger.hpp"
 #include "MediaLedger/LedgerDocument.hpp"
 
 namespace orlen {
@@ -47,6 +48,38 @@ TEST(LedgerDocument, ValidationRulesInOrder) {
         {"device without clock entry", LedgerDocument({f(1)}, {}, {}), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ledgerRefusal([&] { c.doc.validate(); }), c.want) << c.name;
+}
+
+// Ids are hashed a few ops ahead of their check: a repeat is caught wherever
+// it falls, however far from the first copy, among ASCII and non-ASCII ids,
+// by the document check and by a merge alike.
+TEST(LedgerDocument, RepeatedIdsFarApart) {
+    struct Case {
+        const char* name;
+        std::string first, second;  // devices of the two copies of counter 1
+        std::size_t gap;             // ops between them
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "m", "m", 40, "duplicate op id \"m-1\" in one document"},
+        {"equivalent forms", "caf\xc3\xa9", "cafe\xcc\x81", 40, "duplicate op id \"cafe\xcc\x81-1\" in one document"},
+        {"ASCII after its equivalent", "\xe2\x84\xaa", "K", 17, "duplicate op id \"K-1\" in one document"},
+        {"equivalent after ASCII", "K", "\xe2\x84\xaa", 33, "duplicate op id \"\xe2\x84\xaa-1\" in one document"},
+        {"no repeat", "caf\xc3\xa9", "K", 40, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<LedgerOp> ops = {test::follow(c.first, 1, 1, 5)};
+        // Fillers mix non-ASCII ids in, which are hashed apart from the ring.
+        for (std::size_t i = 0; i < c.gap; ++i)
+            ops.push_back(test::follow(i % 3 ? "f" : "f\xc3\xa9", static_cast<std::int64_t>(i + 2), 1, 5));
+        ops.push_back(test::follow(c.second, 1, 1, 5));
+        for (std::int64_t i = 0; i < 20; ++i) ops.push_back(test::follow("t", i + 1, 1, 5));
+        const LedgerDocument doc(ops, {}, {});
+        EXPECT_EQ(ledgerRefusal([&] { doc.validate(); }), c.want) << c.name;
+        Ledger ledger("x");
+        EXPECT_EQ(ledgerRefusal([&] { ledger.merge(doc); }), c.want) << c.name;
+        EXPECT_EQ(ledger.opCount(), c.want.empty() ? ops.size() : 0u) << c.name;
+    }
 }
 
 TEST(LedgerDocument, CanonicalBytes) {
