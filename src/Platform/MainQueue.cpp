@@ -53,16 +53,29 @@ bool MainQueue::Timer::active() const { return state_ && state_->active(); }
 
 namespace {
 
-std::mutex postLock;
-std::deque<std::function<void()>> pending;
-bool drainScheduled = false;
+// What other threads hand over. Made once and never destroyed: threads left
+// running when the program ends (a discovery waiting out its browse, an
+// engine's release on a stalled stream) may still post after the static
+// objects' destructors have run, and a queue destroyed under them would
+// corrupt the heap. What is posted then never runs.
+struct Posted {
+    std::mutex lock;
+    std::deque<std::function<void()>> pending;
+    bool drainScheduled = false;
+};
+
+Posted& posted() {
+    static Posted* const queue = new Posted;
+    return *queue;
+}
 
 gboolean drain(gpointer) {
     std::deque<std::function<void()>> batch;
     {
-        std::lock_guard g(postLock);
-        batch.swap(pending);
-        drainScheduled = false;
+        auto& q = posted();
+        std::lock_guard g(q.lock);
+        batch.swap(q.pending);
+        q.drainScheduled = false;
     }
     for (auto& fn : batch) fn();
     return G_SOURCE_REMOVE;
@@ -156,10 +169,11 @@ void freeBox(gpointer data) { delete static_cast<TimerBox*>(data); }
 void MainQueue::post(std::function<void()> fn) {
     bool schedule = false;
     {
-        std::lock_guard g(postLock);
-        pending.push_back(std::move(fn));
-        if (!drainScheduled) {
-            drainScheduled = true;
+        auto& q = posted();
+        std::lock_guard g(q.lock);
+        q.pending.push_back(std::move(fn));
+        if (!q.drainScheduled) {
+            q.drainScheduled = true;
             schedule = true;
         }
     }

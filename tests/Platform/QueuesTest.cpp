@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+
+#include <glib.h>
+#include <unistd.h>
 
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -18,6 +22,38 @@ TEST(MainQueue, PostsRunInOrderFromAnyThread) {
     other.join();
     ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 50; }, 5));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+// The process's last moments: the program's static objects are gone, the
+// threads it left running (a discovery's browse, an engine's release) still
+// hand results to the main loop.
+namespace {
+std::atomic<bool> postAfterExit{false};
+
+// Runs after every static object's destructor, when the program ends; only
+// in the child that asked for it. Its exit status tells whether two posts
+// made then ran in order.
+__attribute__((destructor)) void postAtTheVeryEnd() {
+    if (!postAfterExit.load()) return;
+    std::vector<int> order;
+    std::thread late([&order] {
+        for (int i = 0; i < 2; ++i) MainQueue::post([&order, i] { order.push_back(i); });
+    });
+    late.join();
+    for (int i = 0; i < 100 && order.size() < 2; ++i) g_main_context_iteration(nullptr, FALSE);
+    _exit(order == std::vector<int>{0, 1} ? 0 : 3);
+}
+}  // namespace
+
+TEST(MainQueue, APostWhileTheProcessEndsIsTakenSafely) {
+    EXPECT_EXIT(
+        {
+            MainQueue::post([] {});
+            MainQueue::runUntil([] { return false; }, 0.05);
+            postAfterExit = true;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(MainQueue, TimersFireCancelAndRepeat) {
