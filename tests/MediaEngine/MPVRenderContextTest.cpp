@@ -98,6 +98,32 @@ TEST(MPVRenderContext, FramesReadBackAndFreeTwice) {
     EXPECT_EQ(capture.use_count(), 1);
 }
 
+// libmpv keeps its frame flag up until the frame is drawn and wakes the update
+// handler for work of its own too: each frame is reported once, and the next
+// one only after a draw.
+TEST(MPVRenderContext, EachFrameIsReportedOnceUntilItIsDrawn) {
+    test::SurfacelessGL gl(64, 36);
+    auto engine = renderEngine();
+    auto context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
+    Updates updates;
+    context->setUpdateHandler(updates.handler());
+    engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    auto nextFrame = [&] {
+        while (true) {
+            int seen = updates.current();
+            if (context->needsFrame()) return true;
+            if (!updates.waitBeyond(seen)) return false;
+        }
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(nextFrame()) << frame;
+        EXPECT_FALSE(context->needsFrame()) << frame << ": the frame still waiting was reported again";
+        ASSERT_GE(context->render(static_cast<int>(gl.framebuffer()), gl.width(), gl.height()), 0);
+        context->reportSwap();
+    }
+    context->free();
+}
+
 TEST(MPVRenderContext, TheContextKeepsItsEngine) {
     test::SurfacelessGL gl(64, 36);
     auto engine = renderEngine();
