@@ -63,6 +63,18 @@ bool renderUntilPicture(MPVRenderContext& context, test::SurfacelessGL& gl, Upda
     return false;
 }
 
+// A render context on an engine playing the long clip, its updates counted.
+struct PlayingContext {
+    test::SurfacelessGL gl{64, 36};
+    std::shared_ptr<MPVEngine> engine = renderEngine();
+    std::shared_ptr<MPVRenderContext> context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
+    Updates updates;
+    PlayingContext() {
+        context->setUpdateHandler(updates.handler());
+        engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    }
+};
+
 TEST(MPVRenderContext, ResolverFindsGLFunctionsOfTheCurrentContext) {
     EXPECT_EQ(MPVRenderContext::openGLProcAddress(nullptr, nullptr), nullptr);
     // No context current: the process's own symbols.
@@ -74,12 +86,8 @@ TEST(MPVRenderContext, ResolverFindsGLFunctionsOfTheCurrentContext) {
 }
 
 TEST(MPVRenderContext, FramesReadBackAndFreeTwice) {
-    test::SurfacelessGL gl(64, 36);
-    auto engine = renderEngine();
-    auto context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
-    Updates updates;
-    context->setUpdateHandler(updates.handler());
-    engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    PlayingContext playing;
+    auto& [gl, engine, context, updates] = playing;
     EXPECT_TRUE(renderUntilPicture(*context, gl, updates)) << "renderer " << gl.renderer();
 
     context->free();
@@ -102,12 +110,8 @@ TEST(MPVRenderContext, FramesReadBackAndFreeTwice) {
 // handler for work of its own too: each frame is reported once, and the next
 // one only after a draw.
 TEST(MPVRenderContext, EachFrameIsReportedOnceUntilItIsDrawn) {
-    test::SurfacelessGL gl(64, 36);
-    auto engine = renderEngine();
-    auto context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
-    Updates updates;
-    context->setUpdateHandler(updates.handler());
-    engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    PlayingContext playing;
+    auto& [gl, engine, context, updates] = playing;
     auto nextFrame = [&] {
         while (true) {
             int seen = updates.current();
