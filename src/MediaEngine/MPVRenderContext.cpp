@@ -1,6 +1,7 @@
 #include "MediaEngine/MPVRenderContext.hpp"
 
 #include <string>
+#include <utility>
 
 #include <EGL/egl.h>
 #include <GL/glx.h>
@@ -58,12 +59,20 @@ MPVRenderContext::~MPVRenderContext() {
 bool MPVRenderContext::needsFrame() {
     std::lock_guard guard(lock_);
     if (!rctx_) return false;
-    return (mpv_render_context_update(rctx_) & MPV_RENDER_UPDATE_FRAME) != 0;
+    // libmpv's frame flag stays up until the frame is rendered, and libmpv
+    // also wakes the update handler for work of its own: a frame already
+    // reported is not new again.
+    if ((mpv_render_context_update(rctx_) & MPV_RENDER_UPDATE_FRAME) == 0) {
+        reported_ = false;
+        return false;
+    }
+    return !std::exchange(reported_, true);
 }
 
 std::int32_t MPVRenderContext::render(int fbo, int width, int height, bool flipY) {
     std::lock_guard guard(lock_);
     if (!rctx_) return 0;
+    reported_ = false;
     mpv_opengl_fbo target{fbo, width, height, 0};
     int flip = flipY ? 1 : 0;
     int block = 0;

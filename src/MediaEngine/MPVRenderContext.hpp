@@ -38,7 +38,8 @@ public:
     MPVRenderContext(const MPVRenderContext&) = delete;
     MPVRenderContext& operator=(const MPVRenderContext&) = delete;
 
-    // True when libmpv has a new frame to draw.
+    // True when libmpv has a new frame to draw: once for each frame, until
+    // render() draws it.
     bool needsFrame();
     // Draws the current frame into framebuffer `fbo`; libmpv's result
     // (negative on failure), 0 without drawing after free(). `flipY`: the
@@ -62,6 +63,7 @@ private:
     std::mutex lock_;
     std::shared_ptr<CallbackBox> updateBox_;
     std::shared_ptr<MPVEngine> engine_;
+    bool reported_ = false;  // the frame pending now was reported by needsFrame()
 };
 
 }  // namespace orlen

@@ -63,6 +63,18 @@ bool renderUntilPicture(MPVRenderContext& context, test::SurfacelessGL& gl, Upda
     return false;
 }
 
+// A render context on an engine playing the long clip, its updates counted.
+struct PlayingContext {
+    test::SurfacelessGL gl{64, 36};
+    std::shared_ptr<MPVEngine> engine = renderEngine();
+    std::shared_ptr<MPVRenderContext> context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
+    Updates updates;
+    PlayingContext() {
+        context->setUpdateHandler(updates.handler());
+        engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    }
+};
+
 TEST(MPVRenderContext, ResolverFindsGLFunctionsOfTheCurrentContext) {
     EXPECT_EQ(MPVRenderContext::openGLProcAddress(nullptr, nullptr), nullptr);
     // No context current: the process's own symbols.
@@ -74,12 +86,8 @@ TEST(MPVRenderContext, ResolverFindsGLFunctionsOfTheCurrentContext) {
 }
 
 TEST(MPVRenderContext, FramesReadBackAndFreeTwice) {
-    test::SurfacelessGL gl(64, 36);
-    auto engine = renderEngine();
-    auto context = engine->makeOpenGLRenderContext(&MPVRenderContext::openGLProcAddress);
-    Updates updates;
-    context->setUpdateHandler(updates.handler());
-    engine->load(MediaURL::file(engineMedia("long.mp4")), 0);
+    PlayingContext playing;
+    auto& [gl, engine, context, updates] = playing;
     EXPECT_TRUE(renderUntilPicture(*context, gl, updates)) << "renderer " << gl.renderer();
 
     context->free();
@@ -96,6 +104,28 @@ TEST(MPVRenderContext, FramesReadBackAndFreeTwice) {
     auto capture = std::make_shared<int>(0);
     context->setUpdateHandler([capture] {});
     EXPECT_EQ(capture.use_count(), 1);
+}
+
+// libmpv keeps its frame flag up until the frame is drawn and wakes the update
+// handler for work of its own too: each frame is reported once, and the next
+// one only after a draw.
+TEST(MPVRenderContext, EachFrameIsReportedOnceUntilItIsDrawn) {
+    PlayingContext playing;
+    auto& [gl, engine, context, updates] = playing;
+    auto nextFrame = [&] {
+        while (true) {
+            int seen = updates.current();
+            if (context->needsFrame()) return true;
+            if (!updates.waitBeyond(seen)) return false;
+        }
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(nextFrame()) << frame;
+        EXPECT_FALSE(context->needsFrame()) << frame << ": the frame still waiting was reported again";
+        ASSERT_GE(context->render(static_cast<int>(gl.framebuffer()), gl.width(), gl.height()), 0);
+        context->reportSwap();
+    }
+    context->free();
 }
 
 TEST(MPVRenderContext, TheContextKeepsItsEngine) {

@@ -178,12 +178,16 @@ TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
     EXPECT_NEAR(played / wall, 1.0, 0.1) << played << " s played in " << wall << " s";
     engine->pause(true);
-    // Every announced frame is drawn hidden once its check has run (a frame
-    // announced before the previous one's check fired stands for both).
+    // Every announced frame is drawn hidden once its check has run. A frame
+    // announced before the previous one's check fired stands for both, which
+    // happens only when libmpv gave up waiting for the older one (it waits
+    // 0.2 s, which a loaded machine's main loop can miss): each such frame is
+    // in libmpv's count of dropped frames.
     ASSERT_TRUE(runUntil([&] { return !session->counters().owed; }));
     auto counts = session->counters();
     EXPECT_GT(counts.announcements, 30);
-    EXPECT_GE(counts.hiddenDraws, counts.announcements * 9 / 10);
+    EXPECT_LE(counts.announcements - counts.hiddenDraws, engine->int64Property("frame-drop-count").value_or(0))
+        << counts.hiddenDraws << " of " << counts.announcements << " drawn";
     EXPECT_LE(counts.hiddenDraws, counts.announcements);
     EXPECT_EQ(counts.backstopDraws, counts.hiddenDraws);
     EXPECT_EQ(f.marks, (std::vector<std::string>{"a visible window did not draw a frame within 50 ms; drawn hidden"}));

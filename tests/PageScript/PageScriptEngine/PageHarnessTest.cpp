@@ -30,31 +30,44 @@ TEST_F(PageTest, SnapshotsShowThePageAsDrawn) {
     EXPECT_EQ(middle[2], 255);
 }
 
-// The fixture pages imitate what later tests lean on.
-TEST_F(PageTest, FixturePagesBehaveAsTheServicesTheyImitate) {
-    struct Case {
-        const char* path;
-        const char* check;  // truthy once the page behaves
-    };
-    const Case cases[] = {
-        {"/watch.html", "!document.getElementById('v').paused && document.getElementById('v').currentTime > 0.3"},
-        {"/paused.html", "document.getElementById('v').readyState >= 2 && document.getElementById('v').paused"},
-        {"/live.html", "document.getElementById('v').duration === Infinity"},
-        {"/self-toggle.html",
-         "(() => { const v = document.getElementById('v'); const was = v.paused;"
-         " document.body.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}));"
-         " return window.siteToggles === 1 && v.paused !== was; })()"},
-        {"/youtube.html", "document.getElementById('movie_player').getPlayerState() === 2"},
-        {"/netflix.html",
-         "netflix.appContext.state.playerApp.getAPI().videoPlayer.getAllPlayerSessionIds().length === 2"},
-        {"/two-videos.html", "document.querySelectorAll('video').length === 2"},
-    };
-    // Without the page script: these are the pages as the services would serve them.
-    for (const auto& c : cases) {
-        WebHarness& p = openWithVideo(c.path, {.installScript = false});
-        EXPECT_TRUE(p.waitFor(c.check, 10)) << c.path;
-    }
-    // The cross-origin frame really is on the other origin.
+// The fixture pages imitate what later tests lean on: each page, without the
+// page script, is the page as its service would serve it. One test per page,
+// so that a loaded machine's slow page loads add up against no single test's
+// time.
+struct FixturePage {
+    const char* name;
+    const char* path;
+    const char* check;  // truthy once the page behaves
+};
+
+class FixturePageTest : public PageTest, public ::testing::WithParamInterface<FixturePage> {};
+
+TEST_P(FixturePageTest, BehavesAsTheServiceItImitates) {
+    const FixturePage& c = GetParam();
+    WebHarness& p = openWithVideo(c.path, {.installScript = false});
+    EXPECT_TRUE(p.waitFor(c.check, 30)) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FixturePageTest,
+    ::testing::Values(
+        FixturePage{"watch", "/watch.html",
+                    "!document.getElementById('v').paused && document.getElementById('v').currentTime > 0.3"},
+        FixturePage{"paused", "/paused.html",
+                    "document.getElementById('v').readyState >= 2 && document.getElementById('v').paused"},
+        FixturePage{"live", "/live.html", "document.getElementById('v').duration === Infinity"},
+        FixturePage{"selfToggle", "/self-toggle.html",
+                    "(() => { const v = document.getElementById('v'); const was = v.paused;"
+                    " document.body.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}));"
+                    " return window.siteToggles === 1 && v.paused !== was; })()"},
+        FixturePage{"youtube", "/youtube.html", "document.getElementById('movie_player').getPlayerState() === 2"},
+        FixturePage{"netflix", "/netflix.html",
+                    "netflix.appContext.state.playerApp.getAPI().videoPlayer.getAllPlayerSessionIds().length === 2"},
+        FixturePage{"twoVideos", "/two-videos.html", "document.querySelectorAll('video').length === 2"}),
+    [](const ::testing::TestParamInfo<FixturePage>& info) { return std::string(info.param.name); });
+
+// The cross-origin frame really is on the other origin.
+TEST_F(PageTest, TheFixtureFrameIsOnTheOtherOrigin) {
     WebHarness& p = open("/frames.html");
     ASSERT_TRUE(p.waitFor("window.frames.length === 1", 10));
     EXPECT_EQ(p.eval("(() => { try { return window.frames[0].document ? 'same' : 'none'; }"

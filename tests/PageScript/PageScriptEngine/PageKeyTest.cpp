@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "webharness/PageTest.hpp"
 
 #include "PageScript/ProbeAsk.hpp"
@@ -17,10 +19,15 @@ bool ringHas(WebHarness& p, const std::string& what, const json& extra) {
     return false;
 }
 
-// The on-screen text shown since the last clear, or null.
-json shownText(WebHarness& p) {
-    return p.eval("(() => { const o = document.querySelector('[data-orlen-osd]');"
-                  " return o && o.style.opacity === '1' ? o.textContent : null; })()");
+// Runs `action` and reads, in the same turn of the page's event loop, the
+// on-screen text shown since the last clear (null when none is): the display
+// fades after its 800 ms, which a loaded machine can spend between two
+// evaluations. Answers the action's result and the text.
+std::pair<json, json> actAndShown(WebHarness& p, const std::string& action) {
+    const json both = p.eval("(() => { const r = " + action + ";"
+                             " const o = document.querySelector('[data-orlen-osd]');"
+                             " return [r, o && o.style.opacity === '1' ? o.textContent : null]; })()");
+    return {both.at(0), both.at(1)};
 }
 
 void hideOsd(WebHarness& p) {
@@ -59,9 +66,10 @@ TEST_F(PageTest, SkipLengthsFollowTheModifiersHeld) {
         ASSERT_TRUE(p.waitFor("Math.abs(" + kVideo + ".currentTime - 60) < 0.1"));
         hideOsd(p);
         const std::string call = std::string("window.__orlenKey('") + c.key + "', " + c.mods.dump() + ")";
-        EXPECT_EQ(p.eval(call), c.result) << call;
+        const auto [result, shown] = actAndShown(p, call);
+        EXPECT_EQ(result, c.result) << call;
         EXPECT_NEAR(p.eval(kVideo + ".currentTime").get<double>(), c.expected, 0.1) << call;
-        EXPECT_EQ(shownText(p), c.shown ? json(c.shown) : json()) << call;
+        EXPECT_EQ(shown, c.shown ? json(c.shown) : json()) << call;
     }
 }
 
@@ -193,13 +201,10 @@ TEST_F(PageTest, RemoteActionsDriveThePlayersDirectly) {
         WebHarness& p = openWithVideo("/keys.html");
         p.eval(kVideo + ".currentTime = 50");
         ASSERT_TRUE(p.waitFor("Math.abs(" + kVideo + ".currentTime - 50) < 0.1"));
-        EXPECT_EQ(p.eval("window.__orlenAct('seek', -10)"), "seek");
-        EXPECT_EQ(shownText(p), "\u221210s");
+        EXPECT_EQ(actAndShown(p, "window.__orlenAct('seek', -10)"), std::make_pair(json("seek"), json("\u221210s")));
         EXPECT_NEAR(p.eval(kVideo + ".currentTime").get<double>(), 40, 0.1);
-        EXPECT_EQ(p.eval("window.__orlenAct('seek', 120)"), "seek");
-        EXPECT_EQ(shownText(p), "+2m");
-        EXPECT_EQ(p.eval("window.__orlenAct('toggle')"), "toggle");
-        EXPECT_EQ(shownText(p), "Play");
+        EXPECT_EQ(actAndShown(p, "window.__orlenAct('seek', 120)"), std::make_pair(json("seek"), json("+2m")));
+        EXPECT_EQ(actAndShown(p, "window.__orlenAct('toggle')"), std::make_pair(json("toggle"), json("Play")));
         EXPECT_EQ(p.eval("window.__orlenAct('jump', 1)"), "unknown");
         EXPECT_FALSE(ringHas(p, "keydown", "synthetic repeat=0")) << "no key in between";
     }
