@@ -13,8 +13,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "Core/Ascii.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
+#include "Core/Ascii.hpp"
 #include "Core/Json.hpp"
 #include "MediaControl/ControlCodec.hpp"
 #include "MediaControl/ControlError.hpp"

@@ -23,8 +23,6 @@ public:
     // make the BIOs.
     bool attach(SSL* ssl, int fd);
 
-    bool pending() const { return sent_ < held_.size(); }
-
     enum class Sent { all, wouldBlock, failed };
     // Sends what is held (errno is set on failure).
     Sent send();
