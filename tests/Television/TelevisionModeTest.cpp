@@ -24,6 +24,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 
 namespace orlen {
 namespace {
@@ -64,6 +65,36 @@ void dropFullscreen(GtkWindow* window) {
     e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
     e.xclient.data.l[3] = 2;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XCloseDisplay(d);
+}
+
+// The window manager's borders around the window (_NET_FRAME_EXTENTS: left,
+// right, top, bottom), read and written from a connection of the test's own.
+std::vector<long> frameExtents(GtkWindow* window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return {};
+    Atom type;
+    int format;
+    unsigned long n = 0, rest = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(d, gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))),
+                           XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                           &rest, &data) == Success &&
+        data) {
+        if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+void publishFrameExtents(GtkWindow* window, std::vector<long> extents) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XChangeProperty(d, gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))),
+                    XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(extents.data()), static_cast<int>(extents.size()));
+    XSync(d, False);
     XCloseDisplay(d);
 }
 
@@ -220,6 +251,26 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(count("ORLEN_TV_SOUND: sound given back to Built-in Speakers"), 1) << all();
     // Window memory may remember again once the restore has settled.
     EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }, 3));
+}
+
+// A window manager putting the title bar back after full screen may publish
+// its borders only after it said the window left full screen: a move reckoned
+// with the old ones is made again with the new ones while it is held.
+TEST_F(TelevisionOnX11, AHeldMoveMadeBeforeTheBordersArePublishedLandsOnceTheyAre) {
+    const auto borders = frameExtents(window);
+    ASSERT_EQ(borders.size(), 4u);
+    ASSERT_GT(borders[0] + borders[2], 0) << "openbox frames the window";
+    publishFrameExtents(window, {0, 0, 0, 0});  // still those of full screen
+    const ScreenRect wanted{300, 200, 900, 600};
+    auto unhold = WindowPlacement::moveResizeHeld(window, wanted);
+    // Reckoned without borders: the frame went where the window should be.
+    const ScreenRect low{wanted.x + static_cast<int>(borders[0]), wanted.y + static_cast<int>(borders[2]), 900, 600};
+    ASSERT_TRUE(waitFor([&] { return WindowPlacement::frame(window) == low; })) << WindowPlacement::frame(window).text();
+    publishFrameExtents(window, borders);
+    EXPECT_TRUE(waitFor([&] { return WindowPlacement::frame(window) == wanted; }))
+        << WindowPlacement::frame(window).text() << " wanted " << wanted.text();
+    unhold();
+    unhold();  // once is enough; more is harmless
 }
 
 TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) {

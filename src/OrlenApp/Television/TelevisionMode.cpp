@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -101,6 +102,8 @@ std::optional<std::string> TelevisionMode::place(GtkWindow* w, const DisplayRost
         s.sticky = WindowPlacement::sticky(w);
     }
     saved_ = s;
+    // The window is the mode's again: a restore still settling lets it go.
+    if (settling_) std::exchange(settling_, nullptr)();
     // Nothing the window does on the television is remembered.
     g_object_set_data(G_OBJECT(w), WindowMemory::heldKey, w);
 
@@ -276,15 +279,22 @@ void TelevisionMode::restore(GtkWindow* w) {
             const int width = std::min(main.width - 80, 1280), height = std::min(main.height - 120, 800);
             frame = ScreenRect{main.x + (main.width - width) / 2, main.y + (main.height - height) / 2, width, height};
         }
+        // Held there while the window manager puts its borders back: it may
+        // say the window left full screen before it says what they are.
+        std::function<void()> unhold = [] {};
         if (frame) {
             gtk_window_set_default_size(w, frame->width, frame->height);
-            WindowPlacement::moveResize(w, *frame);
+            if (s.maximized || s.fullscreen) WindowPlacement::moveResize(w, *frame);
+            else unhold = settling_ = WindowPlacement::moveResizeHeld(w, *frame);
         } else if (s.width > 0 && s.height > 0) {
             gtk_window_set_default_size(w, s.width, s.height);
         }
         if (s.maximized) gtk_window_maximize(w);
         if (s.fullscreen) gtk_window_fullscreen(w);
-        MainQueue::after(1.0, release);
+        MainQueue::after(1.0, [release, unhold] {
+            unhold();
+            release();
+        });
     });
 }
 

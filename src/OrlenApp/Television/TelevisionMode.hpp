@@ -102,6 +102,8 @@ private:
     bool windowGone_ = false;
     std::vector<std::string> lastRoster_;
     std::vector<double> recentSnaps_;
+    // Ends the hold of the last restore's frame (see WindowPlacement::moveResizeHeld).
+    std::function<void()> settling_;
     ScopedTimer snapTimer_, confirmTimer_;
     NotificationCenter::Token quitToken_;
     // Expires with the mode: the window's way back out of full screen and its

@@ -130,13 +130,63 @@ void WindowPlacement::move(GtkWindow* window, int x, int y) {
     XFlush(d);
 }
 
+namespace {
+void moveResizeWith(Display* d, Window w, const ScreenRect& f, std::pair<int, int> offset) {
+    XMoveResizeWindow(d, w, f.x - offset.first, f.y - offset.second, static_cast<unsigned>(f.width),
+                      static_cast<unsigned>(f.height));
+    XFlush(d);
+}
+}  // namespace
+
 void WindowPlacement::moveResize(GtkWindow* window, const ScreenRect& f) {
     Display* d = xdisplay(window);
     Window w = xid(window);
     if (!d || !w || f.empty()) return;
-    auto [left, top] = frameOffset(d, w);
-    XMoveResizeWindow(d, w, f.x - left, f.y - top, static_cast<unsigned>(f.width), static_cast<unsigned>(f.height));
-    XFlush(d);
+    moveResizeWith(d, w, f, frameOffset(d, w));
+}
+
+std::function<void()> WindowPlacement::moveResizeHeld(GtkWindow* window, const ScreenRect& f) {
+    struct Hold {
+        GtkWindow* window;
+        ScreenRect frame;
+        std::pair<int, int> offset;
+        GdkDisplay* display = nullptr;
+        gulong handler = 0;
+        void stop() {
+            if (!handler) return;
+            g_signal_handler_disconnect(display, handler);
+            handler = 0;
+            g_object_unref(display);
+            g_object_unref(window);
+        }
+        ~Hold() { stop(); }
+    };
+    Display* d = xdisplay(window);
+    Window w = xid(window);
+    if (!d || !w || f.empty()) return [] {};
+    auto hold = std::make_shared<Hold>(Hold{window, f, frameOffset(d, w)});
+    // Listening before the move: borders published from here on are seen.
+    hold->display = GDK_DISPLAY(g_object_ref(gtk_widget_get_display(GTK_WIDGET(window))));
+    g_object_ref(window);
+    hold->handler = g_signal_connect(
+        hold->display, "xevent", G_CALLBACK(+[](GdkX11Display*, gpointer event, gpointer data) -> gboolean {
+            auto* h = static_cast<Hold*>(data);
+            auto* e = static_cast<XEvent*>(event);
+            Display* d = e->xany.display;
+            const Window w = xid(h->window);
+            if (e->type != PropertyNotify || !w || e->xproperty.window != w ||
+                e->xproperty.atom != XInternAtom(d, "_NET_FRAME_EXTENTS", False))
+                return FALSE;
+            const auto offset = frameOffset(d, w);
+            if (offset == h->offset || gtk_window_is_fullscreen(h->window) || gtk_window_is_maximized(h->window))
+                return FALSE;
+            h->offset = offset;
+            moveResizeWith(d, w, h->frame, offset);
+            return FALSE;
+        }),
+        hold.get());
+    moveResizeWith(d, w, f, hold->offset);
+    return [hold] { hold->stop(); };
 }
 
 void WindowPlacement::raise(GtkWindow* window) {

@@ -21,6 +21,15 @@ struct WindowPlacement {
     static std::optional<ScreenRect> position(GtkWindow* window);  // X11 only
     static void move(GtkWindow* window, int x, int y);              // X11 only
     static void moveResize(GtkWindow* window, const ScreenRect& frame);  // X11 only
+    // As moveResize, and held there until the result is called: each time
+    // the window manager's borders around the window change, the move is made
+    // again with the new ones. A window manager putting the title bar back
+    // after full screen may say the window has left full screen before it
+    // publishes its new borders, and a move reckoned with the old ones leaves
+    // the window a border and a title bar off. Nothing is moved while the
+    // window is full screen or maximized. The result may be called more than
+    // once. X11 only.
+    static std::function<void()> moveResizeHeld(GtkWindow* window, const ScreenRect& frame);
     // Above the other windows, without taking the focus (X11 only).
     static void raise(GtkWindow* window);
     // Full screen on `screen`: its toolkit monitor when it has one; on X11
