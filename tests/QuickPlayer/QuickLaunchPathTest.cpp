@@ -24,6 +24,7 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
 

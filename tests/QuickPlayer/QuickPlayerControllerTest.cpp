@@ -34,6 +34,7 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
 
@@ -334,7 +335,7 @@ TEST_F(QuickPlayerControllerTest, SoundAloneShowsTheFirstSizeAfterTheFallback) {
 // playing, Uninhibit on pause, again on play, and Uninhibit at the close.
 TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
     test::SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
     auto app = Gtk::Application::create("com.marivone.orlen.quickcontrollertest", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(app->register_application());
     auto s = services();
@@ -786,7 +787,7 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
     auto cut = cutAfterIndex(clip("faststart.mp4"), folder / "cut short.mp4");
     ASSERT_FALSE(cut.empty());
     test::SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
     auto app = Gtk::Application::create("com.marivone.orlen.quickcuttest", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(app->register_application());
     auto count = [&](const std::string& method) {

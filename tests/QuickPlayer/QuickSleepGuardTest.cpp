@@ -1,7 +1,7 @@
 // The display-sleep inhibitor against a session manager of the test's own on
-// the private session bus (the suite runs on one): Inhibit with the idle flag
-// (8) and the reason while playing, Uninhibit with the same cookie on pause and
-// when the player goes, nothing twice.
+// the program's own session bus: Inhibit with the idle flag (8) and the reason
+// while playing, Uninhibit with the same cookie on pause and when the player
+// goes, nothing twice.
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -19,13 +19,14 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 using test::SessionManager;
 
 TEST(QuickSleepGuard, HoldsTheIdleInhibitorOnlyWhilePlaying) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
     // The toolkit looks for the session manager when the application starts.
     auto app = Gtk::Application::create("com.marivone.orlen.sleeptest", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(app->register_application());
