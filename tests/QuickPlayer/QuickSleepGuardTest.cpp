@@ -12,6 +12,7 @@
 #include "FakeSessionManager.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/TestApplication.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -28,14 +29,14 @@ TEST(QuickSleepGuard, HoldsTheIdleInhibitorOnlyWhilePlaying) {
     SessionManager manager;
     ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
     // The toolkit looks for the session manager when the application starts.
-    auto app = Gtk::Application::create("com.marivone.orlen.sleeptest", Gio::Application::Flags::NON_UNIQUE);
+    test::TestApplication app("com.marivone.orlen.sleeptest");
     ASSERT_TRUE(app->register_application());
     auto* window = new Gtk::Window();
     app->add_window(*window);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
     {
-        QuickSleepGuard guard(app, window);
+        QuickSleepGuard guard(app.get(), window);
         guard.follow(false);  // paused: nothing to give back
         EXPECT_FALSE(guard.held());
         guard.follow(true);
