@@ -1,6 +1,7 @@
 #pragma once
-// A session manager of the test's own on the private session bus: it answers
-// Inhibit and Uninhibit and records each call (method, reason, flags, cookie).
+// A session manager of the test's own on the session bus, which must be the
+// program's own (WmDisplay::withOwnSessionBus): it answers Inhibit and
+// Uninhibit and records each call (method, reason, flags, cookie).
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ public:
         unsigned cookie = 0;
     };
 
+    // False without a session bus or when another owns the name.
     bool start() {
         const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!address) return false;
@@ -32,11 +34,18 @@ public:
         return MainQueue::runUntil([&] { return ready_.load() || failed_.load(); }, test::waitCeiling) && ready_;
     }
     ~SessionManager() {
-        if (context_) g_main_context_invoke(context_, +[](gpointer loop) -> gboolean {
+        // A source rather than a direct quit: the thread may not be inside
+        // its loop yet, and a quit before the run would be lost.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(quit, +[](gpointer loop) -> gboolean {
             g_main_loop_quit(static_cast<GMainLoop*>(loop));
             return G_SOURCE_REMOVE;
-        }, loop_);
+        }, loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
         if (thread_.joinable()) thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
     }
     std::vector<Call> calls() {
         std::lock_guard guard(lock_);
@@ -45,15 +54,14 @@ public:
 
 private:
     void run(const std::string& address) {
-        context_ = g_main_context_new();
         g_main_context_push_thread_default(context_);
-        loop_ = g_main_loop_new(context_, FALSE);
         GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
             address.c_str(),
             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr);
         if (!connection) {
+            g_main_context_pop_thread_default(context_);
             failed_ = true;
             return;
         }
@@ -71,19 +79,29 @@ private:
                 static_cast<SessionManager*>(self)->handle(method, parameters, invocation);
             },
             nullptr, nullptr, {}};
-        g_dbus_connection_register_object(connection, "/org/gnome/SessionManager", info->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
+        guint registration = g_dbus_connection_register_object(connection, "/org/gnome/SessionManager",
+                                                               info->interfaces[0], &vtable, this, nullptr, nullptr);
         GVariant* reply = g_dbus_connection_call_sync(
             connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
             g_variant_new("(su)", "org.gnome.SessionManager", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
             nullptr, nullptr);
-        if (!reply) {
-            failed_ = true;
-        } else {
+        // Ready only as the name's owner: a session manager already on the
+        // bus would otherwise take every call the test counts.
+        guint32 result = 0;
+        if (reply) {
+            g_variant_get(reply, "(u)", &result);
             g_variant_unref(reply);
+        }
+        if (result == 1) {
             ready_ = true;
             g_main_loop_run(loop_);
+        } else {
+            failed_ = true;
         }
+        g_dbus_connection_unregister_object(connection, registration);
+        // Closed here, not whenever the last reference goes: the name is free
+        // for the next test's stand-in once this one has ended.
+        g_dbus_connection_close_sync(connection, nullptr, nullptr);
         g_dbus_node_info_unref(info);
         g_object_unref(connection);
         g_main_context_pop_thread_default(context_);
@@ -109,8 +127,8 @@ private:
     }
 
     std::thread thread_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
+    GMainContext* context_ = g_main_context_new();
+    GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
     std::atomic<bool> ready_{false}, failed_{false};
     std::mutex lock_;
     std::vector<Call> calls_;

@@ -24,17 +24,19 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
 
 // The program's timing log: in its support folder (the data home's "Orlen"
-// for an instance on screen, ORLEN_SUPPORT_DIR for a headless one).
+// for an instance on screen, ORLEN_SUPPORT_DIR for a headless one). Complete
+// lines only: the program may be writing the last one as it is read.
 std::vector<std::string> marks(const std::filesystem::path& folder) {
     auto log = folder / "home/.local/share/Orlen/quickplayer.log";
     if (!std::filesystem::exists(log)) log = folder / "support/quickplayer.log";
     std::ifstream in(log);
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line) && !in.eof();) {
         auto at = line.find("ms ");
         if (at != std::string::npos) out.push_back(line.substr(at + 3));
     }
@@ -48,6 +50,12 @@ std::ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string&
 
 long count(const std::vector<std::string>& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
+}
+
+// The index of the player window's first "window shown WxH" line, or -1.
+std::ptrdiff_t shownAt(const std::vector<std::string>& lines) {
+    auto it = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window shown "); });
+    return it == lines.end() ? -1 : it - lines.begin();
 }
 
 // The running copy's D-Bus name and object path (a test instance's own, from
@@ -116,8 +124,17 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
             return test::run({test::playerBinary().string(), clip("languages.mp4").string(), clip("hour.mp4").string()}, e,
                              60);
         });
-        ASSERT_TRUE(waitFor([&] { return count(marks(folder), "window shown 480x360") == 1; }, 30));
+        ASSERT_TRUE(waitFor([&] { return shownAt(marks(folder)) != -1; }, 30));
         auto early = marks(folder);
+        // Shown once: at the film's shape (320 x 240 raised to 480 x 360)
+        // when its size was known first (the file's header, or the picture's
+        // first reconfigure); at the first 960 x 540 only when the 1.2 s show
+        // fallback came before either (a slow open on a loaded machine).
+        auto shown = shownAt(early);
+        auto sized = std::find_if(early.begin(), early.end(), [](auto& l) {
+            return l == "size from the file's header 320x240" || l.starts_with("video reconfig 320x240 ");
+        }) - early.begin();
+        EXPECT_EQ(early[shown], sized < shown ? "window shown 480x360" : "window shown 960x540") << "sized at " << sized;
         auto odoc = indexOf(early, "odoc: 2 file(s) at launch");
         auto finished = indexOf(early, "did finish launching (quick: opened by a file, hub asleep)");
         ASSERT_GE(odoc, 0);
@@ -128,7 +145,7 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         // The window's renderer is made before the window is shown.
         auto realized = indexOf(early, "window realized (renderer ready)");
         ASSERT_NE(realized, -1);
-        EXPECT_LT(realized, indexOf(early, "window shown 480x360"));
+        EXPECT_LT(realized, shown);
 #if defined(__x86_64__)
         // A player on screen has not loaded the web engine (the hub's pages
         // load it when they are first made).
@@ -156,8 +173,9 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         auto lines = marks(folder);
         EXPECT_EQ(count(lines, "hub services started (big-screen offer, battery guard)"), headless ? 0 : 1);
         EXPECT_EQ(count(lines, "quit: 1 engine(s) closed"), 1);
-        // One player window for both files.
+        // One player window for both files, shown once.
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window built"); }), 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("window shown"); }), 1);
     }
 }
 

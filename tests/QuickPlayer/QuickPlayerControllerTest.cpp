@@ -23,6 +23,7 @@
 #include "Support/OrlenLiveWork.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/TestApplication.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -34,6 +35,7 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
 
@@ -334,11 +336,11 @@ TEST_F(QuickPlayerControllerTest, SoundAloneShowsTheFirstSizeAfterTheFallback) {
 // playing, Uninhibit on pause, again on play, and Uninhibit at the close.
 TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
     test::SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
-    auto app = Gtk::Application::create("com.marivone.orlen.quickcontrollertest", Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
+    test::TestApplication app("com.marivone.orlen.quickcontrollertest");
     ASSERT_TRUE(app->register_application());
     auto s = services();
-    s.app = app;
+    s.app = app.get();
     auto player = open({clip("hour.mp4")}, s);
     auto count = [&](const std::string& method) {
         auto calls = manager.calls();
@@ -786,8 +788,8 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
     auto cut = cutAfterIndex(clip("faststart.mp4"), folder / "cut short.mp4");
     ASSERT_FALSE(cut.empty());
     test::SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
-    auto app = Gtk::Application::create("com.marivone.orlen.quickcuttest", Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
+    test::TestApplication app("com.marivone.orlen.quickcuttest");
     ASSERT_TRUE(app->register_application());
     auto count = [&](const std::string& method) {
         auto calls = manager.calls();
@@ -804,7 +806,7 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
         SCOPED_TRACE(c.label);
         failures.clear();
         auto s = services();
-        s.app = app;
+        s.app = app.get();
         auto player = QuickPlayerController::make(c.files, std::nullopt, s);
         auto& m = player->model();
         std::vector<std::optional<std::string>> texts;

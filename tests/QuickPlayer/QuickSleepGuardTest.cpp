@@ -1,7 +1,7 @@
 // The display-sleep inhibitor against a session manager of the test's own on
-// the private session bus (the suite runs on one): Inhibit with the idle flag
-// (8) and the reason while playing, Uninhibit with the same cookie on pause and
-// when the player goes, nothing twice.
+// the program's own session bus: Inhibit with the idle flag (8) and the reason
+// while playing, Uninhibit with the same cookie on pause and when the player
+// goes, nothing twice.
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -12,6 +12,7 @@
 #include "FakeSessionManager.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/TestApplication.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -19,22 +20,23 @@ namespace orlen {
 namespace {
 
 const bool displayUp = test::WmDisplay::forThisProgram();
+const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 using test::SessionManager;
 
 TEST(QuickSleepGuard, HoldsTheIdleInhibitorOnlyWhilePlaying) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
     SessionManager manager;
-    ASSERT_TRUE(manager.start()) << "no session bus";
+    ASSERT_TRUE(manager.start()) << "no session bus, or the session manager's name is taken";
     // The toolkit looks for the session manager when the application starts.
-    auto app = Gtk::Application::create("com.marivone.orlen.sleeptest", Gio::Application::Flags::NON_UNIQUE);
+    test::TestApplication app("com.marivone.orlen.sleeptest");
     ASSERT_TRUE(app->register_application());
     auto* window = new Gtk::Window();
     app->add_window(*window);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
     {
-        QuickSleepGuard guard(app, window);
+        QuickSleepGuard guard(app.get(), window);
         guard.follow(false);  // paused: nothing to give back
         EXPECT_FALSE(guard.held());
         guard.follow(true);

@@ -17,6 +17,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/TestApplication.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -35,13 +36,9 @@ protected:
     void openWindow(std::shared_ptr<FakeQuickActions> actions, int width, int height,
                     const std::function<void(QuickOverlayHost&)>& fill) {
         ASSERT_TRUE(WmDisplay::shared().up());
-        // One application for the program: its name is exported once.
-        static Glib::RefPtr<Gtk::Application> shared = [] {
-            auto made = Gtk::Application::create("com.marivone.orlen.quicktest", Gio::Application::Flags::NON_UNIQUE);
-            made->register_application();
-            return made;
-        }();
-        app = shared;
+        application = std::make_unique<TestApplication>("com.marivone.orlen.quicktest");
+        ASSERT_TRUE((*application)->register_application());
+        app = application->get();
         prefsFolder = freshFolder("quick-window-prefs");
         defaults = std::make_unique<Defaults>("test", prefsFolder, Defaults::Mode::Memory);
         store = std::make_unique<ShortcutStore>(*defaults);
@@ -64,8 +61,8 @@ protected:
     void TearDown() override {
         if (window) window->destroy();
         drainMainLoop();
-        if (app)
-            for (auto& accel : app->list_action_descriptions()) app->unset_accels_for_action(accel);
+        app.reset();
+        application.reset();
     }
 
     Display* x11() { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window->gobj()))); }
@@ -116,6 +113,7 @@ protected:
         delivered();
     }
 
+    std::unique_ptr<TestApplication> application;  // the test's own
     Glib::RefPtr<Gtk::Application> app;
     std::filesystem::path prefsFolder;
     std::unique_ptr<Defaults> defaults;

@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "support/PrivateBus.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 
@@ -47,11 +48,23 @@ public:
         }();
         return added;
     }
+    // Gives this program a session bus of its own as well (also at namespace
+    // scope, before the first test). For programs whose tests stand in for a
+    // desktop service under its well-known name, such as the session manager:
+    // on the suite's shared bus the other programs of a parallel run would
+    // reach that stand-in, or own the name first. The bus starts before the
+    // toolkit, which connects to the session bus as the display opens; the
+    // programs a test starts inherit it; it ends with the program.
+    static bool withOwnSessionBus() {
+        ownSessionBus() = true;
+        return true;
+    }
     bool up() const { return up_; }
 
     // Starts the display and the window manager and points GTK at them;
     // false when Xvfb or openbox is missing.
     bool start(const std::string& screen = "1920x1080x24") {
+        if (ownSessionBus() && !startSessionBus()) return false;
         if (!display_.start(screen)) return false;
         setenv("DISPLAY", display_.name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
@@ -83,6 +96,24 @@ public:
     }
 
 private:
+    static bool& ownSessionBus() {
+        static bool asked = false;
+        return asked;
+    }
+    // Never stopped from here: the toolkit's session bus connection ends the
+    // process when the bus closes under it, so the daemon is left to end
+    // with the program (PrivateBus's parent-death signal).
+    static bool startSessionBus() {
+        try {
+            static const auto* bus = new PrivateBus();
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
+            return true;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the program's session bus: " << e.what();
+            return false;
+        }
+    }
+
     PrivateDisplay display_;
     bool up_ = false;
 };

@@ -20,6 +20,7 @@
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
+#include "support/TestApplication.hpp"
 #include "support/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
@@ -705,7 +706,7 @@ TEST_F(RootViewTest, BarItems) {
 // however often the window is restored.
 TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
-    auto app = Gtk::Application::create("com.marivone.orlen.test.mainwindow", Gio::Application::Flags::NON_UNIQUE);
+    test::TestApplication app("com.marivone.orlen.test.mainwindow");
     try {
         app->register_application();
     } catch (const Glib::Error& e) {
@@ -721,8 +722,8 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     auto token = defaults.observe(WindowMemory::fullScreenKey, [&](const std::string&, const auto& value) {
         if (value && value->is_boolean()) written.push_back(value->template get<bool>());
     });
-    WindowMemory::restore(*app, window, defaults, {}, false);
-    WindowMemory::restore(*app, window, defaults, {}, false);
+    WindowMemory::restore(*app.get(), window, defaults, {}, false);
+    WindowMemory::restore(*app.get(), window, defaults, {}, false);
     EXPECT_FALSE(window.is_fullscreen());
     window.fullscreen();
     ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen() && written.size() == 1; }, test::waitCeiling));
@@ -733,7 +734,7 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
     // A window left in full screen comes back in full screen.
     defaults.set(WindowMemory::fullScreenKey, true);
     written.clear();
-    WindowMemory::restore(*app, window, defaults, {}, false);
+    WindowMemory::restore(*app.get(), window, defaults, {}, false);
     EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, test::waitCeiling));
     window.unfullscreen();
     MainQueue::runUntil([&] { return !window.is_fullscreen(); }, test::waitCeiling);
@@ -744,7 +745,7 @@ TEST(WindowMemoryRestore, ObserversOncePerProcess) {
 // window, and a test instance's restore names it but goes no further.
 TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
-    auto app = Gtk::Application::create("com.marivone.orlen.test.framememory", Gio::Application::Flags::NON_UNIQUE);
+    test::TestApplication app("com.marivone.orlen.test.framememory");
     try {
         app->register_application();
     } catch (const Glib::Error& e) {
@@ -771,7 +772,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     app->add_window(held);
     held.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return held.get_mapped(); }, test::waitCeiling));
-    WindowMemory::restore(*app, held, defaults, {}, tv.active());
+    WindowMemory::restore(*app.get(), held, defaults, {}, tv.active());
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));  // time to go full screen if it were to
     EXPECT_FALSE(WindowMemory::frameNamed(held));
     EXPECT_FALSE(held.is_fullscreen());
@@ -779,7 +780,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     // Television mode let go; a test instance's restore names the frame and
     // stops before full screen.
     tv.on = false;
-    WindowMemory::restore(*app, held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
+    WindowMemory::restore(*app.get(), held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
     EXPECT_TRUE(WindowMemory::frameNamed(held));
     EXPECT_EQ(size(held), std::pair(640, 480));
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));
