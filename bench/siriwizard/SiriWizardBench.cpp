@@ -274,8 +274,11 @@ int main(int argc, char** argv) {
         std::printf("card_update_to_%s_%zu_p50_ms %.2f ms\n", name.c_str(), k, bench::median(one));
         // Where it went: the change itself, the card's handling of its
         // model's `changed`, the wait from there for the next frame to begin,
-        // and that frame (layout and drawing); beside how long before the
-        // change the last frame had ended.
+        // and that frame, split at the end of its layout signal into layout
+        // and drawing (snapshot, render, hand-over to the display); beside
+        // how long before the change the last frame had ended. A label whose
+        // text changed is measured again before the frame begins, so that
+        // work shows in the wait, not in the frame's layout.
         const auto& phases = cardPhases[k];
         std::printf("card_update_to_%s_%zu_making_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.made));
         std::printf("card_update_to_%s_%zu_handling_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.handled));
