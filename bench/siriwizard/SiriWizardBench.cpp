@@ -44,8 +44,8 @@ namespace {
 struct Paints {
     int count = 0;
     Steady::time_point last{}, frameBegan{}, laidOut{};
-    // When the latest frame began.
-    Steady::time_point began{};
+    // When the latest frame began, and when its layout was done.
+    Steady::time_point began{}, layoutDone{};
     GdkFrameClock* clock = nullptr;
     gulong handlers[3] = {0, 0, 0};
     explicit Paints(Gtk::Window& window) {
@@ -64,7 +64,8 @@ struct Paints {
                                        this);
         handlers[2] = g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                                            auto* p = static_cast<Paints*>(data);
-                                           if (p->count == 0) p->laidOut = Steady::now();
+                                           p->layoutDone = Steady::now();
+                                           if (p->count == 0) p->laidOut = p->layoutDone;
                                        }),
                                        this);
     }
@@ -120,7 +121,7 @@ double openOnce(const std::function<Gtk::Widget*()>& content, OpenPhases* phases
 // had ended (while the hold step's spinner turns, a frame was just painted,
 // and the next may begin only a refresh interval after it).
 struct UpdatePhases {
-    std::vector<double> made, handled, waited, frame, sincePaint;
+    std::vector<double> made, handled, waited, frame, layout, drawing, sincePaint;
 };
 
 // When the card last finished handling its model's `changed` (a handler
@@ -143,6 +144,8 @@ double updateOnce(Paints& paints, const std::function<void()>& change, UpdatePha
         phases->handled.push_back(bench::elapsedMs(made, cardHandled));
         phases->waited.push_back(bench::elapsedMs(cardHandled, paints.began));
         phases->frame.push_back(bench::elapsedMs(paints.began, paints.last));
+        phases->layout.push_back(bench::elapsedMs(paints.began, paints.layoutDone));
+        phases->drawing.push_back(bench::elapsedMs(paints.layoutDone, paints.last));
         phases->sincePaint.push_back(bench::elapsedMs(lastPaint, t0));
     }
     return bench::elapsedMs(t0, paints.last);
@@ -219,10 +222,12 @@ int main(int argc, char** argv) {
     };
     std::vector<double> card, peer;
     std::vector<UpdatePhases> cardPhases(walk.size());
+    UpdatePhases peerPhases;
     for (int i = 0; i < rounds * 4; ++i) {
         const std::size_t k = static_cast<std::size_t>(i) % walk.size();
         card.push_back(updateOnce(paints, [&] { pairing.stage = walk[k]; }, &cardPhases[k]));
-        peer.push_back(updateOnce(paints, [&, i] { label->set_text(std::to_string(i + 1) + " report(s)"); }));
+        peer.push_back(updateOnce(
+            paints, [&, i] { label->set_text(std::to_string(i + 1) + " report(s)"); }, &peerPhases));
     }
     window.set_visible(false);
     if (anyFailed(wizardOpen) || anyFailed(emptyOpen) || anyFailed(card) || anyFailed(peer)) {
@@ -245,6 +250,9 @@ int main(int argc, char** argv) {
     std::printf("card_update_p50_ms %.2f ms\n", bench::median(card));
     std::printf("peer_label_update_ms %.2f ms\n", bench::percentile(peer, 0.95));
     std::printf("limit_card_update_ms 4 ms\n");
+    // The label's frame, split as the card's are below.
+    std::printf("peer_label_update_frame_layout_p50_ms %.2f ms\n", bench::median(peerPhases.layout));
+    std::printf("peer_label_update_frame_drawing_p50_ms %.2f ms\n", bench::median(peerPhases.drawing));
     // The same two figures without the rounds that leave the hold step: its
     // spinner keeps the frame clock painting, so neither change can be let
     // wait for an idle clock, and each is painted at the clock's next slot
@@ -266,14 +274,21 @@ int main(int argc, char** argv) {
         std::printf("card_update_to_%s_%zu_p50_ms %.2f ms\n", name.c_str(), k, bench::median(one));
         // Where it went: the change itself, the card's handling of its
         // model's `changed`, the wait from there for the next frame to begin,
-        // and that frame (layout and drawing); beside how long before the
-        // change the last frame had ended.
+        // and that frame, split at the end of its layout signal into layout
+        // and drawing (snapshot, render, hand-over to the display); beside
+        // how long before the change the last frame had ended. A label whose
+        // text changed is measured again before the frame begins, so that
+        // work shows in the wait, not in the frame's layout.
         const auto& phases = cardPhases[k];
         std::printf("card_update_to_%s_%zu_making_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.made));
         std::printf("card_update_to_%s_%zu_handling_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.handled));
         std::printf("card_update_to_%s_%zu_waiting_for_frame_p50_ms %.2f ms\n", name.c_str(), k,
                     bench::median(phases.waited));
         std::printf("card_update_to_%s_%zu_frame_p50_ms %.2f ms\n", name.c_str(), k, bench::median(phases.frame));
+        std::printf("card_update_to_%s_%zu_frame_layout_p50_ms %.2f ms\n", name.c_str(), k,
+                    bench::median(phases.layout));
+        std::printf("card_update_to_%s_%zu_frame_drawing_p50_ms %.2f ms\n", name.c_str(), k,
+                    bench::median(phases.drawing));
         std::printf("card_update_to_%s_%zu_since_last_frame_p50_ms %.2f ms\n", name.c_str(), k,
                     bench::median(phases.sincePaint));
     }
