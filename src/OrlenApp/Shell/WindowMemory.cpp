@@ -9,7 +9,9 @@
 namespace orlen {
 
 namespace {
-bool observing = false;
+// Marks an application whose windows already have their full-screen
+// observers: once per application, however often it is restored.
+constexpr const char* observingKey = "orlen-window-memory-observing";
 
 void observeFullScreen(Gtk::Window& window, Defaults& defaults) {
     Defaults* store = &defaults;
@@ -146,8 +148,8 @@ void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults&
     if (televisionActive) return;
     nameFrame(window, defaults);
     if (verifying(environment)) return;
-    if (!observing) {
-        observing = true;
+    if (!g_object_get_data(G_OBJECT(app.gobj()), observingKey)) {
+        g_object_set_data(G_OBJECT(app.gobj()), observingKey, GINT_TO_POINTER(1));
         for (auto* w : app.get_windows()) observeFullScreen(*w, defaults);
         Defaults* store = &defaults;
         app.signal_window_added().connect([store](Gtk::Window* w) { observeFullScreen(*w, *store); });

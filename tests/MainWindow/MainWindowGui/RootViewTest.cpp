@@ -702,9 +702,9 @@ TEST_F(RootViewTest, BarItems) {
     EXPECT_EQ(r.channelsView().screen(), ChannelsView::Screen::home);
 }
 
-// The observers that remember full screen are installed once per process,
+// The observers that remember full screen are installed once per application,
 // however often the window is restored.
-TEST(WindowMemoryRestore, ObserversOncePerProcess) {
+TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
     test::TestApplication app("com.marivone.orlen.test.mainwindow");
     try {
