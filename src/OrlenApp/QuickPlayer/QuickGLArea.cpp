@@ -133,10 +133,14 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     // on another thread yet.
     chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
-    if (chosen && *chosen) return std::nullopt;
+    auto question = QuickGLSession::rendererQuestionFor(
+        chosen ? std::optional<std::string>(chosen) : std::nullopt,
+        GraphicsDevice::present() || GraphicsDevice::hostPassThrough());
+    if (question == QuickGLSession::RendererQuestion::keep) return std::nullopt;
     if (!gtk_init_check()) return std::nullopt;
-    bool software = false;
-    if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
+    bool software = true;
+    if (question == QuickGLSession::RendererQuestion::ask && !realizedContext(gdk_display_get_default(), software))
+        return std::nullopt;
     auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
     if (renderer) g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
     return renderer;

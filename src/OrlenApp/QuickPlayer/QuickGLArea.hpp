@@ -38,7 +38,9 @@ public:
     // end on a computer without a GPU device (QuickGLSession::toolkitDebugFor),
     // starts the toolkit and, when its OpenGL is a software one and
     // GSK_RENDERER is unset, has every window drawn by the cairo renderer
-    // (QuickGLSession::windowRendererFor). The renderer chosen, if any.
+    // (QuickGLSession::windowRendererFor; a context is made to ask only
+    // where an accelerated one could be, QuickGLSession::rendererQuestionFor).
+    // The renderer chosen, if any.
     static std::optional<std::string> chooseWindowRenderer();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
