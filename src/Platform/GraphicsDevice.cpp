@@ -15,9 +15,4 @@ bool GraphicsDevice::present(const std::filesystem::path& devices) {
     return false;
 }
 
-bool GraphicsDevice::hostPassThrough(const std::filesystem::path& devices) {
-    std::error_code error;
-    return std::filesystem::exists(devices / "dxg", error);
-}
-
 }  // namespace orlen

@@ -10,9 +10,6 @@ struct GraphicsDevice {
     // Looks in `devices` (a folder laid out as /dev is); false when it
     // cannot be read.
     static bool present(const std::filesystem::path& devices = "/dev");
-    // Whether OpenGL may reach a host's GPU with no such node: the device
-    // (dxg) through which Mesa's d3d12 driver draws under WSL.
-    static bool hostPassThrough(const std::filesystem::path& devices = "/dev");
 };
 
 }  // namespace orlen

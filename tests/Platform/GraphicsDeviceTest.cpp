@@ -14,7 +14,6 @@ TEST(GraphicsDevice, FindsADrmNodeOrNvidiaControlAndNothingElse) {
         const char* what;
         std::vector<const char*> files;  // relative to the device folder
         bool expected;
-        bool passThrough = false;
     };
     const std::vector<Case> cases{
         {"no dri folder", {"null", "tty0"}, false},
@@ -24,7 +23,6 @@ TEST(GraphicsDevice, FindsADrmNodeOrNvidiaControlAndNothingElse) {
         {"a render node alone", {"dri/renderD128"}, true},
         {"NVIDIA's control device", {"nvidiactl"}, true},
         {"an NVIDIA device node is not the control device", {"nvidia0"}, false},
-        {"WSL's GPU pass-through is no DRM node", {"dxg"}, false, true},
     };
     for (const auto& c : cases) {
         auto folder = test::freshFolder("dev");
@@ -38,10 +36,8 @@ TEST(GraphicsDevice, FindsADrmNodeOrNvidiaControlAndNothingElse) {
             }
         }
         EXPECT_EQ(GraphicsDevice::present(folder), c.expected) << c.what;
-        EXPECT_EQ(GraphicsDevice::hostPassThrough(folder), c.passThrough) << c.what;
     }
     EXPECT_FALSE(GraphicsDevice::present(test::freshFolder("dev") / "missing")) << "an unreadable folder";
-    EXPECT_FALSE(GraphicsDevice::hostPassThrough(test::freshFolder("dev") / "missing")) << "an unreadable folder";
 }
 
 }  // namespace

@@ -139,28 +139,6 @@ TEST(QuickGLSession, TheWindowRendererFollowsTheOpenGL) {
     }
 }
 
-// A context is made to ask only where OpenGL could be accelerated; the
-// person's choice is never asked about. Without a device the answer is the
-// one a context would give (software, so cairo) on every launch, the file
-// launch's and the hub's alike.
-TEST(QuickGLSession, TheRendererIsAskedOnlyWhereOpenGLCouldBeAccelerated) {
-    using Q = QuickGLSession::RendererQuestion;
-    struct Case {
-        std::optional<std::string> chosen;
-        bool device;
-        Q expected;
-    };
-    const Case cases[] = {
-        {std::nullopt, false, Q::software}, {"", false, Q::software}, {std::nullopt, true, Q::ask},
-        {"", true, Q::ask},                 {"ngl", false, Q::keep},  {"cairo", true, Q::keep},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen.value_or("(unset)") + (c.device ? ", device" : ", no device"));
-        EXPECT_EQ(QuickGLSession::rendererQuestionFor(c.chosen, c.device), c.expected);
-    }
-    EXPECT_EQ(QuickGLSession::windowRendererFor(std::nullopt, true), "cairo") << "what the software answer gives";
-}
-
 // GLX straight away only where the toolkit would end there anyway: X11 with
 // GLX, no GPU device, nothing chosen.
 TEST(QuickGLSession, TheToolkitGoesStraightToGLXOnlyWithoutAGPUDevice) {

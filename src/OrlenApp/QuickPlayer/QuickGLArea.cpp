@@ -144,16 +144,12 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     // on another thread yet.
     XConnection asked = chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
-    auto question = QuickGLSession::rendererQuestionFor(
-        chosen ? std::optional<std::string>(chosen) : std::nullopt,
-        GraphicsDevice::present() || GraphicsDevice::hostPassThrough());
     // The toolkit connects before the check's connection closes.
     bool started = gtk_init_check();
     asked.reset();
-    if (!started || question == QuickGLSession::RendererQuestion::keep) return std::nullopt;
-    bool software = true;
-    if (question == QuickGLSession::RendererQuestion::ask && !realizedContext(gdk_display_get_default(), software))
-        return std::nullopt;
+    if (!started || (chosen && *chosen)) return std::nullopt;
+    bool software = false;
+    if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
     auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
     if (renderer) g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
     return renderer;

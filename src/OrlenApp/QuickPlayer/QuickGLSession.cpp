@@ -63,12 +63,6 @@ std::optional<std::string> QuickGLSession::windowRendererFor(const std::optional
     return std::string("cairo");
 }
 
-QuickGLSession::RendererQuestion QuickGLSession::rendererQuestionFor(const std::optional<std::string>& chosen,
-                                                                    bool acceleratorDevice) {
-    if (chosen && !chosen->empty()) return RendererQuestion::keep;
-    return acceleratorDevice ? RendererQuestion::ask : RendererQuestion::software;
-}
-
 std::optional<std::string> QuickGLSession::toolkitDebugFor(const std::optional<std::string>& chosen, bool wayland,
                                                            bool gpuDevice, bool glx) {
     if (chosen && !chosen->empty()) return std::nullopt;

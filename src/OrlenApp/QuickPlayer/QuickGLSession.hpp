@@ -85,15 +85,6 @@ public:
     // after the engine has drawn the picture, and compiles its shaders when
     // the first window is made; cairo copies the picture once.
     static std::optional<std::string> windowRendererFor(const std::optional<std::string>& chosen, bool software);
-    // How that question is answered before the first window: `keep` when
-    // the person chose a renderer (GSK_RENDERER); `software` when the
-    // computer has no device OpenGL could be accelerated on (a DRM node,
-    // NVIDIA's, WSL's pass-through), where OpenGL can only be a software
-    // renderer and no context is made to ask (realizing one starts the
-    // rasterizer's threads and stops them again, on the way to the first
-    // window of every launch); else `ask` a realized context's GL_RENDERER.
-    enum class RendererQuestion { keep, software, ask };
-    static RendererQuestion rendererQuestionFor(const std::optional<std::string>& chosen, bool acceleratorDevice);
     // The toolkit's debug flags (GDK_DEBUG) to start with on X11, given what
     // the person set, whether a Wayland session is there, whether the
     // computer has a GPU device (a DRM node or NVIDIA's) and whether the X
