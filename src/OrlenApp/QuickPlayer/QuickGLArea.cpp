@@ -93,13 +93,20 @@ private:
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
+// A connection of our own to the X server, open until the toolkit has its
+// own: an X server whose last client leaves resets itself (Xorg and Xvfb
+// unless told not to), and the toolkit's connection, made while that reset
+// runs, holds its start until the reset is over (half a second to a second
+// on a bare server the player is alone on).
+using XConnection = std::unique_ptr<Display, DisplayCloser>;
 
-// Whether the X server the toolkit will open offers GLX.
-bool xServerHasGLX() {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return false;
+// Whether the X server the toolkit will open offers GLX, asked on
+// `connection` (opened here).
+bool xServerHasGLX(XConnection& connection) {
+    connection.reset(XOpenDisplay(nullptr));
+    if (!connection) return false;
     int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(display.get(), "GLX", &opcode, &event, &error) != 0;
+    return XQueryExtension(connection.get(), "GLX", &opcode, &event, &error) != 0;
 }
 
 bool waylandSession() {
@@ -108,14 +115,18 @@ bool waylandSession() {
     return wayland && *wayland && !(backend && std::string_view(backend).starts_with("x11"));
 }
 
-void chooseToolkitDebug() {
+// The X connection it asked on, if it made one (kept until the toolkit has
+// started).
+XConnection chooseToolkitDebug() {
     const char* set = g_getenv("GDK_DEBUG");
     std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
     bool wayland = waylandSession();
     bool gpu = GraphicsDevice::present();
     // The X connection is made only when its answer can matter.
-    bool glx = !(chosen && !chosen->empty()) && !wayland && !gpu && xServerHasGLX();
+    XConnection asked;
+    bool glx = !(chosen && !chosen->empty()) && !wayland && !gpu && xServerHasGLX(asked);
     if (auto flags = QuickGLSession::toolkitDebugFor(chosen, wayland, gpu, glx)) g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
+    return asked;
 }
 
 }  // namespace
@@ -131,10 +142,12 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
     // once, when it makes its first window's renderer; nothing of ours runs
     // on another thread yet.
-    chooseToolkitDebug();
+    XConnection asked = chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
-    if (chosen && *chosen) return std::nullopt;
-    if (!gtk_init_check()) return std::nullopt;
+    // The toolkit connects before the check's connection closes.
+    bool started = gtk_init_check();
+    asked.reset();
+    if (!started || (chosen && *chosen)) return std::nullopt;
     bool software = false;
     if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
     auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);

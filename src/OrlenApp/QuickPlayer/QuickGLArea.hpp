@@ -36,9 +36,11 @@ public:
     static std::shared_ptr<QuickGLSession> makeSession(GdkDisplay* display, QuickGLSession::Options options);
     // Before the process's first window: settles the toolkit's OpenGL back
     // end on a computer without a GPU device (QuickGLSession::toolkitDebugFor),
-    // starts the toolkit and, when its OpenGL is a software one and
-    // GSK_RENDERER is unset, has every window drawn by the cairo renderer
-    // (QuickGLSession::windowRendererFor). The renderer chosen, if any.
+    // starts the toolkit (while the X connection that asked for GLX is still
+    // open, so a server left with no client does not reset under it) and,
+    // when its OpenGL is a software one and GSK_RENDERER is unset, has every
+    // window drawn by the cairo renderer (QuickGLSession::windowRendererFor).
+    // The renderer chosen, if any.
     static std::optional<std::string> chooseWindowRenderer();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
