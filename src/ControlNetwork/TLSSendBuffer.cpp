@@ -22,17 +22,12 @@ BIO_METHOD* TLSSendBuffer::method() {
 }
 
 bool TLSSendBuffer::attach(SSL* ssl, int fd) {
-    BIO* reader = BIO_new_socket(fd, BIO_NOCLOSE);
     BIO* writer = method() ? BIO_new(method()) : nullptr;
-    if (!reader || !writer) {
-        BIO_free(reader);
-        BIO_free(writer);
-        return false;
-    }
+    if (!writer) return false;
     BIO_set_data(writer, this);
     ssl_ = ssl;
     fd_ = fd;
-    SSL_set_bio(ssl, reader, writer);
+    SSL_set0_wbio(ssl, writer);
     return true;
 }
 
