@@ -3,26 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ControlNetwork/TLSBufferBIO.hpp"
+
 namespace orlen {
 
 BIO_METHOD* TLSReceiveBuffer::method() {
-    static BIO_METHOD* const made = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "control receive buffer");
-        BIO_meth_set_read(m, &TLSReceiveBuffer::read);
-        BIO_meth_set_ctrl(m, &TLSReceiveBuffer::control);
-        BIO_meth_set_create(m, [](BIO* bio) {
-            BIO_set_init(bio, 1);
-            return 1;
-        });
-        return m;
-    }();
+    static BIO_METHOD* const made = TLSBufferBIO::kind(
+        "control receive buffer", {.read = &TLSReceiveBuffer::read, .control = &TLSReceiveBuffer::control});
     return made;
 }
 
 bool TLSReceiveBuffer::attach(SSL* ssl) {
-    BIO* reader = method() ? BIO_new(method()) : nullptr;
+    BIO* reader = TLSBufferBIO::make(method(), this);
     if (!reader) return false;
-    BIO_set_data(reader, this);
     SSL_set0_rbio(ssl, reader);
     return true;
 }
