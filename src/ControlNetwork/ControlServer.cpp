@@ -13,6 +13,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Ascii.hpp"
 #include "Core/Json.hpp"
@@ -299,10 +300,10 @@ error_code tlsError(SSL* ssl, int result) {
     return asio::ssl::error::stream_truncated;
 }
 
-// A connection, plain or TLS. TLS runs OpenSSL straight on the non-blocking
-// socket and waits for readiness only when OpenSSL asks to: it reads the
-// socket itself, and what it sends leaves in one send per flush (see
-// TLSSendBuffer).
+// A connection, plain or TLS. TLS runs OpenSSL on the non-blocking socket:
+// it reads what the connection has received and the connection receives only
+// when OpenSSL asks for more (see TLSReceiveBuffer); what it sends leaves in
+// one send per flush (see TLSSendBuffer).
 class Session final : public SessionBase {
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
@@ -325,7 +326,7 @@ public:
         if (!ssl_) return readMore();
         error_code ec;
         socket_.non_blocking(true, ec);
-        if (ec || !sending_.attach(ssl_.get(), socket_.native_handle())) {
+        if (ec || !receiving_.attach(ssl_.get()) || !sending_.attach(ssl_.get(), socket_.native_handle())) {
             ERR_clear_error();
             ControlLog::note("connection from " + peer + " could not be set up for TLS");
             return cut();
@@ -370,13 +371,27 @@ public:
 private:
     std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
 
-    // Waits until the socket can do what OpenSSL asked for, then runs `next`;
-    // false when the call failed for another reason.
+    // Receives what OpenSSL asked for, or waits until the socket can take
+    // what it sends, then runs `next`; false when the call failed for another
+    // reason.
     template <class Next> bool await(int result, Next next) {
         int kind = SSL_get_error(ssl_.get(), result);
-        if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE) return false;
-        auto wait = kind == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write;
-        socket_.async_wait(wait, [self = self(), next = std::move(next)](error_code ec) mutable {
+        if (kind == SSL_ERROR_WANT_READ) {
+            socket_.async_read_some(asio::buffer(receiving_.space(receiveRoom), receiveRoom),
+                                    [self = self(), next = std::move(next)](error_code ec, std::size_t n) mutable {
+                                        if (self->closed_) return;
+                                        if (ec == asio::error::eof)
+                                            self->receiving_.ended();
+                                        else if (ec)
+                                            return self->failed(ec);
+                                        else
+                                            self->receiving_.received(n);
+                                        next();
+                                    });
+            return true;
+        }
+        if (kind != SSL_ERROR_WANT_WRITE) return false;
+        socket_.async_wait(tcp::socket::wait_write, [self = self(), next = std::move(next)](error_code ec) mutable {
             if (self->closed_) return;
             if (ec) return self->failed(ec);
             next();
@@ -521,8 +536,13 @@ private:
         });
     }
 
+    // A TLS record and its header at most: OpenSSL asks for as much at once.
+    static constexpr std::size_t receiveRoom = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD + 5;
+
     tcp::socket socket_;
-    TLSSendBuffer sending_;  // before ssl_: OpenSSL's writer refers to it
+    // Before ssl_: OpenSSL's reader and writer refer to them.
+    TLSReceiveBuffer receiving_;
+    TLSSendBuffer sending_;
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;

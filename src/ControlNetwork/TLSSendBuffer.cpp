@@ -3,36 +3,23 @@
 #include <cerrno>
 #include <string_view>
 
+#include "ControlNetwork/TLSBufferBIO.hpp"
 #include "Platform/SocketPair.hpp"
 
 namespace orlen {
 
 BIO_METHOD* TLSSendBuffer::method() {
-    static BIO_METHOD* const made = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "control send buffer");
-        BIO_meth_set_write(m, &TLSSendBuffer::write);
-        BIO_meth_set_ctrl(m, &TLSSendBuffer::control);
-        BIO_meth_set_create(m, [](BIO* bio) {
-            BIO_set_init(bio, 1);
-            return 1;
-        });
-        return m;
-    }();
+    static BIO_METHOD* const made =
+        TLSBufferBIO::kind("control send buffer", {.write = &TLSSendBuffer::write, .control = &TLSSendBuffer::control});
     return made;
 }
 
 bool TLSSendBuffer::attach(SSL* ssl, int fd) {
-    BIO* reader = BIO_new_socket(fd, BIO_NOCLOSE);
-    BIO* writer = method() ? BIO_new(method()) : nullptr;
-    if (!reader || !writer) {
-        BIO_free(reader);
-        BIO_free(writer);
-        return false;
-    }
-    BIO_set_data(writer, this);
+    BIO* writer = TLSBufferBIO::make(method(), this);
+    if (!writer) return false;
     ssl_ = ssl;
     fd_ = fd;
-    SSL_set_bio(ssl, reader, writer);
+    SSL_set0_wbio(ssl, writer);
     return true;
 }
 

@@ -18,9 +18,9 @@ public:
     TLSSendBuffer(const TLSSendBuffer&) = delete;
     TLSSendBuffer& operator=(const TLSSendBuffer&) = delete;
 
-    // Gives `ssl` a reader on `fd` and this buffer as its writer. The buffer
-    // must outlive every OpenSSL call on `ssl`. False when OpenSSL could not
-    // make the BIOs.
+    // Makes this buffer `ssl`'s writer, sending on `fd`. The buffer must
+    // outlive every OpenSSL call on `ssl`. False when OpenSSL could not make
+    // the BIO.
     bool attach(SSL* ssl, int fd);
 
     enum class Sent { all, wouldBlock, failed };

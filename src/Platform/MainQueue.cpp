@@ -1,6 +1,7 @@
 #include "Platform/MainQueue.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <glib.h>
@@ -58,27 +59,61 @@ namespace {
 // engine's release on a stalled stream) may still post after the static
 // objects' destructors have run, and a queue destroyed under them would
 // corrupt the heap. What is posted then never runs.
+//
+// The main loop finds the work through one source that stays attached: a
+// thread that posts only marks it ready and wakes the loop, without taking
+// the main context's lock, so the loop it wakes does not then wait for that
+// lock.
 struct Posted {
     std::mutex lock;
     std::deque<std::function<void()>> pending;
-    bool drainScheduled = false;
+    std::atomic<bool> drainScheduled = false;  // written under `lock`
 };
 
-Posted& posted() {
-    static Posted* const queue = new Posted;
-    return *queue;
+// The source carries its queue: the loop calls it with the main context's
+// lock held, and must not wait there for the queue's making.
+struct DrainSource {
+    GSource base;
+    Posted* queue;
+};
+
+Posted& queueOf(GSource* source) { return *reinterpret_cast<DrainSource*>(source)->queue; }
+
+gboolean drainReady(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return queueOf(source).drainScheduled.load(std::memory_order_acquire);
 }
 
-gboolean drain(gpointer) {
+gboolean drainDue(GSource* source) { return queueOf(source).drainScheduled.load(std::memory_order_acquire); }
+
+gboolean drain(GSource* source, GSourceFunc, gpointer) {
     std::deque<std::function<void()>> batch;
     {
-        auto& q = posted();
+        auto& q = queueOf(source);
         std::lock_guard g(q.lock);
         batch.swap(q.pending);
-        q.drainScheduled = false;
+        q.drainScheduled.store(false, std::memory_order_relaxed);
     }
     for (auto& fn : batch) fn();
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs drainFuncs = {drainReady, drainDue, drain, nullptr, nullptr, nullptr};
+
+Posted& posted() {
+    static Posted* const queue = [] {
+        auto* q = new Posted;
+        GSource* source = g_source_new(&drainFuncs, sizeof(DrainSource));
+        reinterpret_cast<DrainSource*>(source)->queue = q;
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        // A posted job that runs a nested loop (a modal session) still
+        // sees the jobs posted meanwhile run.
+        g_source_set_can_recurse(source, TRUE);
+        g_source_attach(source, nullptr);
+        g_source_unref(source);  // the context keeps it
+        return q;
+    }();
+    return *queue;
 }
 
 struct TimerBox {
@@ -172,18 +207,12 @@ void MainQueue::post(std::function<void()> fn) {
         auto& q = posted();
         std::lock_guard g(q.lock);
         q.pending.push_back(std::move(fn));
-        if (!q.drainScheduled) {
-            q.drainScheduled = true;
+        if (!q.drainScheduled.load(std::memory_order_relaxed)) {
+            q.drainScheduled.store(true, std::memory_order_release);
             schedule = true;
         }
     }
-    if (schedule) {
-        GSource* s = g_idle_source_new();
-        g_source_set_priority(s, G_PRIORITY_DEFAULT);
-        g_source_set_callback(s, drain, nullptr, nullptr);
-        g_source_attach(s, nullptr);
-        g_source_unref(s);
-    }
+    if (schedule) g_main_context_wakeup(nullptr);
 }
 
 MainQueue::Timer MainQueue::start(double seconds, bool repeating, bool common, std::function<bool()> fn) {

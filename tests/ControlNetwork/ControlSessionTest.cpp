@@ -107,11 +107,14 @@ TEST(ControlSession, FailedTLSHandshakesAreLoggedAndClosed) {
         const char* name;
         std::string bytes;  // sent in plain text to the TLS listener
         std::string line;   // how the log line starts
+        bool reset = false; // the client then resets the connection
     };
     const Case cases[] = {
         {"plain HTTP", "GET /control/v1/state HTTP/1.1\r\n\r\n", "connection ended before any request from 127.0.0.1:"},
         {"half a record header", std::string("\x16\x03", 2), "closed by the other end with no request from 127.0.0.1:"},
         {"nothing", "", "closed by the other end with no request from 127.0.0.1:"},
+        {"half a record header, then a reset", std::string("\x16\x03", 2),
+         "connection ended before any request from 127.0.0.1:", true},
     };
     for (const auto& c : cases) {
         log.clear();
@@ -120,6 +123,7 @@ TEST(ControlSession, FailedTLSHandshakesAreLoggedAndClosed) {
             ASSERT_TRUE(raw.connected()) << c.name;
             if (!c.bytes.empty()) raw.send(c.bytes);
             if (c.bytes.size() > 2) EXPECT_TRUE(raw.closedWithin(3)) << c.name;
+            if (c.reset) raw.reset();
         }
         EXPECT_TRUE(log.waitForStarting(c.line)) << c.name;
     }

@@ -124,6 +124,14 @@ RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void RawConnection::reset() {
+    if (fd_ < 0) return;
+    linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd_);
+    fd_ = -1;
+}
+
 bool RawConnection::send(std::string_view bytes) {
     if (fd_ < 0) return false;
     if (ssl_) return SSL_write(static_cast<SSL*>(ssl_), bytes.data(), static_cast<int>(bytes.size())) ==

@@ -93,6 +93,8 @@ public:
     std::string readFor(double seconds);
     // True when the server closed the connection within `seconds`.
     bool closedWithin(double seconds);
+    // Closes with a reset rather than a clean close.
+    void reset();
 
 private:
     int fd_ = -1;
