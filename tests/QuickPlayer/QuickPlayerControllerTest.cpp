@@ -691,7 +691,12 @@ std::filesystem::path cutAfterIndex(const std::filesystem::path& film, const std
 // on screen. When the picture turns 16:9 after 6 s the window is not re-fitted
 // again: only the shape user resizing keeps follows the film.
 TEST_F(QuickPlayerControllerTest, ReFitsOnceWhenThePictureHasAnotherShape) {
-    auto player = open({clip("aspect.ts")});
+    // The window shows at the shape the file's header tells; on a loaded
+    // machine the show fallback could come first and show it at the default
+    // size instead, which this test is not about.
+    auto s = services();
+    s.showFallback = 600;
+    auto player = open({clip("aspect.ts")}, std::move(s));
     auto& window = player->window();
     // The width tells the re-fit (the height follows the window manager's
     // aspect rule, which the later 16:9 changes).

@@ -337,7 +337,7 @@ void QuickPlayerController::start() {
         gtk_widget_realize(GTK_WIDGET(window_->gobj()));
         mark("window realized (renderer ready)");
     }
-    showFallback_ = MainQueue::after(showFallbackDelay, weakly([](QuickPlayerController& c) { c.show(); }));
+    showFallback_ = MainQueue::after(services_.showFallback, weakly([](QuickPlayerController& c) { c.show(); }));
     tick_ = MainQueue::every(tickInterval, [weak] {
         auto c = weak.lock();
         if (!c || c->closing_) return false;

@@ -90,6 +90,9 @@ public:
         // The user's play colour as one solid colour (none: the standard
         // preferences' "orlen.mark.play").
         std::function<qx::QXColor()> playColor;
+        // How long a window whose film has not told its size yet waits
+        // before it shows anyway.
+        double showFallback = showFallbackDelay;
     };
 
     // Builds the window hidden and boots the engine; `files` is not empty.
