@@ -54,7 +54,12 @@ struct CopierTest : ::testing::Test {
             },
             [this] { ++readies; }, [](std::function<void()> fn) { MainQueue::post(std::move(fn)); });
     }
-    void TearDown() override { copier.reset(); }
+    // The copy under way reaches the copier through `copier`: the thread
+    // ends before the pointer lets go.
+    void TearDown() override {
+        copier->stop();
+        copier.reset();
+    }
 
     bool publishedReaches(std::uint64_t count) {
         return MainQueue::runUntil([&] { return copier->published() >= count; }, 20);

@@ -200,6 +200,10 @@ QuickGLArea::~QuickGLArea() {
     // No call reaches the drawing thread after this, and it ends after the
     // one it runs; only then does the draw request go.
     session_->setServiceRunner({});
+    // The copy the thread may be making reaches the copier through copier_
+    // to its end, so the thread ends before the pointer lets go (reset()
+    // clears it first, then destroys).
+    if (copier_) copier_->stop();
     copier_.reset();
     session_->onDrawWanted = nullptr;
     dropCopyBuffers();

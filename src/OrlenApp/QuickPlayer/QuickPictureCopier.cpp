@@ -15,6 +15,13 @@ QuickPictureCopier::QuickPictureCopier(std::function<void()> copy, std::function
 }
 
 QuickPictureCopier::~QuickPictureCopier() {
+    stop();
+    for (auto& picture : pictures_) {
+        if (picture.surface) cairo_surface_destroy(picture.surface);
+    }
+}
+
+void QuickPictureCopier::stop() {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
@@ -23,9 +30,6 @@ QuickPictureCopier::~QuickPictureCopier() {
     wake_.notify_all();
     freed_.notify_all();
     if (thread_.joinable()) thread_.join();
-    for (auto& picture : pictures_) {
-        if (picture.surface) cairo_surface_destroy(picture.surface);
-    }
 }
 
 void QuickPictureCopier::want() {

@@ -37,6 +37,10 @@ public:
                        std::function<void(std::function<void()>)> post);
     // Ends the thread after the call it runs, if any; what is queued is dropped.
     ~QuickPictureCopier();
+    // The same, while the copier is still whole: the call it runs may still
+    // reach it (and its owner's pointer to it). Asks, wants and jobs after
+    // this do nothing.
+    void stop();
     QuickPictureCopier(const QuickPictureCopier&) = delete;
     QuickPictureCopier& operator=(const QuickPictureCopier&) = delete;
 
