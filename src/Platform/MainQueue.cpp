@@ -79,12 +79,13 @@ struct DrainSource {
 
 Posted& queueOf(GSource* source) { return *reinterpret_cast<DrainSource*>(source)->queue; }
 
+// Asked before the loop waits and again after it wakes.
+gboolean drainDue(GSource* source) { return queueOf(source).drainScheduled.load(std::memory_order_acquire); }
+
 gboolean drainReady(GSource* source, gint* timeout) {
     *timeout = -1;
-    return queueOf(source).drainScheduled.load(std::memory_order_acquire);
+    return drainDue(source);
 }
-
-gboolean drainDue(GSource* source) { return queueOf(source).drainScheduled.load(std::memory_order_acquire); }
 
 gboolean drain(GSource* source, GSourceFunc, gpointer) {
     std::deque<std::function<void()>> batch;
