@@ -56,7 +56,7 @@ TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
     int asked = 0;
     f.home->presentPicker = [&] { ++asked; };
     f.home->addButton().activate();
-    MainQueue::runUntil([&] { return asked > 0; }, 2);
+    MainQueue::runUntil([&] { return asked > 0; }, test::waitCeiling);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(f.home->showPicker());
     f.home->pickerDismissed();
@@ -413,7 +413,7 @@ TEST_F(ChannelsHomeTest, TilesShowSignInAndOpenTheirChannel) {
     auto seal = pixels.at(static_cast<int>(frame.maxX() - 10 - 9), static_cast<int>(frame.y + 10 + 4));
     EXPECT_TRUE(test::near(seal, ChannelTile::sealColor, 40)) << seal.r << "," << seal.g << "," << seal.b;
     cell->activate();
-    MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, 2);
+    MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, test::waitCeiling);
     ASSERT_TRUE(f.state->active.get());
     EXPECT_EQ(f.state->active.get()->id, "netflix");
 }

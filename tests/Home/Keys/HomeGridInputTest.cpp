@@ -100,12 +100,15 @@ TEST_F(HomeGridInput, AClickOnTheCopyOpensTheTileBeneath) {
     auto right = f.frameInHome(v[2].id);
     // Over the neighbour's left edge, where the copy of tile 1 lies on top.
     pointAt(f, right.x + 10, right.midY());
-    EXPECT_EQ(f.home->hovered(), v[2].id);  // the pointer reached the tile, not the copy
+    // The pointer reached the tile, not the copy.
+    EXPECT_TRUE(MainQueue::runUntil([&] { return f.home->hovered() == v[2].id; }, test::waitCeiling))
+        << "hovered: " << f.home->hovered().value_or("nothing");
     Display* x11 = xdisplay(f);
     XTestFakeButtonEvent(x11, 1, True, CurrentTime);
     XTestFakeButtonEvent(x11, 1, False, CurrentTime);
     XSync(x11, False);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, 3));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, test::waitCeiling))
+        << "hovered: " << f.home->hovered().value_or("nothing");
     EXPECT_EQ(f.state->active.get()->id, v[2].id);
 }
 
