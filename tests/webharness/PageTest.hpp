@@ -13,6 +13,7 @@ namespace pagetest {
 
 using orlen::webharness::FixtureServer;
 using orlen::webharness::HarnessOptions;
+using orlen::webharness::kWaitCeiling;
 using orlen::webharness::WebHarness;
 using nlohmann::json;
 

@@ -18,6 +18,11 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace orlen::webharness {
 
+// How long a wait for something the page should do is willing to wait: a web
+// process on a loaded machine can be busy for many seconds. A wait that is met
+// returns at once, so only a failing test pays for it.
+inline constexpr double kWaitCeiling = 30;
+
 struct HarnessOptions {
     bool installScript = true;            // false: a plain view (benchmark peers)
     bool fullscreenInPlace = true;        // the page's SAME_SPACE flag
@@ -58,13 +63,13 @@ public:
     // Evaluates `js` in the main frame's page world and returns its value as
     // JSON (undefined is null). Throws std::runtime_error with the page's
     // message when the script throws or the time runs out.
-    nlohmann::json eval(const std::string& js, double timeoutSeconds = 10);
+    nlohmann::json eval(const std::string& js, double timeoutSeconds = kWaitCeiling);
     // Evaluates an async function body (may await) with `args` as named
     // arguments; returns the resolved value.
     nlohmann::json call(const std::string& body, const nlohmann::json& args = nlohmann::json::object(),
-                        double timeoutSeconds = 10);
+                        double timeoutSeconds = kWaitCeiling);
     // Polls `condition` (a JS expression) until it is truthy; false on time-out.
-    bool waitFor(const std::string& condition, double timeoutSeconds = 10);
+    bool waitFor(const std::string& condition, double timeoutSeconds = kWaitCeiling);
     // Lets the main loop run for `seconds`.
     void pump(double seconds);
 
@@ -74,10 +79,10 @@ public:
     // Messages whose "action" is `action`.
     std::vector<nlohmann::json> messagesOf(const std::string& action) const;
     // Waits until at least `count` messages of `action` have arrived.
-    bool waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds = 5);
+    bool waitForMessages(const std::string& action, std::size_t count, double timeoutSeconds = kWaitCeiling);
     // Waits for a message matching `match` that arrives after `since` messages.
     std::optional<nlohmann::json> waitForMessage(const std::function<bool(const nlohmann::json&)>& match,
-                                                 double timeoutSeconds = 5, std::size_t since = 0);
+                                                 double timeoutSeconds = kWaitCeiling, std::size_t since = 0);
 
     // A trusted key press through XTEST on the window's X display. `keysym` is
     // an X keysym (XK_Escape, XK_space, 'f'...). Throws when the display is not
@@ -86,7 +91,7 @@ public:
     void pressKey(unsigned long keysym, KeyModifiers mods = {}, GtkWidget* focus = nullptr);
 
     // The visible part of the page as a PNG file.
-    bool snapshot(const std::filesystem::path& png, double timeoutSeconds = 10);
+    bool snapshot(const std::filesystem::path& png, double timeoutSeconds = kWaitCeiling);
 
     WebKitWebView* view() const { return view_; }
     GtkWidget* window() const { return window_; }

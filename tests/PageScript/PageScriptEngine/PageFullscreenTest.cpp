@@ -108,11 +108,11 @@ TEST_F(PageTest, WithoutInPlaceFullScreenThePageKeepsTheEnginesOwn) {
     EXPECT_EQ(p.script().find("const SAME_SPACE = false;") != std::string::npos, true);
     // The engine's own full screen takes the element; the page script pins nothing.
     p.eval("void document.getElementById('wrap').requestFullscreen().catch(() => {})");
-    EXPECT_TRUE(p.waitFor("document.fullscreenElement === document.getElementById('wrap')", 5));
+    EXPECT_TRUE(p.waitFor("document.fullscreenElement === document.getElementById('wrap')"));
     EXPECT_EQ(p.eval("document.querySelectorAll('[data-orlen-fs], [data-orlen-fs-anc]').length"), 0);
     EXPECT_TRUE(p.messagesOf("fullscreen").empty());
     p.eval("void document.exitFullscreen().catch(() => {})");
-    EXPECT_TRUE(p.waitFor("document.fullscreenElement === null", 5));
+    EXPECT_TRUE(p.waitFor("document.fullscreenElement === null"));
     p.pump(0.5);
 }
 
@@ -121,7 +121,7 @@ TEST_F(PageTest, AFramesFullScreenClimbsToTheTopWhichAloneTellsTheApp) {
         SCOPED_TRACE(path);
         WebHarness& p = open(path);
         const std::string outer = std::string("/nested.html") == path ? "middle-frame" : "player-frame";
-        ASSERT_TRUE(p.waitFor("window.frames.length === 1", 10));
+        ASSERT_TRUE(p.waitFor("window.frames.length === 1"));
         p.pump(1.0);
         p.eval("window.frames[0].postMessage({fixture: 'fullscreen'}, '*')");
         auto on = p.waitForMessage([](const json& m) { return m.value("action", "") == "fullscreen"; });
@@ -139,11 +139,11 @@ TEST_F(PageTest, AFramesFullScreenClimbsToTheTopWhichAloneTellsTheApp) {
         EXPECT_EQ(p.messagesOf("fullscreen").size(), 2u) << "one message each way, from the top only";
         // The application leaving first releases the frames below without a message.
         p.eval("window.frames[0].postMessage({fixture: 'fullscreen'}, '*')");
-        ASSERT_TRUE(p.waitFor("document.fullscreenElement !== null", 5));
+        ASSERT_TRUE(p.waitFor("document.fullscreenElement !== null"));
         p.eval("window.__orlenExitFullscreen()");
         p.pump(0.5);
         p.eval("window.frames[0].postMessage({fixture: 'fullscreen'}, '*')");
-        auto again = p.waitForMessage([](const json& m) { return m.value("on", false) == true; }, 5, 3);
+        auto again = p.waitForMessage([](const json& m) { return m.value("on", false) == true; }, kWaitCeiling, 3);
         EXPECT_TRUE(again) << "the player was released, so it can enter again";
         EXPECT_EQ(p.messagesOf("fullscreen").size(), 4u);
         // The top holding another element releases the frame too.

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The cross-origin frame really is on the other origin.
 TEST_F(PageTest, TheFixtureFrameIsOnTheOtherOrigin) {
     WebHarness& p = open("/frames.html");
-    ASSERT_TRUE(p.waitFor("window.frames.length === 1", 10));
+    ASSERT_TRUE(p.waitFor("window.frames.length === 1"));
     EXPECT_EQ(p.eval("(() => { try { return window.frames[0].document ? 'same' : 'none'; }"
                      " catch (e) { return 'cross'; } })()"),
               "cross");
@@ -82,10 +82,10 @@ TEST_F(PageTest, AViewClosedInTheEnginesFullScreenLeavesTheNextOneWorking) {
     for (int round = 0; round < 2; ++round) {
         WebHarness& p = openWithVideo("/fullscreen.html", {.fullscreenInPlace = false});
         p.eval("void document.getElementById('wrap').requestFullscreen().catch(() => {})");
-        ASSERT_TRUE(p.waitFor("document.fullscreenElement !== null", 5)) << round;
+        ASSERT_TRUE(p.waitFor("document.fullscreenElement !== null")) << round;
     }
     WebHarness& next = open("/frames.html");
-    EXPECT_TRUE(next.waitFor("window.frames.length === 1", 10));
+    EXPECT_TRUE(next.waitFor("window.frames.length === 1"));
     page.reset();
     WebHarness& last = open("/empty.html");
     EXPECT_EQ(last.eval("document.title"), "No video");

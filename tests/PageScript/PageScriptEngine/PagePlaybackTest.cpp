@@ -29,7 +29,7 @@ TEST_F(PageTest, ForwardMovesTheVideoThirtySecondsAndShowsIt) {
     ASSERT_TRUE(osd);
     EXPECT_EQ((*osd)["text"], "+30s");
     // The display fades after its 800 ms.
-    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-osd]').style.opacity === '0'", 10));
+    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-osd]').style.opacity === '0'"));
 }
 
 TEST_F(PageTest, MenuActionsAnswerAndLabelTheirSkips) {
@@ -142,7 +142,7 @@ TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
                      " finally { performance.now = real; } })()"),
               json::array({"ok", "ok"}))
         << "the second press is absorbed, not refused";
-    EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused", 5));
+    EXPECT_TRUE(p.waitFor("!document.getElementById('v').paused"));
     const json ring = json::parse(p.eval("window.__orlenKeyRead(false)").get<std::string>());
     std::vector<std::string> toggles;
     for (const auto& entry : ring) {
@@ -154,7 +154,7 @@ TEST_F(PageTest, TwoTogglesWithinTheGuardChangeStateOnce) {
     // Past the guard a press is a new one.
     p.pump(0.4);
     EXPECT_EQ(p.eval("window.__orlenDo('playPause')"), "ok");
-    EXPECT_TRUE(p.waitFor("document.getElementById('v').paused", 5));
+    EXPECT_TRUE(p.waitFor("document.getElementById('v').paused"));
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-osd]').textContent"), "Paused");
     // Reading with clear empties the ring; without, it stays.
     EXPECT_EQ(p.eval("window.__orlenKeyRead(true)"), p.eval("window.__orlenKeyRead(false)"));
@@ -214,7 +214,7 @@ TEST_F(PageTest, SpeedControlStopsTakingClicksWhenItFades) {
     EXPECT_EQ(p.eval("window.__orlenSpeedHold()"), false) << "no control before first use";
     EXPECT_EQ(p.eval("window.__orlenDo('speedUp')"), "ok");
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.pointerEvents"), "auto");
-    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-speed]').style.opacity === '0'", 5));
+    EXPECT_TRUE(p.waitFor("document.querySelector('[data-orlen-speed]').style.opacity === '0'"));
     EXPECT_EQ(p.eval("document.querySelector('[data-orlen-speed]').style.pointerEvents"), "none");
     // Held, it stays.
     EXPECT_EQ(p.eval("window.__orlenDo('speedUp')"), "ok");

@@ -133,7 +133,7 @@ TEST_F(PageTest, AMiddleFrameCarriesFortyAnswersPerRequest) {
         p.eval("window.answersArrived = 0");
         EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 1);
         // The middle frame's own answer and forty of its forty-five children's.
-        ASSERT_TRUE(p.waitFor("window.answersArrived >= 41", 10)) << p.eval("window.answersArrived").dump();
+        ASSERT_TRUE(p.waitFor("window.answersArrived >= 41")) << p.eval("window.answersArrived").dump();
         p.pump(0.5);
         EXPECT_EQ(p.eval("window.answersArrived"), 41);
         EXPECT_EQ(p.eval("window.__orlenProbeAnswers.length"), 40);
@@ -147,7 +147,7 @@ TEST_F(PageTest, AFrameThatWasNotAskedGetsNoAnswerAndDrivesNothing) {
                           ".document.querySelector('video').readyState > 1", 20));
     ASSERT_TRUE(p.waitFor(player + ".__orlenKeys === true"));
     p.eval("attack()");
-    ASSERT_TRUE(p.waitFor("window.adReport !== null", 5));
+    ASSERT_TRUE(p.waitFor("window.adReport !== null"));
     // Neither the page nor the sibling answered, and nobody acted on the keys.
     EXPECT_EQ(p.eval("window.adReport"), json::array());
     EXPECT_EQ(p.eval(player + ".document.querySelector('video').paused"), true);
@@ -160,8 +160,8 @@ TEST_F(PageTest, AFrameThatWasNotAskedGetsNoAnswerAndDrivesNothing) {
     EXPECT_EQ(p.eval(player + ".__orlenProbeAnswers.length"), 0) << "an answer it never asked for";
     // The page's own path still reaches the player.
     EXPECT_EQ(p.eval("window.__orlenKey(' ', {})"), "relayed");
-    EXPECT_TRUE(p.waitFor("!" + player + ".document.querySelector('video').paused", 5));
+    EXPECT_TRUE(p.waitFor("!" + player + ".document.querySelector('video').paused"));
     EXPECT_TRUE(ringHas(player, "relay-in"));
     EXPECT_EQ(p.eval("window.__orlenProbeAsk()"), 2);
-    EXPECT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 2", 5));
+    EXPECT_TRUE(p.waitFor("window.__orlenProbeAnswers.length === 2"));
 }

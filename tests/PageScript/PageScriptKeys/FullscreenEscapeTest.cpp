@@ -21,12 +21,12 @@ TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     // Escape typed in a text field does not leave.
     p.eval("document.getElementById('wrap').requestFullscreen(); document.getElementById('field').focus()");
     p.pressKey(XK_Escape);
-    ASSERT_TRUE(p.waitFor("window.pageEscapes === 1", 10));
+    ASSERT_TRUE(p.waitFor("window.pageEscapes === 1"));
     EXPECT_EQ(p.eval(kHeld + std::string(" !== null")), true);
     // A real Escape elsewhere leaves, tells the application and never reaches the site.
     p.eval("document.activeElement.blur()");
     p.pressKey(XK_Escape);
-    ASSERT_TRUE(p.waitFor(kHeld + std::string(" === null"), 10));
+    ASSERT_TRUE(p.waitFor(kHeld + std::string(" === null")));
     EXPECT_EQ(p.eval("window.pageEscapes"), 1);
     ASSERT_TRUE(p.waitForMessages("fullscreen", 2));
     auto fs = p.messagesOf("fullscreen");
@@ -38,6 +38,6 @@ TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
     ASSERT_TRUE(p.waitForMessages("fullscreen", 3));
     p.pressKey(XK_Escape);
-    EXPECT_TRUE(p.waitFor("window.pageEscapes === 2", 10));
+    EXPECT_TRUE(p.waitFor("window.pageEscapes === 2"));
     EXPECT_EQ(p.messagesOf("fullscreen").size(), 3u);
 }

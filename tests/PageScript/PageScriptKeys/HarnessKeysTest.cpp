@@ -35,7 +35,7 @@ TEST_F(PageTest, KeyPressesArriveTrustedWithTheirModifiers) {
     for (const auto& c : cases) {
         p.eval("window.keys = []");
         p.pressKey(c.keysym, c.mods);
-        ASSERT_TRUE(p.waitFor("keys.some(k => !['Control', 'Alt', 'Meta', 'Super', 'Shift', 'OS'].includes(k[0]))", 10))
+        ASSERT_TRUE(p.waitFor("keys.some(k => !['Control', 'Alt', 'Meta', 'Super', 'Shift', 'OS'].includes(k[0]))"))
             << c.expected.dump();
         EXPECT_EQ(p.eval("keys.filter(k => !['Control', 'Alt', 'Meta', 'Super', 'Shift', 'OS'].includes(k[0]))"),
                   json::array({c.expected}));
@@ -49,6 +49,6 @@ TEST_F(PageTest, SuperArrivesAsItsOwnKeyNotAsMetaKey) {
     WebHarness& p = open("/empty.html");
     p.eval("window.keys = []; window.addEventListener('keydown', e => keys.push([e.key, e.metaKey]), true)");
     p.pressKey(XK_Left, {.super = true});
-    ASSERT_TRUE(p.waitFor("keys.length === 2", 10)) << p.eval("keys").dump();
+    ASSERT_TRUE(p.waitFor("keys.length === 2")) << p.eval("keys").dump();
     EXPECT_EQ(p.eval("keys"), json::array({json::array({"Super", false}), json::array({"ArrowLeft", false})}));
 }

@@ -28,7 +28,7 @@ TEST_F(PageTest, ASpaceThatTogglesTwiceIsReportedOnce) {
     for (unsigned long key : {'d', 's', 'd', 's', 'd'}) p.pressKey(key);
     ASSERT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25"));
     p.pressKey(XK_space);
-    ASSERT_TRUE(p.waitForMessages("doubletoggle", 1, 3));
+    ASSERT_TRUE(p.waitForMessages("doubletoggle", 1));
     EXPECT_EQ(p.eval("window.siteToggles"), 1);
     const json report = p.messagesOf("doubletoggle")[0];
     EXPECT_EQ(report["host"], "127.0.0.1");
@@ -44,11 +44,18 @@ TEST_F(PageTest, ASpaceThatTogglesTwiceIsReportedOnce) {
     EXPECT_EQ(whats, (std::vector<std::string>{"speed", "speed", "speed", "speed", "keydown", "branch", "play", "pause"}));
     EXPECT_EQ(carried[4]["extra"], "real repeat=0");
     EXPECT_EQ(carried[5]["extra"], "paused=true");
-    // The same again later in this document is not reported.
+    // The same again a moment later in this document is not reported. The
+    // script notes each play and pause in the ring before it could post a
+    // report, and its posts reach this process before the answer to a later
+    // evaluation: once the ring holds the second press's two moves, any
+    // second report would be here.
     p.pump(0.5);
+    const std::string moves =
+        "JSON.parse(window.__orlenKeyRead(false)).filter(e => e.what === 'play' || e.what === 'pause').length";
+    const int before = p.eval(moves).get<int>();
     p.pressKey(XK_space);
     ASSERT_TRUE(p.waitFor("window.siteToggles === 2"));
-    p.pump(0.5);
+    ASSERT_TRUE(p.waitFor(moves + " >= " + std::to_string(before + 2))) << ring(p).dump();
     EXPECT_EQ(p.messagesOf("doubletoggle").size(), 1u);
 }
 
@@ -59,21 +66,21 @@ TEST_F(PageTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
         // Enter on a focused button is the button's.
         p.eval("document.getElementById('button').focus()");
         p.pressKey(XK_Return);
-        ASSERT_TRUE(p.waitFor("window.buttonClicks === 1", 10));
+        ASSERT_TRUE(p.waitFor("window.buttonClicks === 1"));
         EXPECT_EQ(p.eval(kVideo + ".paused"), true);
         // With the focus on the body, Enter plays.
         p.eval("document.activeElement.blur()");
         p.pressKey(XK_Return);
-        EXPECT_TRUE(p.waitFor("!" + kVideo + ".paused", 10));
+        EXPECT_TRUE(p.waitFor("!" + kVideo + ".paused"));
         EXPECT_EQ(p.eval("window.buttonClicks"), 1);
         // Shift+d is "D", which is faster all the same.
         p.pressKey('d', {.shift = true});
-        EXPECT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25", 10));
+        EXPECT_TRUE(p.waitFor(kVideo + ".playbackRate === 1.25"));
         // Typing in the search field keeps every key.
         p.eval("document.getElementById('search').focus()");
         p.pressKey(XK_space);
         p.pressKey('d');
-        ASSERT_TRUE(p.waitFor("document.getElementById('search').value === ' d'", 10));
+        ASSERT_TRUE(p.waitFor("document.getElementById('search').value === ' d'"));
         EXPECT_EQ(p.eval(kVideo + ".playbackRate"), 1.25);
         EXPECT_EQ(p.eval(kVideo + ".paused"), false);
     }
@@ -81,7 +88,7 @@ TEST_F(PageTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
         // YouTube toggles on Space itself; the script stands down.
         WebHarness& p = openWithVideo("/youtube.html");
         p.pressKey(XK_space);
-        ASSERT_TRUE(p.waitFor("window.ytCalls.length === 1", 10));
+        ASSERT_TRUE(p.waitFor("window.ytCalls.length === 1"));
         EXPECT_EQ(p.eval("window.ytCalls"), json::array({json::array({"space"})}));
         const json entries = ring(p);
         ASSERT_EQ(entries.size(), 2u) << entries.dump();
