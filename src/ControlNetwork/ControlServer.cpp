@@ -37,7 +37,6 @@ namespace {
 
 constexpr double idleDeadlineSeconds = 10;
 // How long an answered connection may take to send and close.
-constexpr double closingSeconds = 5;
 constexpr const char* internalErrorBody = R"({"error":"internal"})";
 
 ControlServer::Answer errorAnswer(const ControlError& error) { return {error.httpStatus(), error.replyBody()}; }
@@ -307,8 +306,9 @@ error_code tlsError(SSL* ssl, int result) {
 class Session final : public SessionBase {
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            std::weak_ptr<ControlServer::Core> core)
+            double answerSeconds, std::weak_ptr<ControlServer::Core> core)
         : SessionBase(std::move(peer), std::move(address)),
+          answerSeconds_(answerSeconds),
           socket_(std::move(socket)),
           ssl_(std::move(ssl)),
           timer_(socket_.get_executor()),
@@ -316,13 +316,13 @@ public:
 
     void start() override {
         ControlLog::note("connection from " + peer);
-        // One wait serves both deadlines: it first ends at the closing
+        // One wait serves both deadlines: it first ends at the answer
         // deadline's length (most connections are answered and gone before
         // then, so answering needs no timer change), and timeUp() sets it
         // again for whichever deadline is still ahead.
         const auto now = std::chrono::steady_clock::now();
         idleBy_ = now + seconds(idleDeadlineSeconds);
-        waitUntil(now + seconds(closingSeconds));
+        waitUntil(now + seconds(answerSeconds_));
         if (!ssl_) return readMore();
         error_code ec;
         socket_.non_blocking(true, ec);
@@ -349,7 +349,7 @@ public:
             return;
         }
         answered_ = true;
-        closingBy_ = std::chrono::steady_clock::now() + seconds(closingSeconds);
+        closingBy_ = std::chrono::steady_clock::now() + seconds(answerSeconds_);
         auto bytes = std::make_shared<std::string>(ControlHTTP::answerBytes(status, body));
         if (ssl_) return writeTLS(std::move(bytes), 0);
         asio::async_write(socket_, asio::buffer(*bytes), [self = self(), bytes](error_code ec, std::size_t) {
@@ -423,7 +423,7 @@ private:
         });
     }
 
-    // An answered connection gets closingSeconds from its answer to send and
+    // An answered connection gets answerSeconds_ from its answer to send and
     // close; one never answered gets idleDeadlineSeconds from its start.
     void timeUp() {
         if (closed_) return;
@@ -539,6 +539,7 @@ private:
     // A TLS record and its header at most: OpenSSL asks for as much at once.
     static constexpr std::size_t receiveRoom = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD + 5;
 
+    const double answerSeconds_;
     tcp::socket socket_;
     // Before ssl_: OpenSSL's reader and writer refer to them.
     TLSReceiveBuffer receiving_;
@@ -586,7 +587,8 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
         }
     }
     std::shared_ptr<SessionBase> session =
-        std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, weak_from_this());
+        std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, options.answerSeconds,
+                                  weak_from_this());
     session->order = ++accepted;
     sessions[session.get()] = session;
     perAddress[addressText] += 1;

@@ -48,6 +48,9 @@ public:
         bool loopbackOnly = false;  // listen on 127.0.0.1 only
         std::size_t maxSessions = 32;
         std::size_t maxSessionsPerAddress = 8;
+        // How long an answered connection has to send its answer and close:
+        // a phone that stops reading cannot hold the connection longer.
+        double answerSeconds = 5;
 
         Options(std::uint16_t port, bool loopbackOnly) : port(port), loopbackOnly(loopbackOnly) {}
     };

@@ -266,7 +266,11 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
 TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
     // The answer and close notice leave in one send; an answer bigger than
     // the socket's buffers fills them, and the rest follows as the phone reads.
-    ServerRig rig;
+    // (16 MB through TLS can take a loaded machine longer than the answer's
+    // five seconds: the test gives it a minute.)
+    ControlServer::Options options{0, true};
+    options.answerSeconds = 60;
+    ServerRig rig(true, options);
     const std::string title(16 << 20, 't');
     rig.probe->answer = [&](const ControlRequest&, ControlServer::Reply reply) {
         reply(ControlState("netflix", title, 1.0, false, "state", "mac"));
@@ -278,7 +282,7 @@ TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
         request += name + ": " + value + "\r\n";
     ASSERT_TRUE(phone.send(request + "\r\n"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, 5));
-    std::string answer = test::whileLooping([&] { return phone.readAll(30); });
+    std::string answer = test::whileLooping([&] { return phone.readAll(60); });
     EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
     EXPECT_NE(bodyOf(answer).find("\"" + title + "\""), std::string::npos) << answer.size() << " bytes arrived";
 }
