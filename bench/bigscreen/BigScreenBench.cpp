@@ -167,9 +167,9 @@ int measure() {
             const auto tv = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return !s.builtin; });
             t0 = Steady::now();
             offer.moveOrlen(*tv, "bench pressed the card");
-            if (MainQueue::runUntil([&] { return onTv(w); }, 5)) click.push_back(bench::elapsedMs(t0, Steady::now()));
+            if (MainQueue::runUntil([&] { return onTv(w); }, 30)) click.push_back(bench::elapsedMs(t0, Steady::now()));
             mode.exit(w, "asked");
-            MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 5);
+            MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
             defaults.set(BigScreenArrival::alwaysKey, std::vector<std::string>{});
         }
         xrandr({"--delmonitor", "HDMI-1"});

@@ -55,7 +55,7 @@ double untilPainted(GtkWidget* window, Clock_::time_point since) {
     bool painted = false;
     gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) { *static_cast<bool*>(p) = true; }), &painted);
     gtk_widget_queue_draw(window);
-    MainQueue::runUntil([&] { return painted; }, 5);
+    MainQueue::runUntil([&] { return painted; }, 30);
     g_signal_handler_disconnect(clock, id);
     return elapsedMs(since, Clock_::now());
 }
@@ -478,7 +478,7 @@ int main() {
             done = true;
         });
         mainMs += elapsedMs(t0, Clock_::now());
-        MainQueue::runUntil([&] { return done; }, 5);
+        MainQueue::runUntil([&] { return done; }, 30);
         ticks.push_back(mainMs);
     }
 

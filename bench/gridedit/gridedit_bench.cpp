@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
                                                Palette::light(), ChannelsHome::Options{EnvMap{}});
     window.set_child(*home);
-    MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 5);
+    MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 30);
     MainQueue::runFor(0.5);
     std::vector<double> drop, fps, polled;
     long missed = 0, missedWaiting = 0, missedWorking = 0, springFrames = 0;
@@ -172,18 +172,18 @@ int main(int argc, char** argv) {
                 if (cells[k]->id() != expected[k]) return false;
             return true;
         };
-        if (!MainQueue::runUntil(landed, 2)) {
+        if (!MainQueue::runUntil(landed, 30)) {
             std::fprintf(stderr, "bench_gridedit: the grid never showed the order after moving %s onto %s\n",
                          from.c_str(), onto.c_str());
             return 1;
         }
         // The first frame painted once the grid holds the new order.
         const int shown = painted.count;
-        MainQueue::runUntil([&] { return painted.count > shown; }, 2);
+        MainQueue::runUntil([&] { return painted.count > shown; }, 30);
         drop.push_back(ms(start, painted.at));
         // The spring: frames painted while the tiles glide.
         auto springStart = Steady::now();
-        MainQueue::runUntil([&] { return !home->moving(); }, 3);
+        MainQueue::runUntil([&] { return !home->moving(); }, 30);
         auto springEnd = Steady::now();
         const size_t polledFrames = painted.all.size();
         // The spring's values settle on the clock, between frames: when this
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
             int before = painted.count;
             auto start = Steady::now();
             box.invalidate_sort();
-            MainQueue::runUntil([&] { return painted.count > before; }, 2);
+            MainQueue::runUntil([&] { return painted.count > before; }, 30);
             flow.push_back(ms(start, painted.at));
             MainQueue::runFor(0.05);
         }
@@ -289,12 +289,12 @@ int main(int argc, char** argv) {
             auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, &prefs},
                                                              Palette::light());
             window.set_child(*view);
-            MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 30);
             history.push_back(ms(start, painted.at));
             // The rows below the first screen follow over the next frames.
-            MainQueue::runUntil([&] { return view->settled(); }, 5);
+            MainQueue::runUntil([&] { return view->settled(); }, 30);
             const int settledAt = painted.count;
-            MainQueue::runUntil([&] { return painted.count > settledAt; }, 5);
+            MainQueue::runUntil([&] { return painted.count > settledAt; }, 30);
             historyAll.push_back(ms(start, painted.at));
             window.unset_child();
 
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
             }
             scroller->set_child(*box);
             window.set_child(*scroller);
-            MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && scroller->get_width() > 0; }, 30);
             list.push_back(ms(start, painted.at));
             window.unset_child();
 
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
             auto* plain = Gtk::make_managed<Gtk::Box>();
             plain->add_css_class("bench-fill");
             window.set_child(*plain);
-            MainQueue::runUntil([&] { return painted.count > before && plain->get_width() > 0; }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && plain->get_width() > 0; }, 30);
             fill.push_back(ms(start, painted.at));
             window.unset_child();
         }

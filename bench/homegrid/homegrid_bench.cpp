@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                                               Palette::light(), ChannelsHome::Options{EnvMap{}});
         window.set_child(*home);
         int before = painted.count;
-        MainQueue::runUntil([&] { return painted.count > before && home->grid().get_width() > 0; }, 5);
+        MainQueue::runUntil([&] { return painted.count > before && home->grid().get_width() > 0; }, 30);
         first.push_back(ms(start, painted.at));
         MainQueue::runFor(0.1);
     }
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         int before = painted.count;
         auto start = SteadyClock::now();
         state.cursor = id;
-        MainQueue::runUntil([&] { return painted.count > before && home->cell(id)->hasRing(); }, 2);
+        MainQueue::runUntil([&] { return painted.count > before && home->cell(id)->hasRing(); }, 30);
         move.push_back(ms(start, painted.at));
         MainQueue::runFor(0.25);  // let the look and the scroll come to rest
     }

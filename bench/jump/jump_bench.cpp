@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
                                      ++f->count;
                                  }),
                                  &popFrames);
-                MainQueue::runUntil([&] { return popFrames.count > 0 && focusWithin(*entry); }, 5);
+                MainQueue::runUntil([&] { return popFrames.count > 0 && focusWithin(*entry); }, 30);
                 g_signal_handlers_disconnect_by_data(clock, &popFrames);
             }
             auto end = popFrames.count > 0 ? popFrames.end : SteadyClock::now();
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
             auto start = SteadyClock::now();
             palette.toggle();
             MainQueue::runUntil(
-                [&] { return frames.count > before && palette.panel() && palette.panel()->fieldFocused(); }, 5);
+                [&] { return frames.count > before && palette.panel() && palette.panel()->fieldFocused(); }, 30);
             jump.push_back(ms(start, frames.end));
             jumpPaint.push_back(ms(frames.start, frames.end));
             jumpWait.push_back(ms(start, frames.start));
@@ -266,10 +266,10 @@ int main(int argc, char** argv) {
         // One pass to blur every backdrop once (kept from then on), then the measured passes.
         for (int i = 0; i < n; ++i) {
             shelf->move(+1);
-            MainQueue::runUntil([&] { return !shelf->moving(); }, 5);
+            MainQueue::runUntil([&] { return !shelf->moving(); }, 30);
         }
         for (int i = 0; i < n; ++i) shelf->move(-1);
-        MainQueue::runUntil([&] { return !shelf->moving(); }, 5);
+        MainQueue::runUntil([&] { return !shelf->moving(); }, 30);
         frames.recording = true;
         for (int r = 0; r < rounds; ++r) {
             const int delta = r % 2 == 0 ? +1 : -1;
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
                 MainQueue::runFor(0.12);  // moves come faster than the spring settles, as held arrows do
             }
         }
-        MainQueue::runUntil([&] { return !shelf->moving(); }, 5);
+        MainQueue::runUntil([&] { return !shelf->moving(); }, 30);
         frames.recording = false;
         std::printf("shelf_focus_frame_%s_p95 %.2f ms\n", name, percentile(frames.paints, 0.95));
         std::printf("shelf_focus_frame_%s_median %.2f ms\n", name, percentile(frames.paints, 0.5));

@@ -124,7 +124,7 @@ int main() {
 
         // The pill in full screen: frames painted while its spring runs.
         window.fullscreen();
-        MainQueue::runUntil([&] { return window.is_fullscreen(); }, 5);
+        MainQueue::runUntil([&] { return window.is_fullscreen(); }, 30);
         facts.fullscreen = true;
         MainQueue::runFor(0.5);
         ChannelScreen* screen = view->channelScreen();
@@ -138,7 +138,7 @@ int main() {
                                          &frames);
             bool in = i % 2 == 0;
             screen->pillRow().setShown(in);
-            MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 3);
+            MainQueue::runUntil([&] { return !screen->pillRow().animating(); }, 30);
             g_signal_handler_disconnect(clock, id);
             if (frames.size() < 2) continue;
             double span = elapsedMs(frames.front(), frames.back());

@@ -226,7 +226,7 @@ Sample measure(GtkWidget* window, GtkWidget* box, const std::string& url, WebKit
                double seconds, const std::string& shot) {
     Sample s;
     // Every web process read below is this page's: the last page's has ended.
-    MainQueue::runUntil([] { return webProcesses().empty(); }, 5);
+    MainQueue::runUntil([] { return webProcesses().empty(); }, 30);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, policy);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         host.commands().handle(ControlRequest::fresh(ControlRequest::Command::Pointer{0, 0})).start([&](ControlState) {
             done = true;
         });
-        if (!done) MainQueue::runUntil([&] { return done; }, 5);
+        if (!done) MainQueue::runUntil([&] { return done; }, 30);
         handler.push_back(bench::elapsedMs(t0, Clock::now()));
     }
 

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             auto start = Steady::now();
             auto* rail = Gtk::make_managed<OrlenRail>(*p, OrlenRail::Chrome{}, Palette::light());
             window.set_child(*rail);
-            MainQueue::runUntil([&] { return painted.count > before && rail->get_mapped(); }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && rail->get_mapped(); }, 30);
             (p == &parts ? build : buildPictures).push_back(ms(start, painted.at));
             channelRows = historyRows = 0;
             for (auto& k : rail->rowKeys()) {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
             auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
             scroller->set_child(*box);
             window.set_child(*scroller);
-            MainQueue::runUntil([&] { return painted.count > before && box->get_mapped(); }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && box->get_mapped(); }, 30);
             list.push_back(ms(start, painted.at));
             window.unset_child();
             MainQueue::runFor(0.05);
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     // Hover: the pointer moves from row to row; to the frame that paints it.
     auto* rail = Gtk::make_managed<OrlenRail>(parts, OrlenRail::Chrome{}, Palette::light());
     window.set_child(*rail);
-    MainQueue::runUntil([&] { return rail->get_mapped(); }, 5);
+    MainQueue::runUntil([&] { return rail->get_mapped(); }, 30);
     MainQueue::runFor(0.3);
     const auto keys = rail->rowKeys();
     std::vector<double> hover;
@@ -204,11 +204,11 @@ int main(int argc, char** argv) {
         rail->hoverRow(from, false);
         // To the first frame that shows the new row's fill, not merely any frame.
         auto* row = rail->row(to);
-        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownFill() > 0); }, 2);
+        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownFill() > 0); }, 30);
         hover.push_back(ms(start, painted.at));
         // Let the ease finish, then pause as the ListBox peer does between moves: a move right
         // after the ease's last frame would wait out the frame clock's interval.
-        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 30);
         MainQueue::runFor(0.02);
     }
 
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         auto start = Steady::now();
         SignInOverrides(prefs, presence.overrideKey).set(id, want);
         presence.refresh();
-        if (!MainQueue::runUntil([&] { return check->showsCheck() == want && painted.count > before; }, 2)) continue;
+        if (!MainQueue::runUntil([&] { return check->showsCheck() == want && painted.count > before; }, 30)) continue;
         signin.push_back(ms(start, painted.at));
         MainQueue::runFor(0.05);
     }
@@ -244,9 +244,9 @@ int main(int argc, char** argv) {
         }
         // To the first frame that shows the ring on the new row.
         auto* row = rail->row(*focus.key.get());
-        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownRing() > 0); }, 2);
+        MainQueue::runUntil([&] { return painted.count > before && (!row || row->shownRing() > 0); }, 30);
         remote.push_back(ms(start, painted.at));
-        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 2);
+        if (row) MainQueue::runUntil([&] { return !row->easing(); }, 30);
         MainQueue::runFor(0.02);  // the peer's pause between moves
     }
     window.unset_child();
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_child(*box);
         window.set_child(*scroller);
-        MainQueue::runUntil([&] { return box->get_mapped(); }, 5);
+        MainQueue::runUntil([&] { return box->get_mapped(); }, 30);
         MainQueue::runFor(0.3);
         for (int i = 0; i < hovers; ++i) {
             auto* row = box->get_row_at_index(i % 109 + 1);
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
             int before = painted.count;
             auto start = Steady::now();
             row->grab_focus();
-            MainQueue::runUntil([&] { return painted.count > before; }, 2);
+            MainQueue::runUntil([&] { return painted.count > before; }, 30);
             keyboard.push_back(ms(start, painted.at));
             MainQueue::runFor(0.02);
         }
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
                                  [] { return std::string("Ada"); }},
                 RailChrome{}, Palette::light());
             window.set_child(*column);
-            MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 5);
+            MainQueue::runUntil([&] { return painted.count > before && column->get_mapped(); }, 30);
             (source == &icons ? strip : stripPictures).push_back(ms(start, painted.at));
             window.unset_child();
             MainQueue::runFor(0.05);
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
         auto* blank = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
         blank->set_size_request(RailStrip::stripWidth, -1);
         window.set_child(*blank);
-        MainQueue::runUntil([&] { return painted.count > before && blank->get_mapped(); }, 5);
+        MainQueue::runUntil([&] { return painted.count > before && blank->get_mapped(); }, 30);
         stripFloor.push_back(ms(start, painted.at));
         window.unset_child();
         MainQueue::runFor(0.05);

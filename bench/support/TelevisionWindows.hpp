@@ -41,9 +41,9 @@ inline GtkWindow* plainWindow() {
 // Out of full screen and back at 100, 100.
 inline void leaveFullScreen(GtkWindow* w) {
     gtk_window_unfullscreen(w);
-    MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 5);
+    MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
     WindowPlacement::move(w, 100, 100);
-    MainQueue::runUntil([&] { return WindowPlacement::frame(w).x == 100; }, 5);
+    MainQueue::runUntil([&] { return WindowPlacement::frame(w).x == 100; }, 30);
 }
 
 // What `wmctrl -b add,fullscreen` sends, for a machine without wmctrl.
@@ -70,7 +70,7 @@ inline std::vector<double> stockFullScreen(const ScreenRect& screen, int runs, b
     std::vector<double> out;
     for (int i = 0; i < runs; ++i) {
         WindowPlacement::move(stock, screen.x + 10, screen.y + 10);
-        MainQueue::runUntil([&] { return WindowPlacement::frame(stock).x == screen.x + 10; }, 5);
+        MainQueue::runUntil([&] { return WindowPlacement::frame(stock).x == screen.x + 10; }, 30);
         auto t0 = std::chrono::steady_clock::now();
         if (wmctrl) {
             char id[32];
@@ -79,7 +79,7 @@ inline std::vector<double> stockFullScreen(const ScreenRect& screen, int runs, b
         } else {
             netWmFullscreen(xid);
         }
-        MainQueue::runUntil([&] { return fullScreenOn(stock, screen); }, 5);
+        MainQueue::runUntil([&] { return fullScreenOn(stock, screen); }, 30);
         out.push_back(elapsedMs(t0, std::chrono::steady_clock::now()));
         leaveFullScreen(stock);
     }

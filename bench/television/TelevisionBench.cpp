@@ -68,7 +68,7 @@ int measure() {
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
         mode.enter(w);
-        MainQueue::runUntil([&] { return onTv(w); }, 5);
+        MainQueue::runUntil([&] { return onTv(w); }, 30);
         enter.push_back(bench::elapsedMs(t0, Clock::now()));
         for (int k = 0; k < 200; ++k) {
             auto c0 = Clock::now();
@@ -77,7 +77,7 @@ int measure() {
             check.push_back(bench::elapsedMs(c0, Clock::now()) * 1000.0);
         }
         mode.exit(w, "asked");
-        MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 5);
+        MainQueue::runUntil([&] { return !gtk_window_is_fullscreen(w); }, 30);
         MainQueue::runFor(0.3);
     }
 

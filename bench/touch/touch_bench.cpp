@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                     if (decision.fireLongPress(down.time + 0.5)) fired.push_back(elapsedMs(start, Steady::now()));
                     done = true;
                 });
-            MainQueue::runUntil([&] { return done; }, 5);
+            MainQueue::runUntil([&] { return done; }, 30);
             TouchDecision::Event up = down;
             up.kind = TouchDecision::Kind::up;
             decision.handle(up);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
             const auto start = Steady::now();
             XTestFakeButtonEvent(x, 1, True, CurrentTime);
             XFlush(x);
-            if (MainQueue::runUntil([&] { return pressed; }, 5)) fired.push_back(elapsedMs(start, Steady::now()));
+            if (MainQueue::runUntil([&] { return pressed; }, 30)) fired.push_back(elapsedMs(start, Steady::now()));
             XTestFakeButtonEvent(x, 1, False, CurrentTime);
             XFlush(x);
             MainQueue::runFor(0.05);

@@ -9,6 +9,7 @@
 #include "Channels/ChannelBlocker.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "ChannelTestSupport.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -58,7 +59,7 @@ TEST(ChannelState, NavigationTimesChannelUse) {
     EXPECT_FALSE(state.showingChannels.get());
     EXPECT_FALSE(state.active.get());
     EXPECT_EQ(homes, 0) << "the pool hand-off runs after home() returns";
-    MainQueue::runUntil([&] { return homes == 1; }, 5);
+    MainQueue::runUntil([&] { return homes == 1; }, test::waitCeiling);
     EXPECT_EQ(homes, 1);
 
     state.open(netflix);

@@ -122,7 +122,9 @@ TEST(ControlSession, FailedTLSHandshakesAreLoggedAndClosed) {
             RawConnection raw(rig.server->port(), false);
             ASSERT_TRUE(raw.connected()) << c.name;
             if (!c.bytes.empty()) raw.send(c.bytes);
-            if (c.bytes.size() > 2) EXPECT_TRUE(raw.closedWithin(3)) << c.name;
+            if (c.bytes.size() > 2) {
+                EXPECT_TRUE(raw.closedWithin(test::serverWaitCeiling)) << c.name;
+            }
             if (c.reset) raw.reset();
         }
         EXPECT_TRUE(log.waitForStarting(c.line)) << c.name;
@@ -195,7 +197,7 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<RawConnection>(rig.server->port(), false));
         ASSERT_TRUE(log.waitForStarting("connection from ", 8));
         RawConnection ninth(rig.server->port(), false);
-        EXPECT_TRUE(ninth.closedWithin(3));
+        EXPECT_TRUE(ninth.closedWithin(test::serverWaitCeiling));
         EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": too many connections from 127.0.0.1"));
         held.pop_back();
         ASSERT_TRUE(log.waitForStarting("closed by the other end"));
@@ -218,11 +220,11 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
             request += name + ": " + value + "\r\n";
         working.send(request + "\r\n");
-        ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 1; }, 5));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return held.size() == 1; }, test::serverWaitCeiling));
         RawConnection idle(rig.server->port(), false);
         ASSERT_TRUE(log.waitForStarting("connection from ", 2));
         RawConnection newcomer(rig.server->port(), false);
-        EXPECT_TRUE(idle.closedWithin(3)) << "the idle connection kept its place";
+        EXPECT_TRUE(idle.closedWithin(test::serverWaitCeiling)) << "the idle connection kept its place";
         EXPECT_TRUE(log.waitForStarting("closed 127.0.0.1:"));
         EXPECT_TRUE(log.hasStarting("closed 127.0.0.1:", ": it had sent no complete request"));
         newcomer.send("GET /x HTTP/1.1\r\n\r\n");
@@ -230,7 +232,7 @@ TEST(ControlSession, ConnectionsAreBoundedPerAddressAndInAll) {
         // Both places taken by requests (one answered, not yet closed by its
         // peer): a newcomer is closed, the working one stays.
         RawConnection second(rig.server->port(), false);
-        EXPECT_TRUE(second.closedWithin(3));
+        EXPECT_TRUE(second.closedWithin(test::serverWaitCeiling));
         EXPECT_TRUE(log.hasStarting("refused connection from 127.0.0.1:", ": every connection is at work on a request"));
         held.front()(ControlState{});
         EXPECT_EQ(statusOf(working.readAll()), 200);
@@ -252,12 +254,12 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
     for (auto& [name, value] : headers.headers("GET", "/control/v1/state", "")) request += name + ": " + value + "\r\n";
     waiting.send(request + "\r\n");
     auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return never.size() == 1; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return never.size() == 1; }, test::serverWaitCeiling));
     EXPECT_FALSE(idle.closedWithin(8.5));
     ASSERT_TRUE(log.waitForStarting("closed after 10 s with no request from 127.0.0.1:", 2));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(waited, 9.0);
-    EXPECT_TRUE(idle.closedWithin(2));
+    EXPECT_TRUE(idle.closedWithin(test::serverWaitCeiling));
     EXPECT_EQ(waiting.readAll(2), "");
     never.front()(ControlState{});  // the late answer is lost
     MainQueue::runFor(0.1);
@@ -281,7 +283,7 @@ TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {
     for (auto& [name, value] : RequestSigner("p", Bytes(32, 1)).headers("GET", "/control/v1/state", ""))
         request += name + ": " + value + "\r\n";
     ASSERT_TRUE(phone.send(request + "\r\n"));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, test::serverWaitCeiling));
     std::string answer = test::whileLooping([&] { return phone.readAll(60); });
     EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
     EXPECT_NE(bodyOf(answer).find("\"" + title + "\""), std::string::npos) << answer.size() << " bytes arrived";

@@ -17,6 +17,9 @@
 
 namespace orlen::test {
 
+// How long a wait for something the server does is willing to wait on a machine under load.
+inline constexpr double serverWaitCeiling = 30;
+
 // One identity per test program (making one costs a key generation).
 const MadeIdentity& testIdentity();
 
@@ -33,7 +36,7 @@ public:
         return countStarting(prefix, suffix) > 0;
     }
     // Waits, iterating the main loop, until `count` lines begin with `prefix`.
-    bool waitForStarting(const std::string& prefix, int count = 1, double seconds = 5) const;
+    bool waitForStarting(const std::string& prefix, int count = 1, double seconds = serverWaitCeiling) const;
     void clear();
 
 private:

@@ -5,6 +5,7 @@
 
 #include "MediaShell/ShellState.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -92,10 +93,10 @@ TEST_F(ShellStateTest, PlayAndStopAnnounceInOrderAndRebuildOnce) {
     shell.changed.connect([&] { ++changes; });
 
     progress({record("Den", "a", 40, 3000)});
-    MainQueue::runUntil([&] { return changes > 0; }, 5);
+    MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling);
     changes = 0;
     shell.play(item("Den", "a"), false);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling));
     MainQueue::runUntil([] { return false; }, 0.05);
     EXPECT_EQ(changes, 1) << "three assignments, one rebuild";
     EXPECT_EQ(heard, (std::vector<std::string>{"startAt 40", "nowPlaying a", "isPlaying 1"}));

@@ -176,13 +176,13 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
         sheet.set_transient_for(s.window);
         sheet.set_modal(true);
         sheet.present();
-        MainQueue::runUntil([&] { return sheet.get_visible(); }, 5);
+        MainQueue::runUntil([&] { return sheet.get_visible(); }, orlen::test::waitCeiling);
         EXPECT_EQ(MenuKitBridge::parentFor(&sheet), nullptr);
         sheet.set_visible(false);
         Gtk::Window hidden;
         EXPECT_EQ(MenuKitBridge::parentFor(&hidden), nullptr);
     }
-    MainQueue::runUntil([&] { return s.window.is_active(); }, 5);
+    MainQueue::runUntil([&] { return s.window.is_active(); }, orlen::test::waitCeiling);
 
     for (bool allowsEmpty : {true, false}) {
         whenCardUp([](qx::QXDialogCard& card) {

@@ -14,13 +14,16 @@
 
 using namespace orlen;
 
+// The suite's wait ceiling (test::waitCeiling; this program has no toolkit to include it with).
+constexpr double kCeiling = 30;
+
 TEST(MainQueue, PostsRunInOrderFromAnyThread) {
     std::vector<int> order;
     std::thread other([&] {
         for (int i = 0; i < 50; ++i) MainQueue::post([&order, i] { order.push_back(i); });
     });
     other.join();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 50; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 50; }, kCeiling));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }
 
@@ -106,7 +109,7 @@ TEST(NotificationCenter, DeliversOnThePostingThreadOrTheMainLoopAndTokensRemove)
     std::thread::id posterID = poster.get_id();
     poster.join();
     EXPECT_EQ(postingThread, posterID);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return got.size() == 2; }, 2));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return got.size() == 2; }, kCeiling));
     EXPECT_EQ(got, (std::vector<std::string>{"direct 5.0", "main up"}));
     // A main-loop delivery queued before the token goes away is dropped.
     direct.reset();

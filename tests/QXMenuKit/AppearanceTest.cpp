@@ -11,6 +11,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 
@@ -108,7 +109,7 @@ TEST(Appearance, FakeAnnouncesOnceAfterSeveralChanges) {
     fake.set({ColorScheme::dark, true, true, 1.5});
     EXPECT_TRUE(fake.isDark());
     EXPECT_EQ(changed, 0);  // announced on the main loop
-    MainQueue::runUntil([&] { return changed > 0; }, 2);
+    MainQueue::runUntil([&] { return changed > 0; }, test::waitCeiling);
     MainQueue::runFor(0.02);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, std::vector<ColorScheme>{ColorScheme::dark});
@@ -131,7 +132,7 @@ TEST(SystemAppearance, FollowsThePreference) {
     EXPECT_EQ(appearance.look(), AppearanceLook::dark);
     // A change from another thread arrives through the main loop.
     std::thread([&] { prefs.set("orlen.appearance", "light"); }).join();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return appearance.colorScheme.get() == ColorScheme::light; }, 2));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return appearance.colorScheme.get() == ColorScheme::light; }, test::waitCeiling));
     prefs.set("orlen.appearance", 7);  // not text: follows the desktop
     EXPECT_EQ(appearance.look(), AppearanceLook::automatic);
     prefs.set("orlen.appearance", "dark");
@@ -280,25 +281,25 @@ TEST(SystemAppearance, ReadsAndFollowsTheSettingsPortal) {
     o.busAddress = bus.address();
     o.useGSettings = false;
     SystemAppearance appearance(o);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return appearance.portalAnswered(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return appearance.portalAnswered(); }, test::waitCeiling));
     EXPECT_EQ(appearance.traits(), (AppearanceTraits{ColorScheme::dark, true, true, 1.25}));
     EXPECT_EQ(bus.reads, 1);
 
     // A change from the portal is followed.
     bus.change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(2));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.isDark(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.isDark(); }, test::waitCeiling));
     // The same signal from anyone but the portal is not.
     GDBusConnection* stranger = PortalBus::connect(bus.address());
     ASSERT_TRUE(stranger);
     bus.change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1), stranger);
     bus.change("org.freedesktop.appearance", "contrast", g_variant_new_uint32(0));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.increasedContrast.get(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.increasedContrast.get(); }, test::waitCeiling));
     EXPECT_FALSE(appearance.isDark());
     g_object_unref(stranger);
     // A value of the wrong type is ignored.
     bus.change("org.freedesktop.appearance", "color-scheme", g_variant_new_string("dark"));
     bus.change("org.gnome.desktop.interface", "enable-animations", g_variant_new_boolean(TRUE));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.reduceMotion.get(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !appearance.reduceMotion.get(); }, test::waitCeiling));
     EXPECT_FALSE(appearance.isDark());
 
     // The user's own look holds over the desktop.
@@ -324,7 +325,7 @@ TEST(SystemAppearance, ReadsThePortalWhenItAppearsLater) {
 
     bus.settings["org.freedesktop.appearance"]["color-scheme"] = g_variant_ref_sink(g_variant_new_uint32(1));
     bus.startPortal();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return appearance.isDark(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return appearance.isDark(); }, test::waitCeiling));
     g_variant_unref(bus.settings["org.freedesktop.appearance"]["color-scheme"]);
 }
 

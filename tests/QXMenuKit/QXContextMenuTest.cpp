@@ -152,7 +152,7 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     qx::test::keepPicture(png);
     // Return in the field runs the first shown row.
     s.key("Return");
-    MainQueue::runUntil([&] { return !s.ran.empty(); }, 5);
+    MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling);
     EXPECT_EQ(s.ran, std::vector<std::string>{"Row 13"});
     EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
 }
@@ -177,7 +177,7 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     EXPECT_EQ(d->stack().size(), 1u);
     EXPECT_EQ(d->titleLine(), std::optional<std::string>("More rows"));
     ASSERT_TRUE(d->backButton() && d->filterField());
-    MainQueue::runUntil([&] { return d->refits() >= 1; }, 5);
+    MainQueue::runUntil([&] { return d->refits() >= 1; }, orlen::test::waitCeiling);
     orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
     const auto png = qx::test::picturePath("context-submenu.png");
     ASSERT_FALSE(QXRender::png(png, *QXPopoverPanel::current(), 1));
@@ -194,19 +194,19 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     ASSERT_TRUE(d->backButton());
     EXPECT_EQ(QXDrillList::rowCount(d->level()), 0u);
     d->backButton()->activate();
-    MainQueue::runUntil([&] { return d->stack().empty(); }, 5);
+    MainQueue::runUntil([&] { return d->stack().empty(); }, orlen::test::waitCeiling);
     EXPECT_TRUE(d->stack().empty());
     // Left at the top passes on: the menu stays at the top, still open.
     d->list()->grab_focus();
     s.key("Left");
     EXPECT_TRUE(QXPopupPresenter::shared().isOpen());
-    MainQueue::runUntil([&] { return d->refits() >= 3; }, 5);
+    MainQueue::runUntil([&] { return d->refits() >= 3; }, orlen::test::waitCeiling);
     orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
     EXPECT_GE(QXPopoverPanel::current()->get_width(), widthBefore);
     // Choosing a row closes the menu, then runs it once with the window focused.
     s.key("End");
     s.key("Return");
-    MainQueue::runUntil([&] { return !s.ran.empty(); }, 5);
+    MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling);
     EXPECT_EQ(s.ran, std::vector<std::string>{"Plain"});
     EXPECT_FALSE(s.popoverDuringAction);
     EXPECT_TRUE(s.focusedDuringAction);

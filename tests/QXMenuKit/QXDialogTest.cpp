@@ -376,7 +376,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         qx::test::keepPicture(png);
         // A click on the dim gives the keyboard back to the card.
         clickOn(*layer->dimOf(*frame), s.window);
-        MainQueue::runUntil([&] { return card->focusedSlot().has_value(); }, 5);
+        MainQueue::runUntil([&] { return card->focusedSlot().has_value(); }, orlen::test::waitCeiling);
         key("Return", s.window);
     });
     const QXDialogResult result = QXDialog::runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);

@@ -8,6 +8,7 @@
 #include "QXMenuKit/QXGlyphView.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXRender.hpp"
+#include "support/Waits.hpp"
 
 using namespace qx;
 using orlen::AppearanceTraits;
@@ -129,7 +130,7 @@ TEST_F(QXEnvironmentTest, WidgetsRedrawWhenTheirAppearanceChanges) {
     window.set_child(box);
     QXEnvironment::setAppearance(window, desktop);
     window.present();
-    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return swatch.draws > 0 && glyph.get_mapped(); }, 5));
+    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return swatch.draws > 0 && glyph.get_mapped(); }, orlen::test::waitCeiling));
 
     // The glyph view asks for size × size and is drawn centred in it.
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -145,7 +146,7 @@ TEST_F(QXEnvironmentTest, WidgetsRedrawWhenTheirAppearanceChanges) {
 
     int before = swatch.draws;
     desktop.set({orlen::ColorScheme::dark, false, false, 1.0});
-    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return swatch.draws > before; }, 5));
+    ASSERT_TRUE(orlen::MainQueue::runUntil([&] { return swatch.draws > before; }, orlen::test::waitCeiling));
     auto dark = test::picturePath("environment-dark.png");
     ASSERT_FALSE(QXRender::png(dark, swatch, 2));
     px = QXPixels::readPng(dark);

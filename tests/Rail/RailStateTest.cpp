@@ -213,7 +213,7 @@ TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
     EXPECT_TRUE(rail->isStrip());  // no turn of the loop needed
     // A writer on another thread: the change reaches the rail on the main loop.
     std::thread([&] { rail.prefs->set(RailState::closedStyleKey, "banana"); }).join();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->isHidden(); }, 2));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->isHidden(); }, test::waitCeiling));
     EXPECT_EQ(rail->closedStyle().get(), "banana");
 }
 
@@ -302,7 +302,7 @@ TEST(RailState, TheRemoteWalksOnlyAnAttachedSidebar) {
 TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {
     Rail rail(json{{RailState::modeKey, "autohide"}});
     NotificationCenter::shared().post(RailState::remoteWants);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->hovering.get(); }, 2));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return rail->hovering.get(); }, test::waitCeiling));
     EXPECT_FALSE(rail->collapsed.get());
     rail.state.reset();
     NotificationCenter::shared().post(RailState::remoteWants);  // nobody left to reveal

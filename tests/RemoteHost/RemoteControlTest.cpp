@@ -27,6 +27,7 @@
 #include <future>
 #include <thread>
 #include "RemoteHost/RemoteControl.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -159,12 +160,12 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     ControlClient phone(link->controlURL(), "0F1E2D3C-phone", "Test phone", std::nullopt, link->fingerprint());
     phone.pair(link->code());
     EXPECT_TRUE(phone.isPaired());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.paired.get().size() == 1; }, test::waitCeiling));
     EXPECT_EQ(host.paired.get()[0].deviceId, "0F1E2D3C-phone");
 
     // The control log reaches the file and the list from the start on.
     host.log().flush();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !host.activity().recent.get().empty(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !host.activity().recent.get().empty(); }, test::waitCeiling));
     bool relayLine = false;
     for (const auto& l : host.activity().recent.get())
         relayLine = relayLine || l.ends_with("relay: not started (no relay address is configured)");
@@ -179,7 +180,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
         for (const auto& l : host.activity().recent.get())
             if (l.find("  forget: could not remove 0F1E2D3C: ") != std::string::npos) return true;
         return false;
-    }, 5));
+    }, test::waitCeiling));
     EXPECT_EQ(host.paired.get().size(), 1u);
     fs::remove_all(pairings);
     fs::rename(root / "pairings.moved", pairings);
@@ -307,7 +308,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
         for (const auto& l : host.activity().recent.get())
             if (l.ends_with("relay: link for 9A8B7C6D closed (device forgotten)")) return true;
         return false;
-    }, 5));
+    }, test::waitCeiling));
 }
 
 TEST(RemoteControlPath, OnlyANewUsablePathAfterTheFirstReconnects) {

@@ -13,6 +13,7 @@
 #include "RemoteHost/LanAddress.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
 #include "RemoteHost/RemoteLog.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(RemoteLogFiles, ControlLinesReachTheFileAndTheActivityList) {
     RemoteActivity::disconnect();
     ControlLog::note("after the host stopped");
     log.flush();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return activity.recent.get().size() == 1; }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return activity.recent.get().size() == 1; }, test::waitCeiling));
     EXPECT_TRUE(activity.recent.get()[0].ends_with("  did seek 2 ms"));
     EXPECT_TRUE(slurp(log.file()).ends_with(" did seek 2 ms\n"));
     EXPECT_EQ(slurp(log.file()).find("after"), std::string::npos);

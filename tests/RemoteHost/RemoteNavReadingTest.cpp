@@ -8,6 +8,7 @@
 #include "Platform/MainTask.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 #include "RemoteHost/RemoteNavScripts.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -90,7 +91,7 @@ TEST(MainTaskWaits, FirstAnswerWinsAndTheTimeOutFallsBack) {
     // No answer: the fallback after the limit, and a late answer is dropped.
     std::optional<int> got;
     waitFor(0.05).start([&](int v) { got = v; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
     EXPECT_EQ(*got, -1);
     (*late)(7);
     MainQueue::runFor(0.05);
@@ -102,7 +103,7 @@ TEST(MainTaskWaits, FirstAnswerWinsAndTheTimeOutFallsBack) {
     waitFor(5).start([&](int v) { got = v; });
     (*late)(1);
     (*late)(2);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
     EXPECT_EQ(*got, 1);
     MainQueue::runFor(0.05);
     EXPECT_EQ(timeouts, 1);
@@ -121,7 +122,7 @@ TEST(MainTaskWaits, AwaitingChainsAndSleeps) {
     std::optional<std::string> got;
     outer().start([&](std::string v) { got = v; });
     EXPECT_FALSE(got);  // it waits on the loop
-    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
     EXPECT_EQ(*got, "40");
 }
 

@@ -9,6 +9,7 @@
 #include "Shell/LifeCycle.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -246,7 +247,7 @@ TEST(AppDelegate, BenchQuit) {
     launch.control.window = true;
     launch.run();
     EXPECT_EQ(launch.control.terminates, 0);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return launch.control.terminates == 1; }, 2));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return launch.control.terminates == 1; }, test::waitCeiling));
     auto t = launch.trace;
     ASSERT_GE(t.size(), 2u);
     EXPECT_EQ(t[t.size() - 2], "mark bench quit");
@@ -263,7 +264,7 @@ TEST(AppDelegate, ShouldTerminate) {
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
               AppDelegate::TerminateReply::later);
     EXPECT_TRUE(replies.empty()) << "replied before the restore ran";
-    MainQueue::runUntil([&] { return !replies.empty(); }, 1);
+    MainQueue::runUntil([&] { return !replies.empty(); }, test::waitCeiling);
     EXPECT_EQ(replies, std::vector<bool>{true});
     EXPECT_EQ(launch.services.restores, 1);
 }

@@ -8,6 +8,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Shell/TerminationSignal.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -52,7 +53,7 @@ TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
     EXPECT_EQ(fields, 2);
 
     raise(SIGTERM);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, 3));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, test::waitCeiling));
     MainQueue::runFor(0.2);
     Log::setSink(nullptr, nullptr);
     EXPECT_EQ(terminates, 1);

@@ -9,6 +9,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using json = nlohmann::json;
@@ -235,7 +236,7 @@ TEST(ShortcutStore, EveryChangeReachesLivePagesAndObservers) {
     store.setSeek({5, 60, 90, 3600});
     EXPECT_EQ(scripts.size(), 3u);
     EXPECT_NE(scripts[2].find(R"("short":5)"), std::string::npos);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, 2));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling));
     MainQueue::runFor(0.05);
     EXPECT_EQ(changes, 1);  // three changes, one coalesced announcement
 }

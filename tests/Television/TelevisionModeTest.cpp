@@ -19,6 +19,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "Television/PulseServer.hpp"
 
@@ -98,7 +99,7 @@ void publishFrameExtents(GtkWindow* window, std::vector<long> extents) {
     XCloseDisplay(d);
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds = 10) { return MainQueue::runUntil(done, seconds); }
+bool waitFor(const std::function<bool()>& done, double seconds = test::waitCeiling) { return MainQueue::runUntil(done, seconds); }
 
 class TelevisionOnX11 : public ::testing::Test {
 protected:
@@ -250,7 +251,7 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
     EXPECT_EQ(count("ORLEN_TV_SOUND: sound given back to Built-in Speakers"), 1) << all();
     // Window memory may remember again once the restore has settled.
-    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }, 3));
+    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
 }
 
 // A window manager putting the title bar back after full screen may publish
@@ -353,7 +354,7 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
     EXPECT_TRUE(gtk_window_get_decorated(window));
     // Window memory may remember the window again: no mode holds it.
-    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }, 3));
+    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
     EXPECT_EQ(screenReads, reads);
 
     // Gone right after placing the window: its confirmation (0.3 s) is due

@@ -213,7 +213,10 @@ TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
     ASSERT_TRUE(second->held());
     first->release();
     ASSERT_TRUE(waitFor([&] { return logSince(mark).find("opening it once more") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // This copy holds the second file open and waits on it.
+    ASSERT_TRUE(waitFor([&] {
+        return countOf(logSince(mark), "waiting for an install to let go of the installation lock " + path) == 2;
+    }));
     writeFile(path + ".3", "");
     fs::rename(path + ".3", path);
     second->release();

@@ -298,7 +298,7 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + server()->urlA("/other.html") + " (in tile)"), 1);
 
     // A finished sign-in page refreshes the channel's signed-in reading too.
-    EXPECT_TRUE(MainQueue::runUntil(popupRead, 5));
+    EXPECT_TRUE(MainQueue::runUntil(popupRead, test::waitCeiling));
 
     ASSERT_TRUE(evalJs(popup, "window.close(), true"));
     EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, 10));
@@ -307,8 +307,8 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
 TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     WebKitWebView* web = showLoaded(fa);
     auto rateIs = [&](double want) {
-        return MainQueue::runUntil([&] { return PlaybackRate::shared().value.get() == want; }, 5) &&
-               MainQueue::runUntil([&] { return menuTitle == "Playing at " + PlaybackRate::displayText(want); }, 5);
+        return MainQueue::runUntil([&] { return PlaybackRate::shared().value.get() == want; }, test::waitCeiling) &&
+               MainQueue::runUntil([&] { return menuTitle == "Playing at " + PlaybackRate::displayText(want); }, test::waitCeiling);
     };
     post(web, "{action: 'rate', value: 1.5}");
     EXPECT_TRUE(rateIs(1.5));
@@ -326,7 +326,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     post(web, "{action: 'watching', title: 'No address'}");
     post(web, "{action: 'watching', title: 'Film', url: 'https://x.example/w'}");
     post(web, "{action: 'osd', text: 'Speed 2x'}");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return state.lastEvent.get() == "Speed 2x"; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return state.lastEvent.get() == "Speed 2x"; }, test::waitCeiling));
     EXPECT_EQ(watched, std::vector<std::string>{"fixa|Film|https://x.example/w"});
 
     post(web, "{action: 'doubletoggle', host: 'h\\nx', ring: '[' + 'r'.repeat(9000) + ']'}");
@@ -349,7 +349,7 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !recent.history.get().empty(); }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !recent.history.get().empty(); }, test::waitCeiling));
     EXPECT_EQ(recent.history.get().front().channelID, "fixa");
     EXPECT_EQ(recent.history.get().front().url, "https://x.example/film");
     EXPECT_EQ(objects.standIns.upNext, std::vector<std::string>{"A Film"}) << "the history hands each watch to Up Next";
@@ -386,7 +386,7 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'u'}, true"));
     auto coordinator = coordinatorOf("fixhub");
     host.take();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return !coordinator->watchPollRunning(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !coordinator->watchPollRunning(); }, test::waitCeiling));
     seen = ticks.size();
     MainQueue::runFor(1.0);
     EXPECT_EQ(ticks.size(), seen);
@@ -520,7 +520,7 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
     auto relay = [&](const std::string& action) {
         std::size_t before = answers.size();
         OrlenMenu::tile(action, ChannelWebView::current(), [&](const std::string& a) { answers.push_back(a); });
-        return MainQueue::runUntil([&] { return answers.size() > before; }, 5);
+        return MainQueue::runUntil([&] { return answers.size() > before; }, test::waitCeiling);
     };
     ASSERT_TRUE(relay("speedReset"));
     EXPECT_EQ(log.count("ORLEN_MENU speedReset -> ok:speedReset"), 1);
@@ -535,7 +535,7 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
     // Without a Quick Player window the command goes to the page on screen;
     // a Quick Player window that takes it keeps it from the page.
     menu.tile("forward");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return log.countContaining("ORLEN_MENU forward ->") == 1; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return log.countContaining("ORLEN_MENU forward ->") == 1; }, test::waitCeiling));
     EXPECT_EQ(quickPlayer.offered, 1);
     quickPlayer.takes = true;
     menu.tile("rewind");
@@ -553,11 +553,11 @@ TEST_F(PagesTest, PageFullScreenGoesThroughTelevisionMode) {
     post(web, "{action: 'fullscreen', on: false}");  // not active: nothing to leave
     settle();
     post(web, "{action: 'fullscreen', on: true}");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return television.inPlace; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return television.inPlace; }, test::waitCeiling));
     EXPECT_EQ(television.inPlaceWindow, host.window());
     post(web, "{action: 'fullscreen', on: true}");  // already in place: nothing
     post(web, "{action: 'fullscreen', on: 'yes'}");  // not a Boolean reads false: leaves
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !television.inPlace; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !television.inPlace; }, test::waitCeiling));
     // The page has left its own full screen already: it is kept as it is.
     EXPECT_EQ(television.inPlaceCalls, (std::vector<std::string>{"enter", "exit keep"}));
     EXPECT_EQ(television.inPlaceWindow, host.window());
@@ -573,7 +573,7 @@ TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
     EXPECT_TRUE(waitLog("ORLEN_CHANNEL page: still handled"));
     EXPECT_FALSE(coordinator.expired());
     host.take();  // the screen lets go: the page ends, and its coordinator and poll with it
-    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator.expired(); }, 5));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator.expired(); }, test::waitCeiling));
     EXPECT_EQ(ChannelWebView::current(), nullptr);
 }
 

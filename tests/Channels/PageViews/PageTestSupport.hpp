@@ -54,7 +54,9 @@ inline std::optional<nlohmann::json> evalJs(WebKitWebView* web, const std::strin
 inline bool waitJs(WebKitWebView* web, const std::string& condition, double timeout = 45) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (std::chrono::steady_clock::now() < until) {
-        auto v = evalJs(web, "!!(" + condition + ")", 2);
+        // One evaluation may take long on a loaded machine: it has what is left.
+        double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+        auto v = evalJs(web, "!!(" + condition + ")", left);
         if (v && *v == true) return true;
         MainQueue::runFor(0.05);
     }

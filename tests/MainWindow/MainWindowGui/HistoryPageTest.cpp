@@ -66,17 +66,17 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));
 
     state.showHistory();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return view->screen() == ChannelsView::Screen::history; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view->screen() == ChannelsView::Screen::history; }, test::waitCeiling));
     ASSERT_TRUE(shownHistory);
     Gtk::Button* row = shownHistory->row(recent.history->front().id());
     ASSERT_TRUE(row);
     g_signal_emit_by_name(row->gobj(), "clicked");
 
-    ASSERT_TRUE(MainQueue::runUntil([&] { return view->screen() == ChannelsView::Screen::channel; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view->screen() == ChannelsView::Screen::channel; }, test::waitCeiling));
     ASSERT_TRUE(MainQueue::runUntil([&] { return server.count() >= 1; }, test::waitCeiling));
     EXPECT_EQ(server.requests().front().path, "/episode/7");
     WebKitWebView* page = nullptr;
-    ASSERT_TRUE(MainQueue::runUntil([&] { return (page = local.web(site.id)) != nullptr; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return (page = local.web(site.id)) != nullptr; }, test::waitCeiling));
     ASSERT_TRUE(MainQueue::runUntil(
         [&] {
             const char* uri = webkit_web_view_get_uri(page);

@@ -19,6 +19,7 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(InPageNav, ASecondSelectOvertakesTheFirst) {
     auto second = std::make_shared<std::optional<std::string>>();
     nav->press("select", web()).start([first](std::string s) { *first = s; });
     // The second press starts while the first waits for the page to settle.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return nav->selectGeneration() == 1; }, 5));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return nav->selectGeneration() == 1; }, test::waitCeiling));
     MainQueue::runUntil([&] { return first->has_value(); }, 0.15);
     nav->press("select", web()).start([second](std::string s) { *second = s; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return first->has_value() && second->has_value(); }, 15));

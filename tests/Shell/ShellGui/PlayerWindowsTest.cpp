@@ -299,7 +299,7 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
     // How fast the quit is belongs to the quit benchmark; here only that it
     // ends, in order, by itself.
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto status = finish(5);
+    auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0) << log();
     EXPECT_EQ(slurp(marker), "will terminate\n") << "the will-terminate observers did not run";
@@ -337,7 +337,7 @@ TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
     // The probe's notice is a kit card over the main window.
     ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     kill(pid, SIGTERM);
-    auto status = finish(5);
+    auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
     auto text = log();
@@ -402,15 +402,15 @@ TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
         ASSERT_EQ(r.status, 0) << r.err;
     }
     action("open-window", "[<'siri-remote-wizard'>]");
-    EXPECT_EQ(windows("Clamshell Mode", 5).size(), 1u);
-    EXPECT_EQ(windows("Apple TV Remote", 5).size(), 1u);
+    EXPECT_EQ(windows("Clamshell Mode", test::waitCeiling).size(), 1u);
+    EXPECT_EQ(windows("Apple TV Remote", test::waitCeiling).size(), 1u);
 
-    display().xdotool({"windowactivate", "--sync", main[0]}, 5);
+    display().xdotool({"windowactivate", "--sync", main[0]}, test::waitCeiling);
     display().xdotool({"key", "--clearmodifiers", "ctrl+comma"});
-    EXPECT_EQ(windows("Settings", 5).size(), 1u) << log();
+    EXPECT_EQ(windows("Settings", test::waitCeiling).size(), 1u) << log();
 
     display().xdotool({"key", "--clearmodifiers", "ctrl+q"});
-    auto status = finish(5);
+    auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(slurp(marker), "will terminate\n");
@@ -526,7 +526,7 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
         }
         EXPECT_EQ(got, row.size) << row.prefs;
         kill(pid, SIGTERM);
-        ASSERT_EQ(finish(5), std::optional<int>(0)) << log();
+        ASSERT_EQ(finish(test::waitCeiling), std::optional<int>(0)) << log();
     }
 }
 
