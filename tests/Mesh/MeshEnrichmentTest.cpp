@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NamingFixture.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
@@ -25,8 +26,8 @@ TEST(MeshEnrichment, NothingToLookUpChangesNothing) {
     ASSERT_TRUE(n.started());
     int sweeps = n.h.mesh->sweepsApplied();
     auto* node = n.h.mesh->node();
-    // Another trip round the loop: nothing follows the empty run.
-    ASSERT_TRUE(MainQueue::runUntil([] { return true; }, 1));
+    // The loop runs what it has queued: nothing follows the empty run.
+    ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(n.h.mesh->sweepsApplied(), sweeps);
     EXPECT_EQ(n.h.mesh->node(), node);
     EXPECT_FALSE(n.h.mesh->lastEnrichment.get());
