@@ -539,16 +539,23 @@ void QuickPlayerController::fitToVideo(std::int64_t width, std::int64_t height) 
     input.workArea = workArea();
     input.frame = frame_;
     // The window's own size tells a user's resize only once it has been laid
-    // out on screen and no resize of ours is on its way; before that it may
-    // still be its first default or the size it is leaving.
-    if (laidOut_ && !resizePending_ && window_->get_width() > 0) {
+    // out on screen at the last fitted size and no resize of ours is on its
+    // way; before that it may still be its first default or a size it passes
+    // through (a loaded machine can lay it out at several before ours).
+    // A pixel or two off the fit is the window manager's rounding (its aspect
+    // rule), not a resize.
+    if (laidOut_ && reachedFit_ && !resizePending_ && window_->get_width() > 0 &&
+        (std::abs(window_->get_width() - frame_.width) > 2 || std::abs(window_->get_height() - frame_.height) > 2)) {
         input.frame.width = window_->get_width();
         input.frame.height = window_->get_height();
     }
     input.fullscreen = model_->fullscreen.get();
     auto result = QuickWindowFit::fit(fit_, input);
     if (result.resizeAspect) aspect_ = result.resizeAspect;
-    if (result.frame) frame_ = *result.frame;
+    if (result.frame) {
+        frame_ = *result.frame;
+        reachedFit_ = false;
+    }
     applySize(result.frame.has_value());
     if (shown_ && !headless_) QuickX11Window::moveTo(*window_, frame_.x, frame_.y);
 }
@@ -603,7 +610,10 @@ void QuickPlayerController::mapped() {
     if (auto surface = window_->get_surface())
         surface->signal_layout().connect([weak = weak_from_this()](int width, int height) {
             auto c = weak.lock();
-            if (!c || !c->resizePending_) return;
+            if (!c) return;
+            // The window takes the surface's new size on this turn of the loop.
+            MainQueue::post(c->weakly([](QuickPlayerController& p) { p.noteWindowSize(); }));
+            if (!c->resizePending_) return;
             // GTK may lay the window out once more at a size of its own just
             // after it was shown: the resize is asked again, a few times.
             bool answered = std::abs(width - c->resizeTarget_.first) <= 2 && std::abs(height - c->resizeTarget_.second) <= 2;
@@ -617,6 +627,12 @@ void QuickPlayerController::mapped() {
     // A verification run's window stays off screen and behind the others.
     if (headless_) QuickX11Window::lower(*window_);
     if (model_->floating.get()) QuickX11Window::setAbove(*window_, true);
+}
+
+void QuickPlayerController::noteWindowSize() {
+    if (closing_ || reachedFit_) return;
+    reachedFit_ = std::abs(window_->get_width() - std::lround(frame_.width)) <= 2 &&
+                  std::abs(window_->get_height() - std::lround(frame_.height)) <= 2;
 }
 
 void QuickPlayerController::applySize(bool refitted) {

@@ -231,6 +231,7 @@ private:
     // The window's size and resize aspect from `frame_`; `refitted`: a new
     // fit, which resizes a window already on screen.
     void applySize(bool refitted = false);
+    void noteWindowSize();  // after a layout: has the window reached the fitted size?
     void mark(const std::string& line);
     bool playing() const;
     QuickFrame workArea() const;
@@ -268,6 +269,10 @@ private:
     bool shown_ = false;
     bool laidOut_ = false;  // laid out once since it was mapped
     bool resizePending_ = false;  // a resize of ours the surface has not answered yet
+    // The window has been laid out at the fitted size since the last fit: only
+    // then is a size of its own the user's (before, it may still be a size
+    // it is passing through on its way there).
+    bool reachedFit_ = false;
     std::pair<int, int> resizeTarget_;  // its surface size
     int resizeTries_ = 0;
     bool firstFrame_ = false;
