@@ -43,16 +43,23 @@ function(orlen_test_code target)
   target_compile_options(${target} PRIVATE -O1)
 endfunction()
 
-# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name] [EXTRA_SOURCES ...])
+# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name]
+#             [TESTS_PER_ENTRY n] [PER_TEST] [EXTRA_SOURCES ...])
 # One GoogleTest program per folder, test_<folder>, from every *Test.cpp beside
-# this CMakeLists.txt; ctest still runs each test in a process of its own.
-# Tests that need the display carry the GUI label; every test runs as a test
-# instance (see tests/support/TestEnv.hpp). RESOURCE_LOCK keeps the folder's
-# tests from running at the same time as each other (and as any other test
-# holding that lock), for tests that share one outside thing such as a
-# keyring item with a fixed name.
+# this CMakeLists.txt. ctest runs each test suite in one process (an entry
+# named after the suite; see cmake/OrlenSuiteDiscovery.cmake), so its tests
+# must leave nothing behind for the next one. TESTS_PER_ENTRY splits a suite
+# with more tests than that into entries of at most that many ("Suite/2of4"),
+# for programs whose tests take seconds each; PER_TEST keeps one process per
+# test for a program that truly needs it (say why where it is used).
+# TIMEOUT is one test's ceiling (an entry gets it once per test, within the
+# cap the discovery script explains). Tests that need the display carry the
+# GUI label; every test runs as a test instance (see tests/support/TestEnv.hpp).
+# RESOURCE_LOCK keeps the folder's entries from running at the same time as
+# each other (and as any other entry holding that lock), for tests that share
+# one outside thing such as a keyring item with a fixed name.
 function(orlen_tests)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST" "TIMEOUT;RESOURCE_LOCK;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT tests)
     return()
@@ -67,23 +74,47 @@ function(orlen_tests)
   if(ARG_GUI)
     list(APPEND labels gui)
   endif()
-  # Labels go on the folder: a list inside the discovered tests' PROPERTIES
-  # loses every item but the first.
+  # Labels go on the folder, so every entry of the program carries them all.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${labels})
   set(props "")
-  if(ARG_TIMEOUT)
-    list(APPEND props TIMEOUT ${ARG_TIMEOUT})
-  endif()
   if(ARG_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    string(APPEND props " RUN_SERIAL TRUE")
   endif()
   if(ARG_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    string(APPEND props " RESOURCE_LOCK ${ARG_RESOURCE_LOCK}")
   endif()
-  if(props)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
-  else()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(NOT ARG_TESTS_PER_ENTRY)
+    set(ARG_TESTS_PER_ENTRY 0)
   endif()
+  set(per_test OFF)
+  if(ARG_PER_TEST)
+    set(per_test ON)
+  endif()
+  # Discovery runs when ctest starts (never during the build), and only when
+  # the program changed since the entries were last written.
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${exe}")
+  set(entries "${base}_suites.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/OrlenSuiteDiscovery.cmake")
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${exe}>\")\n"
+    "  if(NOT EXISTS \"${entries}\" OR\n"
+    "     NOT \"${entries}\" IS_NEWER_THAN \"$<TARGET_FILE:${exe}>\" OR\n"
+    "     NOT \"${entries}\" IS_NEWER_THAN \"${script}\" OR\n"
+    "     NOT \"${entries}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    set(ORLEN_EXE [==[$<TARGET_FILE:${exe}>]==])\n"
+    "    set(ORLEN_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "    set(ORLEN_CTEST_FILE [==[${entries}]==])\n"
+    "    set(ORLEN_TIMEOUT [==[${ARG_TIMEOUT}]==])\n"
+    "    set(ORLEN_TESTS_PER_ENTRY ${ARG_TESTS_PER_ENTRY})\n"
+    "    set(ORLEN_PER_TEST ${per_test})\n"
+    "    set(ORLEN_PROPS [==[${props}]==])\n"
+    "    set(ORLEN_DISCOVERY_TIMEOUT 60)\n"
+    "    include([==[${script}]==])\n"
+    "  endif()\n"
+    "  include(\"${entries}\")\n"
+    "else()\n"
+    "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
-include(GoogleTest)

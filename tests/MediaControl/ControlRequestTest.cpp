@@ -256,7 +256,7 @@ TEST(ControlRequest, FreshRequestsHaveTheirOwnIdAndVersionOne) {
     EXPECT_EQ(ControlCodec::decodeRequest(*ControlCodec::encode(a)), a);
 }
 
-TEST(Uuid, ReadsEitherCaseAndWritesUpperCase) {
+TEST(ControlUuid, ReadsEitherCaseAndWritesUpperCase) {
     auto lowerCase = Uuid::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
     auto upperCase = Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     ASSERT_TRUE(lowerCase && upperCase);

@@ -96,6 +96,9 @@ ProcessResult run(const std::vector<std::string>& argv, const std::map<std::stri
         const char* eq = std::strchr(*e, '=');
         if (eq) merged[std::string(static_cast<const char*>(*e), eq)] = eq + 1;
     }
+    // A test program started from a test runs the tests it is asked for in
+    // full: the share of the suite ctest gave this process is not the child's.
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) merged.erase(shard);
     for (auto& [k, v] : env) {
         if (v) merged[k] = *v;
         else merged.erase(k);

@@ -5,6 +5,9 @@
 
 using namespace pagetest;
 
+// ctest runs each suite by its name: the page tests of real keys are a suite of their own.
+using PageKeysTest = PageTest;
+
 namespace {
 
 // Keys go through XTEST to the focused window: this program has a display of
@@ -15,7 +18,7 @@ const char* kHeld = "document.querySelector('[data-orlen-fs=\"1\"]')";
 
 }  // namespace
 
-TEST_F(PageTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
+TEST_F(PageKeysTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     WebHarness& p = openWithVideo("/fullscreen.html");
     p.eval("window.pageEscapes = 0; window.addEventListener('keydown', e => { if (e.key === 'Escape') pageEscapes++; })");
     // Escape typed in a text field does not leave.

@@ -5,6 +5,9 @@
 
 using namespace pagetest;
 
+// ctest runs each suite by its name: the page tests of real keys are a suite of their own.
+using PageKeysTest = PageTest;
+
 namespace {
 // Keys go through XTEST to the focused window: this program has a display of
 // its own, so no other test's window takes the focus between two presses.
@@ -15,7 +18,7 @@ const bool displayUp = orlen::test::WmDisplay::forThisProgram();
 // map reads.
 // The harness itself, as later page tests rely on it: trusted key presses with
 // the modifiers the page's key map reads, and snapshots of what is on screen.
-TEST_F(PageTest, KeyPressesArriveTrustedWithTheirModifiers) {
+TEST_F(PageKeysTest, KeyPressesArriveTrustedWithTheirModifiers) {
     WebHarness& p = open("/empty.html");
     p.eval("window.keys = []; window.addEventListener('keydown', e => keys.push([e.key, e.isTrusted, e.ctrlKey,"
            " e.altKey, e.metaKey, e.shiftKey]), true)");
@@ -45,7 +48,7 @@ TEST_F(PageTest, KeyPressesArriveTrustedWithTheirModifiers) {
 // Super is Mod4 on the X server, yet the engine never reports it as metaKey on
 // a typed key; the page sees the Super key itself go down first. The page
 // script's modifier map is built on this.
-TEST_F(PageTest, SuperArrivesAsItsOwnKeyNotAsMetaKey) {
+TEST_F(PageKeysTest, SuperArrivesAsItsOwnKeyNotAsMetaKey) {
     WebHarness& p = open("/empty.html");
     p.eval("window.keys = []; window.addEventListener('keydown', e => keys.push([e.key, e.metaKey]), true)");
     p.pressKey(XK_Left, {.super = true});

@@ -5,6 +5,9 @@
 
 using namespace pagetest;
 
+// ctest runs each suite by its name: the page tests of real keys are a suite of their own.
+using PageKeysTest = PageTest;
+
 // Keys typed for real (XTEST) reach the page script as trusted events.
 
 namespace {
@@ -21,7 +24,7 @@ json ring(WebHarness& p) { return json::parse(p.eval("window.__orlenKeyRead(fals
 
 // A site that toggles on Space's key-up as well as the script on its key-down:
 // the press moves the video twice, and the page names the cause once.
-TEST_F(PageTest, ASpaceThatTogglesTwiceIsReportedOnce) {
+TEST_F(PageKeysTest, ASpaceThatTogglesTwiceIsReportedOnce) {
     WebHarness& p = openWithVideo("/keyup-toggle.html");
     ASSERT_TRUE(p.waitFor(kVideo + ".readyState > 1"));
     // Some speed changes first, so the ring holds more than the report carries.
@@ -59,7 +62,7 @@ TEST_F(PageTest, ASpaceThatTogglesTwiceIsReportedOnce) {
     EXPECT_EQ(p.messagesOf("doubletoggle").size(), 1u);
 }
 
-TEST_F(PageTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
+TEST_F(PageKeysTest, RealEnterSpaceAndLettersFollowTheFocusAndTheSite) {
     {
         WebHarness& p = openWithVideo("/keys.html");
         ASSERT_TRUE(p.waitFor(kVideo + ".readyState > 1"));

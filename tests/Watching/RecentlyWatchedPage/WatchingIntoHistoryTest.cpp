@@ -10,6 +10,9 @@
 
 using namespace pagetest;
 
+// ctest runs each suite by its name: this folder's page tests are a suite of their own.
+using WatchedPageTest = PageTest;
+
 namespace {
 
 class CountingUpNext final : public orlen::UpNextStore {
@@ -27,7 +30,7 @@ public:
 // application finds it by asking the frames and reading the best answer, and
 // when it plays, the frame's one "watching" report becomes the tidied top entry
 // of "recent.json".
-TEST_F(PageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) {
+TEST_F(WatchedPageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) {
     const auto folder = orlen::test::freshFolder("support");
     orlen::Defaults prefs("prefs", folder, orlen::Defaults::Mode::Memory);
     CountingUpNext upNext;
