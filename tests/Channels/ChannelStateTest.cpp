@@ -102,7 +102,7 @@ TEST_F(AddSiteRun, ReportsTheProbeAndRemovesTheSite) {
         done(std::string("{\"video\":false}"), "");
         return true;
     });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return fs::exists(report); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fs::exists(report); }, test::waitCeiling));
     EXPECT_EQ(script, "window.__orlenProbe()");
     auto text = *AtomicFile::read(report);
     ASSERT_EQ(text.rfind("site=site-", 0), 0u) << text;
@@ -123,7 +123,7 @@ TEST_F(AddSiteRun, WithoutAPageOnScreenTheSiteStaysAndNothingIsWritten) {
         probed = true;
         return false;
     });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return probed; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return probed; }, test::waitCeiling));
     EXPECT_FALSE(fs::exists(report));
     auto sites = CustomChannels::all(*prefs);
     ASSERT_EQ(sites.size(), 1u);

@@ -340,7 +340,7 @@ TEST(PlaybackRateMenu, PaintsThePlayMenusRateItem) {
         g_free(text);
         return out;
     };
-    EXPECT_TRUE(MainQueue::runUntil([&] { return label(section, 1) == "Playing at 1.5x"; }, 10)) << label(section, 1);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return label(section, 1) == "Playing at 1.5x"; }, test::waitCeiling)) << label(section, 1);
     gchar* action = nullptr;
     g_menu_model_get_item_attribute(G_MENU_MODEL(section), 1, G_MENU_ATTRIBUTE_ACTION, "s", &action);
     EXPECT_STREQ(action, "app.rate");

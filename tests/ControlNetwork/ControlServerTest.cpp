@@ -223,7 +223,7 @@ TEST(ControlServer, HandlerRunsOnTheMainLoopWithoutHoldingTheServer) {
         waiting.push_back(std::move(reply));
     };
     auto slow = std::async(std::launch::async, [&] { return client->state(); });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return rig.probe->count() == 1; }, test::serverWaitCeiling));
     // While the handler holds its reply, other requests are answered.
     EXPECT_EQ(client->raw("GET", "/elsewhere", "").status, 404);
     ControlState late;
@@ -325,7 +325,7 @@ TEST(ControlServer, AnAnswerAfterThePhoneLeftEndsOnlyThatConnection) {
                 return true;
             }
         });
-        ASSERT_TRUE(MainQueue::runUntil([&] { return gaveUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return gaveUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, test::serverWaitCeiling));
         ASSERT_TRUE(gaveUp.get());
         {
             std::lock_guard g(held);
@@ -351,7 +351,7 @@ TEST(ControlServer, ReplyAfterTheServerIsGoneIsDropped) {
                 return -1;
             }
         });
-        ASSERT_TRUE(MainQueue::runUntil([&] { return bool(kept); }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return bool(kept); }, test::serverWaitCeiling));
         rig.server.reset();
         EXPECT_NE(pending.get(), 200);
     }

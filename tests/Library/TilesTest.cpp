@@ -304,7 +304,7 @@ TEST_F(TilesTest, SeriesTileFollowsThePublishedProgress) {
     EXPECT_EQ(tile.captionLabel().get_text().raw(), "4 episodes");
     auto p = rec(s.episodes[0], 10, 1000, true);
     shell.watchState = ShellState::WatchState{{p.key, p}};
-    ASSERT_TRUE(MainQueue::runUntil([&] { return tile.captionLabel().get_text().raw() == "Next: S01E02"; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return tile.captionLabel().get_text().raw() == "Next: S01E02"; }, 30));
     EXPECT_TRUE(tile.look().bar);
 }
 

@@ -247,7 +247,7 @@ TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
     s.key("Down");
     s.key("Down");
     // Past the fade.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return s.popover()->get_opacity() >= 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return s.popover()->get_opacity() >= 1; }, orlen::test::waitCeiling));
     orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()));
     Gtk::Popover& p = *s.popover();
     auto live = test::picturePath("action-menu-live.png");

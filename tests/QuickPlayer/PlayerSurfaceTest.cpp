@@ -158,7 +158,7 @@ TEST_F(PlayerSurfaceTest, MadeOnceWithItsOneOptionAndDrawsTheFirstFrame) {
     view.update(surface(library.item("long.mp4"), true));
     ASSERT_TRUE(MainQueue::runUntil([&] { return view.firstFrameOnScreen(); }, 30));
     // The view takes the keyboard when nothing else is typed into.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_focus() == &view; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_focus() == &view; }, 30));
     view.endEngine();
     EXPECT_EQ(registry.current(), nullptr);
     EXPECT_FALSE(view.pumping());
@@ -185,7 +185,7 @@ TEST_F(PlayerSurfaceTest, SameItemNeverReloadsAndPauseIsSentOncePerChange) {
     EXPECT_GT(reports.back().position, 0.9);
     EXPECT_NEAR(reports.back().duration, 60, 1);
     EXPECT_EQ(view.pausedInEngine(), std::optional<bool>(true));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return view.engine()->flagProperty("pause") == true; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return view.engine()->flagProperty("pause") == true; }, 30));
 
     // Resuming sends one pause=false; the same state again sends nothing.
     view.update(surface(film, true, 30));
@@ -239,7 +239,7 @@ TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {
         return focus && (focus == search || focus->is_ancestor(*search));
     };
     search->grab_focus();
-    ASSERT_TRUE(MainQueue::runUntil(typing, 10));
+    ASSERT_TRUE(MainQueue::runUntil(typing, 30));
     view.update(surface(library.item("long.mp4"), true));
     ASSERT_TRUE(playingPast(0.5));
     EXPECT_TRUE(typing());

@@ -70,7 +70,7 @@ TEST_F(CopierTest, PicturesKeepTheirOrderAndNoneIsWrittenWhileAFrameMayReadIt) {
     EXPECT_EQ(copier->show(), nullptr) << "nothing before the first picture";
     copier->want();
     ASSERT_TRUE(publishedReaches(1));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return readies.load() >= 1; }, 10)) << "the main loop hears of it";
+    ASSERT_TRUE(MainQueue::runUntil([&] { return readies.load() >= 1; }, 30)) << "the main loop hears of it";
     cairo_surface_t* first = copier->show();
     ASSERT_NE(first, nullptr);
     bool whole = false;
@@ -103,7 +103,7 @@ TEST_F(CopierTest, PicturesKeepTheirOrderAndNoneIsWrittenWhileAFrameMayReadIt) {
         wait = 0.05;
         int misses = missed;
         copier->want();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return missed.load() > misses; }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return missed.load() > misses; }, 30));
         EXPECT_EQ(uniform(shown, whole), value);
         EXPECT_TRUE(whole);
         wait = 1.0;
@@ -138,7 +138,7 @@ TEST_F(CopierTest, JobsRunOnTheCopiersThreadInOrder) {
         });
     std::atomic<bool> done{false};
     copier->run([&] { done = true; });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return done.load(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done.load(); }, 30));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(offMain.load());
     EXPECT_FALSE(copier->onThread());

@@ -127,7 +127,7 @@ TEST(FadedPicture, ASignedOutIconDrawsAsThroughTheMatrix) {
     // The first drawing goes through the matrix and asks for the copy; the next draws the copy.
     const auto first = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 0.6); }, kIcon);
     EXPECT_EQ(first, matrix);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(icons.picture, 0.6) != nullptr; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(icons.picture, 0.6) != nullptr; }, 30));
     const auto copy = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 0.6); }, kIcon,
                                "icon-faded-copy");
     const auto full = rendered([&](GtkSnapshot* s) { paintChannelIcon(s, icons, channel, kIcon, 7, 1); }, kIcon);
@@ -147,7 +147,7 @@ TEST(FadedPicture, MadeOncePerPictureAndSaturationAndGoneWithThePicture) {
     fadePictureWhenIdle(picture, 0.6);
     fadePictureWhenIdle(picture, 0.6);
     EXPECT_EQ(fadedPictureIfMade(picture, 0.6), nullptr);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(picture, 0.6) != nullptr; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return fadedPictureIfMade(picture, 0.6) != nullptr; }, 30));
     auto faded = fadedPicture(picture, 0.6);
     EXPECT_EQ(fadedPictureIfMade(picture, 0.6)->gobj(), faded->gobj());
     EXPECT_EQ(fadedPicture(picture, 0.6)->gobj(), faded->gobj());

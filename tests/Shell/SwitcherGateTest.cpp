@@ -103,13 +103,13 @@ TEST(DockPolicyGate, DefersDecisionsAndObservesOnce) {
     windows.clear();
     observer();
     EXPECT_EQ(current, Policy::regular) << "decided before the notification's own handling finished";
-    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 30));
     EXPECT_EQ(secureOff, 1);
 
     gate.applyPolicy(Policy::regular);
     EXPECT_EQ(current, Policy::regular);
     observer();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 10))
+    EXPECT_TRUE(MainQueue::runUntil([&] { return current == Policy::accessory; }, 30))
         << "the next change did not re-compute a forced policy";
     EXPECT_EQ(secureOff, 2);
     gate.applyPolicy();

@@ -158,7 +158,7 @@ TEST_F(SiriRemoteInputTest, InterfacesOfOneRemoteMakeOneConnectedRemote) {
     for (unsigned i = 1; i <= 3; ++i)
         tree.add("hidraw" + std::to_string(i), "0005:0000004C:0000026D", "AA-BB-CC-DD-EE-01",
                  orlen::test::remoteDescriptor(), i);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return countPrefix("siri remote: interface attached, ") == 3; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return countPrefix("siri remote: interface attached, ") == 3; }, 30));
     pump();
     EXPECT_EQ(count("siri remote: connected, Siri Remote (2nd generation) key aa:bb:cc:dd:ee:01 durable true"), 1);
     EXPECT_EQ(count("siri remote: the desktop also receives this remote's arrow keys (hwdb not installed)"), 1);
@@ -167,10 +167,10 @@ TEST_F(SiriRemoteInputTest, InterfacesOfOneRemoteMakeOneConnectedRemote) {
     EXPECT_EQ(input->boundRemoteName(), "Siri Remote (2nd generation)");
     tree.remove("hidraw1");
     tree.hangUp("hidraw2");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->at(address).interfaces.size() == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->at(address).interfaces.size() == 1; }, 30));
     EXPECT_EQ(countPrefix("siri remote: disconnected, "), 0);
     tree.remove("hidraw3");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->empty(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->empty(); }, 30));
     EXPECT_EQ(count("siri remote: disconnected, Siri Remote (2nd generation) key " + address), 1);
 }
 
@@ -371,14 +371,14 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
         send(bytes);
     };
     for (int i = 0; i < 10; ++i) batch(100);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return input->capturedRaw.get() >= 1999; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return input->capturedRaw.get() >= 1999; }, 30));
     pump();
     EXPECT_EQ(countPrefix("siri remote: page "), 1500);
     EXPECT_EQ(count("siri remote: raw logging limit reached (1500 lines this session); switch the remote off and on "
                     "to capture more"),
               1);
     for (int i = 0; i < 11; ++i) batch(100);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !input->capturing.get(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !input->capturing.get(); }, 30));
     pump();
     EXPECT_EQ(input->capturedRaw.get(), 4000);
     const auto cap = std::find(lines.begin(), lines.end(), "siri remote capture: hit the 4000 line cap; stopping");

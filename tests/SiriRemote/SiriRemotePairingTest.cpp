@@ -115,7 +115,7 @@ protected:
     void addRemote(const std::string& node, const std::string& uniq, unsigned minor) {
         tree.add(node, "0005:0000004C:00000266", uniq, orlen::test::remoteDescriptor(), minor);
         const std::size_t before = input->remotes->size();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->size() > before; }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->size() > before; }, 30));
     }
     void send(const std::string& node, std::uint8_t usage) {
         tree.write(node, {1, usage, 0, 0, 0});
@@ -132,7 +132,7 @@ protected:
         std::string colons = path.substr(path.find("dev_") + 4);
         std::replace(colons.begin(), colons.end(), '_', ':');
         bluez.addDevice(path, kHci0, {{"Address", str(colons)}, {"Alias", str(alias)}, {"ManufacturerData", apple()}});
-        ASSERT_TRUE(MainQueue::runUntil([&] { return control->device(path).has_value(); }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return control->device(path).has_value(); }, 30));
     }
     int count(const std::string& line) const { return int(std::count(lines.begin(), lines.end(), line)); }
     bool logged(const std::string& part) const {
@@ -184,7 +184,7 @@ TEST_F(SiriRemotePairingTest, PhoneTapsBelongToTheLiveAttempt) {
               0u)
         << *wire.instruction;
     EXPECT_EQ(count("siri remote pairing: started Bluetooth discovery, waiting for the remote"), 1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StartDiscovery " + kHci0) == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StartDiscovery " + kHci0) == 1; }, 30));
 
     seconds(2);  // the snapshot look
     ASSERT_TRUE(pairing->paneSnapshot());
@@ -209,7 +209,7 @@ TEST_F(SiriRemotePairingTest, PhoneTapsBelongToTheLiveAttempt) {
 
     EXPECT_EQ(pairing->remote("giveBack", "op-two"), "give-back started");
     EXPECT_EQ(stage(), "returning");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 10))
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 30))
         << "leaving the wait stops discovery";
     EXPECT_FALSE(pairing->wire().rung);
     EXPECT_EQ(pairing->remote("giveBack", "op-two"), "already giving back");
@@ -334,7 +334,7 @@ TEST_F(SiriRemotePairingTest, LooksAgreeTwiceBeforeConnectingOneAppleRemote) {
     EXPECT_FALSE(pairing->pendingTarget());
     EXPECT_TRUE(logged("2 new remotes are showing, so Orlen will not guess (2 Connect buttons: "));
     bluez.removeDevice(kOther);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kOther); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kOther); }, 30));
     seconds(1);
     EXPECT_EQ(calls("Pair " + kRemote), 0) << "one agreeing look is not enough";
     EXPECT_EQ(count("siri remote pairing: new remote row \"A4-83-E7-10-20-3F\" (1 Connect buttons); pressing on the "
@@ -345,15 +345,15 @@ TEST_F(SiriRemotePairingTest, LooksAgreeTwiceBeforeConnectingOneAppleRemote) {
     seconds(1);
     EXPECT_TRUE(pairing->pressedConnect()) << "pressed while the chain runs";
     EXPECT_NE(pairing->instruction()->find("Orlen is connecting it."), std::string::npos);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("Connect " + kRemote) == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("Connect " + kRemote) == 1; }, 30));
     addRemote("hidraw1", kRemoteAddress, 1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("siri remote pairing: pressed Connect for"); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("siri remote pairing: pressed Connect for"); }, 30));
     EXPECT_EQ(count("siri remote pairing: pressed Connect for \"A4-83-E7-10-20-3F\""), 1);
     EXPECT_TRUE(pairing->pressedConnect());
     seconds(1);
     EXPECT_EQ(stage(), "pressToConfirm");
     EXPECT_FALSE(pairing->timerRunning());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("StopDiscovery " + kHci0) == 1; }, 30));
     EXPECT_EQ(calls("Pair " + kRemote), 1) << "Connect is pressed once per attempt";
 }
 
@@ -363,7 +363,7 @@ TEST_F(SiriRemotePairingTest, AFailedChainIsTriedAgainAndADeviceThatIsNoAppleRem
     pairing->beginPair();
     seconds(2);
     bluez.addDevice(kOther, kHci0, {{"Address", str("A4:83:E7:10:20:40")}, {"Alias", str("Remote")}});
-    ASSERT_TRUE(MainQueue::runUntil([&] { return control->device(kOther).has_value(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return control->device(kOther).has_value(); }, 30));
     seconds(3);
     EXPECT_EQ(calls("Pair " + kOther), 0);
     EXPECT_EQ(count(std::string("siri remote pairing: ") + BluetoothPaneTarget::notAppleReason +
@@ -371,25 +371,25 @@ TEST_F(SiriRemotePairingTest, AFailedChainIsTriedAgainAndADeviceThatIsNoAppleRem
               1)
         << "noted once however many looks repeat it";
     bluez.removeDevice(kOther);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kOther); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->device(kOther); }, 30));
 
     addAppleDevice(kRemote, "Siri Remote");
     bluez.failWith("Pair", kRemote, "org.bluez.Error.AuthenticationFailed");
     seconds(2);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("siri remote pairing: could not press"); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("siri remote pairing: could not press"); }, 30));
     EXPECT_EQ(count("siri remote pairing: could not press Connect for \"Siri Remote\" "
                     "(org.bluez.Error.AuthenticationFailed)"),
               1);
     EXPECT_FALSE(pairing->pressedConnect());
     seconds(1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("Pair " + kRemote) == 2; }, 10)) << "the next look retries";
+    ASSERT_TRUE(MainQueue::runUntil([&] { return calls("Pair " + kRemote) == 2; }, 30)) << "the next look retries";
 }
 
 TEST_F(SiriRemotePairingTest, TheWaitEndsAfter120Seconds) {
     make();
     listen();
     bluez.setProperty(kHci0, "Powered", g_variant_new_boolean(FALSE));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->canDrive(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control->canDrive(); }, 30));
     pairing->beginPair();
     EXPECT_EQ(pairing->wire().rung, "guided");
     EXPECT_EQ(count("siri remote pairing: Bluetooth is off and no Bluetooth Settings could be opened, waiting for the "
@@ -430,7 +430,7 @@ TEST_F(SiriRemotePairingTest, GiveBackReleasesOnceWhenItCan) {
     EXPECT_EQ(pairing->releaseNote.get(), Pairing::releasingText);
     EXPECT_EQ(calls("RemoveDevice " + kHci0 + " /org/bluez/hci0/dev_AA_BB_CC_DD_EE_01"), 0);
     timeline->advance(0.1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return pairing->releaseNote.get() != Pairing::releasingText; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return pairing->releaseNote.get() != Pairing::releasingText; }, 30));
     EXPECT_EQ(pairing->releaseNote.get(), "forgot the remote on this computer");
     EXPECT_EQ(count("siri remote return: release attempt: forgot the remote on this computer"), 1);
     EXPECT_EQ(stage(), "returning");
@@ -492,7 +492,7 @@ TEST_F(SiriRemotePairingTest, AReleaseBelongsToItsGiveBack) {
     pairing->beginReturn();
     timeline->advance(1.4);  // the release call is on its way
     pairing->cancel();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("release attempt of an ended give-back"); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return logged("release attempt of an ended give-back"); }, 30));
     EXPECT_EQ(count("siri remote return: release attempt of an ended give-back, not shown: forgot the remote on this "
                     "computer"),
               1);

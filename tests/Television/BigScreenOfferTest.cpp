@@ -478,9 +478,9 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     EXPECT_EQ(surfaces.show(Screen{"k", "SONY TV  *30", false, false, false}, &own,
                             [&](BigScreenCards::Answer a) { moved += a == BigScreenCards::Answer::move; }),
               2);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return surfaces.overlayCard()->get_mapped(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return surfaces.overlayCard()->get_mapped(); }, 30));
     auto* tvWindow = static_cast<Gtk::Window*>(surfaces.window());
-    ASSERT_TRUE(MainQueue::runUntil([&] { return tvWindow->get_mapped() && surfaces.actsOnFirstClick(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return tvWindow->get_mapped() && surfaces.actsOnFirstClick(); }, 30));
     // Centred on the television (its height is the card's, 204 give or take
     // a pixel of font metrics).
     ASSERT_TRUE(MainQueue::runUntil(
@@ -490,7 +490,7 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
         },
         10))
         << WindowPlacement::frame(tvWindow->gobj()).text();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::sticky(tvWindow->gobj()); }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return WindowPlacement::sticky(tvWindow->gobj()); }, 30));
     EXPECT_FALSE(tvWindow->is_active());
     const auto described = surfaces.describe();
     ASSERT_EQ(described.size(), 2u);

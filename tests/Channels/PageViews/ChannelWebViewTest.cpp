@@ -278,7 +278,7 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
 
     std::string signin = server()->urlB("/signin.html");
     ASSERT_TRUE(evalJs(web, "window.open(" + json(signin).dump() + "), true"));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().size() == 1; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().size() == 1; }, test::waitCeiling));
     EXPECT_EQ(log.count("ORLEN_CHANNEL window.open -> " + signin + " (popup)"), 1);
     auto [popup, window] = *coordinator->popups().begin();
     EXPECT_STREQ(gtk_window_get_title(window.get()), "Sign in");
@@ -301,7 +301,7 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
     EXPECT_TRUE(MainQueue::runUntil(popupRead, test::waitCeiling));
 
     ASSERT_TRUE(evalJs(popup, "window.close(), true"));
-    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator->popups().empty(); }, test::waitCeiling));
 }
 
 TEST_F(PagesTest, PageMessagesReachTheirTargets) {
@@ -363,7 +363,7 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     OrlenLiveWork::reset();
     WebKitWebView* web = showLoaded(hub, 0.3);
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'https://x/w', t: 42}, true"));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !ticks.empty(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !ticks.empty(); }, test::waitCeiling));
     const json& tick = ticks.front();
     EXPECT_EQ(tick, (json{{"channelID", "fixhub"},
                           {"storeChannelID", "fixa"},
@@ -376,7 +376,7 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
 
     // Without "paused" the video does not count as playing.
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, title: 'Film', url: 'u'}, true"));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !pool->isWatching(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pool->isWatching(); }, test::waitCeiling));
     EXPECT_FALSE(OrlenLiveWork::holdReason());
     std::size_t seen = ticks.size();
     MainQueue::runFor(1.0);
@@ -430,7 +430,7 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     EXPECT_EQ(ChannelWebView::current(), warmed);
     EXPECT_EQ(evalJs(shown, "window.__kept").value_or(nullptr), json("before")) << "not reloaded";
     const fs::path png = test::freshFolder("warm-shown") / "window.png";
-    EXPECT_TRUE(MainQueue::runUntil([&] { return darkPixelsShown(host.window(), png) > 20; }, 10))
+    EXPECT_TRUE(MainQueue::runUntil([&] { return darkPixelsShown(host.window(), png) > 20; }, test::waitCeiling))
         << "the page shown again is drawn; see " << png;
     std::regex line(R"(^ORLEN_OPEN fixa ms=\d+ warm=true complete_on_show=true$)");
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [&](auto& l) { return std::regex_match(l, line); }), 1);
@@ -501,7 +501,7 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
     ASSERT_TRUE(evalJs(web, "navigator.requestMediaKeySystemAccess ? (navigator.requestMediaKeySystemAccess("
                             "'com.widevine.alpha', [{}]).catch(() => 0), true) : false"));
     if (evalJs(web, "!!navigator.requestMediaKeySystemAccess") == json(true))
-        EXPECT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_CHANNEL protected video unavailable: fixa") == 2; }, 10));
+        EXPECT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_CHANNEL protected video unavailable: fixa") == 2; }, test::waitCeiling));
 }
 
 TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {

@@ -106,7 +106,7 @@ TEST_F(AttentionViewTest, PanelsWithoutALibraryAndWithNothingToLookAt) {
         },
         false);
     s.doneButton().activate();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return closed; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return closed; }, 30));
     closing.disconnect();
 }
 

@@ -283,12 +283,12 @@ TEST_F(MeshStatusBarTest, TheLineFollowsTheCoordinator) {
     EXPECT_EQ(b.statusLabel().get_text(), "Starting up\u2026");
     EXPECT_EQ(b.markKind(), MeshStatusText::Mark::none);
     house.mesh->status = MeshCoordinator::Status{MeshCoordinator::Status::Failed{"The port is taken."}};
-    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::offlineDot; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::offlineDot; }, test::waitCeiling));
     EXPECT_EQ(b.statusLabel().get_text(), "Not sharing yet: The port is taken.");
     ASSERT_TRUE(b.mark());
     EXPECT_TRUE(b.mark()->get_mapped());
     house.mesh->status = MeshCoordinator::Status{MeshCoordinator::Status::Enriching{3, 120}};
-    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::spinner; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::spinner; }, test::waitCeiling));
     EXPECT_EQ(b.statusLabel().get_text(), "Looking up titles and artwork, 3 of 120\u2026");
     EXPECT_EQ(b.creditLabel().get_tooltip_text(), TMDB::attribution);
     shot(*window, "status-bar-enriching-with-row");
@@ -318,7 +318,7 @@ TEST_F(MeshStatusBarTest, NotNowHidesTheRowForThisRunAndARelaunchShowsItAgain) {
     ASSERT_TRUE(b.row());
     EXPECT_EQ(b.familyLabel().get_text(), "family not looked for yet");
     b.row()->notNow().activate();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, test::waitCeiling));
     EXPECT_FALSE(house.defaults->boolean(LocalNetworkFlag::askedKey).value_or(false));
 
     // The next launch: a coordinator made afresh over the same stored answers.
@@ -347,7 +347,7 @@ TEST_F(MeshStatusBarTest, ReturnRunsContinue) {
     ASSERT_TRUE(b.row());
     EXPECT_EQ(window->get_default_widget(), &b.row()->continueButton());
     pressReturn();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return b.row() == nullptr; }, test::waitCeiling));
     EXPECT_TRUE(house.mesh->localNetworkAsked.get());
     EXPECT_EQ(house.defaults->boolean(LocalNetworkFlag::askedKey), true);
     EXPECT_EQ(window->get_default_widget(), nullptr);

@@ -509,7 +509,7 @@ TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
     EXPECT_EQ(screens.picker(), sheet) << "one sheet at a time";
     EXPECT_TRUE(home->showPicker());
     g_signal_emit_by_name(sheet->doneButton().gobj(), "clicked");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, test::waitCeiling));
     EXPECT_FALSE(home->showPicker()) << "the home hears the sheet close";
 
     screens.presentPicker(*state, home->presence(), home->palette(), window);
@@ -520,7 +520,7 @@ TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
     settle();
     EXPECT_NE(screens.picker(), nullptr) << "a sidebar's sheet outlives the home screen";
     g_signal_emit_by_name(screens.picker()->doneButton().gobj(), "clicked");
-    EXPECT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, test::waitCeiling));
 }
 
 TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {

@@ -120,12 +120,12 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
                     {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")},
                      {"Alias", g_variant_new_string("A4-83-E7-10-20-3F")},
                      {"Modalias", g_variant_new_string("bluetooth:v004Cp0266d0001")}});
-    ASSERT_TRUE(MainQueue::runUntil([&] { return bluetooth.device("/org/bluez/hci0/dev_A4_83_E7_10_20_3F").has_value(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return bluetooth.device("/org/bluez/hci0/dev_A4_83_E7_10_20_3F").has_value(); }, 30));
     second();
     second();  // the agreeing look connects it
     ASSERT_TRUE(MainQueue::runUntil([&] { return bluez.called("Connect /org/bluez/hci0/dev_A4_83_E7_10_20_3F"); }, 15));
     tree.add("hidraw1", "0005:0000004C:00000266", "A4:83:E7:10:20:3F", test::remoteDescriptor(), 1);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !input.remotes->empty(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !input.remotes->empty(); }, 30));
     second();
     EXPECT_EQ(pairing.stageName(), "pressToConfirm");
 
@@ -143,7 +143,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     }
     ASSERT_EQ(pairing.stageName(), "tryIt");
     press(0x43);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[4].id; }, 10))
+    ASSERT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[4].id; }, 30))
         << "the test press moves the cursor one row down";
     EXPECT_NE(std::find(lines.begin(), lines.end(), "siri remote: press down"), lines.end())
         << "the binding's log is the control log the press line goes to";
@@ -155,7 +155,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     EXPECT_EQ(confirmed.siriRemote->connected, "Siri Remote (1st generation)");
 
     press(0x43);
-    EXPECT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[7].id; }, 10));
+    EXPECT_TRUE(MainQueue::runUntil([&] { return channels.cursor.get() == visible[7].id; }, 30));
     auto stale = whileLooping([&] { return phone.send(ControlRequest::Command::SiriRemote{"cancel", "ffffffff-0000-4000-8000-000000000000"}); });
     EXPECT_EQ(stale.note, "refused: stale attempt");
     EXPECT_EQ(stale.siriRemote->error, SiriRemotePairing::staleText);

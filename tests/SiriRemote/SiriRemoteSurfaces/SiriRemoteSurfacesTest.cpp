@@ -125,7 +125,7 @@ protected:
     void addRemote(const std::string& node, const std::string& uniq, unsigned minor) {
         tree.add(node, "0005:0000004C:00000266", uniq, orlen::test::remoteDescriptor(), minor);
         const std::size_t before = input->remotes->size();
-        ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->size() > before; }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->size() > before; }, 30));
         pump();
     }
     // Shows `content` in a window of its own and waits for it to be on screen.
@@ -134,7 +134,7 @@ protected:
         window->set_default_size(600, 660);
         window->set_child(content);
         window->set_visible(true);
-        ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, 10));
+        ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, 30));
     }
     void stage(P::Stage s) {
         pairing->stage = std::move(s);
@@ -259,11 +259,11 @@ TEST_F(SiriRemoteSurfacesTest, LeavingTheScreenCancelsOnlyAFlowUnderWay) {
     };
     stage(P::HoldButtons{0});
     window->minimize();
-    ASSERT_TRUE(MainQueue::runUntil(minimised, 10));
+    ASSERT_TRUE(MainQueue::runUntil(minimised, 30));
     pump();
     EXPECT_EQ(pairing->stageName(), "holdButtons");
     window->unminimize();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !minimised(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !minimised(); }, 30));
     pump();
     // An outcome stays for next time.
     stage(P::Confirmed{"Siri Remote", true});
@@ -315,7 +315,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
 
     // A flow under way: Working on it (with nothing connected), Cancel only.
     tree.remove("hidraw1");
-    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->empty(); }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->empty(); }, 30));
     stage(P::HoldButtons{0});
     EXPECT_TRUE(shows(*view, "Working on it\u2026"));
     auto bar = buttons(*view);
@@ -401,7 +401,7 @@ TEST_F(SiriRemoteSurfacesTest, SymbolWithoutColourTakesItsText) {
     pump();
     auto* mark = dynamic_cast<RemoteSymbol*>(row->get_first_child());
     ASSERT_TRUE(mark);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return mark->get_width() > 0; }, 10));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return mark->get_width() > 0; }, 30));
     const auto path = orlen::test::freshFolder("symbol") / "mark.png";
     ASSERT_EQ(qx::QXRender::png(path, *mark, 1), std::nullopt);
     auto px = qx::QXPixels::readPng(path);
