@@ -612,7 +612,7 @@ void QuickPlayerController::mapped() {
             auto c = weak.lock();
             if (!c) return;
             // The window takes the surface's new size on this turn of the loop.
-            MainQueue::post(c->weakly([](QuickPlayerController& p) { p.noteWindowSize(); }));
+            if (!c->reachedFit_) MainQueue::post(c->weakly([](QuickPlayerController& p) { p.noteWindowSize(); }));
             if (!c->resizePending_) return;
             // GTK may lay the window out once more at a size of its own just
             // after it was shown: the resize is asked again, a few times.
