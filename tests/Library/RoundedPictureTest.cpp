@@ -10,9 +10,13 @@
 #include <gdk/gdk.h>
 
 #include "Library/RoundedPicture.hpp"
+#include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
+
+// Widgets and textures: the toolkit on the program's display.
+const bool kDisplay = orlen::test::WmDisplay::forThisProgram();
 
 struct Pixel {
     int r, g, b, a;

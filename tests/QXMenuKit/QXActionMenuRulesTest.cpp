@@ -13,10 +13,14 @@
 
 #include "QXMenuKit/QXActionList.hpp"
 #include "QXMenuKit/QXActionMenu.hpp"
+#include "support/WmDisplay.hpp"
 
 using namespace qx;
 
 namespace {
+
+// Widgets and textures: the toolkit on the program's display.
+const bool kDisplay = orlen::test::WmDisplay::forThisProgram();
 
 struct Surfaces {
     std::vector<QXPopupRequest> shown;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
+#include <source_location>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -27,23 +29,48 @@ public:
         static WmDisplay d;
         return d;
     }
-    // Starts the shared display before the first test (answers true so it can
-    // initialise a namespace-scope constant). Every file of a test program may
-    // ask; the display is set up once. It stops when the program ends, after
-    // the toolkit's and the web engine's own exit work: stopped before them,
-    // their last requests meet a closed connection and the toolkit ends the
-    // process with status 1.
-    // `screen` is Xvfb's screen 0, width x height x depth.
-    static bool forThisProgram(const std::string& screen = "1920x1080x24") {
-        struct Environment : ::testing::Environment {
-            explicit Environment(std::string screen) : screen_(std::move(screen)) {}
-            void SetUp() override {
-                if (shared().start(screen_)) Gtk::init_gtkmm_internals();
+    // Asks for the shared display for the tests of the calling source file
+    // (answers true so it can initialise a namespace-scope constant). The
+    // display starts before the first test suite that holds a test of such a
+    // file, once per program: a process that runs only the program's other
+    // suites (their own ctest entry) starts no Xvfb, window manager or toolkit.
+    // It stops when the program ends, after the toolkit's and the web engine's
+    // own exit work: stopped before them, their last requests meet a closed
+    // connection and the toolkit ends the process with status 1.
+    // `screen` is Xvfb's screen 0, width x height x depth (the first file's
+    // request sets it for the program).
+    static bool forThisProgram(const std::string& screen = "1920x1080x24",
+                               std::source_location where = std::source_location::current()) {
+        struct Starter : ::testing::EmptyTestEventListener {
+            void OnTestSuiteStart(const ::testing::TestSuite& suite) override {
+                if (tried_) return;
+                for (int i = 0; i < suite.total_test_count(); ++i) {
+                    const auto* test = suite.GetTestInfo(i);
+                    if (!test->should_run() || !askingFiles().contains(test->file())) continue;
+                    tried_ = true;
+                    // Set up before the toolkit anywhere else in the process:
+                    // GTK keeps the first display it opened.
+                    if (gtk_is_initialized())
+                        ADD_FAILURE() << "the toolkit was started before this program's display";
+                    else if (shared().start(askedScreen())) Gtk::init_gtkmm_internals();
+                    return;
+                }
             }
-            std::string screen_;
+            bool tried_ = false;
         };
+        // The program's own session bus (withOwnSessionBus) starts before any
+        // test, whichever file it belongs to: the session bus a process first
+        // connects to is the one it keeps.
+        struct Environment : ::testing::Environment {
+            void SetUp() override {
+                if (ownSessionBus()) startSessionBus();
+            }
+        };
+        askingFiles().insert(where.file_name());
         static const bool added = [&screen] {
-            ::testing::AddGlobalTestEnvironment(new Environment(screen));
+            askedScreen() = screen;
+            ::testing::UnitTest::GetInstance()->listeners().Append(new Starter);
+            ::testing::AddGlobalTestEnvironment(new Environment);
             return true;
         }();
         return added;
@@ -96,6 +123,14 @@ public:
     }
 
 private:
+    static std::set<std::string>& askingFiles() {
+        static std::set<std::string> files;
+        return files;
+    }
+    static std::string& askedScreen() {
+        static std::string screen;
+        return screen;
+    }
     static bool& ownSessionBus() {
         static bool asked = false;
         return asked;
@@ -105,6 +140,7 @@ private:
     // with the program (PrivateBus's parent-death signal).
     static bool startSessionBus() {
         try {
+            // Once per program, however often it is asked.
             static const auto* bus = new PrivateBus();
             setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
             return true;
