@@ -812,6 +812,10 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
         failures.clear();
         auto s = services();
         s.app = app.get();
+        // The window is to show at the size the file's header tells before the
+        // film fails; on a loaded machine the show fallback could come first
+        // and show it at the default size, which is not what this test is about.
+        s.showFallback = 600;
         auto player = QuickPlayerController::make(c.files, std::nullopt, s);
         auto& m = player->model();
         std::vector<std::optional<std::string>> texts;
