@@ -16,12 +16,7 @@ using orlen::test::HidTree;
 
 namespace {
 
-struct FakeAccess : HidAccess {
-    bool grant = true;
-    bool hwdb = true;
-    bool granted() const override { return grant; }
-    bool hwdbInstalled() const override { return hwdb; }
-};
+using orlen::test::FakeAccess;
 
 struct RecordingNav : SiriRemoteNavTarget {
     std::shared_ptr<ManualTimeline> timeline;
