@@ -73,7 +73,6 @@ struct BluetoothPaneAutomationTest : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(BluetoothPaneAutomationTest, RowsFromDevices) {
     bluez.addDevice(kKeyboard, kHci0,
@@ -255,3 +254,5 @@ TEST(RemoteInputNodes, MatchesTheAddressOfAHidrawNode) {
     EXPECT_FALSE(RemoteInputNodes(root / "missing").has("a4:83:e7:10:20:3f"));
     std::filesystem::remove_all(root);
 }
+
+}  // namespace

@@ -100,7 +100,6 @@ protected:
     std::unique_ptr<SiriRemoteInput> input;
 };
 
-}  // namespace
 
 TEST_F(SiriRemoteInputTest, ATapIsOneNavCommandAndOnePressLine) {
     listenWithRemote();
@@ -431,3 +430,5 @@ TEST_F(SiriRemoteInputTest, ListensThroughTheSystemsUdevWithNoRemote) {
     EXPECT_EQ(countPrefix("siri remote: interface attached"), 0) << "no Apple TV remote on a build machine";
     input->stop();
 }
+
+}  // namespace

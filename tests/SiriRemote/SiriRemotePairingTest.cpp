@@ -156,7 +156,6 @@ protected:
     std::unique_ptr<Pairing> pairing;
 };
 
-}  // namespace
 
 TEST_F(SiriRemotePairingTest, PhoneTapsBelongToTheLiveAttempt) {
     make();
@@ -511,3 +510,5 @@ TEST_F(SiriRemotePairingTest, TheListenerStoppingEndsOnlyAPairing) {
     EXPECT_EQ(stage(), "idle");
     EXPECT_EQ(count("siri remote pairing: cancelled"), 2);
 }
+
+}  // namespace
