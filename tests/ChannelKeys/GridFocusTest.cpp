@@ -12,7 +12,7 @@ namespace {
 const GridFocus::Id none;
 std::string s(const char* v) { return v; }
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& part) {
+bool hasLineWith(const std::vector<std::string>& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&](auto& l) { return l.find(part) != std::string::npos; });
 }
 }  // namespace
@@ -119,6 +119,6 @@ TEST(GridFocus, SelftestCatchesBrokenRules) {
     }
     for (auto& c : cases) {
         auto lines = GridFocus::selftest(c.rules);
-        EXPECT_TRUE(hasLine(lines, c.line)) << c.name << ": " << testing::PrintToString(lines);
+        EXPECT_TRUE(hasLineWith(lines, c.line)) << c.name << ": " << testing::PrintToString(lines);
     }
 }

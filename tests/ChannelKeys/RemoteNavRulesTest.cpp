@@ -9,11 +9,12 @@
 #include "ChannelKeys/RemoteNavPolicy.hpp"
 #include "ChannelKeys/RemoteRailLadder.hpp"
 #include "ChannelKeys/SpatialNav.hpp"
+#include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
-using Place = RemoteRailLadder::Place;
+using LadderPlace = RemoteRailLadder::Place;
 using Move = RemoteRailLadder::Move;
-using Target = SpatialNav::Target;
+using NavTarget = SpatialNav::Target;
 using Direction = SpatialNav::Direction;
 using Item = RemoteNavPolicy::Item;
 using Video = RemoteNavPolicy::Video;
@@ -22,14 +23,12 @@ using Hit = HoverAim::Hit;
 using Aim = HoverAim::Aim;
 
 namespace {
-bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-std::optional<int> idOf(const std::optional<Target>& t) { return t ? std::optional<int>(t->id) : std::nullopt; }
+using test::hasLine;
+std::optional<int> idOf(const std::optional<NavTarget>& t) { return t ? std::optional<int>(t->id) : std::nullopt; }
 Item item(int id, double x, double y, double w, double h, std::string label, std::string kind, bool actionable) {
     return {{id, x, y, w, h, std::move(label)}, std::move(kind), actionable, ""};
 }
-std::vector<int> ids(const std::vector<Target>& targets) {
+std::vector<int> ids(const std::vector<NavTarget>& targets) {
     std::vector<int> out;
     for (auto& t : targets) out.push_back(t.id);
     return out;
@@ -68,7 +67,7 @@ TEST(RemoteNavRules, SelftestsNameBrokenRules) {
         << testing::PrintToString(doubled);
     EXPECT_TRUE(hasLine(doubled, "control, \"My ListMy List\" was not read once"));
 
-    auto leftAlwaysEnters = RemoteRailLadder::selftest([](std::string_view verb, const Place& p) {
+    auto leftAlwaysEnters = RemoteRailLadder::selftest([](std::string_view verb, const LadderPlace& p) {
         return verb == "left" ? Move::of(Move::Kind::enterRail) : RemoteRailLadder::move(verb, p);
     });
     EXPECT_EQ(leftAlwaysEnters, (std::vector<std::string>{"rail ladder left inside the grid: got enterRail, wanted grid",
@@ -96,12 +95,12 @@ TEST(RemoteNavRules, LadderTable) {
         {"", grid, grid, Move::insideRail(""), page},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(RemoteRailLadder::move(c.verb, Place::grid(false)), c.grid) << c.verb;
-        EXPECT_EQ(RemoteRailLadder::move(c.verb, Place::grid(true)), c.edge) << c.verb;
-        EXPECT_EQ(RemoteRailLadder::move(c.verb, Place::rail()), c.rail) << c.verb;
-        EXPECT_EQ(RemoteRailLadder::move(c.verb, Place::page()), c.page) << c.verb;
+        EXPECT_EQ(RemoteRailLadder::move(c.verb, LadderPlace::grid(false)), c.grid) << c.verb;
+        EXPECT_EQ(RemoteRailLadder::move(c.verb, LadderPlace::grid(true)), c.edge) << c.verb;
+        EXPECT_EQ(RemoteRailLadder::move(c.verb, LadderPlace::rail()), c.rail) << c.verb;
+        EXPECT_EQ(RemoteRailLadder::move(c.verb, LadderPlace::page()), c.page) << c.verb;
     }
-    EXPECT_EQ(RemoteRailLadder::describe(Place::grid(true)), "grid(atLeftEdge: true)");
+    EXPECT_EQ(RemoteRailLadder::describe(LadderPlace::grid(true)), "grid(atLeftEdge: true)");
     EXPECT_EQ(RemoteRailLadder::describe(Move::insideRail("Up")), "insideRail(\"Up\")");
 }
 
@@ -114,11 +113,11 @@ TEST(RemoteNavRules, DirectionsAreExactText) {
 }
 
 TEST(RemoteNavRules, SpatialEdges) {
-    const Target here{1, 100, 100, 100, 60, "here"};  // centre (150, 130)
+    const NavTarget here{1, 100, 100, 100, 60, "here"};  // centre (150, 130)
     struct Case {
         const char* name;
         Direction direction;
-        std::vector<Target> targets;
+        std::vector<NavTarget> targets;
         std::optional<double> anchor;
         std::optional<int> want;
     } cases[] = {

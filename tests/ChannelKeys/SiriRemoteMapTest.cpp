@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ChannelKeys/SiriRemoteMap.hpp"
+#include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
 using Button = SiriRemoteMap::Button;
@@ -14,16 +15,10 @@ using Buttons = std::vector<Button>;
 using OptButton = std::optional<Button>;
 
 namespace {
-constexpr std::int64_t desktop = 0x01, consumer = 0x0C;
-constexpr std::int64_t menuUp = 0x42, menuDown = 0x43, menuLeft = 0x44, menuRight = 0x45;
-constexpr std::int64_t centre = 0x80, appMenu = 0x86;
-constexpr Instant t0 = 1'800'000'000LL * 1'000'000;
+using namespace test::siri;
+using test::hasLine;
 constexpr Instant lowest = std::numeric_limits<Instant>::min();
 constexpr Instant highest = std::numeric_limits<Instant>::max();
-
-bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 }  // namespace
 
 TEST(SiriRemoteMap, SelftestHolds) { EXPECT_EQ(SiriRemoteMap::selftest(), std::vector<std::string>{}); }

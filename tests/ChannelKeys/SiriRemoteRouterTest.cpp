@@ -5,12 +5,13 @@
 #include <random>
 
 #include "ChannelKeys/SiriRemoteRouter.hpp"
+#include "SiriRemoteUsages.hpp"
 
 using namespace orlen;
 using Router = SiriRemoteRouter;
 using Device = Router::Device;
-using Output = Router::Output;
-using Outputs = std::vector<Output>;
+using RouterOutput = Router::Output;
+using Outputs = std::vector<RouterOutput>;
 using Button = SiriRemoteMap::Button;
 using Instant = Router::Instant;
 
@@ -20,17 +21,14 @@ void PrintTo(const SiriRemoteRouter::Output& o, std::ostream* os) { *os << SiriR
 }  // namespace orlen
 
 namespace {
-constexpr std::int64_t desktop = 0x01, consumer = 0x0C;
-constexpr std::int64_t menuUp = 0x42, menuDown = 0x43, menuLeft = 0x44, menuRight = 0x45;
-constexpr std::int64_t centre = 0x80, appMenu = 0x86;
-constexpr Instant t0 = 1'800'000'000LL * 1'000'000;
+using namespace test::siri;
 constexpr Instant second = 1'000'000;
 
-const Device A{"a4:83:e7:10:20:31", true, 0x004C, 0x0315};
-const Device B{"a4:83:e7:10:20:32", true, 0x004C, 0x0315};
+const Device deviceA{"a4:83:e7:10:20:31", true, 0x004C, 0x0315};
+const Device deviceB{"a4:83:e7:10:20:32", true, 0x004C, 0x0315};
 const Device modelOnly{"model:004c:0315", false, 0x004C, 0x0315};
 
-Output nav(Button b, const Device& d, bool repeated = false) { return Router::Nav{b, d.key, repeated}; }
+RouterOutput nav(Button b, const Device& d, bool repeated = false) { return Router::Nav{b, d.key, repeated}; }
 
 Router prompting(Instant promptAt) {
     Router r(std::nullopt);
@@ -79,8 +77,8 @@ TEST(SiriRemoteRouter, AnswerWindow) {
     };
     for (auto& c : cases) {
         auto r = prompting(t0);
-        auto got = r.event(A, desktop, centre, 1, c.at);
-        EXPECT_EQ(got, c.answers ? Outputs{Router::Candidate{A.key}} : Outputs{}) << c.name;
+        auto got = r.event(deviceA, desktop, centre, 1, c.at);
+        EXPECT_EQ(got, c.answers ? Outputs{Router::Candidate{deviceA.key}} : Outputs{}) << c.name;
     }
 }
 
@@ -96,29 +94,29 @@ TEST(SiriRemoteRouter, PromptExpiresOnlyPastTheWindow) {
 
 TEST(SiriRemoteRouter, ASecondAnswerKeepsTheFirst) {
     auto r = prompting(t0);
-    EXPECT_EQ(r.event(A, desktop, centre, 1, t0 + 2 * second), Outputs{Router::Candidate{A.key}});
-    r.event(A, desktop, centre, 0, t0 + 2 * second + 50'000);
+    EXPECT_EQ(r.event(deviceA, desktop, centre, 1, t0 + 2 * second), Outputs{Router::Candidate{deviceA.key}});
+    r.event(deviceA, desktop, centre, 0, t0 + 2 * second + 50'000);
     // The same remote answers again, under a different product: still the first value and instant.
-    Device changed = A;
+    Device changed = deviceA;
     changed.productID = 0x026D;
-    EXPECT_EQ(r.event(changed, desktop, centre, 1, t0 + 3 * second), Outputs{Router::Candidate{A.key}});
+    EXPECT_EQ(r.event(changed, desktop, centre, 1, t0 + 3 * second), Outputs{Router::Candidate{deviceA.key}});
     EXPECT_TRUE(r.tick(t0 + 3 * second + 499'999).empty());
-    EXPECT_EQ(r.tick(t0 + 3 * second + 500'000), Outputs{Router::Enrolled{A}});
-    EXPECT_EQ(r.enrolled(), A);
+    EXPECT_EQ(r.tick(t0 + 3 * second + 500'000), Outputs{Router::Enrolled{deviceA}});
+    EXPECT_EQ(r.enrolled(), deviceA);
 }
 
 TEST(SiriRemoteRouter, AnAnsweredPromptSettlesPastTheWindow) {
     auto r = prompting(t0);
-    r.event(A, desktop, centre, 1, t0 + Router::defaultWindow);
+    r.event(deviceA, desktop, centre, 1, t0 + Router::defaultWindow);
     EXPECT_TRUE(r.tick(t0 + Router::defaultWindow + second).empty());
-    EXPECT_EQ(r.tick(t0 + Router::defaultWindow + 1'500'000), Outputs{Router::Enrolled{A}});
+    EXPECT_EQ(r.tick(t0 + Router::defaultWindow + 1'500'000), Outputs{Router::Enrolled{deviceA}});
 }
 
 TEST(SiriRemoteRouter, AmbiguousPromptKeepsTheEarlierEnrollment) {
     Router r(modelOnly);
     r.setMode(Router::Enrolling{t0});
-    r.event(A, desktop, centre, 1, t0 + second);
-    r.event(B, desktop, centre, 1, t0 + 2 * second);
+    r.event(deviceA, desktop, centre, 1, t0 + second);
+    r.event(deviceB, desktop, centre, 1, t0 + 2 * second);
     EXPECT_EQ(r.tick(t0 + 2'500'000), Outputs{Router::Ambiguous{2}});
     EXPECT_EQ(r.enrolled(), modelOnly);
     EXPECT_EQ(r.mode(), Router::Mode{Router::Normal{}});
@@ -136,8 +134,8 @@ TEST(SiriRemoteRouter, OneTickIsOrderedByKeyThenButton) {
 }
 
 TEST(SiriRemoteRouter, ARemoteThatMayNotDriveNeverRepeats) {
-    Router r(A);
-    EXPECT_EQ(r.event(B, consumer, menuRight, 1, t0), Outputs{Router::Ignored{B.key}});
+    Router r(deviceA);
+    EXPECT_EQ(r.event(deviceB, consumer, menuRight, 1, t0), Outputs{Router::Ignored{deviceB.key}});
     for (Instant t = t0; t <= t0 + 2 * second; t += 50'000) EXPECT_TRUE(r.tick(t).empty());
     EXPECT_FALSE(r.holding());
     // Still ticked: its lost release is cleaned up.
@@ -149,10 +147,10 @@ TEST(SiriRemoteRouter, ARemoteThatMayNotDriveNeverRepeats) {
 TEST(SiriRemoteRouter, EveryReportUpdatesTheRemote) {
     // The enrolled remote holds right, then an unmapped report names another product
     // at its address: it may no longer drive, so the hold stops repeating.
-    Router r(A);
-    EXPECT_EQ(r.event(A, consumer, menuRight, 1, t0), Outputs{nav(Button::right, A)});
+    Router r(deviceA);
+    EXPECT_EQ(r.event(deviceA, consumer, menuRight, 1, t0), Outputs{nav(Button::right, deviceA)});
     EXPECT_TRUE(r.holding());
-    Device elsewhere = A;
+    Device elsewhere = deviceA;
     elsewhere.productID = 0x026D;
     EXPECT_TRUE(r.event(elsewhere, consumer, 0xE9, 1, t0 + 100'000).empty());
     EXPECT_FALSE(r.holding());
@@ -160,22 +158,22 @@ TEST(SiriRemoteRouter, EveryReportUpdatesTheRemote) {
 }
 
 TEST(SiriRemoteRouter, ModeChangesForgetGesturesNotRemotes) {
-    Router r(A);
-    r.event(A, consumer, menuLeft, 1, t0);
-    r.event(A, desktop, appMenu, 1, t0);
+    Router r(deviceA);
+    r.event(deviceA, consumer, menuLeft, 1, t0);
+    r.event(deviceA, desktop, appMenu, 1, t0);
     r.setMode(Router::Suspended{});
     EXPECT_FALSE(r.needsTicks());
     r.setMode(Router::Normal{});
     // The Back held across the change is forgotten: its release gives nothing.
-    EXPECT_TRUE(r.event(A, desktop, appMenu, 0, t0 + 100'000).empty());
-    EXPECT_EQ(r.enrolled(), A);
-    EXPECT_EQ(r.event(A, consumer, menuLeft, 1, t0 + second), Outputs{nav(Button::left, A)});
+    EXPECT_TRUE(r.event(deviceA, desktop, appMenu, 0, t0 + 100'000).empty());
+    EXPECT_EQ(r.enrolled(), deviceA);
+    EXPECT_EQ(r.event(deviceA, consumer, menuLeft, 1, t0 + second), Outputs{nav(Button::left, deviceA)});
 }
 
 TEST(SiriRemoteRouter, SuspendedIgnoresButStillCleansUp) {
     Router r(std::nullopt);
     r.setMode(Router::Suspended{});
-    EXPECT_TRUE(r.event(A, consumer, menuLeft, 1, t0).empty());
+    EXPECT_TRUE(r.event(deviceA, consumer, menuLeft, 1, t0).empty());
     EXPECT_TRUE(r.tick(t0 + second).empty());
     EXPECT_FALSE(r.holding());
     EXPECT_TRUE(r.needsTicks());
@@ -184,19 +182,19 @@ TEST(SiriRemoteRouter, SuspendedIgnoresButStillCleansUp) {
 }
 
 TEST(SiriRemoteRouter, EnrollmentComesAndGoes) {
-    Router r(A);
-    EXPECT_EQ(r.event(B, consumer, menuUp, 1, t0), Outputs{Router::Ignored{B.key}});
+    Router r(deviceA);
+    EXPECT_EQ(r.event(deviceB, consumer, menuUp, 1, t0), Outputs{Router::Ignored{deviceB.key}});
     r.forgetEnrollment();
     EXPECT_FALSE(r.enrolled());
-    EXPECT_EQ(r.event(B, consumer, menuDown, 1, t0 + second), Outputs{nav(Button::down, B)});
+    EXPECT_EQ(r.event(deviceB, consumer, menuDown, 1, t0 + second), Outputs{nav(Button::down, deviceB)});
 
     // A detached enrolled remote drives again when it comes back.
-    Router e(A);
-    e.event(A, consumer, menuUp, 1, t0);
-    e.detached(A.key);
-    EXPECT_EQ(e.enrolled(), A);
+    Router e(deviceA);
+    e.event(deviceA, consumer, menuUp, 1, t0);
+    e.detached(deviceA.key);
+    EXPECT_EQ(e.enrolled(), deviceA);
     EXPECT_TRUE(e.gestures().empty());
-    EXPECT_EQ(e.event(A, consumer, menuUp, 1, t0 + second), Outputs{nav(Button::up, A)});
+    EXPECT_EQ(e.event(deviceA, consumer, menuUp, 1, t0 + second), Outputs{nav(Button::up, deviceA)});
 }
 
 TEST(SiriRemoteRouter, InstantsNearTheLimits) {
@@ -206,20 +204,20 @@ TEST(SiriRemoteRouter, InstantsNearTheLimits) {
     EXPECT_EQ(r.tick(highest), Outputs{Router::Expired{}});
     // An answer at the top of the clock to a prompt there; a tick far before it keeps settling.
     auto s = prompting(highest - 10);
-    EXPECT_EQ(s.event(A, desktop, centre, 1, highest), Outputs{Router::Candidate{A.key}});
+    EXPECT_EQ(s.event(deviceA, desktop, centre, 1, highest), Outputs{Router::Candidate{deviceA.key}});
     EXPECT_TRUE(s.tick(lowest).empty());
     EXPECT_EQ(s.tick(highest), Outputs{});
     // A prompt at the top and a press at the bottom: before the prompt.
     auto p = prompting(highest);
-    EXPECT_TRUE(p.event(A, desktop, centre, 1, lowest).empty());
+    EXPECT_TRUE(p.event(deviceA, desktop, centre, 1, lowest).empty());
 }
 
 // Random report and tick streams over three remotes, checked against the rules
 // that must hold whatever comes.
 TEST(SiriRemoteRouter, RandomStreams) {
     std::mt19937_64 rng(76);
-    const Device remotes[] = {A, B, Device{"model:004c:026d", false, 0x004C, 0x026D}};
-    const std::optional<Device> enrollments[] = {std::nullopt, A, modelOnly};
+    const Device remotes[] = {deviceA, deviceB, Device{"model:004c:026d", false, 0x004C, 0x026D}};
+    const std::optional<Device> enrollments[] = {std::nullopt, deviceA, modelOnly};
     struct Usage {
         std::int64_t page, usage;
         bool mapped;

@@ -5,6 +5,7 @@
 
 #include "ControlNetwork/RelayClient.hpp"
 #include "Core/Hex.hpp"
+#include "RelayTestKeys.hpp"
 #include "MediaControl/RelayKeys.hpp"
 #include "MediaControl/RelaySeal.hpp"
 #include "support/FakeService.hpp"
@@ -13,8 +14,8 @@
 namespace orlen {
 namespace {
 
-const Bytes keyA = *Hex::decode("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-const Bytes keyB = *Hex::decode("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
+using test::relayKeyA;
+using test::relayKeyB;
 
 using test::FakeReply;
 using test::FakeRequest;
@@ -25,17 +26,17 @@ class RelayClientTest : public ::testing::Test {
 protected:
     RelayClientTest() : ca_(test::TestCA::make(test::freshFolder("relay-ca"))), relay_(&ca_) {}
 
-    std::string roomPath() const { return "/r/" + RelayKeys::room(keyA); }
-    RelayClient client(Bytes key = keyA) const { return RelayClient(relay_.origin(), std::move(key), 60, ca_.certificate()); }
+    std::string roomPath() const { return "/r/" + RelayKeys::room(relayKeyA); }
+    RelayClient client(Bytes key = relayKeyA) const { return RelayClient(relay_.origin(), std::move(key), 60, ca_.certificate()); }
 
     // The computer's answer to whatever request arrives.
     void answerWith(int status, std::string body) {
         relay_.route(roomPath(), [status, body](const FakeRequest& r, std::size_t) {
             Bytes sealed = bytesOf(r.body);
-            RelayRequest request = RelaySeal::openRequest(sealed, keyA);
+            RelayRequest request = RelaySeal::openRequest(sealed, relayKeyA);
             std::string echoed = request.m + " " + request.p + " " + request.h["x-orlen-device"] + " " +
                                  request.body().value_or("?");
-            Bytes reply = RelaySeal::sealReply(RelayReply::make(status, body.empty() ? echoed : body), keyA, sealed);
+            Bytes reply = RelaySeal::sealReply(RelayReply::make(status, body.empty() ? echoed : body), relayKeyA, sealed);
             return FakeReply{200, {{"Content-Type", "application/octet-stream"}}, textOf(reply)};
         });
     }
@@ -89,8 +90,8 @@ TEST_F(RelayClientTest, RelayRefusalsCarryTheirStatusAndCode) {
 
 TEST_F(RelayClientTest, RepliesForAnotherRequestOrUnderAnotherKeyDoNotOpen) {
     // A replayed reply: sealed for an earlier request.
-    Bytes earlier = RelaySeal::sealRequest(RelayRequest::make("GET", "/control/v1/state", {}, ""), keyA);
-    std::string stale = textOf(RelaySeal::sealReply(RelayReply::make(200, "{}"), keyA, earlier));
+    Bytes earlier = RelaySeal::sealRequest(RelayRequest::make("GET", "/control/v1/state", {}, ""), relayKeyA);
+    std::string stale = textOf(RelaySeal::sealReply(RelayReply::make(200, "{}"), relayKeyA, earlier));
     relay_.route(roomPath(), FakeReply{200, {}, stale});
     EXPECT_THROW(
         try { client().exchange("GET", "/control/v1/state", {}, ""); } catch (const RelayError& e) {
@@ -108,7 +109,7 @@ TEST_F(RelayClientTest, RepliesForAnotherRequestOrUnderAnotherKeyDoNotOpen) {
     EXPECT_EQ(client().exchange("", "", {}, "", earlier).body, "ok");
     EXPECT_EQ(bytesOf(relay_.requests().back().body), earlier);
     try {
-        client().exchange("GET", "/control/v1/state", {}, "", std::nullopt, keyB);
+        client().exchange("GET", "/control/v1/state", {}, "", std::nullopt, relayKeyB);
         ADD_FAILURE() << "opened under another key";
     } catch (const RelayError& e) {
         EXPECT_EQ(e, RelayError::unopenable());
@@ -117,7 +118,7 @@ TEST_F(RelayClientTest, RepliesForAnotherRequestOrUnderAnotherKeyDoNotOpen) {
 
 TEST_F(RelayClientTest, AnUntrustedRelayIsATransportFailureAndSeesNothing) {
     answerWith(200, "");
-    RelayClient untrusted(relay_.origin(), keyA, 60);
+    RelayClient untrusted(relay_.origin(), relayKeyA, 60);
     EXPECT_THROW(untrusted.exchange("GET", "/control/v1/state", {}, ""), RelayTransportError);
     EXPECT_EQ(relay_.count(), 0u);
 }

@@ -10,6 +10,7 @@
 #include "ControlNetwork/RelayClient.hpp"
 #include "ControlNetwork/RelayLink.hpp"
 #include "Core/Hex.hpp"
+#include "RelayTestKeys.hpp"
 #include "support/FakeRelay.hpp"
 #include "MediaControl/ControlBytes.hpp"
 #include "MediaControl/ControlLog.hpp"
@@ -21,8 +22,8 @@
 namespace orlen {
 namespace {
 
-const Bytes keyA = *Hex::decode("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-const Bytes keyB = *Hex::decode("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
+using test::relayKeyA;
+using test::relayKeyB;
 
 class RelayLinkTest : public ::testing::Test {
 protected:
@@ -51,7 +52,7 @@ protected:
     // `hold` is set.
     std::shared_ptr<RelayLink> makeLink(double scale = 0.01, std::string base = {}) {
         link_ = RelayLink::make(
-            io_, base.empty() ? relay_.origin() : base, "phone-1-abcdef", keyA,
+            io_, base.empty() ? relay_.origin() : base, "phone-1-abcdef", relayKeyA,
             [this](const std::string& m, const std::string& p, const RelayLink::Headers& h, const std::string& body,
                    std::function<void(RelayLink::Answer)> done) {
                 ++dispatched_;
@@ -90,12 +91,12 @@ protected:
 TEST_F(RelayLinkTest, PhoneRequestsTravelThroughTheRelayToTheDispatchAndBack) {
     makeLink()->start();
     ASSERT_TRUE(waitConnected());
-    EXPECT_EQ(relay_.proofs().back(), RelayKeys::macProof(keyA));
+    EXPECT_EQ(relay_.proofs().back(), RelayKeys::macProof(relayKeyA));
     // The line follows the link's state on the link's thread.
     const std::string line = "relay: link for phone-1- connected (room " + link_->room().substr(0, 6) + ")";
     EXPECT_TRUE(relay_.waitFor([&] { return linesWith(line) == 1; })) << "no line: " << line;
 
-    RelayClient phone(relay_.origin(), keyA, 60, ca_.certificate());
+    RelayClient phone(relay_.origin(), relayKeyA, 60, ca_.certificate());
     auto result = phone.exchange("POST", "/control/v1?x", {{"X-Orlen-Device", "phone-1-abcdef"}}, "{\"cmd\":1}");
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body, "POST /control/v1?x phone-1-abcdef {\"cmd\":1}");
@@ -122,7 +123,7 @@ TEST_F(RelayLinkTest, RefusedFramesAreAnsweredOrDroppedAsTheyDeserve) {
     ASSERT_TRUE(waitConnected());
     const std::string room = link_->room();
     RelayRequest request = RelayRequest::make("GET", "/control/v1/state", {}, "");
-    Bytes sealed = RelaySeal::sealRequest(request, keyA);
+    Bytes sealed = RelaySeal::sealRequest(request, relayKeyA);
 
     // Not frames: no answer at all.
     for (const std::string& text : {inbound(std::string(65, 'a'), sealed), inbound("bad-id", sealed),
@@ -130,7 +131,7 @@ TEST_F(RelayLinkTest, RefusedFramesAreAnsweredOrDroppedAsTheyDeserve) {
                                     inbound("big", Bytes(16385, 1))})
         ASSERT_TRUE(relay_.inject(room, text));
     // Another pairing's key: "unopenable"; 16384 bytes are opened (and do not authenticate).
-    ASSERT_TRUE(relay_.inject(room, inbound("other", RelaySeal::sealRequest(request, keyB))));
+    ASSERT_TRUE(relay_.inject(room, inbound("other", RelaySeal::sealRequest(request, relayKeyB))));
     ASSERT_TRUE(relay_.inject(room, inbound("edge", Bytes(16384, 1))));
     ASSERT_TRUE(relay_.inject(room, inbound("", sealed)));
     ASSERT_TRUE(relay_.waitFor([&] { return relay_.received().size() >= 3; }));
@@ -141,7 +142,7 @@ TEST_F(RelayLinkTest, RefusedFramesAreAnsweredOrDroppedAsTheyDeserve) {
     auto answer = RelayOutbound::fromJson(received[2]);
     ASSERT_TRUE(answer && answer->sealed);
     EXPECT_EQ(answer->id, "");
-    EXPECT_EQ(RelaySeal::openReply(*ControlBytes::fromBase64(*answer->sealed), keyA, sealed).s, 200);
+    EXPECT_EQ(RelaySeal::openReply(*ControlBytes::fromBase64(*answer->sealed), relayKeyA, sealed).s, 200);
 
     // Five not-frames and two unopenable frames within one second on the
     // link's clock: one line, and the next one counts the six held back.
@@ -155,7 +156,7 @@ TEST_F(RelayLinkTest, RefusedFramesAreAnsweredOrDroppedAsTheyDeserve) {
 TEST_F(RelayLinkTest, AMisbehavingRelayNeverGetsAForgedOrDoubledAnswerPastTheSeal) {
     makeLink()->start();
     ASSERT_TRUE(waitConnected());
-    RelayClient phone(relay_.origin(), keyA, 60, ca_.certificate());
+    RelayClient phone(relay_.origin(), relayKeyA, 60, ca_.certificate());
     auto read = [&](const std::string& body) {
         return phone.exchange("POST", "/control/v1", {{"X-Orlen-Device", "phone-1-abcdef"}}, body);
     };
@@ -197,7 +198,7 @@ TEST_F(RelayLinkTest, ANinthRequestInFlightIsBusy) {
     ASSERT_TRUE(waitConnected());
     RelayRequest request = RelayRequest::make("GET", "/control/v1/state", {}, "");
     for (int i = 0; i < 9; ++i)
-        ASSERT_TRUE(relay_.inject(link_->room(), inbound("r" + std::to_string(i), RelaySeal::sealRequest(request, keyA))));
+        ASSERT_TRUE(relay_.inject(link_->room(), inbound("r" + std::to_string(i), RelaySeal::sealRequest(request, relayKeyA))));
     ASSERT_TRUE(relay_.waitFor([&] { return relay_.received().size() == 1; }));
     EXPECT_EQ(relay_.received()[0], RelayOutbound::failure("r8", "busy").json());
     EXPECT_EQ(linesWith("refused relayed request for phone-1-: 8 already in flight"), 1u);
@@ -259,7 +260,7 @@ TEST_F(RelayLinkTest, BackoffAndStopping) {
 
 TEST_F(RelayLinkTest, AnUntrustedRelayNeverConnects) {
     RelayIO untrusted;
-    link_ = RelayLink::make(untrusted, relay_.origin(), "phone-1", keyA,
+    link_ = RelayLink::make(untrusted, relay_.origin(), "phone-1", relayKeyA,
                             [](auto&&...) {}, RelayLink::Timing{0.01, {}});
     link_->start();
     ASSERT_TRUE(relay_.waitFor([&] { return linesWith("dropped (") == 1; }));

@@ -15,7 +15,7 @@ namespace {
 const std::map<std::string, std::optional<std::string>> bare = {
     {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
 
-test::ProcessResult player(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> extra = {}) {
+test::ProcessResult playerWithoutDesktop(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> extra = {}) {
     static int n = 0;
     auto env = test::instanceEnv(test::freshFolder("pellimar" + std::to_string(++n)));
     for (auto& [k, v] : bare) env[k] = v;
@@ -27,7 +27,7 @@ test::ProcessResult player(std::vector<std::string> args, std::map<std::string, 
 }  // namespace
 
 TEST(PellimarBridge, RowsForAQueryAreExactBytes) {
-    auto r = player({"--pellimar-rows", "dis", "--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
+    auto r = playerWithoutDesktop({"--pellimar-rows", "dis", "--selftest-rail-focus"}, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[{\"arg\":\"orlen://channel/disneyplus\",\"icon\":\"play.tv\",\"subtitle\":\"TV\",\"title\":\"Disney+\"}]\n");
     // The rows come from the preferences and the catalogue alone (ranked with
@@ -38,18 +38,18 @@ TEST(PellimarBridge, RowsForAQueryAreExactBytes) {
                               "libsqlite3", "libX11", "libudev"})
         EXPECT_EQ(r.err.find(heavy), std::string::npos) << heavy << " mapped for the rows";
 
-    auto places = player({"--pellimar-rows", "  Home "});
+    auto places = playerWithoutDesktop({"--pellimar-rows", "  Home "});
     EXPECT_TRUE(places.out.ends_with(R"({"arg":"orlen://home","icon":"house","subtitle":"Orlen","title":"Orlen Home"}])" "\n"))
         << places.out;
     // The flag standing last asks with the empty query: every channel, no place.
-    auto all = player({"--pellimar-rows"});
+    auto all = playerWithoutDesktop({"--pellimar-rows"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.out.find("orlen://home"), std::string::npos);
     EXPECT_NE(all.out.find("orlen://channel/crunchyroll"), std::string::npos);
 }
 
 TEST(PellimarBridge, SelftestPassesOnTheShippedPack) {
-    auto r = player({"--selftest-pellimar"});
+    auto r = playerWithoutDesktop({"--selftest-pellimar"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("pellimar: PASS ("), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;

@@ -24,6 +24,9 @@ namespace orlen::ledgertest {
 namespace fs = std::filesystem;
 
 // Runs what the main loop has ready now.
+// A followed show as the sync tests seed it.
+inline FollowedShowSeed seed(const std::string& name) { return {name, "netflix", std::nullopt, "test"}; }
+
 inline void drain() {
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }

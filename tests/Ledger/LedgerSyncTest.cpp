@@ -8,8 +8,6 @@
 namespace orlen::ledgertest {
 namespace {
 
-FollowedShowSeed seed(const std::string& name) { return {name, "netflix", std::nullopt, "test"}; }
-
 class SyncTest : public LedgerFixture {
 protected:
     std::unique_ptr<MacLedger> store;

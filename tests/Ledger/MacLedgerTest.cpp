@@ -12,8 +12,6 @@ namespace {
 
 using Kind = MacLedger::MigrationResult::Kind;
 
-FollowedShowSeed seed(const std::string& name) { return {name, "netflix", std::nullopt, "test"}; }
-
 std::vector<std::int64_t> times(const Ledger& ledger) {
     std::vector<std::int64_t> out;
     for (const auto& op : ledger.ops()) out.push_back(op.at);

@@ -24,11 +24,10 @@
 #include "LibraryFixture.hpp"
 #include "Platform/HttpClient.hpp"
 #include "support/FakeService.hpp"
+#include "support/ProgramDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 std::string encoded(int w, int h, const char* type, guint32 rgba = 0x3366ccff) {
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);

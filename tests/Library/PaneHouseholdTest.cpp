@@ -12,11 +12,11 @@
 #include "MediaServe/MeshNode.hpp"
 #include "PaneFixture.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ProgramDisplay.hpp"
 
 namespace orlen {
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
 namespace fs = std::filesystem;
 
 TEST(PaneHousehold, ServedLibraryShowsAsShelvesAndAClickPlaysAFilm) {

@@ -13,11 +13,10 @@
 #include "Platform/HttpClient.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "PaneFixture.hpp"
+#include "support/ProgramDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 using Kind = LibraryGrid::Kind;
 using Mode = ShellState::Mode;

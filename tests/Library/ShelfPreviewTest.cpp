@@ -8,12 +8,11 @@
 #include "Library/ShelfPreview.hpp"
 #include "MediaShell/Palette.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,10 @@
 #include "Library/ShowTile.hpp"
 #include "LibraryFixture.hpp"
 #include "Platform/HttpClient.hpp"
+#include "support/ProgramDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 UnifiedItem makeItem(std::string peer, std::string id, std::string kind = "video", std::optional<std::string> series = {},
                      std::optional<int> season = {}, std::optional<int> episode = {}) {

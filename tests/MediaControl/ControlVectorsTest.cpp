@@ -14,27 +14,18 @@
 #include "MediaControl/ControlSignature.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "support/TestEnv.hpp"
+#include "VectorFiles.hpp"
 
 namespace orlen {
 namespace {
 
 using Json = nlohmann::json;
 
-std::filesystem::path vectorFile() { return test::sourceDir() / "tests/MediaControl/control_vectors.json"; }
-
-Json vectors() {
-    std::ifstream in(vectorFile());
-    return Json::parse(in);
-}
-
-Bytes fromHex(const std::string& hex) {
-    auto bytes = Hex::decode(hex);
-    EXPECT_TRUE(bytes) << hex;
-    return bytes.value_or(Bytes{});
-}
+constexpr const char* kControlVectors = "control_vectors.json";
+using test::fromHex;
 
 TEST(ControlVectors, LabelsAreTheOnesInTheHeader) {
-    Json labels = vectors()["labels"];
+    Json labels = test::vectors(kControlVectors)["labels"];
     EXPECT_EQ(labels["keyDerivationInfo"], std::string(ControlProtocolLabels::keyDerivationInfo));
     EXPECT_EQ(labels["proofLabel"], std::string(ControlProtocolLabels::proofLabel));
     EXPECT_EQ(labels["accountCodeLabel"], std::string(ControlProtocolLabels::accountCodeLabel));
@@ -43,7 +34,7 @@ TEST(ControlVectors, LabelsAreTheOnesInTheHeader) {
 }
 
 TEST(ControlVectors, SigningMatchesTheCommittedValues) {
-    const Json all = vectors();
+    const Json all = test::vectors(kControlVectors);
     for (const auto& v : all["signing"]) {
         SCOPED_TRACE(v["note"].get<std::string>());
         Bytes key = fromHex(v["keyHex"]);
@@ -59,7 +50,7 @@ TEST(ControlVectors, SigningMatchesTheCommittedValues) {
 }
 
 TEST(ControlVectors, PairingKeysProofsAndAccountCodesMatchTheCommittedValues) {
-    Json all = vectors();
+    Json all = test::vectors(kControlVectors);
     for (const auto& v : all["pairing"]) {
         SCOPED_TRACE(v["note"].get<std::string>());
         Bytes client = fromHex(v["clientNonceHex"]), server = fromHex(v["serverNonceHex"]);
@@ -75,10 +66,10 @@ TEST(ControlVectors, PairingKeysProofsAndAccountCodesMatchTheCommittedValues) {
 
 TEST(ControlVectors, AnIndependentReferenceAgreesWithTheCommittedValues) {
     auto result = test::run({"/usr/bin/python3", (test::sourceDir() / "tests/MediaControl/control_oracle.py").string(),
-                             vectorFile().string()});
+                             test::vectorFile(kControlVectors).string()});
     ASSERT_EQ(result.status, 0) << result.err;
     Json oracle = Json::parse(result.out);
-    Json all = vectors();
+    Json all = test::vectors(kControlVectors);
     ASSERT_EQ(oracle["signing"].size(), all["signing"].size());
     for (size_t i = 0; i < all["signing"].size(); ++i) {
         EXPECT_EQ(oracle["signing"][i]["signingString"], all["signing"][i]["signingString"]);
@@ -94,7 +85,7 @@ TEST(ControlVectors, AnIndependentReferenceAgreesWithTheCommittedValues) {
 }
 
 TEST(ControlVectors, TheOpensslCommandDerivesTheSameCodeModeKey) {
-    const Json all = vectors();
+    const Json all = test::vectors(kControlVectors);
     const Json& v = all["pairing"][0];
     auto result = test::run({"/usr/bin/openssl", "kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt",
                              "key:" + v["code"].get<std::string>(), "-kdfopt",
@@ -110,7 +101,7 @@ TEST(ControlVectors, TheOpensslCommandDerivesTheSameCodeModeKey) {
 TEST(ControlVectors, TheQueryOfTheTargetIsCoveredBySignature) {
     // The same request with and without its query must not share a signature:
     // a verifier handed the stripped path refuses a signature over the target.
-    const Json all = vectors();
+    const Json all = test::vectors(kControlVectors);
     const Json& s = all["signing"];
     EXPECT_EQ(s[1]["path"], "/control/v1/state");
     EXPECT_EQ(s[2]["path"], "/control/v1/state?verbose=1");

@@ -12,24 +12,15 @@
 #include "MediaControl/RelayKeys.hpp"
 #include "MediaControl/RelaySeal.hpp"
 #include "support/TestEnv.hpp"
+#include "VectorFiles.hpp"
 
 namespace orlen {
 namespace {
 
 using Json = nlohmann::json;
 
-std::filesystem::path vectorFile() { return test::sourceDir() / "tests/MediaControl/relay_vectors.json"; }
-
-Json vectors() {
-    std::ifstream in(vectorFile());
-    return Json::parse(in);
-}
-
-Bytes fromHex(const std::string& hex) {
-    auto bytes = Hex::decode(hex);
-    EXPECT_TRUE(bytes) << hex;
-    return bytes.value_or(Bytes{});
-}
+constexpr const char* kRelayVectors = "relay_vectors.json";
+using test::fromHex;
 
 RelayRequest requestOf(const Json& r) {
     return RelayRequest::make(r["method"].get<std::string>(), r["path"].get<std::string>(),
@@ -67,7 +58,7 @@ const Bytes keyA = fromHex("000102030405060708090a0b0c0d0e0f10111213141516171819
 const Bytes keyB = fromHex("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
 
 TEST(RelayVectors, LabelsAndTagsAreTheCommittedOnes) {
-    Json labels = vectors()["labels"];
+    Json labels = test::vectors(kRelayVectors)["labels"];
     EXPECT_EQ(labels["room"], std::string(ControlProtocolLabels::relayRoomLabel));
     EXPECT_EQ(labels["macProof"], std::string(ControlProtocolLabels::relayMacProofLabel));
     EXPECT_EQ(labels["seal"], std::string(ControlProtocolLabels::relaySealLabel));
@@ -81,7 +72,7 @@ TEST(RelayVectors, LabelsAndTagsAreTheCommittedOnes) {
 }
 
 TEST(RelayVectors, KeysRecordsAndFixedNonceSealsMatchTheCommittedValues) {
-    for (const auto& v : vectors()["cases"]) {
+    for (const auto& v : test::vectors(kRelayVectors)["cases"]) {
         SCOPED_TRACE(v["note"].get<std::string>());
         Bytes key = fromHex(v["sharedKeyHex"]);
         std::string room = RelayKeys::room(key);
@@ -114,10 +105,10 @@ TEST(RelayVectors, KeysRecordsAndFixedNonceSealsMatchTheCommittedValues) {
 
 TEST(RelayVectors, AnIndependentReferenceAgreesWithTheCommittedValues) {
     auto result = test::run({"/usr/bin/python3", (test::sourceDir() / "tests/MediaControl/relay_oracle.py").string(),
-                             vectorFile().string()});
+                             test::vectorFile(kRelayVectors).string()});
     ASSERT_EQ(result.status, 0) << result.err;
     Json oracle = Json::parse(result.out);
-    Json all = vectors()["cases"];
+    Json all = test::vectors(kRelayVectors)["cases"];
     ASSERT_EQ(oracle.size(), all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         for (const auto& [name, value] : oracle[i].items()) EXPECT_EQ(value, all[i][name]) << i << " " << name;

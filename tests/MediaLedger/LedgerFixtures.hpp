@@ -1,5 +1,8 @@
 #pragma once
 // Small builders for ledger operations used across the ledger's tests.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 
 #include "MediaLedger/Ledger.hpp"
@@ -24,6 +27,13 @@ inline LedgerOp watch(std::string dev, std::int64_t counter, std::int64_t at, st
 }
 inline LedgerOp pref(std::string dev, std::int64_t counter, std::int64_t at, std::string key, JSONValue value) {
     return op(std::move(dev), counter, at, LedgerOpKind::pref, {.key = key, .value = value});
+}
+
+// An observer's ledger that has applied OPS (each must apply).
+inline Ledger with(std::initializer_list<LedgerOp> ops) {
+    Ledger ledger("observer");
+    for (const auto& o : ops) EXPECT_TRUE(ledger.apply(o)) << o.id;
+    return ledger;
 }
 
 // The description of the LedgerError that `f` throws, or "" when it throws none.

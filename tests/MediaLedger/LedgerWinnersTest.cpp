@@ -8,11 +8,7 @@
 namespace orlen {
 namespace {
 
-Ledger with(std::initializer_list<LedgerOp> ops) {
-    Ledger ledger("observer");
-    for (const auto& o : ops) EXPECT_TRUE(ledger.apply(o)) << o.id;
-    return ledger;
-}
+using test::with;
 
 LedgerOp seen(std::string dev, std::int64_t n, std::int64_t at, std::int64_t show, std::optional<std::int64_t> s,
               std::optional<std::int64_t> e, std::optional<std::string> url = std::nullopt) {

@@ -12,11 +12,7 @@ using test::pref;
 
 const std::string kSeed = FilmSeed("Dune", 2021, "/dune.jpg", "search").storedText();
 
-Ledger with(std::initializer_list<LedgerOp> ops) {
-    Ledger ledger("observer");
-    for (const auto& o : ops) EXPECT_TRUE(ledger.apply(o)) << o.id;
-    return ledger;
-}
+using test::with;
 
 LedgerOp flagOp(std::int64_t n, std::int64_t at, std::string key, bool value) {
     return pref("d", n, at, std::move(key), JSONValue::boolean(value));

@@ -58,11 +58,7 @@ json::Value recordingJSON(const std::string& id, const std::string& title, int s
     return r;
 }
 
-FakeReply recordings(std::vector<json::Value> list) {
-    json::Value body = json::Value::object();
-    body["recordings"] = json::Value(list);
-    return FakeReply::json(body.dump());
-}
+using test::recordings;
 
 // Answers to the searches of a few file names.
 class IdentifierScript : public RecordingIdentifier {

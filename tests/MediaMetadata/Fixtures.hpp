@@ -2,7 +2,9 @@
 // What the metadata tests share: clients pointed at a loopback fake.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Core/Json.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "support/FakeService.hpp"
@@ -20,6 +22,13 @@ inline std::unique_ptr<TMDB> tmdbOf(const FakeService& fake, ProviderCooldown& t
     client->setCooldown(table);
     client->setPause([](double) {});
     return client;
+}
+
+// MusicBrainz's answer to a recording search: LIST as its "recordings".
+inline FakeReply recordings(std::vector<json::Value> list) {
+    json::Value body = json::Value::object();
+    body["recordings"] = json::Value(list);
+    return FakeReply::json(body.dump());
 }
 
 }  // namespace orlen::test

@@ -15,7 +15,7 @@ using Verdict = MetaEvaluation::Verdict;
 using Candidates = std::vector<TitleCandidate>;
 
 // A proposer with one answer per question, whatever the name.
-class ScriptedProposer : public TitleProposer {
+class FixedProposer : public TitleProposer {
 public:
     ModelAnswer<Candidates> proposal = ModelAnswer<Candidates>::answer({});
     ModelAnswer<bool> release = ModelAnswer<bool>::answer(true);
@@ -74,7 +74,7 @@ protected:
                                       .value()};
     ProviderCooldown table;
     std::unique_ptr<TMDB> tmdb = test::tmdbOf(catalogue.fake, table);
-    std::shared_ptr<ScriptedProposer> proposer = std::make_shared<ScriptedProposer>();
+    std::shared_ptr<FixedProposer> proposer = std::make_shared<FixedProposer>();
 
     MetaEvaluation::Result measure(const std::string& set, bool withProposer = true) {
         auto path = test::freshFolder("set") / "set.json";

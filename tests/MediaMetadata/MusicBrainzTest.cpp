@@ -6,6 +6,7 @@
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/ReplyDecoding.hpp"
 #include "support/FakeService.hpp"
+#include "Fixtures.hpp"
 
 namespace orlen {
 namespace {
@@ -53,11 +54,7 @@ json::Value recordingObject(const std::string& title, const std::string& artist,
     return {{"id", uuid}, {"title", title}, {"score", score}, {"artist-credit", {{{"name", artist}}}}};
 }
 
-FakeReply recordings(std::vector<json::Value> list) {
-    json::Value body = json::Value::object();
-    body["recordings"] = json::Value(list);
-    return FakeReply::json(body.dump());
-}
+using test::recordings;
 
 TEST_F(MusicBrainzClient, QueriesArriveWholeWithTheUserAgent) {
     fake.route("/ws/2/recording", recordings({recordingObject("Rock & Roll", "Led Zeppelin", 100)}));

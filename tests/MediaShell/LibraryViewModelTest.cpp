@@ -5,21 +5,16 @@
 #include <random>
 
 #include "MediaShell/LibraryViewModel.hpp"
+#include "MeshRows.hpp"
 
 namespace orlen {
 namespace {
 
+using test::meshEntry;
+using test::peerIds;
+
 using Mode = LibraryViewModel::Mode;
 using Status = LibraryViewModel::PeerStatus;
-
-MeshEntry entry(std::string id, std::string title, std::string kind = "video") {
-    MeshEntry e;
-    e.id = std::move(id);
-    e.title = std::move(title);
-    e.kind = std::move(kind);
-    e.size = 1;
-    return e;
-}
 
 PeerLibrary library(std::string peer, std::vector<MeshEntry> entries) {
     return {peer, "http://10.0.0.9:7070", std::move(entries)};
@@ -28,13 +23,6 @@ PeerLibrary library(std::string peer, std::vector<MeshEntry> entries) {
 PlaybackProgress record(const std::string& peer, const std::string& id, double position, double duration,
                         std::string kind = "video", double updatedAt = 0, bool finished = false) {
     return {ProgressPolicy::key(peer, id), peer, id, "t", std::move(kind), position, duration, updatedAt, finished};
-}
-
-template <class Items>
-std::vector<std::string> ids(const Items& items) {
-    std::vector<std::string> out;
-    for (auto& i : items) out.push_back(i.peer + "/" + i.entry.id);
-    return out;
 }
 
 std::vector<std::string> names(const std::vector<Status>& rows) {
@@ -61,13 +49,13 @@ TEST(LibraryViewModel, ModesByRawValue) {
 
 TEST(LibraryViewModel, RowsPutReachableFirstThenNamesInCodePointOrder) {
     LibraryViewModel model;
-    model.update({library("Den", {entry("1", "A"), entry("2", "B", "audio")}), library("attic", {})},
+    model.update({library("Den", {meshEntry("1", "A"), meshEntry("2", "B", "audio")}), library("attic", {})},
                  {"Basement", "Attic"});
     EXPECT_EQ(model.peerStatus(), (std::vector<Status>{{"Den", true, 2}, {"attic", true, 0}, {"Attic", false, 0},
                                                        {"Basement", false, 0}}));
     EXPECT_EQ(model.summary(), "2 items \u00b7 2 of 4 libraries online");
     // Nothing is merged, even repeated names; equal names keep their order.
-    model.update({library("Den", {entry("1", "A")}), library("Den", {})}, {"Den", "Zed", "\xc3\x89ve", "Eve"});
+    model.update({library("Den", {meshEntry("1", "A")}), library("Den", {})}, {"Den", "Zed", "\xc3\x89ve", "Eve"});
     EXPECT_EQ(model.peerStatus(), (std::vector<Status>{{"Den", true, 1}, {"Den", true, 0}, {"Den", false, 0},
                                                        {"Eve", false, 0}, {"Zed", false, 0}, {"\xc3\x89ve", false, 0}}));
     EXPECT_EQ(model.libraries().size(), 2u);
@@ -76,9 +64,9 @@ TEST(LibraryViewModel, RowsPutReachableFirstThenNamesInCodePointOrder) {
 class HouseholdPane : public ::testing::Test {
 protected:
     void SetUp() override {
-        model.update({library("Kitchen Mac", {entry("k1", "Am\xc3\xa9lie"), entry("k2", "Heat"), entry("k3", "Blue", "audio"),
-                                              entry("k4", "Notes", "podcast")}),
-                      library("Den", {entry("d1", "AM\xc3\x89LIE"), entry("d2", "Tracking Shot"), entry("d3", "Up", "audio")})},
+        model.update({library("Kitchen Mac", {meshEntry("k1", "Am\xc3\xa9lie"), meshEntry("k2", "Heat"), meshEntry("k3", "Blue", "audio"),
+                                              meshEntry("k4", "Notes", "podcast")}),
+                      library("Den", {meshEntry("d1", "AM\xc3\x89LIE"), meshEntry("d2", "Tracking Shot"), meshEntry("d3", "Up", "audio")})},
                      {"Attic"});
     }
     LibraryViewModel model;
@@ -111,12 +99,12 @@ TEST_F(HouseholdPane, ModeAndSearchDecideWhatIsVisibleAndCounted) {
         model.setMode(c.mode);
         model.setSearch(c.search);
         std::string label = std::string(LibraryViewModel::rawValue(c.mode)) + " '" + c.search.substr(0, 20) + "'";
-        EXPECT_EQ(ids(model.visibleItems()), c.visible) << label;
+        EXPECT_EQ(peerIds(model.visibleItems()), c.visible) << label;
         EXPECT_EQ(model.counts("Kitchen Mac"), c.kitchen) << label;
         EXPECT_EQ(model.counts("Den"), c.den) << label;
         EXPECT_EQ(model.counts("Attic"), 0) << label;
         EXPECT_EQ(model.summary(), std::to_string(c.visible.size()) + " items \u00b7 2 of 3 libraries online") << label;
-        EXPECT_EQ(ids(LibraryViewModel::visibleItems(model.libraries(), c.mode, c.search)), c.visible) << label;
+        EXPECT_EQ(peerIds(LibraryViewModel::visibleItems(model.libraries(), c.mode, c.search)), c.visible) << label;
     }
 }
 
@@ -135,7 +123,7 @@ TEST_F(HouseholdPane, TitlesThatNeedAttention) {
     };
     for (auto& c : cases) EXPECT_EQ(LibraryViewModel::titleNeedsAttention(c.title), c.needs) << c.title;
     // Only visible items are looked at.
-    EXPECT_EQ(ids(model.needsAttention()), (std::vector<std::string>{"Den/d3"}));
+    EXPECT_EQ(peerIds(model.needsAttention()), (std::vector<std::string>{"Den/d3"}));
     model.setMode(Mode::video);
     EXPECT_TRUE(model.needsAttention().empty());
 }
@@ -150,11 +138,11 @@ TEST_F(HouseholdPane, KeepWatchingListsReachableVideosInProgressNewestFirst) {
         {ProgressPolicy::key("Kitchen Mac", "gone"), record("Kitchen Mac", "gone", 100, 300, "video", 50000)},
     });
     const std::vector<std::string> want{"Kitchen Mac/k2", "Den/d1"};
-    EXPECT_EQ(ids(model.keepWatching()), want);
+    EXPECT_EQ(peerIds(model.keepWatching()), want);
     model.setMode(Mode::music);
     model.setSearch("nothing at all");
-    EXPECT_EQ(ids(model.keepWatching()), want);
-    EXPECT_EQ(ids(LibraryViewModel::keepWatching(model.libraries(), model.watchState())), want);
+    EXPECT_EQ(peerIds(model.keepWatching()), want);
+    EXPECT_EQ(peerIds(LibraryViewModel::keepWatching(model.libraries(), model.watchState())), want);
     // A new watch state shows at the next read.
     model.setWatchState({});
     EXPECT_TRUE(model.keepWatching().empty());
@@ -174,7 +162,7 @@ TEST_F(HouseholdPane, ProgressAndResumePoints) {
         if (!want.contains(name)) continue;
         EXPECT_EQ(model.resumePoint(item), want[name]) << name;
     }
-    UnifiedItem unknown{"Den", entry("none", "None"), "", {}};
+    UnifiedItem unknown{"Den", meshEntry("none", "None"), "", {}};
     EXPECT_EQ(model.progress(unknown), nullptr);
     EXPECT_EQ(model.resumePoint(unknown), 0);
 }
@@ -186,7 +174,7 @@ TEST(LibraryViewModel, CloudLibrariesAreTheOnesNamedCloud) {
     EXPECT_TRUE(family.cloudPeers().empty());
 
     LibraryViewModel model({"Dropbox", "Caf\xc3\xa9"});
-    model.update({library("Dropbox", {entry("x", "Song", "audio")}), library("Den", {}), library("Cafe\xcc\x81", {})},
+    model.update({library("Dropbox", {meshEntry("x", "Song", "audio")}), library("Den", {}), library("Cafe\xcc\x81", {})},
                  {"Attic", "dropbox"});
     EXPECT_EQ(names(model.familyPeers()), (std::vector<std::string>{"Den", "Attic", "dropbox"}));
     EXPECT_EQ(names(model.cloudPeers()), (std::vector<std::string>{"Cafe\xcc\x81", "Dropbox"}));
@@ -230,7 +218,7 @@ TEST(LibraryViewModel, RememberedReadsEqualThePlainRules) {
         std::string title = pick(words);
         if (random() % 2) title += " " + pick(words);
         // Some ids repeat within a library: the first item of a key wins.
-        auto e = entry("i" + std::to_string(random() % 1500), title, pick(kinds));
+        auto e = meshEntry("i" + std::to_string(random() % 1500), title, pick(kinds));
         lib.entries.push_back(e);
         keys.emplace_back(lib.peer, e.id);
     }

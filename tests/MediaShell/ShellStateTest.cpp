@@ -4,39 +4,27 @@
 #include <gtest/gtest.h>
 
 #include "MediaShell/ShellState.hpp"
+#include "MeshRows.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/Waits.hpp"
 
 namespace orlen {
 namespace {
 
-MeshEntry entry(std::string id, std::string title, std::string kind = "video") {
-    MeshEntry e;
-    e.id = std::move(id);
-    e.title = std::move(title);
-    e.kind = std::move(kind);
-    e.size = 1;
-    return e;
-}
+using test::meshEntry;
+using test::peerIds;
 
-PlaybackProgress record(const std::string& peer, const std::string& id, double position, double duration,
+PlaybackProgress progressRecord(const std::string& peer, const std::string& id, double position, double duration,
                         bool finished = false, std::string kind = "video", double updatedAt = 0) {
     return {ProgressPolicy::key(peer, id), peer, id, "t", std::move(kind), position, duration, updatedAt, finished};
-}
-
-template <class Items>
-std::vector<std::string> ids(const Items& items) {
-    std::vector<std::string> out;
-    for (auto& i : items) out.push_back(i.peer + "/" + i.entry.id);
-    return out;
 }
 
 class ShellStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.applyMesh({{"Den", "http://127.0.0.1:7070", {entry("a", "Arrival"), entry("s", "Song", "audio"),
-                                                            entry("c", "Clip", "image")}},
-                         {"Study", "http://127.0.0.1:7071", {entry("b", "Brazil")}}},
+        shell.applyMesh({{"Den", "http://127.0.0.1:7070", {meshEntry("a", "Arrival"), meshEntry("s", "Song", "audio"),
+                                                            meshEntry("c", "Clip", "image")}},
+                         {"Study", "http://127.0.0.1:7071", {meshEntry("b", "Brazil")}}},
                         {"Attic"});
     }
     UnifiedItem item(const std::string& peer, const std::string& id) {
@@ -62,12 +50,12 @@ TEST_F(ShellStateTest, PlayStartsAtTheSavedPositionOnlyWhenResumable) {
     };
     const std::vector<Case> cases = {
         {"no record", std::nullopt, false, 0},
-        {"under 15 s", record("Den", "a", 14.9, 3000), false, 0},
-        {"exactly 15 s", record("Den", "a", 15, 3000), false, 15},
-        {"at the duration", record("Den", "a", 3000, 3000), false, 0},
-        {"finished", record("Den", "a", 1200, 3000, true), false, 0},
-        {"duration 0", record("Den", "a", 1200, 0), false, 0},
-        {"from the start", record("Den", "a", 1200, 3000), true, 0},
+        {"under 15 s", progressRecord("Den", "a", 14.9, 3000), false, 0},
+        {"exactly 15 s", progressRecord("Den", "a", 15, 3000), false, 15},
+        {"at the duration", progressRecord("Den", "a", 3000, 3000), false, 0},
+        {"finished", progressRecord("Den", "a", 1200, 3000, true), false, 0},
+        {"duration 0", progressRecord("Den", "a", 1200, 0), false, 0},
+        {"from the start", progressRecord("Den", "a", 1200, 3000), true, 0},
     };
     for (const auto& c : cases) {
         progress(c.record ? std::vector{*c.record} : std::vector<PlaybackProgress>{});
@@ -92,7 +80,7 @@ TEST_F(ShellStateTest, PlayAndStopAnnounceInOrderAndRebuildOnce) {
     int changes = 0;
     shell.changed.connect([&] { ++changes; });
 
-    progress({record("Den", "a", 40, 3000)});
+    progress({progressRecord("Den", "a", 40, 3000)});
     MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling);
     changes = 0;
     shell.play(item("Den", "a"), false);
@@ -111,10 +99,10 @@ TEST_F(ShellStateTest, PlayAndStopAnnounceInOrderAndRebuildOnce) {
 }
 
 TEST_F(ShellStateTest, SelectedSourceFiltersExactlyAndEmptiesEveryList) {
-    progress({record("Den", "a", 100, 3000, false, "video", 5)});
-    EXPECT_EQ(ids(shell.items()), (std::vector<std::string>{"Den/a", "Study/b", "Den/c", "Den/s"}));
+    progress({progressRecord("Den", "a", 100, 3000, false, "video", 5)});
+    EXPECT_EQ(peerIds(shell.items()), (std::vector<std::string>{"Den/a", "Study/b", "Den/c", "Den/s"}));
     shell.selectedPeer = std::string("Study");
-    EXPECT_EQ(ids(shell.items()), (std::vector<std::string>{"Study/b"}));
+    EXPECT_EQ(peerIds(shell.items()), (std::vector<std::string>{"Study/b"}));
     EXPECT_TRUE(shell.keepWatching().empty());
     for (std::string unknown : {"Nowhere", "den", "Den "}) {
         shell.selectedPeer = unknown;
@@ -125,39 +113,39 @@ TEST_F(ShellStateTest, SelectedSourceFiltersExactlyAndEmptiesEveryList) {
 }
 
 TEST_F(ShellStateTest, KeepWatchingIgnoresSearchAndModeButNotKindOrPresence) {
-    progress({record("Den", "a", 100, 3000, false, "video", 5), record("Den", "s", 50, 200, false, "audio", 9),
-              record("Gone", "x", 50, 200, false, "video", 9), record("Study", "b", 60, 600, false, "video", 7)});
+    progress({progressRecord("Den", "a", 100, 3000, false, "video", 5), progressRecord("Den", "s", 50, 200, false, "audio", 9),
+              progressRecord("Gone", "x", 50, 200, false, "video", 9), progressRecord("Study", "b", 60, 600, false, "video", 7)});
     shell.search = std::string("zzz no match");
     shell.mode = ShellState::Mode::music;
     EXPECT_TRUE(shell.items().empty());
-    EXPECT_EQ(ids(shell.keepWatching()), (std::vector<std::string>{"Study/b", "Den/a"}));
-    EXPECT_EQ(ids(shell.items(ShelfID::keepWatching)), (std::vector<std::string>{"Study/b", "Den/a"}));
+    EXPECT_EQ(peerIds(shell.keepWatching()), (std::vector<std::string>{"Study/b", "Den/a"}));
+    EXPECT_EQ(peerIds(shell.items(ShelfID::keepWatching)), (std::vector<std::string>{"Study/b", "Den/a"}));
     // Lists held at once stay apart.
     shell.mode = ShellState::Mode::all;
     shell.search = std::string();
     auto visible = shell.items();
     auto watching = shell.keepWatching();
     auto music = shell.items(ShelfID::music);
-    EXPECT_EQ(ids(visible), (std::vector<std::string>{"Den/a", "Study/b", "Den/c", "Den/s"}));
-    EXPECT_EQ(ids(watching), (std::vector<std::string>{"Study/b", "Den/a"}));
-    EXPECT_EQ(ids(music), (std::vector<std::string>{"Den/s"}));
+    EXPECT_EQ(peerIds(visible), (std::vector<std::string>{"Den/a", "Study/b", "Den/c", "Den/s"}));
+    EXPECT_EQ(peerIds(watching), (std::vector<std::string>{"Study/b", "Den/a"}));
+    EXPECT_EQ(peerIds(music), (std::vector<std::string>{"Den/s"}));
 }
 
 TEST_F(ShellStateTest, ShelvesSplitByKindUnderTheMode) {
-    EXPECT_EQ(ids(shell.items(ShelfID::films)), (std::vector<std::string>{"Den/a", "Study/b", "Den/c"}));
-    EXPECT_EQ(ids(shell.items(ShelfID::music)), (std::vector<std::string>{"Den/s"}));
+    EXPECT_EQ(peerIds(shell.items(ShelfID::films)), (std::vector<std::string>{"Den/a", "Study/b", "Den/c"}));
+    EXPECT_EQ(peerIds(shell.items(ShelfID::music)), (std::vector<std::string>{"Den/s"}));
     shell.mode = ShellState::Mode::music;
     EXPECT_TRUE(shell.items(ShelfID::films).empty());
-    EXPECT_EQ(ids(shell.items(ShelfID::music)), (std::vector<std::string>{"Den/s"}));
+    EXPECT_EQ(peerIds(shell.items(ShelfID::music)), (std::vector<std::string>{"Den/s"}));
     shell.mode = ShellState::Mode::all;
     shell.search = std::string("bra");
-    EXPECT_EQ(ids(shell.items(ShelfID::films)), (std::vector<std::string>{"Study/b"}));
+    EXPECT_EQ(peerIds(shell.items(ShelfID::films)), (std::vector<std::string>{"Study/b"}));
 }
 
 TEST_F(ShellStateTest, ProgressReadsThePublishedStateAtOnce) {
     auto a = item("Den", "a");
     EXPECT_EQ(shell.progress(a), nullptr);
-    progress({record("Den", "a", 100, 3000)});
+    progress({progressRecord("Den", "a", 100, 3000)});
     ASSERT_NE(shell.progress(a), nullptr);
     EXPECT_EQ(shell.progress(a)->position, 100);
     // The model has not been synchronised yet; the shell's read does not wait for it.

@@ -21,6 +21,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
@@ -28,9 +29,6 @@ using orlen::test::WmDisplay;
 using Rgba = MenuKitBridge::Rgba;
 
 namespace {
-
-const bool kFont = qx::test::pinFont();
-const bool kDisplay = WmDisplay::forThisProgram();
 
 TEST(MenuKitBridge, ShippedTokens) {
     for (bool dark : {false, true}) {

@@ -24,8 +24,6 @@ using qx::QXPixels;
 
 namespace {
 
-const bool kFontPinned = qx::test::pinFont();
-
 const std::string kPairing = "orlen://pair?u=https%3A%2F%2F192.168.1.20%3A7878&c=123456&n=Den%20Mac";
 
 // A picture laid on the settings window's dark surface, as grey levels.
@@ -72,7 +70,7 @@ std::vector<std::string> decodeZXing(const QXPixels& px) {
 }
 
 // The view's drawing of `text` in `width` × `height`, written as a PNG and read back.
-QXPixels render(const std::string& text, double fraction, double width, double height, const std::string& name,
+QXPixels renderCode(const std::string& text, double fraction, double width, double height, const std::string& name,
                 double pixelScale = 1) {
     const auto path = qx::test::picturePath(name + ".png");
     auto failure = qx::QXRender::png(path, width, height, pixelScale, [&](Gtk::Snapshot& s) {
@@ -115,7 +113,7 @@ TEST(OrlenQRCode, PairingLinksDecodeByteForByte) {
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " at " + std::to_string(c.fraction) + ", " + std::to_string(c.side));
-        const QXPixels px = render(c.text, c.fraction, c.side, c.side, "qr-decode-" + std::to_string(i++), c.pixelScale);
+        const QXPixels px = renderCode(c.text, c.fraction, c.side, c.side, "qr-decode-" + std::to_string(i++), c.pixelScale);
         ASSERT_EQ(px.width, static_cast<int>(c.side * c.pixelScale));
         EXPECT_EQ(decodeZXing(px), std::vector<std::string>{c.text});
         if (c.fraction == 0.3) EXPECT_EQ(decode(px), std::vector<std::string>{c.text});
@@ -135,12 +133,12 @@ TEST(OrlenQRCode, EverySizeScansBecauseTheBadgeFollowsTheDrawnCode) {
     for (double fraction : {0.24, 0.3})
         for (int side = 100; side <= 480; side += 10) {
             SCOPED_TRACE(std::to_string(fraction) + " at " + std::to_string(side));
-            const QXPixels px = render(kPairing, fraction, side, side, "qr-size");
+            const QXPixels px = renderCode(kPairing, fraction, side, side, "qr-size");
             EXPECT_EQ(decodeZXing(px), std::vector<std::string>{kPairing});
         }
     // At 110 px the badge is measured against the 57-pixel code: nothing of
     // the paper badge reaches past the middle third of the code.
-    const QXPixels small = render(kPairing, 0.3, 110, 110, "qr-size-110");
+    const QXPixels small = renderCode(kPairing, 0.3, 110, 110, "qr-size-110");
     const int code = 57, x0 = (110 - code) / 2;
     EXPECT_GT(countIf(small, x0 + 2 * code / 3 + 1, x0 + code / 3, x0 + code - 4, x0 + 2 * code / 3, isInk), 0);
 }
@@ -152,7 +150,7 @@ TEST(OrlenQRCode, ModulesSitOnWholePixelsInsideAFourModuleMargin) {
     // Sizes that do and do not divide into whole modules, at 1 and 2 pixels per unit.
     for (auto [side, scale] : {std::pair{360.0, 1.0}, {157.5, 2.0}, {213.0, 1.0}}) {
         SCOPED_TRACE(side);
-        const QXPixels px = render(kPairing, 0, side, side, "qr-sharp-" + std::to_string(int(side)), scale);
+        const QXPixels px = renderCode(kPairing, 0, side, side, "qr-sharp-" + std::to_string(int(side)), scale);
         const int n = px.width;
         const int module = n / span;
         ASSERT_GE(module, 1);
@@ -221,7 +219,7 @@ TEST(OrlenQRCode, ImagesArePureInkOnPaperAtTheirScale) {
 TEST(OrlenQRCode, NoCodeShowsTheFailureTextUnderTheBadge) {
     for (const std::string& text : {std::string(), std::string(5000, 'x')}) {
         SCOPED_TRACE(text.size());
-        const QXPixels px = render(text, 0.24, 240, 240, "qr-failure-" + std::to_string(text.size()));
+        const QXPixels px = renderCode(text, 0.24, 240, 240, "qr-failure-" + std::to_string(text.size()));
         const int badge = static_cast<int>(240 * 0.24);
         const int b0 = 120 - badge / 2, b1 = 120 + badge / 2;
         // No code square: the corners stay clear.
@@ -243,15 +241,15 @@ TEST(OrlenQRCode, NoCodeShowsTheFailureTextUnderTheBadge) {
 }
 
 TEST(OrlenQRCode, BadgeSizeIsBounded) {
-    const QXPixels capped = render(kPairing, 0.6, 300, 300, "qr-fraction-0.6");
-    const QXPixels most = render(kPairing, 0.3, 300, 300, "qr-fraction-0.3");
+    const QXPixels capped = renderCode(kPairing, 0.6, 300, 300, "qr-fraction-0.6");
+    const QXPixels most = renderCode(kPairing, 0.3, 300, 300, "qr-fraction-0.3");
     EXPECT_EQ(capped.rgba, most.rgba) << "0.6 is drawn as 0.3";
     EXPECT_EQ(decode(capped), std::vector<std::string>{kPairing});
 
-    const QXPixels none = render(kPairing, 0, 300, 300, "qr-fraction-0");
+    const QXPixels none = renderCode(kPairing, 0, 300, 300, "qr-fraction-0");
     EXPECT_EQ(countIf(none, 0, 0, 300, 300, isGold), 0);
-    EXPECT_EQ(render(kPairing, -1, 300, 300, "qr-fraction-negative").rgba, none.rgba);
-    EXPECT_EQ(render(kPairing, NAN, 300, 300, "qr-fraction-nan").rgba, none.rgba);
+    EXPECT_EQ(renderCode(kPairing, -1, 300, 300, "qr-fraction-negative").rgba, none.rgba);
+    EXPECT_EQ(renderCode(kPairing, NAN, 300, 300, "qr-fraction-nan").rgba, none.rgba);
 
     ASSERT_TRUE(gtk_init_check());
     Gtk::init_gtkmm_internals();

@@ -11,7 +11,7 @@ using orlen::test::HidTree;
 
 namespace {
 
-struct Recorder : HidRemoteSource::Listener {
+struct RemoteRecorder : HidRemoteSource::Listener {
     std::vector<std::string> events;
     void attached(const HidNode& n) override {
         events.push_back("attached " + n.name + " " + n.transport() + " " + n.uniq + " " + std::to_string(n.interfaceId));
@@ -60,7 +60,7 @@ TEST(HidRemoteSource, OpensOnlyRemotesAndDecodesTheirReports) {
     std::vector<std::uint8_t> hostile(9, 0xA4);
     hostile.insert(hostile.end(), {0x75, 0x08, 0x95, 0x01, 0x81, 0x02});
     tree.add("hidraw3", "0005:0000004C:00000315", "", hostile, 3);
-    Recorder rec;
+    RemoteRecorder rec;
     HidRemoteSource source(tree.paths, HidDeviceWatch::folder(tree.paths), Clock::system(), rec);
     ASSERT_EQ(source.start(), 0);
     EXPECT_EQ(rec.events, (std::vector<std::string>{
@@ -88,7 +88,7 @@ TEST(HidRemoteSource, OpensOnlyRemotesAndDecodesTheirReports) {
 
 TEST(HidRemoteSource, NodesComeAndGo) {
     HidTree tree;
-    Recorder rec;
+    RemoteRecorder rec;
     HidRemoteSource source(tree.paths, HidDeviceWatch::folder(tree.paths), Clock::system(), rec);
     ASSERT_EQ(source.start(), 0);
     tree.add("hidraw4", "0005:0000004C:0000026D", "", orlen::test::remoteDescriptor(), 4);

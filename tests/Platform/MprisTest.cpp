@@ -15,7 +15,7 @@ namespace {
 constexpr const char* root = "org.mpris.MediaPlayer2";
 constexpr const char* player = "org.mpris.MediaPlayer2.Player";
 
-struct Recorder : Mpris::Player {
+struct PlayerRecorder : Mpris::Player {
     std::vector<std::string> heard;
     std::int64_t position = 0;
     void raise() override { heard.push_back("raise"); }
@@ -48,7 +48,7 @@ protected:
     }
 
     test::PrivateBus bus;
-    Recorder app;
+    PlayerRecorder app;
     std::unique_ptr<Mpris> service;
 };
 

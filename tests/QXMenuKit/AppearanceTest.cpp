@@ -13,8 +13,7 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
-using namespace orlen;
-
+namespace orlen {
 namespace {
 
 TEST(Appearance, LookFromVariableAndPreference) {
@@ -350,3 +349,4 @@ TEST(SystemAppearance, FollowsTheToolkitSettings) {
 }
 
 }  // namespace
+}  // namespace orlen

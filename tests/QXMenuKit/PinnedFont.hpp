@@ -1,6 +1,7 @@
 #pragma once
 // Pins the kit tests' text to one font (tests/QXMenuKit/fonts.conf) before
-// anything asks fontconfig; a namespace-scope constant of a test file calls it.
+// anything asks fontconfig: a program whose files include this header pins it
+// while it starts (kFontPinned, one for the whole program).
 #include <cstdlib>
 
 #include "support/TestEnv.hpp"
@@ -15,5 +16,7 @@ inline bool pinFont() {
     }();
     return pinned;
 }
+
+[[maybe_unused]] inline const bool kFontPinned = pinFont();
 
 }  // namespace qx::test

@@ -26,6 +26,7 @@
 #include "QXMenuKit/QXScreen.hpp"
 #include "Pictures.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace qx;
@@ -33,8 +34,6 @@ using orlen::MainQueue;
 using orlen::test::WmDisplay;
 
 namespace {
-
-const bool kDisplay = WmDisplay::forThisProgram();
 
 std::vector<QXMenuSection> rows(int count, std::vector<std::string>* ran) {
     std::vector<QXMenuAction> actions;
@@ -46,7 +45,7 @@ std::vector<QXMenuSection> rows(int count, std::vector<std::string>* ran) {
 }
 
 // A window with two action menus and a plain button, shown and focused.
-struct Scene {
+struct ActionMenuScene {
     std::vector<std::string> ran;
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     Gtk::Window window;
@@ -59,7 +58,7 @@ struct Scene {
     bool popoverShowedDuringAction = true;
     bool focusBackDuringAction = false;
 
-    explicit Scene(int count = 3) {
+    explicit ActionMenuScene(int count = 3) {
         first = std::make_unique<QXActionMenu>("Actions", rows(count, &ran), firstLabel,
                                                QXActionMenuOptions{nullptr, clock, std::nullopt});
         second = std::make_unique<QXActionMenu>("More", rows(2, &ran), secondLabel,
@@ -87,7 +86,7 @@ struct Scene {
         MainQueue::runUntil([&] { return window.is_active() && first->get_width() > 0; }, 10);
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
-    ~Scene() {
+    ~ActionMenuScene() {
         QXPopupPresenter::shared().close(QXPopupClose::replaced);
         window.hide();
         orlen::test::drainMainLoop();
@@ -124,7 +123,7 @@ struct Scene {
 
 TEST(QXActionMenuLive, ReturnRunsTheRowOnceAfterTheCloseWithFocusBack) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     EXPECT_TRUE(s.first->isOpen());
@@ -143,7 +142,7 @@ TEST(QXActionMenuLive, ReturnRunsTheRowOnceAfterTheCloseWithFocusBack) {
 
 TEST(QXActionMenuLive, EscapeAClickElsewhereOrASecondMenuRunNothing) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     // Escape cancels.
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
@@ -183,7 +182,7 @@ TEST(QXActionMenuLive, EscapeAClickElsewhereOrASecondMenuRunNothing) {
 
 TEST(QXActionMenuLive, AClickOnItsOwnButtonClosesItForGood) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     const int clicksBefore = s.firstClicks;
@@ -204,7 +203,7 @@ TEST(QXActionMenuLive, AClickOnItsOwnButtonClosesItForGood) {
 
 TEST(QXActionMenuLive, EndInALongMenuShowsItsLastRow) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s(60);
+    ActionMenuScene s(60);
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     // The panel is capped: the surface is at most 420 high.
@@ -226,7 +225,7 @@ TEST(QXActionMenuLive, EndInALongMenuShowsItsLastRow) {
 
 TEST(QXActionMenuLive, PlacedUnderTheButtonLinedUpWithItsLeftEdge) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     auto* frame = s.popover()->get_child();
@@ -241,7 +240,7 @@ TEST(QXActionMenuLive, PlacedUnderTheButtonLinedUpWithItsLeftEdge) {
 
 TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s(4);
+    ActionMenuScene s(4);
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     s.key("Down");
@@ -292,7 +291,7 @@ TEST(QXActionMenuLive, TheLiveSurfaceEqualsItsStillRender) {
 
 TEST(QXActionMenuLive, ReducedMotionAndIncreasedContrastAreReadAtPresentTime) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     orlen::FakeAppearance appearance({ColorScheme::light, false, false, 1.0});
     QXEnvironment::setAppearance(s.window, appearance);
     // With motion: the popup starts transparent and fades in.
@@ -318,7 +317,7 @@ TEST(QXActionMenuLive, ReducedMotionAndIncreasedContrastAreReadAtPresentTime) {
 
 TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     Gtk::Box* content = nullptr;
     std::vector<QXPopupClose> seen;
     // Presented against a rectangle of the window, not a widget.
@@ -356,7 +355,7 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
 
 TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismisses) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ActionMenuScene s;
     std::vector<QXPopupClose> seen;
     QXAnchor anchor(&s.other);
     QXPopupPresenter::shared().present(anchor, QXMenuStyle::fleet(), ColorScheme::light, 220,

@@ -25,6 +25,7 @@
 #include "Pictures.hpp"
 #include "PinnedFont.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace qx;
@@ -33,20 +34,17 @@ using orlen::test::WmDisplay;
 
 namespace {
 
-const bool kFont = qx::test::pinFont();
-const bool kDisplay = WmDisplay::forThisProgram();
-
-QXMenuAction row(const std::string& title, std::vector<std::string>* ran, QXMenuAction::Options o = {}) {
+QXMenuAction contextRow(const std::string& title, std::vector<std::string>* ran, QXMenuAction::Options o = {}) {
     return QXMenuAction(title, std::move(o), [ran, title] {
         if (ran) ran->push_back(title);
     });
 }
 
-std::vector<QXMenuSection> rows(int count, std::vector<std::string>* ran, int perSection = 100) {
+std::vector<QXMenuSection> contextRows(int count, std::vector<std::string>* ran, int perSection = 100) {
     std::vector<QXMenuSection> sections;
     std::vector<QXMenuAction> actions;
     for (int i = 0; i < count; ++i) {
-        actions.push_back(row("Row " + std::to_string(i + 1), ran));
+        actions.push_back(contextRow("Row " + std::to_string(i + 1), ran));
         if (static_cast<int>(actions.size()) == perSection) {
             sections.emplace_back(std::move(actions), "Part " + std::to_string(sections.size() + 1));
             actions.clear();
@@ -69,9 +67,9 @@ TEST(QXDrillListRules, FilterKeepsTitlesAndShortcuts) {
     QXMenuAction::Options shortcut;
     shortcut.shortcut = "Ctrl+FILE";
     const std::vector<QXMenuSection> level{
-        QXMenuSection({row("Open File", nullptr), row("Close", nullptr)}, "One"),
-        QXMenuSection({row("Print", nullptr)}, "Two"),
-        QXMenuSection({row("Export", nullptr, shortcut)}, "Three"),
+        QXMenuSection({contextRow("Open File", nullptr), contextRow("Close", nullptr)}, "One"),
+        QXMenuSection({contextRow("Print", nullptr)}, "Two"),
+        QXMenuSection({contextRow("Export", nullptr, shortcut)}, "Three"),
         QXMenuSection({}, "Empty"),
     };
     EXPECT_EQ(QXDrillList::rowCount(level), 4u);
@@ -83,20 +81,20 @@ TEST(QXDrillListRules, FilterKeepsTitlesAndShortcuts) {
 
 // ---------------------------------------------------------------- live
 
-struct Scene {
+struct ContextMenuScene {
     std::vector<std::string> ran;
     Gtk::Window window;
     Gtk::Button button{"Target"};
     bool popoverDuringAction = true, focusedDuringAction = false;
 
-    Scene() {
+    ContextMenuScene() {
         window.set_child(button);
         window.set_default_size(900, 700);
         window.present();
         MainQueue::runUntil([&] { return window.is_active() && button.get_width() > 0; }, 10);
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
-    ~Scene() {
+    ~ContextMenuScene() {
         QXPopupPresenter::shared().close(QXPopupClose::replaced);
         window.set_visible(false);
         orlen::test::drainMainLoop();
@@ -132,15 +130,15 @@ struct Scene {
 
 TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
-    s.show(rows(12, &s.ran));
-    ASSERT_TRUE(Scene::drill());
-    EXPECT_EQ(Scene::drill()->filterField(), nullptr);
-    EXPECT_EQ(Scene::drill()->titleLine(), std::nullopt);
+    ContextMenuScene s;
+    s.show(contextRows(12, &s.ran));
+    ASSERT_TRUE(ContextMenuScene::drill());
+    EXPECT_EQ(ContextMenuScene::drill()->filterField(), nullptr);
+    EXPECT_EQ(ContextMenuScene::drill()->titleLine(), std::nullopt);
     // Ideally 300 wide (at least 240).
-    EXPECT_EQ(Scene::drill()->get_width(), 300);
-    s.show(rows(13, &s.ran, 5));
-    QXDrillList* d = Scene::drill();
+    EXPECT_EQ(ContextMenuScene::drill()->get_width(), 300);
+    s.show(contextRows(13, &s.ran, 5));
+    QXDrillList* d = ContextMenuScene::drill();
     ASSERT_TRUE(d && d->filterField());
     d->filterField()->grab_focus();
     s.type("13");
@@ -159,14 +157,14 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
 
 TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ContextMenuScene s;
     QXMenuAction::Options deep;
-    deep.submenu = rows(30, &s.ran, 10);
+    deep.submenu = contextRows(30, &s.ran, 10);
     QXMenuAction::Options empty;
     empty.submenu = {QXMenuSection({})};
-    s.show({QXMenuSection({row("More rows", &s.ran, deep), row("Nothing here", &s.ran, empty), s.watched("Plain")})},
+    s.show({QXMenuSection({contextRow("More rows", &s.ran, deep), contextRow("Nothing here", &s.ran, empty), s.watched("Plain")})},
            "Menu");
-    QXDrillList* d = Scene::drill();
+    QXDrillList* d = ContextMenuScene::drill();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->titleLine(), std::optional<std::string>("Menu"));
     EXPECT_EQ(d->backButton(), nullptr);
@@ -214,15 +212,15 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
 
 TEST(QXContextMenuLive, ReturnInTheFilterDisabledOrNoMatch) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
-    auto sections = rows(13, &s.ran);
+    ContextMenuScene s;
+    auto sections = contextRows(13, &s.ran);
     QXMenuAction::Options off;
     off.disabled = true;
-    sections.front().actions.front() = row("Row 1", &s.ran, off);
+    sections.front().actions.front() = contextRow("Row 1", &s.ran, off);
     s.show(sections);
-    QXDrillList* d = Scene::drill();
+    QXDrillList* d = ContextMenuScene::drill();
     ASSERT_TRUE(d && d->filterField());
-    d->submitFilter();  // the first row is disabled
+    d->submitFilter();  // the first contextRow is disabled
     d->setQuery("zzz");
     d->submitFilter();  // nothing matches
     EXPECT_TRUE(s.ran.empty());
@@ -237,17 +235,17 @@ TEST(QXContextMenuLive, ReturnInTheFilterDisabledOrNoMatch) {
 
 TEST(QXContextMenuLive, ReplacedRunsNothingAndASchemeWins) {
     ASSERT_TRUE(WmDisplay::shared().up());
-    Scene s;
+    ContextMenuScene s;
     s.show({QXMenuSection({s.watched("One")})});
     const auto first = QXContextMenu::token();
-    Scene::drill()->pick(Scene::drill()->level().front().actions.front());
+    ContextMenuScene::drill()->pick(ContextMenuScene::drill()->level().front().actions.front());
     EXPECT_EQ(s.ran, std::vector<std::string>{"One"});  // ran at its own close, once
     s.ran.clear();
     // A menu shown over another replaces it; the replaced one runs nothing.
     s.show({QXMenuSection({s.watched("Two")})}, std::nullopt, ColorScheme::dark);
     EXPECT_GT(QXContextMenu::token(), first);
     s.show({QXMenuSection({s.watched("Three")})}, std::nullopt, ColorScheme::dark);
-    EXPECT_EQ(QXEnvironment::of(*Scene::drill()).colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(QXEnvironment::of(*ContextMenuScene::drill()).colorScheme(), ColorScheme::dark);
     s.show({QXMenuSection({s.watched("Four")})});
     EXPECT_TRUE(s.ran.empty());
 }

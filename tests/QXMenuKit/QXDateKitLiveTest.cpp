@@ -17,6 +17,7 @@
 #include "PinnedFont.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
+#include "CalendarInstants.hpp"
 #include "QXMenuKit/QXDateField.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXPaint.hpp"
@@ -33,19 +34,15 @@ using orlen::test::WmDisplay;
 
 namespace {
 
-const bool kFont = qx::test::pinFont();
-
 QXCalendar la() { return *QXCalendar::make("America/Los_Angeles", "en_US"); }
 
-QXInstant at(const QXCalendar& c, int y, int mo, int d, int h = 0, int mi = 0) {
-    return c.exact(y, mo, d, h, mi, 0, orlen::unicode::RepeatedTime::first).value();
-}
+using qx::test::at;
 
-struct Scene {
+struct DateFieldScene {
     Gtk::Window window;
     Gtk::Box box{Gtk::Orientation::HORIZONTAL, 30};
 
-    explicit Scene(Gtk::Widget& content, int width = 700, int height = 560) {
+    explicit DateFieldScene(Gtk::Widget& content, int width = 700, int height = 560) {
         WmDisplay::shared().xdotool("mousemove 1900 1060");
         box.set_margin(40);
         box.set_valign(Gtk::Align::START);
@@ -57,7 +54,7 @@ struct Scene {
         MainQueue::runUntil([&] { return window.is_active() && content.get_mapped(); }, 10);
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
-    ~Scene() {
+    ~DateFieldScene() {
         QXPopupPresenter::shared().close(QXPopupClose::replaced);
         window.hide();
         orlen::test::drainMainLoop();
@@ -106,7 +103,7 @@ TEST(QXCalendarLive, ArrowsReturnAndTodayWithXdotool) {
     QXInstantRange range{at(c, 2026, 1, 10, 15), at(c, 2026, 2, 28)};
     auto* view = Gtk::make_managed<QXCalendarView>(
         QXCalendarInput{at(c, 2026, 1, 31, 9), c, range, at(c, 2026, 6, 15, 12)}, true, callbacks, true);
-    Scene s(*view);
+    DateFieldScene s(*view);
     ASSERT_TRUE(view->has_focus());
     savePicture(*view, "calendar-january.png");
     // Each day is an element for assistive technology, named by its spoken date.
@@ -159,7 +156,7 @@ TEST(QXTimeListLive, TypedTimesRefusalsAndEscape) {
                                                                 [&](QXInstant t) { picks.push_back(t); },
                                                                 [&] { ++cancels; }});
     view->set_size_request(218, -1);
-    Scene s(*view);
+    DateFieldScene s(*view);
     EXPECT_EQ(view->slots().size(), 46u);
     s.clickOn(view->typeField());
     ASSERT_TRUE(view->typeField().has_focus());
@@ -187,7 +184,7 @@ struct FieldScene {
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     std::unique_ptr<QXDateField> field, other;
     Gtk::Box column{Gtk::Orientation::VERTICAL, 20};
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<DateFieldScene> scene;
 
     FieldScene(std::optional<QXInstant> initial, QXDateComponents components,
                std::optional<QXInstantRange> range = std::nullopt)
@@ -203,7 +200,7 @@ struct FieldScene {
         other->set_size_request(240, -1);
         column.append(*field);
         column.append(*other);
-        scene = std::make_unique<Scene>(column, 900, 700);
+        scene = std::make_unique<DateFieldScene>(column, 900, 700);
     }
     ~FieldScene() {
         scene.reset();

@@ -2,6 +2,7 @@
 // named zones and locales.
 #include <gtest/gtest.h>
 
+#include "CalendarInstants.hpp"
 #include "QXMenuKit/QXCalendarModel.hpp"
 #include "QXMenuKit/QXDateRules.hpp"
 #include "QXMenuKit/QXTimeEntry.hpp"
@@ -15,9 +16,7 @@ QXCalendar cal(const char* zone, const char* locale = "en_US", std::optional<int
     return *QXCalendar::make(zone, locale, first);
 }
 
-QXInstant at(const QXCalendar& c, int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return c.exact(y, mo, d, h, mi, s, orlen::unicode::RepeatedTime::first).value();
-}
+using qx::test::at;
 
 std::string refusal(const QXTimeEntry::Verdict& v) {
     return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "(accepted)";

@@ -20,6 +20,7 @@
 #include "Pictures.hpp"
 #include "PinnedFont.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace qx;
@@ -29,9 +30,6 @@ using Keys = QXDialogKeys;
 using Slot = QXDialogCard::Slot;
 
 namespace {
-
-const bool kFont = qx::test::pinFont();
-const bool kDisplay = WmDisplay::forThisProgram();
 
 QXDialogContent notice() { return {"Saved", "Your changes are kept.", "OK"}; }
 QXDialogContent confirmation(bool destructive) {

@@ -30,6 +30,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace qx;
@@ -37,9 +38,6 @@ using orlen::MainQueue;
 using orlen::test::WmDisplay;
 
 namespace {
-
-const bool kFont = qx::test::pinFont();
-const bool kDisplay = WmDisplay::forThisProgram();
 
 std::vector<QXIndexOption> indexed(std::initializer_list<const char*> labels, std::set<std::size_t> disabled = {}) {
     std::vector<QXIndexOption> out;

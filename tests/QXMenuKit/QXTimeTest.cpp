@@ -1,6 +1,7 @@
 // Time-of-day arithmetic, in named zones only (the host's zone is never read).
 #include <gtest/gtest.h>
 
+#include "CalendarInstants.hpp"
 #include "QXMenuKit/QXTime.hpp"
 
 using namespace qx;
@@ -15,12 +16,7 @@ QXCalendar zone(const char* id) {
     return *c;
 }
 
-QXInstant at(const QXCalendar& c, int y, int mo, int d, int h = 0, int mi = 0, int s = 0,
-             RepeatedTime r = RepeatedTime::first) {
-    auto i = c.exact(y, mo, d, h, mi, s, r);
-    EXPECT_TRUE(i) << y << "-" << mo << "-" << d << " " << h << ":" << mi;
-    return i.value_or(QXInstant{});
-}
+using qx::test::at;
 
 std::vector<std::string> labels(const std::vector<QXTime::Slot>& s) {
     std::vector<std::string> out;

@@ -14,14 +14,14 @@
 #include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "QuickMedia.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
-
-std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
+using test::clip;
 
 class NowPlayingPlayersTest : public ::testing::Test {
 protected:

@@ -23,13 +23,13 @@
 #include "Platform/NotificationCenter.hpp"
 #include "support/StallingServer.hpp"
 #include "support/TestEnv.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 // The library server over a folder holding the engine's clips.
 struct Library {
@@ -78,7 +78,7 @@ struct Report {
 class PlayerSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(displayUp && test::WmDisplay::shared().up());
+        ASSERT_TRUE(test::kProgramDisplay && test::WmDisplay::shared().up());
         defaults = std::make_unique<Defaults>("orlen.test.playersurface", test::freshFolder("playersurface-prefs"),
                                               Defaults::Mode::Memory);
         ended = center.observe(MPVHostView::endedNotification, [this](const Notification& n) {

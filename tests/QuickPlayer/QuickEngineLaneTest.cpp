@@ -71,7 +71,7 @@ struct FakeEngine {
 };
 
 using Lane = BasicQuickEngineLane<FakeEngine>;
-using Kind = QuickEngineNews::Kind;
+using NewsKind = QuickEngineNews::Kind;
 
 Track track(std::int64_t id, const char* type) {
     Track t;
@@ -196,17 +196,17 @@ TEST(QuickEngineLane, EngineEventsBecomeNewsInOrderUntilShutdown) {
     // The engine's wake-up only queues a drain.
     lane.run([&](FakeEngine& e) { e.setWakeupHandler(lane.wakeupHandler(consumer)); });
     lane.run([](FakeEngine& e) { e.wakeup(); });
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !news.empty() && news.back().kind == Kind::shutdown; }, 30));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !news.empty() && news.back().kind == NewsKind::shutdown; }, 30));
     lane.drain(consumer);  // a later pass reports nothing after the shutdown
     int marker = 0;
     lane.run([&](FakeEngine&) { MainQueue::post([&] { marker = 1; }); });
     ASSERT_TRUE(MainQueue::runUntil([&] { return marker == 1; }, 30));
 
-    std::vector<Kind> kinds;
+    std::vector<NewsKind> kinds;
     for (auto& n : news) kinds.push_back(n.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::fileLoaded, Kind::videoReconfig, Kind::playbackRestart, Kind::tracks,
-                                        Kind::chapters, Kind::property, Kind::property, Kind::endFile,
-                                        Kind::shutdown}));
+    EXPECT_EQ(kinds, (std::vector<NewsKind>{NewsKind::fileLoaded, NewsKind::videoReconfig, NewsKind::playbackRestart, NewsKind::tracks,
+                                        NewsKind::chapters, NewsKind::property, NewsKind::property, NewsKind::endFile,
+                                        NewsKind::shutdown}));
     EXPECT_EQ(batchSizes, std::vector<std::size_t>(news.size(), 1));
     EXPECT_EQ(news[0].path, "/films/a.mp4");
     EXPECT_EQ(news[0].tracks.size(), 4u);
@@ -301,14 +301,14 @@ TEST(QuickEngineLane, ARealEngineOpensAHeldClipAndPlaysItOnceReleased) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return read; }, test::engineWaitCeiling));
     ASSERT_TRUE(duration.has_value());  // opened: its length is known
     EXPECT_GT(*duration, 0);
-    for (auto& n : news) EXPECT_NE(n.kind, Kind::fileLoaded);
+    for (auto& n : news) EXPECT_NE(n.kind, NewsKind::fileLoaded);
     lane.releasePictures();
-    auto seen = [&](Kind kind) {
+    auto seen = [&](NewsKind kind) {
         return std::any_of(news.begin(), news.end(), [&](const QuickEngineNews& n) { return n.kind == kind; });
     };
-    ASSERT_TRUE(MainQueue::runUntil([&] { return seen(Kind::playbackRestart); }, test::engineWaitCeiling));
-    EXPECT_TRUE(seen(Kind::fileLoaded));
-    EXPECT_TRUE(seen(Kind::videoReconfig));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return seen(NewsKind::playbackRestart); }, test::engineWaitCeiling));
+    EXPECT_TRUE(seen(NewsKind::fileLoaded));
+    EXPECT_TRUE(seen(NewsKind::videoReconfig));
     EXPECT_TRUE(logged("pictures released (lane)"));
     bool gone = false;
     lane.destroy(nullptr, [&](QuickTeardown) { gone = true; });
@@ -329,23 +329,23 @@ TEST(QuickEngineLane, ARealEngineReportsTheClipLoadingInOrder) {
         e.setWakeupHandler(lane.wakeupHandler(consumer));
         e.load(MediaURL::file(test::engineMedia("short.mp4")), 0);
     });
-    auto index = [&](Kind kind) {
+    auto index = [&](NewsKind kind) {
         for (std::size_t i = 0; i < news.size(); ++i)
             if (news[i].kind == kind) return static_cast<long>(i);
         return -1L;
     };
-    ASSERT_TRUE(MainQueue::runUntil([&] { return index(Kind::playbackRestart) >= 0; }, test::engineWaitCeiling));
-    ASSERT_GE(index(Kind::fileLoaded), 0);
-    EXPECT_LT(index(Kind::fileLoaded), index(Kind::videoReconfig));
-    EXPECT_LT(index(Kind::videoReconfig), index(Kind::playbackRestart));
-    auto loaded = news[static_cast<std::size_t>(index(Kind::fileLoaded))];
+    ASSERT_TRUE(MainQueue::runUntil([&] { return index(NewsKind::playbackRestart) >= 0; }, test::engineWaitCeiling));
+    ASSERT_GE(index(NewsKind::fileLoaded), 0);
+    EXPECT_LT(index(NewsKind::fileLoaded), index(NewsKind::videoReconfig));
+    EXPECT_LT(index(NewsKind::videoReconfig), index(NewsKind::playbackRestart));
+    auto loaded = news[static_cast<std::size_t>(index(NewsKind::fileLoaded))];
     EXPECT_EQ(loaded.path, test::engineMedia("short.mp4").string());
-    EXPECT_EQ(news[static_cast<std::size_t>(index(Kind::videoReconfig))].width, 160);
+    EXPECT_EQ(news[static_cast<std::size_t>(index(NewsKind::videoReconfig))].width, 160);
     // The observed count arrives as the whole list: a video and an audio track.
     ASSERT_TRUE(MainQueue::runUntil(
         [&] {
             for (auto& n : news)
-                if (n.kind == Kind::tracks && n.tracks.size() == 2) return true;
+                if (n.kind == NewsKind::tracks && n.tracks.size() == 2) return true;
             return false;
         },
         test::engineWaitCeiling));

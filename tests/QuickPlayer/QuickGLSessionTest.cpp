@@ -74,7 +74,7 @@ public:
     }
 };
 
-struct Fixture {
+struct GLFixture {
     test::SurfacelessGL gl{64, 36};
     std::vector<std::string> marks;
     std::vector<std::pair<std::int32_t, bool>> errors;
@@ -161,7 +161,7 @@ TEST(QuickGLSession, TheToolkitGoesStraightToGLXOnlyWithoutAGPUDevice) {
 }
 
 TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session();
     session->onDrawWanted = [] {};  // the view never draws
     auto options = QuickPlayerEngine::baseOptions(100);
@@ -196,7 +196,7 @@ TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
 }
 
 TEST(QuickGLSession, TheLineNamesTheGraceAndANewerFrameVoidsTheOlderCheck) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session(0.08);
     auto* source = f.attachStandIn(*session);
     session->setVisible(true);
@@ -212,7 +212,7 @@ TEST(QuickGLSession, TheLineNamesTheGraceAndANewerFrameVoidsTheOlderCheck) {
 }
 
 TEST(QuickGLSession, FailuresAreReportedOnceThenGivenUpAfterASecond) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session();
     auto* source = f.attachStandIn(*session);
     source->result = -1;
@@ -239,7 +239,7 @@ TEST(QuickGLSession, FailuresAreReportedOnceThenGivenUpAfterASecond) {
 }
 
 TEST(QuickGLSession, ASecondRunOfFailuresIsNotReported) {
-    Fixture f;
+    GLFixture f;
     auto clock = std::make_shared<ManualClock>();
     auto session = f.session(0.05, clock);
     auto* source = f.attachStandIn(*session);
@@ -264,7 +264,7 @@ TEST(QuickGLSession, ASecondRunOfFailuresIsNotReported) {
 }
 
 TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session(30);  // no backstop within the test
     auto* source = f.attachStandIn(*session);
     session->setVisible(true);
@@ -282,7 +282,7 @@ TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
 // when it ends is drawn hidden and forgotten; the first frame on screen is
 // the next one announced.
 TEST(QuickGLSession, ARehearsalDrawsHiddenAndLeavesTheFirstFrameToWhatFollows) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session(30);
     int wanted = 0, rehearsed = 0;
     session->onDrawWanted = [&] { ++wanted; };
@@ -322,7 +322,7 @@ TEST(QuickGLSession, ARehearsalDrawsHiddenAndLeavesTheFirstFrameToWhatFollows) {
 }
 
 TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
-    Fixture f;
+    GLFixture f;
     auto session = f.session();
     auto* source = f.attachStandIn(*session);
     source->alwaysDue = true;  // an engine with frames in flight for ever
@@ -344,7 +344,7 @@ TEST(QuickGLSession, DetachDrainsFreesAndEndsAttaching) {
 }
 
 TEST(QuickGLSession, PostsPendingWhenTheSessionGoesTouchNothing) {
-    Fixture f;
+    GLFixture f;
     StandInSource* source;
     {
         auto session = f.session();

@@ -18,15 +18,15 @@
 
 #include "Platform/Environment.hpp"
 #include "support/TestEnv.hpp"
+#include "QuickMedia.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "OwnSessionBus.hpp"
 
 namespace orlen {
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
-const bool ownBus = test::WmDisplay::withOwnSessionBus();
-
-std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
+using test::clip;
 
 // The program's timing log: in its support folder (the data home's "Orlen"
 // for an instance on screen, ORLEN_SUPPORT_DIR for a headless one). Complete

@@ -22,6 +22,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "QuickWindowFixture.hpp"
 
@@ -37,7 +38,6 @@ namespace {
 // The toolkit's test accessibility back end keeps the labels the controls
 // set, so that they can be read back (read when the toolkit starts).
 const bool accessible = (setenv("GTK_A11Y", "test", 1), true);
-const bool displayUp = test::WmDisplay::forThisProgram();
 using Kind = QuickKeyMap::Action::Kind;
 const std::string minus = "\u2212";
 

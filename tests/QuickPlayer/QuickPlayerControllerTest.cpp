@@ -26,7 +26,10 @@
 #include "support/TestApplication.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "QuickMedia.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "OwnSessionBus.hpp"
 
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
@@ -34,10 +37,7 @@
 namespace orlen {
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
-const bool ownBus = test::WmDisplay::withOwnSessionBus();
-
-std::filesystem::path clip(const std::string& name) { return std::filesystem::path(ORLEN_QUICK_MEDIA) / name; }
+using test::clip;
 
 // The position the player last read from the engine; NaN (never compares)
 // before its first read of the current file.

@@ -16,7 +16,7 @@ struct Player final : QuickPlayerEntry {
     bool shown() const override { return isShown; }
 };
 
-struct Fixture {
+struct RegistryFixture {
     std::filesystem::path dir = test::freshFolder("registry");
     std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
     std::shared_ptr<QuickTiming> timing = [this] {
@@ -38,7 +38,7 @@ struct Fixture {
 
 TEST(QuickPlayerRegistry, HeldWorkRunsOnceAtTheFirstFrameOrAfterTwoSeconds) {
     {
-        Fixture f;
+        RegistryFixture f;
         std::vector<int> ran;
         f.registry.afterFirstPixels([&] { ran.push_back(1); });
         f.timeline->advance(1.0);
@@ -53,7 +53,7 @@ TEST(QuickPlayerRegistry, HeldWorkRunsOnceAtTheFirstFrameOrAfterTwoSeconds) {
         EXPECT_EQ(f.marks(), std::vector<std::string>{"launch work held for the first frame: done (2)"});
     }
     {
-        Fixture f;
+        RegistryFixture f;
         int ran = 0;
         f.registry.afterFirstPixels([&] { ++ran; });
         f.timeline->advance(1.9);
@@ -68,7 +68,7 @@ TEST(QuickPlayerRegistry, HeldWorkRunsOnceAtTheFirstFrameOrAfterTwoSeconds) {
 }
 
 TEST(QuickPlayerRegistry, TheQuitDeadlineIsFixedAtItsFirstRead) {
-    Fixture f;
+    RegistryFixture f;
     double first = f.registry.quitDeadline();
     EXPECT_DOUBLE_EQ(first, f.timeline->monotonic() + 1.0);
     f.timeline->advance(0.5);
@@ -76,7 +76,7 @@ TEST(QuickPlayerRegistry, TheQuitDeadlineIsFixedAtItsFirstRead) {
 }
 
 TEST(QuickPlayerRegistry, KeepsPlayersAndTeardownsUntilTheyGo) {
-    Fixture f;
+    RegistryFixture f;
     auto a = std::make_shared<Player>(), b = std::make_shared<Player>();
     b->isShown = true;
     f.registry.opened(a);

@@ -15,12 +15,11 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 const char* const names[] = {"01-controls-playing",         "02-scrub-hover-preview",
                              "03-paused-with-speed-and-resume", "04-hud-skip-controls-hidden",

@@ -19,6 +19,7 @@
 #include "Shell/WindowMemory.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "QuickWindowFixture.hpp"
 
@@ -31,7 +32,6 @@
 namespace orlen {
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
 using Kind = QuickKeyMap::Action::Kind;
 using QuickKeyMap::Chord;
 

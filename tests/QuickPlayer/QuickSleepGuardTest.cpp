@@ -14,13 +14,12 @@
 #include "Platform/MainQueue.hpp"
 #include "support/TestApplication.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "OwnSessionBus.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
-const bool ownBus = test::WmDisplay::withOwnSessionBus();
 
 using test::SessionManager;
 

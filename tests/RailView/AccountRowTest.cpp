@@ -9,13 +9,12 @@
 #include "Platform/NotificationCenter.hpp"
 #include "RailView/AccountRow.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 struct FixtureAccount : AccountReading {
     std::optional<std::string> tokenValue;

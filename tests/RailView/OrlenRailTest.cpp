@@ -11,6 +11,7 @@
 #include "Settings/SettingsView.hpp"
 #include "Platform/PointerSink.hpp"
 #include "RailFixture.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -21,8 +22,6 @@ using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 bool near(const qx::QXPixels::Pixel& p, const RGB& c, int tolerance = 8) {
     return std::abs(p.r - static_cast<int>(std::lround(c.r * 255))) <= tolerance &&

@@ -5,14 +5,13 @@
 
 #include "OrlenApp/Television/TouchReady.hpp"
 #include "RailFixture.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 // The deepest first descendant of `widget`: what a finger on its text meets.
 GtkWidget* innermost(Gtk::Widget& widget) {

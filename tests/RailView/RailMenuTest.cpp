@@ -10,14 +10,13 @@
 
 #include "RailFixture.hpp"
 #include "RailView/RailRules.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 using Entry = RailMenu::Entry;
 

@@ -8,14 +8,13 @@
 
 #include "QXMenuKit/QXRender.hpp"
 #include "RailFixture.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 struct HeldClock {
     double t = 1000;

@@ -14,13 +14,12 @@
 
 #include "Platform/MainQueue.hpp"
 #include "RailView/RailPieces.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 constexpr int kSide = 8;
 constexpr int kIcon = 28;  // the strip's icon, drawn from a larger picture

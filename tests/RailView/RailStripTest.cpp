@@ -7,6 +7,7 @@
 #include "RailFixture.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "RailView/RailStrip.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // After the toolkit's C++ headers: Xlib's macros clash with theirs.
@@ -16,8 +17,6 @@ using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 // The wide sidebar's states with a strip beside it in a window of its own.
 struct StripFixture {

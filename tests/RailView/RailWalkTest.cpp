@@ -7,14 +7,13 @@
 
 #include "MediaShell/Pluralize.hpp"
 #include "RailFixture.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::RailFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 std::vector<std::string> walkKeys(OrlenRail& rail) {
     std::vector<std::string> out;

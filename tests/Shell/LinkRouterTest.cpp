@@ -34,13 +34,13 @@ struct FakeTarget : OrlenLinkRouter::Target {
     bool showingChannels() const override { return channelsRoom; }
 };
 
-struct Fixture {
+struct RouterFixture {
     fs::path folder = test::freshFolder("links");
     int policies = 0;
     bool active = true;
     std::unique_ptr<OrlenLinkRouter> router;
 
-    explicit Fixture(EnvMap environment = {}, double activationWait = 1.0) {
+    explicit RouterFixture(EnvMap environment = {}, double activationWait = 1.0) {
         OrlenLinkRouter::Owners owners;
         owners.forceRegularPolicy = [this] { ++policies; };
         owners.active = [this] { return active; };
@@ -61,7 +61,7 @@ struct Fixture {
 };
 
 TEST(LinkRouter, LinksBeforeTheWindowWaitAndRunInOrder) {
-    Fixture f(EnvMap{{OrlenLinkRouter::probeVariable, ""}});
+    RouterFixture f(EnvMap{{OrlenLinkRouter::probeVariable, ""}});
     FakeTarget target;
     f.router->handle("orlen://channel/spotify");
     f.router->handle("orlen://home");
@@ -114,7 +114,7 @@ TEST(LinkRouter, EachVerdictDoesItsOwnThing) {
         {"orlen://channel/%zz", {"a get-URL event carried no URL"}, {}, 0},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        RouterFixture f;
         FakeTarget target;
         f.router->registerTarget(target);
         f.router->handle(c.link);
@@ -126,7 +126,7 @@ TEST(LinkRouter, EachVerdictDoesItsOwnThing) {
 }
 
 TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
-    Fixture f(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}});
+    RouterFixture f(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}});
     FakeTarget target;
     f.router->registerTarget(target);
     f.router->handle("orlen://channel/Netflix");
@@ -143,7 +143,7 @@ TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
 }
 
 TEST(LinkRouter, InTheBackgroundItNavigatesAndSaysSo) {
-    Fixture f(EnvMap{}, 0.2);
+    RouterFixture f(EnvMap{}, 0.2);
     f.active = false;
     FakeTarget target;
     f.router->registerTarget(target);
@@ -158,7 +158,7 @@ TEST(LinkRouter, InTheBackgroundItNavigatesAndSaysSo) {
 }
 
 TEST(LinkRouter, LogLinesAreStampedEscapedAndCapped) {
-    Fixture f;
+    RouterFixture f;
     f.router->log("line with\na break\x1b[31m");
     auto text = AtomicFile::read(f.folder / "links.log").value_or("");
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ line with\\na break\\x1b\[31m\n)")))

@@ -36,7 +36,7 @@ struct Maker : DiagnosticsHubMaker {
     }
 };
 
-struct Fixture : ::testing::Test {
+struct DiagnosticsFixture : ::testing::Test {
     std::vector<std::string> calls, lines;
     std::vector<DiagnosticsHubConfig> configs;
     Defaults defaults{"diag", test::freshFolder("defaults"), Defaults::Mode::Memory};
@@ -44,13 +44,13 @@ struct Fixture : ::testing::Test {
     Maker maker{calls, configs};
     OrlenDiagnosticsApp diagnostics{maker, center};
     void SetUp() override {
-        Log::setSink([](std::string_view l, void* self) { static_cast<Fixture*>(self)->lines.emplace_back(l); }, this);
+        Log::setSink([](std::string_view l, void* self) { static_cast<DiagnosticsFixture*>(self)->lines.emplace_back(l); }, this);
     }
     void TearDown() override { Log::setSink(nullptr, nullptr); }
     void wire(DiagStart outcome) { maker.outcome = outcome; }
 };
 
-using OrlenDiagnosticsAppTest = Fixture;
+using OrlenDiagnosticsAppTest = DiagnosticsFixture;
 
 TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
     wire(DiagStart::started);

@@ -9,11 +9,11 @@ using test::FakeBluez;
 
 namespace {
 
-const std::string kHci0 = "/org/bluez/hci0";
+using orlen::test::bluez::kHci0;
 const std::string kHci1 = "/org/bluez/hci1";
-const std::string kRemote = "/org/bluez/hci1/dev_A4_83_E7_10_20_3F";
+const std::string kRemoteOnHci1 = "/org/bluez/hci1/dev_A4_83_E7_10_20_3F";
 
-GVariant* apple() {
+GVariant* appleBeacon() {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{qv}"));
     g_variant_builder_add(&b, "{qv}", guint16(0x004C),
@@ -40,7 +40,7 @@ TEST(BluetoothControl, WithoutBluezNothingDrives) {
     EXPECT_FALSE(control.canDrive());
     EXPECT_EQ(control.devices(), std::nullopt);
     Result r;
-    control.remove(kRemote, r.callback());
+    control.remove(kRemoteOnHci1, r.callback());
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.error, "org.bluez.Error.NotReady");
 }
@@ -59,10 +59,10 @@ TEST(BluetoothControl, DevicesOfTheFirstPoweredAdapterFromTheCache) {
                     {{"Address", g_variant_new_string("11:11:11:11:11:11")}, {"Alias", g_variant_new_string("Other")}});
     std::string longAlias(10240, 'x');
     longAlias[5] = '\x1b';
-    bluez.addDevice(kRemote, kHci1,
+    bluez.addDevice(kRemoteOnHci1, kHci1,
                     {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")},
                      {"Alias", g_variant_new_string(longAlias.c_str())},
-                     {"ManufacturerData", apple()},
+                     {"ManufacturerData", appleBeacon()},
                      {"Modalias", g_variant_new_string("bluetooth:v004Cp0315d0100")},
                      {"Paired", g_variant_new_boolean(TRUE)}});
     bluez.addDevice("/org/bluez/hci1/dev_22_22_22_22_22_22", kHci1,
@@ -75,7 +75,7 @@ TEST(BluetoothControl, DevicesOfTheFirstPoweredAdapterFromTheCache) {
     ASSERT_TRUE(devices);
     ASSERT_EQ(devices->size(), 2u);  // hci0's device is not listed
     const auto& remote = (*devices)[1];
-    EXPECT_EQ(remote.path, kRemote);
+    EXPECT_EQ(remote.path, kRemoteOnHci1);
     EXPECT_EQ(remote.alias.size(), BluetoothControl::kMaxAlias);
     EXPECT_EQ(remote.manufacturerCompanies, std::vector<int>{0x004C});
     EXPECT_EQ(remote.modalias, "bluetooth:v004Cp0315d0100");
@@ -85,10 +85,10 @@ TEST(BluetoothControl, DevicesOfTheFirstPoweredAdapterFromTheCache) {
 
     // Changes arrive by signal; looking makes no call.
     for (int i = 0; i < 50; ++i) control.devices();
-    bluez.setProperty(kRemote, "Connected", g_variant_new_boolean(TRUE));
-    ASSERT_TRUE(MainQueue::runUntil([&] { return control.device(kRemote) && control.device(kRemote)->connected; }, 10.0));
-    bluez.removeDevice(kRemote);
-    ASSERT_TRUE(MainQueue::runUntil([&] { return !control.device(kRemote); }, 10.0));
+    bluez.setProperty(kRemoteOnHci1, "Connected", g_variant_new_boolean(TRUE));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return control.device(kRemoteOnHci1) && control.device(kRemoteOnHci1)->connected; }, 10.0));
+    bluez.removeDevice(kRemoteOnHci1);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !control.device(kRemoteOnHci1); }, 10.0));
     auto calls = bluez.calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("GetManagedObjects"); }), 1);
 }
@@ -110,27 +110,27 @@ TEST(BluetoothControl, DiscoveryLooksOnlyForDevicesInPairingMode) {
 TEST(BluetoothControl, PairTrustConnectWithItsOwnAgent) {
     FakeBluez bluez;
     bluez.addAdapter(kHci1, true);
-    bluez.addDevice(kRemote, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
+    bluez.addDevice(kRemoteOnHci1, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
     BluetoothControl control(FakeBluez::busAddress());
     Result r;
-    control.pairTrustConnect(kRemote, r.callback());
+    control.pairTrustConnect(kRemoteOnHci1, r.callback());
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.error, std::nullopt);
     const std::vector<std::string> expected{
         "GetManagedObjects /",
         std::string("RegisterAgent /org/bluez ") + BluetoothControl::kAgentPath,
-        "Pair " + kRemote,
-        "Agent RequestAuthorization " + kRemote + " allowed",
-        "Set " + kRemote + " Trusted",
-        "Connect " + kRemote,
+        "Pair " + kRemoteOnHci1,
+        "Agent RequestAuthorization " + kRemoteOnHci1 + " allowed",
+        "Set " + kRemoteOnHci1 + " Trusted",
+        "Connect " + kRemoteOnHci1,
     };
     EXPECT_EQ(bluez.calls(), expected);  // never RequestDefaultAgent
     EXPECT_EQ(bluez.agent()[1], "NoInputNoOutput");
-    EXPECT_EQ(bluez.boolProperty(kRemote, "Trusted"), true);
-    EXPECT_EQ(bluez.boolProperty(kRemote, "Connected"), true);
+    EXPECT_EQ(bluez.boolProperty(kRemoteOnHci1, "Trusted"), true);
+    EXPECT_EQ(bluez.boolProperty(kRemoteOnHci1, "Connected"), true);
 
     // Outside a pairing of its own the agent authorises nothing.
-    bluez.askAgent("RequestAuthorization", kRemote);
+    bluez.askAgent("RequestAuthorization", kRemoteOnHci1);
     ASSERT_TRUE(MainQueue::runUntil([&] { return bluez.agentAnswer().has_value(); }, 10.0));
     EXPECT_EQ(bluez.agentAnswer(), "org.bluez.Error.Rejected");
 }
@@ -138,28 +138,28 @@ TEST(BluetoothControl, PairTrustConnectWithItsOwnAgent) {
 TEST(BluetoothControl, WhilePairingTheAgentRefusesAnyOtherDevice) {
     FakeBluez bluez;
     bluez.addAdapter(kHci1, true);
-    bluez.addDevice(kRemote, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
+    bluez.addDevice(kRemoteOnHci1, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
     bluez.pairAsksAgentAbout("/org/bluez/hci1/dev_66_66_66_66_66_66");
     BluetoothControl control(FakeBluez::busAddress());
     Result r;
-    control.pairTrustConnect(kRemote, r.callback());
+    control.pairTrustConnect(kRemoteOnHci1, r.callback());
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.error, "org.bluez.Error.AuthenticationRejected");
     EXPECT_TRUE(bluez.called("Agent RequestAuthorization /org/bluez/hci1/dev_66_66_66_66_66_66 refused"));
-    EXPECT_FALSE(bluez.called("Connect " + kRemote));
+    EXPECT_FALSE(bluez.called("Connect " + kRemoteOnHci1));
 }
 
 TEST(BluetoothControl, AFailedStepEndsTheChainWithItsErrorName) {
     FakeBluez bluez;
     bluez.addAdapter(kHci1, true);
-    bluez.addDevice(kRemote, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
-    bluez.failWith("Pair", kRemote, "org.bluez.Error.AuthenticationFailed");
+    bluez.addDevice(kRemoteOnHci1, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
+    bluez.failWith("Pair", kRemoteOnHci1, "org.bluez.Error.AuthenticationFailed");
     BluetoothControl control(FakeBluez::busAddress());
     Result r;
-    control.pairTrustConnect(kRemote, r.callback());
+    control.pairTrustConnect(kRemoteOnHci1, r.callback());
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.error, "org.bluez.Error.AuthenticationFailed");
-    EXPECT_FALSE(bluez.called("Connect " + kRemote));
+    EXPECT_FALSE(bluez.called("Connect " + kRemoteOnHci1));
     EXPECT_EQ(control.pairingPath(), "");
 
     // A device gone before the press.
@@ -172,17 +172,17 @@ TEST(BluetoothControl, AFailedStepEndsTheChainWithItsErrorName) {
 TEST(BluetoothControl, RemoveGoesThroughTheAdapter) {
     FakeBluez bluez;
     bluez.addAdapter(kHci1, true);
-    bluez.addDevice(kRemote, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
+    bluez.addDevice(kRemoteOnHci1, kHci1, {{"Address", g_variant_new_string("A4:83:E7:10:20:3F")}});
     BluetoothControl control(FakeBluez::busAddress());
     Result r;
-    control.remove(kRemote, r.callback());
+    control.remove(kRemoteOnHci1, r.callback());
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.error, std::nullopt);
-    EXPECT_TRUE(bluez.called("RemoveDevice " + kHci1 + " " + kRemote));
-    EXPECT_FALSE(bluez.hasDevice(kRemote));
+    EXPECT_TRUE(bluez.called("RemoveDevice " + kHci1 + " " + kRemoteOnHci1));
+    EXPECT_FALSE(bluez.hasDevice(kRemoteOnHci1));
 
     Result again;
-    control.remove(kRemote, again.callback());
+    control.remove(kRemoteOnHci1, again.callback());
     ASSERT_TRUE(again.wait());
     EXPECT_EQ(again.error, "org.bluez.Error.DoesNotExist");
 }

@@ -14,14 +14,14 @@ using Automation = BluetoothPaneAutomation;
 
 namespace {
 
-const std::string kHci0 = "/org/bluez/hci0";
-const std::string kKeyboard = "/org/bluez/hci0/dev_11_11_11_11_11_11";
+using orlen::test::bluez::kHci0;
+using orlen::test::bluez::kKeyboard;
 const std::string kEarbuds = "/org/bluez/hci0/dev_22_22_22_22_22_22";
 const std::string kNew = "/org/bluez/hci0/dev_A4_83_E7_10_20_3F";
-const std::string kOther = "/org/bluez/hci0/dev_A4_83_E7_10_20_40";
+using orlen::test::bluez::kOther;
 
-GVariant* str(const std::string& s) { return g_variant_new_string(s.c_str()); }
-GVariant* yes() { return g_variant_new_boolean(TRUE); }
+using orlen::test::bluez::str;
+using orlen::test::bluez::yes;
 GVariant* company(guint16 id) {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{qv}"));
@@ -73,7 +73,6 @@ struct BluetoothPaneAutomationTest : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(BluetoothPaneAutomationTest, RowsFromDevices) {
     bluez.addDevice(kKeyboard, kHci0,
@@ -255,3 +254,5 @@ TEST(RemoteInputNodes, MatchesTheAddressOfAHidrawNode) {
     EXPECT_FALSE(RemoteInputNodes(root / "missing").has("a4:83:e7:10:20:3f"));
     std::filesystem::remove_all(root);
 }
+
+}  // namespace

@@ -85,4 +85,13 @@ private:
     std::string pairAsks_;
 };
 
+// Object paths and property values of the fake BlueZ's tests.
+namespace bluez {
+inline const std::string kHci0 = "/org/bluez/hci0";
+inline const std::string kKeyboard = "/org/bluez/hci0/dev_11_11_11_11_11_11";
+inline const std::string kOther = "/org/bluez/hci0/dev_A4_83_E7_10_20_40";
+inline GVariant* str(const std::string& s) { return g_variant_new_string(s.c_str()); }
+inline GVariant* yes() { return g_variant_new_boolean(TRUE); }
+}  // namespace bluez
+
 }  // namespace orlen::test

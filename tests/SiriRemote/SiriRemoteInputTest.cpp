@@ -16,12 +16,7 @@ using orlen::test::HidTree;
 
 namespace {
 
-struct FakeAccess : HidAccess {
-    bool grant = true;
-    bool hwdb = true;
-    bool granted() const override { return grant; }
-    bool hwdbInstalled() const override { return hwdb; }
-};
+using orlen::test::FakeAccess;
 
 struct RecordingNav : SiriRemoteNavTarget {
     std::shared_ptr<ManualTimeline> timeline;
@@ -105,7 +100,6 @@ protected:
     std::unique_ptr<SiriRemoteInput> input;
 };
 
-}  // namespace
 
 TEST_F(SiriRemoteInputTest, ATapIsOneNavCommandAndOnePressLine) {
     listenWithRemote();
@@ -436,3 +430,5 @@ TEST_F(SiriRemoteInputTest, ListensThroughTheSystemsUdevWithNoRemote) {
     EXPECT_EQ(countPrefix("siri remote: interface attached"), 0) << "no Apple TV remote on a build machine";
     input->stop();
 }
+
+}  // namespace

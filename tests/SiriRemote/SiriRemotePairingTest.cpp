@@ -21,11 +21,7 @@ using Pairing = SiriRemotePairing;
 
 namespace {
 
-struct FakeAccess : HidAccess {
-    bool grant = true;
-    bool granted() const override { return grant; }
-    bool hwdbInstalled() const override { return true; }
-};
+using orlen::test::FakeAccess;
 
 struct NoNav : SiriRemoteNavTarget {
     std::vector<std::string> verbs;
@@ -38,15 +34,15 @@ struct QuietWizard : RemoteAccessWizard {
     void present(bool) override { ++presented; }
 };
 
-const std::string kHci0 = "/org/bluez/hci0";
-const std::string kKeyboard = "/org/bluez/hci0/dev_11_11_11_11_11_11";
+using orlen::test::bluez::kHci0;
+using orlen::test::bluez::kKeyboard;
 const std::string kRemote = "/org/bluez/hci0/dev_A4_83_E7_10_20_3F";
 const std::string kRemoteAddress = "a4:83:e7:10:20:3f";
-const std::string kOther = "/org/bluez/hci0/dev_A4_83_E7_10_20_40";
+using orlen::test::bluez::kOther;
 const std::string kEnrolled = "aa:bb:cc:dd:ee:01";
 
-GVariant* str(const std::string& s) { return g_variant_new_string(s.c_str()); }
-GVariant* yes() { return g_variant_new_boolean(TRUE); }
+using orlen::test::bluez::str;
+using orlen::test::bluez::yes;
 GVariant* apple() {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{qv}"));
@@ -160,7 +156,6 @@ protected:
     std::unique_ptr<Pairing> pairing;
 };
 
-}  // namespace
 
 TEST_F(SiriRemotePairingTest, PhoneTapsBelongToTheLiveAttempt) {
     make();
@@ -515,3 +510,5 @@ TEST_F(SiriRemotePairingTest, TheListenerStoppingEndsOnlyAPairing) {
     EXPECT_EQ(stage(), "idle");
     EXPECT_EQ(count("siri remote pairing: cancelled"), 2);
 }
+
+}  // namespace

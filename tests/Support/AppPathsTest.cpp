@@ -6,6 +6,7 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Support/AppPaths.hpp"
+#include "support/EnvScope.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -13,19 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // Sets (or with nullptr removes) a variable for the life of the object.
-struct EnvScope {
-    std::string name;
-    std::optional<std::string> old;
-    EnvScope(const char* n, const char* v) : name(n) {
-        if (const char* o = std::getenv(n)) old = o;
-        if (v) setenv(n, v, 1);
-        else unsetenv(n);
-    }
-    ~EnvScope() {
-        if (old) setenv(name.c_str(), old->c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-};
+using orlen::test::EnvScope;
 }  // namespace
 
 TEST(AppPaths, SupportOverrideNeedsHeadlessOneAndAFolder) {

@@ -9,6 +9,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "Support/SelftestFocusGuard.hpp"
+#include "support/EnvScope.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -16,19 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct EnvScope {
-    std::string name;
-    std::optional<std::string> old;
-    EnvScope(const char* n, const char* v) : name(n) {
-        if (const char* o = std::getenv(n)) old = o;
-        if (v) setenv(n, v, 1);
-        else unsetenv(n);
-    }
-    ~EnvScope() {
-        if (old) setenv(name.c_str(), old->c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-};
+using orlen::test::EnvScope;
 
 // Records the guard's reports for one test and leaves it disarmed.
 struct Recorder {

@@ -20,6 +20,7 @@
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "ProcTables.hpp"
 
 namespace orlen {
 namespace {
@@ -33,7 +34,7 @@ using test::kUPowerPath;
 using test::kWait;
 using test::MockBus;
 
-struct Host : BatteryGuardHost {
+struct BatteryHost : BatteryGuardHost {
     bool tv = false;
     Gtk::Overlay* overlay = nullptr;
     std::vector<std::pair<int, int>> restores;
@@ -42,12 +43,7 @@ struct Host : BatteryGuardHost {
     void restoreLidSetting(int percent, int floor) override { restores.emplace_back(percent, floor); }
 };
 
-std::vector<std::string> lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line.size() > 20 ? line.substr(20) : line);
-    return out;
-}
+using test::logLines;
 
 class BatteryGuardTest : public ::testing::Test {
 protected:
@@ -68,7 +64,7 @@ protected:
         guard_ = std::make_unique<BatteryGuard>(defaults_, host_, std::move(o));
         return *guard_;
     }
-    std::vector<std::string> log() const { return lines(logs_ / "battery.log"); }
+    std::vector<std::string> log() const { return logLines(logs_ / "battery.log"); }
     void televisionOn(bool on) {
         host_.tv = on;
         center_.post(BatteryGuard::televisionChanged);
@@ -93,7 +89,7 @@ protected:
     std::shared_ptr<ManualTimeline> time_ = std::make_shared<ManualTimeline>();
     NotificationCenter center_;
     Gtk::Overlay overlay_;
-    Host host_;
+    BatteryHost host_;
     std::unique_ptr<BatteryGuard> guard_;
 };
 
@@ -353,10 +349,10 @@ TEST(GuardLog, RollsToDotOneAtTheLimit) {
     log.write(std::string(GuardLog::rollAt - 30, 'x'));
     log.write("the line that passes the limit");
     EXPECT_TRUE(fs::exists(folder / "battery.log.1"));
-    EXPECT_EQ(lines(folder / "battery.log"), (std::vector<std::string>{"the line that passes the limit"}));
+    EXPECT_EQ(logLines(folder / "battery.log"), (std::vector<std::string>{"the line that passes the limit"}));
     log.write("second\nline\ntry");
     log.write("a\nb");
-    EXPECT_EQ(lines(folder / "battery.log").size(), 3u) << "control characters never split a line";
+    EXPECT_EQ(logLines(folder / "battery.log").size(), 3u) << "control characters never split a line";
 }
 
 }  // namespace

@@ -17,13 +17,13 @@
 #include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
+#include "WideDisplay.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
 using Screen = BigScreenArrival::Screen;
-const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
 
 std::vector<std::uint8_t> edid(const std::string& name, std::uint8_t serial) {
     std::vector<std::uint8_t> e(128, 0);

@@ -8,17 +8,17 @@
 #include "OrlenApp/Television/HomeNetwork.hpp"
 #include "Platform/Defaults.hpp"
 #include "support/TestEnv.hpp"
+#include "ProcTables.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRouteHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-constexpr const char* kArpHeader = "IP address       HW type     Flags       HW address            Mask     Device\n";
-// 192.168.1.254 and 10.5.0.1 as a little-endian kernel prints them.
-constexpr const char* kHomeRoute = "wlan0\t00000000\tFE01A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
-constexpr const char* kTunnelRoute = "tun0\t00000000\t0100050A\t0003\t0\t0\t50\t00000000\t0\t0\t0\n";
+using test::kArpHeader;
+using test::kHomeRoute;
+using test::kRouteHeader;
+using test::kTunnelRoute;
 
 class HomeNetworkTest : public ::testing::Test {
 protected:

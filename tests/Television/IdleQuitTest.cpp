@@ -15,19 +15,20 @@
 #include "Platform/SessionIdle.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "ProcTables.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRouteHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-constexpr const char* kArpHeader = "IP address       HW type     Flags       HW address            Mask     Device\n";
-constexpr const char* kHomeRoute = "wlan0\t00000000\tFE01A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
-constexpr const char* kTunnelRoute = "tun0\t00000000\t0100050A\t0003\t0\t0\t50\t00000000\t0\t0\t0\n";
+using test::kArpHeader;
+using test::kHomeRoute;
+using test::kRouteHeader;
+using test::kTunnelRoute;
 constexpr const char* kHomeArp = "192.168.1.254    0x1         0x2         02:00:5e:10:0a:51     *        wlan0\n";
 
-struct Host : IdleQuitHost {
+struct IdleHost : IdleQuitHost {
     bool front = false;
     std::optional<double> ownInput;
     Library lib;
@@ -44,12 +45,7 @@ struct Host : IdleQuitHost {
     void quit() override { ++quits; }
 };
 
-std::vector<std::string> lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line.size() > 20 ? line.substr(20) : line);
-    return out;
-}
+using test::logLines;
 
 class IdleQuitTest : public ::testing::Test {
 protected:
@@ -71,13 +67,13 @@ protected:
         quit_ = std::make_unique<IdleQuit>(defaults_, host_, std::move(o));
         return *quit_;
     }
-    std::vector<std::string> log() const { return lines(logs_ / "idle.log"); }
+    std::vector<std::string> log() const { return logLines(logs_ / "idle.log"); }
 
     fs::path proc_ = test::freshFolder("proc");
     fs::path logs_ = test::freshFolder("logs");
     Defaults defaults_{"idle", test::freshFolder("prefs"), Defaults::Mode::Memory};
     std::shared_ptr<ManualTimeline> time_ = std::make_shared<ManualTimeline>();
-    Host host_;
+    IdleHost host_;
     std::unique_ptr<IdleQuit> quit_;
 };
 

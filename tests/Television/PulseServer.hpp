@@ -12,6 +12,11 @@
 
 namespace orlen {
 
+namespace test {
+// The name the tests' television gives its screen and its sound sink.
+inline constexpr const char* kTv = "SONY TV  *30";
+}  // namespace test
+
 // A PulseAudio server in a folder of its own, stopped with the fixture.
 class PulseServer {
 public:

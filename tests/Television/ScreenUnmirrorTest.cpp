@@ -60,8 +60,8 @@ std::string summary(GVariant* parameters) {
     return out;
 }
 
-const char* kPanel = "('eDP-1', 'BOE', 'a', '0')";
-const char* kTv = "('HDMI-1', 'SNY', 'b', '1')";
+const char* kPanelRow = "('eDP-1', 'BOE', 'a', '0')";
+const char* kTvRow = "('HDMI-1', 'SNY', 'b', '1')";
 const char* kDell = "('DP-2', 'DEL', 'c', '2')";
 
 std::string lm(int x, int y, double scale, int transform, bool primary, std::vector<const char*> monitors) {
@@ -79,15 +79,15 @@ TEST(ScreenUnmirror, TheTelevisionGetsALogicalMonitorOfItsOwnForThisSession) {
         const char* connector;
         std::string want;
     } cases[] = {
-        {"mirrored on the primary, logical layout", 1, "[" + lm(0, 0, 1, 0, true, {kPanel, kTv}) + "]", "HDMI-A-1",
+        {"mirrored on the primary, logical layout", 1, "[" + lm(0, 0, 1, 0, true, {kPanelRow, kTvRow}) + "]", "HDMI-A-1",
          "7 1 | 0,0,1,0,P,eDP-1:1280x720; 1280,0,2,0,-,HDMI-1:3840x2160"},
         {"physical layout: sizes unscaled, a turned monitor counts its height", 2,
-         "[" + lm(0, 0, 2, 0, true, {kPanel, kTv}) + ", " + lm(1280, 0, 1, 1, false, {kDell}) + "]", "HDMI-A-1",
+         "[" + lm(0, 0, 2, 0, true, {kPanelRow, kTvRow}) + ", " + lm(1280, 0, 1, 1, false, {kDell}) + "]", "HDMI-A-1",
          "7 1 | 0,0,2,0,P,eDP-1:1280x720; 1280,0,1,1,-,DP-2:1920x1080; 2360,0,2,0,-,HDMI-1:3840x2160"},
         {"logical layout: a scaled monitor counts its logical width", 1,
-         "[" + lm(0, 0, 2, 0, true, {kDell}) + ", " + lm(960, 0, 1, 0, false, {kPanel, kTv}) + "]", "HDMI-1",
+         "[" + lm(0, 0, 2, 0, true, {kDell}) + ", " + lm(960, 0, 1, 0, false, {kPanelRow, kTvRow}) + "]", "HDMI-1",
          "7 1 | 0,0,2,0,P,DP-2:1920x1080; 960,0,1,0,-,eDP-1:1280x720; 2240,0,2,0,-,HDMI-1:3840x2160"},
-        {"not shown at all: placed right of the others", 1, "[" + lm(0, 0, 1, 0, true, {kPanel}) + "]", "HDMI-A-1",
+        {"not shown at all: placed right of the others", 1, "[" + lm(0, 0, 1, 0, true, {kPanelRow}) + "]", "HDMI-A-1",
          "7 1 | 0,0,1,0,P,eDP-1:1280x720; 1280,0,2,0,-,HDMI-1:3840x2160"},
     };
     for (const auto& c : cases) {
@@ -102,7 +102,7 @@ TEST(ScreenUnmirror, TheTelevisionGetsALogicalMonitorOfItsOwnForThisSession) {
 
     // Already its own, unknown to the compositor, or a reply of another shape:
     // nothing to ask.
-    auto own = state(1, "[" + lm(0, 0, 1, 0, true, {kPanel}) + ", " + lm(1280, 0, 1, 0, false, {kTv}) + "]");
+    auto own = state(1, "[" + lm(0, 0, 1, 0, true, {kPanelRow}) + ", " + lm(1280, 0, 1, 0, false, {kTvRow}) + "]");
     const auto alone = ScreenUnmirror::mutterPlan(own.get(), "HDMI-A-1");
     EXPECT_TRUE(alone.known && alone.alone && !alone.parameters);
     const auto unknown = ScreenUnmirror::mutterPlan(own.get(), "DP-9");

@@ -17,7 +17,7 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kTv = "SONY TV  *30";
+using test::kTv;
 
 class TelevisionSound : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "Television/PulseServer.hpp"
+#include "WideDisplay.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
@@ -31,8 +32,7 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
-constexpr const char* kTv = "SONY TV  *30";
+using test::kTv;
 const ScreenRect kPanel{0, 0, 1920, 1200};
 const ScreenRect kTvFrame{1920, 0, 1280, 720};
 

@@ -20,13 +20,12 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+#include "WideDisplay.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
 
 std::vector<std::string> linesOf(const fs::path& file) {
     std::ifstream in(file);
@@ -104,7 +103,7 @@ TEST(TouchLog, AboveTheLimitTheNextLineStartsANewFile) {
 class TouchReadyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(displayUp);
+        ASSERT_TRUE(test::kWideDisplay);
         folder = test::freshFolder("touch-ready");
     }
     void TearDown() override { fs::remove_all(folder); }

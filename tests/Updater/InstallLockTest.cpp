@@ -29,7 +29,6 @@ struct stat statOf(const std::string& path) {
     return st;
 }
 
-}  // namespace
 
 // The two stand-in parents on real folders: <root>/opt for the system's and
 // <home>/.local/opt for the user's, with "/" and the home replaced by a tree
@@ -263,3 +262,5 @@ TEST(UpdaterTrace, LinesReachTheFileInCallOrder) {
     EXPECT_EQ(e.code, 1);
     EXPECT_EQ(e.description, "the download failed");
 }
+
+}  // namespace

@@ -57,7 +57,6 @@ QXUpdate::LaunchCheck relaunchTo(const RT& target) {
     return c;
 }
 
-}  // namespace
 
 TEST(LaunchRequest, ReadsAsTheRelaunchNeedsIt) {
     using Req = QXUpdate::LaunchRequest;
@@ -261,3 +260,5 @@ TEST(OpenScript, StartsTheInstalledProgramWithItsMarkers) {
     EXPECT_EQ(open({"--env"}).status, 64);
     EXPECT_EQ(open({"/just/a/file"}).status, 64);
 }
+
+}  // namespace

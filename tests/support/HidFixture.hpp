@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/HidAccess.hpp"
+
 #include "Platform/HidRemoteSource.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/TestEnv.hpp"
@@ -88,6 +90,15 @@ public:
 private:
     std::filesystem::path base_;
     std::map<std::string, int> writers_;
+};
+
+// Device access as a test sets it: granted and the hardware database installed
+// unless the test says otherwise.
+struct FakeAccess : HidAccess {
+    bool grant = true;
+    bool hwdb = true;
+    bool granted() const override { return grant; }
+    bool hwdbInstalled() const override { return hwdb; }
 };
 
 }  // namespace orlen::test

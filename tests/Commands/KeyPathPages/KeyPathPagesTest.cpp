@@ -22,6 +22,7 @@
 #include "QuickPlayerCore/QuickResumeStore.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
@@ -30,8 +31,6 @@ namespace orlen {
 namespace {
 
 using nlohmann::json;
-
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 class KeyPathPages : public ::testing::Test, public test::CommandsFixture {
 protected:

@@ -25,6 +25,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -35,8 +36,6 @@
 using namespace orlen;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 struct Prefs {
     std::filesystem::path folder = test::freshFolder("brand");

@@ -9,6 +9,7 @@
 #include "Home/DropLine.hpp"
 #include "HomeGridSupport.hpp"
 #include "Platform/PointerSink.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -18,8 +19,6 @@ using namespace orlen;
 using orlen::test::HomeFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 std::vector<std::string> ids(const std::vector<Channel>& channels, size_t count = 100) {
     std::vector<std::string> out;

@@ -6,14 +6,13 @@
 #include "ChannelModel/CustomChannels.hpp"
 #include "Home/ServicePicker.hpp"
 #include "HomeGridSupport.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 class ServicePickerTest : public ::testing::Test {
 protected:

@@ -5,14 +5,13 @@
 
 #include "HomeGridSupport.hpp"
 #include "OrlenApp/Television/TouchReady.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 class TileLongPressTest : public ::testing::Test {
 protected:

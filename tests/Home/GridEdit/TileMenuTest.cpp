@@ -12,6 +12,7 @@
 #include "Home/TileMenu.hpp"
 #include "HomeGridSupport.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
@@ -19,8 +20,6 @@ using orlen::test::HomeFixture;
 using Kind = TileMenu::Item::Kind;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 std::vector<std::string> labels(const std::vector<TileMenu::Item>& items) {
     std::vector<std::string> out;

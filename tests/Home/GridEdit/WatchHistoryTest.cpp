@@ -14,14 +14,13 @@
 #include "Platform/AtomicFile.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 using namespace orlen;
 using orlen::test::HomeFixture;
 
 namespace {
-
-const bool kDisplay = test::WmDisplay::forThisProgram();
 
 RecentItem item(const std::string& channel, const std::string& title, double at, std::string url = "") {
     if (url.empty()) url = "https://example.com/" + title;

@@ -3,11 +3,11 @@
 // enlarged copy covers a neighbour opens the neighbour.
 #include <gtest/gtest.h>
 
-
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -19,7 +19,6 @@ using orlen::test::HomeFixture;
 namespace {
 
 // The input goes to this program's own display, never to another test's window.
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 class HomeGridInput : public ::testing::Test {
 protected:

@@ -9,12 +9,11 @@
 #include "Home/JumpView.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "ShelfSupport.hpp"
+#include "support/ProgramDisplay.hpp"
 
 using namespace orlen;
 
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 struct PaletteFixture : test::StateFixture {
     Gtk::Overlay* layer = nullptr;

@@ -10,12 +10,12 @@
 #include "MediaShell/Palette.hpp"
 #include "QuickPlayer/QuickGLArea.hpp"
 #include "ShelfSupport.hpp"
+#include "support/ProgramDisplay.hpp"
 
 using namespace orlen;
 
 namespace {
 
-const bool displayUp = test::WmDisplay::forThisProgram();
 // Windows drawn as the program draws them here (on a software OpenGL: cairo),
 // chosen once the display above is up.
 struct ProgramRenderer : ::testing::Environment {

@@ -17,11 +17,10 @@
 #include "Platform/Appearance.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "support/PatternPNG.hpp"
+#include "support/ProgramDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-const bool displayUp = test::WmDisplay::forThisProgram();
 
 using test::FakeReply;
 using Mark = AttentionView::Mark;

@@ -7,6 +7,7 @@
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "support/Waits.hpp"
 #include "MainWindow/WindowFacts.hpp"
@@ -15,14 +16,11 @@
 namespace orlen {
 namespace {
 
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
-bool displayUp() { return test::WmDisplay::shared().up(); }
-
 // The channels surface over real pooled pages: opening a channel shows its
 // live page under the bar; a warm channel comes back as the same page without
 // a new load; another channel has a page of its own.
 TEST(ChannelPage, LivePagesComeFromThePool) {
-    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto root = test::freshFolder("pages");
     test::LocalPages local(root, 2);
     ChannelState state({}, *local.defaults);

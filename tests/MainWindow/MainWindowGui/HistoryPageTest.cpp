@@ -17,12 +17,11 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FakeService.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
-
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";

@@ -3,7 +3,6 @@
 // real "progress.sqlite", the coordinator is a real one that is not started.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 // Xlib last: its macros would rename the names above.
@@ -37,7 +37,6 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 Display* x11(Gtk::Window& w) { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(w.gobj()))); }
 ::Window xid(Gtk::Window& w) { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(w.gobj()))); }
@@ -60,7 +59,7 @@ double redShare(Gtk::Window& window, int x, int y, int width, int height) {
 
 // With ORLEN_SHOT_DIR set, the window as it is on screen goes to <dir>/<name>.png
 // (for looking at what the views draw).
-void shot(Gtk::Window& window, const std::string& name) {
+void windowShot(Gtk::Window& window, const std::string& name) {
     const char* dir = std::getenv("ORLEN_SHOT_DIR");
     if (!dir) return;
     int w = window.get_width(), h = window.get_height();
@@ -178,7 +177,7 @@ TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceA
         return std::max(redShare(*window, 80, 0, w - 80, 4), redShare(*window, 0, h - 4, w, 4));
     };
     ASSERT_TRUE(MainQueue::runUntil([&] { return stripsRed() < 0.05; }, test::waitCeiling)) << stripsRed();
-    shot(*window, "library-player-video");
+    windowShot(*window, "library-player-video");
     EXPECT_TRUE(layer->get_can_target());
     EXPECT_FALSE(layer->audio().host().currentItem());
     EXPECT_EQ(layer->overlay().backButton().get_tooltip_text(), "Back to the library");
@@ -291,7 +290,7 @@ TEST_F(MeshStatusBarTest, TheLineFollowsTheCoordinator) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return b.markKind() == MeshStatusText::Mark::spinner; }, test::waitCeiling));
     EXPECT_EQ(b.statusLabel().get_text(), "Looking up titles and artwork, 3 of 120\u2026");
     EXPECT_EQ(b.creditLabel().get_tooltip_text(), TMDB::attribution);
-    shot(*window, "status-bar-enriching-with-row");
+    windowShot(*window, "status-bar-enriching-with-row");
 }
 
 TEST_F(MeshStatusBarTest, ANarrowWindowShortensOnlyTheCredit) {
@@ -310,7 +309,7 @@ TEST_F(MeshStatusBarTest, ANarrowWindowShortensOnlyTheCredit) {
     EXPECT_GE(b.familyLabel().get_width(), natural(b.familyLabel()));
     EXPECT_EQ(b.statusLabel().get_text(), "Sharing 12 of your own films");
     EXPECT_EQ(b.familyLabel().get_text(), "looking for family\u2026");
-    shot(*window, "status-bar-narrow");
+    windowShot(*window, "status-bar-narrow");
 }
 
 TEST_F(MeshStatusBarTest, NotNowHidesTheRowForThisRunAndARelaunchShowsItAgain) {

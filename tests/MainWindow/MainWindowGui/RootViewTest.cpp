@@ -21,6 +21,7 @@
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
 #include "support/TestApplication.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
@@ -42,11 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 
 test::WmDisplay& display() { return test::WmDisplay::shared(); }
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
-bool displayUp() { return test::WmDisplay::shared().up(); }
 
 // Pictures for a person to look at: ORLEN_TEST_SHOTS names a folder.
-void shot(Gtk::Widget& widget, const std::string& name) {
+void widgetShot(Gtk::Widget& widget, const std::string& name) {
     const char* folder = std::getenv("ORLEN_TEST_SHOTS");
     fs::path dir = folder ? fs::path(folder) : test::root() / "shots";
     fs::create_directories(dir);
@@ -153,7 +152,7 @@ void installPageStyle() {
 class RootViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+        if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
         installPageStyle();
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
@@ -277,7 +276,7 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     panes.makeAttention = [] { return Gtk::make_managed<Gtk::Label>("A library needs you"); };
     attention.request();
     EXPECT_TRUE(r.attentionShown());
-    shot(r, "root-home-light");
+    widgetShot(r, "root-home-light");
 
     state->open(channel("netflix"));
     settle();
@@ -296,13 +295,13 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     EXPECT_GE(pageBounds.origin.y, bar.size.height + 1 - 0.5);
     EXPECT_GT(bar.size.height, 20);
     EXPECT_EQ(screen->homeButton(0).get_tooltip_text(), "");  // asked for when shown, not stored
-    shot(r, "root-channel-light");
+    widgetShot(r, "root-channel-light");
 
     appearance->set({.colorScheme = ColorScheme::dark});
     settle();
     EXPECT_TRUE(r.channelsView().dark());
     EXPECT_TRUE(r.has_css_class("orlen-dark"));
-    shot(r, "root-channel-dark");
+    widgetShot(r, "root-channel-dark");
 }
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
@@ -333,7 +332,7 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     EXPECT_EQ(int(page.size.width), window->get_width());
     EXPECT_EQ(int(page.size.height), window->get_height());
     EXPECT_FALSE(screen->reveal().revealed());
-    shot(r, "fullscreen-no-pill");
+    widgetShot(r, "fullscreen-no-pill");
 
     // The top edge brings the pill.
     pointer(900, 300);
@@ -345,7 +344,7 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     EXPECT_EQ(pill.origin.y, ChannelScreen::pillTop);
     EXPECT_NEAR(pill.origin.x + pill.size.width / 2, window->get_width() / 2.0, 1);
     EXPECT_EQ(time->nextDue().value_or(-1), 3.0);
-    shot(r, "fullscreen-pill");
+    widgetShot(r, "fullscreen-pill");
 
     // Resting on the pill row (far right of the pill, same band) holds it.
     pointer(1700, 20);
@@ -374,7 +373,7 @@ TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     auto inner = bounds(*frame->get_first_child());
     EXPECT_EQ(inner.origin.x, 14);
     EXPECT_EQ(inner.origin.y, 14);
-    shot(r, "fullscreen-floating-sidebar");
+    widgetShot(r, "fullscreen-floating-sidebar");
     // Leaving it hides it after the 0.7 s linger.
     pointer(30, 500);
     pointer(1200, 500);
@@ -556,7 +555,7 @@ TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
     appearance->set({.colorScheme = ColorScheme::dark});
     settle();
     EXPECT_EQ(r.channelsView().shown(), again);
-    shot(r, "home-dark-television");
+    widgetShot(r, "home-dark-television");
 }
 
 TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
@@ -623,7 +622,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
     state->showingChannels = false;
     settle();
     EXPECT_TRUE(shelf.layout().shelfHomeButton);
-    shot(shelf, "shelf-library");
+    widgetShot(shelf, "shelf-library");
     // The preference changing while shown switches the style.
     defaults->set(NavStyles::preferenceKey, "tabs");
     settle();
@@ -694,7 +693,7 @@ TEST_F(RootViewTest, BarItems) {
     EXPECT_TRUE(screen->browserOffer(1).get_visible());
     state->lastEvent = "1.5×";
     settle();
-    shot(r, "bar-notice-offer");
+    widgetShot(r, "bar-notice-offer");
     // Home goes home (a button's activation clicks it a moment later, as a key press does).
     screen->homeButton(0).activate();
     EXPECT_TRUE(MainQueue::runUntil([&] { return !state->active.get().has_value(); }, test::waitCeiling));
@@ -705,7 +704,7 @@ TEST_F(RootViewTest, BarItems) {
 // The observers that remember full screen are installed once per application,
 // however often the window is restored.
 TEST(WindowMemoryRestore, ObserversOncePerApplication) {
-    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
     test::TestApplication app("com.marivone.orlen.test.mainwindow");
     try {
         app->register_application();
@@ -744,7 +743,7 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
 // The remembered frame is named only once television mode has let go of the
 // window, and a test instance's restore names it but goes no further.
 TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
-    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
     test::TestApplication app("com.marivone.orlen.test.framememory");
     try {
         app->register_application();
@@ -795,7 +794,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
 }
 
 TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
-    if (!displayUp()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "needs Xvfb and openbox";
     auto make = [](bool content) {
         auto* w = new Gtk::Window();
         if (content) w->set_child(*Gtk::make_managed<Gtk::Label>("x"));

@@ -11,14 +11,13 @@
 #include "Mesh/LibrarySharing.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 namespace orlen {
 namespace {
 
 using test::WmDisplay;
-
-const bool kDisplay = WmDisplay::forThisProgram();
 
 // GTK's own chooser rather than the desktop portal's, for this program only.
 struct NoPortal : ::testing::Environment {

@@ -1,4 +1,5 @@
 #include "webharness/PageTest.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 #include <X11/keysym.h>
@@ -12,7 +13,6 @@ namespace {
 
 // Keys go through XTEST to the focused window: this program has a display of
 // its own, so no other test's window takes the focus between two presses.
-const bool displayUp = orlen::test::WmDisplay::forThisProgram();
 
 const char* kHeld = "document.querySelector('[data-orlen-fs=\"1\"]')";
 

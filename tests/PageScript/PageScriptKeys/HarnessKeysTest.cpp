@@ -1,4 +1,5 @@
 #include "webharness/PageTest.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
 #include <X11/keysym.h>
@@ -8,11 +9,8 @@ using namespace pagetest;
 // ctest runs each suite by its name: the page tests of real keys are a suite of their own.
 using PageKeysTest = PageTest;
 
-namespace {
 // Keys go through XTEST to the focused window: this program has a display of
 // its own, so no other test's window takes the focus between two presses.
-const bool displayUp = orlen::test::WmDisplay::forThisProgram();
-}  // namespace
 
 // Trusted key presses through the harness, with the modifiers the page's key
 // map reads.

@@ -16,6 +16,7 @@
 #include "Platform/PointerSink.hpp"
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteNav.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
@@ -23,8 +24,6 @@
 
 namespace orlen {
 namespace {
-
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 // Runs a task on the main loop until it answers (none after `timeout`).
 template <class T>

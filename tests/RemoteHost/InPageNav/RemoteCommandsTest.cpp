@@ -14,6 +14,7 @@
 #include "RemoteHost/PagePointer.hpp"
 #include "RemoteHost/RemoteCommands.hpp"
 #include "RemoteHost/RemoteNav.hpp"
+#include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
@@ -157,8 +158,6 @@ TEST_F(Commands, PointerCommandsAnswerAtOnceWithoutScripts) {
     EXPECT_FALSE(s.title);
     EXPECT_EQ(s.mac, "install-1");
 }
-
-[[maybe_unused]] const bool onItsOwnDisplay = test::WmDisplay::forThisProgram();
 
 TEST_F(Commands, StateReadsTheProbe) {
     if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no private display";

@@ -157,7 +157,6 @@ protected:
     std::unique_ptr<Gtk::Window> window;
 };
 
-}  // namespace
 
 TEST_F(SiriRemoteSurfacesTest, CardFollowsTheStage) {
     make();
@@ -479,3 +478,5 @@ TEST_F(SiriRemoteSurfacesTest, OffscreenGateSelfTest) {
     bm.planar = true;
     EXPECT_EQ(OffscreenShot::placeholderFraction(bm), 1.0);
 }
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "Platform/Timeline.hpp"
 #include "Television/ExtDisplayProbe.hpp"
 #include "Television/WindowPlacement.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
@@ -34,10 +35,7 @@ bool xrandr(const std::vector<std::string>& args) {
     return test::run(argv).status == 0;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::slurp;
 
 const char* kAutoplay = R"(<!doctype html><html><head><title>Plays by itself</title></head><body style="margin:0">
 <video src="/clip.webm" muted autoplay loop playsinline style="width:100%"></video></body></html>)";

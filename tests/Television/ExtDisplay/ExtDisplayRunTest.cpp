@@ -9,6 +9,7 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Television/ExtDisplayProbe.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -19,10 +20,7 @@ using json = nlohmann::json;
 using Probe = ExtDisplayProbe;
 using Answer = ChannelWebView::ScriptAnswer;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::slurp;
 
 Answer text(std::string t) { return Answer{std::move(t), true, ""}; }
 
