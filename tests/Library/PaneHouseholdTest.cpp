@@ -14,6 +14,8 @@
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

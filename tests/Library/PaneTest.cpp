@@ -15,6 +15,8 @@
 #include "PaneFixture.hpp"
 #include "support/ProgramDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

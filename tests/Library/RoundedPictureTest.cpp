@@ -10,13 +10,12 @@
 #include <gdk/gdk.h>
 
 #include "Library/RoundedPicture.hpp"
-#include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 namespace orlen {
 namespace {
-
-// Widgets and textures: the toolkit on the program's display.
-const bool kDisplay = orlen::test::WmDisplay::forThisProgram();
 
 struct Pixel {
     int r, g, b, a;

@@ -8,6 +8,8 @@
 #include "Platform/HttpClient.hpp"
 #include "support/ProgramDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -24,6 +24,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::WmDisplay;
 using Rgba = MenuKitBridge::Rgba;

@@ -15,14 +15,13 @@
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
-#include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace qx;
 
 namespace {
-
-// Widgets and textures: the toolkit on the program's display.
-const bool kDisplay = orlen::test::WmDisplay::forThisProgram();
 
 // Accessible properties are kept only with an accessibility back end; the
 // test one keeps them without a bus.

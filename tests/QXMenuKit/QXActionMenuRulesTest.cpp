@@ -13,14 +13,13 @@
 
 #include "QXMenuKit/QXActionList.hpp"
 #include "QXMenuKit/QXActionMenu.hpp"
-#include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace qx;
 
 namespace {
-
-// Widgets and textures: the toolkit on the program's display.
-const bool kDisplay = orlen::test::WmDisplay::forThisProgram();
 
 struct Surfaces {
     std::vector<QXPopupRequest> shown;

@@ -27,6 +27,9 @@
 #include "QXMenuKit/QXTime.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace qx;
 using orlen::MainQueue;

@@ -33,6 +33,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace qx;
 using orlen::MainQueue;
 using orlen::test::WmDisplay;

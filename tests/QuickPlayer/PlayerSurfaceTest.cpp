@@ -26,6 +26,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 
@@ -78,7 +80,7 @@ struct Report {
 class PlayerSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::kProgramDisplay && test::WmDisplay::shared().up());
+        ASSERT_TRUE(test::WmDisplay::shared().up());
         defaults = std::make_unique<Defaults>("orlen.test.playersurface", test::freshFolder("playersurface-prefs"),
                                               Defaults::Mode::Memory);
         ended = center.observe(MPVHostView::endedNotification, [this](const Notification& n) {

@@ -23,7 +23,6 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
 #include "QuickWindowFixture.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -31,6 +30,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
+
+ORLEN_TEST_FILE_DRAWS();
 
 namespace orlen {
 namespace {

@@ -34,6 +34,8 @@
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

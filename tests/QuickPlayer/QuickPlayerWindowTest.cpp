@@ -29,6 +29,8 @@
 #include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -18,6 +18,8 @@
 #include "support/WmDisplay.hpp"
 #include "OwnSessionBus.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -15,6 +15,9 @@
 #include "Platform/MainQueue.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 namespace orlen {
 namespace {

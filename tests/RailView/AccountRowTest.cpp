@@ -10,7 +10,8 @@
 #include "RailView/AccountRow.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 

@@ -18,6 +18,8 @@
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::RailFixture;
 

@@ -11,6 +11,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::RailFixture;
 

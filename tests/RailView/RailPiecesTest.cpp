@@ -15,7 +15,8 @@
 #include "Platform/MainQueue.hpp"
 #include "RailView/RailPieces.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 

@@ -13,6 +13,8 @@
 // After the toolkit's C++ headers: Xlib's macros clash with theirs.
 #include <gdk/x11/gdkx.h>
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::RailFixture;
 

@@ -10,6 +10,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::RailFixture;
 

@@ -19,6 +19,8 @@
 #include "support/WmDisplay.hpp"
 #include "WideDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS(orlen::test::kWideScreen);
+
 namespace orlen {
 namespace {
 

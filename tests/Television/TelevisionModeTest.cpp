@@ -28,6 +28,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 
+ORLEN_TEST_FILE_DRAWS(orlen::test::kWideScreen);
+
 namespace orlen {
 namespace {
 

@@ -19,8 +19,9 @@
 #include "support/FakeService.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
-#include "support/WmDisplay.hpp"
 #include "WideDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS(orlen::test::kWideScreen);
 
 namespace orlen {
 namespace {
@@ -103,7 +104,7 @@ TEST(TouchLog, AboveTheLimitTheNextLineStartsANewFile) {
 class TouchReadyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::kWideDisplay);
+        ASSERT_TRUE(test::WmDisplay::shared().up());
         folder = test::freshFolder("touch-ready");
     }
     void TearDown() override { fs::remove_all(folder); }

@@ -1,11 +1,16 @@
 #pragma once
-// Included by every test file that draws: the program's shared display (see
-// WmDisplay::forThisProgram) is asked for while the program starts, once for
-// the whole program however many of its files include this header.
+// A test file whose tests draw asks for the program's own display (see
+// WmDisplay::forThisProgram) once, at namespace scope:
+//     ORLEN_TEST_FILE_DRAWS();                  // 1920x1080x24
+//     ORLEN_TEST_FILE_DRAWS(test::kWideScreen); // another screen
+// The display starts before the first suite that holds a test of such a file,
+// so a process that runs only the program's other suites (their own ctest
+// entry) starts no display at all. Each use gets a name of its own: the files
+// of a program are compiled together in batches.
 #include "support/WmDisplay.hpp"
 
-namespace orlen::test {
-
-[[maybe_unused]] inline const bool kProgramDisplay = WmDisplay::forThisProgram();
-
-}  // namespace orlen::test
+#define ORLEN_TEST_DISPLAY_JOIN2(a, b) a##b
+#define ORLEN_TEST_DISPLAY_JOIN(a, b) ORLEN_TEST_DISPLAY_JOIN2(a, b)
+#define ORLEN_TEST_FILE_DRAWS(...)                                                      \
+    [[maybe_unused]] static const bool ORLEN_TEST_DISPLAY_JOIN(orlenFileDraws, __COUNTER__) = \
+        ::orlen::test::WmDisplay::forThisProgram(__VA_ARGS__)

@@ -3,6 +3,7 @@
 // go full screen and pointer moves through XTEST meet no other test's windows.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <set>
@@ -30,7 +31,8 @@ public:
         return d;
     }
     // Asks for the shared display for the tests of the calling source file
-    // (answers true so it can initialise a namespace-scope constant). The
+    // (answers true so it can initialise a namespace-scope constant; files use
+    // ORLEN_TEST_FILE_DRAWS from support/ProgramDisplay.hpp). The
     // display starts before the first test suite that holds a test of such a
     // file, once per program: a process that runs only the program's other
     // suites (their own ctest entry) starts no Xvfb, window manager or toolkit.
@@ -67,6 +69,13 @@ public:
             }
         };
         askingFiles().insert(where.file_name());
+        // One display per program: files asking for different screens would
+        // each get the first one's, which the second file's tests never meant.
+        if (!askedScreen().empty() && askedScreen() != screen) {
+            std::fprintf(stderr, "%s asks for a %s display, another file of this program for %s\n",
+                         where.file_name(), screen.c_str(), askedScreen().c_str());
+            std::abort();
+        }
         static const bool added = [&screen] {
             askedScreen() = screen;
             ::testing::UnitTest::GetInstance()->listeners().Append(new Starter);

@@ -27,6 +27,8 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -26,12 +26,13 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 

@@ -15,6 +15,8 @@
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include "HomeGridX11.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 using orlen::test::HomeFixture;
 

@@ -7,7 +7,8 @@
 #include "Home/ServicePicker.hpp"
 #include "HomeGridSupport.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::HomeFixture;

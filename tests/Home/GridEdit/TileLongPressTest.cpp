@@ -6,7 +6,8 @@
 #include "HomeGridSupport.hpp"
 #include "OrlenApp/Television/TouchReady.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::HomeFixture;

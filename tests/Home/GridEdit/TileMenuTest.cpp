@@ -13,7 +13,8 @@
 #include "HomeGridSupport.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::HomeFixture;

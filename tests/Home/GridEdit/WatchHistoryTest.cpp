@@ -15,7 +15,8 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::HomeFixture;

@@ -8,10 +8,11 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include "HomeGridX11.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::HomeFixture;

@@ -8,8 +8,11 @@
 #include "Home/JumpPalette.hpp"
 #include "Home/JumpView.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "QuickPlayer/QuickGLArea.hpp"
 #include "ShelfSupport.hpp"
 #include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 
@@ -71,6 +74,9 @@ struct PaletteFixture : test::StateFixture {
 
 class JumpPaletteTest : public ::testing::Test {
 protected:
+    // Windows drawn as the program draws them (on a software OpenGL: cairo),
+    // chosen once the program's display is up.
+    static void SetUpTestSuite() { QuickGLArea::chooseWindowRenderer(); }
     void SetUp() override { ASSERT_TRUE(test::WmDisplay::shared().up()); }
 };
 

@@ -12,16 +12,11 @@
 #include "ShelfSupport.hpp"
 #include "support/ProgramDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 using namespace orlen;
 
 namespace {
-
-// Windows drawn as the program draws them here (on a software OpenGL: cairo),
-// chosen once the display above is up.
-struct ProgramRenderer : ::testing::Environment {
-    void SetUp() override { QuickGLArea::chooseWindowRenderer(); }
-};
-const bool drawing = (::testing::AddGlobalTestEnvironment(new ProgramRenderer), true);
 
 bool drawnByCairo(Gtk::Window& window) {
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
@@ -80,6 +75,9 @@ struct ShelfFixture : test::StateFixture {
 
 class TopShelfHomeTest : public ::testing::Test {
 protected:
+    // Windows drawn as the program draws them (on a software OpenGL: cairo),
+    // chosen once the program's display is up.
+    static void SetUpTestSuite() { QuickGLArea::chooseWindowRenderer(); }
     void SetUp() override { ASSERT_TRUE(test::WmDisplay::shared().up()); }
 };
 

@@ -19,6 +19,8 @@
 #include "support/PatternPNG.hpp"
 #include "support/ProgramDisplay.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "MainWindow/WindowFacts.hpp"
 #include "QXMenuKit/QXRender.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

@@ -29,6 +29,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
+
+ORLEN_TEST_FILE_DRAWS();
 #undef Status
 #undef None
 #undef Bool

@@ -37,6 +37,8 @@
 #include "Shell/WindowMemory.hpp"
 #include "support/Waits.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

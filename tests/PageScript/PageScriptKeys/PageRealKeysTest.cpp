@@ -1,8 +1,9 @@
 #include "webharness/PageTest.hpp"
 #include "support/ProgramDisplay.hpp"
-#include "support/WmDisplay.hpp"
 
 #include <X11/keysym.h>
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace pagetest;
 

@@ -22,6 +22,8 @@
 #include "webharness/WebHarness.hpp"
 #include "support/Waits.hpp"
 
+ORLEN_TEST_FILE_DRAWS();
+
 namespace orlen {
 namespace {
 

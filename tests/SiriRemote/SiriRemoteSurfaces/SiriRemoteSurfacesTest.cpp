@@ -25,6 +25,9 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 using namespace orlen;
 using orlen::test::FakeBluez;
@@ -35,7 +38,6 @@ namespace {
 
 // The toolkit's test accessibility back end, so accessible labels can be read.
 const bool kA11y = (setenv("GTK_A11Y", "test", 1), true);
-const bool kDisplay = kA11y && test::WmDisplay::forThisProgram();
 
 struct FakeAccess : HidAccess {
     bool granted() const override { return true; }
@@ -89,7 +91,7 @@ std::vector<std::string> buttons(Gtk::Widget& root) {
 class SiriRemoteSurfacesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kDisplay && test::WmDisplay::shared().up());
+        ASSERT_TRUE(test::WmDisplay::shared().up());
         bluez.addAdapter("/org/bluez/hci0", true);
     }
     void TearDown() override {

@@ -23,7 +23,9 @@
 #include "Platform/MainQueue.hpp"
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
-#include "support/WmDisplay.hpp"
+#include "support/ProgramDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
 
 namespace orlen {
 namespace {
@@ -36,7 +38,6 @@ using test::MockBus;
 
 // The toolkit's test accessibility back end, so accessible labels can be read.
 const bool kA11y = (setenv("GTK_A11Y", "test", 1), true);
-const bool kDisplay = kA11y && test::WmDisplay::forThisProgram();
 
 void walk(Gtk::Widget& w, const std::function<void(Gtk::Widget&)>& fn) {
     fn(w);
@@ -57,7 +58,7 @@ bool shows(Gtk::Widget& root, const std::string& text) {
 class ClamshellWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kDisplay);
+        ASSERT_TRUE(test::WmDisplay::shared().up());
         mock_.start("logind", kLogin);
     }
     void TearDown() override {
@@ -181,7 +182,7 @@ TEST_F(ClamshellWindowTest, TheWindowKeepsItsMinimumAndScrollsItsMiddle) {
 }
 
 TEST(ClamshellDiagram, OneLabelPerModeAndTheFloorInTheBatteryRow) {
-    ASSERT_TRUE(kDisplay);
+    ASSERT_TRUE(test::WmDisplay::shared().up());
     FakeAppearance appearance;
     using D = ClamshellDiagram;
     EXPECT_EQ(D::offRamps(8), (std::vector<D::OffRamp>{{"tv.slash", "The television is unplugged"},
@@ -208,7 +209,7 @@ TEST(ClamshellDiagram, OneLabelPerModeAndTheFloorInTheBatteryRow) {
 }
 
 TEST(ClamshellSnapshot, WritesBothPicturesIntoANewFolderOrSaysTheWriteFailed) {
-    ASSERT_TRUE(kDisplay);
+    ASSERT_TRUE(test::WmDisplay::shared().up());
     const auto root = test::freshFolder("clamshell-shots");
     const auto folder = root / "new" / "shots";
     EXPECT_EQ(ClamshellWizardView::snapshot(folder, 10, OffscreenShot::write), 0);

@@ -21,13 +21,15 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "Television/WideDisplay.hpp"
+
+ORLEN_TEST_FILE_DRAWS(orlen::test::kWideScreen);
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-const bool displayUp = test::WmDisplay::forThisProgram("3200x1200x24");
 
 bool xrandr(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/usr/bin/xrandr"};
