@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Library/ShelfPreview.hpp"
+#include "LibraryFixture.hpp"
 #include "MediaShell/Palette.hpp"
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -58,8 +59,8 @@ TEST(ShelfPreview, RendersTheSampleShelfInBothPalettes) {
     };
     EXPECT_TRUE(near(png->at(5, 350), Palette::light().background));
     EXPECT_TRUE(near(png->at(785, 350), Palette::dark().background));
-    fs::copy_file(out, test::binaryDir() / "test-shots" / "library" / "shelf-preview.png",
-                  fs::copy_options::overwrite_existing);
+    // The shots' folder is made by whichever test writes there first.
+    fs::copy_file(out, test::shots() / "shelf-preview.png", fs::copy_options::overwrite_existing);
     fs::remove_all(folder);
 }
 
