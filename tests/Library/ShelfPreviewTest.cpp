@@ -8,6 +8,7 @@
 #include "Library/ShelfPreview.hpp"
 #include "LibraryFixture.hpp"
 #include "MediaShell/Palette.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -18,11 +19,6 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A frame of `colors` vertical bands, each a distinct grey.
 qx::QXPixels bands(int colors, int width = 200, int height = 100) {
@@ -89,7 +85,7 @@ TEST(ShelfPreview, BlankFramesAreRefusedAndNothingIsWritten) {
             EXPECT_EQ(std::string(e.what()), "NOT MEASURED: the bitmap holds " + std::to_string(colors) +
                                                  " distinct colors, which is a blank frame");
         }
-        EXPECT_EQ(bytesOf(out), "earlier");
+        EXPECT_EQ(test::slurp(out), "earlier");
     }
     // Four pixels or fewer on a side: nothing sampled.
     EXPECT_EQ(ShelfPreview::distinctColors(bands(4, 4, 100)), 0u);

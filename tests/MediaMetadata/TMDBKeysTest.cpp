@@ -9,6 +9,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/SecretKeychain.hpp"
+#include "support/EnvScope.hpp"
 #include "support/FakeService.hpp"
 #include "support/Keyring.hpp"
 #include "support/TestEnv.hpp"
@@ -17,27 +18,6 @@ namespace orlen {
 namespace {
 
 const std::string bullets = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
-
-// Sets or removes an environment variable for the scope, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name), old_(Environment::value(name)) {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::filesystem::path keyFile() { return Environment::dataHome() / "Orlen" / "tmdb-key.txt"; }
 
@@ -75,7 +55,7 @@ protected:
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
-    ScopedEnv noEnvKey{TMDB::keyVariable, std::nullopt};
+    test::EnvScope noEnvKey{TMDB::keyVariable, nullptr};
     std::shared_ptr<Keychain> previous;
     bool armed = false;
 };
@@ -83,13 +63,13 @@ protected:
 TEST_F(TMDBKeys, TheEnvironmentWinsUntrimmedButAnEmptyValueFallsThrough) {
     ASSERT_TRUE(TMDB::storeKeyInKeychain("keyring-key-9876"));
     {
-        ScopedEnv empty(TMDB::keyVariable, "");
+        test::EnvScope empty(TMDB::keyVariable, "");
         auto installed = TMDB::installedKey();
         ASSERT_TRUE(installed);
         EXPECT_EQ(installed->source, TMDB::KeySource::keychain);
         EXPECT_EQ(installed->masked, bullets + "9876");
     }
-    ScopedEnv spaced(TMDB::keyVariable, "  env-key-ab ");
+    test::EnvScope spaced(TMDB::keyVariable, "  env-key-ab ");
     auto installed = TMDB::installedKey();
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->source, TMDB::KeySource::environment);
@@ -141,7 +121,7 @@ TEST_F(TMDBKeys, AKeyringThatNeverAnswersGivesNoneInTimeAndCachesNothing) {
     test::SilentBusName silent;
     ASSERT_TRUE(silent.owned());
     {
-        ScopedEnv bus("SECRET_SERVICE_BUS_NAME", silent.name());
+        test::EnvScope bus("SECRET_SERVICE_BUS_NAME", silent.name().c_str());
         Keychain::install(std::make_shared<SecretKeychain>());
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(TMDB::keyFromKeychain(2), std::nullopt);
@@ -191,14 +171,14 @@ TEST(TMDBKeyTest, OneRequestToConfigurationMapsTheStatus) {
 
 TEST(TMDBKeyTest, WithoutAnInstalledKeyNothingIsSent) {
     test::FakeService fake;
-    ScopedEnv base(TMDB::apiBaseVariable, fake.origin());
-    ScopedEnv noKey(TMDB::keyVariable, std::nullopt);
+    test::EnvScope base(TMDB::apiBaseVariable, fake.origin().c_str());
+    test::EnvScope noKey(TMDB::keyVariable, nullptr);
     TMDB::dropKeyCache();  // the test instance's keychain is memory and empty
     EXPECT_EQ(TMDB::installedKeyState(), ProviderKeyState::missing);
     EXPECT_EQ(TMDB::validateInstalled(), TMDB::KeyCheck::rejected);
     EXPECT_EQ(fake.count(), 0u);
     {
-        ScopedEnv key(TMDB::keyVariable, "env-key");
+        test::EnvScope key(TMDB::keyVariable, "env-key");
         fake.route("/3/configuration", test::FakeReply::withStatus(401));
         EXPECT_EQ(TMDB::validateInstalled(), TMDB::KeyCheck::rejected);
         EXPECT_EQ(fake.count(), 1u);

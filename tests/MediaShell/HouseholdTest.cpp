@@ -11,17 +11,13 @@
 #include "MediaServe/MeshNode.hpp"
 #include "MediaShell/LibraryViewModel.hpp"
 #include "MediaShell/MeshComposition.hpp"
+#include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(Household, ClipsOfARealServerAreListedRangedAndSummarised) {
     auto folder = test::freshFolder("household");
@@ -70,7 +66,7 @@ TEST(Household, ClipsOfARealServerAreListedRangedAndSummarised) {
     ASSERT_TRUE(range) << range.error().text();
     EXPECT_EQ(range->status, 206);
     ASSERT_EQ(range->data.size(), 1024u);
-    EXPECT_EQ(range->data, bytesOf(media / "Harbour Lights.mp4").substr(0, 1024));
+    EXPECT_EQ(range->data, test::slurp(media / "Harbour Lights.mp4").substr(0, 1024));
 
     // The sweep's composition into the pane's model.
     auto composed = MeshComposition::compose(*den, {}, {"Den"});
