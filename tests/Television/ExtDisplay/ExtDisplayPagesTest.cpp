@@ -107,6 +107,8 @@ protected:
         // no page script is on its way (its time limit is on that clock too).
         h.evaluate = [this](WebKitWebView* page, const std::string& script, ChannelWebView::Answered done) {
             ++evaluating;
+            const char* uri = webkit_web_view_get_uri(page);
+            evaluatingUri = uri ? uri : "";
             ChannelWebView::evaluate(page, script, [this, done = std::move(done)](const ChannelWebView::ScriptAnswer& a) {
                 done(a);
                 --evaluating;
@@ -140,19 +142,20 @@ protected:
     std::shared_ptr<ManualTimeline> clock;
     std::size_t opened = 0;
     int evaluating = 0;
+    std::string evaluatingUri;  // the page the last script went to
 };
 
 // What the page on screen shows of itself and its video.
 struct PageState {
     std::string url;
-    bool loaded = false, autoplay = false, paused = true;
+    bool loaded = false, parsed = false, autoplay = false, paused = true;
     long long ready = 0;
     double t = 0;
 };
 
 const char* kPageState =
     "(function(){var v=document.querySelector('video');return JSON.stringify({url:location.href,"
-    "loaded:document.readyState==='complete',autoplay:!!(v&&v.autoplay),paused:!v||v.paused,"
+    "loaded:document.readyState==='complete',parsed:document.readyState!=='loading',autoplay:!!(v&&v.autoplay),paused:!v||v.paused,"
     "ready:v?v.readyState:0,t:v?v.currentTime:0})})()";
 
 // Waits until the page on screen answers `good`, asking it again after each
@@ -170,7 +173,7 @@ bool waitForPage(const std::function<bool(const PageState&)>& good, double ceili
                 *asking = false;
                 auto o = json::parse(a.string().value_or(""), nullptr, false);
                 if (!o.is_object()) return;
-                *answer = PageState{o.value("url", ""), o.value("loaded", false), o.value("autoplay", false),
+                *answer = PageState{o.value("url", ""), o.value("loaded", false), o.value("parsed", false), o.value("autoplay", false),
                                     o.value("paused", true), o.value("ready", 0LL), o.value("t", 0.0)};
             });
             return false;
@@ -269,9 +272,35 @@ TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
 
 TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
     // No reading here compares frames over time, so the samples come 1 s
-    // apart; a hung page's scripts are given up after 4 s (a probe that
-    // answers at all does so in milliseconds).
-    start("youtube@" + url("/no-probe.html") + ",netflix@" + url("/hung.html"), false, 2, 1, 4);
+    // apart; a hung page's scripts are given up after 4 s. The run's clock is
+    // the test's: it moves past a script's time limit only while the hung
+    // page holds one (a page that answers at all may take seconds to do so
+    // on a loaded machine, and is not hung), and past a leg's
+    // settle time once the leg's page has been read (its scripts have run).
+    clock = std::make_shared<ManualTimeline>();
+    const std::vector<std::string> pages{url("/no-probe.html"), url("/hung.html")};
+    start("youtube@" + pages[0] + ",netflix@" + pages[1], false, 2, 1, 4);
+    auto hungHoldsOne = [&] { return evaluating > 0 && evaluatingUri == pages[1]; };
+    for (int steps = 0; steps < 100 && !probe->finished(); ++steps) {
+        ASSERT_TRUE(MainQueue::runUntil([&] { return probe->finished() || evaluating == 0 || hungHoldsOne(); }, 60))
+            << all();
+        if (probe->finished()) break;
+        const std::size_t leg = probe->legs().size();
+        ASSERT_LT(leg, pages.size());
+        if (opened > leg && !hungHoldsOne()) {
+            PageState seen;
+            ASSERT_TRUE(waitForPage(
+                [&](const PageState& p) {
+                    seen = p;
+                    return p.url == pages[leg] && p.parsed;
+                },
+                60))
+                << "leg " << leg << ": " << seen.url << " parsed=" << seen.parsed;
+        }
+        auto due = clock->nextDue();
+        ASSERT_TRUE(due) << all();
+        clock->advance(*due);
+    }
     auto r = waitForReport(150);
     EXPECT_EQ(r["external"], "NONE ATTACHED");
     ASSERT_EQ(r["legs"].size(), 2u) << r.dump(2);
