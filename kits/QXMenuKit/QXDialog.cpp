@@ -13,6 +13,7 @@
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXScreen.hpp"
+#include "QXMenuKit/QXWeakRef.hpp"
 
 namespace qx {
 
@@ -21,14 +22,6 @@ namespace {
 GQuark layerQuark() {
     static GQuark q = g_quark_from_static_string("qx-modal-layer");
     return q;
-}
-
-template <class T>
-T* weakGet(GWeakRef& ref) {
-    GObject* o = static_cast<GObject*>(g_weak_ref_get(&ref));
-    if (!o) return nullptr;
-    g_object_unref(o);
-    return reinterpret_cast<T*>(o);
 }
 
 // The card inside its shadow room, as every form mounts it.

@@ -19,6 +19,7 @@
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXPlainButton.hpp"
 #include "QXMenuKit/QXText.hpp"
+#include "QXMenuKit/QXWeakRef.hpp"
 
 namespace qx {
 
@@ -36,14 +37,6 @@ QXDialogMetrics metricsAt(const Gtk::Widget& w) {
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-template <class T>
-T* weakGet(GWeakRef& ref) {
-    GObject* o = static_cast<GObject*>(g_weak_ref_get(&ref));
-    if (!o) return nullptr;
-    g_object_unref(o);
-    return reinterpret_cast<T*>(o);
 }
 
 bool inside(GtkWidget* w, const Gtk::Widget* ancestor) {

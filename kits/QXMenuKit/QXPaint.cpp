@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 
@@ -12,8 +13,6 @@
 namespace qx {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 GtkSnapshot* raw(Gtk::Snapshot& s) { return s.gobj(); }
 
@@ -244,7 +243,7 @@ void QXPaint::glyph(Gtk::Snapshot& s, QXGlyph glyph, const QXRect& box, double s
     if (!(size > 0)) return;
     QXRect frame{box.midX() - size / 2, box.midY() - size / 2, size, size};
     QXPath path = glyph.path(frame);
-    if (turns != 0) path = path.rotated(turns * 2 * kPi, frame.center());
+    if (turns != 0) path = path.rotated(turns * 2 * std::numbers::pi, frame.center());
     stroke(s, path, color, QXStroke{QXGlyph::lineWidth(frame, weight), true, 10});
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <cairo.h>
 
@@ -9,7 +10,6 @@ namespace qx {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // How far the continuous corner blends into its edges (0 gives a plain arc).
 constexpr double kCornerSmoothing = 0.6;
 
@@ -55,7 +55,7 @@ void QXPath::arc(QXPoint c, double r, double from, double to) {
     else if (std::hypot(current_.x - first.x, current_.y - first.y) > 1e-9)
         lineTo(first);
     double span = to - from;
-    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (kPi / 2) - 1e-9)));
+    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (std::numbers::pi / 2) - 1e-9)));
     double step = span / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4) * r;
     for (int i = 0; i < segments; ++i) {
@@ -95,11 +95,11 @@ Corner cornerFor(double radius, double budget, bool continuous) {
     k.p = (1 + smoothing) * r;
     if (r <= 0) return k;
     double arcDegrees = 90 * (1 - smoothing);
-    k.arcAngle = arcDegrees * kPi / 180;
+    k.arcAngle = arcDegrees * std::numbers::pi / 180;
     k.arcLength = std::sin(k.arcAngle / 2) * r * std::sqrt(2.0);
-    double alpha = (90 - arcDegrees) / 2 * kPi / 180;
+    double alpha = (90 - arcDegrees) / 2 * std::numbers::pi / 180;
     double p3p4 = r * std::tan(alpha / 2);
-    double beta = 45 * smoothing * kPi / 180;
+    double beta = 45 * smoothing * std::numbers::pi / 180;
     k.c = p3p4 * std::cos(beta);
     k.d = k.c * std::tan(beta);
     k.b = (k.p - k.arcLength - k.c - k.d) / 3;

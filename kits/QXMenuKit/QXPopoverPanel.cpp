@@ -10,6 +10,7 @@
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXPanelSurface.hpp"
 #include "QXMenuKit/QXScreen.hpp"
+#include "QXMenuKit/QXWeakRef.hpp"
 
 namespace qx {
 
@@ -17,14 +18,6 @@ namespace {
 
 constexpr double kFadeSeconds = 0.12;
 QXPopoverPanel* openPanel = nullptr;
-
-template <class T>
-T* weakGet(GWeakRef& ref) {
-    GObject* o = static_cast<GObject*>(g_weak_ref_get(&ref));
-    if (!o) return nullptr;
-    g_object_unref(o);
-    return reinterpret_cast<T*>(o);
-}
 
 }  // namespace
 
@@ -150,7 +143,6 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
         false));
     connections_.push_back(window->signal_hide().connect(
         [report = request_.closedBySurface] { report(QXPopupClose::parentClosed); }));
-
 
     if (!env.appearance.reduceMotion) fadeIn();
     openPanel = this;

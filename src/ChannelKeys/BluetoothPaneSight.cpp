@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Overloaded.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/Normalization.hpp"
@@ -9,11 +10,6 @@
 namespace orlen {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 bool isAsciiCapitalOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

@@ -68,7 +68,8 @@ std::size_t codePointCount(std::string_view text) {
 std::string withReplacements(std::string_view text) {
     if (isValidUTF8(text)) return std::string(text);
     std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))).toUTF8String(out);
+    ::icu::UnicodeString::fromUTF8(::icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toUTF8String(out);
     return out;
 }
 

@@ -8,14 +8,14 @@ using sqlite::Statement;
 
 namespace {
 
-constexpr std::string_view createTable =
+constexpr std::string_view createProgressTable =
     "CREATE TABLE IF NOT EXISTS progress("
     "key TEXT PRIMARY KEY, peer TEXT NOT NULL, item_id TEXT NOT NULL, title TEXT NOT NULL, kind TEXT NOT NULL, "
     "position REAL NOT NULL, duration REAL NOT NULL, updated REAL NOT NULL, finished INTEGER NOT NULL DEFAULT 0);";
 
 // The time as seconds since 1970 with milliseconds, from the database's clock
 // (the same value unixepoch('subsec') gives on SQLite 3.42 and later).
-constexpr std::string_view upsertSql =
+constexpr std::string_view upsertProgressSql =
     "INSERT INTO progress(key,peer,item_id,title,kind,position,duration,updated,finished) "
     "VALUES(?1,?2,?3,?4,?5,?6,?7,(julianday('now')-2440587.5)*86400.0,?8) "
     "ON CONFLICT(key) DO UPDATE SET position=excluded.position, duration=excluded.duration, "
@@ -33,14 +33,14 @@ ProgressStore::Result<std::unique_ptr<ProgressStore>> ProgressStore::open(const 
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite::Connection db(raw);
     if (rc != SQLITE_OK) return std::unexpected(Err::open(path.string()));
-    if (auto failed = sqlite::exec(db.get(), createTable)) return std::unexpected(Err::sql(*failed));
+    if (auto failed = sqlite::exec(db.get(), createProgressTable)) return std::unexpected(Err::sql(*failed));
     return std::unique_ptr<ProgressStore>(new ProgressStore(std::move(db)));
 }
 
 ProgressStore::Result<void> ProgressStore::write(std::string_view peer, std::string_view itemID,
                                                  std::string_view title, std::string_view kind, double position,
                                                  double duration, bool finished) {
-    auto s = Statement::prepare(db_.get(), upsertSql);
+    auto s = Statement::prepare(db_.get(), upsertProgressSql);
     if (!s) return std::unexpected(Err::sql("prepare write"));
     s->bind(1, std::string_view(ProgressPolicy::key(peer, itemID)));
     s->bind(2, peer);

@@ -46,6 +46,17 @@ std::string RGB::cssHex() const {
     return text;
 }
 
+GdkRGBA RGB::gdk(double alpha) const {
+    return GdkRGBA{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(alpha)};
+}
+
+std::string RGB::cssRGBA(double alpha) const {
+    char text[64];
+    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.2f)", static_cast<int>(r * 255 + 0.5),
+                  static_cast<int>(g * 255 + 0.5), static_cast<int>(b * 255 + 0.5), alpha);
+    return text;
+}
+
 Gdk::RGBA RGB::displayColor() const {
     return Gdk::RGBA(r, g, b, 1.0);
 }

@@ -34,6 +34,11 @@ struct RGB {
     // "#RRGGBB" with each channel rounded to 8 bits and clamped, for style sheets.
     std::string cssHex() const;
 
+    // The colour with an opacity: for drawing, and as "rgba(R,G,B,A)" for style
+    // sheets (channels rounded to 8 bits, the opacity to two places).
+    GdkRGBA gdk(double alpha = 1) const;
+    std::string cssRGBA(double alpha) const;
+
     // Linear value of one channel.
     static double linearise(double channel);
 

@@ -6,18 +6,15 @@
 #include <vector>
 
 #include "Platform/KeySink.hpp"
+#include "Platform/XDisplayConnection.hpp"
 
 namespace orlen {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 class XTestKeySink final : public KeySink {
 public:
-    explicit XTestKeySink(std::unique_ptr<Display, DisplayCloser> display) : display_(std::move(display)) {}
+    explicit XTestKeySink(XDisplayConnection display) : display_(std::move(display)) {}
 
     bool press(const std::string& keysym, Modifiers modifiers) override {
         Display* d = display_.get();
@@ -44,13 +41,13 @@ public:
     }
 
 private:
-    std::unique_ptr<Display, DisplayCloser> display_;
+    XDisplayConnection display_;
 };
 
 }  // namespace
 
 std::unique_ptr<KeySink> KeySink::xtest(const std::string& displayName, std::string* error) {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    XDisplayConnection display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display) {
         if (error) *error = "no X display";
         return nullptr;

@@ -5,18 +5,15 @@
 #include <memory>
 
 #include "Platform/PointerSink.hpp"
+#include "Platform/XDisplayConnection.hpp"
 
 namespace orlen {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 class XTestPointerSink final : public PointerSink {
 public:
-    explicit XTestPointerSink(std::unique_ptr<Display, DisplayCloser> display) : display_(std::move(display)) {}
+    explicit XTestPointerSink(XDisplayConnection display) : display_(std::move(display)) {}
 
     std::string_view kind() const override { return "XTEST"; }
 
@@ -61,14 +58,14 @@ private:
         return ok;
     }
 
-    std::unique_ptr<Display, DisplayCloser> display_;
+    XDisplayConnection display_;
     WheelSteps vertical_, horizontal_;
 };
 
 }  // namespace
 
 std::unique_ptr<PointerSink> PointerSink::xtest(const std::string& displayName, std::string* error) {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    XDisplayConnection display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display) {
         if (error) *error = "cannot open the X display " + displayName;
         return nullptr;

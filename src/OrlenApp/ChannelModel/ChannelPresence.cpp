@@ -13,7 +13,6 @@
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
-using nlohmann::json;
 
 struct ChannelPresence::Known {
     std::vector<Channel> channels;
@@ -59,7 +58,9 @@ std::map<std::string, bool> boolMap(const Defaults& d, const std::string& key) {
     return out;
 }
 
-json sortedArray(const std::set<std::string>& ids) { return json(std::vector<std::string>(ids.begin(), ids.end())); }
+nlohmann::json sortedArray(const std::set<std::string>& ids) {
+    return nlohmann::json(std::vector<std::string>(ids.begin(), ids.end()));
+}
 }  // namespace
 
 ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live)
@@ -96,7 +97,7 @@ ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment, 
     // From here on every assignment is saved; the values made above are not.
     order.willSet.connect([this](const std::vector<std::string>& v) {
         ordered_.reset();
-        defaults_.set(orderKey, json(v));
+        defaults_.set(orderKey, nlohmann::json(v));
     });
     hiddenIDs.willSet.connect([this](const std::set<std::string>& v) { defaults_.set(hiddenKey, sortedArray(v)); });
     nested.willSet.connect([this](const std::set<std::string>& v) {
@@ -352,7 +353,7 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
             AppendFile::append(file, line, {.mode = 0644});  // a failure leaves the state to change regardless
         }
         remembered[id] = hit;
-        json stored = json::object();
+        nlohmann::json stored = nlohmann::json::object();
         for (auto& [k, v] : remembered) stored[k] = v;
         defaults_.set(rememberedKey, stored);
         if (!hit) provenance_.noteSignedOut({id});

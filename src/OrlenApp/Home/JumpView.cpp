@@ -23,13 +23,6 @@ namespace {
 // The selected row's fill: the shelf's gold.
 constexpr RGB selectionColor{0xC8A872};
 
-std::string rgba(const RGB& c, double alpha) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.2f)", static_cast<int>(c.r * 255 + 0.5),
-                  static_cast<int>(c.g * 255 + 0.5), static_cast<int>(c.b * 255 + 0.5), alpha);
-    return text;
-}
-
 // The palette's look, once per display; always the dark colours.
 void installStyle() {
     static bool installed = false;
@@ -44,9 +37,9 @@ void installStyle() {
         "box.orlen-jump-header { padding: 16px 18px; }\n"
         "entry.orlen-jump-field { all: unset; font-size: 20px; color: " + p.textPrimary.cssHex() +
         "; caret-color: " + p.textPrimary.cssHex() + "; min-height: 28px; }\n"
-        "entry.orlen-jump-field > text > placeholder { color: " + rgba(p.textSecondary, 0.8) + "; }\n"
+        "entry.orlen-jump-field > text > placeholder { color: " + p.textSecondary.cssRGBA(0.8) + "; }\n"
         "label.orlen-jump-esc { font-size: 11px; font-weight: 500; color: " + p.textSecondary.cssHex() + "; }\n"
-        "separator.orlen-jump-divider { background-color: " + rgba(p.textSecondary, 0.25) +
+        "separator.orlen-jump-divider { background-color: " + p.textSecondary.cssRGBA(0.25) +
         "; min-height: 1px; }\n"
         "scrolledwindow.orlen-jump-list, scrolledwindow.orlen-jump-list > viewport { background: none; }\n"
         "box.orlen-jump-rows { padding: 8px; }\n"

@@ -28,10 +28,6 @@ using qx::QXRect;
 
 namespace {
 
-GdkRGBA rgba(const RGB& c, double alpha = 1) {
-    return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
-
 graphene_rect_t grect(const QXRect& r) {
     return GRAPHENE_RECT_INIT(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
                               static_cast<float>(r.height));
@@ -81,7 +77,7 @@ void paintSlot(Gtk::Snapshot& snap, const TopShelfHome::Slot& slot, bool signedI
     GtkSnapshot* s = snap.gobj();
     GskRoundedRect clip = rounded(placed, ChannelTile::cornerRadius);
     gtk_snapshot_push_rounded_clip(s, &clip);
-    GdkRGBA fill = rgba(TopShelfHome::libraryFill);
+    GdkRGBA fill = TopShelfHome::libraryFill.gdk();
     graphene_rect_t area = grect(placed);
     gtk_snapshot_append_color(s, &fill, &area);
     gtk_snapshot_pop(s);
@@ -216,7 +212,7 @@ protected:
             // Stroked inside the edge of a rectangle 4 beyond the tile.
             GskRoundedRect edge = rounded(tile.outset(ringOutset), ChannelTile::cornerRadius);
             const float widths[4] = {float(ring), float(ring), float(ring), float(ring)};
-            const GdkRGBA colour = rgba(accent);
+            const GdkRGBA colour = accent.gdk();
             const GdkRGBA colours[4] = {colour, colour, colour, colour};
             gtk_snapshot_append_border(snapshot->gobj(), &edge, widths, colours);
         }
@@ -224,7 +220,7 @@ protected:
         graphene_point_t at = GRAPHENE_POINT_INIT(0.f, static_cast<float>(tile.maxY() + 8));
         gtk_snapshot_save(snapshot->gobj());
         gtk_snapshot_translate(snapshot->gobj(), &at);
-        const GdkRGBA text = rgba(RGB(0xFFFFFF), mix(0.6, 1, std::clamp(p, 0.0, 1.0)));
+        const GdkRGBA text = RGB(0xFFFFFF).gdk(mix(0.6, 1, std::clamp(p, 0.0, 1.0)));
         gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), &text);
         gtk_snapshot_restore(snapshot->gobj());
     }

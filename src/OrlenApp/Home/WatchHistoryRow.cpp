@@ -44,16 +44,12 @@ void setFace(Pango::Layout& layout, double size, Pango::Weight weight) {
     pango_attr_list_unref(attrs);
 }
 
-GdkRGBA rgba(const RGB& c) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
-}
-
 // Draws a layout where a start-aligned label of the same text draws it.
 void drawText(GtkSnapshot* s, Pango::Layout& layout, int x, int y, const RGB& color) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout.gobj(), nullptr, &logical);
     graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x - logical.x), static_cast<float>(y - logical.y));
-    const GdkRGBA c = rgba(color);
+    const GdkRGBA c = color.gdk();
     gtk_snapshot_save(s);
     gtk_snapshot_translate(s, &at);
     gtk_snapshot_append_layout(s, layout.gobj(), &c);
@@ -163,7 +159,7 @@ void WatchHistoryRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     GskRoundedRect shape;
     gsk_rounded_rect_init_from_rect(&shape, &box, radius);
-    const GdkRGBA fill = rgba(look_.surface);
+    const GdkRGBA fill = look_.surface.gdk();
     gtk_snapshot_push_rounded_clip(s, &shape);
     gtk_snapshot_append_color(s, &fill, &box);
     gtk_snapshot_pop(s);
@@ -182,7 +178,7 @@ void WatchHistoryRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     // Seen from across the room: the accent at full strength stands out from the surface and the page.
     if (has_visible_focus()) {
         const float widths[4] = {focusWidth, focusWidth, focusWidth, focusWidth};
-        const GdkRGBA ring = rgba(look_.focus);
+        const GdkRGBA ring = look_.focus.gdk();
         const GdkRGBA colors[4] = {ring, ring, ring, ring};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }

@@ -17,12 +17,8 @@ constexpr double glyphSize = 26;
 constexpr double badgeInset = 6;
 constexpr double checkSize = 15;
 
-GdkRGBA rgba(const RGB& c, double alpha = 1) {
-    return GdkRGBA{float(c.r), float(c.g), float(c.b), float(alpha)};
-}
-
 void fill(GtkSnapshot* s, const RGB& c, double x, double y, double w, double h) {
-    GdkRGBA color = rgba(c);
+    GdkRGBA color = c.gdk();
     graphene_rect_t r = GRAPHENE_RECT_INIT(float(x), float(y), float(w), float(h));
     gtk_snapshot_append_color(s, &color, &r);
 }
@@ -163,7 +159,7 @@ void ArtworkBlock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     }
     if (look_.check) {
         const double x = W - badgeInset - checkSize, y = badgeInset;
-        roundedFill(s, rgba(palette_.progressTrack), x, y, checkSize, checkSize, checkSize / 2);
+        roundedFill(s, palette_.progressTrack.gdk(), x, y, checkSize, checkSize, checkSize / 2);
         const auto& c = palette_.progressFill;
         qx::QXSymbol::draw(*snapshot, "checkmark", qx::QXRect{x, y, checkSize, checkSize}, checkSize * 0.7,
                            qx::QXColor{c.r, c.g, c.b, 1});

@@ -20,13 +20,6 @@ namespace orlen {
 
 namespace {
 
-std::string rgba(const RGB& c, double alpha) {
-    char out[64];
-    std::snprintf(out, sizeof out, "rgba(%d,%d,%d,%.2f)", static_cast<int>(c.r * 255 + 0.5),
-                  static_cast<int>(c.g * 255 + 0.5), static_cast<int>(c.b * 255 + 0.5), alpha);
-    return out;
-}
-
 std::string trimmed(const std::string& text) { return std::string(unicode::trimWhiteSpace(text)); }
 
 bool sameText(const std::string& a, const std::string& b) { return unicode::nfc(a) == unicode::nfc(b); }
@@ -253,10 +246,10 @@ void AttentionView::restyle() {
                          p.surface.cssHex() +
                          "; }\n"
                          ".orlen-attention separator.orlen-attention-divider { background-color: " +
-                         rgba(p.textSecondary, 0.18) +
+                         p.textSecondary.cssRGBA(0.18) +
                          "; min-height: 1px; }\n"
                          ".orlen-attention separator.orlen-attention-row-divider { background-color: " +
-                         rgba(p.textSecondary, 0.12) +
+                         p.textSecondary.cssRGBA(0.12) +
                          "; min-height: 1px; }\n"
                          ".orlen-attention button.orlen-attention-candidate { background: " +
                          p.surface.cssHex() +

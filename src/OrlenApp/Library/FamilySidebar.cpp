@@ -11,7 +11,7 @@ namespace orlen {
 
 namespace {
 
-void installStyle() {
+void installSidebarStyle() {
     static bool installed = false;
     auto display = Gdk::Display::get_default();
     if (installed || !display) return;
@@ -58,7 +58,7 @@ std::vector<FamilySidebar::Row> FamilySidebar::rowsOf(ShellState& state) {
 
 FamilySidebar::FamilySidebar(ShellState& state, const Palette& palette)
     : Glib::ObjectBase("OrlenFamilySidebar"), PaintedBox(Gtk::Orientation::VERTICAL), state_(state), palette_(palette) {
-    installStyle();
+    installSidebarStyle();
     list_.add_css_class("orlen-family");
     list_.add_css_class("navigation-sidebar");
     list_.set_selection_mode(Gtk::SelectionMode::SINGLE);

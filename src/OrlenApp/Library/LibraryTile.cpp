@@ -12,7 +12,7 @@ namespace orlen {
 namespace {
 // The tile is its column, edge to edge: no padding or minimum size of the
 // button's own.
-void installStyle() {
+void installTileStyle() {
     static bool installed = false;
     auto display = Gdk::Display::get_default();
     if (installed || !display) return;
@@ -31,7 +31,7 @@ LibraryTile::LibraryTile(ShellState& state, ArtworkLoader* loader)
     set_has_frame(false);
     add_css_class("flat");
     add_css_class("orlen-library-tile");
-    installStyle();
+    installTileStyle();
     set_child(column_);
     column_.set_valign(Gtk::Align::START);
 

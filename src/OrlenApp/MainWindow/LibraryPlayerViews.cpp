@@ -12,8 +12,6 @@ namespace orlen {
 
 namespace {
 
-void styleWith(Gtk::Widget& widget, const std::string& css) { MainWindowStyle::styleWidget(widget, css); }
-
 PlayerSurface surfaceOf(const ShellState& state, std::optional<UnifiedItem> item, PlayerProgress progress) {
     return PlayerSurface{std::move(item), state.isPlaying.get(), state.startAt.get(), std::move(progress)};
 }
@@ -33,11 +31,11 @@ VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services
     auto* ground = Gtk::make_managed<Gtk::Box>();
     ground->set_hexpand(true);
     ground->set_vexpand(true);
-    styleWith(*ground, "box { background-color: black; }");
+    MainWindowStyle::styleWidget(*ground, "box { background-color: black; }");
     set_child(*ground);
 
     host_ = Gtk::make_managed<MPVHostView>(services_.hostServices());
-    styleWith(*host_, "box { background-color: black; }");
+    MainWindowStyle::styleWidget(*host_, "box { background-color: black; }");
     ground->append(*host_);
     host_->attach();
 
@@ -54,10 +52,10 @@ VideoOverlay::VideoOverlay(LibraryPlayerServices& services) : services_(services
     back_->set_tooltip_text(backLabel);
     gtk_accessible_update_property(GTK_ACCESSIBLE(back_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, backLabel, -1);
     back_->add_css_class("orlen-player-back");
-    styleWith(*back_,
+    MainWindowStyle::styleWidget(*back_,
               "button { padding: 9px; min-width: 0; min-height: 0; border-radius: 9999px; "
               "background: rgba(0,0,0,0.55); color: white; box-shadow: none; }");
-    styleWith(*chevron, "image { color: white; }");
+    MainWindowStyle::styleWidget(*chevron, "image { color: white; }");
     back_->signal_clicked().connect([this] { services_.state.stopPlaying(); });
     add_overlay(*back_);
 

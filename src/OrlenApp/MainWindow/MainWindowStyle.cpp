@@ -10,19 +10,12 @@
 namespace orlen {
 
 namespace {
-std::string rgba(const RGB& c, double alpha) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.2f)", int(c.r * 255 + 0.5), int(c.g * 255 + 0.5),
-                  int(c.b * 255 + 0.5), alpha);
-    return text;
-}
-
 void schemeRules(std::ostringstream& css, const char* scheme, const Palette& p) {
     std::string s = std::string(".") + scheme;
     css << s << " .orlen-docked-bar { background-color: " << p.surface.cssHex() << "; color: " << p.textPrimary.cssHex()
         << "; }\n"
         << s << " .orlen-docked-bar .orlen-notice, " << s << " .orlen-docked-bar .orlen-offer-text { color: " << p.textSecondary.cssHex() << "; }\n"
-        << s << " .orlen-divider { background-color: " << rgba(p.textSecondary, 0.18) << "; }\n"
+        << s << " .orlen-divider { background-color: " << p.textSecondary.cssRGBA(0.18) << "; }\n"
         << s << " .orlen-surface-placeholder { background-color: " << p.background.cssHex()
         << "; color: " << p.textSecondary.cssHex() << "; }\n"
         << s << " .orlen-shelf-home { color: " << p.textPrimary.cssHex() << "; }\n";

@@ -15,7 +15,7 @@ namespace {
 
 void styleWith(Gtk::Widget& widget, const std::string& css) { MainWindowStyle::styleWidget(widget, css); }
 
-std::string rgba(const RGB& colour, double alpha) {
+std::string cssAlpha(const RGB& colour, double alpha) {
     return "alpha(" + colour.cssHex() + ", " + std::to_string(alpha) + ")";
 }
 
@@ -63,7 +63,7 @@ LocalNetworkRow::LocalNetworkRow(MeshCoordinator& mesh, const Palette& palette)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), mesh_(mesh) {
     add_css_class("orlen-local-network-row");
     styleWith(*this, "box { padding: 10px 16px; background-color: " + palette.background.cssHex() +
-                         "; border-top: 1px solid " + rgba(palette.textSecondary, 0.2) + "; }");
+                         "; border-top: 1px solid " + cssAlpha(palette.textSecondary, 0.2) + "; }");
 
     auto* symbol = Gtk::make_managed<Gtk::Image>();
     symbol->set_from_icon_name("network-wireless-symbolic");
@@ -144,7 +144,7 @@ MeshStatusBar::MeshStatusBar(MeshCoordinator& mesh, bool dark)
 
     auto caption = [this](Gtk::Label& label, double alpha) {
         label.set_valign(Gtk::Align::CENTER);
-        styleWith(label, "label { font-size: 11px; color: " + rgba(palette_.textSecondary, alpha) + "; }");
+        styleWith(label, "label { font-size: 11px; color: " + cssAlpha(palette_.textSecondary, alpha) + "; }");
     };
     status_ = Gtk::make_managed<Gtk::Label>();
     caption(*status_, 1);

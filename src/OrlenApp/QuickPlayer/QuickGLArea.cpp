@@ -10,6 +10,7 @@
 
 #include "Platform/GraphicsDevice.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/XDisplayConnection.hpp"
 
 namespace orlen {
 
@@ -90,15 +91,12 @@ private:
     GdkGLContext* previous_;
 };
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 // A connection of our own to the X server, open until the toolkit has its
 // own: an X server whose last client leaves resets itself (Xorg and Xvfb
 // unless told not to), and the toolkit's connection, made while that reset
 // runs, holds its start until the reset is over (half a second to a second
 // on a bare server the player is alone on).
-using XConnection = std::unique_ptr<Display, DisplayCloser>;
+using XConnection = XDisplayConnection;
 
 // Whether the X server the toolkit will open offers GLX, asked on
 // `connection` (opened here).

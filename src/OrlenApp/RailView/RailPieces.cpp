@@ -15,10 +15,6 @@ namespace orlen {
 
 namespace {
 
-GdkRGBA rgba(const RGB& c, double alpha) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
-
 }  // namespace
 
 RailSectionBody::RailSectionBody() : Glib::ObjectBase("OrlenRailSectionBody") {
@@ -214,7 +210,7 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
     GskRoundedRect circle;
     gsk_rounded_rect_init_from_rect(&circle, &box, d / 2);
     gtk_snapshot_push_rounded_clip(s, &circle);
-    GdkRGBA c = rgba(dot, 1);
+    GdkRGBA c = dot.gdk(1);
     gtk_snapshot_append_color(s, &c, &box);
     gtk_snapshot_pop(s);
     constexpr double k = 7;
@@ -251,7 +247,7 @@ void RailDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GskRoundedRect circle;
     gsk_rounded_rect_init_from_rect(&circle, &box, d / 2);
     gtk_snapshot_push_rounded_clip(snapshot->gobj(), &circle);
-    GdkRGBA c = rgba(color_, 1);
+    GdkRGBA c = color_.gdk(1);
     gtk_snapshot_append_color(snapshot->gobj(), &c, &box);
     gtk_snapshot_pop(snapshot->gobj());
 }
@@ -302,13 +298,13 @@ void RailChrome::paint(Gtk::Widget& body, const Palette& palette, const Glib::Re
         gtk_snapshot_append_outset_shadow(s, &shape, &shadow, 0, 8, 0, 22);
     }
     gtk_snapshot_push_rounded_clip(s, &shape);
-    GdkRGBA fill = rgba(palette.surface, floating ? 0.97 : 1.0);
+    GdkRGBA fill = palette.surface.gdk(floating ? 0.97 : 1.0);
     gtk_snapshot_append_color(s, &fill, &box);
     content();
     gtk_snapshot_pop(s);
     if (rounded) {
         const float widths[4] = {1, 1, 1, 1};
-        GdkRGBA c = rgba(palette.textSecondary, 0.18);
+        GdkRGBA c = palette.textSecondary.gdk(0.18);
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }

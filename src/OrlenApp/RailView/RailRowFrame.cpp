@@ -15,10 +15,6 @@
 namespace orlen {
 
 namespace {
-GdkRGBA rgba(const RGB& c, double alpha) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
-
 constexpr double checkSize = 11;
 constexpr double badgeSize = 12;
 constexpr double guideMargin = 10;  // before the guide line, beyond the row's own margin
@@ -250,7 +246,7 @@ void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const auto p = places(get_width(), get_height());
     if (l.opacity < 1) gtk_snapshot_push_opacity(s, l.opacity);
     if (l.guideHeight > 0) {
-        GdkRGBA c = rgba(l.iconColor, 0.35);
+        GdkRGBA c = l.iconColor.gdk(0.35);
         graphene_rect_t line = GRAPHENE_RECT_INIT(static_cast<float>(p.guideX), static_cast<float>(l.padY), 1,
                                                   static_cast<float>(l.guideHeight));
         gtk_snapshot_append_color(s, &c, &line);
@@ -274,7 +270,7 @@ void RailRowFrame::snapshotLook(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_save(s);
     graphene_point_t textAt = GRAPHENE_POINT_INIT(static_cast<float>(p.textX), static_cast<float>(p.textY));
     gtk_snapshot_translate(s, &textAt);
-    GdkRGBA ink = rgba(l.textColor, 1);
+    GdkRGBA ink = l.textColor.gdk(1);
     gtk_snapshot_append_layout(s, text.gobj(), &ink);
     gtk_snapshot_restore(s);
 
@@ -367,18 +363,18 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (fill_ > 0.001 || tint_) {
         gtk_snapshot_push_rounded_clip(s, &shape);
         if (tint_) {
-            GdkRGBA c = rgba(palette_.textPrimary, 0.1);
+            GdkRGBA c = palette_.textPrimary.gdk(0.1);
             gtk_snapshot_append_color(s, &c, &box);
         }
         if (fill_ > 0.001) {
-            GdkRGBA c = rgba(palette_.signedIn, fillOpacity * fill_);
+            GdkRGBA c = palette_.signedIn.gdk(fillOpacity * fill_);
             gtk_snapshot_append_color(s, &c, &box);
         }
         gtk_snapshot_pop(s);
     }
     if (ring_ > 0.001) {
         const float widths[4] = {3, 3, 3, 3};
-        GdkRGBA c = rgba(palette_.signedIn, ring_);
+        GdkRGBA c = palette_.signedIn.gdk(ring_);
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }
@@ -386,7 +382,7 @@ void RailRowFrame::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
     if (mark_ == Mark::outline) {
         const float widths[4] = {2, 2, 2, 2};
-        GdkRGBA c = rgba(palette_.signedIn, 1);
+        GdkRGBA c = palette_.signedIn.gdk(1);
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     } else if (mark_ == Mark::line) {

@@ -29,10 +29,6 @@ namespace {
 
 qx::QXColor color(const RGB& c) { return {c.r, c.g, c.b, 1}; }
 
-GdkRGBA rgba(const RGB& c, double alpha) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
-
 // A symbol `size` points across in the middle of its place, on whole points.
 StripButton::Glyph symbol(std::string name, double size, RGB tint) {
     return [name = std::move(name), size, tint](Gtk::Snapshot& s, double w, double h) {
@@ -51,7 +47,7 @@ RailStrip::RailStrip(Parts parts, RailChrome chrome, const Palette& palette)
       parts_(std::move(parts)),
       chrome_(chrome),
       palette_(palette),
-      badge_(26, 26, 13, rgba(palette.background, 1), rgba(palette.textSecondary, 0.35)) {
+      badge_(26, 26, 13, palette.background.gdk(1), palette.textSecondary.gdk(0.35)) {
     if (!parts_.realName) parts_.realName = BadgeInitial::systemRealName;
 
     set_size_request(stripWidth, -1);
@@ -303,7 +299,7 @@ void RailStrip::rebuild() {
     stripButton("Add a service", false, glyph("plus", 14, true), [this] {
         if (parts_.showPicker) parts_.showPicker();
     });
-    auto* divider = Gtk::make_managed<RailPlate>(24, 1, 0, rgba(palette_.textSecondary, 0.25));
+    auto* divider = Gtk::make_managed<RailPlate>(24, 1, 0, palette_.textSecondary.gdk(0.25));
     divider->set_halign(Gtk::Align::CENTER);
     divider->set_margin_top(4);
     divider->set_margin_bottom(4);

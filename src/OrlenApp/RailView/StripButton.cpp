@@ -9,14 +9,9 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/tooltip.h>
 
-
 namespace orlen {
 
 namespace {
-
-GdkRGBA rgba(const RGB& c, double alpha) {
-    return GdkRGBA{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(alpha)};
-}
 
 }  // namespace
 
@@ -123,14 +118,14 @@ void StripButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gsk_rounded_rect_init_from_rect(&shape, &box, 9);
     if (look_.lit) {
         gtk_snapshot_push_rounded_clip(s, &shape);
-        GdkRGBA fill = rgba(look_.fill, 0.1);
+        GdkRGBA fill = look_.fill.gdk(0.1);
         gtk_snapshot_append_color(s, &fill, &box);
         gtk_snapshot_pop(s);
     }
     if (glyph_) glyph_(*snapshot, w, h);
     if (has_visible_focus()) {
         const float widths[4] = {2, 2, 2, 2};
-        GdkRGBA c = rgba(look_.focus, 0.5);
+        GdkRGBA c = look_.focus.gdk(0.5);
         const GdkRGBA colors[4] = {c, c, c, c};
         gtk_snapshot_append_border(s, &shape, widths, colors);
     }

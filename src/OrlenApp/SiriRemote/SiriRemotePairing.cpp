@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "ChannelKeys/SiriRemotePairingPolicy.hpp"
+#include "Core/Overloaded.hpp"
 #include "Core/Uuid.hpp"
 
 namespace orlen {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 const char* yesNo(bool b) { return b ? "true" : "false"; }
 

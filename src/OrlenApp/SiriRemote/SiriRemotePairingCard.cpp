@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ChannelKeys/RemoteSituation.hpp"
+#include "Core/Overloaded.hpp"
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "Settings/SettingsMuted.hpp"
@@ -15,11 +16,6 @@ namespace {
 
 using P = SiriRemotePairing;
 using F = RemoteLook::Font;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 constexpr const char* releaseOpening = "Opening Bluetooth Settings\u2026";
 
