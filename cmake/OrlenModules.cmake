@@ -29,6 +29,7 @@ function(orlen_module name)
   add_library(${name} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
   get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${parent})
+  orlen_unity(${name} ORLEN_UNITY_MODULES)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -43,23 +44,30 @@ function(orlen_test_code target)
   target_compile_options(${target} PRIVATE -O1)
 endfunction()
 
-# Test programs are compiled as unity builds: each batch of ORLEN_UNITY_BATCH
-# sources (in name order) is one compile, so GoogleTest's, gtkmm's and the
-# project's headers and their templates are parsed and instantiated once per
-# batch instead of once per source. The sources of a batch share one
-# translation unit: what a file declares outside a class (in an anonymous
-# namespace too), its using-directives and its macros are seen by the files
-# after it, so two files of a program never define the same name, and a
-# helper several files need lives once in the folder's header. Editing one
-# source recompiles its batch. Turn the option off to compile each source
-# alone (to see which file a compiler message belongs to, for instance).
+# The modules' libraries and the test programs are compiled as unity builds:
+# each batch of ORLEN_UNITY_BATCH sources (in name order) is one compile, so
+# the toolkit's, the standard library's and the project's headers and their
+# templates are parsed, instantiated and optimised once per batch instead of
+# once per source. The sources of a batch share one translation unit: what a
+# file declares outside a class (in an anonymous namespace too), its
+# using-directives and its macros are seen by the files after it, so two files
+# of a library or program never define the same name at file scope, and a
+# helper several files need lives once in a header. Editing one source
+# recompiles its batch. Turn an option off to compile each source alone (to
+# see which file a compiler message belongs to, for instance).
+option(ORLEN_UNITY_MODULES "Compile the modules' libraries in batches (unity build)" ON)
 option(ORLEN_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
 # Four sources a batch: in the kit's GUI tests, batches of eight cost more CPU
 # in all than batches of four (the compiler's work grew faster than the
 # batch), and editing one file recompiled about 18 s at four, 40 s at eight.
-set(ORLEN_UNITY_BATCH 4 CACHE STRING "Sources per batch of a test program's unity build (0: the whole program)")
-function(orlen_unity_tests target)
-  if(ORLEN_UNITY_TESTS)
+# For the modules, batches of four cut the cold build's CPU by about a third
+# (all modules batched: 6,400 to 4,200 CPU seconds), and editing one of the
+# channel pages' sources rebuilds in about 17 s instead of 15. The modules the
+# base and system libraries take single objects from stay source by source
+# (src/OrlenApp/CMakeLists.txt says why).
+set(ORLEN_UNITY_BATCH 4 CACHE STRING "Sources per unity batch (0: the whole library or program)")
+function(orlen_unity target switch)
+  if(${switch})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${ORLEN_UNITY_BATCH})
   endif()
@@ -91,7 +99,7 @@ function(orlen_tests)
   add_executable(${exe} ${tests} ${ARG_EXTRA_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_LINK} orlen_testsupport GTest::gtest GTest::gmock)
   orlen_test_code(${exe})
-  orlen_unity_tests(${exe})
+  orlen_unity(${exe} ORLEN_UNITY_TESTS)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(labels ${suite} ${ARG_LABELS})
   if(ARG_GUI)
