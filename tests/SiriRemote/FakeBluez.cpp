@@ -352,8 +352,10 @@ void FakeBluez::dispatch(GDBusConnection*, const gchar* sender, const gchar* pat
             g_dbus_method_invocation_return_dbus_error(inv, "org.bluez.Error.DoesNotExist", "no such device");
             return;
         }
-        g_dbus_method_invocation_return_value(inv, nullptr);
+        // As BlueZ does: the device is gone (and its removal signalled) before
+        // the call returns, so a caller that sees the answer sees it gone.
         self->removeDevice(device);
+        g_dbus_method_invocation_return_value(inv, nullptr);
         return;
     }
     if (m == "Pair" && self->agent().size() == 3) {
