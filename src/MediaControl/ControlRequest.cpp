@@ -1,5 +1,6 @@
 #include "MediaControl/ControlRequest.hpp"
 
+#include "Core/Overloaded.hpp"
 #include "MediaControl/ControlError.hpp"
 #include "MediaControl/ControlJsonReader.hpp"
 #include "MediaControl/ControlLimits.hpp"
@@ -11,11 +12,6 @@ namespace {
 
 using Json = nlohmann::json;
 using C = ControlRequest::Command;
-
-template <class... F> struct Visitor : F... {
-    using F::operator()...;
-};
-template <class... F> Visitor(F...) -> Visitor<F...>;
 
 // The command's members by the shared member rules; a value of the wrong
 // type is a ShapeError, which the codec reports as unreadable JSON.
@@ -130,7 +126,7 @@ std::string C::name() const {
 
 std::string C::words() const {
     return std::visit(
-        Visitor{
+        Overloaded{
             [](const Seek& c) { return c.by >= 0 ? "forward " + std::to_string(c.by) + " s" : "back " + magnitude(c.by) + " s"; },
             [](const OpenChannel& c) { return "open " + c.channel; },
             [](const Text&) { return std::string("text"); },
@@ -175,7 +171,7 @@ Json ControlRequest::toJson() const {
     out["id"] = id.text();
     out["v"] = v;
     out["cmd"] = cmd.name();
-    std::visit(Visitor{
+    std::visit(Overloaded{
                    [&](const C::Seek& c) { out["by"] = c.by; },
                    [&](const C::OpenChannel& c) { out["channel"] = c.channel; },
                    [&](const C::Text& c) { out["text"] = c.text; },
@@ -213,7 +209,7 @@ Json ControlRequest::toJson() const {
 std::string ControlRequest::redactedDescription() const {
     std::string head = "ControlRequest(" + id.text() + " v" + std::to_string(v);
     std::string tail = std::visit(
-        Visitor{
+        Overloaded{
             [](const C::Seek& c) { return " seek by=" + std::to_string(c.by); },
             [](const C::OpenChannel& c) { return " openChannel=" + c.channel; },
             [](const C::Text& c) {

@@ -4,6 +4,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include "Platform/SystemBus.hpp"
+#include "Platform/XDisplayConnection.hpp"
 
 namespace orlen {
 
@@ -16,24 +17,23 @@ constexpr int kMutterTimeoutMs = 250;
 }  // namespace
 
 struct SessionIdle::Impl {
-    Display* display = nullptr;
+    XDisplayConnection display;
     XScreenSaverInfo* info = nullptr;
     bus::GPtr<GDBusConnection> bus;
     bool mutter = false;
     ~Impl() {
         if (info) XFree(info);
-        if (display) XCloseDisplay(display);
     }
 };
 
 SessionIdle::SessionIdle(const std::string& displayName) : impl_(std::make_unique<Impl>()) {
-    impl_->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    impl_->display.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!impl_->display) {
         error_ = "no X display" + (displayName.empty() ? std::string() : " " + displayName);
         return;
     }
     int eventBase = 0, errorBase = 0;
-    if (!XScreenSaverQueryExtension(impl_->display, &eventBase, &errorBase)) {
+    if (!XScreenSaverQueryExtension(impl_->display.get(), &eventBase, &errorBase)) {
         error_ = "the X server has no screen-saver extension";
         return;
     }
@@ -92,7 +92,7 @@ std::optional<double> SessionIdle::secondsSinceInput() const {
         return static_cast<double>(ms) / 1000.0;
     }
     if (!impl_->info) return std::nullopt;
-    if (!XScreenSaverQueryInfo(impl_->display, DefaultRootWindow(impl_->display), impl_->info)) return std::nullopt;
+    if (!XScreenSaverQueryInfo(impl_->display.get(), DefaultRootWindow(impl_->display.get()), impl_->info)) return std::nullopt;
     return impl_->info->idle / 1000.0;
 }
 
