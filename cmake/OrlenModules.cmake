@@ -38,10 +38,24 @@ function(orlen_module name)
   endif()
 endfunction()
 
-# Test code is compiled at -O1: GoogleTest's templates take about 40 % less
-# time than at -O2, and the code under test keeps its own optimisation.
+# Test code is not optimised for speed: the code under test keeps its own
+# optimisation, and a test program's sources are compiled at -O0: a batch of
+# test sources took 20 to 35 % less time than at -O1 (GoogleTest's and the
+# toolkit's templates are no longer optimised), and the suite ran as fast.
+# The test code's libraries (support, harness, fakes)
+# stay at -O1, the level the libraries' precompiled header accepts. Test code
+# carries no debug information unless ORLEN_TEST_DEBUG_INFO asks for it: the
+# programs are linked without it anyway.
 function(orlen_test_code target)
-  target_compile_options(${target} PRIVATE -O1)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+  if(NOT ORLEN_TEST_DEBUG_INFO AND NOT ORLEN_SANITIZE)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
 endfunction()
 
 # The modules' libraries and the test programs are compiled as unity builds:

@@ -6,7 +6,7 @@
 # header once in a small target of its own, and has every member reuse it.
 #
 #   toolkit-library   static libraries compiled against gtkmm (-fPIC, -O2)
-#   toolkit-tests     test programs compiled against gtkmm (-fPIE, -O1, gtest)
+#   toolkit-tests     test programs compiled against gtkmm (-fPIE, -O0, gtest)
 #   base-library      the other static libraries
 #   base-tests        the other test programs
 #
@@ -98,7 +98,7 @@ function(_orlen_pch_group target out)
   endif()
   get_target_property(options ${target} COMPILE_OPTIONS)
   if(type STREQUAL "EXECUTABLE")
-    if(NOT "-O1" IN_LIST options OR NOT "GTest::gtest" IN_LIST links)
+    if(NOT "-O0" IN_LIST options OR NOT "GTest::gtest" IN_LIST links)
       return()
     endif()
     set(kind tests)
@@ -133,7 +133,7 @@ function(_orlen_pch_maker group out)
     file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
     add_executable(${maker} EXCLUDE_FROM_ALL ${source})
     target_link_libraries(${maker} PRIVATE GTest::gtest)
-    target_compile_options(${maker} PRIVATE -O1)
+    orlen_test_code(${maker})
     list(APPEND headers <gtest/gtest.h>)
   else()
     file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own source.\n")
