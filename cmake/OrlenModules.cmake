@@ -42,10 +42,10 @@ endfunction()
 # optimisation, and a test program's sources are compiled at -O0: a batch of
 # test sources took 20 to 35 % less time than at -O1 (GoogleTest's and the
 # toolkit's templates are no longer optimised), and the suite ran as fast.
-# The test code's libraries (support, harness, fakes)
-# stay at -O1, the level the libraries' precompiled header accepts. Test code
-# carries no debug information unless ORLEN_TEST_DEBUG_INFO asks for it: the
-# programs are linked without it anyway.
+# The test code's libraries (support, harness, fakes) stay at -O1, the level
+# the libraries' precompiled header accepts. Where the test programs are
+# linked without debug information (ORLEN_TEST_STRIPPED), test code is
+# compiled without it as well.
 function(orlen_test_code target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
@@ -53,7 +53,7 @@ function(orlen_test_code target)
   else()
     target_compile_options(${target} PRIVATE -O1)
   endif()
-  if(NOT ORLEN_TEST_DEBUG_INFO AND NOT ORLEN_SANITIZE)
+  if(ORLEN_TEST_STRIPPED)
     target_compile_options(${target} PRIVATE -g0)
   endif()
 endfunction()
