@@ -41,6 +41,7 @@ std::optional<Track> Track::from(const Node& entry) {
     t.height = optionalMember<std::int64_t>(entry, "demux-h");
     t.rotation = optionalMember<std::int64_t>(entry, "demux-rotation");
     t.pixelAspect = optionalMember<double>(entry, "demux-par");
+    t.frameRate = optionalMember<double>(entry, "demux-fps");
     return t;
 }
 

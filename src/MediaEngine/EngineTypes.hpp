@@ -67,6 +67,7 @@ struct Track {
     std::optional<std::int64_t> height;
     std::optional<std::int64_t> rotation;  // degrees
     std::optional<double> pixelAspect;
+    std::optional<double> frameRate;  // frames per second, as the file states it
 
     // The picture size to show: width stretched by the pixel aspect, swapped
     // for a quarter turn; absent for sizes out of range.

@@ -45,6 +45,27 @@ std::shared_ptr<MPVEngine> make(const MPVEngine::Options& options) {
     return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt, "auto-safe", options);
 }
 
+int decoderThreads(const std::vector<Track>& tracks, unsigned hardwareThreads) {
+    constexpr double pixelsPerThread = 1920.0 * 1080.0 * 30.0;  // each second
+    constexpr double unstatedRate = 60;
+    if (hardwareThreads == 0) return 0;
+    double most = 0;
+    bool video = false;
+    for (const Track& track : tracks) {
+        if (track.type != "video") continue;
+        video = true;
+        if (!track.width || !track.height || *track.width < 1 || *track.height < 1) return 0;
+        const bool stated = track.frameRate && std::isfinite(*track.frameRate) && *track.frameRate > 0 &&
+                            *track.frameRate <= 1000;
+        const double rate = stated ? *track.frameRate : unstatedRate;
+        most = std::max(most, static_cast<double>(*track.width) * static_cast<double>(*track.height) * rate);
+    }
+    if (!video) return 0;
+    const double needed = std::max(2.0, std::ceil(most / pixelsPerThread));
+    if (needed >= static_cast<double>(hardwareThreads)) return 0;
+    return static_cast<int>(needed);
+}
+
 void prepare(MPVEngine& engine, bool muted) {
     if (muted) engine.setMuted(true);
     for (const char* name : observedDoubles) engine.observe(name, MPVEngine::ObservedFormat::double_);

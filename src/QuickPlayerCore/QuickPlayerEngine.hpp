@@ -38,6 +38,18 @@ MPVEngine::Options baseOptions(double volume, unsigned long apiVersion = MPVEngi
 // safe, with `options`; throws EngineError.
 std::shared_ptr<MPVEngine> make(const MPVEngine::Options& options);
 
+// How many threads the software video decoder of an opened file gets, read
+// from its tracks before its decoder is made. A decoder that works on several
+// frames at once sets up and clears frames for every thread before it gives
+// its first picture (about 20 ms a thread for 1080p on a computer decoding in
+// software), so a film starts sooner with the threads it needs: one for each
+// 1080p picture stream at 30 frames a second (about half of what one core
+// decodes), at least two; a track that does not state its rate counts as 60.
+// 0 is the engine's own choice (a thread per core and one more): for files
+// with no video, a picture of unknown size, or a need of at least as many
+// threads as the computer has (`hardwareThreads`, 0 when unknown).
+int decoderThreads(const std::vector<Track>& tracks, unsigned hardwareThreads);
+
 // Mutes first when asked, then observes the three lists in order.
 void prepare(MPVEngine& engine, bool muted);
 

@@ -84,7 +84,8 @@ Node integer(std::int64_t v) { return Node{v}; }
 TEST(EngineLists, TracksChaptersAndDevicesFromNodes) {
     auto tracks = tracksFrom(list({
         map({{"id", integer(1)}, {"type", text("video")}, {"demux-w", integer(160)}, {"demux-h", integer(90)},
-             {"selected", Node{true}}, {"demux-par", Node{1.5}}, {"codec", text("h264")}}),
+             {"selected", Node{true}}, {"demux-par", Node{1.5}}, {"codec", text("h264")},
+             {"demux-fps", Node{29.97}}}),
         map({{"id", integer(2)}}),                                    // no type: left out
         map({{"id", Node{2.0}}, {"type", text("audio")}}),            // id not an integer: left out
         map({{"id", integer(3)}, {"type", text("audio")}, {"demux-channel-count", integer(2)}, {"lang", text("pl")}}),
@@ -95,10 +96,12 @@ TEST(EngineLists, TracksChaptersAndDevicesFromNodes) {
     EXPECT_FALSE(tracks[0].external);
     EXPECT_EQ(tracks[0].pixelAspect, 1.5);
     EXPECT_EQ(tracks[0].codec, "h264");
+    EXPECT_EQ(tracks[0].frameRate, 29.97);
     EXPECT_EQ(tracks[1].id, 3);
     EXPECT_EQ(tracks[1].channels, 2);
     EXPECT_EQ(tracks[1].lang, "pl");
     EXPECT_FALSE(tracks[1].width);
+    EXPECT_FALSE(tracks[1].frameRate);
     // Anything but a list of maps.
     EXPECT_TRUE(tracksFrom(list({map({{"id", integer(1)}, {"type", text("video")}}), integer(4)})).empty());
     EXPECT_TRUE(tracksFrom(text("x")).empty());

@@ -68,6 +68,11 @@ struct FakeEngine {
         return true;
     }
     void continueHook(std::uint64_t id) { continued.push_back(id); }
+    std::vector<std::pair<std::string, std::string>> settings;  // set(), in order
+    bool set(const std::string& name, const std::string& value) {
+        settings.emplace_back(name, value);
+        return true;
+    }
 };
 
 using Lane = BasicQuickEngineLane<FakeEngine>;
@@ -235,10 +240,16 @@ TEST(QuickEngineLane, EngineEventsBecomeNewsInOrderUntilShutdown) {
 
 // What the lane does with the engine's stops: its own held until the
 // release and then let go in order, later ones and any other let go as soon
-// as they are read, and no news made of them.
+// as they are read, and no news made of them. At each of its own, held or
+// not, the opened file's decoder gets its threads before it is made.
 TEST(QuickEngineLane, HeldFilesWaitBeforeTheirPicturesUntilReleased) {
     auto engine = std::make_shared<FakeEngine>();
-    Lane lane(engine, nullptr);
+    Track film = track(1, "video");
+    film.width = 3840;
+    film.height = 2160;
+    film.frameRate = 30;
+    engine->trackList = {film};
+    Lane lane(engine, nullptr, 8);
     std::vector<QuickEngineNews> news;
     auto consumer = [&](std::vector<QuickEngineNews> batch) {
         for (auto& n : batch) news.push_back(n);
@@ -262,19 +273,25 @@ TEST(QuickEngineLane, HeldFilesWaitBeforeTheirPicturesUntilReleased) {
     settle();
     EXPECT_EQ(engine->continued, (std::vector<std::uint64_t>{8, 7, 9, 10}));
     EXPECT_TRUE(news.empty());
+    const std::pair<std::string, std::string> threads{Lane::decoderThreadsOption, "4"};
+    EXPECT_EQ(engine->settings, (std::vector{threads, threads, threads}));
 }
 
 // A real engine opens the clip and stops before its pictures: nothing past
 // the opening (file-loaded comes once the tracks are chosen) is reported
-// until the release, then the clip plays as usual.
+// until the release, then the clip plays as usual, decoded with the threads
+// the lane chose at the stop.
 TEST(QuickEngineLane, ARealEngineOpensAHeldClipAndPlaysItOnceReleased) {
     auto dir = test::freshFolder("lane-hold");
     QuickTiming::Options options;
     options.log = dir / "quickplayer.log";
     options.processStart = Clock::system()->wall();
     auto timing = std::make_shared<QuickTiming>(options);
-    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", test::quietOptions());
-    QuickEngineLane lane(engine, timing);
+    auto engineOptions = test::quietOptions();
+    engineOptions.emplace_back("log-file", (dir / "engine.log").string());
+    engineOptions.emplace_back("msg-level", "all=v");
+    auto engine = MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", engineOptions);
+    QuickEngineLane lane(engine, timing, 8);
     engine.reset();
     std::vector<QuickEngineNews> news;
     auto consumer = [&](std::vector<QuickEngineNews> batch) {
@@ -310,9 +327,14 @@ TEST(QuickEngineLane, ARealEngineOpensAHeldClipAndPlaysItOnceReleased) {
     EXPECT_TRUE(seen(NewsKind::fileLoaded));
     EXPECT_TRUE(seen(NewsKind::videoReconfig));
     EXPECT_TRUE(logged("pictures released (lane)"));
+    // The small clip's decoder was made with two threads.
+    EXPECT_TRUE(logged("decoder threads 2 (lane)"));
     bool gone = false;
     lane.destroy(nullptr, [&](QuickTeardown) { gone = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return gone; }, test::engineWaitCeiling));
+    std::ifstream engineLog(dir / "engine.log");
+    std::string engineText((std::istreambuf_iterator<char>(engineLog)), {});
+    EXPECT_NE(engineText.find("Requesting 2 threads for decoding"), std::string::npos);
 }
 
 TEST(QuickEngineLane, ARealEngineReportsTheClipLoadingInOrder) {

@@ -51,6 +51,50 @@ TEST(QuickPlayerEngine, BaseOptions) {
     EXPECT_EQ(old[13].first, "load-select");
 }
 
+// The decoder's threads by the pictures' size and rate: one per 1080p stream
+// at 30 frames a second, at least two, the engine's own (0) when the need
+// reaches the computer's threads or the pictures are not known.
+TEST(QuickPlayerEngine, DecoderThreadsFollowThePictures) {
+    auto video = [](std::int64_t w, std::int64_t h, std::optional<double> rate) {
+        Track t;
+        t.type = "video";
+        t.width = w;
+        t.height = h;
+        t.frameRate = rate;
+        return t;
+    };
+    Track audio;
+    audio.type = "audio";
+    Track sizeless;
+    sizeless.type = "video";
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+        unsigned cores;
+        int threads;
+    };
+    const std::vector<Case> cases{
+        {"1080p30", {video(1920, 1080, 30), audio}, 8, 2},
+        {"1080p60", {video(1920, 1080, 60)}, 8, 2},
+        {"1080p at 120", {video(1920, 1080, 120)}, 8, 4},
+        {"4K at 30", {video(3840, 2160, 30)}, 16, 4},
+        {"4K at 60", {video(3840, 2160, 60)}, 16, 8},
+        {"4K at 60 needs every core", {video(3840, 2160, 60)}, 8, 0},
+        {"small", {video(160, 90, 15)}, 8, 2},
+        {"two cores", {video(160, 90, 15)}, 2, 0},
+        {"cores unknown", {video(1920, 1080, 30)}, 0, 0},
+        {"rate unstated counts as 60", {video(3840, 2160, std::nullopt)}, 16, 8},
+        {"rate not a number", {video(3840, 2160, std::nan(""))}, 16, 8},
+        {"rate zero", {video(3840, 2160, 0)}, 16, 8},
+        {"the largest stream counts", {video(640, 360, 30), video(3840, 2160, 30)}, 16, 4},
+        {"no video", {audio}, 8, 0},
+        {"no tracks", {}, 8, 0},
+        {"size unknown", {video(1920, 1080, 30), sizeless}, 8, 0},
+        {"size zero", {video(0, 1080, 30)}, 8, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QPE::decoderThreads(c.tracks, c.cores), c.threads) << c.what;
+}
+
 TEST(QuickPlayerEngine, LoadArgumentsByApiVersion) {
     auto file = MediaURL::file("/films/a b.mkv");
     struct Case {

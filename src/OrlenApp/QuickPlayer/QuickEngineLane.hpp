@@ -15,7 +15,10 @@
 // decoders and video output are made (libmpv's "on_preloaded" hook), until
 // the lane lets the pictures go. A file can then be opened while the surface
 // that shows it is still being made: its video output needs that surface's
-// render context, and nothing is decoded before there is one.
+// render context, and nothing is decoded before there is one. At that stop,
+// held or not, the lane also gives the file's video decoder the threads its
+// pictures need (QuickPlayerEngine::decoderThreads): fewer threads show the
+// first picture sooner.
 //
 // The engine type is the libmpv binding (QuickEngineLane); tests drive the
 // same lane with an engine of their own that answers the same calls.
@@ -23,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "QuickPlayerCore/QuickPlayerEngine.hpp"
 
 namespace orlen {
 
@@ -46,11 +51,17 @@ public:
     static constexpr const char* pictureHook = "on_preloaded";
     using Consumer = std::function<void(std::vector<QuickEngineNews>)>;
 
-    // `timing` may be null (no trace lines).
-    BasicQuickEngineLane(std::shared_ptr<Engine> engine, std::shared_ptr<QuickTiming> timing)
+    // The engine option the decoder threads go to.
+    static constexpr const char* decoderThreadsOption = "vd-lavc-threads";
+
+    // `timing` may be null (no trace lines). `hardwareThreads`: the computer's
+    // (0 when unknown), for the decoder threads.
+    BasicQuickEngineLane(std::shared_ptr<Engine> engine, std::shared_ptr<QuickTiming> timing,
+                         unsigned hardwareThreads = std::thread::hardware_concurrency())
         : state_(std::make_shared<State>()), queue_(std::make_shared<SerialQueue>(queueName)) {
         state_->engine = std::move(engine);
         state_->timing = std::move(timing);
+        state_->hardwareThreads = hardwareThreads;
     }
 
     ~BasicQuickEngineLane() {
@@ -165,7 +176,18 @@ private:
         bool hooked = false;
         bool holdingPictures = false;
         std::vector<std::uint64_t> heldHooks;
+        unsigned hardwareThreads = 0;
     };
+
+    // An opened file's decoder threads, set before its decoder is made.
+    static void chooseDecoder(State& state, Engine& engine) {
+        const int threads = QuickPlayerEngine::decoderThreads(engine.tracks(), state.hardwareThreads);
+        const bool taken = engine.set(decoderThreadsOption, std::to_string(threads));
+        if (!state.timing) return;
+        if (!taken) state.timing->mark("engine refused the decoder threads (lane)");
+        else if (threads == 0) state.timing->mark("decoder threads: the engine's own (lane)");
+        else state.timing->mark("decoder threads " + std::to_string(threads) + " (lane)");
+    }
 
     static void send(const Consumer& consumer, QuickEngineNews news) {
         MainQueue::post([consumer, news = std::move(news)]() mutable {
@@ -233,7 +255,12 @@ private:
                 case Event::Kind::hook:
                     // Only the lane's own stop is registered; any other is
                     // let go at once rather than left blocking the engine.
-                    if (state.hooked && event->name == pictureHook && state.holdingPictures) {
+                    if (!state.hooked || event->name != pictureHook) {
+                        engine.continueHook(event->hookID);
+                        break;
+                    }
+                    chooseDecoder(state, engine);
+                    if (state.holdingPictures) {
                         state.heldHooks.push_back(event->hookID);
                         if (state.timing) state.timing->mark("file opened; held before its pictures (lane)");
                     } else {
