@@ -263,19 +263,7 @@ void QuickGLArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // cairo, the picture is composited once, as an opaque image; it is drawn
     // and read back on the copier's thread, never in the window's frame.
     if (!copier_) startCopier();
-    int scale = get_scale_factor();
-    int width = get_width() * scale, height = get_height() * scale;
-    if (width <= 0 || height <= 0) return;
-    bool resized = false;
-    {
-        std::lock_guard guard(copySizeLock_);
-        if (width != wantedWidth_ || height != wantedHeight_) {
-            wantedWidth_ = width;
-            wantedHeight_ = height;
-            resized = true;
-        }
-    }
-    if (resized) copier_->want();
+    if (!wantCopySize(get_width(), get_height())) return;
     cairo_surface_t* picture = copier_->show();
     if (!picture) return;
     // A picture of the size before a resize fills the area until the next.
@@ -289,6 +277,30 @@ void QuickGLArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
+}
+
+bool QuickGLArea::wantCopySize(int areaWidth, int areaHeight) {
+    int scale = get_scale_factor();
+    int width = areaWidth * scale, height = areaHeight * scale;
+    if (width <= 0 || height <= 0) return false;
+    bool resized = false;
+    {
+        std::lock_guard guard(copySizeLock_);
+        if (width != wantedWidth_ || height != wantedHeight_) {
+            wantedWidth_ = width;
+            wantedHeight_ = height;
+            resized = true;
+        }
+    }
+    if (resized) copier_->want();
+    return true;
+}
+
+void QuickGLArea::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::GLArea::size_allocate_vfunc(width, height, baseline);
+    // The copier learns the size from the layout, before the window's frame
+    // is drawn: the first picture is made while the rest of the window is.
+    if (copier_) wantCopySize(width, height);
 }
 
 void QuickGLArea::copyPicture() {

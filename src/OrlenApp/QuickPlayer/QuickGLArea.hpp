@@ -67,6 +67,11 @@ protected:
     // cairo renderer's own pixel format (see drawCopy); otherwise the area's
     // own snapshot.
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    // The area's size (`areaWidth` x `areaHeight`, in pixels at the area's
+    // scale) handed to the copier, a new one wanting a new picture; false
+    // for an empty area.
+    bool wantCopySize(int areaWidth, int areaHeight);
     // The toolkit's own use of the context, kept clear of the drawing thread.
     void on_unrealize() override;
 
