@@ -34,13 +34,18 @@ Installation at(const fs::path& top, const fs::path& bundle, const std::string& 
 }
 
 // A copy of the built player in an install folder under a fresh home's
-// .local/opt.
+// .local/opt: the program, with the built libraries linked beside it where
+// an installed copy has its own (the program finds them only there).
 Installation install(const std::string& hint, const std::string& folder = "Orlen Player",
                      const std::string& appName = "Orlen Player") {
     fs::path top = test::freshFolder(hint);
     Installation i = at(top, installTree(top / "home", folder), appName);
     writeFile(i.bundle / BundleIdentity::kRelativePath, BundleIdentity{"com.marivone.orlen", appName, "1.0", "1"}.json());
     fs::copy_file(test::playerBinary(), i.exe, fs::copy_options::overwrite_existing);
+    const fs::path builtLibraries = test::playerBinary().parent_path().parent_path() / "lib/orlen-player";
+    fs::create_directories(i.bundle / "lib/orlen-player");
+    for (const auto& library : fs::directory_iterator(builtLibraries))
+        fs::create_symlink(library.path(), i.bundle / "lib/orlen-player" / library.path().filename());
     return i;
 }
 
