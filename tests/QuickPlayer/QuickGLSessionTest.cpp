@@ -139,24 +139,27 @@ TEST(QuickGLSession, TheWindowRendererFollowsTheOpenGL) {
     }
 }
 
-// GLX straight away only where the toolkit would end there anyway: X11 with
-// GLX, no GPU device, nothing chosen.
-TEST(QuickGLSession, TheToolkitGoesStraightToGLXOnlyWithoutAGPUDevice) {
+// Without a GPU device and with no renderer chosen the toolkit starts no
+// OpenGL at all; with one chosen, GLX straight away only where the toolkit
+// would end there anyway (X11 with GLX). Flags already set, or a GPU device,
+// leave the toolkit its own way.
+TEST(QuickGLSession, TheToolkitsOpenGLWithoutAGPUDevice) {
     struct Case {
         std::optional<std::string> chosen;
-        bool wayland, gpu, glx;
+        bool rendererChosen, wayland, gpu, glx;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {std::nullopt, false, false, true, "gl-glx"},   {"", false, false, true, "gl-glx"},
-        {"gl-egl", false, false, true, std::nullopt},   {"nograbs", false, false, true, std::nullopt},
-        {std::nullopt, false, true, true, std::nullopt}, {std::nullopt, false, false, false, std::nullopt},
-        {std::nullopt, true, false, true, std::nullopt},
+        {std::nullopt, false, false, false, true, "gl-disable"},  {"", false, true, false, false, "gl-disable"},
+        {std::nullopt, false, false, true, true, std::nullopt},   {"nograbs", false, false, false, true, std::nullopt},
+        {std::nullopt, true, false, false, true, "gl-glx"},       {"", true, false, false, true, "gl-glx"},
+        {"gl-egl", true, false, false, true, std::nullopt},       {std::nullopt, true, false, true, true, std::nullopt},
+        {std::nullopt, true, false, false, false, std::nullopt},  {std::nullopt, true, true, false, true, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen.value_or("(unset)") + (c.wayland ? ", wayland" : "") + (c.gpu ? ", gpu" : "") +
-                     (c.glx ? ", glx" : ""));
-        EXPECT_EQ(QuickGLSession::toolkitDebugFor(c.chosen, c.wayland, c.gpu, c.glx), c.expected);
+        SCOPED_TRACE(c.chosen.value_or("(unset)") + (c.rendererChosen ? ", renderer chosen" : "") +
+                     (c.wayland ? ", wayland" : "") + (c.gpu ? ", gpu" : "") + (c.glx ? ", glx" : ""));
+        EXPECT_EQ(QuickGLSession::toolkitDebugFor(c.chosen, c.rendererChosen, c.wayland, c.gpu, c.glx), c.expected);
     }
 }
 

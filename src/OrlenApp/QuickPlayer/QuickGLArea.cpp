@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "OrlenApp/QuickPlayer/QuickEGLContext.hpp"
 #include "Platform/GraphicsDevice.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/XDisplayConnection.hpp"
@@ -70,27 +71,6 @@ ContextRef realizedContext(GdkDisplay* display, bool& software) {
     return context;
 }
 
-// Puts back, when it ends, the GL context that was current when it began.
-class KeepCurrentContext {
-public:
-    KeepCurrentContext() : previous_(gdk_gl_context_get_current()) {
-        if (previous_) g_object_ref(previous_);
-    }
-    ~KeepCurrentContext() {
-        if (previous_) {
-            gdk_gl_context_make_current(previous_);
-            g_object_unref(previous_);
-        } else {
-            gdk_gl_context_clear_current();
-        }
-    }
-    KeepCurrentContext(const KeepCurrentContext&) = delete;
-    KeepCurrentContext& operator=(const KeepCurrentContext&) = delete;
-
-private:
-    GdkGLContext* previous_;
-};
-
 // A connection of our own to the X server, open until the toolkit has its
 // own: an X server whose last client leaves resets itself (Xorg and Xvfb
 // unless told not to), and the toolkit's connection, made while that reset
@@ -118,18 +98,34 @@ bool waylandSession() {
 XConnection chooseToolkitDebug() {
     const char* set = g_getenv("GDK_DEBUG");
     std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
+    const char* renderer = g_getenv("GSK_RENDERER");
+    bool rendererChosen = renderer && *renderer;
     bool wayland = waylandSession();
     bool gpu = GraphicsDevice::present();
     // The X connection is made only when its answer can matter.
     XConnection asked;
-    bool glx = !(chosen && !chosen->empty()) && !wayland && !gpu && xServerHasGLX(asked);
-    if (auto flags = QuickGLSession::toolkitDebugFor(chosen, wayland, gpu, glx)) g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
+    bool glx = !(chosen && !chosen->empty()) && rendererChosen && !wayland && !gpu && xServerHasGLX(asked);
+    if (auto flags = QuickGLSession::toolkitDebugFor(chosen, rendererChosen, wayland, gpu, glx))
+        g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
     return asked;
 }
 
 }  // namespace
 
 std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, QuickGLSession::Options options) {
+    // Windows drawn by cairo show the pictures the copier reads back: they
+    // are drawn with a context of the player's own, which the toolkit never
+    // has to start OpenGL for. The one made while the toolkit started is
+    // taken as it is (it is waited for where it is first used); a new one is
+    // waited for here, and the toolkit's context stands in when it fails.
+    if (const char* renderer = g_getenv("GSK_RENDERER"); renderer && std::string_view(renderer) == "cairo") {
+        auto own = QuickEGLContext::takePrepared();
+        if (!own) {
+            own = QuickEGLContext::make();
+            if (!own->ready()) own.reset();
+        }
+        if (own) return QuickGLSession::make(std::move(own), !GraphicsDevice::present(), std::move(options));
+    }
     bool software = false;
     ContextRef context = realizedContext(display, software);
     if (!context) return nullptr;
@@ -142,12 +138,18 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     // on another thread yet.
     XConnection asked = chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
+    const bool choosing = !(chosen && *chosen);
+    // Without a GPU device OpenGL can only be a software renderer, so the
+    // windows are drawn by cairo without asking the toolkit's OpenGL (which
+    // then never starts), and the pictures' own context is made from now
+    // on, while the toolkit starts.
+    bool software = choosing && !GraphicsDevice::present();
+    if (software) QuickEGLContext::prepare();
     // The toolkit connects before the check's connection closes.
     bool started = gtk_init_check();
     asked.reset();
-    if (!started || (chosen && *chosen)) return std::nullopt;
-    bool software = false;
-    if (!realizedContext(gdk_display_get_default(), software)) return std::nullopt;
+    if (!started || !choosing) return std::nullopt;
+    if (!software && !realizedContext(gdk_display_get_default(), software)) return std::nullopt;
     auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
     if (renderer) g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
     return renderer;
@@ -188,7 +190,7 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
     };
     signal_map().connect([this] {
         watchToplevel();
-        if (context_ && drawnByCairo()) startCopier();
+        if (!context_ || drawnByCairo()) startCopier();
         updateVisibility();
     });
     signal_unmap().connect([this] { updateVisibility(); });
@@ -216,6 +218,17 @@ bool QuickGLArea::drawnByCairo() {
     auto* native = gtk_widget_get_native(GTK_WIDGET(gobj()));
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
     return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
+
+void QuickGLArea::on_realize() {
+    if (context_) {
+        Gtk::GLArea::on_realize();
+        return;
+    }
+    // The session's context is the player's own, which only the copier
+    // draws with: the area is realized as a plain widget and makes no
+    // context of the toolkit's (whose OpenGL may not even be started).
+    GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WIDGET))->realize(GTK_WIDGET(gobj()));
 }
 
 void QuickGLArea::on_unrealize() {
@@ -253,7 +266,7 @@ void QuickGLArea::watchFrameClock() {
 }
 
 void QuickGLArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (!context_ || !drawnByCairo()) {
+    if (context_ && !drawnByCairo()) {
         Gtk::GLArea::snapshot_vfunc(snapshot);
         return;
     }
@@ -314,9 +327,7 @@ void QuickGLArea::copyPicture() {
     // Waiting for a picture to come free happens before the context is
     // taken; the engine's frame is drawn even when none does.
     auto slot = copier_->acquire(width, height, 0.1);
-    session_->withContextLock([&] {
-        KeepCurrentContext kept;
-        gdk_gl_context_make_current(context_);
+    session_->withCurrentContext([&] {
         if (copyFramebuffer_ == 0 || width != copyWidth_ || height != copyHeight_) {
             if (copyRenderbuffer_ == 0) glGenRenderbuffers(1, &copyRenderbuffer_);
             glBindRenderbuffer(GL_RENDERBUFFER, copyRenderbuffer_);
@@ -350,10 +361,8 @@ void QuickGLArea::copyPicture() {
 }
 
 void QuickGLArea::dropCopyBuffers() {
-    if (!context_ || (copyFramebuffer_ == 0 && copyRenderbuffer_ == 0)) return;
-    session_->withContextLock([this] {
-        KeepCurrentContext kept;
-        gdk_gl_context_make_current(context_);
+    if (copyFramebuffer_ == 0 && copyRenderbuffer_ == 0) return;
+    session_->withCurrentContext([this] {
         if (copyFramebuffer_) glDeleteFramebuffers(1, &copyFramebuffer_);
         if (copyRenderbuffer_) glDeleteRenderbuffers(1, &copyRenderbuffer_);
         copyFramebuffer_ = copyRenderbuffer_ = 0;

@@ -11,7 +11,9 @@
 // (QuickPictureCopier), into a framebuffer of the area's own read back into
 // a cairo image, each time the engine announces a frame: a window frame
 // composites the newest image as it is, and one that changes only the
-// controls above it draws no film.
+// controls above it draws no film. There the session's context is the
+// player's own (QuickEGLContext), not the toolkit's: the area is realized as
+// a plain widget and makes no context of the toolkit's.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,13 +36,16 @@ public:
     // A session with a GL context made from `display`; nullptr when the
     // display offers no OpenGL (the host then shows no picture).
     static std::shared_ptr<QuickGLSession> makeSession(GdkDisplay* display, QuickGLSession::Options options);
-    // Before the process's first window: settles the toolkit's OpenGL back
-    // end on a computer without a GPU device (QuickGLSession::toolkitDebugFor),
-    // starts the toolkit (while the X connection that asked for GLX is still
-    // open, so a server left with no client does not reset under it) and,
-    // when its OpenGL is a software one and GSK_RENDERER is unset, has every
-    // window drawn by the cairo renderer (QuickGLSession::windowRendererFor).
-    // The renderer chosen, if any.
+    // Before the process's first window: settles the toolkit's OpenGL on a
+    // computer without a GPU device (QuickGLSession::toolkitDebugFor), starts
+    // the toolkit (while an X connection that asked for GLX is still open, so
+    // a server left with no client does not reset under it) and, when
+    // OpenGL is a software one and GSK_RENDERER is unset, has every window
+    // drawn by the cairo renderer (QuickGLSession::windowRendererFor).
+    // Without a GPU device that is known without asking the toolkit's
+    // OpenGL, which then never starts, and the pictures' own context is
+    // started before the toolkit (QuickEGLContext::prepare). The renderer
+    // chosen, if any.
     static std::optional<std::string> chooseWindowRenderer();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
@@ -72,6 +77,9 @@ protected:
     // scale) handed to the copier, a new one wanting a new picture; false
     // for an empty area.
     bool wantCopySize(int areaWidth, int areaHeight);
+    // Without a context of the toolkit's (the session draws with the
+    // player's own), realized as a plain widget.
+    void on_realize() override;
     // The toolkit's own use of the context, kept clear of the drawing thread.
     void on_unrealize() override;
 
@@ -84,7 +92,7 @@ private:
     void updateVisibility();
     void watchToplevel();
     std::shared_ptr<QuickGLSession> session_;
-    GdkGLContext* context_ = nullptr;  // the session's context, one reference
+    GdkGLContext* context_ = nullptr;  // the session's toolkit context, one reference; none for the player's own
     unsigned long stateHandler_ = 0;
     // The cairo path: the drawing thread with its pictures, the size it
     // draws at (device pixels, set on the main loop) and its framebuffer

@@ -63,10 +63,12 @@ std::optional<std::string> QuickGLSession::windowRendererFor(const std::optional
     return std::string("cairo");
 }
 
-std::optional<std::string> QuickGLSession::toolkitDebugFor(const std::optional<std::string>& chosen, bool wayland,
-                                                           bool gpuDevice, bool glx) {
-    if (chosen && !chosen->empty()) return std::nullopt;
-    if (wayland || gpuDevice || !glx) return std::nullopt;
+std::optional<std::string> QuickGLSession::toolkitDebugFor(const std::optional<std::string>& chosen,
+                                                           bool rendererChosen, bool wayland, bool gpuDevice,
+                                                           bool glx) {
+    if ((chosen && !chosen->empty()) || gpuDevice) return std::nullopt;
+    if (!rendererChosen) return std::string("gl-disable");
+    if (wayland || !glx) return std::nullopt;
     return std::string("gl-glx");
 }
 
@@ -162,6 +164,14 @@ void QuickGLSession::setServiceRunner(std::function<void(std::function<void()>)>
 void QuickGLSession::withContextLock(const std::function<void()>& fn) {
     std::lock_guard contextGuard(contextLock_);
     fn();
+}
+
+void QuickGLSession::withCurrentContext(const std::function<void()>& fn) {
+    std::lock_guard contextGuard(contextLock_);
+    auto restore = context_->saveCurrent();
+    context_->makeCurrent();
+    fn();
+    restore();
 }
 
 void QuickGLSession::requestRedraw() {

@@ -85,17 +85,22 @@ public:
     // after the engine has drawn the picture, and compiles its shaders when
     // the first window is made; cairo copies the picture once.
     static std::optional<std::string> windowRendererFor(const std::optional<std::string>& chosen, bool software);
-    // The toolkit's debug flags (GDK_DEBUG) to start with on X11, given what
-    // the person set, whether a Wayland session is there, whether the
-    // computer has a GPU device (a DRM node or NVIDIA's) and whether the X
-    // server offers GLX: "gl-glx" on X11 with GLX and no GPU device when
-    // nothing was set, else none. Without a GPU device OpenGL is a software
-    // renderer, whose EGL configurations the toolkit refuses as slow before
-    // it settles on GLX anyway; that first try loads and sets up the software
-    // driver once more for nothing. Without GLX the toolkit's later EGL try is
-    // the only way, so nothing is set.
-    static std::optional<std::string> toolkitDebugFor(const std::optional<std::string>& chosen, bool wayland,
-                                                      bool gpuDevice, bool glx);
+    // The toolkit's debug flags (GDK_DEBUG) to start with, given what the
+    // person set, whether they chose the windows' renderer (GSK_RENDERER),
+    // whether a Wayland session is there, whether the computer has a GPU
+    // device (a DRM node or NVIDIA's) and whether the X server offers GLX.
+    // Nothing when flags were set or there is a GPU device. Without a GPU
+    // device OpenGL is a software renderer: with no renderer chosen,
+    // "gl-disable", since the windows are drawn by cairo (windowRendererFor)
+    // and the film's pictures with a context of the player's own
+    // (QuickEGLContext), and the toolkit would otherwise load and start the
+    // software driver as it opens the display, on the main loop, for
+    // nothing; with one chosen, "gl-glx" on X11 with GLX, where the toolkit
+    // would end anyway after refusing the software renderer's EGL
+    // configurations as slow (another start of the driver for nothing), and
+    // nothing without GLX or on Wayland.
+    static std::optional<std::string> toolkitDebugFor(const std::optional<std::string>& chosen, bool rendererChosen,
+                                                      bool wayland, bool gpuDevice, bool glx);
 
     // `software`: what the context's GL_RENDERER says (see lastWasSoftware).
     static std::shared_ptr<QuickGLSession> make(std::unique_ptr<QuickGLContext> context, bool software,
@@ -118,6 +123,9 @@ public:
     // Runs `fn` holding the context lock: the toolkit's own use of the
     // context while another thread may draw with it.
     void withContextLock(const std::function<void()>& fn);
+    // Runs `fn` holding the context lock with the session's context current
+    // on this thread; what was current before is current again after.
+    void withCurrentContext(const std::function<void()>& fn);
     // The view's side: whether it should draw for a new frame (marks the frame
     // due), and its draw into the bound framebuffer at the viewport's size.
     // `finish` runs after the render; `topRowFirst` as QuickFrameSource's.

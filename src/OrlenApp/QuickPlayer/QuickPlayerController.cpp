@@ -270,6 +270,23 @@ void QuickPlayerController::attachRender(const std::shared_ptr<MPVEngine>& engin
     if (auto flags = lookup(env, "GDK_DEBUG"); session_ && flags && !flags->empty())
         mark("toolkit debug flags " + *flags);
 
+    // The player's own context (windows drawn by cairo) may still be on its
+    // way, made while the toolkit started: the render context is made on the
+    // engine's lane once it is there, and the held files go on after it,
+    // while the main loop goes on making the window.
+    if (session_ && !session_->nativeContext()) {
+        lane_->run([session = session_, engine, early = early_, timing = services_.timing](MPVEngine& e) {
+            try {
+                session->attach([&] { return frameSourceOf(engine->makeOpenGLRenderContext(quickGLProcAddress)); });
+                if (timing) timing->mark("render context attached (lane)");
+            } catch (const std::exception& error) {
+                early->failures.insert(early->failures.begin(), std::string("render: context failed: ") + error.what());
+                e.pause(true);
+            }
+        });
+        lane_->releasePictures();
+        return;
+    }
     // The render context is made here, on the main loop, with the surface's
     // own GL context current.
     std::vector<std::string> renderFailures;
