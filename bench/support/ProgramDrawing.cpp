@@ -20,6 +20,7 @@ ProgramDrawing::ProgramDrawing()
 }
 
 ProgramDrawing::~ProgramDrawing() {
+    QuickGLArea::settle();
     if (served())
         std::fprintf(stderr, "frame memory served for %zu-byte frames\n", memory_->servedFrameBytes());
     else

@@ -29,6 +29,12 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // ends here as the toolkit's start would have ended it.
     orlen::ChannelSessions::choosePainting();
     orlen::QuickGLArea::chooseWindowRenderer();
+    // Whichever way the launch ends (no display, a film handed to the
+    // running copy, a quit), the pictures' context started just now is let
+    // finish first.
+    struct Settle {
+        ~Settle() { orlen::QuickGLArea::settle(); }
+    } settle;
     if (!gtk_init_check() || !gdk_display_get_default()) {
         const char* display = g_getenv("DISPLAY");
         std::cerr << "Orlen: cannot open display: " << (display ? display : "") << "\n";

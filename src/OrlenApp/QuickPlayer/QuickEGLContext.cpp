@@ -88,6 +88,11 @@ EGLDisplay deviceDisplay(std::string& failure) {
     return display;
 }
 
+// The contexts being made, for settle().
+std::mutex makingLock;
+std::condition_variable makingChanged;
+int making = 0;
+
 void makeOne(QuickEGLContext::Made& made) {
     std::string failure;
     EGLDisplay display = deviceDisplay(failure);
@@ -128,9 +133,20 @@ void makeOne(QuickEGLContext::Made& made) {
     made.doneChanged.notify_all();
 }
 
+void makeAndCount(const std::shared_ptr<QuickEGLContext::Made>& made) {
+    makeOne(*made);
+    std::lock_guard guard(makingLock);
+    --making;
+    makingChanged.notify_all();
+}
+
 std::shared_ptr<QuickEGLContext::Made> startMaking() {
     auto made = std::make_shared<QuickEGLContext::Made>();
-    std::thread([made] { makeOne(*made); }).detach();
+    {
+        std::lock_guard guard(makingLock);
+        ++making;
+    }
+    std::thread([made] { makeAndCount(made); }).detach();
     return made;
 }
 
@@ -152,6 +168,11 @@ std::unique_ptr<QuickEGLContext> QuickEGLContext::takePrepared() {
 
 std::unique_ptr<QuickEGLContext> QuickEGLContext::make() {
     return std::unique_ptr<QuickEGLContext>(new QuickEGLContext(startMaking()));
+}
+
+void QuickEGLContext::settle() {
+    std::unique_lock guard(makingLock);
+    makingChanged.wait(guard, [] { return making == 0; });
 }
 
 QuickEGLContext::QuickEGLContext(std::shared_ptr<Made> made) : made_(std::move(made)) {}

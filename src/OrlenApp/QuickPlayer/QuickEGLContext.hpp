@@ -31,6 +31,10 @@ public:
     static std::unique_ptr<QuickEGLContext> takePrepared();
     // A new context on its way.
     static std::unique_ptr<QuickEGLContext> make();
+    // Waits until no context is being made: a process must not end while
+    // its OpenGL driver is being loaded and started on another thread (the
+    // driver's and its compiler's own exit work would run under it).
+    static void settle();
 
     ~QuickEGLContext() override;
     QuickEGLContext(const QuickEGLContext&) = delete;

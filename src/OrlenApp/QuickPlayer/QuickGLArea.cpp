@@ -155,6 +155,8 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     return renderer;
 }
 
+void QuickGLArea::settle() { QuickEGLContext::settle(); }
+
 QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std::move(session)) {
     context_ = static_cast<GdkGLContext*>(session_->nativeContext());
     if (context_) g_object_ref(context_);

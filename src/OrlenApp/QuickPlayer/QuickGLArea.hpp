@@ -47,6 +47,10 @@ public:
     // started before the toolkit (QuickEGLContext::prepare). The renderer
     // chosen, if any.
     static std::optional<std::string> chooseWindowRenderer();
+    // Before a process that chose the renderer ends, however it ends: waits
+    // for the pictures' context started meanwhile if it is still being made
+    // (QuickEGLContext::settle).
+    static void settle();
 
     explicit QuickGLArea(std::shared_ptr<QuickGLSession> session);
     ~QuickGLArea() override;

@@ -77,6 +77,7 @@ protected:
     // Windows drawn as the program draws them (on a software OpenGL: cairo),
     // chosen once the program's display is up.
     static void SetUpTestSuite() { QuickGLArea::chooseWindowRenderer(); }
+    static void TearDownTestSuite() { QuickGLArea::settle(); }
     void SetUp() override { ASSERT_TRUE(test::WmDisplay::shared().up()); }
 };
 
