@@ -94,14 +94,12 @@ bool waylandSession() {
 }
 
 // The X connection it asked on, if it made one (kept until the toolkit has
-// started).
-XConnection chooseToolkitDebug() {
+// started). `rendererChosen`: GSK_RENDERER is set; `gpu`: the computer has a
+// GPU device.
+XConnection chooseToolkitDebug(bool rendererChosen, bool gpu) {
     const char* set = g_getenv("GDK_DEBUG");
     std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
-    const char* renderer = g_getenv("GSK_RENDERER");
-    bool rendererChosen = renderer && *renderer;
     bool wayland = waylandSession();
-    bool gpu = GraphicsDevice::present();
     // The X connection is made only when its answer can matter.
     XConnection asked;
     bool glx = !(chosen && !chosen->empty()) && rendererChosen && !wayland && !gpu && xServerHasGLX(asked);
@@ -136,14 +134,15 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
     // once, when it makes its first window's renderer; nothing of ours runs
     // on another thread yet.
-    XConnection asked = chooseToolkitDebug();
     const char* chosen = g_getenv("GSK_RENDERER");
     const bool choosing = !(chosen && *chosen);
+    const bool gpu = GraphicsDevice::present();
+    XConnection asked = chooseToolkitDebug(!choosing, gpu);
     // Without a GPU device OpenGL can only be a software renderer, so the
     // windows are drawn by cairo without asking the toolkit's OpenGL (which
     // then never starts), and the pictures' own context is made from now
     // on, while the toolkit starts.
-    bool software = choosing && !GraphicsDevice::present();
+    bool software = choosing && !gpu;
     if (software) QuickEGLContext::prepare();
     // The toolkit connects before the check's connection closes.
     bool started = gtk_init_check();
