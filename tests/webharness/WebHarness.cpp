@@ -80,11 +80,7 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_fullscreen(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-    // The engine's own drawing policy, as the channel pages have it. Drawn
-    // without compositing, a playing video's decoder thread waits for the
-    // page's main thread to paint each frame, and a play() or pause() that
-    // meets it there can stall the page for good (a race inside the engine,
-    // seen as a 30 s time-out of the call on a loaded machine).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager",
                                          manager, "settings", settings, "website-policies", policies, nullptr));
     g_object_unref(settings);
