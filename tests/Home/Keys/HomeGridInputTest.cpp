@@ -103,12 +103,40 @@ TEST_F(HomeGridInput, AClickOnTheCopyOpensTheTileBeneath) {
     // The pointer reached the tile, not the copy.
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.home->hovered() == v[2].id; }, test::waitCeiling))
         << "hovered: " << f.home->hovered().value_or("nothing");
+    // What the window itself is handed of the click, ahead of every widget
+    // in it, and what lies under the pointer there: a click that opens
+    // nothing says where it went.
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto watch = Gtk::GestureClick::create();
+    watch->set_button(0);
+    watch->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto note = [seen, window = f.window.get()](const char* what, double x, double y) {
+        auto* under = window->pick(x, y);
+        std::string text = std::string(what) + " at " + std::to_string(int(x)) + "," + std::to_string(int(y)) +
+                           " over " + (under ? G_OBJECT_TYPE_NAME(under->gobj()) : "nothing");
+        // The nearest widget above it with a name of its own (a tile's cell is named after its channel).
+        for (auto* w = under; w; w = w->get_parent())
+            if (std::string name = w->get_name(); name != G_OBJECT_TYPE_NAME(w->gobj())) {
+                text += " in \"" + name + "\"";
+                break;
+            }
+        seen->push_back(text);
+    };
+    watch->signal_pressed().connect([note](int, double x, double y) { note("press", x, y); });
+    watch->signal_released().connect([note](int, double x, double y) { note("release", x, y); });
+    watch->signal_cancel().connect([seen](Gdk::EventSequence*) { seen->push_back("cancelled"); });
+    f.window->add_controller(watch);
     Display* x11 = xdisplay(f);
     XTestFakeButtonEvent(x11, 1, True, CurrentTime);
     XTestFakeButtonEvent(x11, 1, False, CurrentTime);
     XSync(x11, False);
     ASSERT_TRUE(MainQueue::runUntil([&] { return f.state->active.get().has_value(); }, test::waitCeiling))
-        << "hovered: " << f.home->hovered().value_or("nothing");
+        << "hovered: " << f.home->hovered().value_or("nothing") << "; the window saw: "
+        << (seen->empty() ? std::string("no button") : [&] {
+               std::string all;
+               for (const auto& s : *seen) all += (all.empty() ? "" : "; ") + s;
+               return all;
+           }()) << "; window active: " << f.window->is_active();
     EXPECT_EQ(f.state->active.get()->id, v[2].id);
 }
 
