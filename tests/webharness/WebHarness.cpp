@@ -1,5 +1,9 @@
 #include "webharness/WebHarness.hpp"
 
+// Ours before X11's headers: Xlib's macros clash with C++ names.
+#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "Platform/GraphicsDevice.hpp"
+
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -8,7 +12,9 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "PageScript/ChannelKeyLayerSource.hpp"
 #include "Platform/MainQueue.hpp"
@@ -21,10 +27,26 @@ void ensureGtk() {
     static bool ready = [] {
         // Key presses go through XTEST, so the harness always runs on X11.
         g_setenv("GDK_BACKEND", "x11", FALSE);
+        // The toolkit's OpenGL as the program chooses it when it starts (off
+        // on a computer without a GPU device), when the toolkit starts here.
+        if (!gtk_is_initialized()) {
+            const char* set = g_getenv("GDK_DEBUG");
+            const char* renderer = g_getenv("GSK_RENDERER");
+            if (auto flags = QuickGLSession::toolkitDebugFor(set ? std::optional<std::string>(set) : std::nullopt,
+                                                             renderer && *renderer, false, GraphicsDevice::present(),
+                                                             false))
+                g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
+        }
         if (!gtk_init_check()) throw std::runtime_error("web harness: no display (run under xvfb-run)");
         return true;
     }();
     (void)ready;
+}
+
+// Whether the toolkit started without OpenGL.
+bool toolkitWithoutOpenGL() {
+    const char* flags = g_getenv("GDK_DEBUG");
+    return flags && std::string_view(flags).find("gl-disable") != std::string_view::npos;
 }
 
 struct Pending {
@@ -80,7 +102,17 @@ WebHarness::WebHarness(HarnessOptions options) : options_(std::move(options)) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_fullscreen(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Pages are composited by the engine, as channel pages are, where the
+    // toolkit draws without OpenGL (the program's way on a computer without
+    // a GPU device). Drawn without compositing, a playing video's decoder
+    // thread waits for the page's main thread at every frame, and a play()
+    // or pause() that meets it while frames run late stalls the page for
+    // good (seen as a 30 s time-out of the call on a loaded machine). Where
+    // the toolkit has OpenGL (a program whose display started it first) the
+    // engine's compositing crashed this process while pages loaded, so
+    // there pages are drawn without it.
+    if (!toolkitWithoutOpenGL())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager",
                                          manager, "settings", settings, "website-policies", policies, nullptr));
     g_object_unref(settings);
