@@ -287,6 +287,14 @@ protected:
         return b ? overlay->symbolOf(*b) : "(no button labelled " + label + ")";
     }
 
+    // The interactive frames in the top bar (the window's buttons).
+    std::vector<QuickRect> topBarRects() const {
+        std::vector<QuickRect> out;
+        for (const auto& r : model->interactive)
+            if (r.y + r.height <= 72) out.push_back(r);
+        return out;
+    }
+
     qx::QXPixels pixels() {
         auto png = prefsFolder / "overlay.png";
         auto failure = qx::QXRender::png(png, *overlay, 1);
@@ -321,8 +329,9 @@ TEST_F(QuickOverlayView, ThePillsWidthDecidesItsLayout) {
         EXPECT_EQ(pill.frames().rightSpacing, c.rightSpacing);
         EXPECT_EQ(pill.frames().inset, c.inset);
         EXPECT_EQ(pill.slider->get_child_visible(), c.slider);
-        // The pill, centred 20 above the bottom, is what the host lets through.
-        ASSERT_EQ(model->interactive.size(), 1u);
+        // The pill, centred 20 above the bottom, is what the host lets
+        // through, with the window's buttons in the top bar.
+        ASSERT_EQ(model->interactive.size(), 1u + topBarRects().size());
         const auto& r = model->interactive[0];
         EXPECT_EQ(r.width, c.pill);
         EXPECT_NEAR(r.x, (c.width - c.pill) / 2, 1);
@@ -410,7 +419,7 @@ TEST_F(QuickOverlayView, ButtonsActThroughTheControllerAndGiveTheKeyboardBack) {
     model->resumeNote = std::string("Resumed at 0:10");
     model->eof = true;
     settle();
-    ASSERT_EQ(model->interactive.size(), 3u);  // pill, chip, Play Again
+    ASSERT_EQ(model->interactive.size(), 3u + topBarRects().size());  // pill, chip, Play Again, the window's buttons
     EXPECT_TRUE(overlay->chipShown());
     ASSERT_TRUE(button("Start Over"));
     click(*button("Start Over"));
@@ -464,13 +473,43 @@ TEST_F(QuickOverlayView, LayersFollowTheModelAndAnErrorHidesThePill) {
     EXPECT_FALSE(overlay->chipShown());
     EXPECT_FALSE(overlay->spinnerShown());
     EXPECT_FALSE(overlay->playAgainShown());
-    EXPECT_TRUE(model->interactive.empty());
+    // Only the window's buttons stay, with the top bar.
+    EXPECT_TRUE(overlay->windowButtonsShown());
+    EXPECT_EQ(model->interactive.size(), topBarRects().size());
     // Long text wraps within 380 and the card stays centred.
     EXPECT_LE(overlay->errorText().get_width(), 380);
     EXPECT_GT(overlay->errorText().get_height(), 40);
     graphene_rect_t card;
     ASSERT_TRUE(gtk_widget_compute_bounds(overlay->errorCard().gobj(), overlay->gobj(), &card));
     EXPECT_NEAR(card.origin.x + card.size.width / 2, overlay->get_width() / 2.0, 1);
+}
+
+TEST_F(QuickOverlayView, TheWindowsButtonsComeAndGoWithTheTopBar) {
+    // Out of full screen, with the controls: the desktop's buttons at the
+    // top bar's ends, taking clicks there.
+    ASSERT_TRUE(overlay->windowButtonsShown());
+    auto rects = topBarRects();
+    ASSERT_FALSE(rects.empty()) << "no window button in the top bar";
+    const double W = overlay->get_width();
+    for (const auto& r : rects) {
+        EXPECT_GE(r.y, 7);
+        EXPECT_GT(r.width, 0);
+        EXPECT_TRUE(r.x + r.width <= 90 || r.x >= W - 90) << r.x << " wide " << r.width;
+    }
+    // Hidden with the controls, and in full screen (the desktop's own then).
+    model->controlsVisible = false;
+    settle();
+    EXPECT_FALSE(overlay->windowButtonsShown());
+    EXPECT_TRUE(topBarRects().empty());
+    model->controlsVisible = true;
+    model->fullscreen = true;
+    settle();
+    EXPECT_TRUE(overlay->controlsShown());
+    EXPECT_FALSE(overlay->windowButtonsShown());
+    EXPECT_TRUE(topBarRects().empty());
+    model->fullscreen = false;
+    settle();
+    EXPECT_EQ(topBarRects().size(), rects.size());
 }
 
 TEST_F(QuickOverlayView, HiddenControlsAreNotRedrawnAsTheFilmPlaysAndShowTheLatestWhenBack) {

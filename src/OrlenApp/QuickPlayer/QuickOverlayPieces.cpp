@@ -27,6 +27,10 @@ void QuickOverlayStyle::install() {
     provider->load_from_data(
         ".quick-overlay label { color: white; text-shadow: none; }\n"
         ".quick-overlay spinner { color: white; }\n"
+        ".quick-overlay windowcontrols { border-spacing: 2px; }\n"
+        ".quick-overlay windowcontrols button { color: white; min-width: 22px; min-height: 22px; padding: 1px; margin: 0; }\n"
+        ".quick-overlay windowcontrols button:hover { background-color: rgba(255,255,255,0.15); }\n"
+        ".quick-overlay windowcontrols button:active { background-color: rgba(255,255,255,0.25); }\n"
         ".quick-title { font-size: 13px; font-weight: 600; }\n"
         ".quick-subtitle { font-size: 11px; font-weight: 500; color: rgba(255,255,255,0.8); }\n"
         ".quick-time { font-size: 12px; font-weight: 500; font-feature-settings: \"tnum\"; }\n"

@@ -374,6 +374,10 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     titles->append(*subtitle_);
     titles->set_can_target(false);
     titleBlock_ = titles;
+    if (!model_->isSnapshot) {
+        windowStart_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START);
+        windowEnd_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
+    }
 
     // The pill.
     pill_ = Gtk::make_managed<QuickControlPill>();
@@ -528,7 +532,13 @@ QuickPlayerOverlay::~QuickPlayerOverlay() {
 }
 
 std::vector<Gtk::Widget*> QuickPlayerOverlay::layers() const {
-    return {titleBlock_, chip_, pill_, hud_, spinner_, playAgain_, errorCard_};
+    std::vector<Gtk::Widget*> all{titleBlock_, chip_, pill_, hud_, spinner_, playAgain_, errorCard_};
+    if (windowStart_) all.insert(all.begin() + 1, {windowStart_, windowEnd_});
+    return all;
+}
+
+bool QuickPlayerOverlay::windowButtonsShown() const {
+    return windowStart_ && model_->controlsVisible.get() && !model_->fullscreen.get();
 }
 
 Gtk::Button& QuickPlayerOverlay::iconButton(const std::string& symbol, double size, double frameWidth,
@@ -698,6 +708,8 @@ void QuickPlayerOverlay::refresh() {
     pill_->set_can_target(m.controlsVisible.get() && !errorShown());
     chip_->set_can_target(m.resumeNote->has_value() && !errorShown());
     playAgain_->set_can_target(playAgainShown());
+    for (auto* buttons : {windowStart_, windowEnd_})
+        if (buttons) buttons->set_can_target(windowButtonsShown());
     if (moved) driver_.start();
     queue_allocate();
     queue_draw();
@@ -716,6 +728,13 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
 
     // The top bar's title, 90 in from either side.
     place(*titleBlock_, 90, full ? 14 : 7, std::max(0.0, W - 180), heightFor(*titleBlock_, std::max(0, width - 180)));
+    // The window's buttons in the 90 points beside it (the desktop's own
+    // in full screen, where they are not drawn).
+    if (windowStart_) {
+        auto start = natural(*windowStart_), end = natural(*windowEnd_);
+        place(*windowStart_, 7, 7, start.width, start.height);
+        place(*windowEnd_, std::max(0.0, W - 7 - end.width), 7, end.width, end.height);
+    }
 
     // The bottom stack.
     pill_->setCompact(compact(W));
@@ -748,6 +767,9 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
     if (pillUp) rects.push_back(frameOf(*pill_, *this));
     if (m.resumeNote->has_value() && !errorShown()) rects.push_back(frameOf(*chip_, *this));
     if (playAgainShown()) rects.push_back(frameOf(*playAgain_, *this));
+    if (windowButtonsShown())
+        for (auto* buttons : {windowStart_, windowEnd_})
+            if (buttons->get_width() > 0) rects.push_back(frameOf(*buttons, *this));
     store(std::move(rects));
 }
 
@@ -768,6 +790,10 @@ void QuickPlayerOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snaps
         GskColorStop stops[2] = {{0, {0, 0, 0, 0.6f}}, {1, {0, 0, 0, 0}}};
         gtk_snapshot_append_linear_gradient(snapshot->gobj(), &shade, &from, &to, stops, 2);
         snapshot_child(*titleBlock_, snapshot);
+        if (windowStart_ && !model_->fullscreen.get()) {
+            snapshot_child(*windowStart_, snapshot);
+            snapshot_child(*windowEnd_, snapshot);
+        }
         qx::QXPaint::popOpacity(*snapshot);
     }
     if (!errorShown()) {

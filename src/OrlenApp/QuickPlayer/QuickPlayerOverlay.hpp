@@ -28,6 +28,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/windowcontrols.h>
 
 #include "ChannelKeys/QuickKeyMap.hpp"
 #include "MediaEngine/EngineTypes.hpp"
@@ -136,6 +137,8 @@ public:
     std::string symbolOf(Gtk::Button& button) const;
     // Which layers are drawn now.
     bool controlsShown() const;
+    // The window's buttons take clicks and are drawn with the controls, out of full screen.
+    bool windowButtonsShown() const;
     bool chipShown() const;
     bool hudShown() const;
     bool spinnerShown() const;
@@ -169,6 +172,11 @@ private:
     sigc::connection changed_;
 
     Gtk::Widget* titleBlock_ = nullptr;
+    // The window's buttons (close, minimise, maximise, as the desktop lays
+    // them out) at either end of the top bar, which take the title bar's
+    // place; none in a snapshot, which has no window.
+    Gtk::WindowControls* windowStart_ = nullptr;
+    Gtk::WindowControls* windowEnd_ = nullptr;
     Gtk::Label* title_ = nullptr;
     Gtk::Label* subtitle_ = nullptr;
     QuickControlPill* pill_ = nullptr;
