@@ -486,16 +486,28 @@ TEST_F(QuickOverlayView, LayersFollowTheModelAndAnErrorHidesThePill) {
 
 TEST_F(QuickOverlayView, TheWindowsButtonsComeAndGoWithTheTopBar) {
     // Out of full screen, with the controls: the desktop's buttons at the
-    // top bar's ends, taking clicks there.
+    // top bar's ends and, under them across the window, the band that moves
+    // the window, all taking clicks there.
     ASSERT_TRUE(overlay->windowButtonsShown());
     auto rects = topBarRects();
-    ASSERT_FALSE(rects.empty()) << "no window button in the top bar";
     const double W = overlay->get_width();
+    int buttons = 0, bands = 0;
     for (const auto& r : rects) {
+        if (r.width == W) {
+            ++bands;
+            EXPECT_EQ(r.x, 0);
+            EXPECT_EQ(r.y, 0);
+            EXPECT_EQ(r.height, QuickPlayerOverlay::windowBandHeight);
+            continue;
+        }
+        ++buttons;
         EXPECT_GE(r.y, 7);
         EXPECT_GT(r.width, 0);
+        EXPECT_LE(r.y + r.height, QuickPlayerOverlay::windowBandHeight);
         EXPECT_TRUE(r.x + r.width <= 90 || r.x >= W - 90) << r.x << " wide " << r.width;
     }
+    EXPECT_EQ(bands, 1);
+    EXPECT_GE(buttons, 1) << "no window button in the top bar";
     // Hidden with the controls, and in full screen (the desktop's own then).
     model->controlsVisible = false;
     settle();

@@ -151,7 +151,8 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     window_->set_hide_on_close(false);
     window_->add_css_class("quick-player");
     // An empty title bar: the picture fills the window and the resize edges
-    // stay; the window buttons live in the overlay's top bar.
+    // stay; the window buttons, and the band that moves the window, live in
+    // the overlay's top bar.
     auto* titlebar = Gtk::make_managed<Gtk::Box>();
     titlebar->set_visible(false);
     window_->set_titlebar(*titlebar);

@@ -375,6 +375,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
     titles->set_can_target(false);
     titleBlock_ = titles;
     if (!model_->isSnapshot) {
+        windowHandle_ = Gtk::make_managed<Gtk::WindowHandle>();
         windowStart_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START);
         windowEnd_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
     }
@@ -533,7 +534,11 @@ QuickPlayerOverlay::~QuickPlayerOverlay() {
 
 std::vector<Gtk::Widget*> QuickPlayerOverlay::layers() const {
     std::vector<Gtk::Widget*> all{titleBlock_, chip_, pill_, hud_, spinner_, playAgain_, errorCard_};
-    if (windowStart_) all.insert(all.begin() + 1, {windowStart_, windowEnd_});
+    // The band below everything, the buttons above the title.
+    if (windowStart_) {
+        all.insert(all.begin() + 1, {windowStart_, windowEnd_});
+        all.insert(all.begin(), windowHandle_);
+    }
     return all;
 }
 
@@ -708,8 +713,8 @@ void QuickPlayerOverlay::refresh() {
     pill_->set_can_target(m.controlsVisible.get() && !errorShown());
     chip_->set_can_target(m.resumeNote->has_value() && !errorShown());
     playAgain_->set_can_target(playAgainShown());
-    for (auto* buttons : {windowStart_, windowEnd_})
-        if (buttons) buttons->set_can_target(windowButtonsShown());
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{windowHandle_, windowStart_, windowEnd_})
+        if (part) part->set_can_target(windowButtonsShown());
     if (moved) driver_.start();
     queue_allocate();
     queue_draw();
@@ -734,6 +739,7 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
         auto start = natural(*windowStart_), end = natural(*windowEnd_);
         place(*windowStart_, 7, 7, start.width, start.height);
         place(*windowEnd_, std::max(0.0, W - 7 - end.width), 7, end.width, end.height);
+        place(*windowHandle_, 0, 0, W, windowBandHeight);
     }
 
     // The bottom stack.
@@ -768,8 +774,8 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
     if (m.resumeNote->has_value() && !errorShown()) rects.push_back(frameOf(*chip_, *this));
     if (playAgainShown()) rects.push_back(frameOf(*playAgain_, *this));
     if (windowButtonsShown())
-        for (auto* buttons : {windowStart_, windowEnd_})
-            if (buttons->get_width() > 0) rects.push_back(frameOf(*buttons, *this));
+        for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{windowStart_, windowEnd_, windowHandle_})
+            if (part->get_width() > 0) rects.push_back(frameOf(*part, *this));
     store(std::move(rects));
 }
 

@@ -29,6 +29,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/windowcontrols.h>
+#include <gtkmm/windowhandle.h>
 
 #include "ChannelKeys/QuickKeyMap.hpp"
 #include "MediaEngine/EngineTypes.hpp"
@@ -137,8 +138,10 @@ public:
     std::string symbolOf(Gtk::Button& button) const;
     // Which layers are drawn now.
     bool controlsShown() const;
-    // The window's buttons take clicks and are drawn with the controls, out of full screen.
+    // The window's buttons (and the band that moves the window) take clicks
+    // and are drawn with the controls, out of full screen.
     bool windowButtonsShown() const;
+    static constexpr double windowBandHeight = 36;
     bool chipShown() const;
     bool hudShown() const;
     bool spinnerShown() const;
@@ -177,6 +180,9 @@ private:
     // place; none in a snapshot, which has no window.
     Gtk::WindowControls* windowStart_ = nullptr;
     Gtk::WindowControls* windowEnd_ = nullptr;
+    // The band of the top bar under them moves the window when dragged (and
+    // does what the desktop does on a title bar's double or secondary click).
+    Gtk::WindowHandle* windowHandle_ = nullptr;
     Gtk::Label* title_ = nullptr;
     Gtk::Label* subtitle_ = nullptr;
     QuickControlPill* pill_ = nullptr;
