@@ -533,13 +533,17 @@ QuickPlayerOverlay::~QuickPlayerOverlay() {
 }
 
 std::vector<Gtk::Widget*> QuickPlayerOverlay::layers() const {
-    std::vector<Gtk::Widget*> all{titleBlock_, chip_, pill_, hud_, spinner_, playAgain_, errorCard_};
-    // The band below everything, the buttons above the title.
-    if (windowStart_) {
-        all.insert(all.begin() + 1, {windowStart_, windowEnd_});
-        all.insert(all.begin(), windowHandle_);
-    }
+    // The window's band below everything, its buttons above the title.
+    std::vector<Gtk::Widget*> all;
+    if (windowHandle_) all.push_back(windowHandle_);
+    all.push_back(titleBlock_);
+    if (windowStart_) all.insert(all.end(), {windowStart_, windowEnd_});
+    all.insert(all.end(), {chip_, pill_, hud_, spinner_, playAgain_, errorCard_});
     return all;
+}
+
+std::array<Gtk::Widget*, 3> QuickPlayerOverlay::windowParts() const {
+    return {windowHandle_, windowStart_, windowEnd_};
 }
 
 bool QuickPlayerOverlay::windowButtonsShown() const {
@@ -713,8 +717,8 @@ void QuickPlayerOverlay::refresh() {
     pill_->set_can_target(m.controlsVisible.get() && !errorShown());
     chip_->set_can_target(m.resumeNote->has_value() && !errorShown());
     playAgain_->set_can_target(playAgainShown());
-    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{windowHandle_, windowStart_, windowEnd_})
-        if (part) part->set_can_target(windowButtonsShown());
+    if (windowHandle_)
+        for (Gtk::Widget* part : windowParts()) part->set_can_target(windowButtonsShown());
     if (moved) driver_.start();
     queue_allocate();
     queue_draw();
@@ -774,7 +778,7 @@ void QuickPlayerOverlay::size_allocate_vfunc(int width, int height, int) {
     if (m.resumeNote->has_value() && !errorShown()) rects.push_back(frameOf(*chip_, *this));
     if (playAgainShown()) rects.push_back(frameOf(*playAgain_, *this));
     if (windowButtonsShown())
-        for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{windowStart_, windowEnd_, windowHandle_})
+        for (Gtk::Widget* part : windowParts())
             if (part->get_width() > 0) rects.push_back(frameOf(*part, *this));
     store(std::move(rects));
 }

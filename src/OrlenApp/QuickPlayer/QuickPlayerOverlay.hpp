@@ -17,6 +17,7 @@
 // hiding the controls, the chip and the card are eased on the motion helper.
 // The root forces the dark scheme and the application's menu style, so the
 // subtitles menu opens dark. Main thread only.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -168,6 +169,8 @@ private:
     qx::QXColor playColor() const;
     void store(std::vector<QuickRect> rects);
     std::vector<Gtk::Widget*> layers() const;
+    // The window's band and buttons (all none in a snapshot).
+    std::array<Gtk::Widget*, 3> windowParts() const;
 
     std::shared_ptr<QuickPlayerModel> model_;
     const ShortcutStore* shortcuts_;
