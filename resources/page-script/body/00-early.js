@@ -19,6 +19,7 @@ const stubs = {};
 function setUp() {
   if (bodyReady) return;
   bodyReady = true;
+  takeFullscreen();
   // What the page did to a page function before the body came stays as the
   // page left it: one it removed stays removed, one it replaced stays its own,
   // as when the body was set up before the page ran.
@@ -54,6 +55,7 @@ function boundKey(k) {
 }
 
 window.addEventListener("keydown", function (e) {
+  takeFullscreen();
   if (!bodyReady) {
     if (!boundKey(e.key)) return;
     setUp();
@@ -95,9 +97,20 @@ for (const name of PAGE_FUNCTIONS) {
   window[name] = stub;
 }
 
-// The page's full-screen requests and readings, answered in place from the
-// start; the pinning itself is the body's.
-if (SAME_SPACE) {
+// Full screen in place. Whether full screen is offered is answered from the
+// start (players read it when they build their controls). The requests and
+// the other readings take the engine's own methods over the first time the
+// frame could ask for full screen: the engine grants it only while a user's
+// press is being handled (keys, pointer and touch presses, clicks, all seen
+// here before the page's own listeners), and the body's set-up (a media
+// element, a relay, a page function) takes them over too. Until then the
+// engine's readings are the same as these (nothing held), and frames that
+// never ask do not pay for making the element and video prototypes. The
+// pinning itself is the body's.
+let fsTaken = !SAME_SPACE;
+function takeFullscreen() {
+  if (fsTaken) return;
+  fsTaken = true;
   const EP = Element.prototype;
   const DP = Document.prototype;
   const enter = function (el) {
@@ -125,17 +138,23 @@ if (SAME_SPACE) {
     VP.webkitExitFullScreen = VP.webkitExitFullscreen;
   }
   const held = function () { return fsEl; };
-  const always = function () { return true; };
   const getters = {
     fullscreenElement: held,
     webkitFullscreenElement: held,
     webkitCurrentFullScreenElement: held,
-    fullscreenEnabled: always,
-    webkitFullscreenEnabled: always,
     webkitIsFullScreen: function () { return !!fsEl; }
   };
   for (const name of Object.keys(getters)) {
     try { Object.defineProperty(DP, name, { get: getters[name], configurable: true }); } catch (e) {}
+  }
+}
+if (SAME_SPACE) {
+  const always = function () { return true; };
+  for (const name of ["fullscreenEnabled", "webkitFullscreenEnabled"]) {
+    try { Object.defineProperty(Document.prototype, name, { get: always, configurable: true }); } catch (e) {}
+  }
+  for (const type of ["pointerdown", "mousedown", "touchstart", "click"]) {
+    window.addEventListener(type, takeFullscreen, true);
   }
 }
 

@@ -45,3 +45,35 @@ TEST_F(PageKeysTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
     EXPECT_TRUE(p.waitFor("window.pageEscapes === 2"));
     EXPECT_EQ(p.messagesOf("fullscreen").size(), 3u);
 }
+
+// A frame that neither plays media nor was pressed keeps the engine's own
+// full-screen methods (the engine grants full screen only during a press); the
+// frame's first press, seen before the page's own listeners, or the body's
+// set-up puts the in-place ones there, so the press's own request is held in
+// place. Whether full screen is offered reads true from the start.
+TEST_F(PageKeysTest, FullScreenIsAnsweredInPlaceFromAFramesFirstPress) {
+    const char* native = "Element.prototype.requestFullscreen.toString().includes('[native code]')";
+    {
+        WebHarness& p = open("/tiny.html");
+        EXPECT_EQ(p.eval(native), true);
+        EXPECT_EQ(p.eval("document.fullscreenEnabled && document.webkitFullscreenEnabled"), true);
+        EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
+        // The page asks from its own key listener, as a player's full-screen key does.
+        p.eval("window.addEventListener('keydown', e => { if (e.key === 'x') document.body.requestFullscreen(); })");
+        p.pressKey(XK_x);
+        auto on = p.waitForMessage([](const json& m) { return m.value("action", "") == "fullscreen"; });
+        ASSERT_TRUE(on);
+        EXPECT_EQ((*on)["on"], true);
+        EXPECT_EQ(p.eval("document.fullscreenElement === document.body && document.webkitIsFullScreen"), true);
+        EXPECT_EQ(p.eval(native), false);
+    }
+    {
+        // A page function sets the body up, and full screen with it.
+        WebHarness& p = open("/tiny.html");
+        EXPECT_EQ(p.eval("JSON.parse(window.__orlenProbe()).video"), false);
+        EXPECT_EQ(p.eval(native), false);
+        p.eval("void document.body.requestFullscreen()");
+        EXPECT_TRUE(p.waitForMessages("fullscreen", 1));
+        EXPECT_EQ(p.eval("document.fullscreenElement === document.body"), true);
+    }
+}
