@@ -74,12 +74,11 @@ window.addEventListener("message", function (e) {
   run("message", e);
 });
 
-for (const type of ["loadstart", "play", "pause", "playing", "ratechange"]) {
-  document.addEventListener(type, function (e) {
-    setUp();
-    if (early[type]) run(type, e);
-  }, true);
-}
+const onMedia = function (e) {
+  setUp();
+  if (early[e.type]) run(e.type, e);
+};
+for (const type of ["loadstart", "play", "pause", "playing", "ratechange"]) document.addEventListener(type, onMedia, true);
 
 // Page functions the application calls: each sets the body up, which puts the
 // real function in its place, and hands the call on.
@@ -101,8 +100,8 @@ for (const name of PAGE_FUNCTIONS) {
 // start (players read it when they build their controls). The requests and
 // the other readings take the engine's own methods over the first time the
 // frame could ask for full screen: the engine grants it only while a user's
-// press is being handled (keys, pointer and touch presses, clicks, all seen
-// here before the page's own listeners), and the body's set-up (a media
+// press is being handled (keys, pointer and touch presses, all seen here
+// before the page's own listeners), and the body's set-up (a media
 // element, a relay, a page function) takes them over too. Until then the
 // engine's readings are the same as these (nothing held), and frames that
 // never ask do not pay for making the element and video prototypes. The
@@ -149,11 +148,18 @@ function takeFullscreen() {
   }
 }
 if (SAME_SPACE) {
-  const always = function () { return true; };
-  for (const name of ["fullscreenEnabled", "webkitFullscreenEnabled"]) {
-    try { Object.defineProperty(Document.prototype, name, { get: always, configurable: true }); } catch (e) {}
+  // Where the engine already offers it (its own rules for this frame), its
+  // answer stands: the same, without replacing the document's readings.
+  if (!document.fullscreenEnabled || !document.webkitFullscreenEnabled) {
+    const always = function () { return true; };
+    for (const name of ["fullscreenEnabled", "webkitFullscreenEnabled"]) {
+      try { Object.defineProperty(Document.prototype, name, { get: always, configurable: true }); } catch (e) {}
+    }
   }
-  for (const type of ["pointerdown", "mousedown", "touchstart", "click"]) {
+  // A press with the pointer, a touch or an assistive click (which presses
+  // the mouse first); keys are taken above. Clicks from the keyboard follow
+  // a key.
+  for (const type of ["pointerdown", "mousedown", "touchstart"]) {
     window.addEventListener(type, takeFullscreen, true);
   }
 }
