@@ -70,7 +70,9 @@ json loadTimes(WebHarness& page, const std::string& url) {
 }  // namespace
 
 int main() {
-    const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 31;
+    // Loads of each view: one load of the page (about 60 ms) swings by several
+    // milliseconds, so the means are compared over 61 loads each.
+    const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 61;
     // The windows are drawn as the program draws its own (renderer and frame memory).
     orlen::bench::ProgramDrawing drawing;
     FixtureServer server({orlen::webharness::fixturesDir(), orlen::webharness::mediaDir()});
