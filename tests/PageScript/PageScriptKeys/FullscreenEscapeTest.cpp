@@ -50,30 +50,42 @@ TEST_F(PageKeysTest, EscapeLeavesUnlessTypingAndTheAppCanLeaveQuietly) {
 // full-screen methods (the engine grants full screen only during a press); the
 // frame's first press, seen before the page's own listeners, or the body's
 // set-up puts the in-place ones there, so the press's own request is held in
-// place. Whether full screen is offered reads true from the start.
-TEST_F(PageKeysTest, FullScreenIsAnsweredInPlaceFromAFramesFirstPress) {
-    const char* native = "Element.prototype.requestFullscreen.toString().includes('[native code]')";
+// place, here in a frame below the top, which holds the frame's element.
+// Whether full screen is offered reads true from the start.
+TEST_F(PageKeysTest, AFrameAnswersFullScreenInPlaceFromItsFirstPress) {
+    const auto native = [](const char* w) {
+        return std::string(w) + ".Element.prototype.requestFullscreen.toString().includes('[native code]')";
+    };
+    // frames30.html: the first frame is a small page of the same origin.
+    const char* child = "window.frames[0]";
     {
-        WebHarness& p = open("/tiny.html");
-        EXPECT_EQ(p.eval(native), true);
-        EXPECT_EQ(p.eval("document.fullscreenEnabled && document.webkitFullscreenEnabled"), true);
-        EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
-        // The page asks from its own key listener, as a player's full-screen key does.
-        p.eval("window.addEventListener('keydown', e => { if (e.key === 'x') document.body.requestFullscreen(); })");
+        WebHarness& p = open("/frames30.html");
+        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
+                              " window.frames[0].location.pathname === '/tiny.html'"));
+        EXPECT_EQ(p.eval(native("window")), true);
+        EXPECT_EQ(p.eval(native(child)), true);
+        EXPECT_EQ(p.eval("window.frames[0].document.fullscreenEnabled && window.frames[0].document.webkitFullscreenEnabled"),
+                  true);
+        EXPECT_EQ(p.eval("window.frames[0].document.fullscreenElement"), nullptr);
+        // The frame's page asks from its own key listener, as a player's full-screen key does.
+        p.eval("window.frames[0].addEventListener('keydown', e => {"
+               " if (e.key === 'x') window.frames[0].document.body.requestFullscreen(); })");
+        p.eval("window.frames[0].focus()");
         p.pressKey(XK_x);
         auto on = p.waitForMessage([](const json& m) { return m.value("action", "") == "fullscreen"; });
         ASSERT_TRUE(on);
         EXPECT_EQ((*on)["on"], true);
-        EXPECT_EQ(p.eval("document.fullscreenElement === document.body && document.webkitIsFullScreen"), true);
-        EXPECT_EQ(p.eval(native), false);
+        EXPECT_EQ(p.eval("window.frames[0].document.fullscreenElement === window.frames[0].document.body"), true);
+        EXPECT_EQ(p.eval("document.fullscreenElement === document.querySelector('iframe')"), true);
+        EXPECT_EQ(p.eval(native(child)), false);
     }
     {
-        // A page function sets the body up, and full screen with it.
-        WebHarness& p = open("/tiny.html");
-        EXPECT_EQ(p.eval("JSON.parse(window.__orlenProbe()).video"), false);
-        EXPECT_EQ(p.eval(native), false);
-        p.eval("void document.body.requestFullscreen()");
-        EXPECT_TRUE(p.waitForMessages("fullscreen", 1));
-        EXPECT_EQ(p.eval("document.fullscreenElement === document.body"), true);
+        // A page function sets the frame's body up, and full screen with it.
+        WebHarness& p = open("/frames30.html");
+        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
+                              " window.frames[0].location.pathname === '/tiny.html'"));
+        EXPECT_EQ(p.eval("JSON.parse(window.frames[0].__orlenProbe()).video"), false);
+        EXPECT_EQ(p.eval(native(child)), false);
+        EXPECT_EQ(p.eval(native("window.frames[2]")), true) << "the other frames are left as they were";
     }
 }
