@@ -1,14 +1,12 @@
 ;
 
-// At document start only what must be in place before the page runs: the
-// message handler as the page found it, whether full screen is offered, the
-// page functions and one listener per kind of event the script answers (full
-// screen in place is taken over at the frame's first press). The body
-// (body(), the files after this one) is set up the first time the frame needs
-// it: a media element starts loading or playing, a bound key arrives, a relay
-// message of the script comes in, or the application calls a page function.
-let orlenHandler = null;
-try { orlenHandler = window.webkit.messageHandlers.orlen; } catch (e) {}
+// At document start only what must be in place before the page runs: whether
+// full screen is offered, the page functions and one listener per kind of
+// event the script answers (full screen in place is taken over at the frame's
+// first press). The body (body(), the files after this one) is set up the
+// first time the frame needs it: a media element starts loading or playing, a
+// bound key arrives, a relay message of the script comes in, or the
+// application calls a page function.
 let fsEl = null;
 let fsHooks = null;
 const probeAnswers = [];

@@ -14,7 +14,6 @@ function post(m) {
       }
       out[k] = v;
     }
-    const h = orlenHandler || window.webkit.messageHandlers.orlen;
-    h.postMessage(out);
+    window.webkit.messageHandlers.orlen.postMessage(out);
   } catch (e) {}
 }
