@@ -343,6 +343,27 @@ void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* fo
     pump(0.2);
 }
 
+void WebHarness::clickAt(double x, double y) {
+    focusWindow(nullptr);
+    Display* d = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
+    GtkNative* native = GTK_NATIVE(window_);
+    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
+    if (!gtk_widget_compute_point(GTK_WIDGET(view_), GTK_WIDGET(native), &in, &out))
+        throw std::runtime_error("web harness: the view is not in its window");
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(native, &dx, &dy);
+    Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, xid, DefaultRootWindow(d), static_cast<int>(out.x + dx), static_cast<int>(out.y + dy), &rx,
+                          &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    pump(0.2);
+}
+
 bool WebHarness::snapshot(const std::filesystem::path& png, double timeoutSeconds) {
     struct Shot {
         bool done = false;

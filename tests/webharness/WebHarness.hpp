@@ -90,6 +90,10 @@ public:
     // `focus` takes the keyboard focus first (none: the view).
     void pressKey(unsigned long keysym, KeyModifiers mods = {}, GtkWidget* focus = nullptr);
 
+    // A trusted click of the first button through XTEST at (x, y) of the
+    // page's viewport (CSS pixels at zoom 1). Throws when the display is not X11.
+    void clickAt(double x, double y);
+
     // The visible part of the page as a PNG file.
     bool snapshot(const std::filesystem::path& png, double timeoutSeconds = kWaitCeiling);
 

@@ -80,6 +80,23 @@ TEST_F(PageKeysTest, AFrameAnswersFullScreenInPlaceFromItsFirstPress) {
         EXPECT_EQ(p.eval(native(child)), false);
     }
     {
+        // A click on the frame's own full-screen button: the press comes first.
+        WebHarness& p = open("/frames30.html");
+        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
+                              " window.frames[0].location.pathname === '/tiny.html'"));
+        p.eval("(() => { const d = window.frames[0].document; const b = d.createElement('button');"
+               " b.id = 'fs'; b.textContent = 'Full screen'; b.style.cssText = 'position:fixed;left:0;top:0;width:60px;height:30px';"
+               " b.onclick = () => d.body.requestFullscreen(); d.body.appendChild(b); })()");
+        EXPECT_EQ(p.eval(native(child)), true);
+        const json at = p.eval("(() => { const f = document.querySelector('iframe').getBoundingClientRect();"
+                               " return [f.left + f.width / 4, f.top + f.height / 4]; })()");
+        p.clickAt(at[0].get<double>(), at[1].get<double>());
+        auto on = p.waitForMessage([](const json& m) { return m.value("action", "") == "fullscreen"; });
+        ASSERT_TRUE(on) << "the click reached: " << p.eval("window.frames[0].document.activeElement.id").dump();
+        EXPECT_EQ(p.eval("window.frames[0].document.fullscreenElement === window.frames[0].document.body"), true);
+        EXPECT_EQ(p.eval(native(child)), false);
+    }
+    {
         // A page function sets the frame's body up, and full screen with it.
         WebHarness& p = open("/frames30.html");
         ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
