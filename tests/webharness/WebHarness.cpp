@@ -3,6 +3,7 @@
 // Ours before X11's headers: Xlib's macros clash with C++ names.
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 #include "Platform/GraphicsDevice.hpp"
+#include "Platform/PointerSink.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -311,10 +312,7 @@ void WebHarness::focusWindow(GtkWidget* focus) {
     Window xid = gdk_x11_surface_get_xid(surface);
     XRaiseWindow(x, xid);
     XSetInputFocus(x, xid, RevertToParent, CurrentTime);
-    int width = gtk_widget_get_width(window_), height = gtk_widget_get_height(window_);
-    int rx = 0, ry = 0;
-    Window child;
-    XTranslateCoordinates(x, xid, DefaultRootWindow(x), width / 2, height / 2, &rx, &ry, &child);
+    const auto [rx, ry] = onScreen(window_, gtk_widget_get_width(window_) / 2.0, gtk_widget_get_height(window_) / 2.0);
     XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
     XSync(x, False);
     gtk_widget_grab_focus(focus ? focus : GTK_WIDGET(view_));
@@ -343,24 +341,31 @@ void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* fo
     pump(0.2);
 }
 
-void WebHarness::clickAt(double x, double y) {
-    focusWindow(nullptr);
-    Display* d = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
+std::pair<int, int> WebHarness::onScreen(GtkWidget* widget, double x, double y) const {
     GtkNative* native = GTK_NATIVE(window_);
     graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
-    if (!gtk_widget_compute_point(GTK_WIDGET(view_), GTK_WIDGET(native), &in, &out))
-        throw std::runtime_error("web harness: the view is not in its window");
+    if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out))
+        throw std::runtime_error("web harness: the widget is not in the window");
     double dx = 0, dy = 0;
     gtk_native_get_surface_transform(native, &dx, &dy);
+    Display* d = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
     Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
     int rx = 0, ry = 0;
     Window child;
     XTranslateCoordinates(d, xid, DefaultRootWindow(d), static_cast<int>(out.x + dx), static_cast<int>(out.y + dy), &rx,
                           &ry, &child);
-    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
+    return {rx, ry};
+}
+
+void WebHarness::clickAt(double x, double y) {
+    focusWindow(nullptr);
+    std::string error;
+    auto pointer = PointerSink::xtest(DisplayString(gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_))), &error);
+    if (!pointer) throw std::runtime_error("web harness: " + error);
+    const auto [rx, ry] = onScreen(GTK_WIDGET(view_), x, y);
+    pointer->moveTo({rx, ry});
+    pointer->button(PointerSink::Button::left, true);
+    pointer->button(PointerSink::Button::left, false);
     pump(0.2);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -104,6 +105,8 @@ public:
 
 private:
     void focusWindow(GtkWidget* focus);
+    // Where (x, y) of `widget` (in this window) is on the X screen.
+    std::pair<int, int> onScreen(GtkWidget* widget, double x, double y) const;
 
     HarnessOptions options_;
     std::string script_;

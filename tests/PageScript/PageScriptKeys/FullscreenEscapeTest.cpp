@@ -58,10 +58,11 @@ TEST_F(PageKeysTest, AFrameAnswersFullScreenInPlaceFromItsFirstPress) {
     };
     // frames30.html: the first frame is a small page of the same origin.
     const char* child = "window.frames[0]";
+    const char* childLoaded =
+        "window.frames[0].document.readyState === 'complete' && window.frames[0].location.pathname === '/tiny.html'";
     {
         WebHarness& p = open("/frames30.html");
-        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
-                              " window.frames[0].location.pathname === '/tiny.html'"));
+        ASSERT_TRUE(p.waitFor(childLoaded));
         EXPECT_EQ(p.eval(native("window")), true);
         EXPECT_EQ(p.eval(native(child)), true);
         EXPECT_EQ(p.eval("window.frames[0].document.fullscreenEnabled && window.frames[0].document.webkitFullscreenEnabled"),
@@ -82,8 +83,7 @@ TEST_F(PageKeysTest, AFrameAnswersFullScreenInPlaceFromItsFirstPress) {
     {
         // A click on the frame's own full-screen button: the press comes first.
         WebHarness& p = open("/frames30.html");
-        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
-                              " window.frames[0].location.pathname === '/tiny.html'"));
+        ASSERT_TRUE(p.waitFor(childLoaded));
         p.eval("(() => { const d = window.frames[0].document; const b = d.createElement('button');"
                " b.id = 'fs'; b.textContent = 'Full screen'; b.style.cssText = 'position:fixed;left:0;top:0;width:60px;height:30px';"
                " b.onclick = () => d.body.requestFullscreen(); d.body.appendChild(b); })()");
@@ -99,8 +99,7 @@ TEST_F(PageKeysTest, AFrameAnswersFullScreenInPlaceFromItsFirstPress) {
     {
         // A page function sets the frame's body up, and full screen with it.
         WebHarness& p = open("/frames30.html");
-        ASSERT_TRUE(p.waitFor("window.frames[0].document.readyState === 'complete' &&"
-                              " window.frames[0].location.pathname === '/tiny.html'"));
+        ASSERT_TRUE(p.waitFor(childLoaded));
         EXPECT_EQ(p.eval("JSON.parse(window.frames[0].__orlenProbe()).video"), false);
         EXPECT_EQ(p.eval(native(child)), false);
         EXPECT_EQ(p.eval(native("window.frames[2]")), true) << "the other frames are left as they were";
