@@ -3,7 +3,9 @@
 //    of a web process, and the mean over many frames), beside an empty script
 //    of the same frames as the floor;
 //  - a page with thirty frames (all carrying the script) reaching
-//    DOMContentLoaded and load, beside the same page in a view without it.
+//    DOMContentLoaded and load, beside the same page in a view without it and
+//    in one with an empty script, and how many points the script's view is
+//    later than the empty script's, with the interval of that difference.
 #include "support/BenchStats.hpp"
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,18 @@ double trimmedMean(std::vector<double> v) {
     std::size_t n = 0;
     for (std::size_t i = cut; i + cut < v.size(); ++i, ++n) sum += v[i];
     return n ? sum / n : 0;
+}
+
+// How much later the script's loads are than the empty script's, in points of
+// the plain view's mean, round by round (each round loads the three views one
+// after the other), with the 95 % interval of the mean.
+orlen::bench::MeanInterval pointsOver(const std::vector<double>& script, const std::vector<double>& empty,
+                                      const std::vector<double>& none) {
+    const double base = orlen::bench::meanInterval(none).mean;
+    std::vector<double> gap;
+    for (std::size_t i = 0; i < std::min(script.size(), empty.size()) && base > 0; ++i)
+        gap.push_back((script[i] - empty[i]) / base * 100);
+    return orlen::bench::meanInterval(gap);
 }
 
 // Evaluates `script` once in each of `frames` fresh same-origin frames; the
@@ -70,9 +84,11 @@ json loadTimes(WebHarness& page, const std::string& url) {
 }  // namespace
 
 int main() {
-    // Loads of each view: one load of the page (about 60 ms) swings by several
-    // milliseconds, so the means are compared over 61 loads each.
-    const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 61;
+    // Loads of each view: one load of the page's DOMContentLoaded (about 17 ms)
+    // swings by 3-5 ms from load to load, so a difference of half a
+    // millisecond between two views needs hundreds of rounds: with 600 the 95 %
+    // interval of the difference is about 2 points (about 7 with 61).
+    const int runs = std::getenv("ORLEN_BENCH_RUNS") ? std::atoi(std::getenv("ORLEN_BENCH_RUNS")) : 600;
     // The windows are drawn as the program draws its own (renderer and frame memory).
     orlen::bench::ProgramDrawing drawing;
     FixtureServer server({orlen::webharness::fixturesDir(), orlen::webharness::mediaDir()});
@@ -127,6 +143,13 @@ int main() {
         std::printf("dcl_30_frames_later %.1f %% (empty script %.1f %%, limit 5 %%)\n", later(dw, dn), later(de, dn));
         std::printf("load_30_frames %.2f ms (empty script %.2f ms, no script %.2f ms)\n", lw, le, ln);
         std::printf("load_30_frames_later %.1f %% (empty script %.1f %%, no limit set)\n", later(lw, ln), later(le, ln));
+        // One load of this page swings by several milliseconds, so a run's
+        // difference between two views is only as good as its interval.
+        const auto [dg, dh] = pointsOver(dcl[0], dcl[1], dcl[2]);
+        const auto [lg, lh] = pointsOver(load[0], load[1], load[2]);
+        std::printf("dcl_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d rounds, limit 3 points)\n", dg, dh, runs);
+        std::printf("load_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d rounds, limit 10 points)\n", lg, lh,
+                    runs);
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // Small statistics the benchmarks share: medians, percentiles and elapsed time.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 #include <cstddef>
 #include <vector>
 
@@ -20,5 +22,22 @@ inline double percentile(std::vector<double> v, double q) {
 }
 
 inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// The mean of the samples and the half width of its 95 % interval (normal
+// approximation; zero width for fewer than two samples).
+struct MeanInterval {
+    double mean = 0;
+    double half = 0;
+};
+
+inline MeanInterval meanInterval(const std::vector<double>& v) {
+    if (v.empty()) return {};
+    const double n = static_cast<double>(v.size());
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / n;
+    if (v.size() < 2) return {mean, 0};
+    double squares = 0;
+    for (double x : v) squares += (x - mean) * (x - mean);
+    return {mean, 1.96 * std::sqrt(squares / (n - 1)) / std::sqrt(n)};
+}
 
 }  // namespace orlen::bench
