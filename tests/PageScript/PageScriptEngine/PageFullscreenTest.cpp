@@ -165,3 +165,36 @@ TEST_F(PageTest, AFramesRelayCannotPinAnythingButItsOwnFrame) {
     EXPECT_EQ(p.eval("document.fullscreenElement"), nullptr);
     EXPECT_TRUE(p.messagesOf("fullscreen").empty());
 }
+
+// A frame its page refuses full screen (the frame's permissions) still offers
+// it, and its page's request is held inside the window like any other.
+TEST_F(PageTest, AFrameItsPageRefusesFullScreenStillOffersIt) {
+    const char* addFrame =
+        "(() => { const f = document.createElement('iframe'); f.setAttribute('allow', \"fullscreen 'none'\");"
+        " f.src = '/tiny.html?refused'; document.body.appendChild(f); })()";
+    const char* loaded = "window.frames.length === 1 && window.frames[0].location.search === '?refused' &&"
+                         " window.frames[0].document.readyState === 'complete'";
+    {
+        // What the engine itself answers there, in a view without the script.
+        HarnessOptions plain;
+        plain.installScript = false;
+        WebHarness& p = open("/plain.html", plain);
+        p.eval(addFrame);
+        ASSERT_TRUE(p.waitFor(loaded));
+        EXPECT_EQ(p.eval("[window.frames[0].document.fullscreenEnabled, window.frames[0].document.webkitFullscreenEnabled]"),
+                  (json{false, false}));
+    }
+    WebHarness& p = open("/plain.html");
+    p.eval(addFrame);
+    ASSERT_TRUE(p.waitFor(loaded));
+    EXPECT_EQ(p.eval("[window.frames[0].document.fullscreenEnabled, window.frames[0].document.webkitFullscreenEnabled]"),
+              (json{true, true}));
+    // A page function sets the frame's script up; the frame's own request is
+    // then held in place and reaches the application.
+    p.eval("void window.frames[0].__orlenProbe()");
+    p.eval("void window.frames[0].document.body.requestFullscreen()");
+    auto on = p.waitForMessage([](const json& m) { return m.value("action", "") == "fullscreen"; });
+    ASSERT_TRUE(on);
+    EXPECT_EQ((*on)["on"], true);
+    EXPECT_EQ(p.eval("window.frames[0].document.fullscreenElement === window.frames[0].document.body"), true);
+}
