@@ -8,6 +8,7 @@
 //    later than the empty script's, with the interval of that difference.
 #include "support/BenchStats.hpp"
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,15 +41,13 @@ double trimmedMean(std::vector<double> v) {
 }
 
 // How much later the script's loads are than the empty script's, in points of
-// the plain view's mean, round by round (each round loads the three views one
-// after the other), with the 95 % interval of the mean.
-orlen::bench::MeanInterval pointsOver(const std::vector<double>& script, const std::vector<double>& empty,
-                                      const std::vector<double>& none) {
-    const double base = orlen::bench::meanInterval(none).mean;
+// the plain view's mean `base`, averaged over the rounds of one set of views
+// (each round loads the three views one after the other).
+double pointsOver(const std::vector<double>& script, const std::vector<double>& empty, double base) {
     std::vector<double> gap;
     for (std::size_t i = 0; i < std::min(script.size(), empty.size()) && base > 0; ++i)
         gap.push_back((script[i] - empty[i]) / base * 100);
-    return orlen::bench::meanInterval(gap);
+    return orlen::bench::meanInterval(gap).mean;
 }
 
 // Evaluates `script` once in each of `frames` fresh same-origin frames; the
@@ -117,24 +116,34 @@ int main() {
 
     {
         // Three views: the page script, an empty user script installed the same
-        // way (what any script in every frame costs on this engine), none.
-        std::vector<std::unique_ptr<WebHarness>> views;
-        views.push_back(std::make_unique<WebHarness>(HarnessOptions{}));
-        views.push_back(std::make_unique<WebHarness>(
-            HarnessOptions{.customScript = "(function () { if (window.__orlenKeys) return; window.__orlenKeys = true; })();"}));
-        views.push_back(std::make_unique<WebHarness>(HarnessOptions{.installScript = false}));
+        // way (what any script in every frame costs on this engine), none. Each
+        // view's web process carries a bias of its own (a few points from one
+        // set of processes to the next, beyond what the rounds' spread
+        // explains), so the rounds run in six sets of new views, and the
+        // differences' interval is taken over the sets.
+        const int sets = 6;
         const std::string url = server.urlA("/frames30.html");
-        for (auto& v : views) loadTimes(*v, url);  // warm the processes and caches
-        std::vector<std::vector<double>> dcl(views.size()), load(views.size());
-        for (int i = 0; i < runs; ++i) {
-            // Rotate which view goes first, so none always meets a busier machine.
-            const std::string u = url + "?run=" + std::to_string(i);
-            for (std::size_t j = 0; j < views.size(); ++j) {
-                const std::size_t k = (i + j) % views.size();
-                const json t = loadTimes(*views[k], u);
-                dcl[k].push_back(t["dcl"].get<double>());
-                load[k].push_back(t["load"].get<double>());
+        const std::string empty = "(function () { if (window.__orlenKeys) return; window.__orlenKeys = true; })();";
+        std::vector<std::vector<double>> dcl(3), load(3);
+        std::vector<std::array<std::size_t, 2>> spans;  // each set's first round and end
+        for (int set = 0, i = 0; set < sets; ++set) {
+            std::vector<std::unique_ptr<WebHarness>> views;
+            views.push_back(std::make_unique<WebHarness>(HarnessOptions{}));
+            views.push_back(std::make_unique<WebHarness>(HarnessOptions{.customScript = empty}));
+            views.push_back(std::make_unique<WebHarness>(HarnessOptions{.installScript = false}));
+            for (auto& v : views) loadTimes(*v, url);  // warm the processes and caches
+            const std::size_t first = dcl[0].size();
+            for (const int end = runs * (set + 1) / sets; i < end; ++i) {
+                // Rotate which view goes first, so none always meets a busier machine.
+                const std::string u = url + "?run=" + std::to_string(i);
+                for (std::size_t j = 0; j < views.size(); ++j) {
+                    const std::size_t k = (i + j) % views.size();
+                    const json t = loadTimes(*views[k], u);
+                    dcl[k].push_back(t["dcl"].get<double>());
+                    load[k].push_back(t["load"].get<double>());
+                }
             }
+            spans.push_back({first, dcl[0].size()});
         }
         const double dw = trimmedMean(dcl[0]), de = trimmedMean(dcl[1]), dn = trimmedMean(dcl[2]);
         const double lw = trimmedMean(load[0]), le = trimmedMean(load[1]), ln = trimmedMean(load[2]);
@@ -145,11 +154,23 @@ int main() {
         std::printf("load_30_frames_later %.1f %% (empty script %.1f %%, no limit set)\n", later(lw, ln), later(le, ln));
         // One load of this page swings by several milliseconds, so a run's
         // difference between two views is only as good as its interval.
-        const auto [dg, dh] = pointsOver(dcl[0], dcl[1], dcl[2]);
-        const auto [lg, lh] = pointsOver(load[0], load[1], load[2]);
-        std::printf("dcl_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d rounds, limit 3 points)\n", dg, dh, runs);
-        std::printf("load_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d rounds, limit 10 points)\n", lg, lh,
-                    runs);
+        auto overSets = [&](const std::vector<std::vector<double>>& times) {
+            const double base = orlen::bench::meanInterval(times[2]).mean;
+            std::vector<double> perSet;
+            for (auto [from, to] : spans) {
+                auto part = [&](std::size_t v) {
+                    return std::vector<double>(times[v].begin() + std::ptrdiff_t(from), times[v].begin() + std::ptrdiff_t(to));
+                };
+                perSet.push_back(pointsOver(part(0), part(1), base));
+            }
+            return orlen::bench::meanInterval(perSet);
+        };
+        const auto [dg, dh] = overSets(dcl);
+        const auto [lg, lh] = overSets(load);
+        std::printf("dcl_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d sets of new views, %d rounds; "
+                    "limit 3 points)\n", dg, dh, sets, runs);
+        std::printf("load_30_frames_over_empty %.1f points (+-%.1f at 95 %% over %d sets of new views, %d rounds; "
+                    "limit 10 points)\n", lg, lh, sets, runs);
     }
     return 0;
 }
