@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
 #include <cstddef>
+#include <numeric>
 #include <vector>
 
 namespace orlen::bench {
@@ -24,8 +24,8 @@ inline double percentile(std::vector<double> v, double q) {
 inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
 // The mean of the samples and the half width of its 95 % interval (Student's
-// t for few samples, rounded up between the tabulated counts; zero width for
-// fewer than two samples).
+// t, rounded up between the tabulated counts, 1.96 beyond 120 samples; zero
+// width for fewer than two samples).
 struct MeanInterval {
     double mean = 0;
     double half = 0;
@@ -40,7 +40,12 @@ inline MeanInterval meanInterval(const std::vector<double>& v) {
     for (double x : v) squares += (x - mean) * (x - mean);
     static constexpr double t[] = {12.71, 4.30, 3.18, 2.78, 2.57, 2.45, 2.36, 2.31, 2.26, 2.23};
     const std::size_t df = v.size() - 1;
-    const double quantile = df <= 10 ? t[df - 1] : df <= 20 ? 2.20 : df <= 30 ? 2.08 : 1.96;
+    const double quantile = df <= 10   ? t[df - 1]
+                            : df <= 20  ? 2.20
+                            : df <= 30  ? 2.08
+                            : df <= 60  ? 2.04
+                            : df <= 120 ? 2.00
+                                        : 1.96;
     return {mean, quantile * std::sqrt(squares / (n - 1)) / std::sqrt(n)};
 }
 
