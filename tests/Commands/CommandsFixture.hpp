@@ -9,6 +9,7 @@
 #include "Channels/ChannelTestSupport.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Timeline.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "support/AppObjects.hpp"
 
@@ -40,7 +41,8 @@ struct CommandsFixture {
     AppObjects objects{*defaults, objectsFolder, [this](const std::string& title) { painted.push_back(title); }};
     ChannelState channels{{}, *defaults};
     std::shared_ptr<ManualTimeline> railTime = std::make_shared<ManualTimeline>();
-    RailState rail{*defaults, {}, railTime};
+    RailFocus railFocus;
+    RailState rail{*defaults, {}, railFocus, railTime};
     ShellState shell;
 };
 

@@ -1,5 +1,6 @@
 #include "App/NotBuilt.hpp"
 
+#include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -8,6 +9,14 @@ void NotBuilt::tell(const std::string& name) {
     if (!told_.insert(name).second) return;
     Log::line("ORLEN_NOT_BUILT: " + name + " is not part of this build");
 }
+
+void NotBuilt::tellUser(const std::string& what) {
+    tell(what);
+    MenuKitBridge::notice(what + " is not part of this build yet", "This copy of Orlen Player does not have it.");
+}
+
+void NotBuilt::signIn() { tellUser("Signing in to Marivone"); }
+void NotBuilt::checkForUpdates() { tellUser("Checking for updates"); }
 
 LaunchServices NotBuilt::launchServices() {
     LaunchServices s;

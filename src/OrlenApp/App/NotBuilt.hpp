@@ -14,6 +14,7 @@
 #include "Diagnostics/DiagnosticsHub.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/RootView.hpp"
+#include "MenuKit/AccountServices.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
@@ -45,7 +46,8 @@ class NotBuilt final : public LaunchTiming,
                        public QuickPlayerMenu,
                        public DiagnosticsHubMaker,
                        public RootPanes,
-                       public PlayPress {
+                       public PlayPress,
+                       public AccountServices {
 public:
     // Every launch service bound to this stand-in.
     LaunchServices launchServices();
@@ -131,10 +133,19 @@ public:
     void press(WebKitWebView* page, double firstDelay, int attempts, double every,
                std::function<void(const std::string& outcome)> note) override;
 
+    // AccountServices: no account client (signed out) and no updater; each
+    // entry tells the user in a notice.
+    const AccountReading* account() const override { return nullptr; }
+    void signIn() override;
+    void checkForUpdates() override;
+
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);
 
 private:
+    // Says so, and tells the user in a notice that `what` is not part of this build yet.
+    void tellUser(const std::string& what);
+
     std::set<std::string> told_;
 };
 

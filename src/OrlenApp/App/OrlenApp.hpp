@@ -32,6 +32,8 @@
 #include "App/TelevisionBinding.hpp"
 #include "Television/TouchReady.hpp"
 #include "Shell/LifeCycle.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "Shell/ModalRun.hpp"
 #include "Shell/Scenes.hpp"
 
 namespace orlen {
@@ -143,6 +145,10 @@ private:
     // The battery guard and idle quit.
     TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, environment_};
     LaunchServices services_;
+    // The Settings window's opener and the section asked of it.
+    SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};
+    // The toolkit dialogs run modal, innermost last.
+    ModalRun modals_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

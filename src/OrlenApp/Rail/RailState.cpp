@@ -13,10 +13,8 @@ namespace {
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
 
-RailState::RailState() : RailState(Defaults::standard(), Environment::current()) {}
-
-RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time)
-    : defaults_(defaults), environment_(std::move(environment)), time_(std::move(time)),
+RailState::RailState(Defaults& defaults, EnvMap environment, RailFocus& focus, std::shared_ptr<Timeline> time)
+    : defaults_(defaults), environment_(std::move(environment)), focus_(focus), time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
     start();
 }
@@ -131,7 +129,7 @@ bool RailState::remoteToggle(bool onChannel) {
         else collapsed = false;  // a pinned sidebar opens in its place
         return true;
     }
-    RailFocus::shared().key = std::nullopt;
+    focus_.key = std::nullopt;
     remoteUntil_ = RailHold::distantPast;
     close();
     return false;
@@ -155,7 +153,7 @@ void RailState::close() {
 void RailState::notePick() {
     if (forced_) return;
     remoteFocusHeld_ = false;
-    RailFocus::shared().key = std::nullopt;
+    focus_.key = std::nullopt;
     auto decision = RailHold::afterPick(now(), peekUntil_, remoteUntil_, pinned_.get());
     remoteUntil_ = RailHold::distantPast;  // a remote reveal never outlives a pick
     if (pinned_.get()) return;

@@ -18,6 +18,8 @@
 
 namespace orlen {
 
+class RailFocus;
+
 class RailState : public Observable {
 public:
     static constexpr const char* modeKey = "orlen.sidebarMode";
@@ -34,10 +36,11 @@ public:
     static constexpr double hideMargin = 0.05;          // after a peek, pick or reveal deadline
     static constexpr double remoteReleaseLinger = 0.6;
 
-    // The application's state: standard preferences and the process environment.
-    RailState();
-    // A state over the given preferences and environment (tests, tools).
-    RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time = Timeline::system());
+    // A state over the given preferences and environment; `focus` is the
+    // remote's walk through the sidebar's rows, which a pick or the remote's
+    // close ends.
+    RailState(Defaults& defaults, EnvMap environment, RailFocus& focus,
+              std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 
     // The test override "ORLEN_VERIFY_RAIL": while set nothing is saved and most
@@ -90,6 +93,7 @@ private:
 
     Defaults& defaults_;
     EnvMap environment_;
+    RailFocus& focus_;
     std::shared_ptr<Timeline> time_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // held weakly by hooks and timers
     std::optional<std::string> forced_;

@@ -18,7 +18,7 @@ namespace orlen {
 struct LifeCycle;
 
 // The content of each scene's window: the hub (RootView), ClamshellWizardView,
-// SiriRemoteWizardView, SettingsView.
+// SiriRemoteWizardView, the Settings window.
 class SceneContent {
 public:
     virtual ~SceneContent() = default;
