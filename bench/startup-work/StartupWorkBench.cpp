@@ -23,6 +23,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Settings/SettingsRequest.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -45,7 +46,11 @@ int main() {
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
     TelevisionBinding television(Defaults::standard());
-    AppGraph graph(notBuilt, television, Defaults::standard(), env);
+    // The bench opens no other window: the application around the graph answers with nothing.
+    SettingsRequest settings([] {});
+    AppGraph graph(notBuilt, television, Defaults::standard(), env, notBuilt,
+                   AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
+                                  []() -> std::optional<std::string> { return std::nullopt; }});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
