@@ -36,6 +36,7 @@
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -44,6 +45,11 @@ using namespace orlen;
 using Steady = std::chrono::steady_clock;
 
 namespace {
+
+// The bench notes no watch: Up Next is not reached.
+struct NoUpNext : UpNextStore {
+    void noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) override {}
+};
 
 double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -135,8 +141,8 @@ int main(int argc, char** argv) {
     recordFrames(window, painted.recording, frames);
 
     // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
-    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
-                                               Palette::light(), ChannelsHome::Options{EnvMap{}});
+    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, presence, rail, shortcuts, prefs},
+                                               [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{EnvMap{}});
     window.set_child(*home);
     MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 30);
     MainQueue::runFor(0.5);
@@ -274,7 +280,8 @@ int main(int argc, char** argv) {
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = &prefs;
-        RecentlyWatched recent(setup);
+        NoUpNext upNext;
+        RecentlyWatched recent(setup, upNext);
         BrandSquares icons;
         auto fillStyle = Gtk::CssProvider::create();
         fillStyle->load_from_data("box.bench-fill { background-color: #336699; }");

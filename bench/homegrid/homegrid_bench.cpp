@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
         ChannelTile::forgetPictures();  // a cold first showing, every round
         MainQueue::runFor(0.1);
         auto start = SteadyClock::now();
-        home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
-                                              Palette::light(), ChannelsHome::Options{EnvMap{}});
+        home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, presence, rail, shortcuts, prefs},
+                                              [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{EnvMap{}});
         window.set_child(*home);
         int before = painted.count;
         MainQueue::runUntil([&] { return painted.count > before && home->grid().get_width() > 0; }, 30);

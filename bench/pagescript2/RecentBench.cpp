@@ -48,7 +48,7 @@ int main() {
     };
     std::vector<double> saved, floor, memory;
     {
-        RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs, .upNext = &upNext});
+        RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs}, upNext);
         fill(recent);
         const std::string bytes = *AtomicFile::read(folder / "recent.json");
         for (int i = 0; i < runs; ++i) {
@@ -63,7 +63,7 @@ int main() {
     }
     {
         // Fixture mode never writes: the note's own work.
-        RecentlyWatched recent({.file = folder / "unused.json", .fixtures = true, .defaults = &prefs, .upNext = &upNext});
+        RecentlyWatched recent({.file = folder / "unused.json", .fixtures = true, .defaults = &prefs}, upNext);
         fill(recent);
         for (int i = 0; i < runs; ++i) {
             auto t0 = std::chrono::steady_clock::now();

@@ -36,6 +36,7 @@
 #include "RailView/OrlenRail.hpp"
 #include "RailView/RailStrip.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "Settings/SettingsRequest.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/FramePaints.hpp"
@@ -120,26 +121,27 @@ int main(int argc, char** argv) {
     ChannelPresence presence(prefs, {});
     ChannelState channels({}, prefs);
     NotificationCenter notifications;
-    RailState railState(prefs, notifications, {});
+    RailFocus focus;
+    RailState railState(prefs, notifications, {}, focus);
     ShellState shell;
     NoUpNext upNext;
     RecentlyWatched::Setup setup;
     setup.file = folder / "recent.json";
     setup.defaults = &prefs;
-    setup.upNext = &upNext;
-    RecentlyWatched recent(setup);
+    RecentlyWatched recent(setup, upNext);
     const auto visible = presence.visible();
     for (int i = 0; i < 50; ++i)
         recent.note(visible[static_cast<size_t>(i) % visible.size()], "Episode title " + std::to_string(i),
                     "https://example.test/watch/" + std::to_string(i));
-    RailFocus focus;
     ShortcutStore shortcuts(prefs);
     BrandSquares icons;
-    OrlenRail::Parts parts{shell, channels, railState, presence, icons, recent, focus, shortcuts, prefs};
+    // The bench opens no Settings window.
+    SettingsRequest settings([] {});
+    OrlenRail::Parts parts{shell, channels, railState, presence, icons, recent, focus, shortcuts, prefs, settings};
     parts.addFolder = [] {};
     // The same with a picture for every channel, all signed out: each drawn faded.
     PictureIcons pictures;
-    OrlenRail::Parts pictured{shell, channels, railState, presence, pictures, recent, focus, shortcuts, prefs};
+    OrlenRail::Parts pictured{shell, channels, railState, presence, pictures, recent, focus, shortcuts, prefs, settings};
     pictured.addFolder = parts.addFolder;
 
     Gtk::Window window;

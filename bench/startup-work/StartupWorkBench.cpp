@@ -24,6 +24,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Settings/SettingsRequest.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -44,14 +45,18 @@ int main() {
     }
     Gtk::init_gtkmm_internals();
     Log::setSink([](std::string_view, void*) {}, nullptr);
-    NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
     NotificationCenter notifications;
-    TelevisionBinding television(Defaults::standard(), notifications);
     FakeAppearance appearance;
     qx::QXDialog dialogs{appearance};
+    NotBuilt notBuilt{dialogs};
+    TelevisionBinding television(Defaults::standard(), notifications);
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
-    AppGraph graph(notBuilt, television, Defaults::standard(), notifications, dialogs, popups, appearance, env);
+    // The bench opens no other window: the application around the graph answers with nothing.
+    SettingsRequest settings([] {});
+    AppGraph graph(notBuilt, television, Defaults::standard(), notifications, dialogs, popups, appearance, env, notBuilt,
+                   AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
+                                  []() -> std::optional<std::string> { return std::nullopt; }});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

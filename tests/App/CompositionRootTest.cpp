@@ -20,7 +20,9 @@ struct Lines {
 // application starts, naming the binding; a user's copy logs the same line
 // and goes on with the stand-in in its place.
 TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
-    NotBuilt standIn;
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs};
     LaunchServices services = standIn.launchServices();
     EXPECT_TRUE(services.missing().empty());
     services.links = nullptr;
@@ -54,7 +56,9 @@ TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
 // dropped in silence; answers read as its absence.
 TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {
     Lines log;
-    NotBuilt standIn;
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs};
     standIn.registerHandler();
     standIn.handle("orlen://home");
     standIn.handle("orlen://channel/netflix");

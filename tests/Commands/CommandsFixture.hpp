@@ -9,6 +9,7 @@
 #include "Channels/ChannelTestSupport.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Timeline.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "support/AppObjects.hpp"
 
@@ -41,7 +42,8 @@ struct CommandsFixture {
     ChannelState channels{{}, *defaults};
     std::shared_ptr<ManualTimeline> railTime = std::make_shared<ManualTimeline>();
     NotificationCenter notifications;
-    RailState rail{*defaults, notifications, {}, railTime};
+    RailFocus railFocus;
+    RailState rail{*defaults, notifications, {}, railFocus, railTime};
     ShellState shell;
 };
 

@@ -53,11 +53,9 @@ TEST_F(ChannelsHomeTest, HeaderShowsTheAddButtonOnlyWithoutASidebar) {
     EXPECT_EQ(f.home->title().get_text().raw(), "Channels");
     EXPECT_TRUE(f.home->addButton().get_visible());
     EXPECT_EQ(f.home->addButton().get_tooltip_text().raw(), "Every other service you could connect");
-    int asked = 0;
-    f.home->presentPicker = [&] { ++asked; };
     f.home->addButton().activate();
-    MainQueue::runUntil([&] { return asked > 0; }, test::waitCeiling);
-    EXPECT_EQ(asked, 1);
+    MainQueue::runUntil([&] { return f.pickersAsked > 0; }, test::waitCeiling);
+    EXPECT_EQ(f.pickersAsked, 1);
     EXPECT_TRUE(f.home->showPicker());
     f.home->pickerDismissed();
     EXPECT_FALSE(f.home->showPicker());

@@ -105,6 +105,7 @@ struct HomeFixture {
     std::unique_ptr<ChannelState> state;
     RailFocus rail;
     std::unique_ptr<ShortcutStore> shortcuts;
+    int pickersAsked = 0;  // "Add a service" presses
     FakeAppearance appearance;
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<SizedHost> host;
@@ -130,8 +131,8 @@ struct HomeFixture {
         options.scrollHookFirst = hookFirst;
         options.scrollHookSecond = hookSecond;
         home = std::make_unique<ChannelsHome>(
-            ChannelsHome::Shared{*state, presence.get(), &rail, shortcuts.get(), prefs.get()}, Palette::light(),
-            options);
+            ChannelsHome::Shared{*state, *presence, rail, *shortcuts, *prefs}, [this](ChannelsHome&) { ++pickersAsked; },
+            Palette::light(), options);
         if (made) made(*home);  // before it comes on screen
         host->setChild(*home);
         host->setSize(gridWidth + 2 * margin, height);

@@ -18,7 +18,6 @@ protected:
         ASSERT_TRUE(gtk_init_check());
         Gtk::init_gtkmm_internals();
     }
-    void TearDown() override { ChannelTile::setPictureSource(nullptr); }
 
     static Channel channel(std::uint32_t hex, std::string name = "Red") {
         Channel c;
@@ -28,10 +27,11 @@ protected:
         return c;
     }
     // A 300 × 180 tile on a transparent ground, 20 points of room around it for the shadow.
-    static qx::QXPixels draw(const Channel& c, ChannelTile::Face face, const std::string& name) {
+    static qx::QXPixels draw(const Channel& c, ChannelTile::Face face, const std::string& name,
+                             const ChannelPictures& pictures = {}) {
         auto path = test::freshFolder("tiles") / (name + ".png");
         auto failure = qx::QXRender::png(path, 340, 220, 1, [&](Gtk::Snapshot& s) {
-            ChannelTile::paint(s, c, face, {20, 20, 300, 180});
+            ChannelTile::paint(s, c, pictures, face, {20, 20, 300, 180});
         });
         EXPECT_FALSE(failure);
         if (const char* keep = std::getenv("ORLEN_TEST_PICTURES"); keep && *keep) {
@@ -108,48 +108,36 @@ TEST_F(TilePicture, NameShrinksThenIsCut) {
 TEST_F(TilePicture, PictureOrder) {
     auto c = channel(0x0000FF, "Blue");
     // Artwork wins over everything and no name is drawn over it.
-    ChannelTile::setPictureSource([&](const Channel&) {
-        ChannelPictures p;
-        p.tvArtwork = solid(50, 30, 0, 200, 0);
-        p.background = solid(50, 30, 200, 0, 0);
-        return p;
-    });
-    auto art = draw(c, {true, 0}, "tile-artwork");
+    ChannelPictures both;
+    both.tvArtwork = solid(50, 30, 0, 200, 0);
+    both.background = solid(50, 30, 200, 0, 0);
+    auto art = draw(c, {true, 0}, "tile-artwork", both);
     auto centre = art.at(170, 110);
     EXPECT_EQ(centre.g, 200);
     EXPECT_EQ(centre.r, 0);
 
     // A background picture gets the shade and the name.
-    ChannelTile::setPictureSource([&](const Channel&) {
-        ChannelPictures p;
-        p.background = solid(50, 30, 200, 0, 0);
-        return p;
-    });
-    auto bg = draw(c, {true, 0}, "tile-background");
+    ChannelPictures background;
+    background.background = solid(50, 30, 200, 0, 0);
+    auto bg = draw(c, {true, 0}, "tile-background", background);
     auto top = bg.at(40, 25), bottom = bg.at(40, 195);
     EXPECT_GT(top.r, bottom.r);  // darker toward the bottom
     EXPECT_NEAR(top.r, 200 * 0.95, 8);
 
     // An icon on its ground colour hides the brand gradient; without one the brand shows.
-    ChannelTile::setPictureSource([&](const Channel&) {
-        ChannelPictures p;
-        p.icon = solid(64, 64, 255, 255, 0);
-        p.groundColor = RGB(0x00FF00);
-        return p;
-    });
-    auto grounded = draw(c, {true, 0}, "tile-icon-ground");
+    ChannelPictures onGround;
+    onGround.icon = solid(64, 64, 255, 255, 0);
+    onGround.groundColor = RGB(0x00FF00);
+    auto grounded = draw(c, {true, 0}, "tile-icon-ground", onGround);
     EXPECT_EQ(grounded.at(30, 110).g, 255);
     EXPECT_EQ(grounded.at(30, 110).b, 0);
     auto icon = grounded.at(170, 110);  // the icon square, 0.72 × 180 = 129.6 wide, centred
     EXPECT_EQ(icon.r, 255);
     EXPECT_EQ(icon.g, 255);
     EXPECT_NE(grounded.at(170 + 70, 110).r, 255);  // just outside the square
-    ChannelTile::setPictureSource([&](const Channel&) {
-        ChannelPictures p;
-        p.icon = solid(64, 64, 255, 255, 0);
-        return p;
-    });
-    EXPECT_EQ(draw(c, {true, 0}, "tile-icon").at(30, 110).b, 255);
+    ChannelPictures iconAlone;
+    iconAlone.icon = solid(64, 64, 255, 255, 0);
+    EXPECT_EQ(draw(c, {true, 0}, "tile-icon", iconAlone).at(30, 110).b, 255);
 }
 
 TEST_F(TilePicture, HoverLiftsAndDeepensTheShadow) {

@@ -11,6 +11,7 @@
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "Platform/Defaults.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "support/TestEnv.hpp"
 
@@ -176,7 +177,8 @@ TEST(RootChange, PickAndReset) {
         Defaults defaults("rail", test::freshFolder("rail"), Defaults::Mode::Memory);
         defaults.set(RailState::modeKey, row.mode);
         NotificationCenter notifications;
-        RailState rail(defaults, notifications, row.env);
+        RailFocus focus;
+        RailState rail(defaults, notifications, row.env, focus);
         if (!rail.forced()) {
             rail.collapsed = row.collapsedBefore;
             rail.hovering = true;

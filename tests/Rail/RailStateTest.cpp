@@ -25,6 +25,7 @@ struct Rail {
     std::unique_ptr<Defaults> prefs;
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     NotificationCenter notifications;
+    RailFocus focus;  // the remote's walk in the sidebar, which a pick or a close ends
     std::unique_ptr<RailState> state;
     double hiddenAt = -1;
     sigc::connection watch;
@@ -32,7 +33,7 @@ struct Rail {
     explicit Rail(const json& stored = json::object(), EnvMap env = {}) {
         if (!stored.empty()) AtomicFile::write(folder / "rail.json", stored.dump());
         prefs = std::make_unique<Defaults>("rail", folder, Defaults::Mode::File);
-        state = std::make_unique<RailState>(*prefs, notifications, std::move(env), time);
+        state = std::make_unique<RailState>(*prefs, notifications, std::move(env), focus, time);
         watch = state->hovering.willSet.connect([this](const bool& on) {
             if (!on && state->hovering.get()) hiddenAt = now();
         });
@@ -97,9 +98,11 @@ TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
     Rail rail(json::object(), {{RailState::peekVariable, "0.2"}});
     rail->revealForRemote(5);  // a remote reveal with time left does not keep it
     EXPECT_TRUE(rail->hovering.get());
+    rail.focus.key = std::string("ch:hbo");
     rail->notePick();
     EXPECT_TRUE(rail->collapsed.get());
     EXPECT_FALSE(rail->hovering.get());
+    EXPECT_FALSE(rail.focus.key.get()) << "a pick ends the remote's walk in the sidebar";
     rail->peek(2);
     rail.time->advance(0.3);  // the peek is over
     rail->notePick();
@@ -250,7 +253,7 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
 TEST(RailState, RemoteToggleFloatsThenCloses) {
     Rail rail(json{{RailState::modeKey, "autohide"}});
     RemoteRailBridge bridge(*rail.state);
-    RailFocus::shared().key = std::string("ch:hbo");
+    rail.focus.key = std::string("ch:hbo");
     EXPECT_TRUE(bridge.toggle(true));
     EXPECT_TRUE(rail.floating());
     EXPECT_TRUE(rail->remoteFocusHeld().get());
@@ -258,7 +261,7 @@ TEST(RailState, RemoteToggleFloatsThenCloses) {
     EXPECT_TRUE(rail->collapsed.get());
     EXPECT_FALSE(rail->hovering.get());
     EXPECT_FALSE(rail->remoteFocusHeld().get());
-    EXPECT_FALSE(RailFocus::shared().key.get());
+    EXPECT_FALSE(rail.focus.key.get());
     // Off a channel it opens in its place.
     EXPECT_TRUE(rail->remoteToggle(false));
     EXPECT_FALSE(rail->collapsed.get());

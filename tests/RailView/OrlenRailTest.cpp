@@ -8,7 +8,6 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/SignInOverrides.hpp"
-#include "Settings/SettingsView.hpp"
 #include "Platform/PointerSink.hpp"
 #include "RailFixture.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -221,9 +220,8 @@ TEST(OrlenRail, SearchLeavesTheChannelsAndLibraryRowsLightByMode) {
     EXPECT_FALSE(f.channels->active.get());
 
     // Connect a service asks Settings for its Folders section.
-    SettingsView::requestedTab.reset();
     EXPECT_TRUE(f.rail->activate("row:Connect a service"));
-    EXPECT_EQ(SettingsView::takeRequestedTab(), "folders");
+    EXPECT_EQ(f.settingsRequest.takeRequestedTab(), "folders");
     EXPECT_EQ(f.settings, 1);
     EXPECT_TRUE(f.rail->activate("row:Add a folder"));
     EXPECT_EQ(f.folders, 1);

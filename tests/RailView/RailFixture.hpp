@@ -21,6 +21,7 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "RailView/OrlenRail.hpp"
+#include "Settings/SettingsRequest.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -60,6 +61,8 @@ struct RailFixture {
     NoUpNext upNext;
     std::unique_ptr<RecentlyWatched> recent;
     RailFocus focus;
+    // The Settings window as the sidebar opens it: counted, with the section asked for kept.
+    SettingsRequest settingsRequest{[this] { ++settings; }};
     std::unique_ptr<ShortcutStore> shortcuts;
     BrandSquares icons;
     std::unique_ptr<Gtk::Window> window;
@@ -72,17 +75,16 @@ struct RailFixture {
         if (options.preferences) options.preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
         channels = std::make_unique<ChannelState>(EnvMap{}, *prefs);
-        railState = std::make_unique<RailState>(*prefs, notifications, EnvMap{});
+        railState = std::make_unique<RailState>(*prefs, notifications, EnvMap{}, focus);
         bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
         setup.defaults = prefs.get();
-        setup.upNext = &upNext;
-        recent = std::make_unique<RecentlyWatched>(setup);
+        recent = std::make_unique<RecentlyWatched>(setup, upNext);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
-        OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs};
+        OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs,
+                               settingsRequest};
         parts.nestStyleVariable = options.nestStyle;
-        parts.openSettings = [this] { ++settings; };
         parts.showPicker = [this] { ++pickers; };
         if (options.addFolder) parts.addFolder = [this] { ++folders; };
         parts.bridge = bridge.get();

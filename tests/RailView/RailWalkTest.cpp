@@ -155,8 +155,8 @@ TEST(RailWalk, LeavingTheScreenEmptiesOnlyTheHooksTheSidebarHolds) {
 
     // "Show Sidebar" during a hover reveal: the docked sidebar comes on screen
     // while the floating one is still there, then the floating one leaves.
-    OrlenRail::Parts parts{f.shell, *f.channels, *f.railState, *f.presence, f.icons, *f.recent, f.focus,
-                           *f.shortcuts, *f.prefs};
+    OrlenRail::Parts parts{f.shell,  *f.channels,  *f.railState, *f.presence,         f.icons,
+                           *f.recent, f.focus,      *f.shortcuts, *f.prefs, f.settingsRequest};
     parts.bridge = f.bridge.get();
     Gtk::Window docked;
     auto* second = Gtk::make_managed<OrlenRail>(parts, OrlenRail::Chrome{}, Palette::dark());

@@ -50,8 +50,7 @@ struct History {
     explicit History(bool fixtures = false) { reopen(fixtures); }
     void reopen(bool fixtures = false) {
         recent = std::make_unique<RecentlyWatched>(
-            RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .clock = clock, .defaults = &prefs,
-                                   .upNext = &upNext});
+            RecentlyWatched::Setup{.file = file, .fixtures = fixtures, .clock = clock, .defaults = &prefs}, upNext);
     }
     RecentlyWatched* operator->() { return recent.get(); }
     const std::vector<RecentItem>& items() { return recent->history.get(); }

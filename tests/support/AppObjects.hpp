@@ -61,7 +61,7 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
 
 // The objects channel pages and views reach as `shared()`, over `defaults`,
 // with website data and compiled filters under `folder`, plus the stand-ins
-// (bound as the Up Next store too).
+// (the Up Next store too).
 struct AppObjects : ChannelObjects {
     AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {})
         : ChannelObjects(defaults, {},
@@ -70,7 +70,6 @@ struct AppObjects : ChannelObjects {
                          std::move(painter)) {}
 
     PageStandIns standIns;
-    RootInstance<UpNextStore>::Binding upNextBound{standIns};
 };
 
 }  // namespace orlen::test

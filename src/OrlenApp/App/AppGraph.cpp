@@ -1,5 +1,7 @@
 #include "App/AppGraph.hpp"
 
+#include <stdexcept>
+
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
@@ -14,7 +16,6 @@
 #include "Platform/NotificationCenter.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "RailView/AccountRow.hpp"
-#include "Settings/SettingsView.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -68,9 +69,19 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
 }
 }  // namespace
 
+namespace {
+// The host as given, refused when a handler is missing.
+AppGraph::Host checkedHost(AppGraph::Host host) {
+    if (!host.openWindow) throw std::invalid_argument("AppGraph: no openWindow handler");
+    if (!host.clamshellWizard) throw std::invalid_argument("AppGraph: no clamshellWizard handler");
+    if (!host.bigScreenName) throw std::invalid_argument("AppGraph: no bigScreenName handler");
+    return host;
+}
+}  // namespace
+
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults,
                    NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
-                   Appearance& appearance, const EnvMap& environment, QuickPlayerMenu* quickPlayer)
+                   Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -79,27 +90,26 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
+      host_(checkedHost(std::move(host))),
       objects_(defaults, environment, ChannelObjects::standardPlaces()),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
-      rail_(defaults, notifications, environment),
+      rail_(defaults, notifications, environment, railFocus_),
       marks_{ResourceFolder::path()},
-      upNextBound_(notBuilt),
-      history_(RecentlyWatched::Setup::standard()),
+      history_(RecentlyWatched::Setup::standard(), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_, signInReader_, notBuilt, notifications},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt)),
+      menu_(quickPlayer),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })) {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
-    // The tiles draw what the icon store has and draw again as pictures arrive.
-    ChannelTile::setPictureSource([this](const Channel& c) { return tilePictures(iconStore_, c); });
+    // The tiles draw what the icon store has (tilePictures) and draw again as pictures arrive.
     picturesArrived_ = iconStore_.changed.connect([] {
         for (auto* window : Gtk::Window::list_toplevels()) refreshTiles(*window);
     });
@@ -121,7 +131,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
     remote.commands.televisionExit = [this](const std::string& reason) { television_.exit(reason); };
-    remote.commands.bigScreenName = [this] { return bigScreenName ? bigScreenName() : std::nullopt; };
+    remote.commands.bigScreenName = [this] { return host_.bigScreenName(); };
     remote.commands.fullscreenInPlace = [this] { return television_.inPlaceActive(); };
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
@@ -144,14 +154,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
                                           std::move(jumpSetup));
 
     panes_ = std::make_unique<AppPanes>(notBuilt_, [this] {
-        OrlenRail::Parts parts{shell_,          channels_,        rail_,           objects_.presence,
-                               railIcons_,      history_,         RailFocus::shared(), objects_.shortcuts,
-                               defaults_};
+        OrlenRail::Parts parts{shell_,     channels_,  rail_,               objects_.presence, railIcons_,
+                               history_,   railFocus_, objects_.shortcuts, defaults_,         host_.settings};
         if (auto v = environment_.find(NestStyles::verifyVariable); v != environment_.end())
             parts.nestStyleVariable = v->second;
-        parts.openSettings = [this] {
-            if (openSettings) openSettings();
-        };
         parts.addFolder = [this] { addSharedFolder(mesh_->mesh(), dialogs_); };
         parts.showPicker = [this] { showServicePicker(); };
         parts.bridge = &remoteRail_;
@@ -160,12 +166,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     }, [this] {
         return RailStrip::Parts{shell_,    channels_, rail_, objects_.presence, railIcons_, defaults_,
                                 [this] { showServicePicker(); }, {}, marks_, &objects_.shortcuts, [this] {
-                                    if (openSettings) openSettings();
+                                    host_.settings.openSettings(std::nullopt);
                                 }};
     }, [this](const Palette& palette) -> Gtk::Widget* {
         TopShelfHome::Sources sources;
         sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
         sources.picturesArrived = &iconStore_.changed;
+        sources.tiles = tilePictures();
         auto* shelf = Gtk::make_managed<TopShelfHome>(shell_, channels_, objects_.presence, std::move(sources), palette);
         shelf_ = shelf;
         shelf->signal_destroy().connect([this, shelf] {
@@ -198,23 +205,13 @@ Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root
 
 Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
     AccountRow::Actions actions;
-    actions.signIn = signIn;
-    actions.checkForUpdates = checkForUpdates;
-    actions.openSettings = [this](std::optional<std::string> section) {
-        SettingsView::requestedTab = std::move(section);
-        if (openSettings) openSettings();
-    };
-    actions.openWindow = [this](const std::string& sceneID) {
-        if (openWindow) openWindow(sceneID);
-    };
+    actions.signIn = [this] { host_.account.signIn(); };
+    actions.checkForUpdates = [this] { host_.account.checkForUpdates(); };
+    actions.openSettings = [this](std::optional<std::string> section) { host_.settings.openSettings(std::move(section)); };
+    actions.openWindow = [this](const std::string& sceneID) { host_.openWindow(sceneID); };
     actions.about = [this] { showAbout(); };
-    actions.notBuilt = [this](const std::string& what) {
-        notBuilt_.tell(what);
-        MenuKitBridge::notice(dialogs_, what + " is not part of this build yet",
-                              "This copy of Orlen Player does not have it.");
-    };
     AccountRowReader reader;
-    reader.account = account;
+    reader.account = host_.account.account();
     return Gtk::make_managed<AccountRow>(
         AccountRow::Parts{reader, notifications_, accountMenu_, std::move(actions), popups_}, palette);
 }
@@ -245,12 +242,15 @@ AppGraph::~AppGraph() {
     jump_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();
-    ChannelTile::setPictureSource(nullptr);
+}
+
+ChannelTile::PictureSource AppGraph::tilePictures() {
+    return [&store = iconStore_](const Channel& c) { return orlen::tilePictures(store, c); };
 }
 
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     if (sceneID == Scenes::siriRemoteWizardID) return siriRemoteWizard();
-    if (sceneID == Scenes::clamshellWizardID && clamshellWizard) return clamshellWizard();
+    if (sceneID == Scenes::clamshellWizardID) return host_.clamshellWizard();
     if (sceneID != Scenes::mainID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;
@@ -274,10 +274,7 @@ Gtk::Widget* AppGraph::siriRemoteWizard() {
     auto& siri = *siriRemote_;
     auto* view = Gtk::make_managed<SiriRemoteWizardView>(
         SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_},
-        SiriRemoteWizardView::Options{true, [this] {
-                                          if (openSettings) openSettings();
-                                      },
-                                      [](const std::string& line) { ControlLog::note(line); }});
+        SiriRemoteWizardView::Options{true, &host_.settings, [](const std::string& line) { ControlLog::note(line); }});
     WizardPlacement::onFirstShow(
         *view, [this] { return television_.mode().active(); },
         [this] { return television_.mode().displayName(); }, [](const std::string& line) { ControlLog::note(line); });

@@ -3,8 +3,8 @@
 // application starts (on the main loop, after the toolkit is up) and torn
 // down with it: the preferences' readers, the navigation states, the channel
 // pages and their pool, the watch history, and the content of every window.
-// Each shared object is bound as its class's `shared()` while the graph lives;
-// subsystems reach one another through the interfaces bound here.
+// Each object is given what it uses when it is made; subsystems reach one
+// another through the interfaces bound here.
 #include <memory>
 
 #include <gtkmm/aboutdialog.h>
@@ -27,6 +27,7 @@
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/RootInstance.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
@@ -39,7 +40,9 @@
 #include "MenuKit/AccountMenu.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
+#include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "Settings/SettingsOpener.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -58,14 +61,25 @@ void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
 class AppGraph : public SceneContent {
 public:
-    // `quickPlayer` takes the app menu's playback commands first (the
-    // stand-in's when none).
+    // What the application around the graph gives it; every member is required.
+    struct Host {
+        SettingsOpener& settings;  // the Settings window, on a section
+        AccountServices& account;  // the account row's account, sign-in and update check
+        // Opens a window scene by id.
+        std::function<void(const std::string& sceneID)> openWindow;
+        // The clamshell window's content (the application's guards own the lid hold).
+        std::function<Gtk::Widget*()> clamshellWizard;
+        // The television the big-screen offer sees, for the phone's answers.
+        std::function<std::optional<std::string>()> bigScreenName;
+    };
+
+    // `quickPlayer` takes the app menu's playback commands first.
     // `notifications` carries the application's notices between its objects;
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
     // Its views follow `appearance`.
     AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, NotificationCenter& notifications,
              qx::QXDialog& dialogs, qx::QXPopupPresenter& popups, Appearance& appearance, const EnvMap& environment,
-             QuickPlayerMenu* quickPlayer = nullptr);
+             QuickPlayerMenu& quickPlayer, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -94,29 +108,15 @@ public:
     // The top-shelf home holds the keyboard (its arrows are its own then).
     bool shelfHasKeys() const;
 
-    // The Settings window's opener, given by the application once its scenes exist.
-    std::function<void()> openSettings;
-    // Opens a window scene by id, given with the Settings opener.
-    std::function<void(const std::string& sceneID)> openWindow;
-    // Signing in to Marivone and checking for updates, when the account client
-    // and the updater are part of the build; else the account row says they are not.
-    std::function<void()> signIn;
-    std::function<void()> checkForUpdates;
-    // The account the sidebar's account row reads; none reads signed out.
-    const AccountReading* account = nullptr;
     // The titles the account row offered when it last came on screen.
     const AccountMenuRecord& accountMenu() const { return accountMenu_; }
     // The program's mark pictures and icons.
     const MarkFiles& marks() const { return marks_; }
     // The standard About window: name, version and the mark.
     void showAbout();
-    // The television the big-screen offer sees, for the phone's answers.
-    std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
     // The application's card sessions.
     qx::QXDialog& dialogs() { return dialogs_; }
-    // The clamshell window's content, given by the application (its guards own the lid hold).
-    std::function<Gtk::Widget*()> clamshellWizard;
     // The library player's host views as the key path reaches them.
     MPVHostRegistry& playerHosts() { return playerHosts_; }
 
@@ -135,6 +135,7 @@ private:
     qx::QXPopupPresenter& popups_;
     Appearance& appearance_;
     EnvMap environment_;
+    Host host_;
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.
@@ -144,18 +145,18 @@ private:
     RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
     sigc::connection picturesArrived_;
     ChannelState channels_;
+    RailFocus railFocus_;
     RailState rail_;
     ShellState shell_;
-    RootInstance<UpNextStore>::Binding upNextBound_;
     RecentlyWatched history_;
-    RootInstance<RecentlyWatched>::Binding historyBound_{history_};
     ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;
     RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
     sigc::connection bindingsToPages_;
     PoolPages pages_;
-    HomeGridScreens screens_{HomeGridScreens::Parts{&pages_, &history_}};
+    HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
+                                                    &pages_, &history_, nullptr, tilePictures()}};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};
@@ -172,6 +173,8 @@ private:
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
     Gtk::Widget* accountRow(const Palette& palette);
+    // What the channel tiles show: the icon store's pictures.
+    ChannelTile::PictureSource tilePictures();
 
     MarkFiles marks_;
     AccountMenuRecord accountMenu_;

@@ -1,13 +1,24 @@
 #include "App/NotBuilt.hpp"
 
+#include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
+
+NotBuilt::NotBuilt(qx::QXDialog& dialogs) : dialogs_(dialogs) {}
 
 void NotBuilt::tell(const std::string& name) {
     if (!told_.insert(name).second) return;
     Log::line("ORLEN_NOT_BUILT: " + name + " is not part of this build");
 }
+
+void NotBuilt::tellUser(const std::string& what) {
+    tell(what);
+    MenuKitBridge::notice(dialogs_, what + " is not part of this build yet", "This copy of Orlen Player does not have it.");
+}
+
+void NotBuilt::signIn() { tellUser("Signing in to Marivone"); }
+void NotBuilt::checkForUpdates() { tellUser("Checking for updates"); }
 
 LaunchServices NotBuilt::launchServices() {
     LaunchServices s;

@@ -14,6 +14,8 @@
 #include "Diagnostics/DiagnosticsHub.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/RootView.hpp"
+#include "MenuKit/AccountServices.hpp"
+#include "QXMenuKit/QXDialog.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
@@ -45,8 +47,12 @@ class NotBuilt final : public LaunchTiming,
                        public QuickPlayerMenu,
                        public DiagnosticsHubMaker,
                        public RootPanes,
-                       public PlayPress {
+                       public PlayPress,
+                       public AccountServices {
 public:
+    // What it tells the user is shown as a card among `dialogs`' sessions.
+    explicit NotBuilt(qx::QXDialog& dialogs);
+
     // Every launch service bound to this stand-in.
     LaunchServices launchServices();
 
@@ -131,10 +137,20 @@ public:
     void press(WebKitWebView* page, double firstDelay, int attempts, double every,
                std::function<void(const std::string& outcome)> note) override;
 
+    // AccountServices: no account client (signed out) and no updater; each
+    // entry tells the user in a notice.
+    const AccountReading* account() const override { return nullptr; }
+    void signIn() override;
+    void checkForUpdates() override;
+
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);
 
 private:
+    // Says so, and tells the user in a notice that `what` is not part of this build yet.
+    void tellUser(const std::string& what);
+
+    qx::QXDialog& dialogs_;
     std::set<std::string> told_;
 };
 

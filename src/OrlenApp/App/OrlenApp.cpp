@@ -177,15 +177,16 @@ void OrlenApp::onStartup() {
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications);
     guards_.bindTelevision(*television_);
+    // The account client and the updater's check are not part of this build:
+    // the account row's entries reach the stand-in.
+    AppGraph::Host host{settings_, notBuilt_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
+                        [this] { return guards_.clamshellWizard(); },
+                        [this]() -> std::optional<std::string> {
+                            auto* offer = guards_.bigScreenOffer();
+                            return offer ? offer->availableName() : std::nullopt;
+                        }};
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), entry_.notifications, dialogs_,
-                                        popups_, appearance_, environment_, &quickPlayer_);
-    graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
-    graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
-    graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };
-    graph_->bigScreenName = [this] {
-        auto* offer = guards_.bigScreenOffer();
-        return offer ? offer->availableName() : std::nullopt;
-    };
+                                        popups_, appearance_, environment_, quickPlayer_, std::move(host));
     startQuickPlayer();
     graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
         quickPlayer_.nowPlaying().install(shell, shell.music.get());
@@ -229,7 +230,7 @@ void OrlenApp::installActions() {
     app_->add_action("quit", [this] { terminate(); });
     // "Orlen Home": the hub, also after a file launch left it asleep.
     app_->add_action("orlen-home", [this] { quickPlayer_.launch()->showHub(); });
-    app_->add_action("settings", [this] { scenes_->open(Scenes::settingsID); });
+    app_->add_action("settings", [this] { settings_.openSettings(std::nullopt); });
     auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
     open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
         auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
@@ -344,7 +345,7 @@ void OrlenApp::installTerminationSignal() {
     TerminationSignal::Target target;
     target.modalTitle = [this]() -> std::optional<std::string> {
         if (auto title = dialogs_.currentTitle()) return title;
-        if (auto title = ModalRun::currentTitle()) return title;
+        if (auto title = modals_.currentTitle()) return title;
         for (auto* w : app_->get_windows())
             if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
         return std::nullopt;
@@ -353,8 +354,8 @@ void OrlenApp::installTerminationSignal() {
         // The kit's cards first, then the toolkit dialogs' runs.
         const bool cards = dialogs_.running() > 0;
         dialogs_.cancelAll();
-        if (ModalRun::current()) {
-            ModalRun::abort();
+        if (modals_.current()) {
+            modals_.abort();
             return;
         }
         if (cards) return;

@@ -37,6 +37,8 @@
 #include "App/TelevisionBinding.hpp"
 #include "Television/TouchReady.hpp"
 #include "Shell/LifeCycle.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "Shell/ModalRun.hpp"
 #include "Shell/Scenes.hpp"
 
 namespace orlen {
@@ -134,9 +136,9 @@ private:
     // the display.
     FrameMemory frameMemory_;
     LifeCycle life_;
-    NotBuilt notBuilt_;
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
+    NotBuilt notBuilt_{dialogs_};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.
@@ -157,6 +159,10 @@ private:
     TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, entry_.notifications, entry_.windows, appearance_,
                              environment_};
     LaunchServices services_;
+    // The Settings window's opener and the section asked of it.
+    SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};
+    // The toolkit dialogs run modal, innermost last.
+    ModalRun modals_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

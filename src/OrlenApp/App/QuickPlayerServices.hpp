@@ -3,8 +3,7 @@
 // timing log (also the launch steps' timing marks), the registry of players
 // with the launch work held for the first frame, the resume store, and, once
 // the toolkit is up, the launch record (QuickLaunch) and the players' entry
-// points (QuickPlayer). The registry and the resume store are bound as their
-// classes' `shared()` while the application lives.
+// points (QuickPlayer), which are given the registry and the resume store.
 #include <functional>
 #include <memory>
 
@@ -17,7 +16,6 @@
 #include "OrlenApp/QuickPlayer/QuickResume.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/RootInstance.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Shell/LaunchServices.hpp"
 
@@ -67,8 +65,6 @@ private:
     std::shared_ptr<QuickTiming> timing_;
     QuickPlayerRegistry registry_;
     QuickResume resume_;
-    RootInstance<QuickPlayerRegistry>::Binding registryBound_{registry_};
-    RootInstance<QuickResume>::Binding resumeBound_{resume_};
     // Made before the players, so that it outlives their ends.
     std::unique_ptr<NowPlayingBridge> nowPlaying_;
     std::unique_ptr<QuickLaunch> launch_;

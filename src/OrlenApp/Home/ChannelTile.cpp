@@ -23,11 +23,6 @@ namespace {
 using qx::QXColor;
 using qx::QXRect;
 
-ChannelTile::PictureSource& pictureSource() {
-    static ChannelTile::PictureSource source;
-    return source;
-}
-
 GdkRGBA gdk(const RGB& c, double opacity) {
     return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(opacity)};
 }
@@ -360,10 +355,6 @@ std::string cardKey(const Channel& channel, bool signedIn, const QXRect& frame, 
            (pictures.groundColor ? pictures.groundColor->cssHex() : std::string("-"));
 }
 
-ChannelPictures picturesOf(const Channel& channel) {
-    return pictureSource() ? pictureSource()(channel) : ChannelPictures{};
-}
-
 // The resting shadow's depth at full opacity (the hover deepens it).
 constexpr double restingShadowOpacity = 0.18, shadowRadius = 8, shadowDrop = 4;
 
@@ -402,7 +393,7 @@ bool ChannelTile::prepare() {
     const ShadowPicture shadow({0, 0, frame.width, frame.height}, restingShadowOpacity * opacity, shadowRadius,
                                shadowDrop, now.pixelScale);
     bool drew = make(shadow.key, shadow.local, [&](Gtk::Snapshot& s) { shadow.draw(s); }, {});
-    const ChannelPictures sources = picturesOf(channel_);
+    const ChannelPictures sources = this->pictures();
     const QXRect local{0, 0, frame.width, frame.height};
     drew = make(cardKey(channel_, signedIn_, frame, now.pixelScale, sources), local,
                 [&](Gtk::Snapshot& c) { paintCard(c, channel_, signedIn_, sources, local); }, sources) ||
@@ -420,10 +411,11 @@ void ChannelTile::refreshPictures() {
     queue_draw();
 }
 
-ChannelTile::ChannelTile(Channel channel, bool signedIn)
+ChannelTile::ChannelTile(Channel channel, bool signedIn, PictureSource pictures)
     : Glib::ObjectBase("OrlenChannelTile"),
       channel_(std::move(channel)),
       signedIn_(signedIn),
+      pictures_(std::move(pictures)),
       driver_(*this, [this](double now) {
           queue_draw();
           return hoverProgress_.moving(now);
@@ -452,10 +444,7 @@ void ChannelTile::setSignedIn(bool signedIn) {
     queue_draw();
 }
 
-void ChannelTile::setPictureSource(PictureSource source) {
-    pictureSource() = std::move(source);
-    forgetPictures();
-}
+ChannelPictures ChannelTile::pictures() const { return pictures_ ? pictures_(channel_) : ChannelPictures{}; }
 
 std::size_t ChannelTile::keptPictureCount() { return keptPictures().size(); }
 
@@ -503,12 +492,13 @@ void ChannelTile::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
 }
 
 void ChannelTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    paint(*snapshot, channel_,
+    paint(*snapshot, channel_, pictures(),
           {signedIn_, std::clamp(hoverProgress_.value(motionNow()), -0.5, 1.5), static_cast<double>(get_scale_factor())},
           fit(get_width(), get_height()));
 }
 
-void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face& face, const QXRect& frame) {
+void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const ChannelPictures& pictures, const Face& face,
+                        const QXRect& frame) {
     if (frame.empty()) return;
     GtkSnapshot* s = snap.gobj();
     const double opacity = face.signedIn ? 1 : signedOutOpacity;
@@ -529,7 +519,6 @@ void ChannelTile::paint(Gtk::Snapshot& snap, const Channel& channel, const Face&
         qx::QXPaint::outsetShadow(snap, frame, cornerRadius, {0, 0, 0, shadowOpacity}, 0,
                                   shadowDrop * (1 + hover), 2 * shadowRadius * (1 + hover));
 
-    const ChannelPictures pictures = picturesOf(channel);
     const QXRect local{0, 0, frame.width, frame.height};
     const auto& card =
         keptPicture(cardKey(channel, face.signedIn, frame, face.pixelScale, pictures), local, face.pixelScale,

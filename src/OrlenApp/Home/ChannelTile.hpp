@@ -34,6 +34,9 @@ struct ChannelPictures {
 
 class ChannelTile : public Gtk::Widget {
 public:
+    // Where the pictures come from (the icon store, in the application); none
+    // draws the name on the brand colour. A later picture is picked up by
+    // calling refreshPictures().
     using PictureSource = std::function<ChannelPictures(const Channel&)>;
 
     static constexpr double cornerRadius = 16;
@@ -42,7 +45,7 @@ public:
     static constexpr RGB sealColor{0xC8A872};  // 200, 168, 114
     static MotionCurve hoverSpring() { return MotionCurve::spring(0.25, 0.8); }
 
-    ChannelTile(Channel channel, bool signedIn);
+    ChannelTile(Channel channel, bool signedIn, PictureSource pictures);
 
     const Channel& channel() const { return channel_; }
     bool signedIn() const { return signedIn_; }
@@ -50,9 +53,8 @@ public:
     void setSignedIn(bool signedIn);
     bool hovered() const { return hover_; }
 
-    // Where the pictures come from; none draws the name on the brand colour.
-    // A later picture is picked up by calling refreshPictures().
-    static void setPictureSource(PictureSource source);
+    // The pictures its source has for its channel now.
+    ChannelPictures pictures() const;
     // Drops the drawn cards and shadows kept for reuse (they are drawn again
     // when next shown).
     static void forgetPictures();
@@ -79,8 +81,9 @@ public:
         double hover = 0;
         double pixelScale = 1;  // device pixels per point where the tile lands
     };
-    // Draws the tile into `frame` (the tile's whole 5:3 rectangle).
-    static void paint(Gtk::Snapshot& s, const Channel& channel, const Face& face, const qx::QXRect& frame);
+    // Draws the tile with `pictures` into `frame` (the tile's whole 5:3 rectangle).
+    static void paint(Gtk::Snapshot& s, const Channel& channel, const ChannelPictures& pictures, const Face& face,
+                      const qx::QXRect& frame);
     // The card itself (ground, picture, name, seal) without lift or shadow.
     static void paintCard(Gtk::Snapshot& s, const Channel& channel, bool signedIn, const ChannelPictures& pictures,
                           const qx::QXRect& frame);
@@ -111,6 +114,7 @@ private:
 
     Channel channel_;
     bool signedIn_;
+    PictureSource pictures_;
     std::optional<Prepared> prepared_;
     bool hover_ = false;
     AnimatedValue hoverProgress_{0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/dragsource.h>
@@ -30,22 +31,23 @@ void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB&
 
 }  // namespace
 
-ChannelsHome::ChannelsHome(ChannelState& state, const Palette& palette)
-    : ChannelsHome(Shared{state}, palette, Options{}) {}
-
-ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options options)
+ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, const Palette& palette,
+                           Options options)
     : Glib::ObjectBase("OrlenChannelsHome"),
       state_(shared.state),
-      presence_(shared.presence ? *shared.presence : ChannelPresence::shared()),
-      railFocus_(shared.railFocus ? *shared.railFocus : RailFocus::shared()),
-      shortcuts_(shared.shortcuts ? *shared.shortcuts : ShortcutStore::shared()),
-      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      presentPicker_(std::move(presentPicker)),
+      presence_(shared.presence),
+      railFocus_(shared.railFocus),
+      shortcuts_(shared.shortcuts),
+      defaults_(shared.defaults),
+      pictures_(shared.pictures),
       palette_(palette),
       options_(std::move(options)),
       verifyStyle_(lookup(options_.environment, "ORLEN_VERIFY_HOME_STYLE")),
       verifyScrollTo_(lookup(options_.environment, "ORLEN_VERIFY_SCROLLTO")),
       tileMenu_(presence_, defaults_, shared.pages),
       scrollDriver_(*this, [this](double now) { return scrollFrame(now); }) {
+    if (!presentPicker_) throw std::invalid_argument("ChannelsHome: no presentPicker handler");
     build();
     sync();
     lastCursor_ = state_.cursor.get();
@@ -115,7 +117,7 @@ void ChannelsHome::build() {
     addButton_.set_valign(Gtk::Align::BASELINE);
     addButton_.signal_clicked().connect([this] {
         showPicker_ = true;
-        if (presentPicker) presentPicker();
+        presentPicker_(*this);
     });
     header_.append(title_);
     header_.append(spacer_);
@@ -252,7 +254,7 @@ void ChannelsHome::sync() {
             cell = std::move(it->second);
             cell->update(channel, signedIn);
         } else {
-            cell = std::make_unique<HomeTileCell>(channel, signedIn);
+            cell = std::make_unique<HomeTileCell>(channel, signedIn, pictures_);
             wire(*cell);
         }
         ordered.push_back(cell.get());
@@ -311,7 +313,7 @@ void ChannelsHome::wire(HomeTileCell& cell) {
         if (!c) return;
         const double width = dragPreviewWidth, height = width * 3 / 5;
         auto snapshot = Gtk::Snapshot::create();
-        ChannelTile::paint(*snapshot, c->channel(), ChannelTile::Face{c->tile().signedIn(), 0, 1},
+        ChannelTile::paint(*snapshot, c->channel(), c->tile().pictures(), ChannelTile::Face{c->tile().signedIn(), 0, 1},
                            qx::QXRect{0, 0, width, height});
         graphene_size_t size = GRAPHENE_SIZE_INIT(static_cast<float>(width), static_cast<float>(height));
         GdkPaintable* picture = gtk_snapshot_to_paintable(snapshot->gobj(), &size);
@@ -419,7 +421,8 @@ void ChannelsHome::refreshLooks() {
             int index = static_cast<int>(it - cells.begin());
             target = HomePopoutLayer::Target{(*it)->channel(), (*it)->tile().signedIn(), pop->scale,
                                              GridFocus::anchor(index, state_.gridColumns, static_cast<int>(cells.size())),
-                                             hovered_ ? std::nullopt : std::optional<RGB>(palette_.signedIn)};
+                                             hovered_ ? std::nullopt : std::optional<RGB>(palette_.signedIn),
+                                             (*it)->tile().pictures()};
         }
     }
     grid_.popout().show(target, reduce);

@@ -46,11 +46,12 @@ class ChannelsHome : public Gtk::ScrolledWindow {
 public:
     struct Shared {
         ChannelState& state;
-        ChannelPresence* presence = nullptr;   // ChannelPresence::shared() when null
-        RailFocus* railFocus = nullptr;        // RailFocus::shared() when null
-        ShortcutStore* shortcuts = nullptr;    // ShortcutStore::shared() when null
-        Defaults* defaults = nullptr;          // Defaults::standard() when null
-        LivePages* pages = nullptr;            // the pages a tile menu's blocking switch drops; none drops nothing
+        ChannelPresence& presence;
+        RailFocus& railFocus;       // the remote's walk in the sidebar: the grid draws no cursor meanwhile
+        ShortcutStore& shortcuts;
+        Defaults& defaults;
+        LivePages* pages = nullptr;  // the pages a tile menu's blocking switch drops; none drops nothing
+        ChannelTile::PictureSource pictures;  // the tiles' pictures; none draws names on brand colours
     };
     struct Options {
         EnvMap environment = Environment::current();
@@ -60,8 +61,11 @@ public:
     };
     static constexpr double scrollDuration = 0.15;
 
-    ChannelsHome(ChannelState& state, const Palette& palette);
-    ChannelsHome(const Shared& shared, const Palette& palette, Options options);
+    // Asked by "Add a service" to show the service picker for this home;
+    // showPicker() stays true until pickerDismissed(). Required.
+    using PresentPicker = std::function<void(ChannelsHome& home)>;
+
+    ChannelsHome(const Shared& shared, PresentPicker presentPicker, const Palette& palette, Options options);
     ~ChannelsHome() override;
 
     // The window facts the root view passes down.
@@ -75,9 +79,7 @@ public:
 
     // The Up Next row, shown between the hint and the grid.
     void setUpNextRow(Gtk::Widget* row);
-    // Asked to show the service picker ("Add a service"); showPicker() stays
-    // true until pickerDismissed().
-    std::function<void()> presentPicker;
+    // Whether the service picker asked for by "Add a service" is still open.
     bool showPicker() const { return showPicker_; }
     void pickerDismissed() { showPicker_ = false; }
 
@@ -142,10 +144,12 @@ private:
     bool scrollFrame(double now);
 
     ChannelState& state_;
+    PresentPicker presentPicker_;
     ChannelPresence& presence_;
     RailFocus& railFocus_;
     ShortcutStore& shortcuts_;
     Defaults& defaults_;
+    ChannelTile::PictureSource pictures_;
     Palette palette_;
     Options options_;
     std::optional<std::string> verifyStyle_;

@@ -107,7 +107,8 @@ void HomePopoutLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
         // The shadow lies under the grown copy at its own size, whatever the scale.
         const double pixels = get_scale_factor() * d.scale;
         ChannelTile::paintShadow(*snapshot, d.frame, shadowOpacity, shadowRadius / d.scale, shadowY / d.scale, pixels);
-        ChannelTile::paint(*snapshot, copy.target.channel, {copy.target.signedIn, 0, pixels}, d.frame);
+        ChannelTile::paint(*snapshot, copy.target.channel, copy.target.pictures, {copy.target.signedIn, 0, pixels},
+                           d.frame);
         if (copy.target.ring) HomeTileCell::paintRing(*snapshot, d.frame, *copy.target.ring);
         gtk_snapshot_pop(s);
         gtk_snapshot_restore(s);

@@ -13,6 +13,7 @@
 
 #include "ChannelKeys/GridFocus.hpp"
 #include "ChannelModel/Channel.hpp"
+#include "Home/ChannelTile.hpp"
 #include "MediaShell/RGB.hpp"
 #include "Motion/Motion.hpp"
 #include "QXMenuKit/QXPath.hpp"
@@ -27,6 +28,7 @@ public:
         double scale = GridFocus::enlarge;
         GridFocus::Anchor anchor;
         std::optional<RGB> ring;  // the cursor's ring colour when the focus came from the cursor
+        ChannelPictures pictures;  // what the tile shows
     };
     // The tile's current frame in the layer, by channel id.
     using FrameLookup = std::function<std::optional<qx::QXRect>(const std::string& id)>;

@@ -26,8 +26,8 @@ void plainStyle(Gtk::Widget& widget) {
 
 }  // namespace
 
-HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn)
-    : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn) {
+HomeTileCell::HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures)
+    : Glib::ObjectBase("OrlenHomeTileCell"), tile_(channel, signedIn, std::move(pictures)) {
     plainStyle(*this);
     set_focusable(false);  // the grid's cursor comes from the application's keys, never from focus
     set_overflow(Gtk::Overflow::VISIBLE);

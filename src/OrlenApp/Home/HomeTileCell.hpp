@@ -23,7 +23,7 @@ public:
     static constexpr double ringWidth = 3;
     static constexpr double draggedOpacity = 0.35;
 
-    HomeTileCell(const Channel& channel, bool signedIn);
+    HomeTileCell(const Channel& channel, bool signedIn, ChannelTile::PictureSource pictures);
 
     const std::string& id() const { return tile_.channel().id; }
     const Channel& channel() const { return tile_.channel(); }

@@ -65,10 +65,10 @@ void installStyle() {
 }
 
 // One slot's card in `frame`: the channel tile, or the library tile.
-void paintSlot(Gtk::Snapshot& snap, const TopShelfHome::Slot& slot, bool signedIn, const QXRect& frame,
-               double hover, double pixelScale) {
+void paintSlot(Gtk::Snapshot& snap, const TopShelfHome::Slot& slot, const ChannelPictures& pictures, bool signedIn,
+               const QXRect& frame, double hover, double pixelScale) {
     if (slot.channel) {
-        ChannelTile::paint(snap, *slot.channel, ChannelTile::Face{signedIn, hover, pixelScale}, frame);
+        ChannelTile::paint(snap, *slot.channel, pictures, ChannelTile::Face{signedIn, hover, pixelScale}, frame);
         return;
     }
     // The library: a dark 5:3 card with the books symbol in the shelf's gold.
@@ -90,7 +90,7 @@ void paintSlot(Gtk::Snapshot& snap, const TopShelfHome::Slot& slot, bool signedI
 // The hero's card: a slot's tile at a width the shelf sets, 5:3.
 class TopShelfHome::Tile : public Gtk::Widget {
 public:
-    Tile() : Glib::ObjectBase("OrlenShelfTile") {}
+    explicit Tile(const TopShelfHome& shelf) : Glib::ObjectBase("OrlenShelfTile"), shelf_(shelf) {}
     void show(const Slot& slot, bool signedIn) {
         slot_ = slot;
         signedIn_ = signedIn;
@@ -108,10 +108,12 @@ protected:
         mb = nb = -1;
     }
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        paintSlot(*snapshot, slot_, signedIn_, {0, 0, double(get_width()), double(get_height())}, 0, get_scale_factor());
+        paintSlot(*snapshot, slot_, shelf_.tilePictures(slot_), signedIn_, {0, 0, double(get_width()), double(get_height())},
+                  0, get_scale_factor());
     }
 
 private:
+    const TopShelfHome& shelf_;
     Slot slot_;
     bool signedIn_ = false;
     double width_ = 300;
@@ -204,8 +206,8 @@ protected:
         graphene_point_t corner = GRAPHENE_POINT_INIT(0.f, static_cast<float>(top));
         gtk_snapshot_translate(snapshot->gobj(), &corner);
         if (settled != w) gtk_snapshot_scale(snapshot->gobj(), float(w / settled), float(w / settled));
-        paintSlot(*snapshot, slot_, signedIn_, {0, 0, settled, settled * 0.6}, std::clamp(hover_.value(now), 0.0, 1.0),
-                  get_scale_factor());
+        paintSlot(*snapshot, slot_, shelf_.tilePictures(slot_), signedIn_, {0, 0, settled, settled * 0.6},
+                  std::clamp(hover_.value(now), 0.0, 1.0), get_scale_factor());
         gtk_snapshot_restore(snapshot->gobj());
         const double ring = ringWidth * std::clamp(p, 0.0, 1.0);
         if (ring > 0.01) {
@@ -262,7 +264,7 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
     set_vexpand(true);
     set_overflow(Gtk::Overflow::HIDDEN);
 
-    heroTile_ = Gtk::make_managed<Tile>();
+    heroTile_ = Gtk::make_managed<Tile>(*this);
     heroTile_->set_valign(Gtk::Align::END);
     heroRow_.append(*heroTile_);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -489,6 +491,11 @@ void TopShelfHome::updateHero() {
     heroTile_->show(slot, slot.channel && presence_.isSignedIn(*slot.channel));
     title_.set_text(heroTitle());
     line_.set_text(heroLine());
+}
+
+ChannelPictures TopShelfHome::tilePictures(const Slot& slot) const {
+    if (!slot.channel || !sources_.tiles) return {};
+    return sources_.tiles(*slot.channel);
 }
 
 Glib::RefPtr<Gdk::Texture> TopShelfHome::artwork(const Slot& slot) const {

@@ -24,6 +24,7 @@
 #include <gtkmm/widget.h>
 
 #include "ChannelModel/Channel.hpp"
+#include "Home/ChannelTile.hpp"
 #include "MediaShell/RGB.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Motion/Motion.hpp"
@@ -47,6 +48,7 @@ public:
     struct Sources {
         std::function<Glib::RefPtr<Gdk::Texture>(const Channel&)> artwork;
         sigc::signal<void()>* picturesArrived = nullptr;
+        ChannelTile::PictureSource tiles;  // the dock's tile pictures; none draws names on brand colours
     };
 
     static constexpr RGB accent{0xC8A872};         // the Open capsule, the ring, the library symbol
@@ -135,6 +137,7 @@ private:
     void scrollToFocus(bool animated);
     bool frame(double now);
     Glib::RefPtr<Gdk::Texture> artwork(const Slot& slot) const;
+    ChannelPictures tilePictures(const Slot& slot) const;
     Glib::RefPtr<Gdk::Texture> blurred(const std::string& id, const Glib::RefPtr<Gdk::Texture>& picture);
     Kept& kept(const Backdrop& backdrop);
     // What the hero shows behind its texts now: the incoming backdrop and its

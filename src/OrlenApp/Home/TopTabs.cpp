@@ -1,6 +1,7 @@
 #include "Home/TopTabs.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/BadgeInitial.hpp"
@@ -28,8 +29,9 @@ TopTabs::TopTabs(Parts parts, const Palette& palette)
       parts_(std::move(parts)),
       palette_(palette) {
     if (!parts_.realName) parts_.realName = BadgeInitial::systemRealName;
-    static int made = 0;
-    styleName_ = "orlen-tabs-" + std::to_string(++made);
+    // The style sheet is the display's while this strip lives: its names carry
+    // the strip's own address, which no other live strip has.
+    styleName_ = "orlen-tabs-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     const std::string n = "#" + styleName_;
     const std::string primary = palette_.textPrimary.cssHex(), secondary = palette_.textSecondary.cssHex();
     css_ = Gtk::CssProvider::create();

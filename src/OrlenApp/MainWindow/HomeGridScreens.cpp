@@ -20,7 +20,6 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens() = default;
 HomeGridScreens::HomeGridScreens(Parts parts) : parts_(parts) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
@@ -51,15 +50,16 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
 }
 
 ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& palette, WindowFacts& facts) {
-    ChannelsHome::Shared shared{state};
+    ChannelsHome::Shared shared{state, parts_.presence, parts_.railFocus, parts_.shortcuts, parts_.defaults};
     shared.pages = parts_.pages;
-    auto* home = Gtk::make_managed<ChannelsHome>(shared, palette, ChannelsHome::Options{});
+    shared.pictures = parts_.tilePictures;
     // "Add a service": the picker as a sheet over the window, live while open.
-    home->presentPicker = [this, home, &state] {
-        presentPicker(state, home->presence(), home->palette(), dynamic_cast<Gtk::Window*>(home->get_root()),
-                      [home] { home->pickerDismissed(); });
-        pickerHome_ = home;  // told when it closes, and closes it when it goes
+    auto asked = [this, &state](ChannelsHome& home) {
+        presentPicker(state, home.presence(), home.palette(), dynamic_cast<Gtk::Window*>(home.get_root()),
+                      [&home] { home.pickerDismissed(); });
+        pickerHome_ = &home;  // told when it closes, and closes it when it goes
     };
+    auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, ChannelsHome::Options{});
     // A sheet this home asked for goes with it (one only a sidebar asked for stays).
     home->signal_destroy().connect([this, home] {
         if (pickerHome_ != home) return;

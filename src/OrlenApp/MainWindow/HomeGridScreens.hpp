@@ -8,23 +8,33 @@
 #include <memory>
 
 #include "Home/ChannelIcons.hpp"
+#include "Home/ChannelTile.hpp"
 #include "MainWindow/ChannelsView.hpp"
 
 namespace orlen {
 
 class ChannelPresence;
+class Defaults;
 class LivePages;
+class RailFocus;
 class RecentlyWatched;
 class ServicePicker;
+class ShortcutStore;
 
 class HomeGridScreens : public ChannelScreens {
 public:
     struct Parts {
+        // What the home grid reads: the channels on home, the remote's walk in
+        // the sidebar, the key bindings of its hint and the preferences.
+        ChannelPresence& presence;
+        RailFocus& railFocus;
+        ShortcutStore& shortcuts;
+        Defaults& defaults;
         LivePages* pages = nullptr;         // what a tile menu's blocking switch drops
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
+        ChannelTile::PictureSource tilePictures;  // the home tiles' pictures; none draws names on brand colours
     };
-    HomeGridScreens();
     explicit HomeGridScreens(Parts parts);
     ~HomeGridScreens() override;
 

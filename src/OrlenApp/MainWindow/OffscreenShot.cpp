@@ -13,7 +13,6 @@
 
 namespace orlen {
 
-std::vector<std::string> OffscreenShot::measured;
 
 namespace {
 
@@ -329,7 +328,7 @@ std::string size(const OffscreenShot::Frame& f) {
 
 }  // namespace
 
-std::vector<std::string> OffscreenShot::selftest() {
+OffscreenShot::Selftest OffscreenShot::selftest() {
     std::vector<std::string> lines, failures;
     namespace fs = std::filesystem;
 
@@ -443,12 +442,11 @@ std::vector<std::string> OffscreenShot::selftest() {
     }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
-    measured = lines;
-    return failures;
+    return {std::move(failures), std::move(lines)};
 }
 
 int OffscreenShot::selftestCLI() {
-    auto failures = selftest();
+    auto [failures, measured] = selftest();
     for (auto& line : measured) std::cout << "  " << line << "\n";
     for (auto& f : failures) std::cout << "FAIL: " << f << "\n";
     std::cout << "offscreen-shot: " << (failures.empty() ? "PASS" : "FAIL") << " (" << failures.size()

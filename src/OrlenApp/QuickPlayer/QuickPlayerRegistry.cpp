@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Platform/RootInstance.hpp"
-
 namespace orlen {
 
 QuickPlayerRegistry::QuickPlayerRegistry(std::shared_ptr<Timeline> timeline, std::shared_ptr<QuickTiming> timing)
@@ -13,10 +11,6 @@ QuickPlayerRegistry::QuickPlayerRegistry(std::shared_ptr<Timeline> timeline, std
 QuickPlayerRegistry::~QuickPlayerRegistry() {
     *alive_ = false;
     for (auto& timer : timers_) timer.cancel();
-}
-
-QuickPlayerRegistry& QuickPlayerRegistry::shared() {
-    return RootInstance<QuickPlayerRegistry>::get("the Quick Player registry");
 }
 
 void QuickPlayerRegistry::opened(std::shared_ptr<QuickPlayerEntry> controller) {

@@ -3,7 +3,7 @@
 // in opening order, the teardowns of engines still closing, the one quit
 // deadline, and the launch work held back until the first film frame is on
 // screen (or 2 s have passed, whichever comes first). The composition root
-// makes one and binds it as `shared()`. Main thread only.
+// makes one and gives it to the players and the launch path. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +33,6 @@ public:
     ~QuickPlayerRegistry();
     QuickPlayerRegistry(const QuickPlayerRegistry&) = delete;
     QuickPlayerRegistry& operator=(const QuickPlayerRegistry&) = delete;
-
-    static QuickPlayerRegistry& shared();
 
     // The open players, oldest first; the registry owns them.
     const std::vector<std::shared_ptr<QuickPlayerEntry>>& controllers() const { return controllers_; }

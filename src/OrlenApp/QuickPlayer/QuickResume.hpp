@@ -1,7 +1,7 @@
 #pragma once
 // The one resume store every Quick Player window of the process uses:
 // "quick-resume.json" in the support folder. The composition root makes it and
-// binds it as `shared()`; the quit sequence saves and flushes it.
+// gives its store to the players; the quit sequence saves and flushes it.
 #include <filesystem>
 
 #include "QuickPlayerCore/QuickResumeStore.hpp"
@@ -18,9 +18,6 @@ public:
     QuickResume& operator=(const QuickResume&) = delete;
 
     QuickResumeStore& store() { return store_; }
-
-    // The process's, bound by the composition root (main thread).
-    static QuickResume& shared();
 
 private:
     QuickResumeStore store_;

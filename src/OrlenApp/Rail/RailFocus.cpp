@@ -6,11 +6,6 @@
 
 namespace orlen {
 
-RailFocus& RailFocus::shared() {
-    static RailFocus* focus = new RailFocus();  // lives for the process
-    return *focus;
-}
-
 std::vector<std::string> RailFocus::keys() const {
     std::vector<std::string> out;
     for (auto& r : rows_) out.push_back(r.key);

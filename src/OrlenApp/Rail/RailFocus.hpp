@@ -1,7 +1,8 @@
 #pragma once
 // The remote's focus walk through the sidebar's rows: it enters on the first
 // row, walks up and down without wrapping, opens a row with Return and survives
-// redraws. Main thread only.
+// redraws. The composition root makes one and gives it to the sidebar's state
+// and views. Main thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,6 @@ public:
         std::function<void()> act;
     };
 
-    static RailFocus& shared();
     RailFocus() = default;
 
     // The focused row; none while the remote is not inside the sidebar.

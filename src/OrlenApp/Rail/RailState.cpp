@@ -13,9 +13,10 @@ namespace {
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
 
-RailState::RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment,
+RailState::RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment, RailFocus& focus,
                      std::shared_ptr<Timeline> time)
-    : defaults_(defaults), notifications_(notifications), environment_(std::move(environment)), time_(std::move(time)),
+    : defaults_(defaults), notifications_(notifications), environment_(std::move(environment)), focus_(focus),
+      time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
     start();
 }
@@ -130,7 +131,7 @@ bool RailState::remoteToggle(bool onChannel) {
         else collapsed = false;  // a pinned sidebar opens in its place
         return true;
     }
-    RailFocus::shared().key = std::nullopt;
+    focus_.key = std::nullopt;
     remoteUntil_ = RailHold::distantPast;
     close();
     return false;
@@ -154,7 +155,7 @@ void RailState::close() {
 void RailState::notePick() {
     if (forced_) return;
     remoteFocusHeld_ = false;
-    RailFocus::shared().key = std::nullopt;
+    focus_.key = std::nullopt;
     auto decision = RailHold::afterPick(now(), peekUntil_, remoteUntil_, pinned_.get());
     remoteUntil_ = RailHold::distantPast;  // a remote reveal never outlives a pick
     if (pinned_.get()) return;

@@ -18,6 +18,8 @@
 
 namespace orlen {
 
+class RailFocus;
+
 class RailState : public Observable {
 public:
     static constexpr const char* modeKey = "orlen.sidebarMode";
@@ -35,8 +37,10 @@ public:
     static constexpr double remoteReleaseLinger = 0.6;
 
     // A state over the given preferences and environment; the remote's wish to
-    // see the sidebar (`remoteWants`) is heard on `notifications`.
-    RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment,
+    // see the sidebar (`remoteWants`) is heard on `notifications`; `focus` is
+    // the remote's walk through the sidebar's rows, which a pick or the
+    // remote's close ends.
+    RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment, RailFocus& focus,
               std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 
@@ -91,6 +95,7 @@ private:
     Defaults& defaults_;
     NotificationCenter& notifications_;
     EnvMap environment_;
+    RailFocus& focus_;
     std::shared_ptr<Timeline> time_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // held weakly by hooks and timers
     std::optional<std::string> forced_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include <gdkmm/contentprovider.h>
@@ -30,7 +31,7 @@
 #include "Rail/RemoteRailBridge.hpp"
 #include "RailView/RailPieces.hpp"
 #include "Rail/RailState.hpp"
-#include "Settings/SettingsView.hpp"
+#include "Settings/SettingsOpener.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
 
@@ -78,9 +79,9 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
     sectionOrder_ = RailSections::loadSectionOrder(parts_.defaults);
 
     // The style sheet names this sidebar alone: a docked and a floating one
-    // may stand in one window with different palettes.
-    static int made = 0;
-    const std::string id = "orlen-rail-" + std::to_string(++made);
+    // may stand in one window with different palettes. The sheet is the
+    // display's while the sidebar lives, so its address names it.
+    const std::string id = "orlen-rail-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     set_name(id);
     searchBox_.set_name(id + "-search");
     blocks_.set_name(id + "-blocks");
@@ -150,7 +151,8 @@ OrlenRail::OrlenRail(Parts parts, Chrome chrome, const Palette& palette)
         if (auto* row = parts_.accountRow(palette_)) account_.append(*row);
 
     railMenu_ = std::make_unique<RailMenu>(
-        RailMenu::Parts{parts_.rail, parts_.defaults, parts_.shortcuts, parts_.openSettings});
+        RailMenu::Parts{parts_.rail, parts_.defaults, parts_.shortcuts,
+                        [&settings = parts_.settings] { settings.openSettings(std::nullopt); }});
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_released().connect([this](int, double x, double y) { secondaryClick(x, y); });
@@ -927,8 +929,7 @@ void OrlenRail::pressLibraryMode(LibraryViewModel::Mode row) {
 }
 
 void OrlenRail::connectService() {
-    SettingsView::requestedTab = "folders";
-    if (parts_.openSettings) parts_.openSettings();
+    parts_.settings.openSettings("folders");
 }
 
 void OrlenRail::libraryRow(const LibraryViewModel::PeerStatus& peer, bool cloud) {

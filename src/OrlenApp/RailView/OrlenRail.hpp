@@ -49,6 +49,7 @@ class ChannelState;
 class RailState;
 class RemoteRailBridge;
 class RecentlyWatched;
+class SettingsOpener;
 class ShellState;
 class ShortcutStore;
 
@@ -67,10 +68,10 @@ public:
         RailFocus& focus;
         ShortcutStore& shortcuts;
         Defaults& defaults;
+        // The Settings window: the sidebar's menu opens it, "Connect a service" on its folders.
+        SettingsOpener& settings;
         // "ORLEN_VERIFY_NESTSTYLE" when set; it beats the stored style.
         std::optional<std::string> nestStyleVariable;
-        // Opens the Settings window (the request for its tab is set first).
-        std::function<void()> openSettings;
         // Opens the service picker over the window.
         std::function<void()> showPicker;
         // The library's folder picker; the "Add a folder" row is drawn only when set.

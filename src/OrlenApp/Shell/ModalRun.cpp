@@ -7,33 +7,28 @@
 
 namespace orlen {
 
-namespace {
-struct Frame {
+struct ModalRun::Frame {
     Gtk::Window* window;
     GMainLoop* loop;
-    ModalRun::Outcome outcome = ModalRun::Outcome::stopped;
+    Outcome outcome = Outcome::stopped;
 };
-std::vector<Frame*>& frames() {
-    static std::vector<Frame*> stack;
-    return stack;
-}
-void end(ModalRun::Outcome outcome) {
-    if (frames().empty()) return;
-    Frame* top = frames().back();
+
+void ModalRun::end(Outcome outcome) {
+    if (frames_.empty()) return;
+    Frame* top = frames_.back();
     top->outcome = outcome;
     g_main_loop_quit(top->loop);
 }
-}  // namespace
 
 ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
     Frame frame{&window, g_main_loop_new(nullptr, FALSE)};
-    frames().push_back(&frame);
+    frames_.push_back(&frame);
     window.set_modal(true);
     if (parent) window.set_transient_for(*parent);
     // Closing the dialog by its title bar ends the run like its button.
     auto closing = window.signal_close_request().connect(
-        [&frame] {
-            if (!frames().empty() && frames().back() == &frame) g_main_loop_quit(frame.loop);
+        [this, &frame] {
+            if (!frames_.empty() && frames_.back() == &frame) g_main_loop_quit(frame.loop);
             return true;
         },
         false);
@@ -45,7 +40,7 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
     }
     closing.disconnect();
     window.set_visible(false);
-    std::erase(frames(), &frame);
+    std::erase(frames_, &frame);
     g_main_loop_unref(frame.loop);
     return frame.outcome;
 }
@@ -53,15 +48,16 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
 void ModalRun::stop() { end(Outcome::stopped); }
 void ModalRun::abort() { end(Outcome::aborted); }
 
-Gtk::Window* ModalRun::current() { return frames().empty() ? nullptr : frames().back()->window; }
+Gtk::Window* ModalRun::current() const { return frames_.empty() ? nullptr : frames_.back()->window; }
 
-std::optional<std::string> ModalRun::currentTitle() {
+std::optional<std::string> ModalRun::currentTitle() const {
     auto* w = current();
     if (!w) return std::nullopt;
     return std::string(w->get_title());
 }
 
-ModalRun::Outcome Alert::run(const std::string& message, const std::string& informative, Gtk::Window* parent) {
+ModalRun::Outcome Alert::run(ModalRun& modals, const std::string& message, const std::string& informative,
+                             Gtk::Window* parent) {
     Gtk::Window window;
     window.set_title(message);
     window.set_resizable(false);
@@ -78,13 +74,13 @@ ModalRun::Outcome Alert::run(const std::string& message, const std::string& info
     Gtk::Button ok("OK");
     ok.set_halign(Gtk::Align::END);
     ok.add_css_class("suggested-action");
-    ok.signal_clicked().connect([] { ModalRun::stop(); });
+    ok.signal_clicked().connect([&modals] { modals.stop(); });
     box.append(heading);
     box.append(detail);
     box.append(ok);
     window.set_child(box);
     window.set_default_widget(ok);
-    return ModalRun::run(window, parent);
+    return modals.run(window, parent);
 }
 
 }  // namespace orlen

@@ -1,9 +1,11 @@
 #pragma once
 // Modal dialogs: the window is shown modal and a nested main loop runs until
 // the dialog ends itself (stop) or the application aborts it (SIGTERM, quit).
-// Posted main-loop work keeps running inside the nested loop.
+// Posted main-loop work keeps running inside the nested loop. The application
+// keeps one, whose runs nest innermost last.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm.h>
 
@@ -13,20 +15,30 @@ class ModalRun {
 public:
     enum class Outcome { stopped, aborted };
 
+    ModalRun() = default;
+    ModalRun(const ModalRun&) = delete;
+    ModalRun& operator=(const ModalRun&) = delete;
+
     // Presents `window` modal (transient for `parent` when given) and returns
-    // when the innermost run ends.
-    static Outcome run(Gtk::Window& window, Gtk::Window* parent = nullptr);
+    // when its run ends.
+    Outcome run(Gtk::Window& window, Gtk::Window* parent = nullptr);
     // Ends the innermost run normally / as aborted; nothing when none runs.
-    static void stop();
-    static void abort();
+    void stop();
+    void abort();
     // The innermost running dialog.
-    static Gtk::Window* current();
-    static std::optional<std::string> currentTitle();
+    Gtk::Window* current() const;
+    std::optional<std::string> currentTitle() const;
+
+private:
+    struct Frame;
+    void end(Outcome outcome);
+
+    std::vector<Frame*> frames_;
 };
 
-// A plain alert: a message, an informative text and one OK button, run modal.
+// A plain alert: a message, an informative text and one OK button, run modal in `modals`.
 struct Alert {
-    static ModalRun::Outcome run(const std::string& message, const std::string& informative,
+    static ModalRun::Outcome run(ModalRun& modals, const std::string& message, const std::string& informative,
                                  Gtk::Window* parent = nullptr);
 };
 

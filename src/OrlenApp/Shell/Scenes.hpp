@@ -19,7 +19,7 @@ struct LifeCycle;
 class WindowTracker;
 
 // The content of each scene's window: the hub (RootView), ClamshellWizardView,
-// SiriRemoteWizardView, SettingsView.
+// SiriRemoteWizardView, the Settings window.
 class SceneContent {
 public:
     virtual ~SceneContent() = default;

@@ -2,7 +2,6 @@
 
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "Settings/SettingsMuted.hpp"
-#include "Settings/SettingsView.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 
 namespace orlen {
@@ -211,8 +210,7 @@ void SiriRemoteWizardView::makeBar() {
     bar_->set_margin_bottom(14);
     more_ = Gtk::make_managed<Gtk::Button>("More Remote Settings\u2026");
     more_->signal_clicked().connect([this] {
-        SettingsView::requestedTab = "remote";
-        if (options_.openSettings) options_.openSettings();
+        if (options_.settings) options_.settings->openSettings("remote");
     });
     more_->set_halign(Gtk::Align::START);
     // The situation's buttons take a row of their own, right-aligned, above
@@ -352,7 +350,7 @@ int SiriRemoteWizardView::snapshot(const std::filesystem::path& folder, SiriRemo
         backdrop->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         G_GNUC_END_IGNORE_DEPRECATIONS
         auto* view = Gtk::make_managed<SiriRemoteWizardView>(SiriRemoteParts{pairing, input, bluetooth, appearance},
-                                                              Options{false, {}, {}});
+                                                              Options{false, nullptr, {}});
         view->set_size_request(minWidth, -1);
         backdrop->append(*view);
         const int s = write(*backdrop, minWidth, dark, folder, dark ? "wizard-dark" : "wizard-light", 0.4);

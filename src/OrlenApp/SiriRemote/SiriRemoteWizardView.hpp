@@ -21,6 +21,7 @@
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
+#include "Settings/SettingsOpener.hpp"
 
 namespace orlen {
 
@@ -28,8 +29,9 @@ class SiriRemoteWizardView : public Gtk::Box {
 public:
     struct Options {
         bool scrolls = true;  // the window: the middle scrolls; a snapshot lays it out at full height
-        // Opens the Settings window (after the requested section is set).
-        std::function<void()> openSettings;
+        // "More Remote Settings…" opens it on the remote's section; an
+        // off-screen picture, whose button is never pressed, has none.
+        SettingsOpener* settings = nullptr;
         // The control log, for the window's shape.
         std::function<void(const std::string&)> log;
     };

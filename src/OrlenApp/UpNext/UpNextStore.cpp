@@ -1,9 +1,8 @@
 #include "UpNext/UpNextStore.hpp"
 
-#include "Platform/RootInstance.hpp"
-
 namespace orlen {
 
-UpNextStore& UpNextStore::shared() { return RootInstance<UpNextStore>::get("the Up Next store"); }
+// The interface's one out-of-line member: its type information lives here.
+UpNextStore::~UpNextStore() = default;
 
 }  // namespace orlen

@@ -1,6 +1,8 @@
 #pragma once
 // The Up Next store as the rest of the application reaches it. Up Next keeps
-// watch evidence (show names and days, follow offers).
+// watch evidence (show names and days, follow offers). The composition root
+// gives it to whoever notes watches (until Up Next is built, a stand-in that
+// keeps nothing and says so once).
 #include <string>
 
 #include "ChannelModel/Channel.hpp"
@@ -9,17 +11,13 @@ namespace orlen {
 
 class UpNextStore {
 public:
-    virtual ~UpNextStore() = default;
+    virtual ~UpNextStore();
 
     // Records that `channel`'s page plays the show `cleanTitle` (the page title
     // `rawTitle` as tidied by RecentlyWatched::clean) at `url`. Returns at once;
     // reports no failure to the caller. Main thread.
     virtual void noteWatch(const Channel& channel, const std::string& cleanTitle, const std::string& rawTitle,
                            const std::string& url) = 0;
-
-    // The application's store, bound by the composition root (until Up Next
-    // is built, a stand-in that keeps nothing and says so once).
-    static UpNextStore& shared();
 };
 
 }  // namespace orlen

@@ -10,7 +10,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
@@ -58,9 +57,7 @@ RecentlyWatched::Setup RecentlyWatched::Setup::standard() {
     return setup;
 }
 
-RecentlyWatched& RecentlyWatched::shared() { return RootInstance<RecentlyWatched>::get("the watch history"); }
-
-RecentlyWatched::RecentlyWatched(Setup setup) : setup_(std::move(setup)) {
+RecentlyWatched::RecentlyWatched(Setup setup, UpNextStore& upNext) : setup_(std::move(setup)), upNext_(upNext) {
     if (!setup_.clock) setup_.clock = Clock::system();
     if (setup_.fixtures) {
         history = fixtureItems(setup_.clock->wall());
@@ -104,7 +101,7 @@ void RecentlyWatched::note(const Channel& channel, const std::string& title, con
     if (RecentText::characters(cleaned) < 2) return;
     if (url.empty()) return;
     RecentItem item{channel.id, cleaned, RecentText::prefix(url, kURLLimit), setup_.clock->wall()};
-    (setup_.upNext ? *setup_.upNext : UpNextStore::shared()).noteWatch(channel, item.title, title, url);
+    upNext_.noteWatch(channel, item.title, title, url);
     const std::string id = item.id();
     std::vector<RecentItem> next;
     next.reserve(std::min(history->size() + 1, kHistoryLimit));

@@ -2,10 +2,11 @@
 // The Recently watched history: the titles the channel pages last reported
 // playing, newest first, mirrored to "recent.json" in the support folder.
 //
-// The channel page coordinator hands every "watching" message to
-//     RecentlyWatched::shared().note(channel, title, url);
-// which tidies the title, tells Up Next (UpNextStore::noteWatch) and records the
-// entry. Everything here runs on the main thread.
+// The channel page coordinator hands every "watching" message to the
+// history the composition root made (through WatchReports::note), which
+// tidies the title, tells the Up Next store it was given
+// (UpNextStore::noteWatch) and records the entry. Everything here runs on the
+// main thread.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -38,17 +39,14 @@ public:
         bool fixtures = false;            // nine sample entries, never read or written
         std::shared_ptr<Clock> clock;     // null: the system clock
         Defaults* defaults = nullptr;     // null: the standard preferences
-        UpNextStore* upNext = nullptr;    // null: UpNextStore::shared() at each note
 
         // "recent.json" in the support folder; fixtures when ORLEN_VERIFY_RECENT
         // is exactly "1".
         static Setup standard();
     };
 
-    // The application's history, made (and its file read) by the composition root.
-    static RecentlyWatched& shared();
-
-    explicit RecentlyWatched(Setup setup);
+    // Reads the history file (unless in fixture mode); every note is told to `upNext`.
+    RecentlyWatched(Setup setup, UpNextStore& upNext);
 
     // Newest first. After a note at most kHistoryLimit entries; a file read at
     // start is taken as it is. Views read it; the operations below write it.
@@ -84,6 +82,7 @@ private:
     void save();
 
     Setup setup_;
+    UpNextStore& upNext_;
 };
 
 }  // namespace orlen

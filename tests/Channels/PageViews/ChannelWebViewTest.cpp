@@ -344,7 +344,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 }
 
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
-    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get(), &objects.standIns});
+    RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()}, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns,
                                   objects.standIns.notifications};
     pool = makePool(toHistory);

@@ -285,7 +285,7 @@ TEST(TilePictureMemory, KeptPicturesHoldTheirPixelsOutsideTheAllocator) {
         c.name = "Kept " + std::to_string(i);
         c.brandHex = static_cast<std::uint32_t>(0x204060 + 0x0B1713 * i) & 0xFFFFFF;
         auto snapshot = Gtk::Snapshot::create();
-        ChannelTile::paint(*snapshot, c, {true, 0, 1}, {0, 0, 300, 180});
+        ChannelTile::paint(*snapshot, c, {}, {true, 0, 1}, {0, 0, 300, 180});
         if (GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj())) gsk_render_node_unref(node);
     };
     auto held = [] {

@@ -86,8 +86,7 @@ protected:
         RecentlyWatched::Setup setup;
         setup.file = file;
         setup.defaults = f.prefs.get();
-        setup.upNext = &standIns;
-        return std::make_unique<RecentlyWatched>(setup);
+        return std::make_unique<RecentlyWatched>(setup, standIns);
     }
 
     std::filesystem::path file;

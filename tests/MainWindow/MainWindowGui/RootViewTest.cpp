@@ -31,6 +31,7 @@
 #include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
@@ -127,6 +128,7 @@ struct TestPanes : RootPanes {
 
 // The home grid, or the test's own home screen when it gives one.
 struct TestScreens : HomeGridScreens {
+    using HomeGridScreens::HomeGridScreens;
     std::function<Made()> makeHome;
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override {
         return makeHome ? makeHome() : HomeGridScreens::home(state, palette, facts);
@@ -159,7 +161,7 @@ protected:
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
         state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
-        rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
+        rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
             ++sidebarsMade;
@@ -236,17 +238,18 @@ protected:
     NotificationCenter notifications;
     std::unique_ptr<RailState> rail;
     std::unique_ptr<FakeAppearance> appearance;
-    FakePool pool;
-    TestPanes panes;
-    TestScreens screens;
-    FakeTelevision tv;
-    AttentionRequests attention;
-    // The shared objects the home grid reads.
+    // The objects the home grid reads.
     Defaults keys{"root-keys", test::freshFolder("keys"), Defaults::Mode::Memory};
     ShortcutStore shortcuts{keys};
     RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
     ChannelPresence presence{keys, {}};
     RootInstance<ChannelPresence>::Binding presenceBound{presence};
+    RailFocus railFocus;
+    FakePool pool;
+    TestPanes panes;
+    TestScreens screens{HomeGridScreens::Parts{presence, railFocus, shortcuts, keys}};
+    FakeTelevision tv;
+    AttentionRequests attention;
     // The bar's hide, the window memory's delay and the sidebar's linger.
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(0, 0);
     Gtk::Window* window = nullptr;
@@ -310,7 +313,7 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
     auto& r = show();
     time->advance(RootView::restoreDelay);  // the window memory's turn is over
     state->open(channel("youtube"));
@@ -526,6 +529,66 @@ TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
     EXPECT_TRUE(MainQueue::runUntil([&] { return screens.picker() == nullptr; }, test::waitCeiling));
 }
 
+// Two main windows in one process, each over the objects its own composition
+// made: the remote's walk in one sidebar hides only that window's grid
+// cursor, a pick in one ends only its own walk, and the service picker one
+// home asks for is that window's alone.
+TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
+    auto& first = show();
+    Defaults otherDefaults{"root-other", test::freshFolder("root-other"), Defaults::Mode::Memory};
+    ChannelState otherState(EnvMap{}, otherDefaults);
+    RailFocus otherFocus;
+    RailState otherRail(otherDefaults, EnvMap{}, otherFocus, time);
+    ShortcutStore otherShortcuts{otherDefaults};
+    ChannelPresence otherPresence{otherDefaults, {}};
+    FakePool otherPool;
+    TestPanes otherPanes;
+    TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherShortcuts, otherDefaults}};
+    FakeTelevision otherTv;
+    AttentionRequests otherAttention;
+    RootView::Options options;
+    options.environment = {};
+    options.defaults = &otherDefaults;
+    options.restoreWindow = [] {};
+    options.refreshPresence = [&otherPresence] { otherPresence.refresh(); };
+    options.time = time;
+    Gtk::Window otherWindow;
+    otherWindow.set_default_size(900, 600);
+    auto* second = Gtk::make_managed<RootView>(
+        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention}, options);
+    otherWindow.set_child(*second);
+    otherWindow.present();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return second->get_width() > 0; }, test::waitCeiling));
+    auto* home = dynamic_cast<ChannelsHome*>(first.channelsView().shown());
+    auto* otherHome = dynamic_cast<ChannelsHome*>(second->channelsView().shown());
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(otherHome, nullptr);
+
+    state->cursor = std::string("netflix");
+    otherState.cursor = std::string("youtube");
+    railFocus.key = std::string("ch:hbo");
+    EXPECT_EQ(home->focusCursor(), std::nullopt) << "the walk in this window's sidebar holds the focus";
+    EXPECT_EQ(otherHome->focusCursor(), std::optional<std::string>("youtube")) << "the other window's grid keeps it";
+    otherFocus.key = std::string("ch:crunchyroll");
+    rail->notePick();
+    EXPECT_FALSE(railFocus.key.get());
+    EXPECT_EQ(otherFocus.key.get(), std::optional<std::string>("ch:crunchyroll"));
+    EXPECT_EQ(home->focusCursor(), std::optional<std::string>("netflix"));
+    EXPECT_EQ(otherHome->focusCursor(), std::nullopt);
+
+    g_signal_emit_by_name(otherHome->addButton().gobj(), "clicked");
+    ASSERT_NE(otherScreens.picker(), nullptr);
+    EXPECT_EQ(screens.picker(), nullptr);
+    EXPECT_TRUE(otherHome->showPicker());
+    EXPECT_FALSE(home->showPicker());
+    g_signal_emit_by_name(otherScreens.picker()->doneButton().gobj(), "clicked");
+    EXPECT_TRUE(MainQueue::runUntil([&] { return otherScreens.picker() == nullptr; }, test::waitCeiling));
+    EXPECT_FALSE(otherHome->showPicker());
+
+    otherWindow.unset_child();
+    test::drainMainLoop();
+}
+
 TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
     auto& r = show();
     auto* home = dynamic_cast<ChannelsHome*>(r.channelsView().shown());
@@ -582,7 +645,7 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
     defaults->set(RailState::modeKey, "autohide");
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
     auto& r = show();
     (void)r;
     EXPECT_TRUE(rail->collapsed.get());
@@ -636,7 +699,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     defaults->set(RailState::modeKey, "always");
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
     auto& first = show();
     (void)first;
     television = true;

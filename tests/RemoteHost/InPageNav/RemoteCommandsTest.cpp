@@ -9,6 +9,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "RemoteHost/PagePointer.hpp"
@@ -52,7 +53,7 @@ class Commands : public ::testing::Test {
 protected:
     Commands()
         : defaults("commands", std::filesystem::temp_directory_path(), Defaults::Mode::Memory),
-          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, notifications, EnvMap{}), bridge(rail),
+          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, notifications, EnvMap{}, railFocus), bridge(rail),
           pointer(PagePointer::Environment{}), nav(pointer, RemoteNav::Hooks{}) {
         bridge.attach(sidebar);
         RemoteCommands::Hooks h;
@@ -81,6 +82,7 @@ protected:
     ChannelState channels;
     // The notices between the commands and the sidebar.
     NotificationCenter notifications;
+    RailFocus railFocus;
     RailState rail;
     RemoteRailBridge bridge;
     FakeSidebar sidebar;

@@ -21,7 +21,7 @@
 #include "OrlenApp/SiriRemote/SiriRemoteWizardView.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXRender.hpp"
-#include "Settings/SettingsView.hpp"
+#include "Settings/SettingsRequest.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
 #include "support/WmDisplay.hpp"
@@ -102,7 +102,6 @@ protected:
         input.reset();
         pump();
         std::filesystem::remove_all(prefs);
-        SettingsView::requestedTab.reset();
     }
     void make() {
         input = std::make_unique<SiriRemoteInput>(SiriRemoteInput::Dependencies{
@@ -284,8 +283,8 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
     defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({"aa:bb:cc:dd:ee:09", "76", "614"}));
     make();
     int settingsOpened = 0;
-    auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-        parts(), SiriRemoteWizardView::Options{true, [&] { ++settingsOpened; }, {}});
+    SettingsRequest settings([&] { ++settingsOpened; });
+    auto* view = Gtk::make_managed<SiriRemoteWizardView>(parts(), SiriRemoteWizardView::Options{true, &settings, {}});
     show(*view);
 
     // Nothing connected: the pair button is the default.
@@ -332,7 +331,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
     // More Remote Settings asks for the remote section.
     g_signal_emit_by_name(buttonNamed(*view, "More Remote Settings\u2026")->gobj(), "clicked");
     pump();
-    EXPECT_EQ(SettingsView::requestedTab, std::optional<std::string>("remote"));
+    EXPECT_EQ(settings.requestedTab(), std::optional<std::string>("remote"));
     EXPECT_EQ(settingsOpened, 1);
 
     // The flow over: the situation's row above More Remote Settings… again.
@@ -464,8 +463,9 @@ TEST_F(SiriRemoteSurfacesTest, MenuItemsPresentTheWindowThenBegin) {
 // The off-screen gate proves itself: decoys refused (yellow, 1 point, still
 // growing), controls accepted (real controls, 480 points, grown on appear).
 TEST_F(SiriRemoteSurfacesTest, OffscreenGateSelfTest) {
-    EXPECT_EQ(OffscreenShot::selftest(), std::vector<std::string>{});
-    EXPECT_EQ(OffscreenShot::measured.size(), 7u) << ::testing::PrintToString(OffscreenShot::measured);
+    const auto result = OffscreenShot::selftest();
+    EXPECT_EQ(result.failures, std::vector<std::string>{});
+    EXPECT_EQ(result.measured.size(), 7u) << ::testing::PrintToString(result.measured);
     OffscreenShot::Bitmap bm;
     bm.width = 100;
     bm.height = 1;

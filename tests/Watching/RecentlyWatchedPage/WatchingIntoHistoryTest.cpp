@@ -34,7 +34,7 @@ TEST_F(WatchedPageTest, APlayerInAFrameIsFoundAndItsWatchReportHeadsTheHistory) 
     const auto folder = orlen::test::freshFolder("support");
     orlen::Defaults prefs("prefs", folder, orlen::Defaults::Mode::Memory);
     CountingUpNext upNext;
-    orlen::RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs, .upNext = &upNext});
+    orlen::RecentlyWatched recent({.file = folder / "recent.json", .defaults = &prefs}, upNext);
     orlen::Channel netflix;
     netflix.id = "netflix";
     netflix.name = "Netflix";
