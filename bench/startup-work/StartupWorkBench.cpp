@@ -65,12 +65,12 @@ int main() {
                 MenuBar::Owners{});
     VerificationHooks hooks(env);
     StartupHooks::install(hooks, graph.pool(), {});
-    StartupWork work(env, hooks);
-    work.notBuilt = [&](const std::string& owner) { notBuilt.tell(owner); };
+    StartupWork work(env, hooks,
+                     StartupWork::Handlers{[&] { LifeLimit::arm(env, [] {}); },
+                                           [&](const std::string& owner) { notBuilt.tell(owner); }});
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
     work.set(StartupWork::Step::shortcutHooks, [&] { graph.actions().install(graph.objects().shortcuts); });
     work.set(StartupWork::Step::keyMonitor, [&] { graph.objects().shortcuts.installMonitor(); });
-    work.armLifeLimit = [&] { LifeLimit::arm(env, [] {}); };
 
     // The main window: the menu bar over the hub's root view.
     Gtk::Window window;

@@ -77,10 +77,11 @@ int main(int argc, char** argv) {
     // Load to the first frame on screen, each with a fresh window and engine.
     std::vector<double> firstFrames;
     for (int run = 0; run < 11; ++run) {
-        auto session = QuickGLArea::makeSession(gdk_display_get_default(), {});
-        if (!session) return 4;
         bool drawn = false;
-        session->onFirstFrameDrawn = [&] { drawn = true; };
+        QuickGLSession::Options options;
+        options.firstFrameDrawn = [&] { drawn = true; };
+        auto session = QuickGLArea::makeSession(gdk_display_get_default(), options);
+        if (!session) return 4;
         auto* window = new Gtk::Window();
         window->set_default_size(1280, 720);
         auto* area = Gtk::make_managed<QuickGLArea>(session);
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
         QuickGLSession::Options options;
         options.timingMark = [](const std::string&) {};
         auto session = QuickGLSession::make(std::make_unique<EGLContextOf>(gl), false, options);
-        session->onDrawWanted = [] {};
+        session->bindView([] {});
         TimedSource* source = nullptr;
         session->attach([&] {
             auto s = std::make_unique<TimedSource>();

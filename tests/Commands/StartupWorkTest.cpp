@@ -5,6 +5,8 @@
 // the life limit, and reports that never follow a planted link.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <sys/stat.h>
 
 #include "ChannelModel/ChannelCatalog.hpp"
@@ -28,13 +30,14 @@ protected:
     struct Run {
         Run(EnvMap env, std::shared_ptr<ManualTimeline> time, fs::path folder, std::vector<std::string>& trace)
             : hooks(env, VerificationHooks::Setup{time, folder, [&trace](const std::string& l) { trace.push_back(l); }}),
-              work(env, hooks) {
+              work(env, hooks,
+                   StartupWork::Handlers{[&trace, env] {
+                                             if (LifeLimit::seconds(env)) trace.push_back("life limit");
+                                         },
+                                         [&trace](const std::string& owner) { trace.push_back("not built: " + owner); }}) {
             for (const auto& r : VerificationHooks::table())
                 hooks.setMember(r.number, [&trace, n = r.number] { trace.push_back("hook " + std::to_string(n)); });
             for (const auto& s : work.slots()) work.set(s.step, [&trace, name = s.name] { trace.push_back(name); });
-            work.armLifeLimit = [&trace, env] {
-                if (LifeLimit::seconds(env)) trace.push_back("life limit");
-            };
         }
         VerificationHooks hooks;
         StartupWork work;
@@ -74,6 +77,37 @@ TEST_F(StartupWorkTest, StepsAndHooksRunInTheirOrder) {
     auto count = [&](const std::string& s) { return std::count(trace.begin(), trace.end(), s); };
     EXPECT_EQ(count("hook 2"), 22);
     for (auto n : {14, 15, 16, 18}) EXPECT_EQ(count("hook " + std::to_string(n)), 1) << n;
+}
+
+// A step nobody owns is reported by name in its place, every run; a work
+// made without either handler is refused, naming the one missing.
+TEST_F(StartupWorkTest, AnUnownedStepIsReportedAndHandlersAreRequired) {
+    Run run({}, time, folder, trace);
+    run.work.set(StartupWork::Step::dropbox, {});
+    run.work.set(StartupWork::Step::sonosRooms, {});
+    for (int round = 0; round < 2; ++round) {
+        trace.clear();
+        ASSERT_TRUE(run.work.run());
+        const std::vector<std::string> expected = {
+            "the remote control host", "the link router", "the playback automation", "the Siri Remote input",
+            "the household mesh and watch progress", "not built: the Dropbox source",
+            "the channel view pool's adapting", "idle quit", "the shortcut actions", "not built: the Sonos rooms",
+            "the shortcut store's key monitor",
+        };
+        EXPECT_EQ(trace, expected) << "round " << round;
+    }
+
+    VerificationHooks hooks({}, VerificationHooks::Setup{time, folder, [](const std::string&) {}});
+    auto refusal = [&](StartupWork::Handlers handlers) -> std::string {
+        try {
+            StartupWork work({}, hooks, std::move(handlers));
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    EXPECT_EQ(refusal({{}, [](const std::string&) {}}), "StartupWork: the armLifeLimit handler is empty");
+    EXPECT_EQ(refusal({[] {}, {}}), "StartupWork: the notBuilt handler is empty");
 }
 
 TEST_F(StartupWorkTest, SettingsRenderStartsNothing) {

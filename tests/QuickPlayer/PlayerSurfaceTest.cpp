@@ -249,7 +249,7 @@ TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {
 
 TEST_F(PlayerSurfaceTest, WithoutOpenGLItLogsTheTwoLinesAndNeverReports) {
     auto s = services();
-    s.makeSession = [] { return std::shared_ptr<QuickGLSession>(); };
+    s.makeSession = [](QuickGLSession::Options) { return std::shared_ptr<QuickGLSession>(); };
     MPVHostView view(s);
     view.attach();
     EXPECT_EQ(logged, (std::vector<std::string>{

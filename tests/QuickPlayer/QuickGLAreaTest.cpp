@@ -99,13 +99,13 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     std::vector<std::string> marks;
     QuickGLSession::Options options;
     options.timingMark = [&](const std::string& line) { marks.push_back(line); };
+    int firstFrames = 0;
+    std::vector<std::pair<std::int32_t, bool>> errors;
+    options.firstFrameDrawn = [&] { ++firstFrames; };
+    options.renderError = [&](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
     auto session = QuickGLArea::makeSession(gdk_display_get_default(), options);
     ASSERT_TRUE(session) << "no OpenGL on the test display";
     EXPECT_TRUE(QuickGLSession::lastWasSoftware());  // Xvfb's llvmpipe
-    int firstFrames = 0;
-    std::vector<std::pair<std::int32_t, bool>> errors;
-    session->onFirstFrameDrawn = [&] { ++firstFrames; };
-    session->onRenderError = [&](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
 
     auto* window = new Gtk::Window();
     window->set_default_size(320, 180);

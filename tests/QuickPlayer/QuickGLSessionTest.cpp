@@ -3,6 +3,7 @@
 // loop is GLib's default context.
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 
 #include <glib.h>
 #include <epoxy/egl.h>
@@ -79,16 +80,17 @@ struct GLFixture {
     std::vector<std::string> marks;
     std::vector<std::pair<std::int32_t, bool>> errors;
     int firstFrames = 0;
+    int rehearsed = 0;
 
     std::shared_ptr<QuickGLSession> session(double grace = 0.05, std::shared_ptr<Clock> clock = Clock::system()) {
         QuickGLSession::Options options;
         options.onScreenGrace = grace;
         options.clock = std::move(clock);
         options.timingMark = [this](const std::string& line) { marks.push_back(line); };
-        auto s = QuickGLSession::make(std::make_unique<EGLSessionContext>(gl), false, options);
-        s->onRenderError = [this](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
-        s->onFirstFrameDrawn = [this] { ++firstFrames; };
-        return s;
+        options.renderError = [this](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
+        options.firstFrameDrawn = [this] { ++firstFrames; };
+        options.rehearsalDrawn = [this] { ++rehearsed; };
+        return QuickGLSession::make(std::make_unique<EGLSessionContext>(gl), false, options);
     }
     // Attaches a stand-in that the test keeps a pointer to.
     StandInSource* attachStandIn(QuickGLSession& s) {
@@ -166,7 +168,7 @@ TEST(QuickGLSession, TheToolkitsOpenGLWithoutAGPUDevice) {
 TEST(QuickGLSession, AVisibleWindowThatNeverDrawsIsBackedUpAndKeepsPace) {
     GLFixture f;
     auto session = f.session();
-    session->onDrawWanted = [] {};  // the view never draws
+    session->bindView([] {});  // the view never draws
     auto options = QuickPlayerEngine::baseOptions(100);
     options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
     auto engine = QuickPlayerEngine::make(options);
@@ -280,6 +282,30 @@ TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
     session->detach();
 }
 
+// One view draws a session at a time: a second view bound over the first,
+// or an empty request, is refused rather than silently replacing it; once
+// unbound, the old view gets no more requests and a new one may bind.
+TEST(QuickGLSession, OneViewIsBoundAtATime) {
+    GLFixture f;
+    auto session = f.session(30);
+    int first = 0, second = 0;
+    EXPECT_THROW(session->bindView({}), std::logic_error);
+    session->bindView([&] { ++first; });
+    EXPECT_THROW(session->bindView([&] { ++second; }), std::logic_error);
+    session->setVisible(true);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+
+    session->unbindView();
+    session->requestRedraw();
+    EXPECT_EQ(first, 1);
+    session->bindView([&] { ++second; });
+    session->requestRedraw();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    session->detach();
+}
+
 // A visible view that rehearses: its frames go to the hidden target, a draw
 // of the view during the rehearsal is no first frame, and a frame still owed
 // when it ends is drawn hidden and forgotten; the first frame on screen is
@@ -287,9 +313,9 @@ TEST(QuickGLSession, HidingWhileOwedDrawsHiddenAtOnce) {
 TEST(QuickGLSession, ARehearsalDrawsHiddenAndLeavesTheFirstFrameToWhatFollows) {
     GLFixture f;
     auto session = f.session(30);
-    int wanted = 0, rehearsed = 0;
-    session->onDrawWanted = [&] { ++wanted; };
-    session->onRehearsalDrawn = [&] { ++rehearsed; };
+    int wanted = 0;
+    int& rehearsed = f.rehearsed;
+    session->bindView([&] { ++wanted; });
     auto* source = f.attachStandIn(*session);
     session->setVisible(true);
     session->setRehearsing(true);

@@ -305,10 +305,11 @@ TEST_F(QuickPlayerWindowInput, TheResizeAspectOutlivesTheToolkitsOwnHints) {
 // (and in ORLEN_KEEP_SHOTS when set).
 TEST(QuickPlayerWindowShot, TheFilmFillsTheWindowUnderTheOverlay) {
     ASSERT_TRUE(test::WmDisplay::shared().up());
-    auto session = QuickGLArea::makeSession(gdk_display_get_default(), {});
-    ASSERT_TRUE(session);
     int firstFrames = 0;
-    session->onFirstFrameDrawn = [&] { ++firstFrames; };
+    QuickGLSession::Options sessionOptions;
+    sessionOptions.firstFrameDrawn = [&] { ++firstFrames; };
+    auto session = QuickGLArea::makeSession(gdk_display_get_default(), sessionOptions);
+    ASSERT_TRUE(session);
     auto folder = test::freshFolder("quick-window-shot");
     Defaults defaults("test", folder, Defaults::Mode::Memory);
     ShortcutStore store(defaults);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Platform/AppendFile.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -26,6 +27,13 @@ struct RecordingNav : SiriRemoteNavTarget {
         verbs.push_back(verb);
         at.push_back(timeline->monotonic());
     }
+};
+
+// Counts the ends of listener sessions it is told of.
+struct StopCounter : SiriRemoteInput::Watcher {
+    int stops = 0;
+    void routed(const SiriRemoteInput::Router::Output&) override {}
+    void listenerStopped() override { ++stops; }
 };
 
 struct RecordingWizard : RemoteAccessWizard {
@@ -97,6 +105,7 @@ protected:
     RecordingNav nav;
     RecordingWizard wizard;
     std::vector<std::string> lines;
+    StopCounter stopCounter;
     std::unique_ptr<SiriRemoteInput> input;
 };
 
@@ -283,8 +292,9 @@ TEST_F(SiriRemoteInputTest, AccessWaitEndsAfterThreeHundredSeconds) {
 
 TEST_F(SiriRemoteInputTest, StopDropsQueuedValuesAndEndsTheSession) {
     listenWithRemote();
-    int stops = 0;
-    input->onStop = [&] { ++stops; };
+    input->watch(stopCounter);
+    StopCounter second;
+    EXPECT_THROW(input->watch(second), std::logic_error) << "one watcher at a time";
     tree.write("hidraw1", {1, 0x43, 0, 0, 0});  // read and queued, not yet run
     input->stop();
     pump();
@@ -295,7 +305,11 @@ TEST_F(SiriRemoteInputTest, StopDropsQueuedValuesAndEndsTheSession) {
     input->stop();
     EXPECT_EQ(count("siri remote: listener stopped (session 1)"), 1) << "nothing open: no line";
     EXPECT_EQ(input->sessionToken(), 3);
-    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(stopCounter.stops, 2);
+    EXPECT_EQ(second.stops, 0);
+    input->unwatch(stopCounter);
+    input->stop();
+    EXPECT_EQ(stopCounter.stops, 2) << "no longer told once unwatched";
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::unknown);
 }
 
@@ -325,14 +339,13 @@ TEST_F(SiriRemoteInputTest, OpenFailureSaysWhy) {
         },
         nav, wizard, [this](const std::string& line) { lines.push_back(line); },
         [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
-    int stops = 0;
-    input->onStop = [&] { ++stops; };
+    input->watch(stopCounter);
     input->start();
     EXPECT_FALSE(input->listening());
     EXPECT_EQ(input->openError.get(),
               "This computer would not open the remote listener (ENOENT). Try again, or quit and reopen Orlen.");
     EXPECT_EQ(lines.back(), "siri remote: listener failed to open (ENOENT, errno 2)");
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stopCounter.stops, 1);
     EXPECT_EQ(input->sessionToken(), 2);
 }
 

@@ -398,11 +398,10 @@ TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {
 }
 
 TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
-    FullscreenInPlace inPlace({defaults, center, [this] { return roster.read(); },
-                               [this](const std::string& l) { lines.push_back(l); }});
     int inPlacePosts = 0, exits = 0;
+    FullscreenInPlace inPlace({defaults, center, [this] { return roster.read(); },
+                               [this](const std::string& l) { lines.push_back(l); }, [&] { ++exits; }});
     auto token = center.observe(FullscreenInPlace::changed, [&](const Notification&) { ++inPlacePosts; });
-    inPlace.onExit = [&] { ++exits; };
     EXPECT_TRUE(inPlace.enabled());
     defaults.set(FullscreenInPlace::enabledKey, "no");
     EXPECT_TRUE(inPlace.enabled());

@@ -90,8 +90,10 @@ void OrlenApp::installCommands() {
     hooks_->setMember(5, [&g] { g.objects().shortcuts.run(ShortcutAction::jump); });
     installExtDisplayProbe(g);
 
-    startup_ = std::make_unique<StartupWork>(environment_, *hooks_);
-    startup_->notBuilt = [this](const std::string& owner) { notBuilt_.tell(owner); };
+    startup_ = std::make_unique<StartupWork>(
+        environment_, *hooks_,
+        StartupWork::Handlers{[this] { LifeLimit::arm(environment_, [this] { terminate(); }); },
+                              [this](const std::string& owner) { notBuilt_.tell(owner); }});
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
     // The Apple TV remote's listener, when the user has it on.
@@ -140,7 +142,6 @@ void OrlenApp::installCommands() {
         };
         store.installMonitor();
     });
-    startup_->armLifeLimit = [this] { LifeLimit::arm(environment_, [this] { terminate(); }); };
     appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
     meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }

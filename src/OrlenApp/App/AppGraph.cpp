@@ -136,6 +136,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
     };
+    // The Apple TV remote's binding is made after the host it sends presses to.
+    SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_);
@@ -153,7 +155,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump),
                                           std::move(jumpSetup));
 
-    panes_ = std::make_unique<AppPanes>(notBuilt_, [this] {
+    artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
+    AppPanes::Makers panes;
+    panes.parts = [this] {
         OrlenRail::Parts parts{shell_,     channels_,  rail_,               objects_.presence, railIcons_,
                                history_,   railFocus_, objects_.shortcuts, defaults_,         host_.settings};
         if (auto v = environment_.find(NestStyles::verifyVariable); v != environment_.end())
@@ -163,12 +167,14 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         parts.bridge = &remoteRail_;
         parts.accountRow = [this](const Palette& palette) { return accountRow(palette); };
         return parts;
-    }, [this] {
+    };
+    panes.strip = [this] {
         return RailStrip::Parts{shell_,    channels_, rail_, objects_.presence, railIcons_, defaults_,
                                 [this] { showServicePicker(); }, {}, marks_, &objects_.shortcuts, [this] {
                                     host_.settings.openSettings(std::nullopt);
                                 }};
-    }, [this](const Palette& palette) -> Gtk::Widget* {
+    };
+    panes.shelf = [this](const Palette& palette) -> Gtk::Widget* {
         TopShelfHome::Sources sources;
         sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
         sources.picturesArrived = &iconStore_.changed;
@@ -179,26 +185,26 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
             if (shelf_ == shelf) shelf_ = nullptr;
         });
         return shelf;
-    });
-    panes_->tabs = [this](const Palette& palette) -> Gtk::Widget* {
+    };
+    panes.tabs = [this](const Palette& palette) -> Gtk::Widget* {
         return Gtk::make_managed<TopTabs>(TopTabs::Parts{shell_, channels_, defaults_, marks_, {}}, palette);
     };
-    panes_->attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
-    artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
-    panes_->librarySurface = [this](bool detail) -> Gtk::Widget* {
+    panes.attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
+    panes.librarySurface = [this](bool detail) -> Gtk::Widget* {
         if (detail) return Gtk::make_managed<LibraryDetail>(shell_, false, artwork_.get());
         return Gtk::make_managed<LibraryWindow>(shell_, artwork_.get());
     };
-    panes_->statusBarPane = [this]() -> Gtk::Widget* {
+    panes.statusBarPane = [this]() -> Gtk::Widget* {
         return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), appearance_.isDark());
     };
-    panes_->playerPane = [this]() -> Gtk::Widget* {
+    panes.playerPane = [this]() -> Gtk::Widget* {
         LibraryPlayerServices player{shell_, mesh_->progress(), [this] {
             return MPVHostView::Services{playerHosts_, defaults_, notifications_, engineReaper_, environment_};
         }};
         player.reduceMotion = [this] { return appearance_.reduceMotion.get(); };
         return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
     };
+    panes_ = std::make_unique<AppPanes>(notBuilt_, std::move(panes));
 }
 
 Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }
@@ -239,6 +245,8 @@ void AppGraph::showServicePicker() {
 
 AppGraph::~AppGraph() {
     mesh_.reset();
+    // Emptied before the binding goes, so the host's hooks find no wizard.
+    siriRemote_.reset();
     jump_.reset();
     bindingsToPages_.disconnect();
     picturesArrived_.disconnect();

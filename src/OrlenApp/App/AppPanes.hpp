@@ -1,7 +1,8 @@
 #pragma once
 // The main window's panes as this build has them: the wide sidebar and the
-// icon strip over the application's states, the tab strip and the top-shelf home; every
-// other pane from the stand-in that says it is not built yet.
+// icon strip over the application's states, the tab strip, the top-shelf
+// home, the library's panes and the attention sheet, each made by the root's
+// maker at each request; the verification hooks from the stand-in.
 #include <functional>
 
 #include "Channels/ChannelIconStore.hpp"
@@ -28,39 +29,41 @@ private:
 
 class AppPanes : public RootPanes {
 public:
-    // `parts` makes the sidebar's parts at each request (its hooks see the
-    // window it is shown in through them); `shelf` makes the top-shelf home.
     using Shelf = std::function<Gtk::Widget*(const Palette&)>;
-    AppPanes(RootPanes& fallback, std::function<OrlenRail::Parts()> parts, std::function<RailStrip::Parts()> strip,
-             Shelf shelf)
-        : fallback_(fallback), parts_(std::move(parts)), strip_(std::move(strip)), shelf_(std::move(shelf)) {}
+    // Every maker is required: an empty one throws std::invalid_argument
+    // naming it.
+    struct Makers {
+        // The sidebar's parts at each request (its hooks see the window it is
+        // shown in through them), and the icon strip's.
+        std::function<OrlenRail::Parts()> parts;
+        std::function<RailStrip::Parts()> strip;
+        // The top-shelf home.
+        Shelf shelf;
+        // The tab strip, each time the "tabs" style shows it.
+        Shelf tabs;
+        // The attention sheet's content, each time it is shown.
+        std::function<Gtk::Widget*()> attentionSheet;
+        // The household library pane (the detail column alone beside the rail).
+        std::function<Gtk::Widget*(bool detail)> librarySurface;
+        // The family-sharing status bar and the library player's layer.
+        std::function<Gtk::Widget*()> statusBarPane;
+        std::function<Gtk::Widget*()> playerPane;
+    };
+    // `hooks` schedules the verification hooks.
+    AppPanes(RootPanes& hooks, Makers makers);
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
-    Gtk::Widget* topTabs(const Palette& palette) override { return tabs ? tabs(palette) : fallback_.topTabs(palette); }
-    Gtk::Widget* topShelfHome(const Palette& palette) override { return shelf_(palette); }
-    Gtk::Widget* library(bool detail) override {
-        return librarySurface ? librarySurface(detail) : fallback_.library(detail);
-    }
-    Gtk::Widget* statusBar() override { return statusBarPane ? statusBarPane() : fallback_.statusBar(); }
-    Gtk::Widget* playerOverlay() override { return playerPane ? playerPane() : fallback_.playerOverlay(); }
-    Gtk::Widget* attention() override { return attentionSheet ? attentionSheet() : fallback_.attention(); }
-    void scheduleVerificationHooks(RootView& root) override { fallback_.scheduleVerificationHooks(root); }
-
-    // Makes the tab strip each time the "tabs" style shows it.
-    Shelf tabs;
-    // Makes the attention sheet's content each time it is shown.
-    std::function<Gtk::Widget*()> attentionSheet;
-    // Makes the household library pane (the detail column alone beside the rail).
-    std::function<Gtk::Widget*(bool detail)> librarySurface;
-    // Make the family-sharing status bar and the library player's layer.
-    std::function<Gtk::Widget*()> statusBarPane;
-    std::function<Gtk::Widget*()> playerPane;
+    Gtk::Widget* topTabs(const Palette& palette) override { return makers_.tabs(palette); }
+    Gtk::Widget* topShelfHome(const Palette& palette) override { return makers_.shelf(palette); }
+    Gtk::Widget* library(bool detail) override { return makers_.librarySurface(detail); }
+    Gtk::Widget* statusBar() override { return makers_.statusBarPane(); }
+    Gtk::Widget* playerOverlay() override { return makers_.playerPane(); }
+    Gtk::Widget* attention() override { return makers_.attentionSheet(); }
+    void scheduleVerificationHooks(RootView& root) override { hooks_.scheduleVerificationHooks(root); }
 
 private:
-    RootPanes& fallback_;
-    std::function<OrlenRail::Parts()> parts_;
-    std::function<RailStrip::Parts()> strip_;
-    Shelf shelf_;
+    RootPanes& hooks_;
+    Makers makers_;
 };
 
 }  // namespace orlen

@@ -41,15 +41,21 @@ SiriRemoteBinding::SiriRemoteBinding(RemoteControl& host, Setup setup)
       automation_(bluetooth_, std::move(setup.automation)) {
     pairing_ = std::make_unique<SiriRemotePairing>(
         SiriRemotePairing::Dependencies{input_, automation_, access_, setup.timeline, setup.log, {}});
-    auto& hooks = host_.commands().hooks();
-    hooks.siriRemote = [this](const std::string& action, const std::string& op) { return pairing_->remote(action, op); };
-    hooks.siriRemoteState = [this]() -> std::optional<ControlSiriRemoteState> { return pairing_->wire(); };
 }
 
-SiriRemoteBinding::~SiriRemoteBinding() {
-    auto& hooks = host_.commands().hooks();
-    hooks.siriRemote = nullptr;
-    hooks.siriRemoteState = nullptr;
+SiriRemoteBinding::~SiriRemoteBinding() = default;
+
+void SiriRemoteBinding::wire(RemoteCommands::Hooks& hooks, std::function<SiriRemoteBinding*()> binding) {
+    hooks.siriRemote = [binding](const std::string& action, const std::string& op) -> std::optional<std::string> {
+        auto* b = binding();
+        if (!b) return std::nullopt;
+        return b->pairing().remote(action, op);
+    };
+    hooks.siriRemoteState = [binding]() -> std::optional<ControlSiriRemoteState> {
+        auto* b = binding();
+        if (!b) return std::nullopt;
+        return b->pairing().wire();
+    };
 }
 
 void SiriRemoteBinding::performLocal(const std::string& verb) {

@@ -3,7 +3,8 @@
 // go to the phone remote's host as the "nav" commands a phone sends and whose
 // lines go to the control log; the computer's Bluetooth; and the pairing
 // wizard's one engine, which the phone reaches through the host's
-// "siriRemote" command and whose state goes into every answer. The permission
+// "siriRemote" command and whose state goes into every answer (`wire` fills
+// the host's hooks for that before the host is made). The permission
 // wizard is not built yet and says so once.
 #include <functional>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     explicit SiriRemoteBinding(RemoteControl& host) : SiriRemoteBinding(host, Setup::system()) {}
     SiriRemoteBinding(RemoteControl& host, Setup setup);
     ~SiriRemoteBinding() override;
+    // Fills the phone host's wizard hooks: they reach the pairing of the
+    // binding `binding` answers (made after the host, so none before it is
+    // made and once it is gone, when the host says the set-up is not there).
+    static void wire(RemoteCommands::Hooks& hooks, std::function<SiriRemoteBinding*()> binding);
     void performLocal(const std::string& verb) override;
     SiriRemoteInput& input() { return input_; }
     SiriRemotePairing& pairing() { return *pairing_; }

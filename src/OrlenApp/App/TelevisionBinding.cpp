@@ -26,16 +26,17 @@ TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& not
                                         return w ? w->gobj() : nullptr;
                                     },
                                     nullptr, logLine, AppNotifications::willTerminate}),
-      inPlace_(FullscreenInPlace::Options{defaults, notifications, [this] { return roster_.read(); }, logLine}) {
+      // Leaving in place without keeping the page: the page on screen leaves
+      // its own full screen too.
+      inPlace_(FullscreenInPlace::Options{defaults, notifications, [this] { return roster_.read(); }, logLine,
+                                          [] {
+                                              if (auto* page = ChannelWebView::current())
+                                                  webkit_web_view_evaluate_javascript(
+                                                      page, "window.__orlenExitFullscreen && window.__orlenExitFullscreen()",
+                                                      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+                                          }}) {
     // A switch of the sound left by a run that ended on the television.
     audio_.restoreAfterCrash();
-    // Leaving in place without keeping the page: the page on screen leaves
-    // its own full screen too.
-    inPlace_.onExit = [] {
-        if (auto* page = ChannelWebView::current())
-            webkit_web_view_evaluate_javascript(page, "window.__orlenExitFullscreen && window.__orlenExitFullscreen()",
-                                                -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    };
 }
 
 void TelevisionBinding::enter() {

@@ -1,11 +1,15 @@
 #include "Commands/StartupWork.hpp"
 
+#include <stdexcept>
+
 #include "Shell/VerificationHooks.hpp"
 
 namespace orlen {
 
-StartupWork::StartupWork(EnvMap environment, VerificationHooks& hooks)
-    : environment_(std::move(environment)), hooks_(hooks) {
+StartupWork::StartupWork(EnvMap environment, VerificationHooks& hooks, Handlers handlers)
+    : environment_(std::move(environment)), hooks_(hooks), handlers_(std::move(handlers)) {
+    if (!handlers_.armLifeLimit) throw std::invalid_argument("StartupWork: the armLifeLimit handler is empty");
+    if (!handlers_.notBuilt) throw std::invalid_argument("StartupWork: the notBuilt handler is empty");
     slots_ = {
         {Step::remoteHost, "the remote control host", {}},
         {Step::linkRouter, "the link router", {}},
@@ -35,7 +39,7 @@ void StartupWork::runStep(Step step) {
     for (auto& s : slots_) {
         if (s.step != step) continue;
         if (s.run) s.run();
-        else if (notBuilt) notBuilt(s.name);
+        else handlers_.notBuilt(s.name);
         return;
     }
 }
@@ -53,7 +57,7 @@ bool StartupWork::run() {
     hooks_.arm(1, 5);
     runStep(Step::shortcutHooks);
     hooks_.arm(6, 13);
-    if (armLifeLimit) armLifeLimit();
+    handlers_.armLifeLimit();
     hooks_.arm(14, 17);
     runStep(Step::sonosRooms);
     hooks_.arm(18, 18);

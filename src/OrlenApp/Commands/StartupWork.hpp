@@ -5,8 +5,8 @@
 // limit. Nothing at all while the settings render is asked for
 // ("ORLEN_VERIFY_SETTINGS_RENDER" non-empty). Each service step is a slot of
 // one ordered table that its owner fills; a step whose owner this build does
-// not have is reported through `notBuilt` (by its name), never skipped in
-// silence. Main thread.
+// not have is reported through the `notBuilt` handler (by its name), never
+// skipped in silence. Main thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,15 +39,18 @@ public:
         std::function<void()> run;
     };
 
-    StartupWork(EnvMap environment, VerificationHooks& hooks);
+    // Both required: an empty one throws std::invalid_argument naming it.
+    struct Handlers {
+        // The life limit's arming (the frame's LifeLimit over the application's quit).
+        std::function<void()> armLifeLimit;
+        // Told the name of each step without an owner, each time it comes.
+        std::function<void(const std::string& owner)> notBuilt;
+    };
+
+    StartupWork(EnvMap environment, VerificationHooks& hooks, Handlers handlers);
 
     void set(Step step, std::function<void()> run);
     const std::vector<Slot>& slots() const { return slots_; }
-
-    // The life limit's arming (the frame's LifeLimit over the application's quit).
-    std::function<void()> armLifeLimit;
-    // Told the name of each step without an owner, each time it comes.
-    std::function<void(const std::string& owner)> notBuilt;
 
     static bool settingsRenderAsked(const EnvMap& environment);
 
@@ -60,6 +63,7 @@ private:
 
     EnvMap environment_;
     VerificationHooks& hooks_;
+    Handlers handlers_;
     std::vector<Slot> slots_;
 };
 

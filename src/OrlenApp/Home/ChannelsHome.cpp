@@ -92,6 +92,14 @@ ChannelsHome::~ChannelsHome() {
     grid_.setCells({}, false);
 }
 
+void ChannelsHome::columnsChanged(int columns) { state_.gridColumns = std::max(1, columns); }
+
+std::optional<qx::QXRect> ChannelsHome::gridOnScreen() {
+    double x = 0, y = 0;
+    if (get_width() <= 0 || !translate_coordinates(grid_, 0, 0, x, y)) return std::nullopt;
+    return qx::QXRect{x, y, static_cast<double>(get_width()), static_cast<double>(get_height())};
+}
+
 void ChannelsHome::build() {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     add_css_class("orlen-home");
@@ -135,12 +143,6 @@ void ChannelsHome::build() {
     // Tiles that scroll into view are drawn then: the grid draws again on every scroll step.
     get_vadjustment()->signal_value_changed().connect([this] { grid_.queue_draw(); });
 
-    grid_.onColumns = [this](int columns) { state_.gridColumns = std::max(1, columns); };
-    grid_.visibleArea = [this]() -> std::optional<qx::QXRect> {
-        double x = 0, y = 0;
-        if (get_width() <= 0 || !translate_coordinates(grid_, 0, 0, x, y)) return std::nullopt;
-        return qx::QXRect{x, y, static_cast<double>(get_width()), static_cast<double>(get_height())};
-    };
     grid_.signal_realize().connect([this] { afterLayout(); });
     // The Menu key (and Shift-F10) opens the menu of the cursor's tile. Tiles
     // never take the focus, so the key is watched on the window while home shows.

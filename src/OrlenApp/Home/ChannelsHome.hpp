@@ -130,6 +130,9 @@ public:
     void pointerLeft(const std::string& id);
 
 private:
+    // The grid's handlers: its column count, and the part of it on screen.
+    void columnsChanged(int columns);
+    std::optional<qx::QXRect> gridOnScreen();
     void build();
     void sync();
     void refreshLooks();
@@ -176,7 +179,8 @@ private:
     Gtk::Button addButton_;
     Gtk::Label hint_;
     Gtk::Box upNext_{Gtk::Orientation::VERTICAL, 0};
-    HomeTileGrid grid_;
+    HomeTileGrid grid_{HomeTileGrid::Handlers{[this](int columns) { columnsChanged(columns); },
+                                              [this] { return gridOnScreen(); }}};
     Glib::RefPtr<Gtk::CssProvider> css_;
     std::map<std::string, std::unique_ptr<HomeTileCell>> cells_;
     std::vector<std::string> shownOrder_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
@@ -9,8 +10,11 @@
 
 namespace orlen {
 
-HomeTileGrid::HomeTileGrid()
-    : Glib::ObjectBase("OrlenHomeTileGrid"), driver_(*this, [this](double now) { return frame(now); }) {
+HomeTileGrid::HomeTileGrid(Handlers handlers)
+    : Glib::ObjectBase("OrlenHomeTileGrid"),
+      handlers_(std::move(handlers)),
+      driver_(*this, [this](double now) { return frame(now); }) {
+    if (!handlers_.columns) throw std::invalid_argument("HomeTileGrid: the columns handler is empty");
     set_overflow(Gtk::Overflow::VISIBLE);
     popout_.set_parent(*this);
     popout_.setFrameLookup([this](const std::string& id) { return frameOf(id); });
@@ -45,7 +49,7 @@ void HomeTileGrid::setTelevision(bool on) {
 
 void HomeTileGrid::computeColumns(double width) {
     columns_ = HomeGridLayout::columns(width, television_);
-    if (onColumns) onColumns(columns_);
+    handlers_.columns(columns_);
 }
 
 std::optional<qx::QXRect> HomeTileGrid::frameOf(const std::string& id) const {
@@ -79,7 +83,7 @@ bool HomeTileGrid::frame(double now) {
 
 bool HomeTileGrid::prepareOne() {
     if (!get_mapped()) return false;  // the next layout after mapping starts again
-    std::optional<qx::QXRect> area = visibleArea ? visibleArea() : std::nullopt;
+    std::optional<qx::QXRect> area = handlers_.visibleArea ? handlers_.visibleArea() : std::nullopt;
     const double middle = area ? area->midY() : 0;
     std::vector<std::pair<double, size_t>> order;
     for (size_t i = 0; i < cells_.size() && i < frames_.size(); ++i)
@@ -158,7 +162,7 @@ void HomeTileGrid::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 void HomeTileGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    std::optional<qx::QXRect> area = visibleArea ? visibleArea() : std::nullopt;
+    std::optional<qx::QXRect> area = handlers_.visibleArea ? handlers_.visibleArea() : std::nullopt;
     const double now = motionNow();
     auto shown = [&](size_t i) {
         if (!area || i >= frames_.size()) return true;

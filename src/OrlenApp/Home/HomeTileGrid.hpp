@@ -22,7 +22,16 @@ namespace orlen {
 
 class HomeTileGrid : public Gtk::Widget {
 public:
-    HomeTileGrid();
+    struct Handlers {
+        // Told the column count each time it is computed; required (an empty
+        // one throws std::invalid_argument).
+        std::function<void(int)> columns;
+        // The part of the grid on screen, in the grid's coordinates; tiles
+        // outside it are not drawn (so not rendered) until they scroll into
+        // view. Empty, or none answered: every tile is drawn.
+        std::function<std::optional<qx::QXRect>()> visibleArea;
+    };
+    explicit HomeTileGrid(Handlers handlers);
     ~HomeTileGrid() override;
 
     // The tiles in display order; the grid parents them (and unparents those left out).
@@ -33,12 +42,6 @@ public:
     void setTelevision(bool on);
     bool television() const { return television_; }
     int columns() const { return columns_; }
-    // Called with the column count each time it is computed.
-    std::function<void(int)> onColumns;
-    // The part of the grid on screen, in the grid's coordinates; tiles outside
-    // it are not drawn (so not rendered) until they scroll into view. None draws every tile.
-    std::function<std::optional<qx::QXRect>()> visibleArea;
-
     // A tile's place in the grid, without its look or slide.
     std::optional<qx::QXRect> frameOf(const std::string& id) const;
     HomePopoutLayer& popout() { return popout_; }
@@ -58,6 +61,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    Handlers handlers_;
     void computeColumns(double width);
     bool frame(double now);
     // Prepares the pictures of one tile that needs it, nearest the visible

@@ -48,8 +48,10 @@ std::vector<ServicePicker::Section> ServicePicker::group(const std::vector<Chann
     return out;
 }
 
-ServicePicker::ServicePicker(const Shared& shared, const Palette& palette, Gtk::Window* parent)
+ServicePicker::ServicePicker(const Shared& shared, const Palette& palette, Gtk::Window* parent,
+                             std::function<void()> closed)
     : Glib::ObjectBase("OrlenServicePicker"),
+      closedHandler_(std::move(closed)),
       state_(shared.state),
       presence_(shared.presence),
       icons_(shared.icons),
@@ -268,7 +270,7 @@ void ServicePicker::close() {
     if (closed_) return;
     closed_ = true;
     set_visible(false);
-    if (onClosed) onClosed();
+    if (closedHandler_) closedHandler_();
 }
 
 std::vector<std::string> ServicePicker::shownSections() const {

@@ -51,11 +51,10 @@ public:
     };
     static std::vector<Section> group(const std::vector<Channel>& hidden);
 
-    ServicePicker(const Shared& shared, const Palette& palette, Gtk::Window* parent);
+    // `closed` is told once the sheet has closed (Done, Return, Open or the
+    // window's close); empty when nobody needs to know.
+    ServicePicker(const Shared& shared, const Palette& palette, Gtk::Window* parent, std::function<void()> closed);
     ~ServicePicker() override;
-
-    // Called once the sheet has closed (Done, Return, Open or the window's close).
-    std::function<void()> onClosed;
 
     // What tests and screenshots look at.
     bool addingSite() const { return addingSite_; }
@@ -84,6 +83,7 @@ public:
     void rebuild();
 
 private:
+    std::function<void()> closedHandler_;
     struct Row {
         std::string id;
         Gtk::Button* open = nullptr;

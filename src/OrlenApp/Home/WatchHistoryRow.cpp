@@ -1,6 +1,7 @@
 #include "Home/WatchHistoryRow.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
@@ -15,7 +16,7 @@ namespace {
 
 void popupRow(GtkWidget* widget, const char*, GVariant*) {
     auto* row = dynamic_cast<WatchHistoryRow*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
-    if (row && row->popup) row->popup();
+    if (row) row->popup();
 }
 
 void installActions(void* klass, void*) {
@@ -61,14 +62,16 @@ void drawText(GtkSnapshot* s, Pango::Layout& layout, int x, int y, const RGB& co
 WatchHistoryRowClass::WatchHistoryRowClass() : Glib::ExtraClassInit(installActions) {}
 
 WatchHistoryRow::WatchHistoryRow(const ChannelIcons& icons, std::optional<Channel> channel, std::string title,
-                                 std::string detail, const Look& look)
+                                 std::string detail, const Look& look, std::function<void()> popup)
     : Glib::ObjectBase("OrlenHistoryRow"),
+      popup_(std::move(popup)),
       icons_(icons),
       channel_(std::move(channel)),
       title_(std::move(title)),
       detail_(std::move(detail)),
       look_(look),
       wraps_(detail_.size() > wrapsOver) {
+    if (!popup_) throw std::invalid_argument("WatchHistoryRow: the popup handler is empty");
     // The row measures and places its own content.
     set_layout_manager({});
     plainButton(*this);

@@ -35,13 +35,14 @@ public:
         RGB focus;  // the keyboard focus ring
     };
 
+    // `popup`: what "menu.popup" (a long press, the menu key) asks of the
+    // row; required (an empty one throws std::invalid_argument).
     WatchHistoryRow(const ChannelIcons& icons, std::optional<Channel> channel, std::string title, std::string detail,
-                    const Look& look);
+                    const Look& look, std::function<void()> popup);
 
     const std::string& title() const { return title_; }
     const std::string& detail() const { return detail_; }
-    // What "menu.popup" (a long press, the menu key) asks of the row.
-    std::function<void()> popup;
+    void popup() const { popup_(); }
 
     // The row's measures (margins, icon and the text lines' spacing).
     static constexpr int padX = 12, padY = 8, icon = 28, gap = 12, lineGap = 2;
@@ -59,6 +60,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    std::function<void()> popup_;
     void layOut() const;
     // The detail's height at a width of the text lines (its one line when it does not wrap).
     int detailHeight(int linesWidth) const;

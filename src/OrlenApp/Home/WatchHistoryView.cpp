@@ -268,10 +268,10 @@ Gtk::Widget* WatchHistoryView::makeRow(const RecentItem& item, const std::option
     const std::string name = channel ? channel->name : item.channelID;
     auto* row = Gtk::make_managed<WatchHistoryRow>(
         icons_, channel, item.title, name + " \u00B7 " + time,
-        WatchHistoryRow::Look{palette_.surface, palette_.textPrimary, palette_.textSecondary, palette_.accent});
+        WatchHistoryRow::Look{palette_.surface, palette_.textPrimary, palette_.textSecondary, palette_.accent},
+        // "menu.popup" opens the menu too: a long press on a touch screen asks for it.
+        [this, item] { openMenu(item); });
     row->signal_clicked().connect([this, item] { open(item); });
-    // "menu.popup" opens the menu too: a long press on a touch screen asks for it.
-    row->popup = [this, item] { openMenu(item); };
     rows_.push_back(Shown{item, row});
     return row;
 }

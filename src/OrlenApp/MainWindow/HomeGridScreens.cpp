@@ -37,15 +37,14 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
         AppActivation::activate(G_OBJECT(picker_->gobj()));
         return;
     }
-    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons()}, palette, window);
-    pickerDismissed_ = std::move(dismissed);
-    pickerHome_ = nullptr;
-    picker_->onClosed = [this] {
+    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons()}, palette, window, [this] {
         pickerHome_ = nullptr;
         if (auto told = std::exchange(pickerDismissed_, nullptr)) told();
         // Freed once the closing click has returned.
         MainQueue::post([gone = std::shared_ptr<ServicePicker>(picker_.release())] {});
-    };
+    });
+    pickerDismissed_ = std::move(dismissed);
+    pickerHome_ = nullptr;
     AppActivation::activate(G_OBJECT(picker_->gobj()));
 }
 

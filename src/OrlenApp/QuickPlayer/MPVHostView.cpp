@@ -76,21 +76,22 @@ void MPVHostView::makeSurface() {
     }
     firstFrameOnScreen_ = false;
     sessionClosed_ = false;
-    session_ = services_.makeSession ? services_.makeSession()
-                                     : QuickGLArea::makeSession(gdk_display_get_default(), QuickGLSession::Options{});
-    if (!session_) return;
     std::weak_ptr<bool> alive = alive_;
-    session_->onFirstFrameDrawn = [this, alive] {
+    QuickGLSession::Options options;
+    options.firstFrameDrawn = [this, alive] {
         if (alive.lock()) firstFrameOnScreen_ = true;
     };
-    session_->onRehearsalDrawn = [this, alive] {
+    options.rehearsalDrawn = [this, alive] {
         if (alive.lock() && warmingUp_) endWarmUp(true);
     };
-    session_->onRenderError = [this, alive](std::int32_t code, bool gaveUp) {
+    options.renderError = [this, alive](std::int32_t code, bool gaveUp) {
         if (!alive.lock()) return;
         log("ORLEN_PLAYER: mpv render failed (" + std::to_string(code) + ")" +
             (gaveUp ? "; still failing, rebuilt on the next play" : ""));
     };
+    session_ = services_.makeSession ? services_.makeSession(std::move(options))
+                                     : QuickGLArea::makeSession(gdk_display_get_default(), std::move(options));
+    if (!session_) return;
     area_ = Gtk::make_managed<QuickGLArea>(session_);
     area_->set_hexpand(true);
     area_->set_vexpand(true);

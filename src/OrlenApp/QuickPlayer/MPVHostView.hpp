@@ -122,9 +122,10 @@ public:
         NotificationCenter& center;
         EngineReaper& reaper;
         EnvMap environment;
-        // A GL session for the picture, or none when there is no OpenGL; empty:
-        // one on the default display.
-        std::function<std::shared_ptr<QuickGLSession>()> makeSession;
+        // A GL session for the picture made with these options (the view's
+        // own handlers), or none when there is no OpenGL; empty: one on the
+        // default display.
+        std::function<std::shared_ptr<QuickGLSession>(QuickGLSession::Options)> makeSession;
         // The engine with these options; empty: libmpv's render output with
         // the hardware decoder above. May throw.
         std::function<std::shared_ptr<MPVEngine>(const MPVEngine::Options&)> makeEngine;

@@ -180,7 +180,7 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
             return true;
         },
         false);
-    session_->onDrawWanted = [this] {
+    session_->bindView([this] {
         // Under the cairo renderer this may run on the drawing thread, which
         // exists only while copier_ does.
         if (copier_) {
@@ -188,7 +188,7 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
         } else {
             queue_render();
         }
-    };
+    });
     signal_map().connect([this] {
         watchToplevel();
         if (!context_ || drawnByCairo()) startCopier();
@@ -206,7 +206,7 @@ QuickGLArea::~QuickGLArea() {
     // clears it first, then destroys).
     if (copier_) copier_->stop();
     copier_.reset();
-    session_->onDrawWanted = nullptr;
+    session_->unbindView();
     dropCopyBuffers();
     if (watchedClock_ && paintHandler_) g_signal_handler_disconnect(watchedClock_, paintHandler_);
     if (watchedClock_) g_object_remove_weak_pointer(G_OBJECT(watchedClock_), &watchedClock_);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 #include <epoxy/gl.h>
@@ -174,6 +175,18 @@ void QuickGLSession::withCurrentContext(const std::function<void()>& fn) {
     restore();
 }
 
+void QuickGLSession::bindView(std::function<void()> drawWanted) {
+    if (!drawWanted) throw std::logic_error("QuickGLSession::bindView: drawWanted is empty");
+    if (drawWanted_) throw std::logic_error("QuickGLSession::bindView: a view is already bound");
+    drawWanted_ = std::move(drawWanted);
+}
+
+void QuickGLSession::unbindView() { drawWanted_ = nullptr; }
+
+void QuickGLSession::wantDraw() {
+    if (drawWanted_) drawWanted_();
+}
+
 void QuickGLSession::requestRedraw() {
     bool visible;
     {
@@ -181,7 +194,7 @@ void QuickGLSession::requestRedraw() {
         redraw_ = true;
         visible = visible_;
     }
-    if (visible && onDrawWanted) onDrawWanted();
+    if (visible) wantDraw();
 }
 
 void QuickGLSession::setVisible(bool visible) {
@@ -191,7 +204,7 @@ void QuickGLSession::setVisible(bool visible) {
         if (visible) redraw_ = true;
     }
     if (visible) {
-        if (onDrawWanted) onDrawWanted();
+        wantDraw();
     } else {
         scheduleService();
     }
@@ -234,7 +247,7 @@ void QuickGLSession::service() {
     if (owed) {
         if (visible) {
             if (schedule) post([generation](QuickGLSession& s) { s.backstopCheck(generation); }, options_.onScreenGrace);
-            if (onDrawWanted) onDrawWanted();
+            wantDraw();
         } else {
             drawOwedHidden(renderer);
         }
@@ -307,7 +320,7 @@ void QuickGLSession::drawOwedHidden(const std::shared_ptr<QuickFrameSource>& ren
     report(result, accounting);
     if (rehearsed) {
         post([](QuickGLSession& s) {
-            if (s.onRehearsalDrawn) s.onRehearsalDrawn();
+            if (s.options_.rehearsalDrawn) s.options_.rehearsalDrawn();
         });
     }
 }
@@ -334,7 +347,7 @@ void QuickGLSession::report(std::int32_t result, Accounting accounting) {
     if (!accounting.firstError && !accounting.persistent) return;
     bool persistent = accounting.persistent;
     post([result, persistent](QuickGLSession& s) {
-        if (s.onRenderError) s.onRenderError(result, persistent);
+        if (s.options_.renderError) s.options_.renderError(result, persistent);
     });
 }
 
@@ -404,7 +417,7 @@ void QuickGLSession::draw(const std::function<void()>& finish, bool topRowFirst)
     report(result, accounting);
     if (first) {
         post([](QuickGLSession& s) {
-            if (s.onFirstFrameDrawn) s.onFirstFrameDrawn();
+            if (s.options_.firstFrameDrawn) s.options_.firstFrameDrawn();
         });
     }
 }

@@ -68,6 +68,14 @@ public:
         std::shared_ptr<Clock> clock = Clock::system();
         // The Quick Player's timing log (QuickTiming::mark).
         std::function<void(const std::string&)> timingMark;
+        // What the session tells its owner, on the main loop; each may be
+        // empty when the owner has no use for it. The first frame on screen
+        // (see holdFirstFrame), a failed render (`persistent`: still failing
+        // after retries, rendering has given up) and, while rehearsing, each
+        // frame drawn hidden.
+        std::function<void()> firstFrameDrawn;
+        std::function<void(std::int32_t code, bool persistent)> renderError;
+        std::function<void()> rehearsalDrawn;
     };
 
     // 30 s when ORLEN_VERIFY_BACKSTOP_OFF is "1", else 0.05 s; read once.
@@ -137,9 +145,17 @@ public:
     bool hasGivenUp() const;
     void* nativeContext() const { return context_->native(); }
 
+    // The view that draws the session on screen: `drawWanted` asks it to draw
+    // (GTK: queue_render), on the main loop while the view is visible and
+    // owes a frame, or on the view's drawing thread (setServiceRunner). One
+    // view at a time: binding an empty request, or a second view before the
+    // first is unbound, throws std::logic_error. Unbinding stops the requests.
+    void bindView(std::function<void()> drawWanted);
+    void unbindView();
+
     // A warm-up ahead of the first item: while rehearsing, announced frames
     // are drawn into the hidden target even when the view is visible, no draw
-    // counts as the first frame, and `onRehearsalDrawn` follows each hidden
+    // counts as the first frame, and `rehearsalDrawn` follows each hidden
     // frame drawn. Ending the rehearsal draws a frame still owed hidden and
     // forgets it, so that the first frame on screen is one announced after.
     void setRehearsing(bool rehearsing);
@@ -148,13 +164,6 @@ public:
     // frame: an engine that played something before announces black frames
     // for the next item ahead of its first picture.
     void holdFirstFrame(bool hold);
-
-    // Asks the view to draw (GTK: queue_render). Called on the main loop while
-    // the view is visible and owes a frame.
-    std::function<void()> onDrawWanted;
-    std::function<void()> onFirstFrameDrawn;
-    std::function<void(std::int32_t code, bool persistent)> onRenderError;
-    std::function<void()> onRehearsalDrawn;
 
     // Bookkeeping as tests look at it.
     struct Counters {
@@ -191,8 +200,11 @@ private:
         bool offLoop();
     };
 
+    void wantDraw();
+
     std::unique_ptr<QuickGLContext> context_;
     Options options_;
+    std::function<void()> drawWanted_;
     std::recursive_mutex contextLock_;
     mutable std::mutex lock_;
     std::shared_ptr<QuickFrameSource> renderer_;

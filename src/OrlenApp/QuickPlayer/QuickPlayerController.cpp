@@ -141,6 +141,18 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     options.timingMark = [timing = services_.timing](const std::string& line) {
         if (timing) timing->mark(line);
     };
+    options.firstFrameDrawn = weakly([](QuickPlayerController& c) {
+        c.mark(std::string("FIRST PIXELS (frame drawn) window=") + (c.shown_ ? "visible" : "hidden"));
+        if (c.services_.timing) c.services_.timing->setTracing(false);
+        c.services_.registry->firstPixels();
+    });
+    options.renderError = [self = weak_from_this()](std::int32_t code, bool persistent) {
+        auto c = self.lock();
+        if (!c || c->closing_) return;
+        c->mark("render failed: mpv error " + std::to_string(code) + (persistent ? ", still failing after retries" : ""));
+        g_warning("Orlen quick player: mpv render failed (%d)%s", code, persistent ? " persistently" : "");
+        if (persistent) c->fail(drawFailure);
+    };
     session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
     if (engine) attachRender(engine);
 
@@ -177,21 +189,6 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     video_->controller = self;
     container_->controller = self;
 
-    if (session_) {
-        session_->onFirstFrameDrawn = weakly([](QuickPlayerController& c) {
-            c.mark(std::string("FIRST PIXELS (frame drawn) window=") + (c.shown_ ? "visible" : "hidden"));
-            if (c.services_.timing) c.services_.timing->setTracing(false);
-            c.services_.registry->firstPixels();
-        });
-        session_->onRenderError = [self](std::int32_t code, bool persistent) {
-            auto c = self.lock();
-            if (!c || c->closing_) return;
-            c->mark("render failed: mpv error " + std::to_string(code) +
-                    (persistent ? ", still failing after retries" : ""));
-            g_warning("Orlen quick player: mpv render failed (%d)%s", code, persistent ? " persistently" : "");
-            if (persistent) c->fail(drawFailure);
-        };
-    }
     sleep_ = std::make_unique<QuickSleepGuard>(services_.app, window_.get());
 
     window_->signal_close_request().connect(

@@ -341,8 +341,8 @@ MainTask<std::optional<std::string>> RemoteCommands::act(const ControlRequest::C
         co_return title ? *title : "sidebar open";
     }
     if (auto* siri = command.as<C::SiriRemote>()) {
-        if (!hooks_.siriRemote) co_return "the Apple TV Remote set-up is not part of this build yet";
-        co_return hooks_.siriRemote(siri->action, siri->op);
+        auto answer = hooks_.siriRemote ? hooks_.siriRemote(siri->action, siri->op) : std::nullopt;
+        co_return answer ? *answer : "the Apple TV Remote set-up is not part of this build yet";
     }
     if (command.as<C::Device>()) co_return "room devices are not part of this build yet";
     if (auto* step = command.as<C::Nav>()) co_return co_await nav(step->direction);

@@ -60,8 +60,9 @@ public:
         std::function<bool()> fullscreenInPlace;
         std::function<void()> leaveFullscreenInPlace;
         // The Apple TV remote's wizard: carries out a phone's step and answers
-        // its reply; its state goes into every answer.
-        std::function<std::string(const std::string& action, const std::string& op)> siriRemote;
+        // its reply (none while the wizard is not there); its state goes into
+        // every answer.
+        std::function<std::optional<std::string>(const std::string& action, const std::string& op)> siriRemote;
         std::function<std::optional<ControlSiriRemoteState>()> siriRemoteState;
         // Counts a command on the diagnostics hub's usage counters.
         std::function<void()> countCommand;
@@ -78,7 +79,9 @@ public:
     // posted on `notifications`.
     RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks);
 
-    Hooks& hooks() { return hooks_; }
+    const Hooks& hooks() const { return hooks_; }
+    // The channel state commands act on from now on (RemoteControl::start's).
+    void useChannels(ChannelState* channels) { hooks_.channels = channels; }
     const std::string& lastCommand() const { return lastCommand_; }
 
     MainTask<ControlState> handle(ControlRequest request);

@@ -158,7 +158,7 @@ void RemoteControl::start(ChannelState* channels) {
     if (!life_.begin()) return;
     failure = std::nullopt;
     channels_ = channels;
-    commands_->hooks().channels = channels;
+    commands_->useChannels(channels);
     activity_.connect(log_);
     std::unique_ptr<ControlServer> server;
     std::string note, fingerprintText;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 
 #include "ChannelKeys/SiriRemotePairingPolicy.hpp"
 
@@ -167,7 +168,7 @@ void SiriRemoteInput::start() {
         openError.set(text("This computer would not open the remote listener (%s). Try again, or quit and reopen Orlen.",
                            name.c_str()));
         note(text("siri remote: listener failed to open (%s, errno %d)", name.c_str(), error));
-        if (onStop) onStop();
+        if (watcher_) watcher_->listenerStopped();
         return;
     }
     session_ = std::move(session);
@@ -191,7 +192,16 @@ void SiriRemoteInput::stop() {
     cancelAccessWait();
     router_.setMode(desiredMode());
     tickTimer_.cancel();
-    if (onStop) onStop();
+    if (watcher_) watcher_->listenerStopped();
+}
+
+void SiriRemoteInput::watch(Watcher& watcher) {
+    if (watcher_) throw std::logic_error("SiriRemoteInput::watch: the listener is already watched");
+    watcher_ = &watcher;
+}
+
+void SiriRemoteInput::unwatch(Watcher& watcher) {
+    if (watcher_ == &watcher) watcher_ = nullptr;
 }
 
 void SiriRemoteInput::setEnabled(bool on) {
@@ -351,7 +361,7 @@ void SiriRemoteInput::handle(const std::vector<Router::Output>& outputs) {
         } else if (std::holds_alternative<Router::Expired>(output)) {
             note("siri remote: enrollment expired with no center press");
         }
-        if (onRouterOutput) onRouterOutput(output);
+        if (watcher_) watcher_->routed(output);
     }
 }
 

@@ -107,9 +107,18 @@ public:
     Published<std::set<std::int64_t>> capturedPages{this};
     Published<int> capturedRaw{this, 0};
 
-    // Hooks the pairing wizard installs.
-    std::function<void(const Router::Output&)> onRouterOutput;
-    std::function<void()> onStop;
+    // Who follows the listener (the pairing wizard): each output of the
+    // router, and each end of a session (a stop, or a listener that failed
+    // to open). At most one at a time, and none is fine: watching while
+    // another watches throws std::logic_error; unwatch() before it goes.
+    class Watcher {
+    public:
+        virtual ~Watcher() = default;
+        virtual void routed(const Router::Output& output) = 0;
+        virtual void listenerStopped() = 0;
+    };
+    void watch(Watcher& watcher);
+    void unwatch(Watcher& watcher);
 
     void start();
     void stop();
@@ -142,6 +151,7 @@ public:
     static std::optional<Router::Device> parseEnrolled(const std::optional<Defaults::Value>& value);
 
 private:
+    Watcher* watcher_ = nullptr;
     class SessionListener;
     void attached(std::int64_t token, const HidNode& node);
     void detached(std::int64_t token, const HidNode& node);

@@ -23,17 +23,10 @@ const std::string connectingSoon = "Orlen is about to connect it.";
 
 }  // namespace
 
-SiriRemotePairing::SiriRemotePairing(Dependencies deps) : deps_(std::move(deps)) {
-    std::weak_ptr<bool> alive = alive_;
-    deps_.input.onRouterOutput = [this, alive](const SiriRemoteRouter::Output& output) {
-        if (!alive.expired()) routed(output);
-    };
-    deps_.input.onStop = [this, alive] {
-        if (!alive.expired()) listenerStopped();
-    };
-}
+SiriRemotePairing::SiriRemotePairing(Dependencies deps) : deps_(std::move(deps)) { deps_.input.watch(*this); }
 
 SiriRemotePairing::~SiriRemotePairing() {
+    deps_.input.unwatch(*this);
     *alive_ = false;
     alive_.reset();
     if (discovering_) deps_.bluetooth.stopDiscovery();

@@ -33,7 +33,7 @@
 
 namespace orlen {
 
-class SiriRemotePairing : public Observable {
+class SiriRemotePairing : public Observable, private SiriRemoteInput::Watcher {
 public:
     struct HoldButtons {
         double since = 0;
@@ -139,8 +139,8 @@ public:
 
 private:
     void setStage(Stage next);
-    void routed(const SiriRemoteRouter::Output& output);
-    void listenerStopped();
+    void routed(const SiriRemoteRouter::Output& output) override;
+    void listenerStopped() override;
     void startTimer();
     void stopTimer();
     void scheduleTick();

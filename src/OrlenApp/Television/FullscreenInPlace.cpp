@@ -73,7 +73,7 @@ void FullscreenInPlace::enter(GtkWindow* window) {
 
 void FullscreenInPlace::exit(GtkWindow* window, bool keepPage) {
     if (!active_ || !window || window != window_) return;
-    if (!keepPage && onExit) onExit();
+    if (!keepPage && o_.pageExit) o_.pageExit();
     active_ = false;
     check_.cancel();
     if (destroyHandler_) g_signal_handler_disconnect(window, destroyHandler_);

@@ -27,6 +27,9 @@ public:
         NotificationCenter& center;
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         std::function<void(const std::string&)> log;
+        // Tells the page on screen to leave its own full screen; empty when
+        // there is no page to tell.
+        std::function<void()> pageExit;
     };
     explicit FullscreenInPlace(Options options);
     ~FullscreenInPlace();
@@ -34,16 +37,13 @@ public:
     FullscreenInPlace& operator=(const FullscreenInPlace&) = delete;
 
     void enter(GtkWindow* window);
-    // Unless `keepPage`, `onExit` runs first (the page leaves its own full
-    // screen). A window other than the one that entered changes nothing.
+    // Unless `keepPage`, the page is told first (Options::pageExit). A window other than the one that entered changes nothing.
     void exit(GtkWindow* window, bool keepPage);
 
     bool active() const { return active_; }
     GtkWindow* window() const { return active_ ? window_ : nullptr; }
     // True unless the preference holds false.
     bool enabled() const;
-
-    std::function<void()> onExit;
 
 private:
     struct Saved {

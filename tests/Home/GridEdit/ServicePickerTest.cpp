@@ -19,9 +19,9 @@ class ServicePickerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::initToolkit(); }
 
-    std::unique_ptr<ServicePicker> open(HomeFixture& f) {
+    std::unique_ptr<ServicePicker> open(HomeFixture& f, std::function<void()> closed = {}) {
         auto picker = std::make_unique<ServicePicker>(ServicePicker::Shared{*f.state, *f.presence, icons, f.prefs.get()},
-                                                      Palette::light(), f.window.get());
+                                                      Palette::light(), f.window.get(), std::move(closed));
         picker->present();
         EXPECT_TRUE(MainQueue::runUntil([&] { return picker->get_mapped(); }, test::waitCeiling));
         EXPECT_TRUE(test::waitFrames(GTK_WIDGET(picker->gobj())));
@@ -66,7 +66,8 @@ TEST_F(ServicePickerTest, SectionsFollowTheHiddenChannelsLive) {
 
 TEST_F(ServicePickerTest, AHubSignedInThroughItsParentIsConnected) {
     HomeFixture f;
-    auto picker = open(f);
+    int closed = 0;
+    auto picker = open(f, [&] { ++closed; });
     ASSERT_TRUE(picker->openButton("peacock-nbcsports"));  // hidden by default, not signed in
     f.prefs->set(f.presence->overrideKey, nlohmann::json({{"peacock", true}}));
     f.presence->refresh();
@@ -90,8 +91,6 @@ TEST_F(ServicePickerTest, AHubSignedInThroughItsParentIsConnected) {
     EXPECT_EQ(sections[1].channels.front().id, "tune");
 
     // "Open" opens the channel and closes the sheet.
-    int closed = 0;
-    picker->onClosed = [&] { ++closed; };
     std::string first = picker->shownRows().front();
     for (const auto& id : picker->shownRows())
         if (picker->openButton(id)) first = id;

@@ -75,12 +75,14 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
+    // The application's own binding of listener, Bluetooth, wizard and host,
+    // on the fixture nodes and the tests' BlueZ, wired to the host as the
+    // root wires it.
+    SiriRemoteBinding* made = nullptr;
+    SiriRemoteBinding::wire(env.commands, [&made] { return made; });
     NotificationCenter notifications;
     RemoteControl host(env, notifications);
 
-    // The application's own binding of listener, Bluetooth, wizard and host,
-    // on the fixture nodes and the tests' BlueZ.
-    SiriRemoteBinding* made = nullptr;
     BluetoothPaneAutomation::Options options;
     options.note = log;
     options.hasRemoteNode = [&made](const std::string& a) { return made && made->input().remotes->contains(a); };
