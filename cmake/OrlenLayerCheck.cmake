@@ -5,7 +5,8 @@
 # seam the document does not list) fails `ninja` with the checker's own lines.
 # It writes a stamp when it passes and runs again only when the script, the
 # document, a source or a folder's CMakeLists.txt changed (a file added or
-# removed re-globs at the next build).
+# removed re-globs at the next build); what it learnt of each file is kept in
+# the build folder, so a run reads again only the files that changed.
 #
 # orlen_module makes each library depend on the check; the programs and shared
 # libraries made in src/ and kits/ are given the same dependency once every
@@ -20,7 +21,8 @@ file(GLOB_RECURSE orlen_layer_checked CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/kits/*.cpp ${CMAKE_SOURCE_DIR}/kits/*.hpp ${CMAKE_SOURCE_DIR}/kits/*.h ${CMAKE_SOURCE_DIR}/kits/*.c
   ${CMAKE_SOURCE_DIR}/kits/CMakeLists.txt)
 add_custom_command(OUTPUT ${ORLEN_LAYER_CHECK_STAMP}
-  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/layer-check ${CMAKE_SOURCE_DIR}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/layer-check --cache ${CMAKE_BINARY_DIR}/layer-check.cache
+    ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${ORLEN_LAYER_CHECK_STAMP}
   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/layer-check ${CMAKE_SOURCE_DIR}/docs/architecture.md ${orlen_layer_checked}
   COMMENT "Checking the module layers (scripts/layer-check)"

@@ -115,8 +115,9 @@ class LayerCheckTest(unittest.TestCase):
         self.write({"docs/architecture.md": doc, **SOURCES, **(extra or {})})
         return doc
 
-    def run_check(self):
-        done = subprocess.run([sys.executable, CHECKER, self.root], capture_output=True, text=True, timeout=60)
+    def run_check(self, *options):
+        done = subprocess.run([sys.executable, CHECKER, *options, self.root], capture_output=True, text=True,
+                              timeout=60)
         return done.returncode, done.stdout.splitlines(), done.stderr
 
     def test_clean_tree_passes(self):
@@ -524,6 +525,29 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual((code, out[:-1]), (0, []))
         self.assertEqual(err, "layer-check: no notBuiltLaunchServices list in src/OrlenApp/App/NotBuilt.hpp: "
                               "launch services not checked\n")
+
+    def test_the_cache_misses_no_change(self):
+        self.launch_tree(["timing", "touch"], ["link router"])
+        cache = os.path.join(self.tmp.name, "facts.json")
+        clean = self.run_check()
+        self.assertEqual(clean[0], 0, clean)
+        self.assertEqual(self.run_check("--cache", cache), clean)
+        self.assertEqual(self.run_check("--cache", cache), clean)  # every fact from the cache
+
+        # A changed file is read again, whatever the cache holds of it.
+        self.write({"src/OrlenApp/App/NotBuilt.hpp": "inline constexpr std::array notBuiltLaunchServices{0};\n",
+                    "src/Platform/Log.cpp": '#include "Log.hpp"\nint lines = 0;\n'})
+        changed = self.run_check("--cache", cache)
+        self.assertEqual(changed, self.run_check())
+        self.assertEqual(changed[1][:-1], [
+            "src/Platform/Log.cpp:2: global lines holds mutable state",
+            'src/OrlenApp/Shell/LaunchServices.hpp:6: launch service "link router" is neither bound in '
+            "src/OrlenApp/App nor listed as not built",
+        ])
+        # A cache that cannot be read is only a slower run.
+        with open(cache, "w", encoding="utf-8") as f:
+            f.write('{"version": ')
+        self.assertEqual(self.run_check("--cache", cache), changed)
 
     def test_missing_system_header_table_exits_2(self):
         cases = [
