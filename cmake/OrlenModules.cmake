@@ -16,17 +16,30 @@ function(orlen_add_children dir)
   endforeach()
 endfunction()
 
+# Every target defined in DIR and the folders below it.
+function(orlen_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    orlen_targets_below(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # orlen_module(NAME [DEPS libs...] [PRIVATE_DEPS libs...] [EXTRA_SOURCES files...])
 # A static library from every .cpp beside this CMakeLists.txt (and in its
 # subfolders), with the folder's parent on the include path of the library and
 # of whatever links it, so that its headers are included as
 # "<Module>/<Header>.hpp". DEPS are what the module's own headers include (its
 # users need them too); PRIVATE_DEPS only its sources. Which modules may use
-# which is declared in docs/architecture.md and checked by scripts/layer-check.
+# which is declared in docs/architecture.md and checked by scripts/layer-check,
+# which every library waits for (cmake/OrlenLayerCheck.cmake).
 function(orlen_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+  add_dependencies(${name} orlen_layer_check)
   get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${parent})
   orlen_unity(${name} ORLEN_UNITY_MODULES)

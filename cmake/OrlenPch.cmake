@@ -27,17 +27,6 @@ set(_orlen_pch_std
   <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
   <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 
-# Every target defined in DIR and the folders below it.
-function(_orlen_pch_targets dir out)
-  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _orlen_pch_targets(${sub} more)
-    list(APPEND found ${more})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # Whether compiling against LIB's interface puts gtkmm's headers on the
 # include path (through any chain of public dependencies). Remembered per name.
 function(_orlen_pch_brings_gtkmm lib out)
@@ -159,7 +148,7 @@ function(orlen_precompile_headers)
     return()
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  _orlen_pch_targets(${CMAKE_SOURCE_DIR} targets)
+  orlen_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     _orlen_pch_group(${target} group)
     if(NOT group)

@@ -38,8 +38,17 @@ SOURCES = {
     "src/OrlenApp/main.cpp": '#include "Channels/View.hpp"\n#include "Model/Channel.hpp"\n',
     "kits/MenuKit/Menu.hpp": "#pragma once\n#include <vector>\n",
     "kits/MenuKit/menu.c": '  #  include   "Menu.hpp"\n',
+    # The program: where the walk of what the product reaches starts.
+    "src/OrlenApp/CMakeLists.txt": "add_executable(orlen-player main.cpp)  # the program\n",
 }
 CLEAN_SUMMARY = "layer-check: 8 files, 9 includes, 0 violations"
+
+ACCESSORS = "accessor | why it is process-wide"
+ACCESSORS_TO_MOVE = "accessor still to move | where it goes"
+STATE = "process-wide state | why"
+STATE_TO_MOVE = "state still to move | where it goes"
+SEAMS = "test seam still to remove | where it goes"
+UNWIRED = "not wired yet | what will reach it"
 
 # The system headers of the clean tree: the platform alone makes system calls.
 SYSTEM = [
@@ -49,7 +58,7 @@ SYSTEM = [
 ]
 
 
-def render_doc(layers, system=SYSTEM):
+def render_doc(layers, system=SYSTEM, lists=None):
     lines = [
         "# Architecture",
         "",
@@ -68,6 +77,11 @@ def render_doc(layers, system=SYSTEM):
     if system is not None:
         lines += ["| System header | allowed in |", "|---|---|"]
         lines += [f"| {headers} | {allowed} |" for headers, allowed in system]
+        lines += [""]
+    # The lists of what may stay process-wide, each under its own header.
+    for header, rows in (lists or {}).items():
+        lines += [f"| {header} |", "|---|---|"]
+        lines += [f"| {key} | {why} |" for key, why in rows]
         lines += [""]
     return "\n".join(lines) + "\n"
 
@@ -96,13 +110,14 @@ class LayerCheckTest(unittest.TestCase):
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
 
-    def tree(self, layers=LAYERS, extra=None, system=SYSTEM):
-        doc = render_doc(layers, system)
+    def tree(self, layers=LAYERS, extra=None, system=SYSTEM, lists=None):
+        doc = render_doc(layers, system, lists)
         self.write({"docs/architecture.md": doc, **SOURCES, **(extra or {})})
         return doc
 
-    def run_check(self):
-        done = subprocess.run([sys.executable, CHECKER, self.root], capture_output=True, text=True, timeout=60)
+    def run_check(self, *options):
+        done = subprocess.run([sys.executable, CHECKER, *options, self.root], capture_output=True, text=True,
+                              timeout=60)
         return done.returncode, done.stdout.splitlines(), done.stderr
 
     def test_clean_tree_passes(self):
@@ -144,9 +159,10 @@ class LayerCheckTest(unittest.TestCase):
         self.tree(layers=LAYERS + [("src/OrlenApp/Home", "orlen_app_home", "-")], extra={
             "src/OrlenApp/Home/Platform/Log.hpp": "#pragma once\n",
             "src/OrlenApp/Home/Page.cpp": '#include "Platform/Log.hpp"\n',
-        })
+        }, lists={UNWIRED: [("`src/OrlenApp/Home`", "the home screen")]})
         code, out, err = self.run_check()
-        self.assertEqual((code, out), (0, ["layer-check: 10 files, 10 includes, 0 violations"]), err)
+        self.assertEqual((code, out), (0, ["layer-check: 10 files, 10 includes, 0 violations; "
+                                           "still listed to move: 1 folders not wired"]), err)
 
     def test_sources_outside_every_declared_folder_are_reported(self):
         self.tree(extra={
@@ -236,6 +252,302 @@ class LayerCheckTest(unittest.TestCase):
                 code, out, err = self.run_check()
                 self.assertEqual(code, 1, err)
                 self.assertEqual(out[:-1], [f"docs/architecture.md:{rows[-1]}: " + message.format(first=rows[0])])
+
+    def doc_line(self, text):
+        """The line of docs/architecture.md that starts with `text`."""
+        with open(os.path.join(self.root, "docs/architecture.md"), encoding="utf-8") as f:
+            for number, line in enumerate(f.read().splitlines(), 1):
+                if line.startswith(text):
+                    return number
+        raise AssertionError(f"{text!r} is not in the document")
+
+    def test_accessors_only_where_listed(self):
+        self.tree(extra={
+            "src/Platform/Store.hpp": (
+                "#pragma once\n"
+                "struct Env { static Env current(); };\n"
+                "class Store {\n"
+                "public:\n"
+                "    static Store& shared();\n"               # listed to move
+                "    static Store current(const Env& e);\n"   # made from its input: no accessor
+                "    static const Store& light();\n"          # a constant
+                "  private:\n"
+                "    static Store& pick();\n"                 # hands out a mutable object
+                "    static std::vector<int>& cache(void);\n"
+                "    // static Store& commented();\n"
+                "};\n"),
+            "src/OrlenApp/Model/Registry.hpp": (
+                "#pragma once\n"
+                "namespace app {\n"
+                "template <class T>\n"
+                "struct Registry {\n"
+                "    static Registry& standard();\n"
+                "    struct Clock {\n"
+                "        static Clock& current() {\n"
+                "            static Clock clock;\n"
+                "            return clock;\n"
+                "        }\n"
+                "        static Clock make() { return {}; }\n"
+                "    };\n"
+                "};\n"
+                "}  // namespace app\n"),
+        }, lists={
+            ACCESSORS: [("`Env::current`", "the environment read at entry"), ("`Gone::shared`", "was one")],
+            ACCESSORS_TO_MOVE: [("`Store::shared`", "the root's store")],
+        })
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, [
+            "src/OrlenApp/Model/Registry.hpp:5: accessor Registry::standard reaches a process-wide object",
+            "src/OrlenApp/Model/Registry.hpp:7: accessor Clock::current reaches a process-wide object",
+            "src/OrlenApp/Model/Registry.hpp:8: function-static clock holds mutable state",
+            "src/Platform/Store.hpp:9: accessor Store::pick reaches a process-wide object",
+            "src/Platform/Store.hpp:10: accessor Store::cache reaches a process-wide object",
+            f"docs/architecture.md:{self.doc_line('| `Gone::shared`')}: Gone::shared is listed but no longer "
+            "exists: remove the row",
+            "layer-check: 10 files, 9 includes, 6 violations; still listed to move: 1 accessors",
+        ])
+
+    def test_mutable_state_only_where_listed(self):
+        self.tree(extra={
+            "src/Platform/Log.cpp": (
+                '#include "Log.hpp"\n'
+                "#include <mutex>\n"
+                "namespace {\n"
+                "std::mutex sinkLock;\n"                       # 4: listed as process-wide
+                "int lines = 0;\n"                             # 5
+                "const int limit = 10;\n"
+                "constexpr const char* script = R\"(static int x = 0; { )\";\n"
+                "const char* label = \"log\";\n"               # 8: the pointer can change
+                "void (*hook)(int) = nullptr;\n"               # 9
+                "}  // namespace\n"
+                "extern char** environ;\n"
+                "std::string Settings::requestedTab;\n"        # defined here, reported where declared
+                "static void helper(int n);\n"
+                "int Log::count(std::string_view text) {\n"
+                "    static std::once_flag once;\n"            # 15: listed as process-wide
+                "    static const std::string name = \"x\";\n"
+                "    static constexpr int most = 3;\n"
+                "    static int calls = 0;\n"                  # 18
+                "    static Log* const log = new Log();\n"     # 19: a const pointer to a mutable log
+                "    static const char* const names[] = {\"a\", \"{\"};\n"
+                "    // static int commented = 0;\n"
+                "    if (text.empty()) {\n"
+                "        thread_local std::vector<int> seen;\n"  # 23
+                "    }\n"
+                "    static Shared* shared = [] {\n"           # 25: a value made by a lambda
+                "        auto* made = new Shared();\n"
+                "        return made;\n"
+                "    }();\n"
+                "    return static_cast<int>(calls);\n"
+                "}\n"),
+            "src/OrlenApp/Model/Settings.hpp": (
+                "#pragma once\n"
+                "struct Settings {\n"
+                "    static std::optional<std::string> requestedTab;\n"  # 3: listed to move
+                "    static constexpr int tabs = 3;\n"
+                "    static const int limit;\n"
+                "    static inline std::vector<std::function<void(int)>> hooks;\n"  # 6
+                "    int own = 0;\n"
+                "    std::vector<int> list{1, 2};\n"
+                "};\n"),
+        }, lists={
+            STATE: [("`src/Platform/Log.cpp: sinkLock`", "the log sink"),
+                    ("`src/Platform/Log.cpp: once`", "a std::once_flag"),
+                    ("`src/Platform/Log.cpp: gone`", "was one")],
+            STATE_TO_MOVE: [("`src/OrlenApp/Model/Settings.hpp: requestedTab`", "passed to the window"),
+                            ("`src/Platform/Log.cpp: label`", "")],
+        })
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, [
+            f"docs/architecture.md:{self.doc_line('| `src/Platform/Log.cpp: label`')}: "
+            "src/Platform/Log.cpp: label needs a reason",
+            "src/OrlenApp/Model/Settings.hpp:6: static member Settings::hooks holds mutable state",
+            "src/Platform/Log.cpp:5: global lines holds mutable state",
+            "src/Platform/Log.cpp:8: global label holds mutable state",
+            "src/Platform/Log.cpp:9: global hook holds mutable state",
+            "src/Platform/Log.cpp:18: function-static calls holds mutable state",
+            "src/Platform/Log.cpp:19: function-static log holds mutable state",
+            "src/Platform/Log.cpp:23: function-static seen holds mutable state",
+            "src/Platform/Log.cpp:25: function-static shared holds mutable state",
+            f"docs/architecture.md:{self.doc_line('| `src/Platform/Log.cpp: gone`')}: "
+            "src/Platform/Log.cpp: gone is listed but no longer exists: remove the row",
+            "layer-check: 9 files, 9 includes, 10 violations; still listed to move: 1 states",
+        ])
+
+    def test_test_seams_in_product_code(self):
+        self.tree(extra={
+            "src/Platform/Tls.hpp": (
+                "#pragma once\n"
+                "struct Tls {\n"
+                "    static Tls plainForTest();\n"          # listed to remove
+                "    void releaseHoldForTesting();\n"
+                "    bool for_testing = false;\n"
+                "    // Tests used to call usedForTest(); \"forTesting\" in a string is no name.\n"
+                "    int forTestament = 0;\n"
+                "};\n"),
+        }, lists={SEAMS: [("`plainForTest`", "the constructor takes the transport"),
+                          ("`resetForTest`", "gone already")]})
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, [
+            "src/Platform/Tls.hpp:4: releaseHoldForTesting: test seam in product code (tests pass their own "
+            "objects in)",
+            "src/Platform/Tls.hpp:5: for_testing: test seam in product code (tests pass their own objects in)",
+            f"docs/architecture.md:{self.doc_line('| `resetForTest`')}: resetForTest is listed but no longer "
+            "exists: remove the row",
+            "layer-check: 9 files, 9 includes, 3 violations; still listed to move: 1 test seams",
+        ])
+
+    def test_faults_in_the_lists(self):
+        cases = [
+            ("not Class::name", {ACCESSORS: [("`shared`", "why")]}, "'shared' is not Class::name"),
+            ("not path: name", {STATE: [("`src/Platform/Log.cpp`", "why")]},
+             "'src/Platform/Log.cpp' is not path/File.cpp: name"),
+            ("allowed and to move", {ACCESSORS: [("`Log::shared`", "why")],
+                                     ACCESSORS_TO_MOVE: [("`Log::shared`", "where")]},
+             "Log::shared is listed twice (first on line {first})"),
+            ("not a folder", {UNWIRED: [("`Platform`", "later")]}, "'Platform' is not a folder under src/ or kits/"),
+        ]
+        for name, lists, message in cases:
+            with self.subTest(name):
+                self.fresh_root(name)
+                doc = self.tree(lists=lists)
+                rows = [n for n, line in enumerate(doc.splitlines(), 1) if line.startswith("| `") and
+                        any(line.startswith(f"| {key} |") for rows in lists.values() for key, _ in rows)]
+                code, out, err = self.run_check()
+                self.assertEqual(code, 1, err)
+                self.assertEqual(out[0], f"docs/architecture.md:{rows[-1]}: " + message.format(first=rows[0]))
+
+    def test_folders_only_tests_reach(self):
+        layers = LAYERS + [("src/Ledger", "orlen_ledger", "`src/Platform`"),
+                           ("src/OrlenApp/Root", "orlen_app_root", "`src/Ledger`")]
+        files = {
+            "src/Ledger/Ledger.cpp": '#include "Platform/Log.hpp"\n',
+            "src/OrlenApp/Root/Root.cpp": "int root() { return 0; }\n",
+        }
+        with self.subTest("reached by nothing the product ships"):
+            doc = self.tree(layers=layers, extra=files)
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{row_line(doc, folder)}: {folder} is reached by no program the product "
+                'ships (wire it in, or list it under "not wired yet")'
+                for folder in ("src/Ledger", "src/OrlenApp/Root")])
+        with self.subTest("listed as not wired yet, and a listed folder that is reached"):
+            self.fresh_root("not wired")
+            self.tree(layers=layers, extra=files, lists={UNWIRED: [
+                ("`src/Ledger`", "the Up Next store"), ("`src/OrlenApp/Root`", "the program"),
+                ("`src/OrlenApp/Model`", "the channels"), ("`src/Gone`", "nothing")]})
+            code, out, err = self.run_check()
+            self.assertEqual(code, 1, err)
+            self.assertEqual(out[:-1], [
+                f"docs/architecture.md:{self.doc_line('| `src/OrlenApp/Model` | the')}: src/OrlenApp/Model is reached "
+                "now: remove the row",
+                f"docs/architecture.md:{self.doc_line('| `src/Gone`')}: src/Gone is listed but no longer exists: "
+                "remove the row",
+            ])
+        with self.subTest("a shared library's whole part is reached"):
+            self.fresh_root("whole archive")
+            self.tree(layers=layers, extra={
+                **files,
+                "src/OrlenApp/Root/Root.cpp": '#include "Ledger/Ledger.hpp"\n',
+                "src/Ledger/Ledger.hpp": "#pragma once\n",
+                "src/OrlenApp/CMakeLists.txt": (
+                    "add_executable(orlen-player main.cpp)\n"
+                    "# orlen_whole_archives(orlen_other orlen_ledger) is only a comment\n"
+                    "add_library(orlen_app MODULE Libraries.cpp)\n"
+                    "orlen_whole_archives(orlen_app\n  orlen_app_root)\n"),
+            })
+            code, out, err = self.run_check()
+            self.assertEqual((code, out[:-1]), (0, []), out)
+
+    def launch_tree(self, bound, listed):
+        """A tree whose root binds `bound` and lists `listed` (None: no list at all)."""
+        layers = LAYERS + [("src/OrlenApp/Shell", "orlen_app_shell", "`src/Platform`"),
+                           ("src/OrlenApp/App", "orlen_app_root", "`src/OrlenApp/Shell`")]
+        files = {
+            "src/OrlenApp/Shell/LaunchServices.hpp": (
+                "#pragma once\n"
+                "struct LaunchServices {\n"
+                "    template <class Visit>\n"
+                "    void each(Visit&& visit) {\n"
+                '        visit("launch timing", timing);\n'
+                '        visit("link router", links);\n'
+                '        visit("touch support", touch);\n'
+                '        // visit("old service", old);\n'
+                "    }\n"
+                "};\n"),
+            "src/OrlenApp/App/CMakeLists.txt": "add_library(orlen_app MODULE Entry.cpp)\n",
+            "src/OrlenApp/App/Entry.cpp": (
+                '#include "Shell/LaunchServices.hpp"\n'
+                "LaunchServices bind(Parts& parts) {\n"
+                "    LaunchServices services;\n"
+                + "".join(f"    services.{field} = &parts.{field};\n" for field in bound) +
+                "    // services.links = &parts.links;\n"
+                "    if (services.touch == nullptr) log();\n"
+                "    return services;\n"
+                "}\n"),
+            # Another struct's field of the same name is no binding.
+            "src/OrlenApp/App/Player.cpp": "void start(Player::Services services) { services.links = nullptr; }\n",
+        }
+        if listed is not None:
+            names = ", ".join(f'std::string_view{{"{name}"}}' for name in listed)
+            files["src/OrlenApp/App/NotBuilt.hpp"] = (
+                "#pragma once\n#include <array>\n#include <string_view>\n"
+                "// What is not built yet.\n"
+                f"inline constexpr std::array notBuiltLaunchServices{{\n    {names},\n}};\n")
+        return self.tree(layers=layers, extra=files)
+
+    def test_launch_services_bound_or_listed_as_not_built(self):
+        services = "src/OrlenApp/Shell/LaunchServices.hpp"
+        cases = [
+            ("each bound or listed", ["timing", "touch"], ["link router"], []),
+            ("neither", ["timing"], ["touch support"],
+             [f'{services}:6: launch service "link router" is neither bound in src/OrlenApp/App nor listed as '
+              "not built"]),
+            ("both, and a name that is no service", ["timing", "links", "touch"], ["touch support", "old service"],
+             ['src/OrlenApp/App/NotBuilt.hpp:6: launch service "touch support" is bound '
+              "(src/OrlenApp/App/Entry.cpp:6) and still listed as not built: remove it from the list",
+              'src/OrlenApp/App/NotBuilt.hpp:6: "old service" is listed as not built but is no launch service']),
+        ]
+        for name, bound, listed, expected in cases:
+            with self.subTest(name):
+                self.fresh_root(name)
+                self.launch_tree(bound, listed)
+                code, out, err = self.run_check()
+                self.assertEqual((code, out[:-1], err), (1 if expected else 0, expected, ""))
+
+    def test_launch_services_without_the_list_are_skipped_with_a_note(self):
+        self.launch_tree(["timing"], None)
+        code, out, err = self.run_check()
+        self.assertEqual((code, out[:-1]), (0, []))
+        self.assertEqual(err, "layer-check: no notBuiltLaunchServices list in src/OrlenApp/App/NotBuilt.hpp: "
+                              "launch services not checked\n")
+
+    def test_the_cache_misses_no_change(self):
+        self.launch_tree(["timing", "touch"], ["link router"])
+        cache = os.path.join(self.tmp.name, "facts.json")
+        clean = self.run_check()
+        self.assertEqual(clean[0], 0, clean)
+        self.assertEqual(self.run_check("--cache", cache), clean)
+        self.assertEqual(self.run_check("--cache", cache), clean)  # every fact from the cache
+
+        # A changed file is read again, whatever the cache holds of it.
+        self.write({"src/OrlenApp/App/NotBuilt.hpp": "inline constexpr std::array notBuiltLaunchServices{0};\n",
+                    "src/Platform/Log.cpp": '#include "Log.hpp"\nint lines = 0;\n'})
+        changed = self.run_check("--cache", cache)
+        self.assertEqual(changed, self.run_check())
+        self.assertEqual(changed[1][:-1], [
+            "src/Platform/Log.cpp:2: global lines holds mutable state",
+            'src/OrlenApp/Shell/LaunchServices.hpp:6: launch service "link router" is neither bound in '
+            "src/OrlenApp/App nor listed as not built",
+        ])
+        # A cache that cannot be read is only a slower run.
+        with open(cache, "w", encoding="utf-8") as f:
+            f.write('{"version": ')
+        self.assertEqual(self.run_check("--cache", cache), changed)
 
     def test_missing_system_header_table_exits_2(self):
         cases = [
