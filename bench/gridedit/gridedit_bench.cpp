@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     recordFrames(window, painted.recording, frames);
 
     // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
-    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
+    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, presence, shortcuts, &rail, &prefs},
                                                Palette::light(), ChannelsHome::Options{EnvMap{}});
     window.set_child(*home);
     MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 30);

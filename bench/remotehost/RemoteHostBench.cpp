@@ -21,6 +21,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "support/ProgramDrawing.hpp"
+#include "support/RemoteHooks.hpp"
 
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         const auto& all = ChannelCatalog::builtin();
         return std::vector<Channel>(all.begin(), all.begin() + 6);
     };
+    test::withoutPages(env.commands);
     RemoteControl host(env);
     host.start(&channels);
     channels.open(ChannelCatalog::builtin()[0]);

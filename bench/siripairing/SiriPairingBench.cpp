@@ -15,6 +15,7 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
 #include "support/QuietRemoteInput.hpp"
+#include "support/RemoteHooks.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     env.commands.visible = [] { return std::vector<Channel>{}; };
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) { return pairing.remote(action, op); };
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
+    test::withoutPages(env.commands);
     RemoteControl host(env);
     host.start(nullptr);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));

@@ -44,8 +44,9 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
-    TelevisionBinding television(Defaults::standard());
-    AppGraph graph(notBuilt, television, Defaults::standard(), env);
+    PageOnScreen pageOnScreen;
+    TelevisionBinding television(Defaults::standard(), pageOnScreen);
+    AppGraph graph(notBuilt, television, pageOnScreen, Defaults::standard(), env);
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
@@ -56,8 +57,8 @@ int main() {
     StartupWork work(env, hooks);
     work.notBuilt = [&](const std::string& owner) { notBuilt.tell(owner); };
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
-    work.set(StartupWork::Step::shortcutHooks, [&] { graph.actions().install(graph.objects().shortcuts); });
-    work.set(StartupWork::Step::keyMonitor, [&] { graph.objects().shortcuts.installMonitor(); });
+    work.set(StartupWork::Step::shortcutHooks, [&] { graph.routeKeys(); });
+    work.set(StartupWork::Step::keyMonitor, [&] { graph.routeKeys().installMonitor(); });
     work.armLifeLimit = [&] { LifeLimit::arm(env, [] {}); };
 
     // The main window: the menu bar over the hub's root view.

@@ -28,6 +28,7 @@
 #include <thread>
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/Waits.hpp"
+#include "support/RemoteHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -75,6 +76,7 @@ protected:
         if (testInstance) e.env = {{"ORLEN_VERIFY_HEADLESS", "1"}};
         e.logFolder = root / (name + "-logs");
         e.loopbackOnly = true;
+        test::withoutPages(e.commands);
         return e;
     }
     fs::path root;

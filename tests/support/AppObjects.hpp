@@ -1,8 +1,8 @@
 #pragma once
 // A test's own application objects: fresh ones over the test's preferences,
-// each bound as its class's `shared()` while the fixture lives (as the
-// composition root binds the application's), and stand-ins for the subsystems
-// channel pages call, which record what reached them. Header-only: a test that
+// handed to what the test makes (as the composition root hands the
+// application's), and stand-ins for the subsystems channel pages call, which
+// record what reached them. Header-only: a test that
 // includes it links the channel and page libraries it uses anyway.
 #include <filesystem>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "ChannelModel/WatchReports.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/RootInstance.hpp"
@@ -52,13 +53,11 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
     void noteWatch(const Channel&, const std::string& cleanTitle, const std::string&, const std::string&) override {
         upNext.push_back(cleanTitle);
     }
-
-    ChannelPageServices services{*this, *this, *this, *this};
 };
 
-// The objects channel pages and views reach as `shared()`, over `defaults`,
-// with website data and compiled filters under `folder`, plus the stand-ins
-// (bound as the Up Next store too).
+// The objects channel pages and views share, over `defaults`, with website
+// data and compiled filters under `folder`, plus the stand-ins (bound as the
+// Up Next store too), the page on screen and the page services over them all.
 struct AppObjects : ChannelObjects {
     AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {})
         : ChannelObjects(defaults, {},
@@ -68,6 +67,8 @@ struct AppObjects : ChannelObjects {
 
     PageStandIns standIns;
     RootInstance<UpNextStore>::Binding upNextBound{standIns};
+    PageOnScreen onScreen;
+    ChannelPageServices services{standIns, standIns, standIns, standIns, *this, onScreen};
 };
 
 }  // namespace orlen::test

@@ -57,7 +57,7 @@ namespace {
 AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionBinding& television,
                                 std::function<void()> jump) {
     AppActions::Owners owners;
-    owners.currentPage = [] { return ChannelWebView::current(); };
+    owners.currentPage = [&graph] { return graph.pool().onScreen().page(); };
     owners.toggleFullScreen = [&television] { WindowMemory::toggleFullScreen(television); };
     owners.bigScreen = [&television] { television.toggle(); };
     owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh()); };
@@ -68,8 +68,8 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
-                   QuickPlayerMenu* quickPlayer)
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
+                   const EnvMap& environment, QuickPlayerMenu* quickPlayer)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -83,11 +83,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       history_(RecentlyWatched::Setup::standard()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{television, history_, signInReader_, notBuilt},
+      pageServices_{television, history_, signInReader_, notBuilt, objects_, pageOnScreen},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt)),
+      menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt), pageOnScreen),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })) {
@@ -102,7 +102,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
     if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
         addSite_ = std::make_unique<ChannelAddSite>(site->second, channels_, objects_.presence, defaults_, objects_.blocker,
-                                                    ChannelWebView::probeShown);
+                                                    [this](const std::string& script, PageOnScreen::ProbeResult done) {
+                                                        return pool_.onScreen().probe(script, std::move(done));
+                                                    });
     RemoteControl::Environment remote;
     remote.support = AppPaths::support();
     remote.defaults = &defaults_;
@@ -112,6 +114,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.rail = &remoteRail_;
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
+    remote.commands.page = [this] { return pool_.onScreen().page(); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
@@ -190,6 +193,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     };
 }
 
+KeyRouter& AppGraph::routeKeys() {
+    if (!keys_) keys_.emplace(objects_.shortcuts, keyHandlers_);
+    return *keys_;
+}
+
 Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }
 
 Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
@@ -251,7 +259,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, *panes_, television_, attention_});
+                                             RootServices{pages_, screens_, *panes_, television_, attention_, objects_});
     root_ = root;
     // The library's "Needs your eye" entries open the sheet once the main
     // window's content has shown.

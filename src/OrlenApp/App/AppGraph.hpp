@@ -19,6 +19,7 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "MainWindow/OrlenMenu.hpp"
@@ -30,6 +31,7 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
+#include "App/AppKeys.hpp"
 #include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
@@ -55,8 +57,9 @@ class AppGraph : public SceneContent {
 public:
     // `quickPlayer` takes the app menu's playback commands first (the
     // stand-in's when none).
-    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
-             QuickPlayerMenu* quickPlayer = nullptr);
+    // The pool shows its pages through `pageOnScreen`.
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
+             const EnvMap& environment, QuickPlayerMenu* quickPlayer = nullptr);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -78,6 +81,11 @@ public:
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
+    // Makes the key router over the shortcut store with the application's
+    // steps (start-up's "shortcut actions"); once: a second call keeps it.
+    KeyRouter& routeKeys();
+    // The key router once start-up has made it, else null.
+    KeyRouter* keys() { return keys_ ? &*keys_ : nullptr; }
     // The jump palette over the main window.
     JumpPalette& jump() { return *jump_; }
     // The main window's top layer while its content is on screen, else null.
@@ -126,7 +134,6 @@ private:
     MPVHostRegistry playerHosts_;
     EngineReaper engineReaper_;
     ChannelIconStore iconStore_;
-    RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
     sigc::connection picturesArrived_;
     ChannelState channels_;
     RailState rail_;
@@ -137,10 +144,9 @@ private:
     ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;
-    RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
     sigc::connection bindingsToPages_;
     PoolPages pages_;
-    HomeGridScreens screens_{HomeGridScreens::Parts{&pages_, &history_}};
+    HomeGridScreens screens_{objects_, HomeGridScreens::Parts{&pages_, &history_}};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};
@@ -151,6 +157,8 @@ private:
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
     AppActions actions_;
+    AppKeys keyHandlers_{*this};
+    std::optional<KeyRouter> keys_;
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;

@@ -159,9 +159,10 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
-    guards_.bindTelevision(*television_);
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
+    television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), pageOnScreen_);
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, Defaults::standard(), environment_,
+                                        &quickPlayer_);
+    guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
     graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };

@@ -30,6 +30,7 @@
 #include "App/QuickPlayerServices.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Television/TouchReady.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Shell/Scenes.hpp"
@@ -143,6 +144,8 @@ private:
     // The battery guard and idle quit.
     TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, environment_};
     LaunchServices services_;
+    // The channel page on screen: the graph's pool sets it, television mode reads it.
+    PageOnScreen pageOnScreen_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

@@ -16,10 +16,12 @@
 namespace orlen {
 
 class Defaults;
+class PageOnScreen;
 
 class TelevisionBinding final : public Television {
 public:
-    explicit TelevisionBinding(Defaults& defaults);
+    // Leaving in-place full screen ends the full screen of `page`'s page too.
+    TelevisionBinding(Defaults& defaults, const PageOnScreen& page);
 
     TelevisionMode& mode() { return mode_; }
     FullscreenInPlace& inPlace() { return inPlace_; }

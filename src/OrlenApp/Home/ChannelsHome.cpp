@@ -30,15 +30,12 @@ void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB&
 
 }  // namespace
 
-ChannelsHome::ChannelsHome(ChannelState& state, const Palette& palette)
-    : ChannelsHome(Shared{state}, palette, Options{}) {}
-
 ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options options)
     : Glib::ObjectBase("OrlenChannelsHome"),
       state_(shared.state),
-      presence_(shared.presence ? *shared.presence : ChannelPresence::shared()),
+      presence_(shared.presence),
       railFocus_(shared.railFocus ? *shared.railFocus : RailFocus::shared()),
-      shortcuts_(shared.shortcuts ? *shared.shortcuts : ShortcutStore::shared()),
+      shortcuts_(shared.shortcuts),
       defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
       palette_(palette),
       options_(std::move(options)),

@@ -46,9 +46,9 @@ class ChannelsHome : public Gtk::ScrolledWindow {
 public:
     struct Shared {
         ChannelState& state;
-        ChannelPresence* presence = nullptr;   // ChannelPresence::shared() when null
+        ChannelPresence& presence;
+        ShortcutStore& shortcuts;
         RailFocus* railFocus = nullptr;        // RailFocus::shared() when null
-        ShortcutStore* shortcuts = nullptr;    // ShortcutStore::shared() when null
         Defaults* defaults = nullptr;          // Defaults::standard() when null
         LivePages* pages = nullptr;            // the pages a tile menu's blocking switch drops; none drops nothing
     };
@@ -60,7 +60,6 @@ public:
     };
     static constexpr double scrollDuration = 0.15;
 
-    ChannelsHome(ChannelState& state, const Palette& palette);
     ChannelsHome(const Shared& shared, const Palette& palette, Options options);
     ~ChannelsHome() override;
 

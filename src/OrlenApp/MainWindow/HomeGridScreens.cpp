@@ -3,6 +3,7 @@
 #include <utility>
 #include "Platform/AppActivation.hpp"
 
+#include "Channels/ChannelObjects.hpp"
 #include "Home/ChannelsHome.hpp"
 #include "Home/ServicePicker.hpp"
 #include "Home/WatchHistoryView.hpp"
@@ -20,8 +21,8 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens() = default;
-HomeGridScreens::HomeGridScreens(Parts parts) : parts_(parts) {}
+HomeGridScreens::HomeGridScreens(ChannelObjects& objects) : HomeGridScreens(objects, Parts{}) {}
+HomeGridScreens::HomeGridScreens(ChannelObjects& objects, Parts parts) : objects_(objects), parts_(parts) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
     picker_.reset();
@@ -51,7 +52,7 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
 }
 
 ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& palette, WindowFacts& facts) {
-    ChannelsHome::Shared shared{state};
+    ChannelsHome::Shared shared{state, objects_.presence, objects_.shortcuts};
     shared.pages = parts_.pages;
     auto* home = Gtk::make_managed<ChannelsHome>(shared, palette, ChannelsHome::Options{});
     // "Add a service": the picker as a sheet over the window, live while open.

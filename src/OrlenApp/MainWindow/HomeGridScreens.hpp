@@ -13,6 +13,7 @@
 namespace orlen {
 
 class ChannelPresence;
+struct ChannelObjects;
 class LivePages;
 class RecentlyWatched;
 class ServicePicker;
@@ -24,8 +25,9 @@ public:
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
     };
-    HomeGridScreens();
-    explicit HomeGridScreens(Parts parts);
+    // The homes show `objects`' presence and key hints.
+    explicit HomeGridScreens(ChannelObjects& objects);
+    HomeGridScreens(ChannelObjects& objects, Parts parts);
     ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
@@ -42,6 +44,7 @@ public:
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
 
+    ChannelObjects& objects_;
     Parts parts_;
     BrandSquares squares_;
     bool comingSoonTold_ = false;

@@ -30,6 +30,7 @@ class SlideFade;
 class Television;
 class WindowFullscreenObserver;
 class ChannelPages;
+struct ChannelObjects;
 struct Palette;
 
 // How the sidebar is asked to draw itself.
@@ -83,6 +84,7 @@ struct RootServices {
     RootPanes& panes;
     Television& television;
     AttentionRequests& attention;
+    ChannelObjects& objects;  // the key hints and the presence on home
 };
 
 class RootView : public Gtk::Box {
@@ -93,7 +95,7 @@ public:
         EnvMap environment = Environment::current();
         Defaults* defaults = nullptr;                  // standard when null
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
-        std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
+        std::function<void()> refreshPresence;         // the presence's refresh() when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();
     };

@@ -73,7 +73,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     ChannelPresence presence{*defaults, {}, {folder / "signin-events.log", clock}};
     ChannelSignInReader reader{presence, [] { return PoolNote{"light", "netflix"}; }};
-    ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns};
+    ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns, objects, objects.onScreen};
     test::PageHostWindow host;
     test::LogCatcher log;
 };

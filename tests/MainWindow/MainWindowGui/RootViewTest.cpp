@@ -27,7 +27,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Platform/RootInstance.hpp"
+#include "support/AppObjects.hpp"
 #include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -127,6 +127,7 @@ struct TestPanes : RootPanes {
 
 // The home grid, or the test's own home screen when it gives one.
 struct TestScreens : HomeGridScreens {
+    using HomeGridScreens::HomeGridScreens;
     std::function<Made()> makeHome;
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override {
         return makeHome ? makeHome() : HomeGridScreens::home(state, palette, facts);
@@ -191,7 +192,7 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
+        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention, objects}, options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -234,17 +235,14 @@ protected:
     std::unique_ptr<ChannelState> state;
     std::unique_ptr<RailState> rail;
     std::unique_ptr<FakeAppearance> appearance;
+    // The channel objects the home grid and the channel screen read.
+    Defaults keys{"root-keys", test::freshFolder("keys"), Defaults::Mode::Memory};
+    test::AppObjects objects{keys, test::freshFolder("root-objects")};
     FakePool pool;
     TestPanes panes;
-    TestScreens screens;
+    TestScreens screens{objects};
     FakeTelevision tv;
     AttentionRequests attention;
-    // The shared objects the home grid reads.
-    Defaults keys{"root-keys", test::freshFolder("keys"), Defaults::Mode::Memory};
-    ShortcutStore shortcuts{keys};
-    RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
-    ChannelPresence presence{keys, {}};
-    RootInstance<ChannelPresence>::Binding presenceBound{presence};
     // The bar's hide, the window memory's delay and the sidebar's linger.
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(0, 0);
     Gtk::Window* window = nullptr;
@@ -683,8 +681,8 @@ TEST_F(RootViewTest, BarItems) {
     settle();
     auto* screen = r.channelsView().channelScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(ChannelScreen::homeHelp(ShortcutStore::shared()),
-              "Back to Home (" + ShortcutStore::shared().primary(ShortcutAction::backToChannels).display() + ")");
+    EXPECT_EQ(ChannelScreen::homeHelp(objects.shortcuts),
+              "Back to Home (" + objects.shortcuts.primary(ShortcutAction::backToChannels).display() + ")");
     // No web app installed: no web-app button.
     EXPECT_EQ(screen->webAppButton(0), nullptr);
     EXPECT_FALSE(screen->notice(0).get_reveal_child());

@@ -16,6 +16,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "support/RemoteHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -48,6 +49,7 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         // The television the big-screen offer sees now, named to the phone.
         std::atomic<bool> attached = false;
         env.commands.bigScreenName = [&] { return attached ? std::optional<std::string>("SONY TV") : std::nullopt; };
+        test::withoutPages(env.commands);
         RemoteControl host(env);
         host.start(&channels);
         ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
