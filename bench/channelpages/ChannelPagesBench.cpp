@@ -351,7 +351,7 @@ int main() {
         return warming ? MainQueue::after(seconds, std::move(fn)) : MainQueue::Timer{};
     };
     test::AppObjects objects(*defaults, root);
-    ChannelViewPool pool(objects.standIns.services, std::move(setup));
+    ChannelViewPool pool(objects.services, std::move(setup));
 
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
@@ -368,7 +368,7 @@ int main() {
     // Building a view (main thread, nothing loaded).
     std::vector<double> builds;
     for (int i = 0; i < 15; ++i) {
-        ChannelPageCoordinator k(state, objects.standIns.services);
+        ChannelPageCoordinator k(state, objects.services);
         auto t0 = Clock_::now();
         auto web = ChannelWebView::build(channels[i % channels.size()], k, sessions, *defaults);
         builds.push_back(elapsedMs(t0, Clock_::now()));
@@ -377,7 +377,7 @@ int main() {
     // Pages the pool warms off screen, never shown yet: their web processes'
     // proportional set, then the first show of each.
     auto beforeWarmed = webProcesses();
-    ChannelWebView::setSharedState(&state);
+    pool.follow(state);
     for (int i = 8; i < 12; ++i) ChannelUsage::record(channels[i].id, Clock::system()->wall() - i, *defaults);
     warming = true;
     pool.scheduleWarm(0);

@@ -109,6 +109,7 @@ int measure() {
     DisplayRoster roster{folder / "no-drm"};
     h.screens = [&] { return ExtDisplayProbe::screens(roster); };
     h.window = [&] { return surface.window; };
+    h.currentPage = [&] { return surface.page(); };
     h.open = ExtDisplayProbe::opener(surface.state);
     h.evaluate = [&](WebKitWebView* web, const std::string& script, ChannelWebView::Answered done) {
         if (script == ExtDisplayProbe::muteScript) sampleStart = Steady::now();

@@ -13,6 +13,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/KeySteps.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -21,8 +22,10 @@ int main() {
     if (!gtk_init_check()) return 1;
     ShortcutStore store(Defaults::standard());
     int performed = 0;
-    store.perform = [&](ShortcutAction) { ++performed; };
-    store.gridKey = [](const std::string&) { return false; };
+    test::KeySteps steps;
+    steps.onPerform = [&](ShortcutAction) { ++performed; };
+    steps.onGridKey = [](const std::string&) { return false; };
+    KeyRouter router(store, steps);
     GtkWidget* window = gtk_window_new();
     GtkWidget* entry = gtk_entry_new();
     gtk_window_set_child(GTK_WINDOW(window), entry);
@@ -42,7 +45,7 @@ int main() {
     for (int round = 0; round < 2000; ++round)
         for (const auto& p : presses) {
             auto t0 = Clock_::now();
-            store.handle({p.keyval, p.mods, round % 2 ? GTK_WINDOW(window) : nullptr});
+            router.handle({p.keyval, p.mods, round % 2 ? GTK_WINDOW(window) : nullptr});
             auto t1 = Clock_::now();
             volatile bool taken = atOnce(p.keyval, p.mods);
             (void)taken;

@@ -19,6 +19,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/KeySteps.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -64,8 +65,10 @@ int main() {
     if (!page.load(server.urlA("/keytime.html"))) return 1;
 
     ShortcutStore store(Defaults::standard());
-    store.tileKeys = [&](const KeyCombo& chord) { return TileKeys::deliver(store, chord, page.view()); };
-    store.installMonitor();
+    test::KeySteps steps;
+    steps.onTileKeys = [&](const KeyCombo& chord) { return TileKeys::deliver(store, chord, page.view()); };
+    KeyRouter router(store, steps);
+    router.installMonitor();
 
     const int rounds = 60;
     auto sidebar = measure(page, page.sidebar(), rounds);

@@ -82,7 +82,7 @@ int main() {
         } screens;
         Gtk::Window window;
         window.set_default_size(1180, 760);
-        auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
+        auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
         window.set_child(*view);
         window.present();
         MainQueue::runFor(0.5);

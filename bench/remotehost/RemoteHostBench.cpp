@@ -22,6 +22,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "support/ProgramDrawing.hpp"
+#include "support/RemoteHooks.hpp"
 
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         const auto& all = ChannelCatalog::builtin();
         return std::vector<Channel>(all.begin(), all.begin() + 6);
     };
+    test::withoutPages(env.commands);
     NotificationCenter notifications;
     RemoteControl host(env, notifications);
     host.start(&channels);

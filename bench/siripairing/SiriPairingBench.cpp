@@ -16,6 +16,7 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
 #include "support/QuietRemoteInput.hpp"
+#include "support/RemoteHooks.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     env.commands.visible = [] { return std::vector<Channel>{}; };
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) { return pairing.remote(action, op); };
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
+    test::withoutPages(env.commands);
     NotificationCenter notifications;
     RemoteControl host(env, notifications);
     host.start(nullptr);

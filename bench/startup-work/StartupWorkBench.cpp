@@ -50,11 +50,13 @@ int main() {
     FakeAppearance appearance;
     qx::QXDialog dialogs{appearance};
     NotBuilt notBuilt{dialogs};
-    TelevisionBinding television(Defaults::standard(), notifications);
+    PageOnScreen pageOnScreen;
+    TelevisionBinding television(Defaults::standard(), notifications, pageOnScreen);
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
-    AppGraph graph(notBuilt, television, Defaults::standard(), notifications, dialogs, popups, appearance, env, notBuilt,
+    AppGraph graph(notBuilt, television, pageOnScreen, Defaults::standard(), notifications, dialogs, popups, appearance,
+                   env, notBuilt,
                    AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
                                   []() -> std::optional<std::string> { return std::nullopt; }});
     auto actions = Gio::SimpleActionGroup::create();
@@ -69,8 +71,8 @@ int main() {
                      StartupWork::Handlers{[&] { LifeLimit::arm(env, [] {}); },
                                            [&](const std::string& owner) { notBuilt.tell(owner); }});
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
-    work.set(StartupWork::Step::shortcutHooks, [&] { graph.actions().install(graph.objects().shortcuts); });
-    work.set(StartupWork::Step::keyMonitor, [&] { graph.objects().shortcuts.installMonitor(); });
+    work.set(StartupWork::Step::shortcutHooks, [&] { graph.routeKeys(); });
+    work.set(StartupWork::Step::keyMonitor, [&] { graph.routeKeys().installMonitor(); });
 
     // The main window: the menu bar over the hub's root view.
     Gtk::Window window;

@@ -15,7 +15,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Channels/ChannelSessions.hpp"
 #include "Channels/ChannelViewPool.hpp"
-#include "Platform/RootInstance.hpp"
+#include "Channels/MachineConditions.hpp"
 #include "Platform/Sysinfo.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
@@ -120,8 +120,8 @@ TEST_F(UsageTest, ARecordOfAnotherShapeReadsEmptyAndIsReplaced) {
 TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
     auto defaults = test::freshDefaults();
     ChannelPresence presence(*defaults, {});
-    RootInstance<ChannelPresence>::Binding bound(presence);  // the channels on home
-    auto before = ChannelViewPool::systemConditions();
+    MachineConditions machine(presence);  // over the channels on home
+    auto before = machine.read();
     EXPECT_EQ(before.visibleChannels, static_cast<int>(presence.visible().size()));
     EXPECT_EQ(before.thermal, ThermalState::nominal);
     EXPECT_NEAR(before.physicalGiB, double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) / (1 << 30), 1e-6);
@@ -129,7 +129,7 @@ TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
     ASSERT_NE(monitor, nullptr);
     g_signal_emit_by_name(monitor, "low-memory-warning", G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
     g_object_unref(monitor);
-    auto after = ChannelViewPool::systemConditions();
+    auto after = machine.read();
     EXPECT_EQ(after.thermal, ThermalState::serious);
     EXPECT_EQ(WarmPlan::capacity(WarmLevel::balanced, after), 0);
     EXPECT_EQ(WarmPlan::capacity(WarmLevel::media, after), std::max(1, after.visibleChannels));

@@ -25,7 +25,6 @@ protected:
     static void SetUpTestSuite() { gtk_init(); }
 
     void SetUp() override {
-        ChannelWebView::setSharedState(&state);
         ChannelViewPool::Setup setup;
         setup.clock = clock;
         setup.defaults = defaults.get();
@@ -48,9 +47,9 @@ protected:
             scheduled.push_back({seconds, std::move(fn)});
             return MainQueue::Timer{};
         };
-        pool = std::make_unique<ChannelViewPool>(standIns.services, std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
+        pool->follow(state);  // warmed pages are made with it
     }
-    void TearDown() override { ChannelWebView::setSharedState(nullptr); }
 
     Channel channel(const std::string& id) { return *ChannelCatalog::channel(id); }
     // Runs the scheduled work of the given delay (the last warm pass, or fires).
@@ -76,7 +75,8 @@ protected:
     std::vector<std::string> loads;
     std::vector<WebKitWebView*> released;
     std::vector<std::pair<double, std::function<void()>>> scheduled;
-    test::PageStandIns standIns;
+    test::AppObjects objects{*defaults, test::freshFolder("pool")};
+    test::PageStandIns& standIns = objects.standIns;
     std::unique_ptr<ChannelViewPool> pool;
     test::LogCatcher log;
 };
@@ -314,6 +314,72 @@ TEST_F(PoolTest, FixedPlanExamples) {
 
 // Without a painter of its own the rate is written into the Play menu of the
 // application's menu bar.
+// One application's channel pages: its own preferences, channel objects,
+// navigation state and pool, whose pages are bare views that load nothing.
+struct PoolSide {
+    explicit PoolSide(const std::string& name) : objects(*defaults, test::freshFolder(name)) {
+        defaults->set("orlen.warmAuto", false);
+        ChannelViewPool::Setup setup;
+        setup.defaults = defaults.get();
+        setup.appActive = [] { return true; };
+        setup.build = [](const Channel&, ChannelPageCoordinator&) {
+            return GObjectRef<WebKitWebView>::adopt(
+                WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
+        };
+        setup.load = [](WebKitWebView*, const std::string&) {};
+        setup.release = [](WebKitWebView*) {};
+        setup.measure = [] { return std::optional<double>(); };
+        setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
+        pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
+        pool->setStoredLevel(WarmLevel::media);  // as many pages as channels on home
+    }
+    std::unique_ptr<Defaults> defaults = test::freshDefaults();
+    test::AppObjects objects;
+    std::unique_ptr<ChannelState> state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
+    std::unique_ptr<ChannelViewPool> pool;
+};
+
+// Two pools in one process, as two application graphs would have them: the
+// page each shows, the state each follows, the channels each counts on home
+// and what each one's pages report stay their own.
+TEST(TwoPools, KeepTheirPagesStatesAndReadingsApart) {
+    gtk_init();
+    PoolSide a("pool-a"), b("pool-b");
+    const Channel netflix = *ChannelCatalog::channel("netflix"), hulu = *ChannelCatalog::channel("hulu");
+    {
+        ChannelWebView onA(netflix, *a.state, *a.pool);
+        WebKitWebView* pageA = onA.show();
+        EXPECT_EQ(a.objects.onScreen.page(), pageA);
+        EXPECT_EQ(b.objects.onScreen.page(), nullptr) << "nothing is on B's screen";
+        ChannelWebView onB(hulu, *b.state, *b.pool);
+        WebKitWebView* pageB = onB.show();
+        EXPECT_EQ(b.objects.onScreen.page(), pageB);
+        EXPECT_EQ(a.objects.onScreen.page(), pageA) << "B's show leaves A's page on screen";
+        EXPECT_EQ(a.pool->followed(), a.state.get());
+        EXPECT_EQ(b.pool->followed(), b.state.get());
+
+        // A page's rate reaches its own application's Play menu only.
+        onA.coordinator()->receive({{"action", "rate"}, {"value", 1.5}}, nullptr);
+        EXPECT_TRUE(MainQueue::runUntil([&] { return a.objects.rate.value.get() == 1.5; }, test::waitCeiling));
+        test::drainMainLoop();
+        EXPECT_EQ(b.objects.rate.value.get(), 1.0);
+    }
+
+    // Each pool's room is the channels on its own home.
+    const auto visible = a.objects.presence.visible();
+    ASSERT_GE(visible.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) a.objects.presence.hide(visible[i].id);
+    EXPECT_EQ(a.pool->capacity(), static_cast<int>(visible.size()) - 3);
+    EXPECT_EQ(b.pool->capacity(), static_cast<int>(b.objects.presence.visible().size()));
+    EXPECT_EQ(b.objects.presence.visible().size(), visible.size());
+
+    // A state that goes is followed no more; the other pool keeps its own.
+    b.pool->entries.clear();
+    b.state.reset();
+    EXPECT_EQ(b.pool->followed(), nullptr);
+    EXPECT_EQ(a.pool->followed(), a.state.get());
+}
+
 TEST(PlaybackRateMenu, PaintsThePlayMenusRateItem) {
     gtk_init();
     GtkApplication* app = gtk_application_new("com.marivone.orlen.ratetest", G_APPLICATION_NON_UNIQUE);

@@ -1,12 +1,11 @@
 // The app-wide actions on real state objects: the channel step ring over home,
 // the visible channels and the household's libraries, the two cursor actions,
-// library play or pause, and the handlers the shortcut store is handed.
+// library play or pause, the steps the key router is handed.
 #include <gtest/gtest.h>
 
 #include "ChannelModel/ChannelPresence.hpp"
 #include "Commands/AppActions.hpp"
 #include "CommandsFixture.hpp"
-#include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
 namespace {
@@ -126,42 +125,36 @@ TEST_F(AppActionsTest, CursorActions) {
     EXPECT_FALSE(rail.hovering.get());
 }
 
-TEST_F(AppActionsTest, StoreHandlersPerformTheActionsAndTheGridKeys) {
+TEST_F(AppActionsTest, TheKeyPathsHandlersPerformTheActionsAndTheGridKeys) {
     keepVisible(4);
-    auto& store = objects.shortcuts;
-    store.perform = nullptr;
-    store.run(ShortcutAction::library);  // nothing installed yet: nothing happens
-    EXPECT_TRUE(channels.showingChannels.get());
-
-    actions.install(store);
-    store.run(ShortcutAction::library);
+    actions.perform(ShortcutAction::library);
     EXPECT_FALSE(channels.showingChannels.get());
-    store.run(ShortcutAction::channels);
+    actions.perform(ShortcutAction::channels);
     EXPECT_EQ(where(), "home");
-    store.run(ShortcutAction::toggleFullScreen);
+    actions.perform(ShortcutAction::toggleFullScreen);
     EXPECT_EQ(fullScreenToggles, 1);
 
-    store.libraryPlayPause();
+    actions.libraryPlayPause();
     EXPECT_TRUE(shell.isPlaying.get());
-    store.libraryPlayPause();
+    actions.libraryPlayPause();
     EXPECT_FALSE(shell.isPlaying.get());
 
     channels.cursor = visibleIDs()[0];
-    EXPECT_TRUE(store.gridKey("Right"));
+    EXPECT_TRUE(actions.gridKey("Right"));
     EXPECT_EQ(channels.cursor.get(), visibleIDs()[1]);
-    EXPECT_FALSE(store.gridKey("Tab"));
+    EXPECT_FALSE(actions.gridKey("Tab"));
 
     // The sidebar toggle and the pin.
     rail.hovering = true;
-    store.run(ShortcutAction::toggleSidebar);
+    actions.perform(ShortcutAction::toggleSidebar);
     EXPECT_TRUE(rail.collapsed.get());
     EXPECT_FALSE(rail.hovering.get());
 
     // Owners this build lacks say so; no page: reload and send-to do nothing.
-    store.run(ShortcutAction::jump);
-    store.run(ShortcutAction::bigScreen);
-    store.run(ShortcutAction::reloadChannel);
-    store.run(ShortcutAction::sendTo);
+    actions.perform(ShortcutAction::jump);
+    actions.perform(ShortcutAction::bigScreen);
+    actions.perform(ShortcutAction::reloadChannel);
+    actions.perform(ShortcutAction::sendTo);
     EXPECT_EQ(absent, (std::vector<std::string>{"the jump palette", "television mode"}));
     EXPECT_TRUE(logged.empty());
 }

@@ -1,4 +1,4 @@
-// The shortcut store's key monitor on a display of this test's own: every
+// The key router's monitor on a display of this test's own: every
 // chord the menus show, pressed through XTEST, performs its action exactly
 // once; the monitor's order for built presses (typing, grid keys, the first
 // declared action, Ctrl+comma through the application's accelerator).
@@ -12,6 +12,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutRecorder.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/KeySteps.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/Waits.hpp"
 
@@ -38,9 +39,11 @@ std::string xdotoolName(const KeyCombo& c) {
 class KeyMonitorTest : public ::testing::Test, public test::CommandsFixture {
 protected:
     void SetUp() override {
-        objects.shortcuts.perform = [this](ShortcutAction a) { performed.push_back(a); };
+        steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };
     }
     std::vector<ShortcutAction> performed;
+    test::KeySteps steps;
+    KeyRouter router{objects.shortcuts, steps};
 };
 
 TEST_F(KeyMonitorTest, EachMenuChordPressedPerformsOnce) {
@@ -51,8 +54,8 @@ TEST_F(KeyMonitorTest, EachMenuChordPressedPerformsOnce) {
     gtk_window_set_display(GTK_WINDOW(window), display);
     gtk_window_set_title(GTK_WINDOW(window), "key monitor test");
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-    objects.shortcuts.installMonitor();
-    objects.shortcuts.installMonitor();  // once: a second call adds nothing
+    router.installMonitor();
+    router.installMonitor();  // once: a second call adds nothing
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(MainQueue::runUntil([&] { return gtk_window_is_active(GTK_WINDOW(window)); }, test::waitCeiling));
 
@@ -64,7 +67,7 @@ TEST_F(KeyMonitorTest, EachMenuChordPressedPerformsOnce) {
             << ShortcutActions::rawValue(action) << " " << xdotoolName(chord);
         test::drainMainLoop();
         EXPECT_EQ(performed, std::vector<ShortcutAction>{action}) << xdotoolName(chord);
-        EXPECT_EQ(objects.shortcuts.lastSeen, chord.display());
+        EXPECT_EQ(router.lastSeen(), chord.display());
     }
     gtk_window_destroy(GTK_WINDOW(window));
     test::drainMainLoop();
@@ -74,76 +77,78 @@ TEST_F(KeyMonitorTest, EachMenuChordPressedPerformsOnce) {
 
 TEST_F(KeyMonitorTest, BuiltPressesFollowTheOrder) {
     auto& store = objects.shortcuts;
-    using P = ShortcutStore::Press;
+    using P = KeyRouter::Press;
     const unsigned ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK;
     std::vector<std::string> gridKeys;
-    store.gridKey = [&](const std::string& k) {
+    steps.onGridKey = [&](const std::string& k) {
         gridKeys.push_back(k);
         return k != "Escape";
     };
     // Keys without a chord pass and leave the last chord seen.
-    store.lastSeen = "before";
-    for (unsigned key : {GDK_KEY_Tab, GDK_KEY_Home, GDK_KEY_F13}) EXPECT_FALSE(store.handle(P{key, 0, nullptr}));
-    EXPECT_EQ(store.lastSeen, "before");
+    router.handle(P{GDK_KEY_F4, 0, nullptr});
+    const std::string before = router.lastSeen();
+    EXPECT_EQ(before, KeyCombo::fromEvent(GDK_KEY_F4, 0)->display());
+    for (unsigned key : {GDK_KEY_Tab, GDK_KEY_Home, GDK_KEY_F13}) EXPECT_FALSE(router.handle(P{key, 0, nullptr}));
+    EXPECT_EQ(router.lastSeen(), before);
+    performed.clear();
     // Shift+Right reaches the grid as "Right"; Ctrl+Right does not.
-    EXPECT_TRUE(store.handle(P{GDK_KEY_Right, shift, nullptr}));
-    EXPECT_FALSE(store.handle(P{GDK_KEY_Right, ctrl, nullptr}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_Right, shift, nullptr}));
+    EXPECT_FALSE(router.handle(P{GDK_KEY_Right, ctrl, nullptr}));
     EXPECT_EQ(gridKeys, std::vector<std::string>{"Right"});
     // F4 is the sidebar's built-in alternate until the user clears it.
-    EXPECT_TRUE(store.handle(P{GDK_KEY_F4, 0, nullptr}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_F4, 0, nullptr}));
     EXPECT_EQ(performed, std::vector<ShortcutAction>{ShortcutAction::toggleSidebar});
     store.set(ShortcutAction::toggleSidebar, std::nullopt, ShortcutStore::noAlternate());
-    EXPECT_FALSE(store.handle(P{GDK_KEY_F4, 0, nullptr}));
+    EXPECT_FALSE(router.handle(P{GDK_KEY_F4, 0, nullptr}));
     // A chord of two actions starts the one declared first.
     performed.clear();
     store.set(ShortcutAction::jump, KeyCombo{.key = "b", .command = true});
-    EXPECT_TRUE(store.handle(P{GDK_KEY_b, ctrl, nullptr}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_b, ctrl, nullptr}));
     EXPECT_EQ(performed, std::vector<ShortcutAction>{ShortcutAction::toggleSidebar});
-    // Ctrl+Backslash (the pin) is not matched here; a match with no handler
-    // is still taken.
-    EXPECT_FALSE(store.handle(P{GDK_KEY_backslash, ctrl, nullptr}));
-    store.perform = nullptr;
-    EXPECT_TRUE(store.handle(P{GDK_KEY_2, ctrl, nullptr}));
+    // Ctrl+Backslash (the pin) is not matched here; a match whose action
+    // does nothing is still taken.
+    EXPECT_FALSE(router.handle(P{GDK_KEY_backslash, ctrl, nullptr}));
+    steps.onPerform = nullptr;
+    EXPECT_TRUE(router.handle(P{GDK_KEY_2, ctrl, nullptr}));
 
     // Typing in a text field: Ctrl+K passes.
     GtkWidget* window = gtk_window_new();
     GtkWidget* entry = gtk_entry_new();
     gtk_window_set_child(GTK_WINDOW(window), entry);
     gtk_window_set_focus(GTK_WINDOW(window), entry);
-    EXPECT_FALSE(store.handle(P{GDK_KEY_k, ctrl, GTK_WINDOW(window)}));
+    EXPECT_FALSE(router.handle(P{GDK_KEY_k, ctrl, GTK_WINDOW(window)}));
     // The library player and the page on screen come before the app actions.
-    store.perform = [this](ShortcutAction a) { performed.push_back(a); };
+    steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };
     performed.clear();
-    store.tileKeys = [](const KeyCombo& c) { return c.key == "Space"; };
-    EXPECT_TRUE(store.handle(P{GDK_KEY_space, 0, nullptr}));
+    steps.onTileKeys = [](const KeyCombo& c) { return c.key == "Space"; };
+    EXPECT_TRUE(router.handle(P{GDK_KEY_space, 0, nullptr}));
     EXPECT_TRUE(performed.empty());
     // A Quick Player window passes what steps 1 to 7 leave.
     GtkWidget* quick = gtk_window_new();
     g_object_set_data(G_OBJECT(quick), "orlen-quick-player", GINT_TO_POINTER(1));
-    EXPECT_FALSE(store.handle(P{GDK_KEY_space, 0, GTK_WINDOW(quick)}));
-    EXPECT_FALSE(store.handle(P{GDK_KEY_2, ctrl, GTK_WINDOW(quick)}));
-    EXPECT_TRUE(store.handle(P{GDK_KEY_Right, 0, GTK_WINDOW(quick)})) << "the grid still gets its keys";
+    EXPECT_FALSE(router.handle(P{GDK_KEY_space, 0, GTK_WINDOW(quick)}));
+    EXPECT_FALSE(router.handle(P{GDK_KEY_2, ctrl, GTK_WINDOW(quick)}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_Right, 0, GTK_WINDOW(quick)})) << "the grid still gets its keys";
     EXPECT_TRUE(performed.empty());
     gtk_window_destroy(GTK_WINDOW(window));
     gtk_window_destroy(GTK_WINDOW(quick));
 }
 
 TEST_F(KeyMonitorTest, AShownRecorderHearsEveryChordFirst) {
-    auto& store = objects.shortcuts;
-    using P = ShortcutStore::Press;
+    using P = KeyRouter::Press;
     const unsigned ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK;
     std::vector<std::optional<KeyCombo>> got;
     auto* window = new Gtk::Window();
-    auto* recorder = Gtk::make_managed<ShortcutRecorder>(store, [&](std::optional<KeyCombo> c) { got.push_back(c); });
+    auto* recorder = Gtk::make_managed<ShortcutRecorder>(router, [&](std::optional<KeyCombo> c) { got.push_back(c); });
     window->set_child(*recorder);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return recorder->get_mapped(); }, test::waitCeiling));
 
     // Ctrl+K goes to the recorder, not to the jump palette.
-    EXPECT_TRUE(store.handle(P{GDK_KEY_k, ctrl, window->gobj()}));
-    EXPECT_TRUE(store.handle(P{GDK_KEY_J, ctrl | shift, window->gobj()}));
-    EXPECT_TRUE(store.handle(P{GDK_KEY_Escape, shift, window->gobj()}));
-    EXPECT_FALSE(store.handle(P{GDK_KEY_Tab, 0, window->gobj()})) << "Tab keeps its ordinary effect";
+    EXPECT_TRUE(router.handle(P{GDK_KEY_k, ctrl, window->gobj()}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_J, ctrl | shift, window->gobj()}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_Escape, shift, window->gobj()}));
+    EXPECT_FALSE(router.handle(P{GDK_KEY_Tab, 0, window->gobj()})) << "Tab keeps its ordinary effect";
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], (KeyCombo{.key = "k", .command = true}));
     EXPECT_EQ(got[1], (KeyCombo{.key = "j", .command = true, .shift = true}));
@@ -153,7 +158,7 @@ TEST_F(KeyMonitorTest, AShownRecorderHearsEveryChordFirst) {
     // Gone: the closure is never called again and the chord is the app's.
     delete window;
     test::drainMainLoop();
-    EXPECT_TRUE(store.handle(P{GDK_KEY_k, ctrl, nullptr}));
+    EXPECT_TRUE(router.handle(P{GDK_KEY_k, ctrl, nullptr}));
     EXPECT_EQ(got.size(), 3u);
     EXPECT_EQ(performed, std::vector<ShortcutAction>{ShortcutAction::jump});
 }

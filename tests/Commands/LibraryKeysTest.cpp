@@ -59,9 +59,9 @@ TEST_F(LibraryKeysTest, TakesKeysOnlyWithAnItemAndActsOnTheEngine) {
     LibraryKeys::Player player{true, true, engine.get()};
     bool webFocus = false;
     int fullScreens = 0, toggles = 0;
-    LibraryKeys::Setup setup{[&] { return std::optional(player); }, [&] { return webFocus; }, [&] { ++fullScreens; }};
+    LibraryKeys::Setup setup{[&] { return std::optional(player); }, [&] { return webFocus; }, [&] { ++fullScreens; },
+                             [&] { ++toggles; }};
     auto& store = objects.shortcuts;
-    store.libraryPlayPause = [&] { ++toggles; };
 
     engine->setSpeed(1.333);
     EXPECT_TRUE(LibraryKeys::handle(store, KeyCombo{.key = "d"}, setup));

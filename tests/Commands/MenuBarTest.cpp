@@ -54,6 +54,10 @@ protected:
     MenuBar& bar() {
         if (!bar_) {
             MenuBar::Owners owners;
+            // The app actions, once the test hands a dispatcher over.
+            owners.perform = [this](ShortcutAction action) {
+                if (dispatcher) dispatcher(action);
+            };
             owners.quit = [] {};
             owners.settings = [] {};
             owners.showHub = [] {};
@@ -95,7 +99,8 @@ protected:
 
     Glib::RefPtr<Gio::SimpleActionGroup> group = Gio::SimpleActionGroup::create();
     NoQuickPlayer quick;
-    OrlenMenu relay{quick};
+    OrlenMenu relay{quick, objects.onScreen};
+    std::function<void(ShortcutAction)> dispatcher;
     std::unique_ptr<MenuBar> bar_;
     bool bigScreen = false;
     bool televisionAttached = false;
@@ -211,12 +216,16 @@ TEST_F(MenuBarTest, AlwaysOpenInFullScreenIsTheStoredSwitch) {
 TEST_F(MenuBarTest, PerformItemsWaitForTheDispatcher) {
     bar();
     keepVisible(3);
-    objects.shortcuts.perform = nullptr;
     channels.showingChannels = false;
     bar().choose("perform:nextChannel");
     EXPECT_FALSE(channels.showingChannels.get()) << "nothing installed: nothing happens";
     bar().choose("channels");
     EXPECT_TRUE(channels.showingChannels.get()) << "the Channels item acts by itself";
+    std::vector<ShortcutAction> dispatched;
+    dispatcher = [&](ShortcutAction action) { dispatched.push_back(action); };
+    bar().choose("perform:nextChannel");
+    bar().choose("reloadChannel");
+    EXPECT_EQ(dispatched, (std::vector<ShortcutAction>{ShortcutAction::nextChannel, ShortcutAction::reloadChannel}));
 }
 
 TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {

@@ -198,9 +198,8 @@ protected:
         };
         setup.load = [](WebKitWebView*, const std::string&) {};
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-        pool = std::make_unique<ChannelViewPool>(objects.standIns.services, std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
     }
-    void TearDown() override { ChannelWebView::setSharedState(nullptr); }
     std::string report(const std::string& name) { return AtomicFile::read(folder / name).value_or("(none)"); }
     std::unique_ptr<ChannelViewPool> pool;
 };
@@ -222,7 +221,6 @@ TEST_F(PoolHooksTest, WarmPlanReportHasItsFourLines) {
 TEST_F(PoolHooksTest, JarCheckBeforeAndAfterPagesExist) {
     VerificationHooks hooks({{"ORLEN_VERIFY_JAR", "1"}}, VerificationHooks::Setup{time, folder, {}});
     StartupHooks::install(hooks, *pool, {});
-    ChannelWebView::setSharedState(nullptr);
     hooks.arm(18, 18);
     time->advance(9.9);
     EXPECT_EQ(report("orlen-jar.txt"), "(none)") << "it waits ten seconds";
@@ -230,7 +228,7 @@ TEST_F(PoolHooksTest, JarCheckBeforeAndAfterPagesExist) {
     EXPECT_EQ(report("orlen-jar.txt"),
               "NOT MEASURED: sharedState=nil youtube=ok youtubemusic=ok netflix=ok\nstate=done\n");
 
-    ChannelWebView::setSharedState(&channels);
+    pool->follow(channels);
     hooks.arm(18, 18);
     time->advance(10);
     EXPECT_EQ(report("orlen-jar.txt"),

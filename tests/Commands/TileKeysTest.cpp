@@ -58,7 +58,7 @@ TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {
     };
     setup.load = [](WebKitWebView*, const std::string&) {};
     setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-    ChannelViewPool pool(objects.standIns.services, std::move(setup));
+    ChannelViewPool pool(objects.services, std::move(setup));
     Channel netflix = *ChannelCatalog::channel("netflix");
     WebKitWebView* page = pool.entry(netflix, channels).web.get();
 

@@ -29,6 +29,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/Waits.hpp"
+#include "support/RemoteHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -79,6 +80,7 @@ protected:
         if (testInstance) e.env = {{"ORLEN_VERIFY_HEADLESS", "1"}};
         e.logFolder = root / (name + "-logs");
         e.loopbackOnly = true;
+        test::withoutPages(e.commands);
         return e;
     }
     fs::path root;

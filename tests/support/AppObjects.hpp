@@ -1,8 +1,8 @@
 #pragma once
 // A test's own application objects: fresh ones over the test's preferences,
-// each bound as its class's `shared()` while the fixture lives (as the
-// composition root binds the application's), and stand-ins for the subsystems
-// channel pages call, which record what reached them. Header-only: a test that
+// handed to what the test makes (as the composition root hands the
+// application's), and stand-ins for the subsystems channel pages call, which
+// record what reached them. Header-only: a test that
 // includes it links the channel and page libraries it uses anyway.
 #include <filesystem>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "ChannelModel/WatchReports.hpp"
 #include "Channels/ChannelObjects.hpp"
 #include "Channels/ChannelPageServices.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -56,12 +57,11 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
 
     // Where the pages post their watch ticks.
     NotificationCenter notifications;
-    ChannelPageServices services{*this, *this, *this, *this, notifications};
 };
 
-// The objects channel pages and views reach as `shared()`, over `defaults`,
-// with website data and compiled filters under `folder`, plus the stand-ins
-// (the Up Next store too).
+// The objects channel pages and views share, over `defaults`, with website
+// data and compiled filters under `folder`, plus the stand-ins (the Up Next
+// store too), the page on screen and the page services over them all.
 struct AppObjects : ChannelObjects {
     AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {})
         : ChannelObjects(defaults, {},
@@ -70,6 +70,8 @@ struct AppObjects : ChannelObjects {
                          std::move(painter)) {}
 
     PageStandIns standIns;
+    PageOnScreen onScreen;
+    ChannelPageServices services{standIns, standIns, standIns, standIns, standIns.notifications, *this, onScreen};
 };
 
 }  // namespace orlen::test

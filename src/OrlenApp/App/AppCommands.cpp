@@ -6,12 +6,9 @@
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "App/TelevisionBinding.hpp"
-#include "Commands/LibraryKeys.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
-#include "Commands/TileKeys.hpp"
-#include "Home/HomeGridKeyMonitor.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeLimit.hpp"
@@ -34,6 +31,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
         return main ? main->gobj() : nullptr;
     };
     host.open = ExtDisplayProbe::opener(g.channels());
+    host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &notBuilt_;
     host.folder = "/tmp";
     host.lifeLimit = LifeLimit::seconds(environment_);
@@ -50,6 +48,10 @@ void OrlenApp::installCommands() {
     AppGraph& g = *graph_;
 
     MenuBar::Owners owners;
+    // The actions wait for the key router start-up makes.
+    owners.perform = [&g](ShortcutAction action) {
+        if (KeyRouter* keys = g.keys()) keys->run(action);
+    };
     owners.quit = [this] { terminate(); };
     owners.settings = [this] { scenes_->open(Scenes::settingsID); };
     owners.showHub = [this] { scenes_->open(Scenes::mainID); };
@@ -87,7 +89,9 @@ void OrlenApp::installCommands() {
     // is not part of this build: hooks 6 and 7 report that they are not.
     StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
     // ORLEN_PROBE_JUMP: the jump shortcut's action, as the key would run it.
-    hooks_->setMember(5, [&g] { g.objects().shortcuts.run(ShortcutAction::jump); });
+    hooks_->setMember(5, [&g] {
+        if (KeyRouter* keys = g.keys()) keys->run(ShortcutAction::jump);
+    });
     installExtDisplayProbe(g);
 
     startup_ = std::make_unique<StartupWork>(
@@ -110,38 +114,10 @@ void OrlenApp::installCommands() {
     linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
     startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell(), &g.playerHosts()); });
-    startup_->set(StartupWork::Step::shortcutHooks, [&g] {
-        auto& store = g.objects().shortcuts;
-        g.actions().install(store);
-        // On the home grid with no cursor yet, the first arrow brings the
-        // cursor in (keys and the remote's directions alike).
-        store.gridKey = [&g](const std::string& key) {
-            // The top shelf moves its own focus with the arrows.
-            if (g.shelfHasKeys()) return false;
-            return HomeGridKeyMonitor::press(key, g.channels(), g.objects().presence,
-                                             [&g](const std::string& k) { return g.actions().gridKey(k); });
-        };
-    });
-    startup_->set(StartupWork::Step::keyMonitor, [this, &g] {
-        auto& store = g.objects().shortcuts;
-        // The channel page on screen hears the playback and navigation keys
-        // the focus elsewhere would miss.
-        store.tileKeys = TileKeys::hook(store, g.pool(), g.channels());
-        // The library player is the host view that attached last.
-        LibraryKeys::Setup library;
-        library.player = [&g]() -> std::optional<LibraryKeys::Player> {
-            auto* host = g.playerHosts().current();
-            if (!host) return std::nullopt;
-            const auto& item = host->currentItem();
-            return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine()};
-        };
-        library.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
-        library.toggleFullScreen = [&g] { WindowMemory::toggleFullScreen(g.television()); };
-        store.libraryKeys = [&store, library](const KeyCombo& chord) {
-            return LibraryKeys::handle(store, chord, library);
-        };
-        store.installMonitor();
-    });
+    // The key path: one router with the application's steps, then its monitor
+    // on every window.
+    startup_->set(StartupWork::Step::shortcutHooks, [&g] { g.routeKeys(); });
+    startup_->set(StartupWork::Step::keyMonitor, [&g] { g.routeKeys().installMonitor(); });
     appeared_ = life_.mainContentAppeared.connect([this] { startup_->run(); });
     meshStopped_ = life_.mainContentDisappeared.connect([&g] { g.mesh().mesh().stop(); });
 }

@@ -58,7 +58,7 @@ namespace {
 AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionBinding& television,
                                 std::function<void()> jump) {
     AppActions::Owners owners;
-    owners.currentPage = [] { return ChannelWebView::current(); };
+    owners.currentPage = [&graph] { return graph.pool().onScreen().page(); };
     owners.toggleFullScreen = [&television] { WindowMemory::toggleFullScreen(television); };
     owners.bigScreen = [&television] { television.toggle(); };
     owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh(), graph.dialogs()); };
@@ -79,7 +79,7 @@ AppGraph::Host checkedHost(AppGraph::Host host) {
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults,
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
@@ -99,11 +99,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       history_(RecentlyWatched::Setup::standard(), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{television, history_, signInReader_, notBuilt, notifications},
+      pageServices_{television, history_, signInReader_, notBuilt, notifications, objects_, pageOnScreen},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
-      menu_(quickPlayer),
+      menu_(quickPlayer, pageOnScreen),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })) {
@@ -117,7 +117,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
     if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
         addSite_ = std::make_unique<ChannelAddSite>(site->second, channels_, objects_.presence, defaults_, objects_.blocker,
-                                                    ChannelWebView::probeShown);
+                                                    [this](const std::string& script, PageOnScreen::ProbeResult done) {
+                                                        return pool_.onScreen().probe(script, std::move(done));
+                                                    });
     RemoteControl::Environment remote;
     remote.support = AppPaths::support();
     remote.defaults = &defaults_;
@@ -127,6 +129,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.rail = &remoteRail_;
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
+    remote.commands.page = [this] { return pool_.onScreen().page(); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
@@ -207,6 +210,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     panes_ = std::make_unique<AppPanes>(notBuilt_, std::move(panes));
 }
 
+KeyRouter& AppGraph::routeKeys() {
+    if (!keys_) keys_.emplace(objects_.shortcuts, keyHandlers_);
+    return *keys_;
+}
+
 Gtk::Overlay* AppGraph::topLayer() { return root_ && root_->get_mapped() ? &root_->layers() : nullptr; }
 
 Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
@@ -265,7 +273,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
-                                                          notifications_});
+                                                          notifications_, objects_});
     root_ = root;
     // The library's "Needs your eye" entries open the sheet once the main
     // window's content has shown.

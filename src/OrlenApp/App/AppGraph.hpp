@@ -19,6 +19,7 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "MainWindow/OrlenMenu.hpp"
@@ -31,6 +32,7 @@
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
+#include "App/AppKeys.hpp"
 #include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
@@ -74,12 +76,13 @@ public:
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
+    // The pool shows its pages through `pageOnScreen`.
     // `notifications` carries the application's notices between its objects;
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
     // Its views follow `appearance`.
-    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, NotificationCenter& notifications,
-             qx::QXDialog& dialogs, qx::QXPopupPresenter& popups, Appearance& appearance, const EnvMap& environment,
-             QuickPlayerMenu& quickPlayer, Host host);
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
+             NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
+             Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -101,6 +104,11 @@ public:
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
+    // Makes the key router over the shortcut store with the application's
+    // steps (start-up's "shortcut actions"); once: a second call keeps it.
+    KeyRouter& routeKeys();
+    // The key router once start-up has made it, else null.
+    KeyRouter* keys() { return keys_ ? &*keys_ : nullptr; }
     // The jump palette over the main window.
     JumpPalette& jump() { return *jump_; }
     // The main window's top layer while its content is on screen, else null.
@@ -142,7 +150,6 @@ private:
     MPVHostRegistry playerHosts_;
     EngineReaper engineReaper_;
     ChannelIconStore iconStore_;
-    RootInstance<ChannelIconStore>::Binding iconStoreBound_{iconStore_};
     sigc::connection picturesArrived_;
     ChannelState channels_;
     RailFocus railFocus_;
@@ -152,7 +159,6 @@ private:
     ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;
     ChannelViewPool pool_;
-    RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
     sigc::connection bindingsToPages_;
     PoolPages pages_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
@@ -167,6 +173,8 @@ private:
     ChannelOpenSpans openSpans_;
     OrlenMenu menu_;
     AppActions actions_;
+    AppKeys keyHandlers_{*this};
+    std::optional<KeyRouter> keys_;
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;

@@ -175,8 +175,7 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications);
-    guards_.bindTelevision(*television_);
+    television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications, pageOnScreen_);
     // The account client and the updater's check are not part of this build:
     // the account row's entries reach the stand-in.
     AppGraph::Host host{settings_, notBuilt_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
@@ -185,8 +184,10 @@ void OrlenApp::onStartup() {
                             auto* offer = guards_.bigScreenOffer();
                             return offer ? offer->availableName() : std::nullopt;
                         }};
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), entry_.notifications, dialogs_,
-                                        popups_, appearance_, environment_, quickPlayer_, std::move(host));
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, Defaults::standard(),
+                                        entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
+                                        std::move(host));
+    guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
         quickPlayer_.nowPlaying().install(shell, shell.music.get());

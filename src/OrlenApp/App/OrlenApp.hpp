@@ -35,6 +35,7 @@
 #include "App/QuickPlayerServices.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Television/TouchReady.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Settings/SettingsRequest.hpp"
@@ -163,6 +164,8 @@ private:
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};
     // The toolkit dialogs run modal, innermost last.
     ModalRun modals_;
+    // The channel page on screen: the graph's pool sets it, television mode reads it.
+    PageOnScreen pageOnScreen_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};

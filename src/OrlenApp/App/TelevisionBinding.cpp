@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
-#include "Channels/ChannelWebView.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/WindowMemory.hpp"
@@ -17,7 +17,7 @@ namespace {
 void logLine(const std::string& line) { Log::line(line); }
 }  // namespace
 
-TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& notifications)
+TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& notifications, const PageOnScreen& page)
     : audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
       mode_(TelevisionMode::Options{defaults, notifications, &audio_,
                                     [this] { return roster_.read(); },
@@ -29,10 +29,10 @@ TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& not
       // Leaving in place without keeping the page: the page on screen leaves
       // its own full screen too.
       inPlace_(FullscreenInPlace::Options{defaults, notifications, [this] { return roster_.read(); }, logLine,
-                                          [] {
-                                              if (auto* page = ChannelWebView::current())
+                                          [&page] {
+                                              if (auto* web = page.page())
                                                   webkit_web_view_evaluate_javascript(
-                                                      page, "window.__orlenExitFullscreen && window.__orlenExitFullscreen()",
+                                                      web, "window.__orlenExitFullscreen && window.__orlenExitFullscreen()",
                                                       -1, nullptr, nullptr, nullptr, nullptr, nullptr);
                                           }}) {
     // A switch of the sound left by a run that ended on the television.

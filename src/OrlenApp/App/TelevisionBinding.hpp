@@ -17,11 +17,13 @@ namespace orlen {
 
 class Defaults;
 class NotificationCenter;
+class PageOnScreen;
 
 class TelevisionBinding final : public Television {
 public:
     // The mode's and in-place full screen's changes are posted on `notifications`.
-    TelevisionBinding(Defaults& defaults, NotificationCenter& notifications);
+    // Leaving in-place full screen ends the full screen of `page`'s page too.
+    TelevisionBinding(Defaults& defaults, NotificationCenter& notifications, const PageOnScreen& page);
 
     TelevisionMode& mode() { return mode_; }
     FullscreenInPlace& inPlace() { return inPlace_; }

@@ -153,7 +153,7 @@ void TelevisionGuards::startBigScreenOffer() {
     offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
     cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
         Defaults::standard(), [this] { return cardOverlay(); },
-        [] { return ShortcutStore::shared().primary(ShortcutAction::bigScreen).display(); },
+        [shortcuts = shortcuts_] { return shortcuts->primary(ShortcutAction::bigScreen).display(); },
         g_application_get_default()});
     BigScreenOffer::Options options;
     options.environment = environment_;

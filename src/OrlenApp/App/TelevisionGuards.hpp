@@ -28,6 +28,7 @@ class AppControl;
 class Appearance;
 class NotBuilt;
 class ShellState;
+class ShortcutStore;
 class TelevisionBinding;
 class WindowTracker;
 
@@ -51,8 +52,11 @@ public:
     // The "Clamshell Mode" window's content, placed as a wizard when first shown.
     Gtk::Widget* clamshellWizard();
     // Television mode itself, once the toolkit made it: the big-screen offer
-    // moves the window with it.
-    void bindTelevision(TelevisionBinding& binding) { binding_ = &binding; }
+    // moves the window with it, and its card names the store's chord.
+    void bindTelevision(TelevisionBinding& binding, const ShortcutStore& shortcuts) {
+        binding_ = &binding;
+        shortcuts_ = &shortcuts;
+    }
     BigScreenOffer* bigScreenOffer() { return offer_.get(); }
 
     // ScreenGuards
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<BatteryGuard> battery_;
     std::unique_ptr<IdleQuit> idle_;
     TelevisionBinding* binding_ = nullptr;
+    const ShortcutStore* shortcuts_ = nullptr;  // with the binding
     std::unique_ptr<BigScreenHost> offerHost_;
     std::unique_ptr<BigScreenCardSurfaces> cards_;
     std::unique_ptr<BigScreenOffer> offer_;

@@ -9,7 +9,6 @@
 #include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AppendFile.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -107,8 +106,6 @@ ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment, 
 }
 
 ChannelPresence::~ChannelPresence() = default;
-
-ChannelPresence& ChannelPresence::shared() { return RootInstance<ChannelPresence>::get("the channel presence"); }
 
 const ChannelPresence::Known& ChannelPresence::known() const {
     if (!known_ || knownStale_->exchange(false)) {

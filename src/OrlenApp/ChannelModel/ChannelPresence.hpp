@@ -54,9 +54,6 @@ public:
     ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live = {});
     ~ChannelPresence() override;
 
-    // The one instance (standard preferences, process environment), made on
-    // first use; main thread only.
-    static ChannelPresence& shared();
 
     Published<std::set<std::string>> signedIn{this};
     Published<std::vector<std::string>> order{this};          // saved under orderKey on every assignment

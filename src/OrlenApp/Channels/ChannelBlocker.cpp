@@ -7,7 +7,6 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -49,8 +48,6 @@ const GObjectRef<WebKitUserContentFilterStore>& ChannelBlocker::store() {
 }
 
 ChannelBlocker::~ChannelBlocker() { *alive_ = false; }
-
-ChannelBlocker& ChannelBlocker::shared() { return RootInstance<ChannelBlocker>::get("the content blocker"); }
 
 const std::vector<std::string>& ChannelBlocker::names() {
     static const std::vector<std::string> list = {"ads", "trackers"};

@@ -29,8 +29,6 @@ public:
     ChannelBlocker(const ChannelBlocker&) = delete;
     ChannelBlocker& operator=(const ChannelBlocker&) = delete;
 
-    // The application's blocker, made by the composition root.
-    static ChannelBlocker& shared();
 
     // Removes every filter from the page's content manager and, when `on`, adds
     // the blocker's filters: at once when they are ready, else when the compile

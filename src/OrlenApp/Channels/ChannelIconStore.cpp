@@ -13,7 +13,6 @@
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -230,8 +229,6 @@ ChannelIconStore::~ChannelIconStore() {
     // finds the store gone.
     stopping_ = true;
 }
-
-ChannelIconStore& ChannelIconStore::shared() { return RootInstance<ChannelIconStore>::get("the channel icon store"); }
 
 bool ChannelIconStore::allowed(const std::string& url) const {
     if (!setup_.network) return false;

@@ -89,8 +89,6 @@ public:
     ChannelIconStore(const ChannelIconStore&) = delete;
     ChannelIconStore& operator=(const ChannelIconStore&) = delete;
 
-    // The application's store, made by the composition root.
-    static ChannelIconStore& shared();
 
     Published<Pictures> icons{this};
     Published<Pictures> artwork{this};

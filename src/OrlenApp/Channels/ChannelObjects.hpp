@@ -1,8 +1,8 @@
 #pragma once
-// The objects channel pages and the views over them reach as `shared()`: the
-// shortcut store, the channel presence, the protected-video reading, the
-// playback rate, the content blocker and the website data sessions. They are
-// made together over one preferences domain and bound while they live: the
+// The objects channel pages and the views over them share: the shortcut
+// store, the channel presence, the protected-video reading, the playback rate,
+// the content blocker and the website data sessions. They are made together
+// over one preferences domain and handed to whoever uses them: the
 // composition root makes the application's, a test makes its own.
 #include <filesystem>
 
@@ -12,7 +12,6 @@
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -35,17 +34,11 @@ struct ChannelObjects {
     ChannelObjects& operator=(const ChannelObjects&) = delete;
 
     ShortcutStore shortcuts;
-    RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
     ChannelPresence presence;
-    RootInstance<ChannelPresence>::Binding presenceBound{presence};
     ProtectedVideo protectedVideo;
-    RootInstance<ProtectedVideo>::Binding protectedVideoBound{protectedVideo};
     PlaybackRate rate;
-    RootInstance<PlaybackRate>::Binding rateBound{rate};
     ChannelBlocker blocker;
-    RootInstance<ChannelBlocker>::Binding blockerBound{blocker};
     ChannelSessions sessions;
-    RootInstance<ChannelSessions>::Binding sessionsBound{sessions};
 };
 
 }  // namespace orlen

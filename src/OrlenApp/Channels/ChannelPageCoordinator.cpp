@@ -6,7 +6,7 @@
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/NavigationRule.hpp"
 #include "Channels/PageMessage.hpp"
-#include "Channels/PlaybackRate.hpp"
+#include "Channels/ChannelObjects.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/SignInPopupRule.hpp"
 #include "Channels/WatchProbe.hpp"
@@ -43,8 +43,8 @@ GtkWindow* firstWindow() {
 }
 }  // namespace
 
-ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s, ChannelPageServices& services)
-    : state(s), services(services), signInHosts(SignInPopupRule::hosts()) {
+ChannelPageCoordinator::ChannelPageCoordinator(ChannelState& s, ChannelPageServices& services, Keeper keeper)
+    : state(s), services(services), signInHosts(SignInPopupRule::hosts()), keeper_(std::move(keeper)) {
     g_weak_ref_init(&web_, nullptr);
 }
 
@@ -203,7 +203,7 @@ void ChannelPageCoordinator::finished(WebKitWebView* view) {
         shownAt.reset();
         std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
         MainQueue::post([weak] {
-            if (auto c = weak.lock(); c && c->scheduleWarm) c->scheduleWarm(2);
+            if (auto c = weak.lock(); c && c->keeper_.scheduleWarm) c->keeper_.scheduleWarm(2);
         });
     }
     GObjectRef<WebKitWebView> held = GObjectRef<WebKitWebView>::retain(view);
@@ -323,22 +323,22 @@ void ChannelPageCoordinator::handleRate(const PageMessage& m) {
     std::snprintf(buf, sizeof buf, "ORLEN_RATE received %.2f", m.rate);
     Log::line(buf);
     double rate = m.rate;
-    MainQueue::post([rate] { PlaybackRate::shared().value = rate; });
+    MainQueue::post([reading = &services.objects.rate, rate] { reading->value = rate; });
 }
 
 // Protected video ---------------------------------------------------------------
 
 void ChannelPageCoordinator::checkKeySystems(std::function<void()> then) {
-    auto& reading = ProtectedVideo::shared();
+    auto& reading = services.objects.protectedVideo;
     WebKitWebView* page = web();
     if (reading.keySystemsAvailable.get() || !page) {
         then();
         return;
     }
     ChannelWebView::callAsync(page, ProtectedVideo::availabilityBody(), ProtectedVideo::availabilityWorld,
-                              [then = std::move(then)](const ChannelWebView::ScriptAnswer& answer) {
+                              [&reading, then = std::move(then)](const ChannelWebView::ScriptAnswer& answer) {
                                   if (auto any = ProtectedVideo::anyAvailable(answer.string()))
-                                      ProtectedVideo::shared().keySystemsAvailable = *any;
+                                      reading.keySystemsAvailable = *any;
                                   then();
                               });
 }
@@ -349,7 +349,7 @@ void ChannelPageCoordinator::protectedVideo(const std::string&) {
     checkKeySystems([weak] {
         auto c = weak.lock();
         if (!c || !c->channel || c->protectedLogged_) return;
-        auto& reading = ProtectedVideo::shared();
+        auto& reading = c->services.objects.protectedVideo;
         if (reading.keySystemsAvailable.get() == true) return;
         c->protectedLogged_ = true;
         Log::line("ORLEN_CHANNEL protected video unavailable: " + c->channel->id);
@@ -388,7 +388,7 @@ void ChannelPageCoordinator::probed(std::optional<std::string> answer) {
     MainQueue::post([weak, playing, probe = *probe] {
         auto c = weak.lock();
         if (!c) return;
-        if (c->noteWatching) c->noteWatching(playing);
+        if (c->keeper_.noteWatching) c->keeper_.noteWatching(playing);
         if (playing && c->channel)
             c->services.notifications.post(WatchProbe::tickName, WatchProbe::tick(*c->channel, probe));
     });

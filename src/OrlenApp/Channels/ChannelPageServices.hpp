@@ -1,14 +1,18 @@
 #pragma once
-// What channel pages need of the rest of the application: television mode's
-// in-window full screen, the watch reports (the history), signed-in detection and the
-// diagnostics count of failed pages. The composition root makes one and hands
-// it to the view pool, which gives it to every page it makes.
+// What channel pages need: television mode's in-window full screen, the watch
+// reports (the history), signed-in detection, the diagnostics count of failed
+// pages, where a playing page posts its watch ticks, the channel objects (key bindings, content blocker, website data,
+// protected-video reading, playback rate, presence on home) and the page on
+// screen, which the pool sets as it shows pages. The composition root makes
+// one and hands it to the view pool, which gives it to every page it makes.
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace orlen {
 
 struct Channel;
 class NotificationCenter;
+struct ChannelObjects;
+class PageOnScreen;
 class Television;
 class WatchReports;
 
@@ -33,6 +37,8 @@ struct ChannelPageServices {
     PageFailures& failures;
     // Where a page that plays posts its watch ticks.
     NotificationCenter& notifications;
+    ChannelObjects& objects;
+    PageOnScreen& onScreen;
 };
 
 }  // namespace orlen

@@ -3,7 +3,6 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/GraphicsDevice.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -79,8 +78,6 @@ WebKitWebContext* ChannelSessions::context() {
     }
     return context_.get();
 }
-
-ChannelSessions& ChannelSessions::shared() { return RootInstance<ChannelSessions>::get("the channel sessions"); }
 
 ChannelSessions::Layout ChannelSessions::standardLayout() {
     return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",

@@ -44,8 +44,6 @@ public:
     // The rule: the value WEBKIT_SKIA_ENABLE_CPU_RENDERING is to be given,
     // none to leave it as it is (`set`: its value now, null when unset).
     static std::optional<std::string> processorPaintingFor(bool graphicsDevice, const char* set);
-    // The application's sessions, made by the composition root.
-    static ChannelSessions& shared();
     // The player's layout: support folder, user cache folder, ChannelStores.
     static Layout standardLayout();
 

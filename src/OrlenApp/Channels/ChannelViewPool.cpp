@@ -7,54 +7,38 @@
 #include <gtk/gtk.h>
 
 #include "ChannelModel/ChannelCatalog.hpp"
-#include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/ChannelUsage.hpp"
+#include "Channels/ChannelObjects.hpp"
+#include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/MachineConditions.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/ProcStatus.hpp"
 #include "Platform/Process.hpp"
-#include "Platform/RootInstance.hpp"
-#include "Platform/Sysinfo.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Memory-pressure warnings of the system count for five minutes after the last one.
-struct MemoryPressure {
-    double lastWarning = -1e18;
-    GMemoryMonitor* monitor = nullptr;
-    MemoryPressure() {
-        monitor = g_memory_monitor_dup_default();
-        if (!monitor) return;
-        g_signal_connect(monitor, "low-memory-warning",
-                         G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer data) {
-                             static_cast<MemoryPressure*>(data)->lastWarning = Clock::system()->monotonic();
-                         }),
-                         this);
-    }
-    bool active() const { return Clock::system()->monotonic() - lastWarning < 300; }
-};
+// Every window of the application reports its activation to the pool.
+void windowActivated(GObject*, GParamSpec*, gpointer data) { static_cast<ChannelViewPool*>(data)->noteActivation(); }
 
-bool powerSaver() {
-    static GPowerProfileMonitor* monitor = g_power_profile_monitor_dup_default();
-    return monitor && g_power_profile_monitor_get_power_saver_enabled(monitor);
+void watchWindows(GListModel* list, ChannelViewPool* pool) {
+    guint n = g_list_model_get_n_items(list);
+    for (guint i = 0; i < n; ++i) {
+        auto* w = static_cast<GObject*>(g_list_model_get_item(list, i));
+        if (!g_object_get_data(w, "orlen-pool-watch")) {
+            g_object_set_data(w, "orlen-pool-watch", pool);
+            g_signal_connect(w, "notify::is-active", G_CALLBACK(windowActivated), pool);
+        }
+        g_object_unref(w);
+    }
 }
 
 }  // namespace
-
-WarmConditions ChannelViewPool::systemConditions() {
-    static MemoryPressure* pressure = new MemoryPressure();
-    WarmConditions c;
-    c.lowPower = powerSaver();
-    c.thermal = pressure->active() ? ThermalState::serious : ThermalState::nominal;
-    if (auto bytes = Sysinfo::physicalMemoryBytes()) c.physicalGiB = double(*bytes) / double(1ULL << 30);
-    if (auto bytes = Sysinfo::availableMemoryBytes()) c.availableMB = double(*bytes) / double(1 << 20);
-    c.visibleChannels = static_cast<int>(ChannelPresence::shared().visible().size());
-    return c;
-}
 
 bool ChannelViewPool::systemAppActive() {
     GListModel* windows = gtk_window_get_toplevels();
@@ -70,16 +54,24 @@ bool ChannelViewPool::systemAppActive() {
 
 ChannelViewPool::ChannelViewPool(ChannelPageServices& services) : ChannelViewPool(services, Setup{}) {}
 
+PageOnScreen& ChannelViewPool::onScreen() const { return services_.onScreen; }
+
+ChannelState* ChannelViewPool::followed() const { return wentHome_.connected() ? followed_ : nullptr; }
+
 ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
     : services_(services), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
     if (!setup_.defaults) setup_.defaults = &Defaults::standard();
     if (!setup_.lookup) setup_.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
-    if (!setup_.conditions) setup_.conditions = systemConditions;
+    if (!setup_.conditions)
+        setup_.conditions = [this] {
+            if (!machine_) machine_ = std::make_unique<MachineConditions>(services_.objects.presence);
+            return machine_->read();
+        };
     if (!setup_.appActive) setup_.appActive = systemAppActive;
     if (!setup_.build)
-        setup_.build = [](const Channel& c, ChannelPageCoordinator& coordinator) {
-            return ChannelWebView::build(c, coordinator);
+        setup_.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
+            return ChannelWebView::build(c, coordinator, services_.objects.sessions, defaults());
         };
     if (!setup_.load) setup_.load = ChannelWebView::load;
     if (!setup_.release) setup_.release = ChannelWebView::releaseCaches;
@@ -106,8 +98,6 @@ ChannelViewPool::~ChannelViewPool() {
     }
 }
 
-ChannelViewPool& ChannelViewPool::shared() { return RootInstance<ChannelViewPool>::get("the channel view pool"); }
-
 void ChannelViewPool::evaluateInAll(const std::string& script) {
     for (auto& [id, entry] : entries)
         webkit_web_view_evaluate_javascript(entry.web.get(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -129,15 +119,15 @@ std::vector<std::string> ChannelViewPool::plan(const std::vector<std::string>& w
 }
 
 ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, ChannelState& state, bool warmed) {
-    auto coordinator = std::make_shared<ChannelPageCoordinator>(state, services_);
-    coordinator->channel = channel;
     std::weak_ptr<bool> alive = alive_;
-    coordinator->scheduleWarm = [this, alive](double seconds) {
-        if (alive.lock()) scheduleWarm(seconds);
-    };
-    coordinator->noteWatching = [this, alive](bool playing) {
-        if (alive.lock()) setWatching(playing);
-    };
+    ChannelPageCoordinator::Keeper keeper{[this, alive](double seconds) {
+                                              if (alive.lock()) scheduleWarm(seconds);
+                                          },
+                                          [this, alive](bool playing) {
+                                              if (alive.lock()) setWatching(playing);
+                                          }};
+    auto coordinator = std::make_shared<ChannelPageCoordinator>(state, services_, std::move(keeper));
+    coordinator->channel = channel;
     Entry e;
     e.web = setup_.build(channel, *coordinator);
     e.coordinator = std::move(coordinator);
@@ -148,8 +138,10 @@ ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, Channe
 }
 
 void ChannelViewPool::follow(ChannelState& state) {
-    if (followed_ == &state) return;
+    if (followed() == &state) return;
+    wentHome_.disconnect();
     followed_ = &state;
+    // The connection ends with the state's signal, and with it what followed() answers.
     wentHome_ = state.wentHome.connect([this] {
         activeID.reset();
         releaseHidden();
@@ -247,7 +239,7 @@ void ChannelViewPool::warm() {
     }
     auto known = [this](const std::string& id) { return setup_.lookup(id).has_value(); };
     auto wanted = ChannelUsage::topByRecency(activeID, cap, now(), known, defaults());
-    if (!ChannelWebView::sharedState()) return;
+    if (!followed()) return;
     std::vector<std::string> present;
     for (auto& [id, e] : entries) present.push_back(id);
     auto toLoad = WarmPlan::plan(wanted, activeID, present, [this](const std::string& id) {
@@ -270,7 +262,7 @@ void ChannelViewPool::warm() {
 
 void ChannelViewPool::fire(const std::string& id) {
     if (entries.count(id) || watching_) return;
-    ChannelState* state = ChannelWebView::sharedState();
+    ChannelState* state = followed();
     if (!state) return;
     auto channel = setup_.lookup(id);
     if (!channel) return;
@@ -351,26 +343,11 @@ void ChannelViewPool::beginAdapting() {
     });
     if (toplevelsHandler_ || !gtk_is_initialized()) return;
     // Every window of the application, now and later, reports its activation.
-    static auto onActive = +[](GObject*, GParamSpec*, gpointer data) {
-        static_cast<ChannelViewPool*>(data)->noteActivation();
-    };
-    auto watchWindows = [](GListModel* list, ChannelViewPool* pool) {
-        guint n = g_list_model_get_n_items(list);
-        for (guint i = 0; i < n; ++i) {
-            auto* w = static_cast<GObject*>(g_list_model_get_item(list, i));
-            if (!g_object_get_data(w, "orlen-pool-watch")) {
-                g_object_set_data(w, "orlen-pool-watch", pool);
-                g_signal_connect(w, "notify::is-active", G_CALLBACK(onActive), pool);
-            }
-            g_object_unref(w);
-        }
-    };
     GListModel* toplevels = gtk_window_get_toplevels();
     watchWindows(toplevels, this);
-    static void (*watch)(GListModel*, ChannelViewPool*) = watchWindows;
     toplevelsHandler_ = g_signal_connect(toplevels, "items-changed",
                                          G_CALLBACK(+[](GListModel* list, guint, guint, guint, gpointer data) {
-                                             watch(list, static_cast<ChannelViewPool*>(data));
+                                             watchWindows(list, static_cast<ChannelViewPool*>(data));
                                          }),
                                          this);
 }

@@ -25,6 +25,8 @@ namespace orlen {
 
 class ChannelState;
 class ChannelPageCoordinator;
+class MachineConditions;
+class PageOnScreen;
 struct ChannelPageServices;
 
 class ChannelViewPool {
@@ -36,7 +38,9 @@ public:
         bool warmedHidden = false;
     };
 
-    // What the pool reads of the world; the defaults are the system's.
+    // What the pool reads of the world; the defaults are the system's (the
+    // pages built with the services' channel objects, the machine's conditions
+    // with their presence on home).
     struct Setup {
         std::shared_ptr<Clock> clock;
         Defaults* defaults = nullptr;
@@ -59,8 +63,6 @@ public:
     ChannelViewPool(const ChannelViewPool&) = delete;
     ChannelViewPool& operator=(const ChannelViewPool&) = delete;
 
-    // The application's pool, made by the composition root.
-    static ChannelViewPool& shared();
 
     // Evaluates `script` in the web view of every pooled page, visible or
     // warmed, without waiting for a result (fresh key bindings).
@@ -68,8 +70,13 @@ public:
 
     // Follows the navigation state's returns home: the page shown is
     // forgotten and a warm pass comes 2 s later. entry() follows the state it
-    // is given.
+    // is given; warmed pages are made with it.
     void follow(ChannelState& state);
+    // The state followed last, null before any and once it is gone.
+    ChannelState* followed() const;
+
+    // The page last handed to the screen (the services').
+    PageOnScreen& onScreen() const;
 
     // Live pages by channel id.
     std::map<std::string, Entry> entries;
@@ -114,9 +121,6 @@ public:
     // The last figure measured on this process's pages (absent before any).
     std::optional<double> perPageMegabytes() const { return perPage_; }
 
-    // What the machine is like now: power saver, memory pressure, memory size,
-    // channels on home.
-    static WarmConditions systemConditions();
     // A toplevel window of this process is the active one.
     static bool systemAppActive();
 
@@ -140,6 +144,7 @@ private:
 
     ChannelPageServices& services_;
     Setup setup_;
+    std::unique_ptr<MachineConditions> machine_;  // made when first read
     bool watching_ = false;
     std::optional<double> perPage_;
     double lastEngaged_;

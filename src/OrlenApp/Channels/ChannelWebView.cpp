@@ -1,12 +1,12 @@
 #include "Channels/ChannelWebView.hpp"
 
-#include "Channels/ChannelBlocker.hpp"
+#include "Channels/ChannelObjects.hpp"
+#include "Channels/ChannelPageServices.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "ChannelModel/CustomChannels.hpp"
-#include "Channels/ProtectedVideo.hpp"
-#include "Shortcuts/ShortcutStore.hpp"
 #include "PageScript/ChannelKeyLayerSource.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Log.hpp"
@@ -14,34 +14,6 @@
 namespace orlen {
 
 namespace {
-
-// Weak references of the class: the page on screen and the navigation state.
-struct Shared {
-    GWeakRef current{};
-    ChannelState* state = nullptr;
-    // Cleared when the state's signals go away with it.
-    std::shared_ptr<bool> stateAlive;
-};
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared();
-        g_weak_ref_init(&p->current, nullptr);
-        return p;
-    }();
-    return *s;
-}
-
-// Clears the shared state pointer when the slot holding it is destroyed (the
-// state's `changed` signal is destroyed with the state).
-struct StateWatch {
-    std::shared_ptr<bool> alive;
-    ~StateWatch() {
-        if (alive.use_count() == 1 && *alive) {
-            auto& s = shared();
-            if (s.stateAlive == alive) s.state = nullptr;
-        }
-    }
-};
 
 bool fullscreenSameSpace(const Defaults& defaults) { return defaults.boolOr("orlen.fullscreenSameSpace", true); }
 
@@ -56,26 +28,6 @@ void disableHiddenTimerThrottling(WebKitSettings* settings) {
 }
 
 }  // namespace
-
-WebKitWebView* ChannelWebView::current() {
-    GObject* o = static_cast<GObject*>(g_weak_ref_get(&shared().current));
-    if (!o) return nullptr;
-    g_object_unref(o);  // the pool or the screen holds it
-    return WEBKIT_WEB_VIEW(o);
-}
-
-ChannelState* ChannelWebView::sharedState() { return shared().state; }
-
-void ChannelWebView::setSharedState(ChannelState* state) {
-    auto& s = shared();
-    if (s.state == state) return;
-    s.state = state;
-    s.stateAlive.reset();
-    if (!state) return;
-    s.stateAlive = std::make_shared<bool>(true);
-    // The slot (and with it the watch) is destroyed with the state's signal.
-    state->changed.connect([watch = std::make_shared<StateWatch>(StateWatch{s.stateAlive})] {});
-}
 
 std::string ChannelWebView::jsString(std::string_view text) {
     std::string array = nlohmann::json::array({std::string(text)}).dump(-1, ' ', false,
@@ -190,7 +142,8 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
     disableHiddenTimerThrottling(settings);
 
     auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    std::string bindings = ShortcutStore::shared().jsBindings();
+    ChannelObjects& objects = coordinator.services.objects;
+    std::string bindings = objects.shortcuts.jsBindings();
     std::string script = ChannelKeyLayerSource::source(std::string_view(bindings), fullscreenSameSpace(defaults));
 
     WebKitWebsitePolicies* policies =
@@ -216,24 +169,13 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
         webkit_user_content_manager_add_script(manager.get(), style);
         webkit_user_script_unref(style);
     }
-    if (ChannelBlocking::isOn(channel, defaults)) ChannelBlocker::shared().apply(manager.get(), true);
+    if (ChannelBlocking::isOn(channel, defaults)) objects.blocker.apply(manager.get(), true);
     return web;
 }
 
-ChannelWebView::ChannelWebView(Channel channel, ChannelState& state)
-    : ChannelWebView(std::move(channel), state, ChannelViewPool::shared()) {}
-
 ChannelWebView::ChannelWebView(Channel channel, ChannelState& state, ChannelViewPool& pool)
     : channel_(std::move(channel)), state_(state), pool_(pool) {
-    setSharedState(&state);
     coordinator_ = pool_.entry(channel_, state).coordinator;
-}
-
-bool ChannelWebView::probeShown(const std::string& script, ProbeResult done) {
-    WebKitWebView* web = current();
-    if (!web || !ChannelPageCoordinator::inWindow(web)) return false;
-    evaluate(web, script, [done = std::move(done)](const ScriptAnswer& a) { done(a.string(), a.error); });
-    return true;
 }
 
 namespace {
@@ -289,7 +231,7 @@ WebKitWebView* ChannelWebView::show() {
     coordinator_ = entry.coordinator;
     GObjectRef<WebKitWebView> web = entry.web;  // the entry may be replaced by noteShown's trim
     pool_.noteShown(channel_);
-    g_weak_ref_set(&shared().current, web.get());
+    pool_.onScreen().show(web.get());
     const auto& pending = state_.pendingURL.get();
     if (pending && state_.active.get() && state_.active.get()->id == channel_.id) {
         load(web.get(), *pending);
@@ -311,7 +253,8 @@ void ChannelWebView::update() {
         std::string id = channel_.id;
         MainQueue::post([weak, state, id] {
             auto c = weak.lock();
-            if (!c || ChannelWebView::sharedState() != state) return;
+            // The page's coordinator lives no longer than the state it was made with.
+            if (!c || &c->state != state) return;
             const auto& url = state->pendingURL.get();
             if (!url || !state->active.get() || state->active.get()->id != id) return;
             load(c->web(), *url);

@@ -7,7 +7,7 @@
 // measures how long an open took. Main thread only.
 //
 // The channel screen shows a page like this:
-//     ChannelWebView view(channel, state);   // takes or builds the pooled page
+//     ChannelWebView view(channel, state, pool);   // takes or builds the pooled page
 //     box.append(*Glib::wrap(GTK_WIDGET(view.show())));
 //     ... view.update() after every change of the state ...
 // and removes the widget from its container when it leaves (the pool keeps it).
@@ -38,7 +38,14 @@ struct PageMessage;
 
 class ChannelPageCoordinator : public std::enable_shared_from_this<ChannelPageCoordinator> {
 public:
-    ChannelPageCoordinator(ChannelState& state, ChannelPageServices& services);
+    // What a page tells the pool that keeps it: a warm pass after a finished
+    // navigation, and the watch poll's every reading of whether a video plays.
+    // A page no pool keeps (one made on its own) is given neither.
+    struct Keeper {
+        std::function<void(double seconds)> scheduleWarm;
+        std::function<void(bool playing)> noteWatching;
+    };
+    ChannelPageCoordinator(ChannelState& state, ChannelPageServices& services, Keeper keeper = {});
     ~ChannelPageCoordinator();
     ChannelPageCoordinator(const ChannelPageCoordinator&) = delete;
     ChannelPageCoordinator& operator=(const ChannelPageCoordinator&) = delete;
@@ -52,11 +59,6 @@ public:
     double pollSeconds = 5.0;
     // Hosts whose new-window requests open a "Sign in" window.
     std::vector<std::string> signInHosts;
-
-    // Set by the view pool: a warm pass after a finished navigation, and the
-    // watch poll's reading of whether a video plays.
-    std::function<void(double seconds)> scheduleWarm;
-    std::function<void(bool playing)> noteWatching;
 
     // The page, or null once it is gone.
     WebKitWebView* web() const;
@@ -97,6 +99,7 @@ private:
     void checkKeySystems(std::function<void()> then);
     void handleRate(const PageMessage& m);
 
+    Keeper keeper_;
     GWeakRef web_{};
     GObjectRef<WebKitUserContentManager> manager_;
     ScopedTimer watchTimer_;
@@ -112,17 +115,11 @@ class ChannelWebView {
 public:
     using Coordinator = ChannelPageCoordinator;
 
-    // The web view last handed to the screen (null once the pool dropped it),
-    // and the navigation state, set when the first channel view is made.
-    static WebKitWebView* current();
-    static ChannelState* sharedState();
-    static void setSharedState(ChannelState* state);
-
     // Takes the channel's pooled page, or builds one and starts loading it.
-    ChannelWebView(Channel channel, ChannelState& state);
     ChannelWebView(Channel channel, ChannelState& state, ChannelViewPool& pool);
 
-    // Puts the page on screen: records the show with the pool, loads a pending
+    // Puts the page on screen: records the show with the pool (its page on
+    // screen from now), loads a pending
     // link of this channel, starts the watch poll and, for a page already
     // loaded, logs the open time at once. Answers the view to show.
     WebKitWebView* show();
@@ -134,10 +131,10 @@ public:
     const std::shared_ptr<Coordinator>& coordinator() const { return coordinator_; }
 
     // A configured web view that has loaded nothing yet (the caller owns the
-    // returned reference).
+    // returned reference), with the key bindings and the content blocker of the
+    // coordinator's channel objects and its website data from `sessions`.
     static GObjectRef<WebKitWebView> build(const Channel& channel, Coordinator& coordinator,
-                                           ChannelSessions& sessions = ChannelSessions::shared(),
-                                           const Defaults& defaults = Defaults::standard());
+                                           ChannelSessions& sessions, const Defaults& defaults);
 
     // A text as a double-quoted script string literal.
     static std::string jsString(std::string_view text);
@@ -167,12 +164,6 @@ public:
     // Evaluates `script` in the page's main frame (its own world); the answer
     // comes on the main loop.
     static void evaluate(WebKitWebView* web, const std::string& script, Answered done);
-    // The page on screen: answers false when no channel page is on screen, else
-    // evaluates `script` (e.g. "window.__orlenProbe()") and later calls back
-    // with the result text (none when it is no string) and the script error's
-    // description (empty when none).
-    using ProbeResult = std::function<void(std::optional<std::string> result, std::string error)>;
-    static bool probeShown(const std::string& script, ProbeResult done);
     // Runs an async function body (it may await) in the script world `world`.
     static void callAsync(WebKitWebView* web, const std::string& body, const char* world, Answered done);
 

@@ -5,7 +5,6 @@
 
 #include <gio/gio.h>
 
-#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 
@@ -17,8 +16,6 @@ PlaybackRate::PlaybackRate(Painter painter) : painter_(std::move(painter)) {
         });
     });
 }
-
-PlaybackRate& PlaybackRate::shared() { return RootInstance<PlaybackRate>::get("the playback rate"); }
 
 std::string PlaybackRate::displayText(double rate) {
     if (!std::isfinite(rate)) return "1x";

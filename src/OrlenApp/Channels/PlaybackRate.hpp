@@ -12,8 +12,6 @@ namespace orlen {
 
 class PlaybackRate : public Observable {
 public:
-    // The application's reading, made by the composition root.
-    static PlaybackRate& shared();
 
     // Every assignment repaints the menu item afterwards.
     Published<double> value{this, 1.0};

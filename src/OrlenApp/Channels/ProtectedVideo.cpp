@@ -2,11 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/RootInstance.hpp"
 
 namespace orlen {
-
-ProtectedVideo& ProtectedVideo::shared() { return RootInstance<ProtectedVideo>::get("the protected-video reading"); }
 
 const std::vector<std::string>& ProtectedVideo::keySystems() {
     static const std::vector<std::string> list = {"com.widevine.alpha", "com.apple.fps"};

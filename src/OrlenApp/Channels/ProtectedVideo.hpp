@@ -15,7 +15,6 @@ namespace orlen {
 
 class ProtectedVideo : public Observable {
 public:
-    static ProtectedVideo& shared();
 
     // Whether the engine answered for "com.widevine.alpha" or "com.apple.fps";
     // unset until a page was asked.

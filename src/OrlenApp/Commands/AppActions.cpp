@@ -9,7 +9,6 @@
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Log.hpp"
 #include "Rail/RailState.hpp"
-#include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
 
@@ -17,12 +16,6 @@ AppActions::AppActions(ChannelState& channels, ChannelPresence& presence, RailSt
                        Owners owners)
     : channels_(channels), presence_(presence), rail_(rail), shell_(shell), owners_(std::move(owners)) {
     if (!owners_.log) owners_.log = [](const std::string& line) { Log::line(line); };
-}
-
-void AppActions::install(ShortcutStore& store) {
-    store.perform = [this](ShortcutAction action) { perform(action); };
-    store.gridKey = [this](const std::string& key) { return gridKey(key); };
-    store.libraryPlayPause = [this] { libraryPlayPause(); };
 }
 
 void AppActions::call(const std::function<void()>& owner, const char* name) {

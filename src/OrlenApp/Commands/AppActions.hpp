@@ -1,9 +1,8 @@
 #pragma once
 // The dispatcher of the 22 app-wide shortcut actions over the application's
-// state objects, and the two other handlers the shortcut store is handed: the
-// home grid's keys and library play or pause. The store's key monitor, the
-// menu bar, the main window and the remote host all reach the actions through
-// `perform`. Main thread only; nothing is kept between calls (the step ring
+// state objects, and two other steps of the key path: the home grid's keys and
+// library play or pause. The key router, the menu bar, the main window and the
+// remote host all reach the actions through `perform`. Main thread only; nothing is kept between calls (the step ring
 // and the grid position are read afresh from the state objects every time).
 #include <functional>
 #include <optional>
@@ -21,7 +20,6 @@ class ChannelPresence;
 class ChannelState;
 class RailState;
 class ShellState;
-class ShortcutStore;
 
 class AppActions {
 public:
@@ -46,11 +44,6 @@ public:
     // The home grid's keys (true when the key was used).
     bool gridKey(const std::string& key);
     void libraryPlayPause();
-
-    // Hands the store the three handlers, replacing earlier ones. The
-    // handlers hold this object: it must outlive the store's use of them (the
-    // composition root keeps both for the application's life).
-    void install(ShortcutStore& store);
 
     // The step ring: home, the visible channels in home order, then the
     // household's libraries and the cloud libraries, by name.

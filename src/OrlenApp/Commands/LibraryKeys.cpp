@@ -27,7 +27,7 @@ bool LibraryKeys::handle(const ShortcutStore& store, const KeyCombo& chord, cons
             if (engine) engine->setSpeed(ShortcutStore::nextSpeed(engine->speed(), key.amount));
             return true;
         case K::playPause:
-            if (store.libraryPlayPause) store.libraryPlayPause();
+            if (setup.playPause) setup.playPause();
             return true;
         case K::volume:
             if (engine) {

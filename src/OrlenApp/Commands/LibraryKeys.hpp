@@ -26,6 +26,8 @@ struct LibraryKeys {
         std::function<std::optional<Player>()> player;
         std::function<bool()> webViewHasFocus;
         std::function<void()> toggleFullScreen;
+        // Pauses or resumes library playback.
+        std::function<void()> playPause;
     };
     // True when the chord was taken.
     static bool handle(const ShortcutStore& store, const KeyCombo& chord, const Setup& setup);

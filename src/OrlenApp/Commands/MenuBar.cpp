@@ -53,8 +53,11 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
 
     auto& s = sources_;
     using A = ShortcutAction;
+    auto perform = [this](ShortcutAction action) {
+        if (owners_.perform) owners_.perform(action);
+    };
     for (auto action : ShortcutActions::all())
-        commands_[performPrefix + ShortcutActions::rawValue(action)] = [&s, action] { s.shortcuts.run(action); };
+        commands_[performPrefix + ShortcutActions::rawValue(action)] = [perform, action] { perform(action); };
     for (const auto& tile : OrlenMenu::actions())
         commands_[tilePrefix + tile] = [&s, tile] { s.relay.tile(tile); };
     commands_["library"] = [this] {
@@ -74,7 +77,7 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
         s.rail.hovering = false;
         s.rail.collapsed = !s.rail.collapsed.get();
     };
-    commands_["reloadChannel"] = [&s] { s.shortcuts.run(A::reloadChannel); };
+    commands_["reloadChannel"] = [perform] { perform(A::reloadChannel); };
     commands_["toggleFullScreen"] = [&s] { WindowMemory::toggleFullScreen(s.television); };
     auto owned = [this](const char* name, const std::function<void()>& fn) {
         if (fn) commands_[name] = fn;

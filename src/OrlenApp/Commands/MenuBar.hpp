@@ -59,6 +59,9 @@ public:
     };
     // The owners of items outside the shell. Empty: the items stay out.
     struct Owners {
+        // The app actions of the "perform:" items and Reload, through the key
+        // router once start-up has made it (empty: those items do nothing).
+        std::function<void(ShortcutAction)> perform;
         std::function<void()> quit;
         std::function<void()> settings;
         std::function<void()> showHub;          // "Orlen Home": shows the hub window

@@ -79,7 +79,7 @@ std::string StartupHooks::historyLogLine(const History& r) {
 void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {
     hooks.setMember(warmPlan, [&hooks] { hooks.writeReport("warmplan", warmPlanReport(&ChannelViewPool::plan)); });
     hooks.setMember(jar, [&hooks, &pool] {
-        hooks.writeReport("jar", jarReport(pool, ChannelWebView::sharedState(),
+        hooks.writeReport("jar", jarReport(pool, pool.followed(),
                                            [](const std::string& id) { return ChannelCatalog::channel(id); }));
     });
     if (automation.fetchHistory) {

@@ -7,6 +7,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -49,11 +50,9 @@ bool TileKeys::deliver(const ShortcutStore& store, const KeyCombo& chord, WebKit
     return true;
 }
 
-std::function<bool(const KeyCombo&)> TileKeys::hook(const ShortcutStore& store, ChannelViewPool& pool,
-                                                    ChannelState& state) {
-    return [&store, &pool, &state](const KeyCombo& chord) {
-        return deliver(store, chord, shownPage(ChannelWebView::current(), pool, state));
-    };
+bool TileKeys::handle(const ShortcutStore& store, const KeyCombo& chord, ChannelViewPool& pool,
+                      const ChannelState& state) {
+    return deliver(store, chord, shownPage(pool.onScreen().page(), pool, state));
 }
 
 }  // namespace orlen

@@ -3,8 +3,6 @@
 // navigation chord goes to the page through "window.__orlenKey(...)" while the
 // page is on screen (its channel open and shown, its view mapped) and the
 // focus is elsewhere. A page kept warm behind the home screen hears nothing.
-#include <functional>
-
 #include "Shortcuts/KeyCombo.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -29,9 +27,10 @@ struct TileKeys {
     static bool webViewHasFocus();
     // Delivers `chord`; true when it went into the page.
     static bool deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown);
-    // The store's `tileKeys` step over the application's pages.
-    static std::function<bool(const KeyCombo&)> hook(const ShortcutStore& store, ChannelViewPool& pool,
-                                                     ChannelState& state);
+    // The key path's channel-page step over the application's pages: the
+    // pool's page on screen.
+    static bool handle(const ShortcutStore& store, const KeyCombo& chord, ChannelViewPool& pool,
+                       const ChannelState& state);
 };
 
 }  // namespace orlen

@@ -1,6 +1,6 @@
 #include "MainWindow/ChannelScreen.hpp"
 
-#include "ChannelModel/ChannelPresence.hpp"
+#include "Channels/ChannelObjects.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "MainWindow/ChannelPages.hpp"
@@ -25,8 +25,13 @@ std::string ChannelScreen::homeHelp(const ShortcutStore& shortcuts) {
 }
 
 ChannelScreen::ChannelScreen(Channel channel, ChannelState& state, WindowFacts& facts, ChannelPages& pages,
-                             std::shared_ptr<Timeline> time)
-    : channel_(std::move(channel)), state_(state), facts_(facts), pages_(pages), reveal_(std::move(time)) {
+                             ChannelObjects& objects, std::shared_ptr<Timeline> time)
+    : channel_(std::move(channel)),
+      state_(state),
+      facts_(facts),
+      pages_(pages),
+      objects_(objects),
+      reveal_(std::move(time)) {
     add_css_class("orlen-channel-screen");
     set_hexpand(true);
     set_vexpand(true);
@@ -124,14 +129,14 @@ ChannelScreen::Bar ChannelScreen::makeBar(bool pill) {
     // The help text shows the binding in force each time it is asked for.
     bar.home->set_has_tooltip(true);
     bar.home->signal_query_tooltip().connect(
-        [](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-            tooltip->set_text(homeHelp(ShortcutStore::shared()));
+        [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            tooltip->set_text(homeHelp(objects_.shortcuts));
             return true;
         },
         false);
     bar.home->signal_clicked().connect([this] {
         state_.home();
-        ChannelPresence::shared().refresh();
+        objects_.presence.refresh();
     });
     bar.row->append(*bar.home);
 

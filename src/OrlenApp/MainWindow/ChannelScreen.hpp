@@ -19,6 +19,7 @@ namespace orlen {
 
 class ChannelState;
 class ShortcutStore;
+struct ChannelObjects;
 class WindowFacts;
 class ChannelPages;
 
@@ -28,7 +29,7 @@ public:
     static constexpr int pillTop = 14;
 
     ChannelScreen(Channel channel, ChannelState& state, WindowFacts& facts, ChannelPages& pages,
-                  std::shared_ptr<Timeline> time = Timeline::system());
+                  ChannelObjects& objects, std::shared_ptr<Timeline> time = Timeline::system());
     ~ChannelScreen() override;
 
     const Channel& channel() const { return channel_; }
@@ -76,6 +77,7 @@ private:
     ChannelState& state_;
     WindowFacts& facts_;
     ChannelPages& pages_;
+    ChannelObjects& objects_;
     BarReveal reveal_;
     bool fullscreen_ = false;
     std::vector<Bar> bars_;

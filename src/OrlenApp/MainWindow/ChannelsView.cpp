@@ -1,7 +1,7 @@
 #include "MainWindow/ChannelsView.hpp"
 
 #include "ChannelModel/ChannelState.hpp"
-#include "Shortcuts/ShortcutStore.hpp"
+#include "Channels/ChannelObjects.hpp"
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/MainWindowStyle.hpp"
 #include "MainWindow/WindowFacts.hpp"
@@ -28,12 +28,13 @@ ChannelsView::Screen ChannelsView::choose(bool hasActive, bool showingComingSoon
 }
 
 ChannelsView::ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
-                           std::shared_ptr<Timeline> time)
+                           ChannelObjects& objects, std::shared_ptr<Timeline> time)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       state_(state),
       facts_(facts),
       pages_(pages),
       screens_(screens),
+      objects_(objects),
       time_(std::move(time)) {
     MainWindowStyle::install();
     set_hexpand(true);
@@ -114,7 +115,7 @@ void ChannelsView::replace() {
     };
     switch (screen_) {
         case Screen::channel:
-            next = Gtk::make_managed<ChannelScreen>(*state_.active.get(), state_, facts_, pages_, time_);
+            next = Gtk::make_managed<ChannelScreen>(*state_.active.get(), state_, facts_, pages_, objects_, time_);
             break;
         case Screen::comingSoon:
             take(screens_.comingSoon(state_, palette, facts_));
@@ -126,7 +127,7 @@ void ChannelsView::replace() {
             break;
         case Screen::home:
             take(screens_.home(state_, palette, facts_));
-            if (!next) next = standIn("Home", ShortcutStore::shared().playbackHint());
+            if (!next) next = standIn("Home", objects_.shortcuts.playbackHint());
             break;
     }
     next->set_hexpand(true);

@@ -18,6 +18,7 @@ class ChannelScreen;
 class ChannelState;
 class WindowFacts;
 class ChannelPages;
+struct ChannelObjects;
 struct Palette;
 
 // The screens other subsystems make: the home grid (ChannelsHome), the Coming
@@ -45,8 +46,9 @@ public:
     // which wins over the home grid.
     static Screen choose(bool hasActive, bool showingComingSoon, bool showingHistory);
 
+    // `objects`: the key hints and the presence on home the screens show.
     ChannelsView(ChannelState& state, WindowFacts& facts, ChannelPages& pages, ChannelScreens& screens,
-                 std::shared_ptr<Timeline> time = Timeline::system());
+                 ChannelObjects& objects, std::shared_ptr<Timeline> time = Timeline::system());
     ~ChannelsView() override;
 
     Screen screen() const { return screen_; }
@@ -68,6 +70,7 @@ private:
     WindowFacts& facts_;
     ChannelPages& pages_;
     ChannelScreens& screens_;
+    ChannelObjects& objects_;
     std::shared_ptr<Timeline> time_;
     Screen screen_ = Screen::home;
     std::optional<std::string> channelID_;

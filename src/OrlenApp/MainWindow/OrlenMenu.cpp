@@ -1,6 +1,7 @@
 #include "MainWindow/OrlenMenu.hpp"
 
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -18,7 +19,7 @@ std::string OrlenMenu::script(const std::string& action) {
 
 void OrlenMenu::tile(const std::string& action) {
     if (quickPlayer_.take(action)) return;
-    tile(action, ChannelWebView::current());
+    tile(action, page_.page());
 }
 
 void OrlenMenu::tile(const std::string& action, WebKitWebView* page, std::function<void(const std::string&)> done) {

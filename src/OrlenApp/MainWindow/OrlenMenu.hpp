@@ -9,6 +9,8 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace orlen {
 
+class PageOnScreen;
+
 // The Quick Player's menu handling.
 class QuickPlayerMenu {
 public:
@@ -19,7 +21,8 @@ public:
 
 class OrlenMenu {
 public:
-    explicit OrlenMenu(QuickPlayerMenu& quickPlayer) : quickPlayer_(quickPlayer) {}
+    // Commands the Quick Player leaves go into `page`'s page.
+    OrlenMenu(QuickPlayerMenu& quickPlayer, const PageOnScreen& page) : quickPlayer_(quickPlayer), page_(page) {}
 
     // "playPause", "rewind", "forward", "backShort", "forwardShort",
     // "speedUp", "speedDown", "speedReset", "fullscreen".
@@ -38,6 +41,7 @@ public:
 
 private:
     QuickPlayerMenu& quickPlayer_;
+    const PageOnScreen& page_;
 };
 
 }  // namespace orlen

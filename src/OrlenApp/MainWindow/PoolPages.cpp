@@ -4,6 +4,7 @@
 
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Channels/PageOnScreen.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Platform/MainQueue.hpp"
 
@@ -40,16 +41,16 @@ ChannelPages::Shown PoolPages::page(const Channel& channel, ChannelState& state)
 }
 
 void PoolPages::reloadCurrent() {
-    if (WebKitWebView* web = ChannelWebView::current()) webkit_web_view_reload(web);
+    if (WebKitWebView* web = pool_.onScreen().page()) webkit_web_view_reload(web);
 }
 
 void PoolPages::evaluateInCurrent(const std::string& script) {
-    if (WebKitWebView* web = ChannelWebView::current())
+    if (WebKitWebView* web = pool_.onScreen().page())
         webkit_web_view_evaluate_javascript(web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::optional<std::string> PoolPages::currentURL() {
-    WebKitWebView* web = ChannelWebView::current();
+    WebKitWebView* web = pool_.onScreen().page();
     const char* uri = web ? webkit_web_view_get_uri(web) : nullptr;
     if (!uri) return std::nullopt;
     return std::string(uri);

@@ -2,7 +2,7 @@
 
 #include "Platform/AppActivation.hpp"
 
-#include "ChannelModel/ChannelPresence.hpp"
+#include "Channels/ChannelObjects.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "MainWindow/ChannelPages.hpp"
 #include "MainWindow/ChannelsView.hpp"
@@ -63,7 +63,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     overlay_->set_child(*content_);
 
     channels_ = std::make_unique<ChannelsView>(channelState_, facts_, services_.pages, services_.screens,
-                                               options_.time);
+                                               services_.objects, options_.time);
 
     // Layer 2: the library player overlay.
     if (auto* layer = services_.panes.playerOverlay()) overlay_->add_overlay(*layer);
@@ -342,7 +342,7 @@ void RootView::appear() {
         if (!life.expired()) openAttention();
     };
     if (options_.refreshPresence) options_.refreshPresence();
-    else ChannelPresence::shared().refresh();
+    else services_.objects.presence.refresh();
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
         if (!restore) restore = [television = &services_.television] { WindowMemory::restore(*television); };

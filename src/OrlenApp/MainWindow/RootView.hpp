@@ -31,6 +31,7 @@ class SlideFade;
 class Television;
 class WindowFullscreenObserver;
 class ChannelPages;
+struct ChannelObjects;
 struct Palette;
 
 // How the sidebar is asked to draw itself.
@@ -86,6 +87,7 @@ struct RootServices {
     AttentionRequests& attention;
     // Where television mode's and in-place full screen's changes are heard.
     NotificationCenter& notifications;
+    ChannelObjects& objects;  // the key hints and the presence on home
 };
 
 class RootView : public Gtk::Box {
@@ -96,7 +98,7 @@ public:
         EnvMap environment = Environment::current();
         Defaults* defaults = nullptr;                  // standard when null
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
-        std::function<void()> refreshPresence;         // ChannelPresence::shared().refresh() when empty
+        std::function<void()> refreshPresence;         // the presence's refresh() when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();
     };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -53,9 +54,9 @@ std::optional<std::string> gridKeyFor(const std::string& verb) {
 
 RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks)
     : nav_(nav), notifications_(notifications), hooks_(std::move(hooks)) {
-    if (!hooks_.page) hooks_.page = &ChannelWebView::current;
-    if (!hooks_.seekSteps) hooks_.seekSteps = [] { return ShortcutStore::shared().seek(); };
-    if (!hooks_.visible) hooks_.visible = [] { return ChannelPresence::shared().visible(); };
+    for (auto [given, name] : {std::pair{bool(hooks_.page), "page"}, std::pair{bool(hooks_.seekSteps), "seekSteps"},
+                               std::pair{bool(hooks_.visible), "visible"}})
+        if (!given) throw std::invalid_argument(std::string("RemoteCommands: no ") + name + " hook");
     if (!hooks_.findChannel)
         hooks_.findChannel = [](const std::string& id) -> std::optional<Channel> {
             for (const Channel& c : ChannelCatalog::builtin())

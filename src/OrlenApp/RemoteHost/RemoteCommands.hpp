@@ -39,11 +39,11 @@ public:
         PointerControl* pointer = nullptr;
         // The home grid's key hook ("Up", "Return"...); false when it did nothing.
         std::function<bool(const std::string&)> gridKey;
-        // The channel page on screen; ChannelWebView::current by default.
+        // The channel page on screen (required).
         std::function<WebKitWebView*()> page;
-        // The user's seek steps in seconds; the shortcut store's by default.
+        // The user's seek steps in seconds (required).
         std::function<std::vector<int>()> seekSteps;
-        // The channels on Home in their order; the presence's by default.
+        // The channels on Home in their order (required).
         std::function<std::vector<Channel>()> visible;
         // A channel by id among the built-in ones (hidden included), then the
         // user's sites; the catalogue's by default.

@@ -20,7 +20,6 @@
 #include "RemoteHost/LanAddress.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
-#include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
 
@@ -30,8 +29,7 @@ RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifi
     pagePointer_ = std::make_unique<PagePointer>(env_.pagePointer ? *env_.pagePointer : PagePointer::system(note));
     RemoteNav::Hooks navHooks;
     navHooks.log = note;
-    navHooks.seekSteps = env_.commands.seekSteps ? env_.commands.seekSteps
-                                                 : std::function<std::vector<int>()>([] { return ShortcutStore::shared().seek(); });
+    navHooks.seekSteps = env_.commands.seekSteps;
     nav_ = std::make_unique<RemoteNav>(*pagePointer_, navHooks);
     RemoteCommands::Hooks hooks = env_.commands;
     const std::filesystem::path support = env_.support;

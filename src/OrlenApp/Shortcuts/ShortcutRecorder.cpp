@@ -1,6 +1,6 @@
 #include "Shortcuts/ShortcutRecorder.hpp"
 
-#include "Shortcuts/ShortcutStore.hpp"
+#include "Shortcuts/KeyRouter.hpp"
 
 namespace orlen {
 
@@ -10,14 +10,14 @@ bool ShortcutRecorder::take(const std::optional<KeyCombo>& chord, const Done& do
     return true;
 }
 
-ShortcutRecorder::ShortcutRecorder(ShortcutStore& store, Done done)
-    : store_(store),
-      catcher_(std::make_shared<std::function<bool(const std::optional<KeyCombo>&)>>(
+ShortcutRecorder::ShortcutRecorder(KeyRouter& keys, Done done)
+    : keys_(keys),
+      catcher_(std::make_shared<KeyRouter::Catcher>(
           [done = std::move(done)](const std::optional<KeyCombo>& chord) { return take(chord, done); })) {
     set_can_focus(false);
     set_focusable(false);
-    signal_map().connect([this] { store_.recorder(catcher_); });
-    signal_unmap().connect([this] { store_.recorder({}); });
+    signal_map().connect([this] { keys_.recorder(catcher_); });
+    signal_unmap().connect([this] { keys_.recorder({}); });
 }
 
 ShortcutRecorder::~ShortcutRecorder() { catcher_.reset(); }

@@ -15,12 +15,12 @@
 
 namespace orlen {
 
-class ShortcutStore;
+class KeyRouter;
 
 class ShortcutRecorder : public Gtk::Widget {
 public:
     using Done = std::function<void(std::optional<KeyCombo> chord)>;
-    ShortcutRecorder(ShortcutStore& store, Done done);
+    ShortcutRecorder(KeyRouter& keys, Done done);
     ~ShortcutRecorder() override;
 
     // What the recorder does with one press's chord (none: the key has no
@@ -28,7 +28,7 @@ public:
     static bool take(const std::optional<KeyCombo>& chord, const Done& done);
 
 private:
-    ShortcutStore& store_;
+    KeyRouter& keys_;
     std::shared_ptr<std::function<bool(const std::optional<KeyCombo>&)>> catcher_;
 };
 

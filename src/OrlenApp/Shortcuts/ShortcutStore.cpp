@@ -6,7 +6,6 @@
 #include "Core/Json.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 
@@ -37,8 +36,6 @@ const std::vector<int>& ShortcutStore::builtInSeek() {
     static const std::vector<int> lengths = {10, 30, 120, 900};
     return lengths;
 }
-
-ShortcutStore& ShortcutStore::shared() { return RootInstance<ShortcutStore>::get("the shortcut store"); }
 
 ShortcutStore::ShortcutStore(Defaults& defaults) : defaults_(defaults) {
     loadOverrides();

@@ -2,7 +2,8 @@
 // The user's keyboard choices: which chords start each shortcut action (as
 // overrides of the built-in chords) and the four skip lengths. Keeps them in the
 // preferences, builds the bindings every channel page starts with and announces
-// fresh ones for live pages. Main thread only.
+// fresh ones for live pages. The key path (KeyRouter) matches presses against
+// them. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +16,6 @@
 #include "Shortcuts/KeyCombo.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
 #include "Platform/Published.hpp"
-
-typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
@@ -48,9 +47,7 @@ public:
     static constexpr const char* refusedKey = "orlen.shortcuts.refused";
     static const std::vector<int>& builtInSeek();  // 10, 30, 120, 900 seconds
 
-    // The application's store, made by the composition root.
-    static ShortcutStore& shared();
-    // A store over `defaults` (the shared one uses the standard domain).
+    // A store over `defaults`.
     explicit ShortcutStore(Defaults& defaults);
 
     const Overrides& overrides() const { return overrides_.get(); }
@@ -81,52 +78,6 @@ public:
     // Carries the script every live channel page evaluates to take fresh
     // bindings; the channel view pool runs it in each pooled page.
     sigc::signal<void(const std::string& script)> livePagesUpdate;
-    // The display text of the last chord the key monitor saw.
-    std::string lastSeen;
-
-    // The application's handlers, handed over (and replaced) each time the
-    // main window's content appears; empty until then, and the calls below
-    // then do nothing. `perform` carries out an app-wide action, `gridKey`
-    // moves the home grid's cursor ("Left", "Right", "Up", "Down", "Return",
-    // "Escape"; true when it used the key) and `libraryPlayPause` pauses or
-    // resumes library playback.
-    std::function<void(ShortcutAction)> perform;
-    std::function<bool(const std::string& key)> gridKey;
-    std::function<void()> libraryPlayPause;
-    // `perform(action)` when a handler is there.
-    void run(ShortcutAction action) const {
-        if (perform) perform(action);
-    }
-
-    // The application-wide key monitor: one capture-phase key controller on
-    // every toplevel window of the process, later ones included, handing each
-    // press to `handle`; a press it takes goes no further. Installed once.
-    void installMonitor();
-    bool monitorInstalled() const { return monitorInstalled_; }
-    // One key press: a GDK key value, its modifier state and the window that
-    // has the key focus (none: no key window).
-    struct Press {
-        unsigned keyval = 0;
-        unsigned modifiers = 0;
-        GtkWindow* window = nullptr;
-    };
-    // Decides who gets a press, in order: no chord passes; typing in a text
-    // field passes; the home grid's keys (Ctrl, Alt and Super up); Ctrl+comma
-    // as the menus' accelerator; the Settings search; a Quick Player window
-    // passes the rest; the library player's keys; the channel page on screen;
-    // the app actions (alternate before primary, the first declared wins,
-    // taken even with no `perform`). True when the press was taken.
-    bool handle(const Press& press);
-    // The key path's steps owned elsewhere (empty: the step is skipped). The
-    // Settings search gets Ctrl+F while the Settings window has the focus.
-    std::function<bool(GtkWindow* keyWindow)> settingsSearch;
-    std::function<bool(const KeyCombo& chord)> libraryKeys;
-    std::function<bool(const KeyCombo& chord)> tileKeys;
-    // The shown shortcut recorder, which the monitor offers every press
-    // first (held weakly: a recorder that is gone hears nothing).
-    void recorder(std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> catcher) {
-        recorder_ = std::move(catcher);
-    }
     // The library player's share of a chord (the engine work is its caller's).
     struct LibraryKey {
         enum class Kind { none, seek, speed, playPause, volume, fullscreen };
@@ -159,9 +110,6 @@ private:
     Defaults& defaults_;
     Published<Overrides> overrides_{this};
     Published<std::vector<int>> seek_{this, builtInSeek()};
-    bool monitorInstalled_ = false;
-    std::weak_ptr<std::function<bool(const std::optional<KeyCombo>&)>> recorder_;
-    std::shared_ptr<bool> monitorLife_ = std::make_shared<bool>(true);  // held weakly by the controllers
 };
 
 }  // namespace orlen

@@ -143,7 +143,7 @@ public:
         // Opens the channel (with the address pending, when given); false
         // when no channel has that identifier.
         std::function<bool(const std::string& id, const std::optional<std::string>& url)> open;
-        std::function<WebKitWebView*()> currentPage;      // the channel page on screen
+        std::function<WebKitWebView*()> currentPage;      // the channel page on screen (required)
         std::function<void(WebKitWebView*, const std::string& script, ChannelWebView::Answered)> evaluate;
         // The screen a window stands on (its centre), none when it has none.
         std::function<std::optional<std::uint32_t>(GtkWindow*)> screenOf;

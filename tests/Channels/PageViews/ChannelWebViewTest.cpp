@@ -121,7 +121,7 @@ protected:
         hub = fixture("fixhub", server()->urlA("/page.html?hub"), "fixa");
         fb = fixture("fixb", server()->urlA("/page.html?b"));
         known = {fa, hub, fb};
-        pool = makePool(objects.standIns.services);
+        pool = makePool(objects.services);
     }
     // A pool over the fixture's channels and sessions whose pages reach `services`.
     std::unique_ptr<ChannelViewPool> makePool(ChannelPageServices& services) {
@@ -142,7 +142,6 @@ protected:
     void TearDown() override {
         host.take();
         pool.reset();
-        ChannelWebView::setSharedState(nullptr);
     }
 
     // Shows the channel's page in the host window and waits for its start page.
@@ -219,7 +218,7 @@ bool sessionHoldsCookie(WebKitWebView* web, const std::string& name) {
 }
 
 TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
-    auto& services = objects.standIns.services;
+    auto& services = objects.services;
     ChannelPageCoordinator ca(state, services), ch(state, services), cb(state, services);
     auto a = ChannelWebView::build(fa, ca, sessions, *defaults);
     ChannelWebView::load(a.get(), fa.startURL);
@@ -307,7 +306,7 @@ TEST_F(PagesTest, SignInOpensItsOwnWindowUntilThePageClosesIt) {
 TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     WebKitWebView* web = showLoaded(fa);
     auto rateIs = [&](double want) {
-        return MainQueue::runUntil([&] { return PlaybackRate::shared().value.get() == want; }, test::waitCeiling) &&
+        return MainQueue::runUntil([&] { return objects.rate.value.get() == want; }, test::waitCeiling) &&
                MainQueue::runUntil([&] { return menuTitle == "Playing at " + PlaybackRate::displayText(want); }, test::waitCeiling);
     };
     post(web, "{action: 'rate', value: 1.5}");
@@ -318,7 +317,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     post(web, "{action: 'rate', value: Infinity}");
     EXPECT_TRUE(waitLog("ORLEN_RATE ignored: not a finite rate"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return log.count("ORLEN_RATE ignored: not a finite rate") == 2; }, test::waitCeiling));
-    EXPECT_EQ(PlaybackRate::shared().value.get(), 1.5) << "a rate that is not finite changes nothing";
+    EXPECT_EQ(objects.rate.value.get(), 1.5) << "a rate that is not finite changes nothing";
     post(web, "{action: 'rate'}");
     EXPECT_TRUE(rateIs(1.0));
     EXPECT_EQ(menuTitle, "Playing at 1x");
@@ -346,7 +345,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()}, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns,
-                                  objects.standIns.notifications};
+                                  objects.standIns.notifications, objects, objects.onScreen};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
@@ -428,7 +427,7 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     WebKitWebView* shown = view.show();
     EXPECT_EQ(shown, warmed);
     host.put(shown);
-    EXPECT_EQ(ChannelWebView::current(), warmed);
+    EXPECT_EQ(objects.onScreen.page(), warmed);
     EXPECT_EQ(evalJs(shown, "window.__kept").value_or(nullptr), json("before")) << "not reloaded";
     const fs::path png = test::freshFolder("warm-shown") / "window.png";
     EXPECT_TRUE(MainQueue::runUntil([&] { return darkPixelsShown(host.window(), png) > 20; }, test::waitCeiling))
@@ -493,8 +492,8 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
     ASSERT_TRUE(waitLog("ORLEN_CHANNEL protected video unavailable: fixa"));
     MainQueue::runFor(0.5);
     EXPECT_EQ(log.count("ORLEN_CHANNEL protected video unavailable: fixa"), 1);
-    EXPECT_EQ(ProtectedVideo::shared().keySystemsAvailable.get(), false) << "no Widevine or FairPlay in this engine";
-    EXPECT_EQ(ProtectedVideo::shared().unavailable.get().count("fixa"), 1u);
+    EXPECT_EQ(objects.protectedVideo.keySystemsAvailable.get(), false) << "no Widevine or FairPlay in this engine";
+    EXPECT_EQ(objects.protectedVideo.unavailable.get().count("fixa"), 1u);
     // A page asking for a key system by name is caught as well, after a new load.
     ChannelWebView::load(web, fa.startURL + "#again");
     ChannelWebView::load(web, server()->urlA("/page.html?again"));
@@ -511,16 +510,16 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
         int offered = 0;
         bool take(const std::string&) override { return ++offered, takes; }
     } quickPlayer;
-    OrlenMenu menu(quickPlayer);
+    OrlenMenu menu(quickPlayer, objects.onScreen);
     OrlenMenu::tile("playPause", nullptr);
     EXPECT_EQ(log.count("ORLEN_MENU playPause: no channel open"), 1);
 
     WebKitWebView* web = showLoaded(fa);
-    ASSERT_EQ(ChannelWebView::current(), web);
+    ASSERT_EQ(objects.onScreen.page(), web);
     std::vector<std::string> answers;
     auto relay = [&](const std::string& action) {
         std::size_t before = answers.size();
-        OrlenMenu::tile(action, ChannelWebView::current(), [&](const std::string& a) { answers.push_back(a); });
+        OrlenMenu::tile(action, objects.onScreen.page(), [&](const std::string& a) { answers.push_back(a); });
         return MainQueue::runUntil([&] { return answers.size() > before; }, test::waitCeiling);
     };
     ASSERT_TRUE(relay("speedReset"));
@@ -575,7 +574,7 @@ TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
     EXPECT_FALSE(coordinator.expired());
     host.take();  // the screen lets go: the page ends, and its coordinator and poll with it
     EXPECT_TRUE(MainQueue::runUntil([&] { return coordinator.expired(); }, test::waitCeiling));
-    EXPECT_EQ(ChannelWebView::current(), nullptr);
+    EXPECT_EQ(objects.onScreen.page(), nullptr);
 }
 
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
@@ -637,7 +636,7 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
     test::AppObjects objects(defaults, folder / "objects");
     auto open = [&](const std::string& id) {
         Channel c = *ChannelCatalog::channel(id, defaults);
-        auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.standIns.services);
+        auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.services);
         auto web = ChannelWebView::build(c, *coordinator, sessions, defaults);
         ChannelWebView::load(web.get(), c.startURL);
         EXPECT_TRUE(waitLoaded(web.get(), c.startURL)) << c.startURL;

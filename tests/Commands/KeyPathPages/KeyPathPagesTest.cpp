@@ -21,6 +21,7 @@
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "QuickPlayerCore/QuickResumeStore.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/KeySteps.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -60,18 +61,17 @@ protected:
         };
         setup.load = [](WebKitWebView*, const std::string&) {};
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-        pool = std::make_unique<ChannelViewPool>(objects.standIns.services, std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
         channel = *ChannelCatalog::channel("netflix");
         ASSERT_EQ(pool->entry(channel, channels).web.get(), page->view());
 
-        auto& store = objects.shortcuts;
-        store.perform = [this](ShortcutAction a) { performed.push_back(a); };
+        steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };
         // The page last handed to the screen is the harness's, as when the
         // user opened the channel and went home again.
-        store.tileKeys = [this](const KeyCombo& chord) {
+        steps.onTileKeys = [this](const KeyCombo& chord) {
             return TileKeys::deliver(objects.shortcuts, chord, TileKeys::shownPage(page->view(), *pool, channels));
         };
-        store.installMonitor();
+        router.installMonitor();
     }
     void TearDown() override {
         pool.reset();
@@ -91,6 +91,8 @@ protected:
     Channel channel;
     std::vector<ShortcutAction> performed;
     int sidebarClicks = 0;
+    test::KeySteps steps;
+    KeyRouter router{objects.shortcuts, steps};
 };
 
 json key(const std::string& name, bool ctrl, bool trusted) {
@@ -150,11 +152,11 @@ TEST_F(KeyPathPages, TheLibraryPlayerStandsAsideForAFocusedPage) {
     channels.showingChannels = true;
     channels.open(channel);
     int toggles = 0;
-    objects.shortcuts.libraryPlayPause = [&] { ++toggles; };
     LibraryKeys::Setup library;
     library.player = [] { return LibraryKeys::Player{true, true, nullptr}; };
     library.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
-    objects.shortcuts.libraryKeys = [this, library](const KeyCombo& chord) {
+    library.playPause = [&] { ++toggles; };
+    steps.onLibraryKeys = [this, library](const KeyCombo& chord) {
         return LibraryKeys::handle(objects.shortcuts, chord, library);
     };
     page->pressKey(XK_space, {}, page->sidebar());
@@ -230,7 +232,7 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
         bool take(const std::string& action) override { return players.menu(action); }
         QuickPlayer& players;
     } relay{*players};
-    OrlenMenu menu(relay);
+    OrlenMenu menu(relay, objects.onScreen);
 
     auto player = players->open({webharness::mediaDir() / "clip.webm"});
     ASSERT_TRUE(player);

@@ -7,6 +7,7 @@
 #include "Home/HomeGridKeys.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "HomeGridSupport.hpp"
+#include "support/KeySteps.hpp"
 #include "support/ProgramDisplay.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
@@ -30,13 +31,15 @@ protected:
 
     // The application's key monitor as far as the grid needs it, as the main
     // window's start-up work installs it (the first arrow brings the cursor in).
-    static void monitorKeys(HomeFixture& f) {
-        auto& store = *f.shortcuts;
-        store.gridKey = [&f](const std::string& key) {
+    void monitorKeys(HomeFixture& f) {
+        steps.onGridKey = [&f](const std::string& key) {
             return HomeGridKeyMonitor::press(key, *f.state, *f.presence, HomeGridKeys::hook(*f.state, *f.presence));
         };
-        store.installMonitor();
+        router = std::make_unique<KeyRouter>(*f.shortcuts, steps);
+        router->installMonitor();
     }
+    test::KeySteps steps;
+    std::unique_ptr<KeyRouter> router;
 
     static Display* xdisplay(HomeFixture& f) { return test::xdisplay(f); }
     static Window xid(HomeFixture& f) { return test::xid(f); }

@@ -10,6 +10,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "QuickPlayer/QuickGLArea.hpp"
 #include "ShelfSupport.hpp"
+#include "support/KeySteps.hpp"
 #include "support/ProgramDisplay.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -348,10 +349,12 @@ TEST_F(JumpPaletteTest, CtrlKTypeAndReturnOpensTheChannel) {
     // Nothing typed into: the shortcut store leaves a text field's keys alone.
     f.elsewhere->set_sensitive(false);
     f.window->unset_focus();
-    f.shortcuts->perform = [&](ShortcutAction action) {
+    test::KeySteps steps;
+    steps.onPerform = [&](ShortcutAction action) {
         if (action == ShortcutAction::jump) f.palette->toggle();
     };
-    f.shortcuts->installMonitor();
+    KeyRouter router(*f.shortcuts, steps);
+    router.installMonitor();
     f.key("ctrl+k");
     ASSERT_NE(f.palette->panel(), nullptr);
     EXPECT_TRUE(MainQueue::runUntil([&] { return f.palette->panel()->fieldFocused(); }, test::waitCeiling));

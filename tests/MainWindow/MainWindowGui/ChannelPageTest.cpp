@@ -35,7 +35,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     } screens;
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
     window->set_child(*view);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));
@@ -51,7 +51,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     WebKitWebView* pageA = local.web(a.id);
     ASSERT_NE(pageA, nullptr);
     EXPECT_EQ(screen->pageHost().page(), GTK_WIDGET(pageA));
-    EXPECT_EQ(ChannelWebView::current(), pageA);
+    EXPECT_EQ(local.objects->onScreen.page(), pageA);
     ASSERT_TRUE(test::LocalPages::loaded(pageA));
     settle();
     EXPECT_EQ(local.loads[a.startURL], 1);
@@ -81,7 +81,7 @@ TEST(ChannelPage, LivePagesComeFromThePool) {
     EXPECT_EQ(view->channelScreen()->pageHost().page(), GTK_WIDGET(pageA));
     EXPECT_FALSE(webkit_web_view_is_loading(pageA));
     EXPECT_EQ(local.loads[a.startURL], 1);
-    EXPECT_EQ(ChannelWebView::current(), pageA);
+    EXPECT_EQ(local.objects->onScreen.page(), pageA);
 
     // Reload asks the page on screen to load again.
     view->channelScreen()->reloadButton(0).activate();

@@ -61,7 +61,7 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     };
     auto* window = new Gtk::Window();
     window->set_default_size(1180, 760);
-    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens);
+    auto* view = Gtk::make_managed<ChannelsView>(state, facts, *local.pages, screens, *local.objects);
     window->set_child(*view);
     window->present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return view->get_mapped(); }, test::waitCeiling));

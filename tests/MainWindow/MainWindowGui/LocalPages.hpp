@@ -63,7 +63,7 @@ public:
             webkit_web_view_load_html(web, page, url.c_str());
         };
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };  // no warming
-        pool = std::make_unique<ChannelViewPool>(objects->standIns.services, std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(objects->services, std::move(setup));
         pages = std::make_unique<PoolPages>(*pool, objects->protectedVideo);
     }
     ~LocalPages() {
@@ -108,7 +108,7 @@ public:
     }
 
     std::unique_ptr<Defaults> defaults;
-    // The application's shared objects over `defaults`, bound while these pages live.
+    // The channel objects over `defaults`, handed to the pool and the views.
     std::unique_ptr<AppObjects> objects;
     std::unique_ptr<ChannelSessions> sessions;
     std::vector<Channel> channels;

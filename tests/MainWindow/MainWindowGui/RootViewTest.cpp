@@ -27,7 +27,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Platform/RootInstance.hpp"
+#include "support/AppObjects.hpp"
 #include "Platform/Timeline.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -193,7 +193,8 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention, notifications}, options);
+        root = Gtk::make_managed<RootView>(
+            *state, *rail, RootServices{pool, screens, panes, tv, attention, notifications, objects}, options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -238,16 +239,13 @@ protected:
     NotificationCenter notifications;
     std::unique_ptr<RailState> rail;
     std::unique_ptr<FakeAppearance> appearance;
-    // The objects the home grid reads.
+    // The channel objects the home grid and the channel screen read.
     Defaults keys{"root-keys", test::freshFolder("keys"), Defaults::Mode::Memory};
-    ShortcutStore shortcuts{keys};
-    RootInstance<ShortcutStore>::Binding shortcutsBound{shortcuts};
-    ChannelPresence presence{keys, {}};
-    RootInstance<ChannelPresence>::Binding presenceBound{presence};
+    test::AppObjects objects{keys, test::freshFolder("root-objects")};
     RailFocus railFocus;
     FakePool pool;
     TestPanes panes;
-    TestScreens screens{HomeGridScreens::Parts{presence, railFocus, shortcuts, keys}};
+    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}};
     FakeTelevision tv;
     AttentionRequests attention;
     // The bar's hide, the window memory's delay and the sidebar's linger.
@@ -537,13 +535,14 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     auto& first = show();
     Defaults otherDefaults{"root-other", test::freshFolder("root-other"), Defaults::Mode::Memory};
     ChannelState otherState(EnvMap{}, otherDefaults);
+    NotificationCenter otherNotifications;
     RailFocus otherFocus;
-    RailState otherRail(otherDefaults, EnvMap{}, otherFocus, time);
-    ShortcutStore otherShortcuts{otherDefaults};
-    ChannelPresence otherPresence{otherDefaults, {}};
+    RailState otherRail(otherDefaults, otherNotifications, EnvMap{}, otherFocus, time);
+    test::AppObjects otherObjects{otherDefaults, test::freshFolder("root-other-objects")};
+    ChannelPresence& otherPresence = otherObjects.presence;
     FakePool otherPool;
     TestPanes otherPanes;
-    TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherShortcuts, otherDefaults}};
+    TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherObjects.shortcuts, otherDefaults}};
     FakeTelevision otherTv;
     AttentionRequests otherAttention;
     RootView::Options options;
@@ -555,7 +554,8 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     Gtk::Window otherWindow;
     otherWindow.set_default_size(900, 600);
     auto* second = Gtk::make_managed<RootView>(
-        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention}, options);
+        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications, otherObjects},
+        options);
     otherWindow.set_child(*second);
     otherWindow.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return second->get_width() > 0; }, test::waitCeiling));
@@ -748,8 +748,8 @@ TEST_F(RootViewTest, BarItems) {
     settle();
     auto* screen = r.channelsView().channelScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(ChannelScreen::homeHelp(ShortcutStore::shared()),
-              "Back to Home (" + ShortcutStore::shared().primary(ShortcutAction::backToChannels).display() + ")");
+    EXPECT_EQ(ChannelScreen::homeHelp(objects.shortcuts),
+              "Back to Home (" + objects.shortcuts.primary(ShortcutAction::backToChannels).display() + ")");
     // No web app installed: no web-app button.
     EXPECT_EQ(screen->webAppButton(0), nullptr);
     EXPECT_FALSE(screen->notice(0).get_reveal_child());

@@ -17,6 +17,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "support/RemoteHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -49,6 +50,7 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         // The television the big-screen offer sees now, named to the phone.
         std::atomic<bool> attached = false;
         env.commands.bigScreenName = [&] { return attached ? std::optional<std::string>("SONY TV") : std::nullopt; };
+        test::withoutPages(env.commands);
         NotificationCenter notifications;
         RemoteControl host(env, notifications);
         host.start(&channels);

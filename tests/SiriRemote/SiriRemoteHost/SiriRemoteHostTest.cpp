@@ -24,6 +24,7 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
+#include "support/RemoteHooks.hpp"
 
 namespace orlen {
 namespace {
@@ -75,6 +76,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
+    test::withoutPages(env.commands);
     // The application's own binding of listener, Bluetooth, wizard and host,
     // on the fixture nodes and the tests' BlueZ, wired to the host as the
     // root wires it.

@@ -34,8 +34,8 @@ public:
         setup.load = [](WebKitWebView* web, const std::string& url) {
             ChannelWebView::load(web, url.rfind("http://127.", 0) == 0 ? url : "about:blank");
         };
-        pool_ = std::make_unique<ChannelViewPool>(objects_.standIns.services, std::move(setup));
-        ChannelWebView::setSharedState(&state);
+        pool_ = std::make_unique<ChannelViewPool>(objects_.services, std::move(setup));
+        pool_->follow(state);
 
         window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(window, 900, 600);
@@ -49,11 +49,13 @@ public:
         if (page_) gtk_box_remove(GTK_BOX(box_), GTK_WIDGET(page_));
         view_.reset();
         pool_.reset();
-        ChannelWebView::setSharedState(nullptr);
         gtk_window_destroy(window);
     }
     ChannelSurface(const ChannelSurface&) = delete;
     ChannelSurface& operator=(const ChannelSurface&) = delete;
+
+    // The channel page on screen, or null.
+    WebKitWebView* page() const { return objects_.onScreen.page(); }
 
     // True once the window manager has the window on screen.
     bool mapped() const {

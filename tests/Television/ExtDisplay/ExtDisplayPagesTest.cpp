@@ -98,6 +98,7 @@ protected:
         ExtDisplayProbe::Host h;
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
+        h.currentPage = [this] { return surface->page(); };
         h.open = [this, open = ExtDisplayProbe::opener(surface->state)](const std::string& id,
                                                                       const std::optional<std::string>& address) {
             ++opened;
@@ -160,13 +161,14 @@ const char* kPageState =
 
 // Waits until the page on screen answers `good`, asking it again after each
 // answer; false when it has not by the ceiling.
-bool waitForPage(const std::function<bool(const PageState&)>& good, double ceiling) {
+bool waitForPage(const test::ChannelSurface& surface, const std::function<bool(const PageState&)>& good,
+                 double ceiling) {
     auto asking = std::make_shared<bool>(false);
     auto answer = std::make_shared<std::optional<PageState>>();
     return MainQueue::runUntil(
         [&] {
             if (*answer && good(**answer)) return true;
-            WebKitWebView* page = ChannelWebView::current();
+            WebKitWebView* page = surface.page();
             if (*asking || !page) return false;
             *asking = true;
             ChannelWebView::evaluate(page, kPageState, [asking, answer](const ChannelWebView::ScriptAnswer& a) {
@@ -218,7 +220,7 @@ TEST_F(ExtDisplayPages, LegsOnTheTelevisionAndThePanelOverRealPages) {
             // around this wait are further apart than a reading needs).
             PageState seen;
             std::optional<double> from;
-            ASSERT_TRUE(waitForPage(
+            ASSERT_TRUE(waitForPage(*surface,
                 [&](const PageState& p) {
                     seen = p;
                     if (p.url != pages[leg % 2] || !p.loaded || p.ready < 1) return false;
@@ -289,7 +291,7 @@ TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
         ASSERT_LT(leg, pages.size());
         if (opened > leg && !hungHoldsOne()) {
             PageState seen;
-            ASSERT_TRUE(waitForPage(
+            ASSERT_TRUE(waitForPage(*surface,
                 [&](const PageState& p) {
                     seen = p;
                     return p.url == pages[leg] && p.parsed;
@@ -311,7 +313,7 @@ TEST_F(ExtDisplayPages, PagesWithoutAWorkingProbeOnThePanelAlone) {
     EXPECT_EQ(press.asked, 0);
     // The hung page's web process spins in its loop until it is ended; left
     // alone it outlives the program by seconds, holding its output open.
-    if (WebKitWebView* hung = ChannelWebView::current()) webkit_web_view_terminate_web_process(hung);
+    if (WebKitWebView* hung = surface->page()) webkit_web_view_terminate_web_process(hung);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "App/AppKeys.hpp"
+
+#include "App/AppGraph.hpp"
+#include "App/TelevisionBinding.hpp"
+#include "Commands/TileKeys.hpp"
+#include "Home/HomeGridKeyMonitor.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+
+AppKeys::AppKeys(AppGraph& graph) : graph_(graph) {
+    // The library player is the host view that attached last.
+    library_.player = [&graph]() -> std::optional<LibraryKeys::Player> {
+        auto* host = graph.playerHosts().current();
+        if (!host) return std::nullopt;
+        const auto& item = host->currentItem();
+        return LibraryKeys::Player{item.has_value(), item && item->entry.kind == "video", host->engine()};
+    };
+    library_.webViewHasFocus = [] { return TileKeys::webViewHasFocus(); };
+    library_.toggleFullScreen = [&graph] { WindowMemory::toggleFullScreen(graph.television()); };
+    library_.playPause = [&graph] { graph.actions().libraryPlayPause(); };
+}
+
+void AppKeys::perform(ShortcutAction action) { graph_.actions().perform(action); }
+
+bool AppKeys::gridKey(const std::string& key) {
+    // The top shelf moves its own focus with the arrows.
+    if (graph_.shelfHasKeys()) return false;
+    // On the home grid with no cursor yet, the first arrow brings the cursor
+    // in (keys and the remote's directions alike).
+    return HomeGridKeyMonitor::press(key, graph_.channels(), graph_.objects().presence,
+                                     [this](const std::string& k) { return graph_.actions().gridKey(k); });
+}
+
+bool AppKeys::settingsSearch(GtkWindow*) { return false; }
+
+bool AppKeys::libraryKeys(const KeyCombo& chord) {
+    return LibraryKeys::handle(graph_.objects().shortcuts, chord, library_);
+}
+
+bool AppKeys::tileKeys(const KeyCombo& chord) {
+    return TileKeys::handle(graph_.objects().shortcuts, chord, graph_.pool(), graph_.channels());
+}
+
+}  // namespace orlen

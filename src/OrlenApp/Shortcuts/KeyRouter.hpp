@@ -1,0 +1,86 @@
+#pragma once
+// The application's key path: who gets a key press. Made once, with the
+// handlers of the steps other subsystems own, over the shortcut store whose
+// chords it matches; its monitor is one capture-phase key controller on every
+// toplevel window of the process, later ones included. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Shortcuts/KeyCombo.hpp"
+#include "Shortcuts/ShortcutAction.hpp"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace orlen {
+
+class ShortcutStore;
+
+class KeyRouter {
+public:
+    // The steps of the key path owned elsewhere. Each answers whether it took
+    // the press; a step a build does not have answers false.
+    class Handlers {
+    public:
+        virtual ~Handlers() = default;
+        // Carries out an app-wide action.
+        virtual void perform(ShortcutAction action) = 0;
+        // Moves the home grid's cursor ("Left", "Right", "Up", "Down",
+        // "Return", "Escape").
+        virtual bool gridKey(const std::string& key) = 0;
+        // The Settings search, given Ctrl+F while the Settings window has the
+        // focus (`keyWindow`).
+        virtual bool settingsSearch(GtkWindow* keyWindow) = 0;
+        // The library player's keys.
+        virtual bool libraryKeys(const KeyCombo& chord) = 0;
+        // The channel page on screen, for the playback and navigation keys the
+        // focus elsewhere would miss.
+        virtual bool tileKeys(const KeyCombo& chord) = 0;
+    };
+
+    // `store` and `handlers` outlive the router.
+    KeyRouter(ShortcutStore& store, Handlers& handlers);
+    KeyRouter(const KeyRouter&) = delete;
+    KeyRouter& operator=(const KeyRouter&) = delete;
+
+    // Carries out an app-wide action (the menus and the hooks reach the actions so).
+    void run(ShortcutAction action) { handlers_.perform(action); }
+
+    // One key press: a GDK key value, its modifier state and the window that
+    // has the key focus (none: no key window).
+    struct Press {
+        unsigned keyval = 0;
+        unsigned modifiers = 0;
+        GtkWindow* window = nullptr;
+    };
+    // Decides who gets a press, in order: a shown recorder; no chord passes;
+    // typing in a text field passes; the home grid's keys (Ctrl, Alt and Super
+    // up); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
+    // Player window passes the rest; the library player's keys; the channel
+    // page on screen; the app actions (alternate before primary, the first
+    // declared wins). True when the press was taken.
+    bool handle(const Press& press);
+
+    // Installs the monitor on every toplevel window, now and later; once.
+    void installMonitor();
+    bool monitorInstalled() const { return monitorInstalled_; }
+
+    // The display text of the last chord the monitor saw.
+    const std::string& lastSeen() const { return lastSeen_; }
+
+    // The shown shortcut recorder, which the monitor offers every press first
+    // (held weakly: a recorder that is gone hears nothing).
+    using Catcher = std::function<bool(const std::optional<KeyCombo>&)>;
+    void recorder(std::weak_ptr<Catcher> catcher) { recorder_ = std::move(catcher); }
+
+private:
+    ShortcutStore& store_;
+    Handlers& handlers_;
+    std::string lastSeen_;
+    bool monitorInstalled_ = false;
+    std::weak_ptr<Catcher> recorder_;
+    std::shared_ptr<bool> monitorLife_ = std::make_shared<bool>(true);  // held weakly by the controllers
+};
+
+}  // namespace orlen
