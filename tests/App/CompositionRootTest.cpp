@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
 #include "App/AppBindings.hpp"
 #include "App/NotBuilt.hpp"
+#include "App/OrlenApp.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Log.hpp"
 
@@ -16,15 +21,22 @@ struct Lines {
     ~Lines() { Log::setSink(nullptr, nullptr); }
 };
 
+// Every launch service bound to `standIn` but those named in `left`.
+LaunchServices boundBut(NotBuilt& standIn, const std::vector<std::string_view>& left) {
+    LaunchServices services;
+    services.each([&](std::string_view name, auto*& binding) {
+        if (std::ranges::find(left, name) == left.end()) binding = &standIn;
+    });
+    return services;
+}
+
 // A test instance whose root left a launch service unbound stops before the
 // application starts, naming the binding; a user's copy logs the same line
 // and goes on with the stand-in in its place.
 TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
     NotBuilt standIn;
-    LaunchServices services = standIn.launchServices();
-    EXPECT_TRUE(services.missing().empty());
-    services.links = nullptr;
-    services.clamshell = nullptr;
+    EXPECT_TRUE(boundBut(standIn, {}).missing().empty());
+    LaunchServices services = boundBut(standIn, {"link router", "clamshell"});
     EXPECT_EQ(services.missing(), (std::vector<std::string>{"link router", "clamshell"}));
 
     EXPECT_EXIT(AppBindings::complete(services, standIn, {{"ORLEN_VERIFY_HEADLESS", "1"}}),
@@ -38,10 +50,52 @@ TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
     EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
 }
 
+// The stand-in is bound by a service's name, only where nothing is bound;
+// a name no service has binds nothing and says so.
+TEST(AppBindings, TheStandInTakesOnlyTheEmptyServiceItIsNamedFor) {
+    NotBuilt standIn, subsystem;
+    LaunchServices services;
+    services.cloudSync = &subsystem;
+    EXPECT_TRUE(standIn.bind(services, "permissions"));
+    EXPECT_TRUE(standIn.bind(services, "cloud sync"));
+    EXPECT_FALSE(standIn.bind(services, "cloud-sync"));
+    EXPECT_EQ(services.permissions, static_cast<PermissionsLaunch*>(&standIn));
+    EXPECT_EQ(services.cloudSync, static_cast<CloudSync*>(&subsystem));
+    EXPECT_EQ(services.missing().size(), 13u);
+    // Every name on the root's list of unbuilt subsystems is a launch service's.
+    for (auto name : notBuiltLaunchServices) {
+        LaunchServices empty;
+        EXPECT_TRUE(standIn.bind(empty, name)) << name;
+    }
+}
+
+// The application's root binds every launch service: a test instance of it
+// starts (one with a service neither bound nor listed would exit 70), and the
+// stand-in serves exactly the services on its list.
+TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
+    EXPECT_EXIT(
+        {
+            ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
+            OrlenApp app({"orlen-player"});
+            LaunchServices services = app.launchServices();
+            std::string wrong;
+            services.each([&](std::string_view name, auto* binding) {
+                bool listed = std::ranges::find(notBuiltLaunchServices, name) != notBuiltLaunchServices.end();
+                if (!binding || listed != (dynamic_cast<NotBuilt*>(binding) != nullptr))
+                    wrong += std::string(name) + (binding ? (listed ? " (listed, bound to a subsystem)"
+                                                                    : " (not listed, bound to the stand-in)")
+                                                          : " (unbound)") + "; ";
+            });
+            std::cerr << (wrong.empty() ? "every launch service bound as listed" : wrong) << std::endl;
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "every launch service bound as listed");
+}
+
 // Bindings given by a caller take the place of the root's own, one by one.
 TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
     NotBuilt standIn, other;
-    LaunchServices services = standIn.launchServices();
+    LaunchServices services = boundBut(standIn, {});
     LaunchServices overrides;
     overrides.quickPlayer = &other;
     services.overlay(overrides);

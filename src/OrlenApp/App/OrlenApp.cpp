@@ -43,10 +43,10 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
 }
 
 LaunchServices OrlenApp::bindLaunchServices() {
-    // Most subsystems behind the launch services are not built yet: each one
-    // is bound to the not-built stand-in until its own subsystem takes its
-    // place here. The updater's dialogs are the menu kit's cards.
-    LaunchServices services = notBuilt_.launchServices();
+    // Each launch service is bound to its subsystem here, one line each; the
+    // ones this build lacks are bound by name to the not-built stand-in. The
+    // updater's dialogs are the menu kit's cards.
+    LaunchServices services;
     services.updater = &updaterDialogs_;
     services.timing = &quickPlayer_;
     services.quickPlayer = &quickPlayer_;
@@ -58,23 +58,25 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.installRecord = &installRecord_;
     services.brand = &brand_;
     services.appearance = &brand_;
+    services.links = &links_->router();
+    for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
     return services;
 }
 
 OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)
     : args_(std::move(args)), environment_(Environment::current()) {
+    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
+    // The link router needs the application's bus name.
+    links_ = std::make_unique<LinkBinding>(app_, gate_, environment_);
     services_ = bindLaunchServices();
+    // A test's own services take the place of the root's.
     services_.overlay(overrides);
     AppBindings::complete(services_, notBuilt_, environment_);
     // The video decoder and the sound server load in the background while
     // the application starts.
     services_.timing->mark("app init");
     services_.quickPlayer->warmUp();
-    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
-    // The link router needs the application's bus name; a test's own router stays.
-    links_ = std::make_unique<LinkBinding>(app_, gate_, environment_);
-    if (!overrides.links) services_.links = &links_->router();
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   Defaults::standard());
