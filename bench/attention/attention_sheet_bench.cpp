@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         return filmService ? test::tmdbOf(catalogue, cooldown) : nullptr;
     };
     setup.makeBrainz = test::closedMusicBrainz;
-    MeshCoordinator mesh(shell, none.all(), setup);
+    MeshCoordinator mesh(shell, none.all(), none.notifications, setup);
     mesh.start();
     if (!MainQueue::runUntil([&] { return mesh.enrichmentRuns() >= 1 && mesh.store(); }, 120)) {
         std::fprintf(stderr, "bench_attention_sheet: the start's naming run never ended\n");

@@ -121,10 +121,9 @@ int measure() {
     o.screens = [&] { return roster.read(); };
     o.drmRoot = drm;
     o.environment = {};
-    o.center = &center;
     o.reportFolder = folder;
     o.log = [](const std::string&) {};
-    BigScreenOffer offer(defaults, host, cards, std::move(o));
+    BigScreenOffer offer(defaults, host, cards, center, std::move(o));
     offer.start();
 
     constexpr int runs = 9;

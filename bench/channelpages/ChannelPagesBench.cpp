@@ -459,7 +459,8 @@ int main() {
     // One watch-poll tick on the main thread: the probe call issued, its answer
     // read, the live-work stamp, and the tick posted to its observers.
     WebKitWebView* web = pool.entries.at(channels[0].id).web.get();
-    auto token = NotificationCenter::shared().observe(WatchProbe::tickName, [](const Notification&) {});
+    auto& notifications = objects.standIns.notifications;
+    auto token = notifications.observe(WatchProbe::tickName, [](const Notification&) {});
     std::vector<double> ticks;
     for (int i = 0; i < 50; ++i) {
         double mainMs = 0;
@@ -472,7 +473,7 @@ int main() {
                 OrlenLiveWork::noteWatching(playing);
                 Channel ch;
                 ch.id = "bench0";
-                if (playing) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
+                if (playing) notifications.post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));
             }
             mainMs += elapsedMs(t1, Clock_::now());
             done = true;

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Defaults defaults("bench", std::filesystem::temp_directory_path(), Defaults::Mode::Memory);
-    ClamshellControl control(defaults, argv[1], {}, nullptr);
+    NotificationCenter notifications;
+    ClamshellControl control(defaults, argv[1], {}, notifications);
     std::vector<double> reads;
     for (int i = 0; i < 50; ++i) {
         const auto t0 = Steady::now();

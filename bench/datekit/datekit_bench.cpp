@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
 
     // A date-and-time field at step 5: 288 rows in its time list.
     std::optional<qx::QXInstant> value = day;
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
     qx::QXDateField field("When", qx::QXDateBinding::optional([&] { return value; }, [&](auto v) { value = v; }),
-                          qx::QXDateComponents::dateTime, std::nullopt, 5, la);
+                          qx::QXDateComponents::dateTime, std::nullopt, 5, la, presenter);
     Gtk::Window window;
     window.set_child(field);
     window.set_default_size(900, 700);

@@ -16,6 +16,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include "Platform/Appearance.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "support/BenchStats.hpp"
@@ -113,17 +114,19 @@ int main(int argc, char** argv) {
     MainQueue::runFor(0.3);
 
     qx::QXDialogContent content{"Remove channel?", "The channel and its sign-in go.", "Remove", "Keep"};
+    orlen::FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
     std::vector<double> cardFirst, stockFirst;
     double cardCpu = 0, stockCpu = 0;
     int cardFocus = 0, stockFocus = 0;
     for (int i = 0; i < rounds; ++i) {
         const double wait = i == 0 ? 2.0 : 0.05;  // CPU over 2 s once; the rest time the frames
-        Subject card{[&] { qx::QXDialog::runModal(content, qx::QXMenuStyle::fleet(), &window); },
-                     []() -> Gtk::Widget* {
-                         auto* c = qx::QXDialog::currentCard();
+        Subject card{[&] { dialogs.runModal(content, qx::QXMenuStyle::fleet(), &window); },
+                     [&]() -> Gtk::Widget* {
+                         auto* c = dialogs.currentCard();
                          return c && c->get_mapped() ? c : nullptr;
                      },
-                     [] { qx::QXDialog::currentCard()->press(GDK_KEY_Return); }};
+                     [&] { dialogs.currentCard()->press(GDK_KEY_Return); }};
         Sample a = measure(window, focus, card, wait);
 
         Gtk::MessageDialog* dialog = nullptr;

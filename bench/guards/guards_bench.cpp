@@ -63,7 +63,8 @@ int evaluate() {
     o.environment = {{"ORLEN_PROBE_BATTERY", "50"}};
     o.logFolder = dir;
     o.busAddress = "unix:path=" + (dir / "no-bus").string();
-    BatteryGuard guard(defaults, host, std::move(o));
+    NotificationCenter notifications;
+    BatteryGuard guard(defaults, host, notifications, std::move(o));
     std::vector<double> us;
     for (int i = 0; i < 10000; ++i) {
         const auto t0 = Steady::now();
@@ -195,7 +196,8 @@ int card(const char* config) {
     o.environment = {};
     o.logFolder = dir;
     o.busAddress = address;
-    BatteryGuard guard(defaults, host, std::move(o));
+    NotificationCenter notifications;
+    BatteryGuard guard(defaults, host, notifications, std::move(o));
     guard.start();
     MainQueue::runUntil([&] { return guard.reading().has_value(); }, 30);
     auto setPercent = [&](double p) {

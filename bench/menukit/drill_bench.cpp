@@ -172,10 +172,12 @@ int main(int argc, char** argv) {
     logFrames(gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(window.gobj()))));
     MainQueue::runFor(0.3);
 
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXContextMenu menus{presenter};
     std::vector<Presented> kit, stock, stockRefitted;
     std::vector<double> work, refit;
     for (int i = 0; i < rounds + 2; ++i) {
-        qx::QXContextMenu::show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
+        menus.show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
         spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
         MainQueue::runFor(0.2);  // past the fade
         auto* popover = qx::QXPopoverPanel::current();
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
                 MainQueue::post([&, pressed] { refitMs = orlen::bench::elapsedMs(pressed, Clock::now()); });
             },
             [&] { return drill->refits() > before; });
-        qx::QXPopupPresenter::shared().close(qx::QXPopupClose::dismissed);
+        presenter.close(qx::QXPopupClose::dismissed);
         MainQueue::runFor(0.1);
 
         // The toolkit's drill, twice: to the first frame showing the

@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
     // A 300-option picker from activation to its popup's first frame.
     std::optional<int> value = 150;
     std::vector<qx::QXMenuOption<int>> three(options.begin(), options.begin() + 300);
-    qx::QXMenuPicker<int> picker("Names", {[&] { return value; }, [&](const int& v) { value = v; }}, three, 12);
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXMenuPicker<int> picker("Names", {[&] { return value; }, [&](const int& v) { value = v; }}, three, 12,
+                                 presenter);
     Gtk::Window pickerWindow;
     pickerWindow.set_child(picker);
     pickerWindow.set_default_size(400, 700);

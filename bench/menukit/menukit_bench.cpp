@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     }
     window.insert_action_group("bench", actions);
     Gtk::Label kitLabel("Kit menu");
-    qx::QXActionMenu kit("Kit menu", {qx::QXMenuSection(rows)}, kitLabel);
+    qx::QXPopupPresenter presenter{std::make_unique<qx::QXPopoverPanelMaker>()};
+    qx::QXActionMenu kit("Kit menu", {qx::QXMenuSection(rows)}, kitLabel, presenter);
     Gtk::MenuButton peer;
     peer.set_label("Toolkit menu");
     auto* popoverMenu = Gtk::make_managed<Gtk::PopoverMenu>(menuModel);

@@ -25,6 +25,7 @@
 #include "support/BenchStats.hpp"
 #include "support/BusPeer.hpp"
 #include "support/Waits.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 namespace {
 
@@ -113,8 +114,10 @@ int main(int argc, char** argv) {
         setup.busName = Mpris::busNameFor(NowPlayingBridge::playerName, true);
         auto bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
 
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
         QuickPlayerController::Services services;
         services.shortcuts = &shortcuts;
+        services.popups = &popups;
         services.registry = &registry;
         services.resume = &resume;
         // A bench player, asked to claim Now Playing.

@@ -38,6 +38,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/BenchStats.hpp"
 #include "support/ProgramDrawing.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 namespace {
 
@@ -137,10 +138,12 @@ int main(int argc, char** argv) {
         QuickTiming::Options timingOptions;
         timingOptions.log = work / "quickplayer.log";
         auto timing = std::make_shared<QuickTiming>(timingOptions);
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
         // What every player of the run is made with, over `registry`.
         auto servicesFor = [&](QuickPlayerRegistry& registry) {
             QuickPlayerController::Services services;
             services.shortcuts = &shortcuts;
+            services.popups = &popups;
             services.registry = &registry;
             services.resume = &resume;
             services.timing = timing;

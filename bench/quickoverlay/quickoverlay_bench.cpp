@@ -43,6 +43,7 @@
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
@@ -225,8 +226,10 @@ int main(int argc, char** argv) {
         ShortcutStore shortcuts(defaults);
         QuickResumeStore resume(work / "quick-resume.json");
         QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), nullptr);
+        qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
         QuickPlayerController::Services services;
         services.shortcuts = &shortcuts;
+        services.popups = &popups;
         services.registry = &registry;
         services.resume = &resume;
         services.environment = {{"ORLEN_QUICK_TIMING", ""}};

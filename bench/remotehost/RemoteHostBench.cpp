@@ -16,6 +16,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/BenchStats.hpp"
 #include "webharness/FixtureServer.hpp"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
         const auto& all = ChannelCatalog::builtin();
         return std::vector<Channel>(all.begin(), all.begin() + 6);
     };
-    RemoteControl host(env);
+    NotificationCenter notifications;
+    RemoteControl host(env, notifications);
     host.start(&channels);
     channels.open(ChannelCatalog::builtin()[0]);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));

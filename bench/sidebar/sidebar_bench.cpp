@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     prefs.set(RecentlyWatched::kCapKey, 50);
     ChannelPresence presence(prefs, {});
     ChannelState channels({}, prefs);
-    RailState railState(prefs, {});
+    NotificationCenter notifications;
+    RailState railState(prefs, notifications, {});
     ShellState shell;
     NoUpNext upNext;
     RecentlyWatched::Setup setup;

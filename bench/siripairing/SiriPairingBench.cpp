@@ -11,6 +11,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/BenchStats.hpp"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     env.commands.visible = [] { return std::vector<Channel>{}; };
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) { return pairing.remote(action, op); };
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
-    RemoteControl host(env);
+    NotificationCenter notifications;
+    RemoteControl host(env, notifications);
     host.start(nullptr);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));
     if (!host.running() || !link) return 1;

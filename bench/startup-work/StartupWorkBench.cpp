@@ -22,10 +22,12 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/Appearance.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -44,12 +46,17 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
-    TelevisionBinding television(Defaults::standard());
-    AppGraph graph(notBuilt, television, Defaults::standard(), env);
+    NotificationCenter notifications;
+    TelevisionBinding television(Defaults::standard(), notifications);
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    AppGraph graph(notBuilt, television, Defaults::standard(), notifications, dialogs, popups, appearance, env);
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
-                                 graph.objects().rate, Defaults::standard(), graph.menu(), notBuilt},
+                                 graph.objects().rate, Defaults::standard(), graph.menu(), notBuilt,
+                                 notifications},
                 MenuBar::Owners{});
     VerificationHooks hooks(env);
     StartupHooks::install(hooks, graph.pool(), {});
@@ -112,10 +119,9 @@ int main() {
     MainQueue::runFor(0.2);
     int before = bar.rebuilds();
     for (int i = 0; i < 100; ++i) {
-        NotificationCenter::shared().post(WatchProbe::tickName,
-                                          {{"channelID", "netflix"}, {"storeChannelID", "netflix"}, {"title", "x"},
-                                           {"url", "https://www.netflix.com/watch/1"}, {"currentTime", i * 5.0},
-                                           {"seconds", 5.0}});
+        notifications.post(WatchProbe::tickName,
+                           {{"channelID", "netflix"}, {"storeChannelID", "netflix"}, {"title", "x"},
+                            {"url", "https://www.netflix.com/watch/1"}, {"currentTime", i * 5.0}, {"seconds", 5.0}});
         graph.objects().rate.value = graph.objects().rate.value.get();
         MainQueue::runFor(0.005);
     }

@@ -11,10 +11,10 @@
 namespace qx {
 
 QXActionMenu::QXActionMenu(std::string accessibilityLabel, std::vector<QXMenuSection> sections, Gtk::Widget& label,
-                           Options options)
+                           QXPopupPresenter& presenter, Options options)
     : Glib::ObjectBase("QXActionMenu"),
       sections_(std::move(sections)),
-      presenter_(options.presenter ? *options.presenter : QXPopupPresenter::shared()),
+      presenter_(presenter),
       clock_(options.clock ? options.clock : orlen::Clock::system()),
       pressReachesButton_(options.pressReachesButton) {
     QXPlainButton::apply(*this);

@@ -21,7 +21,6 @@
 namespace qx {
 
 struct QXActionMenuOptions {
-    QXPopupPresenter* presenter = nullptr;      // the shared one when none
     std::shared_ptr<orlen::Clock> clock;        // the system's when none
     // Whether a press that closes the popup on this button also reaches
     // the button; the display's answer when none.
@@ -33,8 +32,9 @@ public:
     using Options = QXActionMenuOptions;
 
 
+    // Its popup goes through `presenter`, which outlives it.
     QXActionMenu(std::string accessibilityLabel, std::vector<QXMenuSection> sections, Gtk::Widget& label,
-                 Options options = Options());
+                 QXPopupPresenter& presenter, Options options = Options());
     ~QXActionMenu() override;
 
     static constexpr double swallowSeconds = 0.5;

@@ -26,8 +26,6 @@ namespace qx {
 
 namespace {
 
-std::int64_t lastToken = 0;
-
 // The filter field's frame, and the list's scroll bars without the theme's
 // transitions: a scroll bar's style changes as its scroller is realized and
 // whenever a level needs scrolling, and a transition running then keeps the
@@ -126,13 +124,13 @@ std::vector<QXMenuSection> QXDrillList::shown(const std::vector<QXMenuSection>& 
 // ----- view
 
 QXDrillList::QXDrillList(std::vector<QXMenuSection> root, std::optional<std::string> title, OnRun onRun,
-                         OnCancel onCancel, QXPopupPresenter* presenter)
+                         OnCancel onCancel, QXPopupPresenter& presenter)
     : Glib::ObjectBase("QXDrillList"),
       root_(std::move(root)),
       title_(std::move(title)),
       onRun_(std::move(onRun)),
       onCancel_(std::move(onCancel)),
-      presenter_(presenter ? presenter : &QXPopupPresenter::shared()) {
+      presenter_(presenter) {
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     body_->set_parent(*this);
     signal_destroy().connect([this] {
@@ -301,29 +299,28 @@ void QXDrillList::refitSoon() {
     orlen::MainQueue::post([this, alive = alive_] {
         if (!*alive) return;
         ++refits_;
-        presenter_->refit();
+        presenter_.refit();
     });
 }
 
 // ----- context menu
 
-std::int64_t QXContextMenu::token() { return lastToken; }
-
 void QXContextMenu::show(std::vector<QXMenuSection> sections, std::optional<std::string> title, Gtk::Window& window,
                          QXPoint point, const QXMenuStyle& style, std::optional<ColorScheme> scheme) {
     const ColorScheme used = scheme.value_or(QXEnvironment::of(window).colorScheme());
     auto box = std::make_shared<QXRunAfterClose>();
-    QXPopupPresenter& presenter = QXPopupPresenter::shared();
-    auto content = [sections = std::move(sections), title = std::move(title), box, &presenter]() -> Gtk::Widget* {
+    QXPopupPresenter& presenter = presenter_;
+    auto content = [sections = std::move(sections), title = std::move(title), box, &presenter,
+                    last = lastToken_]() -> Gtk::Widget* {
         return Gtk::make_managed<QXDrillList>(
             sections, title,
-            [box, &presenter](const QXMenuAction& row) {
+            [box, &presenter, last](const QXMenuAction& row) {
                 box->park(row.action);
-                presenter.close(QXPopupClose::dismissed, lastToken);
+                presenter.close(QXPopupClose::dismissed, *last);
             },
-            [&presenter] { presenter.close(QXPopupClose::dismissed, lastToken); }, &presenter);
+            [&presenter, last] { presenter.close(QXPopupClose::dismissed, *last); }, presenter);
     };
-    lastToken = presenter.present(
+    *lastToken_ = presenter.present(
         QXRect{point.x, point.y, 0, 0}, &window, style, used, minWidth,
         [box](QXPopupClose) {
             if (auto action = box->take()) action();

@@ -12,6 +12,7 @@
 // always closes as `outside`.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ public:
 
     // `presenter` is refitted after every change of level or filter.
     QXDrillList(std::vector<QXMenuSection> root, std::optional<std::string> title, OnRun onRun, OnCancel onCancel,
-                QXPopupPresenter* presenter = nullptr);
+                QXPopupPresenter& presenter);
 
     // ----- rules
     // Rows of a level, every section counted, before any filter.
@@ -91,7 +92,7 @@ private:
     std::optional<std::string> title_;
     OnRun onRun_;
     OnCancel onCancel_;
-    QXPopupPresenter* presenter_;
+    QXPopupPresenter& presenter_;
     std::vector<Level> stack_;
     std::string query_;
     Gtk::Box* body_ = nullptr;
@@ -108,15 +109,24 @@ public:
     ~QXDrillList() override;
 };
 
-struct QXContextMenu {
+// Context menus shown through one presenter, which outlives it.
+class QXContextMenu {
+public:
     static constexpr double minWidth = 240;
+
+    explicit QXContextMenu(QXPopupPresenter& presenter) : presenter_(presenter) {}
 
     // Shows `sections` at `point` of `window` (window coordinates). Without a
     // scheme the window's appearance decides.
-    static void show(std::vector<QXMenuSection> sections, std::optional<std::string> title, Gtk::Window& window,
-                     QXPoint point, const QXMenuStyle& style, std::optional<ColorScheme> scheme);
+    void show(std::vector<QXMenuSection> sections, std::optional<std::string> title, Gtk::Window& window,
+              QXPoint point, const QXMenuStyle& style, std::optional<ColorScheme> scheme);
     // The presenter's token of the context menu shown last.
-    static std::int64_t token();
+    std::int64_t token() const { return *lastToken_; }
+
+private:
+    QXPopupPresenter& presenter_;
+    // Shared with the menu's handlers, which may run after this is gone.
+    std::shared_ptr<std::int64_t> lastToken_ = std::make_shared<std::int64_t>(0);
 };
 
 }  // namespace qx

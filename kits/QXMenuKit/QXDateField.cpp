@@ -10,7 +10,7 @@ namespace qx {
 
 QXDateField::QXDateField(std::string label, QXDateBinding selection, QXDateComponents components,
                          std::optional<QXInstantRange> range, int step, QXCalendar calendar,
-                         QXDateFieldOptions options)
+                         QXPopupPresenter& presenter, QXDateFieldOptions options)
     : Glib::ObjectBase("QXDateField"),
       label_(std::move(label)),
       selection_(std::move(selection)),
@@ -18,7 +18,7 @@ QXDateField::QXDateField(std::string label, QXDateBinding selection, QXDateCompo
       range_(range),
       step_(step),
       calendar_(std::move(calendar)),
-      presenter_(options.presenter ? *options.presenter : QXPopupPresenter::shared()),
+      presenter_(presenter),
       clock_(options.clock ? options.clock : orlen::Clock::system()),
       pressReaches_(options.pressReachesField) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label_.c_str(),

@@ -40,7 +40,6 @@ struct QXDateBinding {
 };
 
 struct QXDateFieldOptions {
-    QXPopupPresenter* presenter = nullptr;  // the shared one when none
     std::shared_ptr<orlen::Clock> clock;    // the system's when none
     std::optional<bool> pressReachesField;  // the display's answer when none
 };
@@ -50,8 +49,10 @@ public:
     static constexpr double minWidth = 220;
     static constexpr double swallowSeconds = 0.5;
 
+    // Its popup goes through `presenter`, which outlives it.
     QXDateField(std::string label, QXDateBinding selection, QXDateComponents components,
-                std::optional<QXInstantRange> range, int step, QXCalendar calendar, QXDateFieldOptions options = {});
+                std::optional<QXInstantRange> range, int step, QXCalendar calendar, QXPopupPresenter& presenter,
+                QXDateFieldOptions options = {});
     ~QXDateField() override;
 
     std::optional<std::string> faceText() const;

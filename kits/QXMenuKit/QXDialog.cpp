@@ -96,19 +96,15 @@ void destroyWindow(Gtk::Window* window) {
     delete window;
 }
 
-// Every running blocking session, innermost last.
-struct Session {
+}  // namespace
+
+// One running blocking session.
+struct QXDialog::Session {
     GMainLoop* loop;
     QXDialogResult* cell;
     QXDialogCard* card;
     bool ended = false;
 };
-std::vector<Session*>& sessions() {
-    static std::vector<Session*> stack;
-    return stack;
-}
-
-}  // namespace
 
 // ----- placement
 
@@ -232,7 +228,7 @@ QXDialogResult QXDialog::runModal(const QXDialogContent& content, const QXMenuSt
     Session session{g_main_loop_new(nullptr, FALSE), &cell, nullptr};
 
     const ColorScheme scheme =
-        parent ? QXEnvironment::of(*parent).colorScheme() : orlen::Appearance::shared().colorScheme.get();
+        parent ? QXEnvironment::of(*parent).colorScheme() : appearance_.colorScheme.get();
     Built built = build(content, style, scheme, [&session](const QXDialogResult& result) {
         if (session.ended) return;
         session.ended = true;
@@ -271,6 +267,8 @@ QXDialogResult QXDialog::runModal(const QXDialogContent& content, const QXMenuSt
             false);
         orlen::AppActivation::activate(G_OBJECT(parent->gobj()));
     } else {
+        // Over no window the card follows this owner's appearance.
+        QXEnvironment::setAppearance(*frame, appearance_);
         own = ownWindow(*frame, true, content.title);
         closing = own->signal_close_request().connect(
             [&session] {
@@ -284,12 +282,12 @@ QXDialogResult QXDialog::runModal(const QXDialogContent& content, const QXMenuSt
         orlen::AppActivation::activate(G_OBJECT(own->gobj()));
     }
 
-    sessions().push_back(&session);
+    sessions_.push_back(&session);
     {
         orlen::MainQueue::ModalSession modal;
         g_main_loop_run(session.loop);
     }
-    std::erase(sessions(), &session);
+    std::erase(sessions_, &session);
 
     // A parent destroyed by its close is gone; its layer went with it.
     if (parent && !weakGet<GtkWindow>(parentRef)) parent = nullptr;
@@ -315,7 +313,7 @@ QXDialogResult QXDialog::runModal(const QXDialogContent& content, const QXMenuSt
 }
 
 void QXDialog::cancelAll() {
-    for (auto it = sessions().rbegin(); it != sessions().rend(); ++it) {
+    for (auto it = sessions_.rbegin(); it != sessions_.rend(); ++it) {
         Session* s = *it;
         if (s->ended) continue;
         s->ended = true;
@@ -324,14 +322,14 @@ void QXDialog::cancelAll() {
     }
 }
 
-std::optional<std::string> QXDialog::currentTitle() {
-    if (sessions().empty()) return std::nullopt;
-    return sessions().back()->card ? sessions().back()->card->content().title : std::string();
+std::optional<std::string> QXDialog::currentTitle() const {
+    if (sessions_.empty()) return std::nullopt;
+    return sessions_.back()->card ? sessions_.back()->card->content().title : std::string();
 }
 
-int QXDialog::running() { return static_cast<int>(sessions().size()); }
+int QXDialog::running() const { return static_cast<int>(sessions_.size()); }
 
-QXDialogCard* QXDialog::currentCard() { return sessions().empty() ? nullptr : sessions().back()->card; }
+QXDialogCard* QXDialog::currentCard() const { return sessions_.empty() ? nullptr : sessions_.back()->card; }
 
 // ----- host
 

@@ -28,6 +28,10 @@ namespace Gtk {
 class Window;
 }
 
+namespace orlen {
+class Appearance;
+}
+
 namespace qx {
 
 // Where a card frame goes inside a reference rectangle (y down).
@@ -81,17 +85,28 @@ private:
     std::vector<Mount> mounts_;
 };
 
-struct QXDialog {
+// The blocking card sessions of one application, innermost last. Main thread only.
+class QXDialog {
+public:
+    // A card shown over no window follows `appearance`.
+    explicit QXDialog(orlen::Appearance& appearance) : appearance_(appearance) {}
+    QXDialog(const QXDialog&) = delete;
+    QXDialog& operator=(const QXDialog&) = delete;
+
     // Shows `content` over `parent` (used as given) and waits for the answer.
-    // Main thread only.
-    static QXDialogResult runModal(const QXDialogContent& content, const QXMenuStyle& style, Gtk::Window* parent);
+    QXDialogResult runModal(const QXDialogContent& content, const QXMenuStyle& style, Gtk::Window* parent);
     // Ends every running session with `canceled` (innermost first).
-    static void cancelAll();
+    void cancelAll();
     // The innermost running session's card title.
-    static std::optional<std::string> currentTitle();
-    static int running();
+    std::optional<std::string> currentTitle() const;
+    int running() const;
     // The innermost running session's card (tests and benchmarks).
-    static QXDialogCard* currentCard();
+    QXDialogCard* currentCard() const;
+
+private:
+    struct Session;
+    orlen::Appearance& appearance_;
+    std::vector<Session*> sessions_;
 };
 
 // Shows one card at a time without blocking. Destroying the host with its card

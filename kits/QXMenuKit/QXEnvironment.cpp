@@ -44,15 +44,17 @@ void redrawTree(GtkWidget* w) {
     for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) redrawTree(c);
 }
 
-orlen::Appearance& processAppearance() {
-    QXEnvironment::followToolkitSettings();
-    return orlen::Appearance::shared();
+// The look of a widget under no appearance. A constant: nothing ever sets it,
+// so it never announces a change.
+orlen::Appearance& neutralAppearance() {
+    static orlen::FakeAppearance* neutral = new orlen::FakeAppearance();
+    return *neutral;
 }
 
 orlen::Appearance& appearanceAt(GtkWidget* w) {
     for (GtkWidget* at = w; at; at = gtk_widget_get_parent(at))
         if (auto* o = overridesOf(at); o && o->appearance) return *o->appearance;
-    return processAppearance();
+    return neutralAppearance();
 }
 
 }  // namespace
@@ -78,8 +80,7 @@ QXEnvironment QXEnvironment::of(GtkWidget* widget) {
     if (found.style) env.style = *found.style;
     env.staticRender = found.staticRender.value_or(false);
     env.touchMetrics = found.touchMetrics.value_or(false);
-    orlen::Appearance& appearance = found.appearance ? *found.appearance : processAppearance();
-    env.appearance = appearance.traits();
+    env.appearance = found.appearance ? found.appearance->traits() : orlen::AppearanceTraits{};
     if (found.colorScheme) env.appearance.colorScheme = *found.colorScheme;
     if (found.increasedContrast) env.appearance.increasedContrast = *found.increasedContrast;
     return env;
@@ -141,16 +142,6 @@ void QXEnvironment::redrawOnChange(Gtk::Widget& widget) {
     widget.signal_map().connect(connect);
     widget.signal_unmap().connect([follow] { follow->toAppearance.disconnect(); });
     if (widget.get_mapped()) connect();
-}
-
-void QXEnvironment::followToolkitSettings() {
-    static bool attached = false;
-    if (attached) return;
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return;  // no display yet: try again on the next use
-    attached = true;
-    if (auto* system = dynamic_cast<orlen::SystemAppearance*>(&orlen::Appearance::shared()))
-        system->attachToolkitSettings(G_OBJECT(settings));
 }
 
 }  // namespace qx

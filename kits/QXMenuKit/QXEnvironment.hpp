@@ -31,8 +31,9 @@ struct QXEnvironment {
 
     // The environment in force at `widget`: each value from the nearest widget
     // (itself first) that sets it; the appearance from the nearest appearance
-    // set, else the process's own, with a colour scheme or contrast set on the
-    // way overriding it.
+    // set (whoever owns a window sets its own on it), else the neutral look
+    // (light, no added contrast, motion, text at its size), with a colour
+    // scheme or contrast set on the way overriding it.
     static QXEnvironment of(const Gtk::Widget& widget);
     static QXEnvironment of(GtkWidget* widget);
 
@@ -50,15 +51,12 @@ struct QXEnvironment {
     // Removes every value set on `widget` itself.
     static void clear(Gtk::Widget& widget);
 
-    // The appearance `widget` follows.
+    // The appearance `widget` follows: the nearest one set, else the neutral
+    // look, which never changes.
     static orlen::Appearance& appearanceOf(const Gtk::Widget& widget);
     // Redraws `widget` whenever the appearance it follows changes, from when it
     // is mapped until it is unmapped.
     static void redrawOnChange(Gtk::Widget& widget);
-
-    // Lets the process's appearance follow the toolkit's settings (reduced
-    // motion, text scale); done on first use, safe to call again.
-    static void followToolkitSettings();
 };
 
 }  // namespace qx

@@ -8,11 +8,12 @@
 
 namespace qx {
 
-QXPickerField::QXPickerField(std::string label, std::size_t searchThreshold, QXMenuPickerOptions options)
+QXPickerField::QXPickerField(std::string label, std::size_t searchThreshold, QXPopupPresenter& presenter,
+                             QXMenuPickerOptions options)
     : Glib::ObjectBase("QXMenuPicker"),
       label_(std::move(label)),
       threshold_(searchThreshold),
-      presenter_(options.presenter ? *options.presenter : QXPopupPresenter::shared()),
+      presenter_(presenter),
       clock_(options.clock ? options.clock : orlen::Clock::system()),
       pressReaches_(options.pressReachesField) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_COMBO_BOX, nullptr);

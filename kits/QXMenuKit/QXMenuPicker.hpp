@@ -21,7 +21,6 @@
 namespace qx {
 
 struct QXMenuPickerOptions {
-    QXPopupPresenter* presenter = nullptr;  // the shared one when none
     std::shared_ptr<orlen::Clock> clock;    // the system's when none
     // Whether a press that closes the popup on the field also reaches it; the
     // display's answer when none.
@@ -50,7 +49,8 @@ public:
     void adjust(int step);
 
 protected:
-    QXPickerField(std::string label, std::size_t searchThreshold, QXMenuPickerOptions options);
+    QXPickerField(std::string label, std::size_t searchThreshold, QXPopupPresenter& presenter,
+                  QXMenuPickerOptions options);
     ~QXPickerField() override;
 
     virtual std::vector<QXIndexOption> indexed() const = 0;
@@ -87,9 +87,11 @@ public:
         std::function<void(const V&)> set;
     };
 
+    // Its popup goes through `presenter`, which outlives it.
     QXMenuPicker(std::string label, Binding selection, std::vector<QXMenuOption<V>> options,
-                 std::size_t searchThreshold, QXMenuPickerOptions pickerOptions = QXMenuPickerOptions())
-        : QXPickerField(std::move(label), searchThreshold, std::move(pickerOptions)),
+                 std::size_t searchThreshold, QXPopupPresenter& presenter,
+                 QXMenuPickerOptions pickerOptions = QXMenuPickerOptions())
+        : QXPickerField(std::move(label), searchThreshold, presenter, std::move(pickerOptions)),
           binding_(std::move(selection)),
           options_(std::move(options)) {
         refresh();

@@ -1,6 +1,5 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 
-#include "QXMenuKit/QXPopoverPanel.hpp"
 
 namespace qx {
 
@@ -19,11 +18,6 @@ QXPopupPresenter::QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker) : m
 
 QXPopupPresenter::~QXPopupPresenter() {
     if (panel_) panel_->remove();
-}
-
-QXPopupPresenter& QXPopupPresenter::shared() {
-    static QXPopupPresenter* presenter = new QXPopupPresenter(std::make_unique<QXPopoverPanelMaker>());
-    return *presenter;
 }
 
 std::int64_t QXPopupPresenter::present(const QXAnchor& anchor, const QXMenuStyle& style, ColorScheme scheme,

@@ -1,8 +1,9 @@
 #pragma once
-// The one popup owner of the process. Every presentation first closes the
-// popup that is open (reason `replaced`) and is numbered by a token, so a
-// control can only ever close its own popup and late events of an old one do
-// nothing. The surface itself is made by a panel maker: popovers on the
+// The popup owner of an application: made once by whoever owns its windows
+// and handed to every control that shows a popup. Every presentation first
+// closes the popup that is open (reason `replaced`) and is numbered by a
+// token, so a control can only ever close its own popup and late events of an
+// old one do nothing. The surface itself is made by a panel maker: popovers on the
 // display (QXPopoverPanel), or a stand-in in tests.
 #include <cstdint>
 #include <functional>
@@ -75,9 +76,6 @@ public:
 
     explicit QXPopupPresenter(std::unique_ptr<QXPopupPanelMaker> maker);
     ~QXPopupPresenter();
-
-    // The process's presenter, showing popovers.
-    static QXPopupPresenter& shared();
 
     // Presents `content` hanging from the anchor's widget. When the anchor
     // names no widget in a window: closes the open popup with `replaced`, uses

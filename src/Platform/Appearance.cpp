@@ -8,8 +8,8 @@
 #include <gio/gio.h>
 
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
@@ -117,17 +117,6 @@ AppearanceTraits Appearance::resolve(AppearanceLook look, const DesktopAppearanc
     if (!std::isfinite(scale)) scale = 1.0;
     t.textScale = std::clamp(scale, 0.5, 4.0);
     return t;
-}
-
-Appearance& Appearance::shared() {
-    // Lives as long as the process: GLib callbacks may still name it at exit.
-    static SystemAppearance* instance = [] {
-        SystemAppearance::Options o;
-        o.defaults = &Defaults::standard();
-        o.verifyLook = Environment::value("ORLEN_VERIFY_APPEARANCE");
-        return new SystemAppearance(std::move(o));
-    }();
-    return *instance;
 }
 
 FakeAppearance::FakeAppearance(AppearanceTraits initial) { publish(initial); }

@@ -64,10 +64,6 @@ public:
     AppearanceTraits traits() const;
     bool isDark() const { return colorScheme.get() == ColorScheme::dark; }
 
-    // The process's appearance, following the desktop and "orlen.appearance".
-    // Main loop only.
-    static Appearance& shared();
-
     // "auto", "light", "dark" (the stored raw values).
     static const char* raw(AppearanceLook look);
     // The look in force: the verification variable when it names a look

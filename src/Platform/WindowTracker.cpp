@@ -8,13 +8,27 @@
 namespace orlen {
 
 namespace {
-constexpr const char* kFollowed = "orlen-window-tracker-followed";
 constexpr const char* kNeverFocus = "orlen-never-takes-focus";
 }  // namespace
 
-WindowTracker& WindowTracker::shared() {
-    static auto* tracker = new WindowTracker();
-    return *tracker;
+WindowTracker::WindowTracker(NotificationCenter& center)
+    : center_(center),
+      followedKey_("orlen-window-tracker-followed-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))) {}
+
+WindowTracker::~WindowTracker() {
+    if (waiting_) g_source_remove(waiting_);
+    if (decision_) g_source_remove(decision_);
+    if (!following_) return;
+    auto* toolkit = LoadedToolkit::get();
+    if (!toolkit) return;
+    GListModel* toplevels = toolkit->toplevels();
+    g_signal_handlers_disconnect_by_data(toplevels, this);
+    for (guint i = 0, n = g_list_model_get_n_items(toplevels); i < n; ++i) {
+        auto* w = static_cast<GObject*>(g_list_model_get_item(toplevels, i));
+        g_signal_handlers_disconnect_by_data(w, this);
+        g_object_set_data(w, followedKey_.c_str(), nullptr);
+        g_object_unref(w);
+    }
 }
 
 void WindowTracker::markNeverTakesFocus(GObject* window) { g_object_set_data(window, kNeverFocus, GINT_TO_POINTER(1)); }
@@ -28,11 +42,10 @@ nlohmann::json WindowTracker::keyInfo(std::uintptr_t window, bool neverTakesFocu
 void WindowTracker::start() {
     if (following_ || waiting_) return;
     if (attach()) return;
-    waiting_ = true;
-    g_timeout_add(50, [](gpointer self) -> gboolean {
+    waiting_ = g_timeout_add(50, [](gpointer self) -> gboolean {
         auto* t = static_cast<WindowTracker*>(self);
         if (!t->attach()) return G_SOURCE_CONTINUE;
-        t->waiting_ = false;
+        t->waiting_ = 0;
         return G_SOURCE_REMOVE;
     }, this);
 }
@@ -72,8 +85,8 @@ void WindowTracker::onItemsChanged(void* model, unsigned position, unsigned remo
 }
 
 void WindowTracker::follow(GObject* window) {
-    if (g_object_get_data(window, kFollowed)) return;
-    g_object_set_data(window, kFollowed, GINT_TO_POINTER(1));
+    if (g_object_get_data(window, followedKey_.c_str())) return;
+    g_object_set_data(window, followedKey_.c_str(), GINT_TO_POINTER(1));
     g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), this);
     // A window that already has the focus when it is first seen counts now.
     if (LoadedToolkit::get()->isActive(window)) onActiveChanged(window, nullptr, this);
@@ -85,27 +98,24 @@ void WindowTracker::onActiveChanged(GObject* window, void*, void* self) {
     if (!toolkit) return;
     t->queueDecision();
     if (toolkit->isActive(window))
-        NotificationCenter::shared().post(didBecomeKey,
-                                          keyInfo(reinterpret_cast<std::uintptr_t>(window), neverTakesFocus(window)));
+        t->center_.post(didBecomeKey, keyInfo(reinterpret_cast<std::uintptr_t>(window), neverTakesFocus(window)));
 }
 
 void WindowTracker::queueDecision() {
-    if (decisionQueued_) return;
-    decisionQueued_ = true;
-    g_timeout_add(100, [](gpointer p) -> gboolean {
+    if (decision_) return;
+    decision_ = g_timeout_add(100, [](gpointer p) -> gboolean {
         static_cast<WindowTracker*>(p)->decide();
         return G_SOURCE_REMOVE;
     }, this);
 }
 
 void WindowTracker::decide() {
-    decisionQueued_ = false;
+    decision_ = 0;
     bool any = isActive();
     if (any == appActive_) return;
-    auto& center = NotificationCenter::shared();
-    center.post(any ? willBecomeActive : willResignActive);
+    center_.post(any ? willBecomeActive : willResignActive);
     appActive_ = any;
-    center.post(any ? didBecomeActive : didResignActive);
+    center_.post(any ? didBecomeActive : didResignActive);
 }
 
 }  // namespace orlen

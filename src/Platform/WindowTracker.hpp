@@ -1,7 +1,7 @@
 #pragma once
 // Follows every toplevel window of the toolkit (gtk_window_get_toplevels) and
 // tells when the application becomes active or resigns and which window takes
-// the focus, as notices on NotificationCenter::shared() from the main loop:
+// the focus, as notices on the center it is given, from the main loop:
 // didBecomeKey (user info keyInfo(...)) at once for every window that gets
 // the focus; will/did become active and will/did resign active when "some
 // window of ours has the focus" changes, decided 0.1 s after a focus change
@@ -9,12 +9,15 @@
 // Works in any process that has the toolkit, tool runs included; the toolkit
 // is never loaded for it.
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 typedef struct _GObject GObject;
 
 namespace orlen {
+
+class NotificationCenter;
 
 class WindowTracker {
 public:
@@ -24,7 +27,12 @@ public:
     static constexpr const char* didResignActive = "NSApplicationDidResignActiveNotification";
     static constexpr const char* didBecomeKey = "NSWindowDidBecomeKeyNotification";
 
-    static WindowTracker& shared();
+    // Posts on `center`, which must outlive it.
+    explicit WindowTracker(NotificationCenter& center);
+    // Stops following: no notice is posted after it.
+    ~WindowTracker();
+    WindowTracker(const WindowTracker&) = delete;
+    WindowTracker& operator=(const WindowTracker&) = delete;
 
     // Follows the toplevels from now on; while the toolkit is not yet in the
     // process (or not initialised) it looks again on the main loop every
@@ -46,7 +54,6 @@ public:
     static nlohmann::json keyInfo(std::uintptr_t window, bool neverTakesFocus);
 
 private:
-    WindowTracker() = default;
     bool attach();
     void follow(GObject* window);
     static void onItemsChanged(void* model, unsigned position, unsigned removed, unsigned added, void* self);
@@ -54,10 +61,13 @@ private:
     void queueDecision();
     void decide();
 
+    NotificationCenter& center_;
+    // Marks the windows this tracker follows (each tracker follows them on its own).
+    std::string followedKey_;
     bool following_ = false;
-    bool waiting_ = false;
     bool appActive_ = false;
-    bool decisionQueued_ = false;
+    unsigned waiting_ = 0;   // the source looking for the toolkit, while it looks
+    unsigned decision_ = 0;  // the queued decision's source, while queued
 };
 
 }  // namespace orlen

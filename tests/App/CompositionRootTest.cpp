@@ -7,6 +7,8 @@
 #include "App/AppBindings.hpp"
 #include "App/NotBuilt.hpp"
 #include "App/OrlenApp.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Log.hpp"
 
@@ -76,7 +78,9 @@ TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
     EXPECT_EXIT(
         {
             ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
-            OrlenApp app({"orlen-player"});
+            NotificationCenter notifications;
+            WindowTracker windows{notifications};
+            OrlenApp app({"orlen-player"}, EntryServices{notifications, windows});
             LaunchServices services = app.launchServices();
             std::string wrong;
             services.each([&](std::string_view name, auto* binding) {

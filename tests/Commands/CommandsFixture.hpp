@@ -40,7 +40,8 @@ struct CommandsFixture {
     AppObjects objects{*defaults, objectsFolder, [this](const std::string& title) { painted.push_back(title); }};
     ChannelState channels{{}, *defaults};
     std::shared_ptr<ManualTimeline> railTime = std::make_shared<ManualTimeline>();
-    RailState rail{*defaults, {}, railTime};
+    NotificationCenter notifications;
+    RailState rail{*defaults, notifications, {}, railTime};
     ShellState shell;
 };
 

@@ -62,7 +62,8 @@ protected:
                 owners.bigScreenPossible = [this] { return televisionAttached; };
             }
             bar_ = std::make_unique<MenuBar>(group, MenuBar::Sources{objects.shortcuts, channels, objects.presence, rail,
-                                                                     objects.rate, *defaults, relay, objects.standIns},
+                                                                     objects.rate, *defaults, relay, objects.standIns,
+                                                                     notifications},
                                              owners);
         }
         return *bar_;
@@ -227,7 +228,7 @@ TEST_F(MenuBarTest, TheBigScreenItemIsGreyedWhileNoTelevisionCanTakeTheWindow) {
     EXPECT_FALSE(group->get_action_enabled(MenuBar::bigScreenAction)) << "no television attached";
     // Television mode's news (a television came or went) reads the owner again.
     televisionAttached = true;
-    NotificationCenter::shared().post("orlen.televisionModeChanged");
+    notifications.post("orlen.televisionModeChanged");
     settle();
     EXPECT_TRUE(group->get_action_enabled(MenuBar::bigScreenAction));
     group->activate_action(MenuBar::bigScreenAction);

@@ -175,7 +175,8 @@ TEST(RootChange, PickAndReset) {
     for (auto& row : rows) {
         Defaults defaults("rail", test::freshFolder("rail"), Defaults::Mode::Memory);
         defaults.set(RailState::modeKey, row.mode);
-        RailState rail(defaults, row.env);
+        NotificationCenter notifications;
+        RailState rail(defaults, notifications, row.env);
         if (!rail.forced()) {
             rail.collapsed = row.collapsedBefore;
             rail.hovering = true;

@@ -16,8 +16,10 @@
 #include "../QXMenuKit/PinnedFont.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "MenuKit/OPicker.hpp"
+#include "Platform/Appearance.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "support/Waits.hpp"
@@ -129,8 +131,9 @@ TEST(OPicker, Width) {
     ASSERT_TRUE(WmDisplay::shared().up());
     int value = 1;
     OPicker<int>::Binding binding{[&] { return std::optional<int>(value); }, [&](const int& v) { value = v; }};
-    OPicker<int> shown("Repeat", binding, {{"Daily", 1}, {"Every weekday", 2}}, false, 0);
-    OPicker<int> hidden("Repeat", binding, {{"Daily", 1}}, true, 0);
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    OPicker<int> shown("Repeat", binding, {{"Daily", 1}, {"Every weekday", 2}}, false, 0, popups);
+    OPicker<int> hidden("Repeat", binding, {{"Daily", 1}}, true, 0, popups);
     EXPECT_TRUE(shown.labelShown());
     EXPECT_FALSE(hidden.labelShown());
     EXPECT_EQ(hidden.get_first_child(), &hidden.picker());
@@ -141,6 +144,9 @@ TEST(OPicker, Width) {
 // ---------------------------------------------------------------- live
 
 struct Scene {
+    // The scene's card sessions.
+    orlen::FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
     Gtk::Window window;
     Gtk::Button button{"Here"};
     Scene() {
@@ -157,11 +163,11 @@ struct Scene {
 };
 
 // Runs `drive` inside the next card's session once it is on screen.
-void whenCardUp(std::function<void(qx::QXDialogCard&)> drive) {
-    MainQueue::post([drive] {
+void whenCardUp(qx::QXDialog& dialogs, std::function<void(qx::QXDialogCard&)> drive) {
+    MainQueue::post([&dialogs, drive] {
         ASSERT_TRUE(MainQueue::runUntil(
-            [] { return qx::QXDialog::currentCard() && qx::QXDialog::currentCard()->get_mapped(); }, 10));
-        drive(*qx::QXDialog::currentCard());
+            [&] { return dialogs.currentCard() && dialogs.currentCard()->get_mapped(); }, 10));
+        drive(*dialogs.currentCard());
     });
 }
 
@@ -185,13 +191,13 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
     MainQueue::runUntil([&] { return s.window.is_active(); }, orlen::test::waitCeiling);
 
     for (bool allowsEmpty : {true, false}) {
-        whenCardUp([](qx::QXDialogCard& card) {
+        whenCardUp(s.dialogs, [](qx::QXDialogCard& card) {
             auto* entry = dynamic_cast<Gtk::Text*>(card.control(qx::QXDialogCard::Slot::field));
             ASSERT_TRUE(entry);
             entry->set_text("");
             card.press(GDK_KEY_Return);
         });
-        const auto answer = MenuKitBridge::prompt("Name", "", "Save", "Name", "Kitchen", allowsEmpty);
+        const auto answer = MenuKitBridge::prompt(s.dialogs, "Name", "", "Save", "Name", "Kitchen", allowsEmpty);
         EXPECT_EQ(answer, allowsEmpty ? std::optional<std::string>("") : std::nullopt);
     }
     // Off the main thread nothing is shown and nothing is answered.
@@ -199,25 +205,25 @@ TEST(MenuKitBridgeLive, ParentsAndPrompts) {
     bool confirmed = true;
     std::optional<std::string> typed = "x";
     std::thread([&] {
-        confirmed = MenuKitBridge::confirm("T", "M", "Go", "Stop", false);
-        typed = MenuKitBridge::prompt("T", "M", "Go", "", "", true);
-        MenuKitBridge::notice("T", "M");
+        confirmed = MenuKitBridge::confirm(s.dialogs, "T", "M", "Go", "Stop", false);
+        typed = MenuKitBridge::prompt(s.dialogs, "T", "M", "Go", "", "", true);
+        MenuKitBridge::notice(s.dialogs, "T", "M");
     }).join();
     EXPECT_FALSE(confirmed);
     EXPECT_FALSE(typed);
-    EXPECT_EQ(qx::QXDialog::running(), 0);
+    EXPECT_EQ(s.dialogs.running(), 0);
 #endif
 }
 
 TEST(MenuKitBridgeLive, UpdaterPrompts) {
     ASSERT_TRUE(WmDisplay::shared().up());
     Scene s;
-    MenuKitBridge::UpdatePrompts prompts;
+    MenuKitBridge::UpdatePrompts prompts(s.dialogs);
 
     std::vector<std::string> labels;
     std::string title;
     qx::QXDialogCard* seen = nullptr;
-    whenCardUp([&](qx::QXDialogCard& card) {
+    whenCardUp(s.dialogs, [&](qx::QXDialogCard& card) {
         seen = &card;
         title = card.content().title;
         EXPECT_TRUE(card.control(qx::QXDialogCard::Slot::cancel));
@@ -239,7 +245,7 @@ TEST(MenuKitBridgeLive, UpdaterPrompts) {
     EXPECT_EQ(title, "A new version is available");
     EXPECT_EQ(labels, (std::vector<std::string>{"Later", "Install and Relaunch"}));
 
-    whenCardUp([](qx::QXDialogCard& card) { card.press(GDK_KEY_Escape); });
+    whenCardUp(s.dialogs, [](qx::QXDialogCard& card) { card.press(GDK_KEY_Escape); });
     prompts.notice("You're up to date", MenuKitBridge::UpdaterWords::upToDateBody(7, "2.0", std::nullopt));
 }
 

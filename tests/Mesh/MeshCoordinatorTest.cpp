@@ -371,12 +371,12 @@ TEST(MeshCoordinator, DropboxWiringIsInstalledOnceAndEndsGoToTheMusicQueue) {
     EXPECT_EQ(h.music.attached, 1);
     EXPECT_EQ(h.nowPlaying.installs, 1);
     EXPECT_EQ(h.music.updates, 1);
-    NotificationCenter::shared().post("orlen.playback.ended", {{"id", "abc"}});
-    NotificationCenter::shared().post("orlen.dropbox.changed");
+    h.notifications.post("orlen.playback.ended", {{"id", "abc"}});
+    h.notifications.post("orlen.dropbox.changed");
     ASSERT_TRUE(MainQueue::runUntil([&] { return !h.music.ended.empty() && h.shell.meshApplied == 1; }, 30));
     EXPECT_EQ(h.music.ended, (std::vector<std::optional<std::string>>{"abc"}));
     h.mesh.reset();  // the observers go with it
-    NotificationCenter::shared().post("orlen.playback.ended", {{"id", "def"}});
+    h.notifications.post("orlen.playback.ended", {{"id", "def"}});
     test::drainMainLoop();
     EXPECT_EQ(h.music.ended.size(), 1u);
 }

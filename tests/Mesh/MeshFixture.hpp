@@ -108,6 +108,8 @@ struct Household {
     StandInMusic music;
     CountingNowPlaying nowPlaying;
     CountingRooms rooms;
+    // Where the coordinator hears Dropbox's changes and the ends of playbacks.
+    NotificationCenter notifications;
     std::filesystem::path support = freshFolder("support");
     std::unique_ptr<Defaults> defaults =
         std::make_unique<Defaults>("com.marivone.orlen", freshFolder("prefs"), Defaults::Mode::File);
@@ -135,7 +137,8 @@ struct Household {
         return s;
     }
     void make(MeshCoordinator::Setup s) {
-        mesh = std::make_unique<MeshCoordinator>(shell, MeshNeighbours{dropbox, music, nowPlaying, rooms}, std::move(s));
+        mesh = std::make_unique<MeshCoordinator>(shell, MeshNeighbours{dropbox, music, nowPlaying, rooms}, notifications,
+                                                 std::move(s));
     }
     bool serving() const { return std::holds_alternative<MeshCoordinator::Status::Serving>(mesh->status->value); }
     std::uint16_t port() const {

@@ -66,7 +66,7 @@ struct Menu {
         std::vector<QXMenuAction> rows;
         for (const char* t : {"One", "Two"}) rows.emplace_back(t, [this, t] { ran.push_back(t); });
         menu = std::make_unique<QXActionMenu>("Menu", std::vector<QXMenuSection>{QXMenuSection(rows)}, label,
-                                              QXActionMenuOptions{&presenter, clock, pressReachesButton});
+                                              presenter, QXActionMenuOptions{clock, pressReachesButton});
     }
     void closeBySurface(QXPopupClose reason) { surfaces.shown.back().closedBySurface(reason); }
 };

@@ -48,6 +48,8 @@ std::vector<QXMenuSection> rows(int count, std::vector<std::string>* ran) {
 
 // A window with two action menus and a plain button, shown and focused.
 struct ActionMenuScene {
+    // The scene's one popup owner, showing popovers.
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
     std::vector<std::string> ran;
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
     Gtk::Window window;
@@ -61,10 +63,10 @@ struct ActionMenuScene {
     bool focusBackDuringAction = false;
 
     explicit ActionMenuScene(int count = 3) {
-        first = std::make_unique<QXActionMenu>("Actions", rows(count, &ran), firstLabel,
-                                               QXActionMenuOptions{nullptr, clock, std::nullopt});
-        second = std::make_unique<QXActionMenu>("More", rows(2, &ran), secondLabel,
-                                                QXActionMenuOptions{nullptr, clock, std::nullopt});
+        first = std::make_unique<QXActionMenu>("Actions", rows(count, &ran), firstLabel, presenter,
+                                               QXActionMenuOptions{clock, std::nullopt});
+        second = std::make_unique<QXActionMenu>("More", rows(2, &ran), secondLabel, presenter,
+                                                QXActionMenuOptions{clock, std::nullopt});
         // The first menu's rows record what they find when they run.
         auto sections = first->sections();
         for (auto& a : sections.front().actions) {
@@ -89,7 +91,7 @@ struct ActionMenuScene {
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
     ~ActionMenuScene() {
-        QXPopupPresenter::shared().close(QXPopupClose::replaced);
+        presenter.close(QXPopupClose::replaced);
         window.hide();
         orlen::test::drainMainLoop();
     }
@@ -139,7 +141,7 @@ TEST(QXActionMenuLive, ReturnRunsTheRowOnceAfterTheCloseWithFocusBack) {
     EXPECT_FALSE(s.popoverShowedDuringAction);
     EXPECT_TRUE(s.focusBackDuringAction);
     EXPECT_FALSE(s.first->isOpen());
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
 }
 
 TEST(QXActionMenuLive, EscapeAClickElsewhereOrASecondMenuRunNothing) {
@@ -150,14 +152,14 @@ TEST(QXActionMenuLive, EscapeAClickElsewhereOrASecondMenuRunNothing) {
     ASSERT_TRUE(s.waitShown());
     s.key("Down");
     s.key("Escape");
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_FALSE(s.first->isOpen());
     // A click on another control closes it as `outside`.
     s.clickOn(*s.first);
     ASSERT_TRUE(s.waitShown());
     s.key("Down");
     s.clickOn(s.other);
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_FALSE(s.first->isOpen());
     EXPECT_FALSE(s.first->swallowing());
     // A click on the second menu's button closes the first (the press ends
@@ -166,7 +168,7 @@ TEST(QXActionMenuLive, EscapeAClickElsewhereOrASecondMenuRunNothing) {
     ASSERT_TRUE(s.waitShown());
     s.clickOn(*s.second);
     EXPECT_FALSE(s.first->isOpen());
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     s.clickOn(*s.second);
     ASSERT_TRUE(s.waitShown());
     EXPECT_TRUE(s.second->isOpen());
@@ -193,7 +195,7 @@ TEST(QXActionMenuLive, AClickOnItsOwnButtonClosesItForGood) {
     // platform flag says.
     const bool reached = s.firstClicks > clicksBefore;
     EXPECT_EQ(reached, QXPlatform::dismissingPressReachesAnchor(s.window.get_display()->gobj()));
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_FALSE(s.first->isOpen());
     EXPECT_FALSE(s.first->swallowing());  // nothing to swallow, or swallowed and cleared
     // 0.6 s later a click opens it.
@@ -323,7 +325,7 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     Gtk::Box* content = nullptr;
     std::vector<QXPopupClose> seen;
     // Presented against a rectangle of the window, not a widget.
-    QXPopupPresenter::shared().present(QXRect{100, 200, 80, 30}, &s.window, QXMenuStyle::fleet(), ColorScheme::light,
+    s.presenter.present(QXRect{100, 200, 80, 30}, &s.window, QXMenuStyle::fleet(), ColorScheme::light,
                                        220, [&](QXPopupClose r) { seen.push_back(r); },
                                        [&] {
                                            content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -339,7 +341,7 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     auto* wide = Gtk::make_managed<Gtk::Label>("A much longer line that needs a wider panel than before");
     content->append(*wide);
     for (int i = 0; i < 4; ++i) content->append(*Gtk::make_managed<Gtk::Label>("More"));
-    QXPopupPresenter::shared().refit();
+    s.presenter.refit();
     orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
     auto after = QXScreen::toScreen(*frame, {0, 0, 1.0 * frame->get_width(), 1.0 * frame->get_height()});
     ASSERT_TRUE(after);
@@ -348,10 +350,10 @@ TEST(QXActionMenuLive, RefitGrowsWithItsContentAndKeepsItsTop) {
     EXPECT_NEAR(after->minY(), before->minY(), 1.0);
     // Smaller content later never narrows it.
     wide->set_text("Short");
-    QXPopupPresenter::shared().refit();
+    s.presenter.refit();
     orlen::test::waitFrames(GTK_WIDGET(s.popover()->gobj()), 3);
     EXPECT_NEAR(frame->get_width(), after->width, 1.0);
-    QXPopupPresenter::shared().close(QXPopupClose::dismissed, QXPopupPresenter::shared().ledger().current);
+    s.presenter.close(QXPopupClose::dismissed, s.presenter.ledger().current);
     EXPECT_EQ(seen, std::vector<QXPopupClose>{QXPopupClose::dismissed});
 }
 
@@ -360,17 +362,17 @@ TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismis
     ActionMenuScene s;
     std::vector<QXPopupClose> seen;
     QXAnchor anchor(&s.other);
-    QXPopupPresenter::shared().present(anchor, QXMenuStyle::fleet(), ColorScheme::light, 220,
+    s.presenter.present(anchor, QXMenuStyle::fleet(), ColorScheme::light, 220,
                                        [&](QXPopupClose r) { seen.push_back(r); },
                                        [] { return Gtk::make_managed<Gtk::Label>("Hello"); });
     ASSERT_TRUE(s.waitShown());
     s.window.hide();
     EXPECT_EQ(seen, std::vector<QXPopupClose>{QXPopupClose::parentClosed});
     // The button is in a hidden window now: nothing shows, dismissed at once.
-    QXPopupPresenter::shared().present(anchor, QXMenuStyle::fleet(), ColorScheme::light, 220,
+    s.presenter.present(anchor, QXMenuStyle::fleet(), ColorScheme::light, 220,
                                        [&](QXPopupClose r) { seen.push_back(r); }, {});
     EXPECT_EQ(seen.back(), QXPopupClose::dismissed);
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ TEST(QXDrillListRules, FilterKeepsTitlesAndShortcuts) {
 // ---------------------------------------------------------------- live
 
 struct ContextMenuScene {
+    // The scene's popup owner and its context menus.
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
+    QXContextMenu menus{presenter};
     std::vector<std::string> ran;
     Gtk::Window window;
     Gtk::Button button{"Target"};
@@ -97,7 +100,7 @@ struct ContextMenuScene {
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
     ~ContextMenuScene() {
-        QXPopupPresenter::shared().close(QXPopupClose::replaced);
+        presenter.close(QXPopupClose::replaced);
         window.set_visible(false);
         orlen::test::drainMainLoop();
     }
@@ -111,7 +114,7 @@ struct ContextMenuScene {
     }
     void show(std::vector<QXMenuSection> sections, std::optional<std::string> title = std::nullopt,
               std::optional<ColorScheme> scheme = std::nullopt) {
-        QXContextMenu::show(std::move(sections), std::move(title), window, {100, 120}, QXMenuStyle::fleet(), scheme);
+        menus.show(std::move(sections), std::move(title), window, {100, 120}, QXMenuStyle::fleet(), scheme);
         MainQueue::runUntil([] { return QXPopoverPanel::current() && QXPopoverPanel::current()->get_mapped(); }, 10);
         orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
     }
@@ -154,7 +157,7 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     s.key("Return");
     MainQueue::runUntil([&] { return !s.ran.empty(); }, orlen::test::waitCeiling);
     EXPECT_EQ(s.ran, std::vector<std::string>{"Row 13"});
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
 }
 
 TEST(QXContextMenuLive, SubmenusBackAndRefit) {
@@ -199,7 +202,7 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     // Left at the top passes on: the menu stays at the top, still open.
     d->list()->grab_focus();
     s.key("Left");
-    EXPECT_TRUE(QXPopupPresenter::shared().isOpen());
+    EXPECT_TRUE(s.presenter.isOpen());
     MainQueue::runUntil([&] { return d->refits() >= 3; }, orlen::test::waitCeiling);
     orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
     EXPECT_GE(QXPopoverPanel::current()->get_width(), widthBefore);
@@ -226,12 +229,12 @@ TEST(QXContextMenuLive, ReturnInTheFilterDisabledOrNoMatch) {
     d->setQuery("zzz");
     d->submitFilter();  // nothing matches
     EXPECT_TRUE(s.ran.empty());
-    EXPECT_TRUE(QXPopupPresenter::shared().isOpen());
+    EXPECT_TRUE(s.presenter.isOpen());
     // Escape runs nothing and closes it.
     d->setQuery("");
     d->list()->grab_focus();
     s.key("Escape");
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_TRUE(s.ran.empty());
 }
 
@@ -239,13 +242,13 @@ TEST(QXContextMenuLive, ReplacedRunsNothingAndASchemeWins) {
     ASSERT_TRUE(WmDisplay::shared().up());
     ContextMenuScene s;
     s.show({QXMenuSection({s.watched("One")})});
-    const auto first = QXContextMenu::token();
+    const auto first = s.menus.token();
     ContextMenuScene::drill()->pick(ContextMenuScene::drill()->level().front().actions.front());
     EXPECT_EQ(s.ran, std::vector<std::string>{"One"});  // ran at its own close, once
     s.ran.clear();
     // A menu shown over another replaces it; the replaced one runs nothing.
     s.show({QXMenuSection({s.watched("Two")})}, std::nullopt, ColorScheme::dark);
-    EXPECT_GT(QXContextMenu::token(), first);
+    EXPECT_GT(s.menus.token(), first);
     s.show({QXMenuSection({s.watched("Three")})}, std::nullopt, ColorScheme::dark);
     EXPECT_EQ(QXEnvironment::of(*ContextMenuScene::drill()).colorScheme(), ColorScheme::dark);
     s.show({QXMenuSection({s.watched("Four")})});

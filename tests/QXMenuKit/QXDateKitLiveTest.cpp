@@ -58,7 +58,6 @@ struct DateFieldScene {
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
     ~DateFieldScene() {
-        QXPopupPresenter::shared().close(QXPopupClose::replaced);
         window.hide();
         orlen::test::drainMainLoop();
     }
@@ -185,6 +184,8 @@ struct FieldScene {
     std::optional<QXInstant> value;
     std::optional<QXInstant> second;
     std::shared_ptr<orlen::ManualClock> clock = std::make_shared<orlen::ManualClock>();
+    // The two fields' popup owner.
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
     std::unique_ptr<QXDateField> field, other;
     Gtk::Box column{Gtk::Orientation::VERTICAL, 20};
     std::unique_ptr<DateFieldScene> scene;
@@ -195,10 +196,10 @@ struct FieldScene {
         auto c = la();
         field = std::make_unique<QXDateField>(
             "Starts", QXDateBinding::optional([this] { return value; }, [this](auto v) { value = v; }), components,
-            range, 30, c, QXDateFieldOptions{nullptr, clock, false});
+            range, 30, c, presenter, QXDateFieldOptions{clock, false});
         other = std::make_unique<QXDateField>(
             "Ends", QXDateBinding::optional([this] { return second; }, [this](auto v) { second = v; }),
-            QXDateComponents::date, std::nullopt, 30, c, QXDateFieldOptions{nullptr, clock, false});
+            QXDateComponents::date, std::nullopt, 30, c, presenter, QXDateFieldOptions{clock, false});
         field->set_size_request(240, -1);
         other->set_size_request(240, -1);
         column.append(*field);
@@ -206,6 +207,7 @@ struct FieldScene {
         scene = std::make_unique<DateFieldScene>(column, 900, 700);
     }
     ~FieldScene() {
+        presenter.close(QXPopupClose::replaced);
         scene.reset();
     }
     bool waitShown() {
@@ -240,7 +242,7 @@ TEST(QXDateFieldLive, FaceAndSpokenValue) {
     // A click on the open field's face closes it and leaves it closed.
     f.scene->clickOn(*f.field);
     orlen::test::drainMainLoop();
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(f.presenter.isOpen());
     EXPECT_FALSE(f.field->isOpen());
     EXPECT_EQ(f.value, at(c, 2025, 3, 4, 9, 30));
     // Assistive steps: a day at a time; nothing while disabled.
@@ -308,7 +310,7 @@ TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
         f.field->popup()->timeList()->list().press(GDK_KEY_Down, 0, 0);
         f.field->popup()->timeList()->list().press(GDK_KEY_Return, 0, 0);
         EXPECT_EQ(f.value, staged + std::chrono::minutes{30});
-        EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+        EXPECT_FALSE(f.presenter.isOpen());
     }
     {  // dismissed by the field itself: commits.
         FieldScene f(start, QXDateComponents::dateTime);
@@ -319,13 +321,13 @@ TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
     {  // outside: a click elsewhere commits.
         FieldScene f(start, QXDateComponents::dateTime);
         f.openAndStage();
-        QXPopupPresenter::shared().close(QXPopupClose::outside);
+        f.presenter.close(QXPopupClose::outside);
         EXPECT_EQ(f.value, staged);
     }
     {  // ownField: commits, and the click's activation is swallowed.
         FieldScene f(start, QXDateComponents::dateTime);
         f.openAndStage();
-        QXPopupPresenter::shared().close(QXPopupClose::ownField);
+        f.presenter.close(QXPopupClose::ownField);
         EXPECT_EQ(f.value, staged);
         EXPECT_FALSE(f.field->isOpen());
     }
@@ -341,7 +343,7 @@ TEST(QXDateFieldLive, EachCloseReasonWritesOrKeepsTheStagedDay) {
     {  // parentClosed: nothing written.
         FieldScene f(start, QXDateComponents::dateTime);
         f.openAndStage();
-        QXPopupPresenter::shared().close(QXPopupClose::parentClosed);
+        f.presenter.close(QXPopupClose::parentClosed);
         EXPECT_EQ(f.value, start);
         EXPECT_FALSE(f.field->stage()->day);
     }
@@ -378,7 +380,7 @@ TEST(QXDateFieldLive, WrittenValuesAreClampedAndDateModeKeepsTheTime) {
         ASSERT_TRUE(f.waitShown());
         f.scene->keys("Left Return");  // March 4 at 9:30 lies before the lower bound
         EXPECT_EQ(f.value, range.lower);
-        EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+        EXPECT_FALSE(f.presenter.isOpen());
     }
     {
         FieldScene f(at(c, 2025, 3, 5, 9, 30), QXDateComponents::dateTime, range);

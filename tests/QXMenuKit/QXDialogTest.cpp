@@ -12,6 +12,7 @@
 #include <gtkmm/text.h>
 #include <gtkmm/window.h>
 
+#include "Platform/Appearance.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
@@ -314,6 +315,9 @@ TEST(QXDialogCardLive, StillRenderOfAPrompt) {
 
 // A parent window with a focused button and a second window of the process.
 struct ModalScene {
+    // The scene's card sessions; a card over no window is light.
+    orlen::FakeAppearance appearance;
+    QXDialog dialogs{appearance};
     Gtk::Window window;
     Gtk::Window other;
     Gtk::Box box{Gtk::Orientation::VERTICAL};
@@ -339,8 +343,8 @@ struct ModalScene {
     }
 };
 
-bool cardUp() {
-    QXDialogCard* card = QXDialog::currentCard();
+bool cardUp(const QXDialog& dialogs) {
+    QXDialogCard* card = dialogs.currentCard();
     return card && card->get_mapped() && card->get_width() > 0;
 }
 
@@ -354,11 +358,12 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         bool focusOnConfirm = false;
     } seen;
     MainQueue::post([&] {
-        seen.up = MainQueue::runUntil(cardUp, 10) && orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
-        if (!seen.up) return QXDialog::cancelAll();
+        seen.up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10) &&
+                  orlen::test::waitFrames(GTK_WIDGET(s.window.gobj()));
+        if (!seen.up) return s.dialogs.cancelAll();
         auto* layer = QXModalLayer::of(s.window);
         ASSERT_TRUE(layer);
-        QXDialogCard* card = QXDialog::currentCard();
+        QXDialogCard* card = s.dialogs.currentCard();
         Gtk::Widget* frame = card->get_parent();
         auto bounds = [&](Gtk::Widget& w) {
             graphene_rect_t b;
@@ -379,7 +384,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
         MainQueue::runUntil([&] { return card->focusedSlot().has_value(); }, orlen::test::waitCeiling);
         key("Return", s.window);
     });
-    const QXDialogResult result = QXDialog::runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
+    const QXDialogResult result = s.dialogs.runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
     ASSERT_TRUE(seen.up);
     EXPECT_EQ(result, QXDialogResult::confirmed());
     EXPECT_EQ(seen.dim, seen.content);
@@ -397,7 +402,7 @@ TEST(QXDialogModal, OverTheWindowThenEverythingComesBack) {
     EXPECT_TRUE(s.box.is_sensitive());
     EXPECT_TRUE(s.other.get_sensitive());
     EXPECT_EQ(s.window.get_focus(), &s.second);
-    EXPECT_EQ(QXDialog::running(), 0);
+    EXPECT_EQ(s.dialogs.running(), 0);
 }
 
 TEST(QXDialogModal, ClosingTheParentCancels) {
@@ -406,10 +411,10 @@ TEST(QXDialogModal, ClosingTheParentCancels) {
     bool up = false;
     s.window.set_hide_on_close(true);  // as the application's windows do
     MainQueue::post([&] {
-        up = MainQueue::runUntil(cardUp, 10);
+        up = MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10);
         s.window.close();
     });
-    const QXDialogResult result = QXDialog::runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
+    const QXDialogResult result = s.dialogs.runModal(confirmation(false), QXMenuStyle::fleet(), &s.window);
     EXPECT_TRUE(up);
     EXPECT_EQ(result, QXDialogResult::canceled());
     EXPECT_EQ(QXModalLayer::of(s.window), nullptr);
@@ -418,21 +423,57 @@ TEST(QXDialogModal, ClosingTheParentCancels) {
 
 TEST(QXDialogModal, WithoutAParentAndCancelAll) {
     ASSERT_TRUE(WmDisplay::shared().up());
+    orlen::FakeAppearance appearance;
+    QXDialog dialogs{appearance};
     bool up = false;
     int width = 0;
     MainQueue::post([&] {
-        up = MainQueue::runUntil(cardUp, 10);
-        if (auto* root = up ? QXDialog::currentCard()->get_root() : nullptr)
+        up = MainQueue::runUntil([&] { return cardUp(dialogs); }, 10);
+        if (auto* root = up ? dialogs.currentCard()->get_root() : nullptr)
             width = dynamic_cast<Gtk::Widget*>(root)->get_width();
         // A second session inside the first; cancelAll ends both.
-        MainQueue::post([] { QXDialog::cancelAll(); });
-        EXPECT_EQ(QXDialog::runModal(notice(), QXMenuStyle::fleet(), nullptr), QXDialogResult::canceled());
+        MainQueue::post([&] { dialogs.cancelAll(); });
+        EXPECT_EQ(dialogs.runModal(notice(), QXMenuStyle::fleet(), nullptr), QXDialogResult::canceled());
     });
-    const QXDialogResult result = QXDialog::runModal(notice(), QXMenuStyle::fleet(), nullptr);
+    const QXDialogResult result = dialogs.runModal(notice(), QXMenuStyle::fleet(), nullptr);
     EXPECT_TRUE(up);
     EXPECT_EQ(width, 544);
     EXPECT_EQ(result, QXDialogResult::canceled());
-    EXPECT_EQ(QXDialog::running(), 0);
+    EXPECT_EQ(dialogs.running(), 0);
+}
+
+// Two owners of card sessions (two applications in one process, or two
+// tests) see and end only their own sessions; a card over no window takes its
+// owner's appearance.
+TEST(QXDialogModal, EachOwnerSeesAndEndsOnlyItsOwnSessions) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    orlen::FakeAppearance dark({ColorScheme::dark});
+    orlen::FakeAppearance light;
+    QXDialog mine{dark}, theirs{light};
+    bool up = false;
+    std::optional<std::string> theirTitle = "unread";
+    int theirsRunning = -1;
+    QXDialogCard* theirCard = nullptr;
+    ColorScheme scheme = ColorScheme::light;
+    MainQueue::post([&] {
+        up = MainQueue::runUntil([&] { return cardUp(mine); }, 10);
+        if (!up) return mine.cancelAll();
+        theirTitle = theirs.currentTitle();
+        theirsRunning = theirs.running();
+        theirCard = theirs.currentCard();
+        scheme = QXEnvironment::of(*mine.currentCard()).colorScheme();
+        // Ending the other owner's sessions leaves this card to its answer.
+        theirs.cancelAll();
+        mine.currentCard()->press(GDK_KEY_Return);
+    });
+    const QXDialogResult result = mine.runModal(notice(), QXMenuStyle::fleet(), nullptr);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(theirTitle, std::nullopt);
+    EXPECT_EQ(theirsRunning, 0);
+    EXPECT_EQ(theirCard, nullptr);
+    EXPECT_EQ(result, QXDialogResult::confirmed()) << "the other owner's cancelAll ended this session";
+    EXPECT_EQ(scheme, ColorScheme::dark);
+    EXPECT_EQ(mine.running(), 0);
 }
 
 TEST(QXDialogModal, StandardTimersWaitForTheAnswerCommonOnesDoNot) {
@@ -442,7 +483,7 @@ TEST(QXDialogModal, StandardTimersWaitForTheAnswerCommonOnesDoNot) {
     MainQueue::Timer standard = MainQueue::after(0.05, [&] { fired.push_back("standard"); });
     MainQueue::Timer later = MainQueue::after(0.08, [&] { fired.push_back("standard later"); });
     MainQueue::post([&] {
-        MainQueue::runUntil(cardUp, 10);
+        MainQueue::runUntil([&] { return cardUp(s.dialogs); }, 10);
         MainQueue::Timer common = MainQueue::afterCommon(0.1, [&] { fired.push_back("common"); });
         MainQueue::runUntil([&] { return !fired.empty(); }, 10);
         // Long past the standard timers' time; they are held, still active.
@@ -450,9 +491,9 @@ TEST(QXDialogModal, StandardTimersWaitForTheAnswerCommonOnesDoNot) {
         MainQueue::Timer poke = MainQueue::afterCommon(0.1, [] {});
         MainQueue::runUntil([&] { return !poke.active(); }, 10);
         fired.push_back("answer");
-        QXDialog::currentCard()->press(GDK_KEY_Return);
+        s.dialogs.currentCard()->press(GDK_KEY_Return);
     });
-    QXDialog::runModal(notice(), QXMenuStyle::fleet(), &s.window);
+    s.dialogs.runModal(notice(), QXMenuStyle::fleet(), &s.window);
     MainQueue::runUntil([&] { return fired.size() == 4; }, 10);
     EXPECT_EQ(fired, (std::vector<std::string>{"common", "answer", "standard", "standard later"}));
 }

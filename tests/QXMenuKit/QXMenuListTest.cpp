@@ -312,6 +312,8 @@ TEST(QXMenuListLive, AnEnabledSelectionFarDownIsScrolledIntoView) {
 // ----- the picker
 
 struct PickerScene {
+    // The scene's popup owner.
+    QXPopupPresenter presenter{std::make_unique<QXPopoverPanelMaker>()};
     Gtk::Window window;
     Gtk::Box box{Gtk::Orientation::HORIZONTAL, 30};
     Gtk::Button other{"Other"};
@@ -329,8 +331,8 @@ struct PickerScene {
                 value = v;
                 events.push_back(std::string("write, popup ") + (QXPopoverPanel::current() ? "shown" : "gone"));
             }};
-        picker = std::make_unique<QXMenuPicker<std::string>>("Country", binding, options, 12,
-                                                              QXMenuPickerOptions{nullptr, clock, std::nullopt});
+        picker = std::make_unique<QXMenuPicker<std::string>>("Country", binding, options, 12, presenter,
+                                                              QXMenuPickerOptions{clock, std::nullopt});
         picker->set_size_request(200, -1);
         box.set_margin(60);
         box.set_valign(Gtk::Align::START);
@@ -344,7 +346,7 @@ struct PickerScene {
         orlen::test::waitFrames(GTK_WIDGET(window.gobj()));
     }
     ~PickerScene() {
-        QXPopupPresenter::shared().close(QXPopupClose::replaced);
+        presenter.close(QXPopupClose::replaced);
         window.hide();
         orlen::test::drainMainLoop();
     }
@@ -387,7 +389,7 @@ TEST(QXMenuPickerLive, APickWritesThenClosesThenFocusesTheField) {
     s.keys("Return");
     ASSERT_EQ(s.events, std::vector<std::string>{"write, popup shown"});
     EXPECT_EQ(s.value, "Bhutan");
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_TRUE(s.picker->has_focus());
     EXPECT_FALSE(s.picker->face().open);
     EXPECT_EQ(s.picker->valueText(), "Bhutan");
@@ -401,22 +403,22 @@ TEST(QXMenuPickerLive, ReplacedClickedAgainAndDisabled) {
     ASSERT_TRUE(s.waitShown());
     // Another popup replaces it: the chevron turns back.
     QXAnchor elsewhere(&s.other);
-    QXPopupPresenter::shared().present(elsewhere, QXMenuStyle::fleet(), ColorScheme::light, 220, {},
+    s.presenter.present(elsewhere, QXMenuStyle::fleet(), ColorScheme::light, 220, {},
                                        [] { return Gtk::make_managed<Gtk::Label>("Other"); });
     EXPECT_FALSE(s.picker->isOpen());
     EXPECT_FALSE(s.picker->face().open);
-    QXPopupPresenter::shared().close(QXPopupClose::replaced);
+    s.presenter.close(QXPopupClose::replaced);
     // A click on the open field closes it without reopening.
     s.clickOn(*s.picker);
     ASSERT_TRUE(s.waitShown());
     s.clickOn(*s.picker);
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     EXPECT_FALSE(s.picker->isOpen());
     // Disabled: drawn at 55 %, opens nothing, ignores adjust.
     s.picker->set_sensitive(false);
     EXPECT_TRUE(s.picker->face().disabled);
     s.picker->toggle();
-    EXPECT_FALSE(QXPopupPresenter::shared().isOpen());
+    EXPECT_FALSE(s.presenter.isOpen());
     s.picker->adjust(-1);
     EXPECT_EQ(s.value, "Canada");
     s.picker->set_sensitive(true);

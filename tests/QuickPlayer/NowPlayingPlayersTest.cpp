@@ -17,6 +17,7 @@
 #include "QuickMedia.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -53,6 +54,7 @@ protected:
     std::shared_ptr<QuickPlayerController> open(const std::string& name, EnvMap environment = {}) {
         QuickPlayerController::Services s;
         s.shortcuts = shortcuts.get();
+        s.popups = &popups;
         s.registry = &registry;
         s.resume = resume.get();
         s.environment = std::move(environment);
@@ -84,6 +86,8 @@ protected:
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), nullptr};
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> shortcuts;
+    // The players' tracks menus' popup owner.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     std::unique_ptr<QuickResumeStore> resume;
     test::PrivateBus bus;
     std::unique_ptr<NowPlayingBridge> bridge;

@@ -255,7 +255,8 @@ protected:
         model->duration = 70.0;
         model->position = 10.0;
         openWindow(fake, 800, 450, [this](QuickOverlayHost& into) {
-            overlay = Gtk::make_managed<QuickPlayerOverlay>(model, store.get(), [] { return qx::QXColor{1, 0, 0, 1}; });
+            overlay = Gtk::make_managed<QuickPlayerOverlay>(model, store.get(), popups,
+                                                            [] { return qx::QXColor{1, 0, 0, 1}; });
             into.append(*overlay);
         });
         if (HasFatalFailure()) return;

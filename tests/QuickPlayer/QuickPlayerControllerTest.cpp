@@ -30,6 +30,7 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "OwnSessionBus.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
@@ -82,6 +83,7 @@ protected:
     QuickPlayerController::Services services(EnvMap environment = {}) {
         QuickPlayerController::Services s;
         s.shortcuts = shortcuts.get();
+        s.popups = &popups;
         s.registry = &registry;
         s.resume = resume.get();
         s.timing = timing;
@@ -131,6 +133,8 @@ protected:
     QuickPlayerRegistry registry{timeline, timing};
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> shortcuts;
+    // The players' tracks menus' popup owner.
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     std::unique_ptr<QuickResumeStore> resume;
     std::vector<std::string> failures;
 };

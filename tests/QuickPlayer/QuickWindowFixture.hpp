@@ -16,6 +16,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/TestApplication.hpp"
 #include "support/TestEnv.hpp"
@@ -118,6 +119,8 @@ protected:
     std::filesystem::path prefsFolder;
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ShortcutStore> store;
+    // The window's popup owner (the tracks menu's).
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     std::shared_ptr<FakeQuickActions> controller;
     QuickPlayerWindow* window = nullptr;
     QuickVideoView* video = nullptr;

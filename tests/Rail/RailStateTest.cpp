@@ -24,6 +24,7 @@ struct Rail {
     std::filesystem::path folder = test::freshFolder("rail");
     std::unique_ptr<Defaults> prefs;
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
+    NotificationCenter notifications;
     std::unique_ptr<RailState> state;
     double hiddenAt = -1;
     sigc::connection watch;
@@ -31,7 +32,7 @@ struct Rail {
     explicit Rail(const json& stored = json::object(), EnvMap env = {}) {
         if (!stored.empty()) AtomicFile::write(folder / "rail.json", stored.dump());
         prefs = std::make_unique<Defaults>("rail", folder, Defaults::Mode::File);
-        state = std::make_unique<RailState>(*prefs, std::move(env), time);
+        state = std::make_unique<RailState>(*prefs, notifications, std::move(env), time);
         watch = state->hovering.willSet.connect([this](const bool& on) {
             if (!on && state->hovering.get()) hiddenAt = now();
         });
@@ -301,10 +302,10 @@ TEST(RailState, TheRemoteWalksOnlyAnAttachedSidebar) {
 
 TEST(RailState, TheRemoteHomeVerbRevealsTheRail) {
     Rail rail(json{{RailState::modeKey, "autohide"}});
-    NotificationCenter::shared().post(RailState::remoteWants);
+    rail.notifications.post(RailState::remoteWants);
     EXPECT_TRUE(MainQueue::runUntil([&] { return rail->hovering.get(); }, test::waitCeiling));
     EXPECT_FALSE(rail->collapsed.get());
     rail.state.reset();
-    NotificationCenter::shared().post(RailState::remoteWants);  // nobody left to reveal
+    rail.notifications.post(RailState::remoteWants);  // nobody left to reveal
     EXPECT_TRUE(test::drainMainLoop());
 }

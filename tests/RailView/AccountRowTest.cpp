@@ -7,6 +7,7 @@
 #include "MenuKit/OActionMenu.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 #include "RailView/AccountRow.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -28,6 +29,7 @@ struct RowFixture {
     FixtureAccount account;
     NotificationCenter center;
     AccountMenuRecord record;
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     std::vector<std::string> asked;  // what the entries asked for, in order
     std::unique_ptr<Gtk::Window> window;
     AccountRow* row = nullptr;
@@ -43,7 +45,7 @@ struct RowFixture {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(236, 80);
         row = Gtk::make_managed<AccountRow>(
-            AccountRow::Parts{AccountRowReader{&account}, center, record, std::move(actions)}, Palette::light());
+            AccountRow::Parts{AccountRowReader{&account}, center, record, std::move(actions), popups}, Palette::light());
     }
     void show() {
         window->set_child(*row);

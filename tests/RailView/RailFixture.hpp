@@ -49,6 +49,7 @@ struct RailFixture {
     std::unique_ptr<Defaults> prefs;
     std::unique_ptr<ChannelPresence> presence;
     std::unique_ptr<ChannelState> channels;
+    NotificationCenter notifications;
     std::unique_ptr<RailState> railState;
     std::unique_ptr<RemoteRailBridge> bridge;
     ShellState shell;
@@ -71,7 +72,7 @@ struct RailFixture {
         if (options.preferences) options.preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
         channels = std::make_unique<ChannelState>(EnvMap{}, *prefs);
-        railState = std::make_unique<RailState>(*prefs, EnvMap{});
+        railState = std::make_unique<RailState>(*prefs, notifications, EnvMap{});
         bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";

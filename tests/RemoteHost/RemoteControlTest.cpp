@@ -26,6 +26,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/Waits.hpp"
 
@@ -68,6 +69,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
+    // Where the hosts' commands post their notices.
+    NotificationCenter notifications;
+
     RemoteControl::Environment envFor(const std::string& name, Defaults& defaults, bool testInstance = false) {
         RemoteControl::Environment e;
         e.support = root / name;
@@ -82,7 +86,7 @@ protected:
 
 TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     Defaults first("first", root, Defaults::Mode::Memory);
-    RemoteControl a(envFor("a", first));
+    RemoteControl a(envFor("a", first), notifications);
     a.start(nullptr);
     ASSERT_TRUE(a.running()) << a.failure.get().value_or("");
     EXPECT_NE(a.port.get(), 0);
@@ -97,7 +101,7 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     // with no failure, and leaves its preference alone.
     Defaults second("second", root, Defaults::Mode::Memory);
     second.set(RemoteControl::portKey, std::int64_t(a.port.get()));
-    RemoteControl b(envFor("b", second));
+    RemoteControl b(envFor("b", second), notifications);
     b.start(nullptr);
     ASSERT_TRUE(b.running());
     EXPECT_NE(b.port.get(), a.port.get());
@@ -106,7 +110,7 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
 
     // A test instance never stores.
     Defaults third("third", root, Defaults::Mode::Memory);
-    RemoteControl c(envFor("c", third, true));
+    RemoteControl c(envFor("c", third, true), notifications);
     c.start(nullptr);
     ASSERT_TRUE(c.running());
     EXPECT_FALSE(third.integer(RemoteControl::portKey));
@@ -116,7 +120,7 @@ TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
     Defaults defaults("d", root, Defaults::Mode::Memory);
     fs::create_directories(root / "reset");
     std::ofstream(root / "reset" / "remote-identity.json") << "{}";
-    RemoteControl reset(envFor("reset", defaults));
+    RemoteControl reset(envFor("reset", defaults), notifications);
     reset.start(nullptr);
     EXPECT_TRUE(reset.running());
     ASSERT_TRUE(reset.failure.get());
@@ -125,7 +129,7 @@ TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
 
     fs::create_directories(root / "bad");
     std::ofstream(root / "bad" / "remote-pairings.json") << "not json";
-    RemoteControl bad(envFor("bad", defaults));
+    RemoteControl bad(envFor("bad", defaults), notifications);
     bad.start(nullptr);
     EXPECT_FALSE(bad.running());
     ASSERT_TRUE(bad.failure.get());
@@ -146,7 +150,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     RemoteControl::Environment e = envFor("link", defaults, true);
     e.env["ORLEN_VERIFY_RELAY"] = "1";
     e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
-    RemoteControl host(e);
+    RemoteControl host(e, notifications);
     host.start(nullptr);
     ASSERT_TRUE(host.running());
     auto text = AtomicFile::read(linkFile);
@@ -207,7 +211,7 @@ TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
         e.env["ORLEN_VERIFY_RELAY"] = "1";
         e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
         {
-            RemoteControl host(e);
+            RemoteControl host(e, notifications);
             host.start(nullptr);
             auto text = AtomicFile::read(linkFile);
             ASSERT_TRUE(text);
@@ -228,7 +232,7 @@ TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
     e.loopbackOnly = false;
     e.lanAddress = [] { return std::optional<std::string>("192.168.1.20"); };
     e.now = [&] { return clock; };
-    RemoteControl host(e);
+    RemoteControl host(e, notifications);
     EXPECT_FALSE(host.pairLink());  // not listening
     host.start(nullptr);
     ASSERT_TRUE(host.running());
@@ -262,7 +266,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
         store.save({phoneA, "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
         store.save({phoneB, "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
     }
-    RemoteControl host(e);
+    RemoteControl host(e, notifications);
     host.start(nullptr);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     EXPECT_EQ(host.relayLinkCount(), 2u);
@@ -357,7 +361,7 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
         store.save({"0F1E2D3C-phone-a", "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
         store.save({"9A8B7C6D-phone-b", "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
     }
-    RemoteControl host(e);
+    RemoteControl host(e, notifications);
     host.start(nullptr);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     ASSERT_TRUE(pathHandler) << "the host watches the network path once its links exist";

@@ -38,6 +38,8 @@ struct RouterFixture {
     fs::path folder = test::freshFolder("links");
     int policies = 0;
     bool active = true;
+    // Where the router hears an activation it waits for.
+    NotificationCenter center;
     std::unique_ptr<OrlenLinkRouter> router;
 
     explicit RouterFixture(EnvMap environment = {}, double activationWait = 1.0) {
@@ -49,7 +51,7 @@ struct RouterFixture {
         setup.logFile = folder / "links.log";
         setup.probeReport = folder / "probe.txt";
         setup.activationWait = activationWait;
-        router = std::make_unique<OrlenLinkRouter>(std::move(owners), std::move(setup));
+        router = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));
     }
     // The logged events without their times.
     std::vector<std::string> events() const {

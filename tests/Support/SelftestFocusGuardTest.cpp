@@ -19,8 +19,11 @@ namespace {
 
 using orlen::test::EnvScope;
 
-// Records the guard's reports for one test and leaves it disarmed.
+// Records the guard's reports for one test and leaves it disarmed; the
+// notices it observes go through the recorder's own center.
 struct Recorder {
+    NotificationCenter center;
+    WindowTracker windows{center};
     std::vector<std::string> reports;
     std::function<void(const std::string&)> saved = SelftestFocusGuard::onTrip;
     Recorder() {
@@ -65,7 +68,7 @@ TEST(SelftestFocusGuard, OnlyExactlyOneArmsAndOnlyRunsWithADashedArgument) {
     };
     for (auto& c : cases) {
         EnvScope var(SelftestFocusGuard::variable, c.value);
-        SelftestFocusGuard::armIfRequested(c.args);
+        SelftestFocusGuard::armIfRequested(c.args, rec.center, rec.windows);
         EXPECT_EQ(SelftestFocusGuard::armed(), c.arms) << (c.value ? c.value : "unset") << " " << c.args.size();
         SelftestFocusGuard::disarm();
     }
@@ -74,9 +77,10 @@ TEST(SelftestFocusGuard, OnlyExactlyOneArmsAndOnlyRunsWithADashedArgument) {
 TEST(SelftestFocusGuard, ArmedEveryGrabIsReportedOnceAndNamedWithTheWholeCommandLine) {
     Recorder rec;
     EnvScope var(SelftestFocusGuard::variable, "1");
-    SelftestFocusGuard::armIfRequested({"orlen-player", "--snapshot-wizard", "/tmp/a b.png", "--x"});
+    SelftestFocusGuard::armIfRequested({"orlen-player", "--snapshot-wizard", "/tmp/a b.png", "--x"}, rec.center,
+                                       rec.windows);
     ASSERT_TRUE(SelftestFocusGuard::armed());
-    auto& center = NotificationCenter::shared();
+    auto& center = rec.center;
     const std::string detail = "--snapshot-wizard /tmp/a b.png --x";
     struct Case {
         std::function<void()> grab;
@@ -107,11 +111,11 @@ TEST(SelftestFocusGuard, ArmingTwiceAndDisarmingOnceLeavesNothingBehind) {
     // The platform's calls, as they are when no guard is in the way.
     auto before = AppActivation::exchange({[&](GObject*) { ++platformCalls; }, [&](GObject*) { ++platformCalls; },
                                            [&](const RunningApplication&) { return ++platformCalls, true; }});
-    SelftestFocusGuard::arm("--a");
-    SelftestFocusGuard::arm("--b");
+    SelftestFocusGuard::arm("--a", rec.center, rec.windows);
+    SelftestFocusGuard::arm("--b", rec.center, rec.windows);
     SelftestFocusGuard::disarm();
     EXPECT_FALSE(SelftestFocusGuard::armed());
-    NotificationCenter::shared().post(WindowTracker::didBecomeActive);
+    rec.center.post(WindowTracker::didBecomeActive);
     AppActivation::activate();
     AppActivation::activateIgnoringOthers();
     EXPECT_TRUE(AppActivation::activateOther({"org.example.Other", "/", ""}));

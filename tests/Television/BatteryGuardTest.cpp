@@ -60,8 +60,7 @@ protected:
         o.time = time_;
         o.busAddress = mock_.address();
         o.journalCommand = std::move(journal);
-        o.notifications = &center_;
-        guard_ = std::make_unique<BatteryGuard>(defaults_, host_, std::move(o));
+        guard_ = std::make_unique<BatteryGuard>(defaults_, host_, center_, std::move(o));
         return *guard_;
     }
     std::vector<std::string> log() const { return logLines(logs_ / "battery.log"); }

@@ -131,11 +131,10 @@ protected:
         o.drmRoot = drm;
         o.time = time;
         o.environment = std::move(env);
-        o.center = &center;
         o.unmirror = std::move(unmirror);
         o.reportFolder = folder;
         o.log = [this](const std::string& l) { lines.push_back(l); };
-        offer = std::make_unique<BigScreenOffer>(defaults, host, cards, std::move(o));
+        offer = std::make_unique<BigScreenOffer>(defaults, host, cards, center, std::move(o));
         return *offer;
     }
     int count(const std::string& part) const {

@@ -26,7 +26,7 @@ protected:
     void SetUp() override { mock_.start("logind", kLogin); }
     ClamshellControl& make() {
         control_ = std::make_unique<ClamshellControl>(defaults_, mock_.address(),
-                                                      [this](const std::string& l) { lines_.push_back(l); }, &center_);
+                                                      [this](const std::string& l) { lines_.push_back(l); }, center_);
         return *control_;
     }
     int listed() {

@@ -15,6 +15,7 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Platform/RootInstance.hpp"
 #include "Shell/Television.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -53,7 +54,9 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
         upNext.push_back(cleanTitle);
     }
 
-    ChannelPageServices services{*this, *this, *this, *this};
+    // Where the pages post their watch ticks.
+    NotificationCenter notifications;
+    ChannelPageServices services{*this, *this, *this, *this, notifications};
 };
 
 // The objects channel pages and views reach as `shared()`, over `defaults`,

@@ -27,6 +27,8 @@ struct NoNeighbours : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRo
     void install() override {}
     void refresh() override {}
     MeshNeighbours all() { return MeshNeighbours{*this, *this, *this, *this}; }
+    // The notices the coordinator listens to; nobody posts on it.
+    NotificationCenter notifications;
 };
 
 // MusicBrainz on a closed loopback port: every look-up fails at once and

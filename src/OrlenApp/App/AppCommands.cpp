@@ -56,7 +56,7 @@ void OrlenApp::installCommands() {
     owners.wakeHub = [this] {
         if (!scenes_->find(Scenes::mainID)) scenes_->open(Scenes::mainID);
     };
-    owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh()); };
+    owners.addFolder = [&g] { addSharedFolder(g.mesh().mesh(), g.dialogs()); };
     owners.findFamily = [&g] { g.mesh().mesh().findFamily(); };
     owners.openURL = [](const std::string& url) {
         try {
@@ -78,7 +78,7 @@ void OrlenApp::installCommands() {
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,
-                         Defaults::standard(), g.menu(), g.television()},
+                         Defaults::standard(), g.menu(), g.television(), entry_.notifications},
         std::move(owners));
     app_->set_menubar(menuBar_->model());
 

@@ -21,7 +21,8 @@
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
 
-extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, char** argv,
+                                                                   orlen::EntryServices* services) {
     std::vector<std::string> args(argv, argv + argc);
     // The windows' renderer is settled before the first window exists. That
     // starts the toolkit, which starts only once: when it found no display,
@@ -41,7 +42,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         std::cerr.flush();
         return 1;
     }
-    orlen::OrlenApp app(std::move(args));
+    orlen::OrlenApp app(std::move(args), *services);
     return app.run();
 }
 

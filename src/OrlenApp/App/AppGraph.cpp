@@ -47,9 +47,9 @@ void refreshTiles(Gtk::Widget& widget) {
 
 }  // namespace
 
-void addSharedFolder(MeshCoordinator& mesh) {
-    LibrarySharing::addFolder(mesh, nullptr, [](const std::string& text) {
-        MenuKitBridge::notice("Some folders were not shared", text);
+void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs) {
+    LibrarySharing::addFolder(mesh, nullptr, [&dialogs](const std::string& text) {
+        MenuKitBridge::notice(dialogs, "Some folders were not shared", text);
     });
 }
 
@@ -60,7 +60,7 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
     owners.currentPage = [] { return ChannelWebView::current(); };
     owners.toggleFullScreen = [&television] { WindowMemory::toggleFullScreen(television); };
     owners.bigScreen = [&television] { television.toggle(); };
-    owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh()); };
+    owners.addFolder = [&graph] { addSharedFolder(graph.mesh().mesh(), graph.dialogs()); };
     owners.findFamily = [&graph] { graph.mesh().mesh().findFamily(); };
     owners.jump = std::move(jump);
     owners.notBuilt = [&notBuilt](const std::string& owner) { notBuilt.tell(owner); };
@@ -68,22 +68,27 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
 }
 }  // namespace
 
-AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
-                   QuickPlayerMenu* quickPlayer)
+AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults,
+                   NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
+                   Appearance& appearance, const EnvMap& environment, QuickPlayerMenu* quickPlayer)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
+      notifications_(notifications),
+      dialogs_(dialogs),
+      popups_(popups),
+      appearance_(appearance),
       environment_(environment),
       objects_(defaults, environment, ChannelObjects::standardPlaces()),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
-      rail_(defaults, environment),
+      rail_(defaults, notifications, environment),
       marks_{ResourceFolder::path()},
       upNextBound_(notBuilt),
       history_(RecentlyWatched::Setup::standard()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{television, history_, signInReader_, notBuilt},
+      pageServices_{television, history_, signInReader_, notBuilt, notifications},
       pool_(pageServices_),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
@@ -121,9 +126,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
     };
-    remote_ = std::make_unique<RemoteControl>(std::move(remote));
+    remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -147,7 +152,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         parts.openSettings = [this] {
             if (openSettings) openSettings();
         };
-        parts.addFolder = [this] { addSharedFolder(mesh_->mesh()); };
+        parts.addFolder = [this] { addSharedFolder(mesh_->mesh(), dialogs_); };
         parts.showPicker = [this] { showServicePicker(); };
         parts.bridge = &remoteRail_;
         parts.accountRow = [this](const Palette& palette) { return accountRow(palette); };
@@ -178,14 +183,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         return Gtk::make_managed<LibraryWindow>(shell_, artwork_.get());
     };
     panes_->statusBarPane = [this]() -> Gtk::Widget* {
-        return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), Appearance::shared().isDark());
+        return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), appearance_.isDark());
     };
     panes_->playerPane = [this]() -> Gtk::Widget* {
         LibraryPlayerServices player{shell_, mesh_->progress(), [this] {
-            return MPVHostView::Services{playerHosts_, defaults_, NotificationCenter::shared(), engineReaper_,
-                                         environment_};
+            return MPVHostView::Services{playerHosts_, defaults_, notifications_, engineReaper_, environment_};
         }};
-        player.reduceMotion = [] { return Appearance::shared().reduceMotion.get(); };
+        player.reduceMotion = [this] { return appearance_.reduceMotion.get(); };
         return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
     };
 }
@@ -206,12 +210,13 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
     actions.about = [this] { showAbout(); };
     actions.notBuilt = [this](const std::string& what) {
         notBuilt_.tell(what);
-        MenuKitBridge::notice(what + " is not part of this build yet", "This copy of Orlen Player does not have it.");
+        MenuKitBridge::notice(dialogs_, what + " is not part of this build yet",
+                              "This copy of Orlen Player does not have it.");
     };
     AccountRowReader reader;
     reader.account = account;
     return Gtk::make_managed<AccountRow>(
-        AccountRow::Parts{reader, NotificationCenter::shared(), accountMenu_, std::move(actions)}, palette);
+        AccountRow::Parts{reader, notifications_, accountMenu_, std::move(actions), popups_}, palette);
 }
 
 void AppGraph::showAbout() {
@@ -231,7 +236,7 @@ void AppGraph::showAbout() {
 bool AppGraph::shelfHasKeys() const { return shelf_ && shelf_->get_mapped() && shelf_->has_focus(); }
 
 void AppGraph::showServicePicker() {
-    screens_.presentPicker(channels_, objects_.presence, Palette::forScheme(Appearance::shared().isDark()),
+    screens_.presentPicker(channels_, objects_.presence, Palette::forScheme(appearance_.isDark()),
                            WindowMemory::main());
 }
 
@@ -251,7 +256,8 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, *panes_, television_, attention_});
+                                             RootServices{pages_, screens_, *panes_, television_, attention_,
+                                                          notifications_});
     root_ = root;
     // The library's "Needs your eye" entries open the sheet once the main
     // window's content has shown.
@@ -267,7 +273,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
 Gtk::Widget* AppGraph::siriRemoteWizard() {
     auto& siri = *siriRemote_;
     auto* view = Gtk::make_managed<SiriRemoteWizardView>(
-        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), Appearance::shared()},
+        SiriRemoteParts{siri.pairing(), siri.input(), siri.automation(), appearance_},
         SiriRemoteWizardView::Options{true, [this] {
                                           if (openSettings) openSettings();
                                       },

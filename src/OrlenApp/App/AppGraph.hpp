@@ -37,6 +37,8 @@
 #include "Platform/HttpClient.hpp"
 #include "Home/OrlenMarkChoice.hpp"
 #include "MenuKit/AccountMenu.hpp"
+#include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -44,18 +46,25 @@
 
 namespace orlen {
 
+class Appearance;
 class Defaults;
 class NotBuilt;
+class NotificationCenter;
 class TelevisionBinding;
 
-// The shared-folder picker over the coordinator, its refusals told in a notice.
-void addSharedFolder(MeshCoordinator& mesh);
+// The shared-folder picker over the coordinator, its refusals told in a notice
+// among `dialogs`' sessions.
+void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
 class AppGraph : public SceneContent {
 public:
     // `quickPlayer` takes the app menu's playback commands first (the
     // stand-in's when none).
-    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, const EnvMap& environment,
+    // `notifications` carries the application's notices between its objects;
+    // its cards run among `dialogs`' sessions and its popups go through `popups`.
+    // Its views follow `appearance`.
+    AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& defaults, NotificationCenter& notifications,
+             qx::QXDialog& dialogs, qx::QXPopupPresenter& popups, Appearance& appearance, const EnvMap& environment,
              QuickPlayerMenu* quickPlayer = nullptr);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
@@ -104,6 +113,8 @@ public:
     // The television the big-screen offer sees, for the phone's answers.
     std::function<std::optional<std::string>()> bigScreenName;
     TelevisionBinding& television() { return television_; }
+    // The application's card sessions.
+    qx::QXDialog& dialogs() { return dialogs_; }
     // The clamshell window's content, given by the application (its guards own the lid hold).
     std::function<Gtk::Widget*()> clamshellWizard;
     // The library player's host views as the key path reaches them.
@@ -119,6 +130,10 @@ private:
     NotBuilt& notBuilt_;
     TelevisionBinding& television_;
     Defaults& defaults_;
+    NotificationCenter& notifications_;
+    qx::QXDialog& dialogs_;
+    qx::QXPopupPresenter& popups_;
+    Appearance& appearance_;
     EnvMap environment_;
 
     ChannelObjects objects_;

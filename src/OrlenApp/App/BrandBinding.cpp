@@ -5,8 +5,8 @@
 
 namespace orlen {
 
-BrandBinding::BrandBinding(Defaults& defaults, MarkFiles files, NotBuilt& notBuilt)
-    : defaults_(defaults), files_(std::move(files)), notBuilt_(notBuilt) {}
+BrandBinding::BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, NotBuilt& notBuilt)
+    : defaults_(defaults), look_(appearance), files_(std::move(files)), notBuilt_(notBuilt) {}
 
 BrandBinding::~BrandBinding() { *life_ = false; }
 
@@ -28,7 +28,7 @@ void BrandBinding::applyMark() {
 void BrandBinding::pullPlayColor() { notBuilt_.pullPlayColor(); }
 
 void BrandBinding::apply() {
-    if (!appearance_) appearance_ = std::make_unique<OrlenAppearance>(Appearance::shared());
+    if (!appearance_) appearance_ = std::make_unique<OrlenAppearance>(look_);
     appearance_->apply();
 }
 

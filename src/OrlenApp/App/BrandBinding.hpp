@@ -16,7 +16,8 @@ class NotBuilt;
 
 class BrandBinding final : public BrandLaunch, public AppearanceLaunch {
 public:
-    BrandBinding(Defaults& defaults, MarkFiles files, NotBuilt& notBuilt);
+    // GTK's own widgets follow `appearance`'s look.
+    BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, NotBuilt& notBuilt);
     ~BrandBinding() override;
 
     void migrateMarkToShippedOnce() override;
@@ -26,6 +27,7 @@ public:
 
 private:
     Defaults& defaults_;
+    Appearance& look_;
     MarkFiles files_;
     NotBuilt& notBuilt_;
     std::unique_ptr<OrlenAppearance> appearance_;

@@ -18,7 +18,8 @@
 
 namespace orlen {
 
-LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, const EnvMap& environment)
+LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
+                         WindowTracker& windows, const EnvMap& environment)
     : app_(std::move(app)) {
     OrlenLinkRouter::Owners owners;
     // No account client in this build: no link is a sign-in return.
@@ -30,7 +31,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
         return nullptr;
     };
     owners.layer = [this]() -> Gtk::Overlay* { return graph_ ? graph_->topLayer() : nullptr; };
-    owners.active = [] { return WindowTracker::shared().isActive(); };
+    owners.active = [&windows] { return windows.isActive(); };
     owners.requestCarriesToken = [] {
         // The open request's startup id, which the toolkit took from it for
         // the next window it presents.
@@ -48,7 +49,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
     setup.environment = environment;
     setup.busName = app_->get_id();
     setup.objectPath = RunningInstance::objectPath(setup.busName);
-    router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), std::move(setup));
+    router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));
 }
 
 void LinkBinding::attach(AppGraph& graph) {

@@ -16,11 +16,14 @@ namespace orlen {
 
 class AppGraph;
 class DockPolicyGate;
+class NotificationCenter;
+class WindowTracker;
 
 class LinkBinding final : public OrlenLinkRouter::Target {
 public:
-    // `app` and `gate` outlive the binding.
-    LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, const EnvMap& environment);
+    // `app`, `gate`, `center` and `windows` outlive the binding.
+    LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
+                WindowTracker& windows, const EnvMap& environment);
 
     OrlenLinkRouter& router() { return *router_; }
     // The main window's content appeared over `graph`: links run from now on.

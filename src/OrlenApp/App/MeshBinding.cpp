@@ -7,8 +7,8 @@
 
 namespace orlen {
 
-MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
-                         RemoteControl& remote)
+MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
+                         const EnvMap& environment, RemoteControl& remote)
     : shell_(shell), notBuilt_(notBuilt) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
@@ -19,7 +19,8 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     setup.support = AppPaths::support();
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
     setup.sound = this;
-    mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, std::move(setup));
+    mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, notifications,
+                                              std::move(setup));
 }
 
 MeshBinding::~MeshBinding() {

@@ -28,8 +28,8 @@ class MeshBinding final : public MeshShell,
                           public SpeakerRooms,
                           public SoundIdentification {
 public:
-    MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, const EnvMap& environment,
-                RemoteControl& remote);
+    MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
+                const EnvMap& environment, RemoteControl& remote);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }

@@ -21,6 +21,7 @@
 #include "Shell/FeedbackKey.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
 #include "Shell/ModalRun.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/TerminationSignal.hpp"
@@ -63,11 +64,25 @@ LaunchServices OrlenApp::bindLaunchServices() {
     return services;
 }
 
-OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)
-    : args_(std::move(args)), environment_(Environment::current()) {
+namespace {
+SystemAppearance::Options appearanceFrom(const EnvMap& environment) {
+    SystemAppearance::Options options;
+    options.defaults = &Defaults::standard();
+    options.verifyLook = lookup(environment, "ORLEN_VERIFY_APPEARANCE");
+    return options;
+}
+}  // namespace
+
+OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides)
+    : args_(std::move(args)),
+      entry_(services),
+      environment_(Environment::current()),
+      appearance_(appearanceFrom(environment_)) {
+    // The toolkit's own settings (reduced motion, text scale) count once it is up.
+    if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     // The link router needs the application's bus name.
-    links_ = std::make_unique<LinkBinding>(app_, gate_, environment_);
+    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, environment_);
     services_ = bindLaunchServices();
     // A test's own services take the place of the root's.
     services_.overlay(overrides);
@@ -76,7 +91,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     // the application starts.
     services_.timing->mark("app init");
     services_.quickPlayer->warmUp();
-    scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_);
+    scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_, entry_.windows);
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   Defaults::standard());
@@ -86,6 +101,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     app_->signal_activate().connect([this] { onActivate(); });
     app_->signal_open().connect([this](const auto& files, const auto& hint) { onOpen(files, hint); });
     app_->signal_window_added().connect([this](Gtk::Window* w) {
+        qx::QXEnvironment::setAppearance(*w, appearance_);
         watchWindow(w);
         windowsChanged();
     });
@@ -161,9 +177,10 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
+    television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications);
     guards_.bindTelevision(*television_);
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), entry_.notifications, dialogs_,
+                                        popups_, appearance_, environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
     graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };
@@ -180,7 +197,7 @@ void OrlenApp::onStartup() {
     // Test hooks for the quit path.
     if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
         std::filesystem::path path = *mark;
-        quitMark_ = NotificationCenter::shared().observe(AppNotifications::willTerminate, [path](const Notification&) {
+        quitMark_ = entry_.notifications.observe(AppNotifications::willTerminate, [path](const Notification&) {
             AtomicFile::write(path, "will terminate\n");
         });
     }
@@ -204,7 +221,7 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, Defaults::standard(), std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, Defaults::standard(), std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
@@ -311,7 +328,7 @@ void OrlenApp::finishTerminate() {
     if (terminating_) return;
     terminating_ = true;
     life_.willTerminate.emit();
-    NotificationCenter::shared().post(AppNotifications::willTerminate);
+    entry_.notifications.post(AppNotifications::willTerminate);
     app_->quit();
 }
 
@@ -328,7 +345,7 @@ void OrlenApp::startSwitcherGate() { gate_.start(); }
 void OrlenApp::installTerminationSignal() {
     TerminationSignal::Target target;
     target.modalTitle = [this]() -> std::optional<std::string> {
-        if (auto title = qx::QXDialog::currentTitle()) return title;
+        if (auto title = dialogs_.currentTitle()) return title;
         if (auto title = ModalRun::currentTitle()) return title;
         for (auto* w : app_->get_windows())
             if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
@@ -336,8 +353,8 @@ void OrlenApp::installTerminationSignal() {
     };
     target.abortModal = [this] {
         // The kit's cards first, then the toolkit dialogs' runs.
-        const bool cards = qx::QXDialog::running() > 0;
-        qx::QXDialog::cancelAll();
+        const bool cards = dialogs_.running() > 0;
+        dialogs_.cancelAll();
         if (ModalRun::current()) {
             ModalRun::abort();
             return;
@@ -349,8 +366,8 @@ void OrlenApp::installTerminationSignal() {
     target.terminate = [this] { terminate(); };
     target.runModalAlert = [this](const std::string& message, const std::string& informative) {
         // The application's notices are the menu kit's cards.
-        qx::QXDialog::runModal(MenuKitBridge::noticeContent(message, informative), MenuKitBridge::style(),
-                               MenuKitBridge::parentFor(scenes_->find(Scenes::mainID)));
+        dialogs_.runModal(MenuKitBridge::noticeContent(message, informative), MenuKitBridge::style(),
+                          MenuKitBridge::parentFor(scenes_->find(Scenes::mainID)));
     };
     TerminationSignal::install(std::move(target));
 }

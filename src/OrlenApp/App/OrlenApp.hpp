@@ -20,9 +20,14 @@
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Platform/Appearance.hpp"
+#include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
+#include "QXMenuKit/QXDialog.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Shell/AppDelegate.hpp"
 #include "Shell/DockPolicyGate.hpp"
 #include "Shell/FrameMemory.hpp"
@@ -44,9 +49,10 @@ class VerificationHooks;
 
 class OrlenApp : public AppControl, public SceneContent, public SceneHost, public DockPolicyGate::Host {
 public:
+    // Over the run's `services` (the process entry's, or a test's own);
     // `overrides` take the place of the application's own launch services
     // (tests give stand-ins of their own).
-    explicit OrlenApp(std::vector<std::string> args, const LaunchServices& overrides = {});
+    OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides = {});
     ~OrlenApp() override;
     int run();
 
@@ -75,7 +81,7 @@ public:
 
     SwitcherGate::Policy activationPolicy() const { return policy_; }
     // Some window of ours has the focus, as the window tracker last told.
-    bool isActive() const { return WindowTracker::shared().applicationActive(); }
+    bool isActive() const { return entry_.windows.applicationActive(); }
 
     // AppControl
     void setActivationPolicy(SwitcherGate::Policy policy) override;
@@ -120,16 +126,23 @@ private:
     std::vector<SwitcherGate::WindowFacts> windowFacts();
 
     std::vector<std::string> args_;
+    EntryServices entry_;
     EnvMap environment_;
+    // How the desktop and "orlen.appearance" want things drawn; every window
+    // of the application follows it.
+    SystemAppearance appearance_;
     // Memory kept for software-drawn frames (GSK's cairo renderer): every
     // window's first realize asks; the first one drawn in software serves
     // the display.
     FrameMemory frameMemory_;
     LifeCycle life_;
     NotBuilt notBuilt_;
-    UpdaterDialogs updaterDialogs_{notBuilt_};
+    // The application's blocking card sessions and its popups' one presenter.
+    qx::QXDialog dialogs_{appearance_};
+    qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
+    UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.
-    BrandBinding brand_{Defaults::standard(), MarkFiles{ResourceFolder::path()}, notBuilt_};
+    BrandBinding brand_{Defaults::standard(), appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
@@ -143,12 +156,13 @@ private:
     };
     CurrentTelevision currentTelevision_{*this};
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, environment_};
+    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, entry_.notifications, entry_.windows, appearance_,
+                             environment_};
     LaunchServices services_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
-    OrlenDiagnosticsApp diagnostics_{notBuilt_};
+    OrlenDiagnosticsApp diagnostics_{notBuilt_, entry_.notifications};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
     TouchReady touch_;
     InstalledBinaryRecord installRecord_;

@@ -31,11 +31,12 @@ QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& enviro
     nowPlaying_ = std::make_unique<NowPlayingBridge>(std::move(nowPlaying));
 }
 
-void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, Defaults& defaults,
-                                QuickLaunch::Hooks hub) {
+void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts,
+                                qx::QXPopupPresenter& popups, Defaults& defaults, QuickLaunch::Hooks hub) {
     QuickPlayerController::Services services;
     services.app = app;
     services.shortcuts = &shortcuts;
+    services.popups = &popups;
     services.registry = &registry_;
     services.resume = &resume_.store();
     services.timing = timing_;

@@ -18,6 +18,7 @@
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/RootInstance.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Shell/LaunchServices.hpp"
 
 namespace orlen {
@@ -33,8 +34,8 @@ public:
     QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment);
 
     // With the toolkit up: the players' services and the hub's hooks.
-    void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, Defaults& defaults,
-               QuickLaunch::Hooks hub);
+    void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, qx::QXPopupPresenter& popups,
+               Defaults& defaults, QuickLaunch::Hooks hub);
 
     // LaunchTiming
     void mark(const std::string& text) override { timing_->mark(text); }

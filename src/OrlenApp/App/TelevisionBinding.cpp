@@ -17,16 +17,16 @@ namespace {
 void logLine(const std::string& line) { Log::line(line); }
 }  // namespace
 
-TelevisionBinding::TelevisionBinding(Defaults& defaults)
+TelevisionBinding::TelevisionBinding(Defaults& defaults, NotificationCenter& notifications)
     : audio_(TelevisionAudio::Options{outputs_, defaults, logLine, std::filesystem::temp_directory_path()}),
-      mode_(TelevisionMode::Options{defaults, NotificationCenter::shared(), &audio_,
+      mode_(TelevisionMode::Options{defaults, notifications, &audio_,
                                     [this] { return roster_.read(); },
                                     [] {
                                         auto* w = WindowMemory::main();
                                         return w ? w->gobj() : nullptr;
                                     },
                                     nullptr, logLine, AppNotifications::willTerminate}),
-      inPlace_(FullscreenInPlace::Options{defaults, NotificationCenter::shared(), [this] { return roster_.read(); }, logLine}) {
+      inPlace_(FullscreenInPlace::Options{defaults, notifications, [this] { return roster_.read(); }, logLine}) {
     // A switch of the sound left by a run that ended on the television.
     audio_.restoreAfterCrash();
     // Leaving in place without keeping the page: the page on screen leaves

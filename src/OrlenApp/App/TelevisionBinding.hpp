@@ -16,10 +16,12 @@
 namespace orlen {
 
 class Defaults;
+class NotificationCenter;
 
 class TelevisionBinding final : public Television {
 public:
-    explicit TelevisionBinding(Defaults& defaults);
+    // The mode's and in-place full screen's changes are posted on `notifications`.
+    TelevisionBinding(Defaults& defaults, NotificationCenter& notifications);
 
     TelevisionMode& mode() { return mode_; }
     FullscreenInPlace& inPlace() { return inPlace_; }

@@ -121,10 +121,15 @@ private:
 
 }  // namespace
 
-TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment)
+TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
+                                   NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
+                                   EnvMap environment)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
+      notifications_(notifications),
+      windows_(windows),
+      appearance_(appearance),
       environment_(std::move(environment)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -137,7 +142,7 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
         BatteryGuard::Options options;
         options.environment = environment_;
         options.logFolder = AppPaths::logFolder();
-        battery_ = std::make_unique<BatteryGuard>(Defaults::standard(), *this, std::move(options));
+        battery_ = std::make_unique<BatteryGuard>(Defaults::standard(), *this, notifications_, std::move(options));
     }
     return *battery_;
 }
@@ -155,14 +160,15 @@ void TelevisionGuards::startBigScreenOffer() {
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
     options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
-    offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, std::move(options));
+    offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, notifications_,
+                                              std::move(options));
     offer_->start();
 }
 
 ClamshellControl& TelevisionGuards::clamshell() {
     if (!clamshell_)
-        clamshell_ = std::make_unique<ClamshellControl>(Defaults::standard(), std::string(),
-                                                        [](const std::string& line) { ControlLog::note(line); });
+        clamshell_ = std::make_unique<ClamshellControl>(
+            Defaults::standard(), std::string(), [](const std::string& line) { ControlLog::note(line); }, notifications_);
     return *clamshell_;
 }
 
@@ -176,7 +182,7 @@ Gtk::Widget* TelevisionGuards::clamshellWizard() {
                                              batteryGuard().drainPerHour());
     };
     options.log = note;
-    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), Appearance::shared(), std::move(options));
+    auto* view = Gtk::make_managed<ClamshellWizardView>(&clamshell(), appearance_, std::move(options));
     WizardPlacement::onFirstShow(
         *view, [this] { return televisionActive(); },
         [this] { return binding_ ? binding_->mode().displayName() : std::nullopt; }, note);
@@ -223,15 +229,15 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
         auto note = [this](const Notification&) {
             if (idle_) idle_->activationChanged();
         };
-        becameActive_ = NotificationCenter::shared().observe(WindowTracker::didBecomeActive, note,
-                                                             NotificationCenter::Delivery::MainLoop);
-        resignedActive_ = NotificationCenter::shared().observe(WindowTracker::willResignActive, note,
-                                                               NotificationCenter::Delivery::MainLoop);
+        becameActive_ =
+            notifications_.observe(WindowTracker::didBecomeActive, note, NotificationCenter::Delivery::MainLoop);
+        resignedActive_ =
+            notifications_.observe(WindowTracker::willResignActive, note, NotificationCenter::Delivery::MainLoop);
     }
     idle_->start();
 }
 
-bool TelevisionGuards::frontmost() const { return WindowTracker::shared().isActive(); }
+bool TelevisionGuards::frontmost() const { return windows_.isActive(); }
 
 void TelevisionGuards::followInput(void* window) {
     if (inputWindow_ == window) return;

@@ -25,9 +25,11 @@ namespace orlen {
 class MPVHostRegistry;
 
 class AppControl;
+class Appearance;
 class NotBuilt;
 class ShellState;
 class TelevisionBinding;
+class WindowTracker;
 
 class TelevisionGuards final : public ScreenGuards,
                                public RenderJobs,
@@ -35,7 +37,10 @@ class TelevisionGuards final : public ScreenGuards,
                                public BatteryGuardHost,
                                public IdleQuitHost {
 public:
-    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment);
+    // The guards' notices go through `notifications`; whether the application
+    // is frontmost is `windows`' word.
+    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
+                     WindowTracker& windows, Appearance& appearance, EnvMap environment);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -78,6 +83,9 @@ private:
     NotBuilt& notBuilt_;
     Television& television_;
     AppControl& app_;
+    NotificationCenter& notifications_;
+    WindowTracker& windows_;
+    Appearance& appearance_;
     EnvMap environment_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;

@@ -9,7 +9,8 @@ namespace orlen {
 
 class UpdaterDialogs final : public UpdaterLaunch {
 public:
-    explicit UpdaterDialogs(UpdaterLaunch& service) : service_(service) {}
+    // The prompts run as cards among `dialogs`' sessions.
+    UpdaterDialogs(UpdaterLaunch& service, qx::QXDialog& dialogs) : service_(service), prompts_(dialogs) {}
     void connect(const std::string& appKey, std::function<bool()> mustNotInstallNow) override {
         service_.connect(appKey, std::move(mustNotInstallNow));
     }

@@ -389,7 +389,8 @@ void ChannelPageCoordinator::probed(std::optional<std::string> answer) {
         auto c = weak.lock();
         if (!c) return;
         if (c->noteWatching) c->noteWatching(playing);
-        if (playing && c->channel) NotificationCenter::shared().post(WatchProbe::tickName, WatchProbe::tick(*c->channel, probe));
+        if (playing && c->channel)
+            c->services.notifications.post(WatchProbe::tickName, WatchProbe::tick(*c->channel, probe));
     });
 }
 

@@ -8,6 +8,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 struct Channel;
+class NotificationCenter;
 class Television;
 class WatchReports;
 
@@ -30,6 +31,8 @@ struct ChannelPageServices {
     WatchReports& watching;
     SignedInReader& signedIn;
     PageFailures& failures;
+    // Where a page that plays posts its watch ticks.
+    NotificationCenter& notifications;
 };
 
 }  // namespace orlen

@@ -101,7 +101,7 @@ MenuBar::MenuBar(Glib::RefPtr<Gio::ActionMap> actions, Sources sources, Owners o
     // Whatever the menus read rebuilds them on the next idle turn.
     connections_.push_back(sources_.shortcuts.changed.connect([this] { scheduleRebuild(); }));
     connections_.push_back(sources_.rail.changed.connect([this] { scheduleRebuild(); }));
-    television_ = NotificationCenter::shared().observe(
+    television_ = sources_.notifications.observe(
         "orlen.televisionModeChanged", [this, life = std::weak_ptr<bool>(alive_)](const Notification&) {
             MainQueue::post([this, life] {
                 if (life.expired()) return;

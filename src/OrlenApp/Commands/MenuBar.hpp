@@ -54,6 +54,8 @@ public:
         Defaults& defaults;
         OrlenMenu& relay;
         Television& television;
+        // Where television mode's changes are heard.
+        NotificationCenter& notifications;
     };
     // The owners of items outside the shell. Empty: the items stay out.
     struct Owners {

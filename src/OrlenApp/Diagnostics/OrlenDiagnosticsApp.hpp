@@ -29,7 +29,7 @@ public:
     // The stored Boolean; true when absent or not a Boolean.
     static bool autoReportOn(const Defaults& defaults);
 
-    explicit OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center = NotificationCenter::shared());
+    OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center);
     ~OrlenDiagnosticsApp();
     OrlenDiagnosticsApp(const OrlenDiagnosticsApp&) = delete;
     OrlenDiagnosticsApp& operator=(const OrlenDiagnosticsApp&) = delete;

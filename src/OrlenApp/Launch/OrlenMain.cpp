@@ -1,10 +1,13 @@
 #include "Launch/OrlenMain.hpp"
 
 #include "Launch/CliDispatch.hpp"
+#include "Platform/EntryServices.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/SharedLibrary.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
 
@@ -19,17 +22,22 @@ fs::path OrlenMain::bundlePath() {
 
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // The run's notices and the tracker of its windows, made once here for
+    // every library the run loads.
+    NotificationCenter notifications;
+    WindowTracker windows(notifications);
+    EntryServices services{notifications, windows};
     // A launch the gate may hold goes to the system library whole: the gate,
     // the keyring, the tool dispatch, then the window.
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags()))
-        return callSystemLibrary(systemLaunchEntry, std::move(args));
+        return callSystemLibrary(systemLaunchEntry, std::move(args), services);
 
     // Tool runs skip the gate and end here, before any GTK object or D-Bus
     // name exists; the rows that need the system library load it themselves.
     TestPreferenceShield::installIfTestInstance(Environment::current());
-    if (auto status = CliDispatch::dispatch(args)) return *status;
+    if (auto status = CliDispatch::dispatch(args, services)) return *status;
     // No row took the run: it is a windowed launch after all.
-    return callSystemLibrary(systemWindowEntry, std::move(args));
+    return callSystemLibrary(systemWindowEntry, std::move(args), services);
 }
 
 fs::path OrlenMain::libraryFolder() {
@@ -46,9 +54,11 @@ fs::path OrlenMain::systemLibrary() { return libraryFolder() / "liborlen-system.
 
 namespace {
 
-// Loads `library` and calls its entry `name` with `args`; 70 with a line on
-// standard error when either cannot be found.
-int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args) {
+// Loads `library` and calls its entry `name` with `args` (and the run's
+// services, for the entries that take them); 70 with a line on standard error
+// when either cannot be found.
+int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args,
+                EntryServices* services = nullptr) {
     std::string why;
     auto loaded = SharedLibrary::open(library, &why);
     if (!loaded) {
@@ -57,29 +67,32 @@ int callLibrary(const fs::path& library, const char* name, std::vector<std::stri
     }
     // Kept for the life of the process: the application's objects live in it.
     loaded->keepForProcess();
-    using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(loaded->symbol(name));
-    if (!entry) {
+    void* symbol = loaded->symbol(name);
+    if (!symbol) {
         Log::line("Orlen: " + library.string() + " has no " + name);
         return 70;
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return entry(static_cast<int>(args.size()), argv.data());
+    const int argc = static_cast<int>(args.size());
+    if (services) return reinterpret_cast<int (*)(int, char**, EntryServices*)>(symbol)(argc, argv.data(), services);
+    return reinterpret_cast<int (*)(int, char**)>(symbol)(argc, argv.data());
 }
 
-int callApplicationLibrary(const char* name, std::vector<std::string> args) {
-    return callLibrary(OrlenMain::applicationLibrary(), name, std::move(args));
+int callApplicationLibrary(const char* name, std::vector<std::string> args, EntryServices* services = nullptr) {
+    return callLibrary(OrlenMain::applicationLibrary(), name, std::move(args), services);
 }
 
 }  // namespace
 
-int OrlenMain::callSystemLibrary(const char* name, std::vector<std::string> args) {
-    return callLibrary(systemLibrary(), name, std::move(args));
+int OrlenMain::callSystemLibrary(const char* name, std::vector<std::string> args, EntryServices& services) {
+    return callLibrary(systemLibrary(), name, std::move(args), &services);
 }
 
-int OrlenMain::runSystemTool(std::vector<std::string> args) { return callSystemLibrary(systemToolEntry, std::move(args)); }
+int OrlenMain::runSystemTool(std::vector<std::string> args, EntryServices& services) {
+    return callSystemLibrary(systemToolEntry, std::move(args), services);
+}
 
 std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& args) {
     const int status = callApplicationLibrary(menuKitEntry, args);
@@ -109,8 +122,8 @@ std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why) {
     return ids;
 }
 
-int OrlenMain::runApplication(std::vector<std::string> args) {
-    return callApplicationLibrary(applicationEntry, std::move(args));
+int OrlenMain::runApplication(std::vector<std::string> args, EntryServices& services) {
+    return callApplicationLibrary(applicationEntry, std::move(args), &services);
 }
 
 }  // namespace orlen

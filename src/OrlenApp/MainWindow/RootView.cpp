@@ -93,7 +93,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     overlay_->add_overlay(*floating_);
 
     // In the background: the window observer.
-    observer_ = Gtk::make_managed<WindowFullscreenObserver>(facts_, services_.television);
+    observer_ = Gtk::make_managed<WindowFullscreenObserver>(facts_, services_.television, services_.notifications);
     observer_->set_halign(Gtk::Align::START);
     observer_->set_valign(Gtk::Align::START);
     overlay_->add_overlay(*observer_);

@@ -25,6 +25,7 @@ namespace orlen {
 class ChannelScreens;
 class ChannelState;
 class ChannelsView;
+class NotificationCenter;
 class RailState;
 class SlideFade;
 class Television;
@@ -83,6 +84,8 @@ struct RootServices {
     RootPanes& panes;
     Television& television;
     AttentionRequests& attention;
+    // Where television mode's and in-place full screen's changes are heard.
+    NotificationCenter& notifications;
 };
 
 class RootView : public Gtk::Box {

@@ -19,8 +19,7 @@ public:
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
     static constexpr const char* inPlaceChanged = "orlen.fullscreenInPlaceChanged";
 
-    WindowFullscreenObserver(WindowFacts& facts, const Television& television,
-                             NotificationCenter& center = NotificationCenter::shared());
+    WindowFullscreenObserver(WindowFacts& facts, const Television& television, NotificationCenter& center);
     ~WindowFullscreenObserver() override;
 
     // The window it follows, once attached.

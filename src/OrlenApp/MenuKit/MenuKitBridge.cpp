@@ -63,8 +63,8 @@ bool offMainThread(const char* what) {
     return true;
 }
 
-qx::QXDialogResult run(const qx::QXDialogContent& content) {
-    return qx::QXDialog::runModal(content, MenuKitBridge::style(), MenuKitBridge::parentFor(MenuKitBridge::activeWindow()));
+qx::QXDialogResult run(qx::QXDialog& dialogs, const qx::QXDialogContent& content) {
+    return dialogs.runModal(content, MenuKitBridge::style(), MenuKitBridge::parentFor(MenuKitBridge::activeWindow()));
 }
 
 }  // namespace
@@ -154,22 +154,24 @@ std::optional<std::string> MenuKitBridge::promptAnswer(const qx::QXDialogResult&
     return text;
 }
 
-void MenuKitBridge::notice(const std::string& title, const std::string& message) {
+void MenuKitBridge::notice(qx::QXDialog& dialogs, const std::string& title, const std::string& message) {
     if (offMainThread("notice")) return;
-    run(noticeContent(title, message));
+    run(dialogs, noticeContent(title, message));
 }
 
-bool MenuKitBridge::confirm(const std::string& title, const std::string& message, const std::string& verb,
-                            const std::string& cancel, bool destructive) {
+bool MenuKitBridge::confirm(qx::QXDialog& dialogs, const std::string& title, const std::string& message,
+                            const std::string& verb, const std::string& cancel, bool destructive) {
     if (offMainThread("confirm")) return false;
-    return run(confirmContent(title, message, verb, cancel, destructive)).kind == qx::QXDialogResult::Kind::confirmed;
+    return run(dialogs, confirmContent(title, message, verb, cancel, destructive)).kind ==
+           qx::QXDialogResult::Kind::confirmed;
 }
 
-std::optional<std::string> MenuKitBridge::prompt(const std::string& title, const std::string& message,
-                                                 const std::string& verb, const std::string& placeholder,
-                                                 const std::string& initial, bool allowsEmpty) {
+std::optional<std::string> MenuKitBridge::prompt(qx::QXDialog& dialogs, const std::string& title,
+                                                 const std::string& message, const std::string& verb,
+                                                 const std::string& placeholder, const std::string& initial,
+                                                 bool allowsEmpty) {
     if (offMainThread("prompt")) return std::nullopt;
-    return promptAnswer(run(promptContent(title, message, verb, placeholder, initial)), allowsEmpty);
+    return promptAnswer(run(dialogs, promptContent(title, message, verb, placeholder, initial)), allowsEmpty);
 }
 
 Gtk::Window* MenuKitBridge::parentFor(Gtk::Window* active) {
@@ -186,12 +188,12 @@ Gtk::Window* MenuKitBridge::activeWindow() {
 }
 
 void MenuKitBridge::UpdatePrompts::notice(const std::string& title, const std::string& message) {
-    MenuKitBridge::notice(title, message);
+    MenuKitBridge::notice(dialogs_, title, message);
 }
 
 bool MenuKitBridge::UpdatePrompts::confirm(const std::string& title, const std::string& message,
                                            const std::string& verb, const std::string& cancel) {
-    return MenuKitBridge::confirm(title, message, verb, cancel, false);
+    return MenuKitBridge::confirm(dialogs_, title, message, verb, cancel, false);
 }
 
 std::string MenuKitBridge::UpdaterWords::upToDateBody(int build, const std::string& version,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MediaShell/Palette.hpp"
+#include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXDialogContent.hpp"
 #include "QXMenuKit/QXMenuKitPreview.hpp"
 #include "QXMenuKit/QXMenuStyle.hpp"
@@ -54,15 +55,17 @@ struct MenuKitBridge {
     // Both themes, a solid panel, the brand "Orlen Player" and the app's mark.
     static qx::QXMenuStyle style();
 
-    // The cards. Each runs modally over the active window of the application
-    // (when it is visible and not a sheet) and returns once answered. Off the
-    // main thread they show nothing: one log line, and nothing, false or none.
-    static void notice(const std::string& title, const std::string& message);
-    static bool confirm(const std::string& title, const std::string& message, const std::string& verb,
-                        const std::string& cancel, bool destructive);
-    static std::optional<std::string> prompt(const std::string& title, const std::string& message,
-                                             const std::string& verb, const std::string& placeholder,
-                                             const std::string& initial, bool allowsEmpty);
+    // The cards. Each runs modally among `dialogs`' sessions over the active
+    // window of the application (when it is visible and not a sheet) and
+    // returns once answered. Off the main thread they show nothing: one log
+    // line, and nothing, false or none.
+    static void notice(qx::QXDialog& dialogs, const std::string& title, const std::string& message);
+    static bool confirm(qx::QXDialog& dialogs, const std::string& title, const std::string& message,
+                        const std::string& verb, const std::string& cancel, bool destructive);
+    static std::optional<std::string> prompt(qx::QXDialog& dialogs, const std::string& title,
+                                             const std::string& message, const std::string& verb,
+                                             const std::string& placeholder, const std::string& initial,
+                                             bool allowsEmpty);
 
     // What the cards say, and how their answers read.
     static qx::QXDialogContent noticeContent(const std::string& title, const std::string& message);
@@ -82,9 +85,13 @@ struct MenuKitBridge {
     // The updater's questions as these cards.
     class UpdatePrompts final : public qx::QXUpdatePrompts {
     public:
+        explicit UpdatePrompts(qx::QXDialog& dialogs) : dialogs_(dialogs) {}
         void notice(const std::string& title, const std::string& message) override;
         bool confirm(const std::string& title, const std::string& message, const std::string& verb,
                      const std::string& cancel) override;
+
+    private:
+        qx::QXDialog& dialogs_;
     };
 
     // ----- the kit's command-line runs

@@ -6,8 +6,9 @@
 namespace orlen {
 
 OActionMenu::OActionMenu(std::string accessibilityLabel, std::vector<qx::QXMenuSection> sections, Gtk::Widget& label,
-                         qx::QXActionMenuOptions options)
-    : Glib::ObjectBase("OActionMenu"), qx::QXActionMenu(std::move(accessibilityLabel), std::move(sections), label, std::move(options)) {
+                         qx::QXPopupPresenter& presenter, qx::QXActionMenuOptions options)
+    : Glib::ObjectBase("OActionMenu"),
+      qx::QXActionMenu(std::move(accessibilityLabel), std::move(sections), label, presenter, std::move(options)) {
     qx::QXEnvironment::setStyle(*this, MenuKitBridge::style());
 }
 

@@ -11,7 +11,7 @@ namespace orlen {
 class OActionMenu : public qx::QXActionMenu {
 public:
     OActionMenu(std::string accessibilityLabel, std::vector<qx::QXMenuSection> sections, Gtk::Widget& label,
-                qx::QXActionMenuOptions options = {});
+                qx::QXPopupPresenter& presenter, qx::QXActionMenuOptions options = {});
 };
 
 }  // namespace orlen

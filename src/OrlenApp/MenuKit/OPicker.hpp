@@ -33,8 +33,9 @@ class OPicker : public Gtk::Box {
 public:
     using Binding = typename qx::QXMenuPicker<V>::Binding;
 
+    // Its popup goes through `presenter`, which outlives it.
     OPicker(std::string label, Binding selection, std::vector<std::pair<std::string, V>> options, bool labelHidden,
-            double minWidth)
+            double minWidth, qx::QXPopupPresenter& presenter)
         : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), text_(label) {
         std::vector<qx::QXMenuOption<V>> kit;
         std::vector<std::string> titles;
@@ -43,7 +44,7 @@ public:
             titles.push_back(title);
         }
         width_ = OPickerWidth::width(titles, minWidth);
-        picker_ = Gtk::make_managed<qx::QXMenuPicker<V>>(label, std::move(selection), std::move(kit), 12);
+        picker_ = Gtk::make_managed<qx::QXMenuPicker<V>>(label, std::move(selection), std::move(kit), 12, presenter);
         picker_->set_size_request(static_cast<int>(width_), -1);
         picker_->set_halign(Gtk::Align::CENTER);
         picker_->set_valign(Gtk::Align::CENTER);

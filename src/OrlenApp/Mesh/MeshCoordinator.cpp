@@ -86,8 +86,9 @@ struct MeshCoordinator::StartOutcome {
     int attention = 0;
 };
 
-MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, Setup setup)
-    : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)) {
+MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, NotificationCenter& notifications,
+                                 Setup setup)
+    : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)), notifications_(notifications) {
     roots.set(setup_.loadRoots());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
     localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.environment));
@@ -383,7 +384,7 @@ void MeshCoordinator::finishSweep(int number, std::vector<PeerLibrary> fetched) 
 void MeshCoordinator::watchDropbox() {
     if (dropboxObserver_) return;
     std::weak_ptr<bool> alive = alive_;
-    auto& center = NotificationCenter::shared();
+    auto& center = notifications_;
     dropboxObserver_ = center.observe(
         "orlen.dropbox.changed",
         [this, alive](const Notification&) {

@@ -101,7 +101,8 @@ public:
         double fetchTimeout = 4;
     };
 
-    MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, Setup setup);
+    // Dropbox's changes and the end of a library playback are heard on `notifications`.
+    MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, NotificationCenter& notifications, Setup setup);
     ~MeshCoordinator() override;
     MeshCoordinator(const MeshCoordinator&) = delete;
     MeshCoordinator& operator=(const MeshCoordinator&) = delete;
@@ -246,6 +247,7 @@ private:
     int sweepsApplied_ = 0;
     int sweepsOvertaken_ = 0;
     int enrichmentRuns_ = 0;
+    NotificationCenter& notifications_;
     std::optional<NotificationCenter::Token> dropboxObserver_;
     std::optional<NotificationCenter::Token> endObserver_;
     std::unique_ptr<SerialQueue> worker_;  // last: joined first, while the rest still stands

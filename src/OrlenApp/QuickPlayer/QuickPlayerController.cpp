@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -89,7 +90,9 @@ std::function<void()> QuickPlayerController::weakly(Fn fn) {
 }
 
 QuickPlayerController::QuickPlayerController(std::vector<std::filesystem::path> files, Services services)
-    : files_(std::move(files)), services_(std::move(services)) {}
+    : files_(std::move(files)), services_(std::move(services)) {
+    if (!services_.popups) throw std::invalid_argument("QuickPlayerController: no popup presenter");
+}
 
 QuickPlayerController::~QuickPlayerController() {
     showFallback_.cancel();
@@ -343,7 +346,8 @@ void QuickPlayerController::start() {
     if (!controls_) {
         auto playColor = services_.playColor;
         if (!playColor) playColor = [] { return OrlenPlayColorPref::current().solid(); };
-        controls_ = Gtk::make_managed<QuickPlayerOverlay>(model_, services_.shortcuts, std::move(playColor));
+        controls_ = Gtk::make_managed<QuickPlayerOverlay>(model_, services_.shortcuts, *services_.popups,
+                                                          std::move(playColor));
         overlay_->append(*controls_);
     }
     mark("controls built");

@@ -73,6 +73,8 @@ public:
     struct Services {
         Glib::RefPtr<Gtk::Application> app;  // may be null (no sleep guard)
         const ShortcutStore* shortcuts = nullptr;
+        // Required: the presenter of the tracks menu's popup.
+        qx::QXPopupPresenter* popups = nullptr;
         QuickPlayerRegistry* registry = nullptr;
         QuickResumeStore* resume = nullptr;
         std::shared_ptr<QuickTiming> timing;  // may be null

@@ -344,10 +344,11 @@ void QuickControlPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 // ----- the overlay
 
 QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, const ShortcutStore* shortcuts,
-                                       std::function<qx::QXColor()> playColorSource)
+                                       qx::QXPopupPresenter& popups, std::function<qx::QXColor()> playColorSource)
     : Glib::ObjectBase("OrlenQuickPlayerOverlay"),
       model_(std::move(model)),
       shortcuts_(shortcuts),
+      popups_(popups),
       playColor_(std::move(playColorSource)),
       controls_(model_->controlsVisible.get() ? 1 : 0),
       driver_(*this, [this](double now) {
@@ -415,7 +416,7 @@ QuickPlayerOverlay::QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, 
         pill_->menu = face;
     } else {
         tracksMenu_ = Gtk::make_managed<OActionMenu>("Subtitles, audio, chapters and window",
-                                                     std::vector<qx::QXMenuSection>{}, *face);
+                                                     std::vector<qx::QXMenuSection>{}, *face, popups_);
         tracksMenu_->add_css_class("quick-plain");
         tracksMenu_->set_focus_on_click(false);
         tracksMenu_->set_tooltip_text("Subtitles, audio, chapters, Float on Top");

@@ -39,6 +39,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
 #include "QXMenuKit/QXColor.hpp"
 #include "QXMenuKit/QXMenuAction.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
 
 namespace orlen {
 
@@ -100,10 +101,11 @@ public:
     static constexpr double compactBelow = 520;
     static constexpr double controlsIn = 0.18, controlsOut = 0.3, cardFade = 0.25;
 
-    // `shortcuts` gives the short seek step (none: 10 s); `playColor` the
-    // solid play colour (asked at every redraw; none: the first choice's).
+    // `shortcuts` gives the short seek step (none: 10 s); the tracks menu's
+    // popup goes through `popups`; `playColor` the solid play colour (asked
+    // at every redraw; none: the first choice's).
     QuickPlayerOverlay(std::shared_ptr<QuickPlayerModel> model, const ShortcutStore* shortcuts,
-                       std::function<qx::QXColor()> playColor = {});
+                       qx::QXPopupPresenter& popups, std::function<qx::QXColor()> playColor = {});
     ~QuickPlayerOverlay() override;
 
     // "m:ss", or "h:mm:ss" from an hour on; "0:00" for a negative, infinite,
@@ -174,6 +176,7 @@ private:
 
     std::shared_ptr<QuickPlayerModel> model_;
     const ShortcutStore* shortcuts_;
+    qx::QXPopupPresenter& popups_;
     std::function<qx::QXColor()> playColor_;
     sigc::connection changed_;
 

@@ -13,6 +13,7 @@
 #include "OrlenApp/QuickPlayer/QuickOverlayPieces.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 namespace orlen {
 
@@ -145,10 +146,12 @@ int QuickPlayerSnapshot::snapshot(const std::filesystem::path& into, const std::
     Glib::RefPtr<Gdk::Texture> hover;
     if (frame)
         if (auto thumb = cover(*frame, 352, 198)) hover = Gdk::Texture::create_for_pixbuf(thumb);
+    // The still pictures open no popup; their overlays get a presenter of their own.
+    qx::QXPopupPresenter popups(std::make_unique<qx::QXPopoverPanelMaker>());
     for (auto& state : states(hover)) {
         Glib::RefPtr<Gdk::Pixbuf> ground;
         if (frame) ground = cover(*frame, static_cast<int>(state.width * 2), static_cast<int>(state.height * 2));
-        auto* overlay = Gtk::make_managed<QuickPlayerOverlay>(state.model, nullptr);
+        auto* overlay = Gtk::make_managed<QuickPlayerOverlay>(state.model, nullptr, popups);
         QuickSnapshotCanvas canvas(state.width, state.height, ground, *overlay);
         auto picture = render ? render(canvas, static_cast<int>(state.width)) : std::nullopt;
         if (!picture || picture->png.empty()) {

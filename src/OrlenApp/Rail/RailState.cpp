@@ -13,10 +13,9 @@ namespace {
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
 
-RailState::RailState() : RailState(Defaults::standard(), Environment::current()) {}
-
-RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time)
-    : defaults_(defaults), environment_(std::move(environment)), time_(std::move(time)),
+RailState::RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment,
+                     std::shared_ptr<Timeline> time)
+    : defaults_(defaults), notifications_(notifications), environment_(std::move(environment)), time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
     start();
 }
@@ -56,7 +55,7 @@ void RailState::start() {
     if (mode_.get() == "autohide") collapsed = true;
 
     std::weak_ptr<bool> weak = life_;
-    remoteWantsToken_ = NotificationCenter::shared().observe(
+    remoteWantsToken_ = notifications_.observe(
         remoteWants,
         [weak, this](const Notification&) {
             if (!weak.expired()) revealForRemote(remoteRevealSeconds);

@@ -34,10 +34,10 @@ public:
     static constexpr double hideMargin = 0.05;          // after a peek, pick or reveal deadline
     static constexpr double remoteReleaseLinger = 0.6;
 
-    // The application's state: standard preferences and the process environment.
-    RailState();
-    // A state over the given preferences and environment (tests, tools).
-    RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time = Timeline::system());
+    // A state over the given preferences and environment; the remote's wish to
+    // see the sidebar (`remoteWants`) is heard on `notifications`.
+    RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment,
+              std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 
     // The test override "ORLEN_VERIFY_RAIL": while set nothing is saved and most
@@ -89,6 +89,7 @@ private:
     double now() const { return time_->monotonic(); }
 
     Defaults& defaults_;
+    NotificationCenter& notifications_;
     EnvMap environment_;
     std::shared_ptr<Timeline> time_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // held weakly by hooks and timers

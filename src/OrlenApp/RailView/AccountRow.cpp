@@ -43,7 +43,7 @@ AccountRow::AccountRow(Parts parts, const Palette& palette)
       parts_(std::move(parts)),
       palette_(palette) {
     label_ = Gtk::make_managed<Label>(AccountRowLabel{state_, palette_});
-    button_ = Gtk::make_managed<OActionMenu>("Orlen menu", AccountMenu::sections(entries()), *label_);
+    button_ = Gtk::make_managed<OActionMenu>("Orlen menu", AccountMenu::sections(entries()), *label_, parts_.popups);
     button_->set_hexpand(true);
     button_->set_tooltip_text(tooltip);
     button_->set_margin_start(16);

@@ -16,6 +16,7 @@
 #include "MediaShell/Palette.hpp"
 #include "MenuKit/AccountMenu.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
 
 namespace orlen {
 
@@ -46,6 +47,8 @@ public:
         NotificationCenter& center;
         AccountMenuRecord& record;
         Actions actions;
+        // The menu's popup goes through it.
+        qx::QXPopupPresenter& popups;
     };
 
     AccountRow(Parts parts, const Palette& palette);

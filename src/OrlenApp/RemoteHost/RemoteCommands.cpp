@@ -51,7 +51,8 @@ std::optional<std::string> gridKeyFor(const std::string& verb) {
 }
 }  // namespace
 
-RemoteCommands::RemoteCommands(RemoteNav& nav, Hooks hooks) : nav_(nav), hooks_(std::move(hooks)) {
+RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks)
+    : nav_(nav), notifications_(notifications), hooks_(std::move(hooks)) {
     if (!hooks_.page) hooks_.page = &ChannelWebView::current;
     if (!hooks_.seekSteps) hooks_.seekSteps = [] { return ShortcutStore::shared().seek(); };
     if (!hooks_.visible) hooks_.visible = [] { return ChannelPresence::shared().visible(); };
@@ -173,7 +174,7 @@ void RemoteCommands::goHome() {
     hooks_.channels->showingChannels = true;
     hooks_.channels->home();
     nav_.forgetAnchors();
-    NotificationCenter::shared().post("orlen.rail.remoteWants");
+    notifications_.post("orlen.rail.remoteWants");
 }
 
 MainTask<std::optional<std::string>> RemoteCommands::selectorWait() {
@@ -244,7 +245,7 @@ MainTask<std::optional<std::string>> RemoteCommands::nav(std::string verb) {
                 channels->home();
                 lastNav_ = "back to the channels";
             } else {
-                NotificationCenter::shared().post("orlen.comingSoonScrolled", json::object(), verb);
+                notifications_.post("orlen.comingSoonScrolled", json::object(), verb);
                 lastNav_ = verb == "up" || verb == "down"
                                ? "scrolled the calendar " + verb
                                : "Coming soon: use the trackpad or the mouse to open a card, Back to leave";

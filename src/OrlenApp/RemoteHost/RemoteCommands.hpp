@@ -25,6 +25,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 class ChannelState;
+class NotificationCenter;
 class PointerControl;
 class RemoteActivity;
 class RemoteNav;
@@ -73,7 +74,9 @@ public:
         double selectorWaitSeconds = 1.2;
     };
 
-    RemoteCommands(RemoteNav& nav, Hooks hooks);
+    // The home verb's wish to see the sidebar and Coming Soon's scrolls are
+    // posted on `notifications`.
+    RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks);
 
     Hooks& hooks() { return hooks_; }
     const std::string& lastCommand() const { return lastCommand_; }
@@ -107,6 +110,7 @@ private:
     void goHome();
 
     RemoteNav& nav_;
+    NotificationCenter& notifications_;
     Hooks hooks_;
     std::string lastCommand_;
     std::string lastNav_;

@@ -36,6 +36,7 @@ namespace orlen {
 class ChannelState;
 class Defaults;
 class JSONPairingStore;
+class NotificationCenter;
 class PairingService;
 class RemoteNav;
 class SystemSleep;
@@ -78,7 +79,8 @@ public:
         std::function<std::shared_ptr<void>(NetworkPathMonitor::Handler)> watchPath;
     };
 
-    explicit RemoteControl(Environment environment);
+    // The commands post their notices on `notifications`.
+    RemoteControl(Environment environment, NotificationCenter& notifications);
     ~RemoteControl() override;
 
     Published<std::uint16_t> port{this, 0};
@@ -151,6 +153,7 @@ private:
                                           std::string& fingerprintText);
 
     Environment env_;
+    NotificationCenter& notifications_;
     RemoteLog log_;
     RemoteActivity activity_;
     ServiceLifecycle life_;

@@ -1,5 +1,5 @@
 #pragma once
-// The application's life-cycle notifications on NotificationCenter::shared().
+// The application's life-cycle notifications, on the center the composition root hands out.
 #include "Platform/WindowTracker.hpp"
 
 namespace orlen::AppNotifications {

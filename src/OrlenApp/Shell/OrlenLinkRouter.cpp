@@ -48,8 +48,8 @@ Gtk::Label* noticeLabel(const std::string& text, const char* cssClass) {
 
 }  // namespace
 
-OrlenLinkRouter::OrlenLinkRouter(Owners owners, Setup setup)
-    : owners_(std::move(owners)), setup_(std::move(setup)), headless_([this] {
+OrlenLinkRouter::OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup)
+    : owners_(std::move(owners)), center_(center), setup_(std::move(setup)), headless_([this] {
           auto it = setup_.environment.find("ORLEN_VERIFY_HEADLESS");
           return it != setup_.environment.end() && it->second == "1";
       }()) {
@@ -153,7 +153,7 @@ void OrlenLinkRouter::bringForward() {
     }
     // Wait for an activation; the router never takes the focus by itself.
     activationTimer_.cancel();
-    activation_ = NotificationCenter::shared().observe(
+    activation_ = center_.observe(
         WindowTracker::didBecomeActive,
         [this, alive = alive_](const Notification&) {
             if (!*alive) return;

@@ -87,7 +87,8 @@ public:
     static constexpr std::uintmax_t logCap = 1 << 20;  // then one ".old" is kept
     static constexpr const char* probeVariable = "ORLEN_PROBE_LINKS";
 
-    OrlenLinkRouter(Owners owners, Setup setup);
+    // An activation it waits for is heard on `center`.
+    OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup);
     ~OrlenLinkRouter() override;
     OrlenLinkRouter(const OrlenLinkRouter&) = delete;
     OrlenLinkRouter& operator=(const OrlenLinkRouter&) = delete;
@@ -125,6 +126,7 @@ private:
     void probeSend(const std::string& link);
 
     Owners owners_;
+    NotificationCenter& center_;
     Setup setup_;
     bool headless_;
     Target* target_ = nullptr;

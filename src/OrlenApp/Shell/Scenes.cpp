@@ -53,10 +53,11 @@ std::string Scenes::navStyle(const std::optional<std::string>& stored,
     return "rail";
 }
 
-Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life)
+Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life,
+               WindowTracker& windows)
     : app_(std::move(app)), content_(content), host_(host), life_(life) {
     // Who has the focus is told as notices (a tool run's focus guard listens).
-    WindowTracker::shared().start();
+    windows.start();
 }
 
 Scenes::~Scenes() {

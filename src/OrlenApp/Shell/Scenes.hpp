@@ -16,6 +16,7 @@
 namespace orlen {
 
 struct LifeCycle;
+class WindowTracker;
 
 // The content of each scene's window: the hub (RootView), ClamshellWizardView,
 // SiriRemoteWizardView, SettingsView.
@@ -55,7 +56,9 @@ public:
     static const std::vector<Scene>& scenes();
     static const Scene* scene(const std::string& id);
 
-    Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life);
+    // `windows` is started: who has the focus is told as its notices.
+    Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life,
+           WindowTracker& windows);
     ~Scenes();
 
     // Opens the scene's window: the one already open, else a new one. With

@@ -52,7 +52,7 @@ std::string SelftestFocusGuard::product() {
     return "the app";
 }
 
-void SelftestFocusGuard::armIfRequested(const Args& args) {
+void SelftestFocusGuard::armIfRequested(const Args& args, NotificationCenter& center, WindowTracker& windows) {
     if (!requested()) return;
     bool dashed = false;
     for (size_t i = 1; i < args.size(); ++i)
@@ -60,13 +60,12 @@ void SelftestFocusGuard::armIfRequested(const Args& args) {
     if (!dashed) return;
     std::string joined;
     for (size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
-    arm(joined);
+    arm(joined, center, windows);
 }
 
-void SelftestFocusGuard::arm(const std::string& text) {
+void SelftestFocusGuard::arm(const std::string& text, NotificationCenter& center, WindowTracker& windows) {
     disarm();
     detail = text;
-    auto& center = NotificationCenter::shared();
     auto becameActive = [](const Notification&) { trip(detail + " made " + product() + " the active app"); };
     tokens().push_back(center.observe(WindowTracker::willBecomeActive, becameActive));
     tokens().push_back(center.observe(WindowTracker::didBecomeActive, becameActive));
@@ -76,8 +75,8 @@ void SelftestFocusGuard::arm(const std::string& text) {
     }));
     setIntercepting(true);
     // A tool run that opens the toolkit is followed too.
-    WindowTracker::shared().start();
-    if (WindowTracker::shared().isActive()) trip(detail + " was already the active app when the guard armed");
+    windows.start();
+    if (windows.isActive()) trip(detail + " was already the active app when the guard armed");
 }
 
 void SelftestFocusGuard::disarm() {
@@ -103,7 +102,7 @@ void SelftestFocusGuard::setIntercepting(bool on) {
     });
 }
 
-int SelftestFocusGuard::selftest() {
+int SelftestFocusGuard::selftest(NotificationCenter& center, WindowTracker& windows) {
     auto savedTrip = onTrip;
     std::vector<std::string> reports;
     onTrip = [&](const std::string& r) { reports.push_back(r); };
@@ -112,7 +111,6 @@ int SelftestFocusGuard::selftest() {
         if (!ok) broken = true;
         std::cout << "  " << (ok ? "ok  " : "FAIL") << "  " << text << "\n";
     };
-    auto& center = NotificationCenter::shared();
     const std::string program = "orlen-player";
     auto one = [&] {
         bool ok = reports.size() == 1;
@@ -128,9 +126,9 @@ int SelftestFocusGuard::selftest() {
     line(requested(), "the build sets QX_SELFTEST_FOCUS_GUARD=1 for this run (else the arming rules go untested)");
     center.post(WindowTracker::didBecomeActive);
     line(none(), "inert control: unarmed, an activation notice is not reported");
-    armIfRequested({program});
+    armIfRequested({program}, center, windows);
     line(!armed(), "a real launch (no -- argument) is never armed, even with the flag set");
-    armIfRequested({program, "--selftest-decoy"});
+    armIfRequested({program, "--selftest-decoy"}, center, windows);
     line(armed(), "a -- run with the flag set is armed");
     center.post(WindowTracker::didBecomeActive);
     {

@@ -15,6 +15,8 @@
 
 namespace orlen {
 
+class WindowTracker;
+
 struct SelftestFocusGuard {
     using Args = std::vector<std::string>;  // the whole argument list, program name first
 
@@ -28,10 +30,11 @@ struct SelftestFocusGuard {
 
     // Arms with the arguments after the program name, joined by single
     // spaces, when requested and some argument after the program name begins
-    // with "--".
-    static void armIfRequested(const Args& args);
+    // with "--": it observes the activation notices on `center`, which
+    // `windows` (started here) posts on.
+    static void armIfRequested(const Args& args, NotificationCenter& center, WindowTracker& windows);
     // Arms afresh (an earlier arming is disarmed first).
-    static void arm(const std::string& detail);
+    static void arm(const std::string& detail, NotificationCenter& center, WindowTracker& windows);
     // Removes the observers and puts the platform's activation calls back.
     static void disarm();
     static bool armed() { return !tokens().empty(); }
@@ -41,8 +44,9 @@ struct SelftestFocusGuard {
     // status 97; the self-test records instead for its run.
     static std::function<void(const std::string& report)> onTrip;
 
-    // "--selftest-focus-guard": eleven case lines and a summary; 0 or 1.
-    static int selftest();
+    // "--selftest-focus-guard": eleven case lines and a summary; 0 or 1. The
+    // notices it sends go through `center`.
+    static int selftest(NotificationCenter& center, WindowTracker& windows);
 
     // Exchanges the three activation calls for the guard's, or back.
     static void setIntercepting(bool on);

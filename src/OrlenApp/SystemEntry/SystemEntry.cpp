@@ -28,12 +28,12 @@ void installKeychain() {
 }
 
 // The account rail, the hand-over to a running copy, then the application.
-int showWindow(std::vector<std::string> args) {
+int showWindow(std::vector<std::string> args, EntryServices& services) {
     launchAccountRail();
     // Files and links for a copy already running go to it straight away: the
     // graphical library is loaded only by the copy that will show them.
     if (SystemEntry::handOverToRunningCopy(args, Environment::current())) return 0;
-    return OrlenMain::runApplication(std::move(args));
+    return OrlenMain::runApplication(std::move(args), services);
 }
 
 // The title-matching evaluation: the set's report written to the report path.
@@ -56,7 +56,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv
 
 }  // namespace
 
-int SystemEntry::launch(std::vector<std::string> args) {
+int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) {
     bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
     // The gate and the relauncher a stale copy starts live as long as the launch.
     qx::LaunchGate gate;
@@ -67,16 +67,16 @@ int SystemEntry::launch(std::vector<std::string> args) {
     }
     TestPreferenceShield::installIfTestInstance(Environment::current());
     installKeychain();
-    if (auto status = CliDispatch::dispatch(args)) return *status;
-    return showWindow(std::move(args));
+    if (auto status = CliDispatch::dispatch(args, services)) return *status;
+    return showWindow(std::move(args), services);
 }
 
-int SystemEntry::window(std::vector<std::string> args) {
+int SystemEntry::window(std::vector<std::string> args, EntryServices& services) {
     installKeychain();
-    return showWindow(std::move(args));
+    return showWindow(std::move(args), services);
 }
 
-int SystemEntry::tool(const std::vector<std::string>& args) {
+int SystemEntry::tool(const std::vector<std::string>& args, EntryServices&) {
     installKeychain();
     if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2]);
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
@@ -101,14 +101,17 @@ bool SystemEntry::handOverToRunningCopy(const std::vector<std::string>& args, co
 }  // namespace orlen
 
 // The entries the process entry looks up by name (OrlenMain::system*Entry).
-extern "C" __attribute__((visibility("default"))) int orlen_system_launch(int argc, char** argv) {
-    return orlen::SystemEntry::launch(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_launch(int argc, char** argv,
+                                                                         orlen::EntryServices* services) {
+    return orlen::SystemEntry::launch(orlen::argumentsOf(argc, argv), *services);
 }
 
-extern "C" __attribute__((visibility("default"))) int orlen_system_window(int argc, char** argv) {
-    return orlen::SystemEntry::window(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_window(int argc, char** argv,
+                                                                         orlen::EntryServices* services) {
+    return orlen::SystemEntry::window(orlen::argumentsOf(argc, argv), *services);
 }
 
-extern "C" __attribute__((visibility("default"))) int orlen_system_tool(int argc, char** argv) {
-    return orlen::SystemEntry::tool(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_tool(int argc, char** argv,
+                                                                       orlen::EntryServices* services) {
+    return orlen::SystemEntry::tool(orlen::argumentsOf(argc, argv), *services);
 }

@@ -95,11 +95,13 @@ void readLastLine(const std::vector<std::string>& argv, double limit, Timeline& 
 
 }  // namespace
 
-BatteryGuard::BatteryGuard(Defaults& defaults, BatteryGuardHost& host, Options options)
+BatteryGuard::BatteryGuard(Defaults& defaults, BatteryGuardHost& host, NotificationCenter& notifications,
+                           Options options)
     : defaults_(defaults),
       host_(host),
       options_(std::move(options)),
-      log_(options_.logFolder / "battery.log", options_.time) {}
+      log_(options_.logFolder / "battery.log", options_.time),
+      notifications_(notifications) {}
 
 BatteryGuard::~BatteryGuard() {
     *alive_ = false;
@@ -110,15 +112,13 @@ void BatteryGuard::start() {
     if (started_) return;
     started_ = true;
     std::weak_ptr<bool> alive = alive_;
-    if (options_.notifications) {
-        televisionToken_ = options_.notifications->observe(
-            televisionChanged,
-            [this, alive](const Notification&) {
-                if (alive.expired()) return;
-                evaluate(host_.televisionActive() ? "television mode on" : "television mode off");
-            },
-            NotificationCenter::Delivery::MainLoop);
-    }
+    televisionToken_ = notifications_.observe(
+        televisionChanged,
+        [this, alive](const Notification&) {
+            if (alive.expired()) return;
+            evaluate(host_.televisionActive() ? "television mode on" : "television mode off");
+        },
+        NotificationCenter::Delivery::MainLoop);
     sleep_ = std::make_unique<SystemSleep>(options_.busAddress, [this, alive](bool goingToSleep) {
         if (!alive.expired() && !goingToSleep) noteWake();
     });

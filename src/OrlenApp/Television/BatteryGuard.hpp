@@ -69,10 +69,10 @@ public:
                                                    "-t", "systemd-sleep", "-n", "1"};
         // How long the wake note waits for it.
         double journalLimit = 2;
-        NotificationCenter* notifications = &NotificationCenter::shared();
     };
 
-    BatteryGuard(Defaults& defaults, BatteryGuardHost& host, Options options);
+    // Television mode's changes are heard on `notifications`.
+    BatteryGuard(Defaults& defaults, BatteryGuardHost& host, NotificationCenter& notifications, Options options);
     ~BatteryGuard();
     BatteryGuard(const BatteryGuard&) = delete;
     BatteryGuard& operator=(const BatteryGuard&) = delete;
@@ -125,6 +125,7 @@ private:
     BatteryGuardPolicy::Memory memory_;
     std::unique_ptr<PowerSource> power_;
     std::unique_ptr<SystemSleep> sleep_;
+    NotificationCenter& notifications_;
     NotificationCenter::Token televisionToken_;
     ScopedTimer tick_;
     ScopedTimer previewFloor_, previewEnd_;

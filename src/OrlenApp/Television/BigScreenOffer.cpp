@@ -65,8 +65,9 @@ std::function<void()> watchScreens(std::function<void()> changed) {
 
 }  // namespace
 
-BigScreenOffer::BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, Options options)
-    : defaults_(defaults), host_(host), cards_(cards), o_(std::move(options)) {
+BigScreenOffer::BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, NotificationCenter& center,
+                               Options options)
+    : defaults_(defaults), host_(host), cards_(cards), o_(std::move(options)), center_(center) {
     if (!o_.screens) o_.screens = [root = o_.drmRoot] { return DisplayRoster(root).read(); };
 }
 
@@ -160,7 +161,7 @@ void BigScreenOffer::start() {
     observing_ = true;
     previous_ = roster(true);
     stopWatch_ = watchScreens([this] { scheduleEvaluate(); });
-    televisionToken_ = o_.center->observe(
+    televisionToken_ = center_.observe(
         televisionChanged, [this, alive = std::weak_ptr<bool>(alive_)](const Notification&) {
             if (alive.lock()) onTelevisionChanged();
         },
@@ -240,7 +241,7 @@ void BigScreenOffer::evaluate() {
     if (std::none_of(current.begin(), current.end(), [](const Screen& s) { return !s.builtin; }))
         host_.restoreLidSetting();
     previous_ = current;
-    o_.center->post(changed);
+    center_.post(changed);
     using K = BigScreenArrival::Action::Kind;
     switch (action.kind) {
     case K::offer:
@@ -416,7 +417,7 @@ void BigScreenOffer::onTelevisionChanged() {
         }
         televisionKey_.reset();
     }
-    o_.center->post(changed);
+    center_.post(changed);
 }
 
 void BigScreenOffer::showCards(const Screen& screen) {

@@ -93,14 +93,15 @@ public:
         std::filesystem::path drmRoot = DisplayRoster::standardDrmRoot;
         std::shared_ptr<Timeline> time = Timeline::system();
         EnvMap environment = Environment::current();
-        NotificationCenter* center = &NotificationCenter::shared();
         Unmirror unmirror;
         // Where the probe report goes (the temporary folder).
         std::filesystem::path reportFolder = std::filesystem::temp_directory_path();
         std::function<void(const std::string&)> log;
     };
 
-    BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, Options options);
+    // Television mode's changes are heard, and the offer's own posted, on `center`.
+    BigScreenOffer(Defaults& defaults, BigScreenHost& host, BigScreenCards& cards, NotificationCenter& center,
+                   Options options);
     ~BigScreenOffer();
     BigScreenOffer(const BigScreenOffer&) = delete;
     BigScreenOffer& operator=(const BigScreenOffer&) = delete;
@@ -168,6 +169,7 @@ private:
     std::optional<std::string> televisionKey_;
     std::optional<std::string> openKey_;
     MainQueue::Timer settle_, poll_, dismiss_, launchRetry_, waitRetry_, probeTimer_;
+    NotificationCenter& center_;
     NotificationCenter::Token televisionToken_;
     std::function<void()> stopWatch_;
     int evaluations_ = 0;

@@ -7,7 +7,7 @@
 namespace orlen {
 
 ClamshellControl::ClamshellControl(Defaults& defaults, std::string busAddress, Log log,
-                                   NotificationCenter* notifications)
+                                   NotificationCenter& notifications)
     : defaults_(defaults),
       log_(std::move(log)),
       notifications_(notifications),
@@ -66,7 +66,7 @@ void ClamshellControl::setAllowed(bool allowed, std::function<void()> done) {
     setDisableSleep(allowed, [this, allowed, done = std::move(done)](bool ok) {
         if (ok) {
             defaults_.set(ClamshellPolicy::orlenEnabledKey, allowed);
-            if (notifications_) notifications_->post(changed);
+            notifications_.post(changed);
         }
         if (done) done();
     });

@@ -22,8 +22,8 @@ public:
     static constexpr const char* changed = "orlen.clamshellChanged";
     using Log = std::function<void(const std::string& line)>;
 
-    ClamshellControl(Defaults& defaults, std::string busAddress, Log log,
-                     NotificationCenter* notifications = &NotificationCenter::shared());
+    // Its changes are posted on `notifications`.
+    ClamshellControl(Defaults& defaults, std::string busAddress, Log log, NotificationCenter& notifications);
     ~ClamshellControl();
 
     // The hold is this process's now.
@@ -51,7 +51,7 @@ public:
 private:
     Defaults& defaults_;
     Log log_;
-    NotificationCenter* notifications_;
+    NotificationCenter& notifications_;
     std::unique_ptr<LidSwitchHold> hold_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -345,7 +345,8 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get(), &objects.standIns});
-    ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns};
+    ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns,
+                                  objects.standIns.notifications};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
@@ -358,8 +359,8 @@ TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
 
 TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     std::vector<json> ticks;
-    auto token = NotificationCenter::shared().observe(WatchProbe::tickName,
-                                                      [&](const Notification& n) { ticks.push_back(n.userInfo); });
+    auto token = objects.standIns.notifications.observe(WatchProbe::tickName,
+                                                        [&](const Notification& n) { ticks.push_back(n.userInfo); });
     OrlenLiveWork::reset();
     WebKitWebView* web = showLoaded(hub, 0.3);
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'https://x/w', t: 42}, true"));

@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     ChannelPresence presence{*defaults, {}, {folder / "signin-events.log", clock}};
     ChannelSignInReader reader{presence, [] { return PoolNote{"light", "netflix"}; }};
-    ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns};
+    ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns,
+                                 objects.standIns.notifications};
     test::PageHostWindow host;
     test::LogCatcher log;
 };

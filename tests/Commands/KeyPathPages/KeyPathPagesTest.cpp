@@ -26,6 +26,7 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -205,8 +206,10 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     auto timing = std::make_shared<QuickTiming>(timingOptions);
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
     QuickResumeStore resume(folder / "quick-resume.json");
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     QuickPlayerController::Services services;
     services.shortcuts = &objects.shortcuts;
+    services.popups = &popups;
     services.registry = &registry;
     services.resume = &resume;
     services.timing = timing;

@@ -159,7 +159,7 @@ protected:
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
         state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
-        rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
+        rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
             ++sidebarsMade;
@@ -191,7 +191,7 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
+        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention, notifications}, options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -232,6 +232,8 @@ protected:
     fs::path folder;
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<ChannelState> state;
+    // The view's notices (television mode, in-place full screen) and the sidebar's.
+    NotificationCenter notifications;
     std::unique_ptr<RailState> rail;
     std::unique_ptr<FakeAppearance> appearance;
     FakePool pool;
@@ -308,7 +310,7 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
-    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
     auto& r = show();
     time->advance(RootView::restoreDelay);  // the window memory's turn is over
     state->open(channel("youtube"));
@@ -538,7 +540,7 @@ TEST_F(RootViewTest, TheHomeGridStartsAfreshAndHearsTheWindowFacts) {
     ASSERT_TRUE(home->showPicker());
 
     television = true;
-    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    notifications.post(WindowFullscreenObserver::televisionChanged);
     settle();
     EXPECT_TRUE(home->television());  // told in place, not made again
     EXPECT_EQ(r.channelsView().shown(), home);
@@ -580,7 +582,7 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
     defaults->set(RailState::modeKey, "autohide");
-    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
     auto& r = show();
     (void)r;
     EXPECT_TRUE(rail->collapsed.get());
@@ -634,11 +636,11 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     defaults->set(RailState::modeKey, "always");
-    rail = std::make_unique<RailState>(*defaults, EnvMap{}, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, time);
     auto& first = show();
     (void)first;
     television = true;
-    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    notifications.post(WindowFullscreenObserver::televisionChanged);
     EXPECT_TRUE(MainQueue::runUntil([&] { return root->facts().television.get(); }, test::waitCeiling));
     EXPECT_TRUE(root->facts().orlenFullscreen());
     // Television mode without full screen keeps the sidebar; the strip joins it.
@@ -658,11 +660,11 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     WindowFacts facts;
     FakeTelevision secondTv;
     secondTv.on = television;
-    auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, secondTv);
+    auto* second = Gtk::make_managed<WindowFullscreenObserver>(facts, secondTv, notifications);
     window->set_child(*second);
     EXPECT_TRUE(MainQueue::runUntil([&] { return second->attached(); }, test::waitCeiling));
     EXPECT_EQ(secondTv.readings, 1);
-    NotificationCenter::shared().post(WindowFullscreenObserver::televisionChanged);
+    notifications.post(WindowFullscreenObserver::televisionChanged);
     EXPECT_TRUE(MainQueue::runUntil([&] { return secondTv.readings == 2; }, test::waitCeiling));
     EXPECT_EQ(tv.readings, oldReadings);  // the gone view heard nothing
     window->fullscreen();
@@ -672,7 +674,7 @@ TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     window->unfullscreen();
     MainQueue::runUntil([&] { return !facts.fullscreen.get(); }, test::waitCeiling);
     secondTv.inPlace = true;
-    NotificationCenter::shared().post(WindowFullscreenObserver::inPlaceChanged);
+    notifications.post(WindowFullscreenObserver::inPlaceChanged);
     EXPECT_TRUE(MainQueue::runUntil([&] { return facts.fullscreen.get(); }, test::waitCeiling));
 }
 

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     // The enrichment run after the start: no film service, MusicBrainz on a
     // closed loopback port; nothing leaves the namespace.
     auto setup = test::probe::computerSetup(name, folder, defaults);
-    MeshCoordinator mesh(shell, nothing.all(), setup);
+    MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());
         std::fflush(stdout);

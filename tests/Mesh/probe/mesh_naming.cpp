@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     test::NoNeighbours nothing;
     auto setup = test::probe::computerSetup(name, folder, defaults);
     setup.makeTMDB = [&] { return test::tmdbOf(catalogue, cooldown); };
-    MeshCoordinator mesh(shell, nothing.all(), setup);
+    MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     mesh.start();
     if (!MainQueue::runUntil(
             [&] {

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
     auto setup = test::probe::computerSetup(name, folder, defaults);
-    MeshCoordinator mesh(shell, nothing.all(), setup);
+    MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     progress.connect();
     mesh.start();
 

@@ -52,7 +52,7 @@ class Commands : public ::testing::Test {
 protected:
     Commands()
         : defaults("commands", std::filesystem::temp_directory_path(), Defaults::Mode::Memory),
-          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, EnvMap{}), bridge(rail),
+          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, notifications, EnvMap{}), bridge(rail),
           pointer(PagePointer::Environment{}), nav(pointer, RemoteNav::Hooks{}) {
         bridge.attach(sidebar);
         RemoteCommands::Hooks h;
@@ -70,7 +70,7 @@ protected:
         h.installationId = [] { return std::string("install-1"); };
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.settleSeconds = 0;
-        commands = std::make_unique<RemoteCommands>(nav, h);
+        commands = std::make_unique<RemoteCommands>(nav, notifications, h);
     }
     ControlState run(ControlRequest::Command c) {
         return finish(commands->handle(ControlRequest::fresh(std::move(c)))).value_or(ControlState{});
@@ -79,6 +79,8 @@ protected:
 
     Defaults defaults;
     ChannelState channels;
+    // The notices between the commands and the sidebar.
+    NotificationCenter notifications;
     RailState rail;
     RemoteRailBridge bridge;
     FakeSidebar sidebar;

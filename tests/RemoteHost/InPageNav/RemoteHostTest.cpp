@@ -15,6 +15,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 
 namespace orlen {
@@ -48,7 +49,8 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         // The television the big-screen offer sees now, named to the phone.
         std::atomic<bool> attached = false;
         env.commands.bigScreenName = [&] { return attached ? std::optional<std::string>("SONY TV") : std::nullopt; };
-        RemoteControl host(env);
+        NotificationCenter notifications;
+        RemoteControl host(env, notifications);
         host.start(&channels);
         ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
         auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));

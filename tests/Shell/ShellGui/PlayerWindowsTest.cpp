@@ -14,6 +14,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenLinkRouter.hpp"
 #include "App/AppGraph.hpp"
@@ -271,6 +272,10 @@ protected:
 
     fs::path folder, errFile, marker;
     Env env;
+    // What the process entry would make for an application run in this process.
+    NotificationCenter notifications;
+    WindowTracker windows{notifications};
+    EntryServices entry{notifications, windows};
     pid_t pid = -1;
     bool exited = false;
     Clock::time_point started;
@@ -427,7 +432,7 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
     const std::optional<std::string> savedSystemBus = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS"), 1);
 
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, entry);
     auto menuItem = [&](const std::string& label) { return app.menuBar() ? findMenuItem(app.menuBar()->model(), label) : std::nullopt; };
     auto choose = [&](const MenuItemAction& item) {
         ASSERT_EQ(item.action.rfind("app.", 0), 0u) << item.action;
@@ -535,7 +540,7 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
 TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     runInThisProcess();
     std::vector<std::string> events;
-    auto& center = NotificationCenter::shared();
+    auto& center = notifications;
     std::vector<NotificationCenter::Token> tokens;
     for (const char* name : {AppNotifications::didBecomeActive, AppNotifications::willResignActive,
                              AppNotifications::willTerminate})
@@ -543,7 +548,7 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     const std::string become = AppNotifications::didBecomeActive, resign = AppNotifications::willResignActive,
                       quit = AppNotifications::willTerminate;
 
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, entry);
     std::vector<std::string> atOpen, atSwitch, atMinimize;
     Gtk::Window* settings = nullptr;
     // The application decides on activity a moment after focus moves; a timer
@@ -590,7 +595,7 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     runInThisProcess();
     int appeared = 0, disappeared = 0;
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, entry);
     app.lifeCycle().mainContentAppeared.connect([&] { ++appeared; });
     app.lifeCycle().mainContentDisappeared.connect([&] { ++disappeared; });
     Gtk::Window* first = nullptr;
@@ -632,7 +637,7 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"}, quickPlayer.services());
+    OrlenApp app({"orlen-player"}, entry, quickPlayer.services());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
     // The launch's window check would reopen a main window closed before it ran:
@@ -677,7 +682,7 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
-    OrlenApp app({"orlen-player"}, quickPlayer.services());
+    OrlenApp app({"orlen-player"}, entry, quickPlayer.services());
     bool closed = false, back = false, activeAfter = true;
     const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
     // The launch's window is closed as soon as it shows, well inside the
@@ -823,13 +828,13 @@ namespace {
 // place at once and stays its own full 4 s (the first's timer leaves it be).
 TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
     runInThisProcess();
-    OrlenApp app({"orlen-player"});
+    OrlenApp app({"orlen-player"}, entry);
     OrlenLinkRouter::Owners owners;
     owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
     OrlenLinkRouter::Setup setup;
     setup.environment = {};
     setup.logFile = folder / "links.log";
-    OrlenLinkRouter router(std::move(owners), std::move(setup));
+    OrlenLinkRouter router(std::move(owners), notifications, std::move(setup));
     Gtk::Widget* first = nullptr;
     Gtk::Widget* second = nullptr;
     bool firstDetached = false, secondTargetable = true;

@@ -20,6 +20,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
@@ -74,7 +75,8 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
-    RemoteControl host(env);
+    NotificationCenter notifications;
+    RemoteControl host(env, notifications);
 
     // The application's own binding of listener, Bluetooth, wizard and host,
     // on the fixture nodes and the tests' BlueZ.

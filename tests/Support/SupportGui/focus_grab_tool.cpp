@@ -15,18 +15,20 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    orlen::SelftestFocusGuard::armIfRequested(args);
+    // The run's notices and window tracker, as the process entry makes them.
+    orlen::NotificationCenter center;
+    orlen::WindowTracker windows(center);
+    orlen::SelftestFocusGuard::armIfRequested(args, center, windows);
 
     gtk_init();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     int status = 2;
-    orlen::WindowTracker::shared().start();
-    auto seen = orlen::NotificationCenter::shared().observe(orlen::WindowTracker::didBecomeActive,
-                                                            [&](const orlen::Notification&) {
-                                                                std::cout << "focus taken\n";
-                                                                status = 0;
-                                                                g_main_loop_quit(loop);
-                                                            });
+    windows.start();
+    auto seen = center.observe(orlen::WindowTracker::didBecomeActive, [&](const orlen::Notification&) {
+        std::cout << "focus taken\n";
+        status = 0;
+        g_main_loop_quit(loop);
+    });
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "focus grab tool");
     gtk_window_set_default_size(GTK_WINDOW(window), 200, 120);

@@ -68,7 +68,7 @@ protected:
     }
     ClamshellWizardView& open() {
         control_ = std::make_unique<ClamshellControl>(defaults_, mock_.address(),
-                                                      [this](const std::string& l) { lines_.push_back(l); });
+                                                      [this](const std::string& l) { lines_.push_back(l); }, center_);
         window_ = new Gtk::Window();
         ClamshellWizardView::Options options;
         options.floorPercent = 15;
@@ -111,6 +111,7 @@ protected:
 
     MockBus mock_;
     Defaults defaults_{"clamshell", test::freshFolder("prefs"), Defaults::Mode::Memory};
+    NotificationCenter center_;
     FakeAppearance appearance_;
     std::vector<std::string> lines_;
     std::unique_ptr<ClamshellControl> control_;
