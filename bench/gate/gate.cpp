@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QXUSwap/BundleIdentity.hpp"
+#include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,21 @@ int main(int argc, char** argv) {
     fs::path top = tmpl, home = top / "home";
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_STATE_HOME", (top / "state").c_str(), 1);
-    fs::path bundle = home / "Applications/Orlen Player.app";
+    // An install folder in the user's place for installations, so the gate
+    // acts on it (a folder anywhere else is never gated).
+    fs::path bundle = home / ".local/opt/Orlen Player";
     fs::create_directories(bundle / "share/orlen-player");
+    fs::create_directories(bundle / "bin");
+    std::ofstream(bundle / qx::BundleIdentity::kExecutable) << "#!/bin/sh\n";
     std::ofstream(bundle / qx::BundleIdentity::kRelativePath)
         << qx::BundleIdentity{"com.marivone.orlen", "Orlen Player", "1.0", "1"}.json();
 
+    qx::LaunchGate gate;
     auto measure = [&] {
         std::vector<double> ms;
         for (int i = 0; i <= runs; ++i) {
             auto start = std::chrono::steady_clock::now();
-            auto check = qx::QXUpdate::launchCheck(bundle.string(), 30, true, home.string(), "com.marivone.orlen");
+            auto check = gate.check(bundle.string(), 30, true, home.string(), "com.marivone.orlen");
             double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (check.reason != "same") {
                 std::fprintf(stderr, "bench_gate: unexpected outcome %s\n", check.reason.c_str());

@@ -22,8 +22,6 @@ std::runtime_error tlsFailure(const char* what) {
 
 ControlTLS ControlTLS::identity(std::shared_ptr<const TLSIdentity> identity) { return ControlTLS(std::move(identity)); }
 
-ControlTLS ControlTLS::plainForTest() { return ControlTLS(nullptr); }
-
 std::optional<std::string> ControlTLS::certFingerprint() const {
     if (!identity_ || !identity_->cert) return std::nullopt;
     unsigned char* der = nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 // How the control server secures its connections: TLS with this machine's
-// identity (a self-signed P-256 certificate phones pin by fingerprint), or
-// plain TCP for tests.
+// identity (a self-signed P-256 certificate phones pin by fingerprint).
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,15 +30,12 @@ public:
 class ControlTLS final : public TLSProvider {
 public:
     static ControlTLS identity(std::shared_ptr<const TLSIdentity> identity);
-    static ControlTLS plainForTest();
 
     // TLS 1.2 and later with the identity's key and certificate; session
     // tickets let a phone that connects for every command resume. Throws
     // std::runtime_error when OpenSSL refuses the identity.
     ListenerParameters listenerParameters() const override;
     std::optional<std::string> certFingerprint() const override;
-
-    bool isPlain() const { return !identity_; }
 
 private:
     explicit ControlTLS(std::shared_ptr<const TLSIdentity> identity) : identity_(std::move(identity)) {}

@@ -5,10 +5,16 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include "App/AppBindings.hpp"
 #include "App/AppPanes.hpp"
 #include "App/NotBuilt.hpp"
+#include "App/OrlenApp.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/WindowTracker.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Log.hpp"
 
@@ -23,6 +29,15 @@ struct Lines {
     ~Lines() { Log::setSink(nullptr, nullptr); }
 };
 
+// Every launch service bound to `standIn` but those named in `left`.
+LaunchServices boundBut(NotBuilt& standIn, const std::vector<std::string_view>& left) {
+    LaunchServices services;
+    services.each([&](std::string_view name, auto*& binding) {
+        if (std::ranges::find(left, name) == left.end()) binding = &standIn;
+    });
+    return services;
+}
+
 // A test instance whose root left a launch service unbound stops before the
 // application starts, naming the binding; a user's copy logs the same line
 // and goes on with the stand-in in its place.
@@ -30,10 +45,8 @@ TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
     FakeAppearance appearance;
     qx::QXDialog dialogs{appearance};
     NotBuilt standIn{dialogs};
-    LaunchServices services = standIn.launchServices();
-    EXPECT_TRUE(services.missing().empty());
-    services.links = nullptr;
-    services.clamshell = nullptr;
+    EXPECT_TRUE(boundBut(standIn, {}).missing().empty());
+    LaunchServices services = boundBut(standIn, {"link router", "clamshell"});
     EXPECT_EQ(services.missing(), (std::vector<std::string>{"link router", "clamshell"}));
 
     EXPECT_EXIT(AppBindings::complete(services, standIn, {{"ORLEN_VERIFY_HEADLESS", "1"}}),
@@ -47,10 +60,58 @@ TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
     EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));
 }
 
+// The stand-in is bound by a service's name, only where nothing is bound;
+// a name no service has binds nothing and says so.
+TEST(AppBindings, TheStandInTakesOnlyTheEmptyServiceItIsNamedFor) {
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs}, subsystem{dialogs};
+    LaunchServices services;
+    services.cloudSync = &subsystem;
+    EXPECT_TRUE(standIn.bind(services, "permissions"));
+    EXPECT_TRUE(standIn.bind(services, "cloud sync"));
+    EXPECT_FALSE(standIn.bind(services, "cloud-sync"));
+    EXPECT_EQ(services.permissions, static_cast<PermissionsLaunch*>(&standIn));
+    EXPECT_EQ(services.cloudSync, static_cast<CloudSync*>(&subsystem));
+    EXPECT_EQ(services.missing().size(), 13u);
+    // Every name on the root's list of unbuilt subsystems is a launch service's.
+    for (auto name : notBuiltLaunchServices) {
+        LaunchServices empty;
+        EXPECT_TRUE(standIn.bind(empty, name)) << name;
+    }
+}
+
+// The application's root binds every launch service: a test instance of it
+// starts (one with a service neither bound nor listed would exit 70), and the
+// stand-in serves exactly the services on its list.
+TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
+    EXPECT_EXIT(
+        {
+            ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
+            NotificationCenter notifications;
+            WindowTracker windows{notifications};
+            OrlenApp app({"orlen-player"}, EntryServices{notifications, windows});
+            LaunchServices services = app.launchServices();
+            std::string wrong;
+            services.each([&](std::string_view name, auto* binding) {
+                bool listed = std::ranges::find(notBuiltLaunchServices, name) != notBuiltLaunchServices.end();
+                if (!binding || listed != (dynamic_cast<NotBuilt*>(binding) != nullptr))
+                    wrong += std::string(name) + (binding ? (listed ? " (listed, bound to a subsystem)"
+                                                                    : " (not listed, bound to the stand-in)")
+                                                          : " (unbound)") + "; ";
+            });
+            std::cerr << (wrong.empty() ? "every launch service bound as listed" : wrong) << std::endl;
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "every launch service bound as listed");
+}
+
 // Bindings given by a caller take the place of the root's own, one by one.
 TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
-    NotBuilt standIn, other;
-    LaunchServices services = standIn.launchServices();
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs}, other{dialogs};
+    LaunchServices services = boundBut(standIn, {});
     LaunchServices overrides;
     overrides.quickPlayer = &other;
     services.overlay(overrides);
@@ -63,7 +124,9 @@ TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
 // refused when the panes are made, naming it, not found out when its pane
 // is first asked for.
 TEST(AppPanes, EveryMakerIsRequired) {
-    NotBuilt standIn;
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs};
     auto full = [] {
         AppPanes::Makers m;
         m.parts = []() -> OrlenRail::Parts { throw std::logic_error("not called"); };

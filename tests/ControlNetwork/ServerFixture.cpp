@@ -53,10 +53,23 @@ void LogLines::clear() {
     shared_->lines.clear();
 }
 
+namespace {
+
+// Listeners without TLS, for the tests of what the server does with the bytes
+// of a request: no certificate, no context.
+class PlainTCP final : public TLSProvider {
+public:
+    std::optional<std::string> certFingerprint() const override { return std::nullopt; }
+    ListenerParameters listenerParameters() const override { return {}; }
+};
+
+}  // namespace
+
 ServerRig::ServerRig(bool tls, ControlServer::Options options, bool start) {
     std::shared_ptr<const TLSProvider> provider =
-        tls ? std::make_shared<ControlTLS>(ControlTLS::identity(testIdentity().identity))
-            : std::make_shared<ControlTLS>(ControlTLS::plainForTest());
+        tls ? std::shared_ptr<const TLSProvider>(
+                  std::make_shared<ControlTLS>(ControlTLS::identity(testIdentity().identity)))
+            : std::make_shared<PlainTCP>();
     pairing = std::make_shared<PairingService>(
         store, "Test Mac", [provider] { return provider->certFingerprint(); }, 60);
     probe->answer = [](const ControlRequest& request, ControlServer::Reply reply) {

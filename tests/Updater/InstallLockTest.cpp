@@ -6,21 +6,22 @@
 
 #include "QXUSwap/SwapPaths.hpp"
 #include "UpdaterTestSupport.hpp"
+#include "Updater/InstallHold.hpp"
 
 using namespace qx;
 using namespace updatertest;
 
 namespace {
 
+// Each test holds the lock through a hold of its own.
 class HoldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QXUpdate::releaseHoldForTesting();
         root_ = (test::freshFolder("shared") / "QXUpdate/locks").string();
         bundle_ = installTree(test::freshFolder("hold-home"), "Orlen Player").string();
     }
-    void TearDown() override { QXUpdate::releaseHoldForTesting(); }
     std::string root_, bundle_;
+    std::unique_ptr<InstallHold> hold_ = std::make_unique<InstallHold>();
 };
 
 struct stat statOf(const std::string& path) {
@@ -116,13 +117,13 @@ TEST(InstallLocation, LockPathIsOneFileForEverySpelling) {
 }
 
 TEST_F(HoldTest, HoldsASharedLockUntilTheProcessEnds) {
-    auto path = QXUpdate::holdInstallationLock(bundle_, root_);
+    auto path = hold_->take(bundle_, root_);
     ASSERT_EQ(path, QXUpdate::installLockPath(bundle_, root_));
-    EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::held);
+    EXPECT_EQ(hold_->state(), InstallHold::State::held);
     EXPECT_EQ(statOf(*path).st_mode & 07777, 0644u);
     EXPECT_EQ(statOf(root_).st_mode & 07777, 01777u);
     // A second attempt does nothing while one is held.
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, root_), std::nullopt);
+    EXPECT_EQ(hold_->take(bundle_, root_), std::nullopt);
     // Another process cannot take it exclusively, but can share it.
     int other = ::open(path->c_str(), O_RDONLY);
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
@@ -130,16 +131,37 @@ TEST_F(HoldTest, HoldsASharedLockUntilTheProcessEnds) {
     ::close(other);
 }
 
+// A hold is the object's own: another hold in the same process takes the lock
+// beside it, and the lock is let go once every hold on it is dropped.
+TEST_F(HoldTest, HoldsAreSeparateAndDroppingThemLetsGo) {
+    auto path = hold_->take(bundle_, root_);
+    ASSERT_TRUE(path.has_value());
+    auto other = std::make_unique<InstallHold>();
+    EXPECT_EQ(other->state(), InstallHold::State::idle);
+    EXPECT_EQ(other->take(bundle_, root_), path);
+    EXPECT_EQ(other->state(), InstallHold::State::held);
+    auto exclusiveTaken = [&] {
+        int probe = ::open(path->c_str(), O_RDONLY);
+        bool taken = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+        ::close(probe);
+        return taken;
+    };
+    hold_.reset();
+    EXPECT_FALSE(exclusiveTaken()) << "the other hold let go too";
+    other.reset();
+    EXPECT_TRUE(exclusiveTaken());
+}
+
 TEST_F(HoldTest, OnlyInstallFoldersAndTheirPreviousCopiesAreHeld) {
     fs::path old = fs::path(bundle_ + ".old");
     fs::copy(bundle_, old, fs::copy_options::recursive);
-    EXPECT_TRUE(QXUpdate::holdInstallationLock(old.string(), root_).has_value());
-    QXUpdate::releaseHoldForTesting();
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_ + "/bin/orlen-player", root_), std::nullopt);
+    EXPECT_TRUE(hold_->take(old.string(), root_).has_value());
+    hold_ = std::make_unique<InstallHold>();
+    EXPECT_EQ(hold_->take(bundle_ + "/bin/orlen-player", root_), std::nullopt);
     fs::path plain = fs::path(bundle_).parent_path() / "Plain Folder";
     fs::create_directories(plain / "bin");
-    EXPECT_EQ(QXUpdate::holdInstallationLock(plain.string(), root_), std::nullopt);
-    EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::idle);
+    EXPECT_EQ(hold_->take(plain.string(), root_), std::nullopt);
+    EXPECT_EQ(hold_->state(), InstallHold::State::idle);
 }
 
 TEST_F(HoldTest, UnusableLockFoldersAndFilesLeaveTheCopyRunningWithoutAHold) {
@@ -148,8 +170,8 @@ TEST_F(HoldTest, UnusableLockFoldersAndFilesLeaveTheCopyRunningWithoutAHold) {
     fs::create_directories(top / "target");
     fs::create_symlink(top / "target", top / "shared/locks");
     size_t mark = logMark();
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, (top / "shared/locks").string()), std::nullopt);
-    EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::idle);
+    EXPECT_EQ(hold_->take(bundle_, (top / "shared/locks").string()), std::nullopt);
+    EXPECT_EQ(hold_->state(), InstallHold::State::idle);
     QXUpdate::traceSync("barrier");
     EXPECT_NE(logSince(mark).find("the installation lock cannot be used (" + (top / "shared/locks").string() +
                                   " is a link or a file, not a folder); this copy is announced only by its process"),
@@ -159,8 +181,8 @@ TEST_F(HoldTest, UnusableLockFoldersAndFilesLeaveTheCopyRunningWithoutAHold) {
     // A lock "file" that is a folder.
     fs::create_directories(QXUpdate::installLockPath(bundle_, root_));
     mark = logMark();
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, root_), std::nullopt);
-    EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::idle);
+    EXPECT_EQ(hold_->take(bundle_, root_), std::nullopt);
+    EXPECT_EQ(hold_->state(), InstallHold::State::idle);
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_TRUE(log.find("is not a regular file; this copy is announced only by its process") != std::string::npos ||
@@ -176,15 +198,15 @@ TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
     ino_t before = statOf(path).st_ino;
     size_t mark = logMark();
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, root_), path);
+    EXPECT_EQ(hold_->take(bundle_, root_), path);
     // Not blocked by the install.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(QXUpdate::holdState(), QXUpdate::HoldState::beingTaken);
+    EXPECT_EQ(hold_->state(), InstallHold::State::beingTaken);
     // The install replaces the lock file, then lets go.
     writeFile(path + ".new", "");
     fs::rename(path + ".new", path);
     helper->release();
-    ASSERT_TRUE(waitFor([] { return QXUpdate::holdState() == QXUpdate::HoldState::held; }));
+    ASSERT_TRUE(waitFor([&] { return hold_->state() == InstallHold::State::held; }));
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_NE(log.find("waiting for an install to let go of the installation lock " + path + " ("), std::string::npos)
@@ -203,7 +225,7 @@ TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
     auto first = std::make_unique<LockHolder>(path);
     ASSERT_TRUE(first->held());
     size_t mark = logMark();
-    EXPECT_EQ(QXUpdate::holdInstallationLock(bundle_, root_), path);
+    EXPECT_EQ(hold_->take(bundle_, root_), path);
     // A second install replaces the file and holds the new one before the
     // first lets go; then it replaces that one too.
     writeFile(path + ".2", "");
@@ -219,7 +241,7 @@ TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
     writeFile(path + ".3", "");
     fs::rename(path + ".3", path);
     second->release();
-    ASSERT_TRUE(waitFor([] { return QXUpdate::holdState() == QXUpdate::HoldState::idle; }));
+    ASSERT_TRUE(waitFor([&] { return hold_->state() == InstallHold::State::idle; }));
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_EQ(countOf(log, "waiting for an install to let go of the installation lock " + path), 2) << log;

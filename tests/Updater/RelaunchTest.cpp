@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include "UpdaterTestSupport.hpp"
+#include "Updater/Relauncher.hpp"
 
 using namespace qx;
 using namespace updatertest;
@@ -14,7 +15,9 @@ using Event = QXUpdate::LaunchEventInfo;
 
 namespace {
 
-// Points the relaunch at a recording opener for one test.
+// A relaunch whose opener records what it was started with, and whose shell is
+// a link the test points at a shell that runs the relauncher, one that ends at
+// once, or nothing.
 class RelaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,31 +26,27 @@ protected:
         writeFile(dir_ / "open-recorder",
                   "#!/bin/bash\nprintf '%s|' \"$@\" >> '" + record_.string() + "'\necho >> '" + record_.string() + "'\n",
                   fs::perms(0755));
-        savedTool_ = QXUpdate::relaunchOpenTool;
-        savedPrefix_ = QXUpdate::relaunchOpenPrefix;
-        QXUpdate::relaunchOpenTool = (dir_ / "open-recorder").string();
-        QXUpdate::relaunchOpenPrefix = {};
+        shellIs("/bin/bash");
     }
-    void TearDown() override {
-        QXUpdate::relauncherPipe.reset();
-        QXUpdate::relauncherTarget.reset();
-        QXUpdate::relauncherShell = "/bin/bash";
-        QXUpdate::relaunchOpenTool = savedTool_;
-        QXUpdate::relaunchOpenPrefix = savedPrefix_;
+    // The shell the next relauncher starts with.
+    void shellIs(const fs::path& shell) {
+        fs::remove(shell_);
+        fs::create_symlink(shell, shell_);
     }
+    Relauncher::Programs programs() const { return {recorder(), {}, shell_.string()}; }
+    std::string recorder() const { return (dir_ / "open-recorder").string(); }
     // What the opener was started with, once it ran.
     std::string opened(double seconds = 10) {
         waitFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds);
         return slurp(record_);
     }
-    // This process "ends" for the relauncher: its end of the socket closes.
-    void endOfThisCopy() {
-        QXUpdate::relauncherPipe.reset();
+    // Waits until the relauncher has ended: its end of the socket is closed.
+    static bool relauncherEnded(const Relauncher& relauncher) {
+        pollfd p{relauncher.socket(), POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1;
     }
 
-    fs::path dir_, record_;
-    std::string savedTool_;
-    std::vector<std::string> savedPrefix_;
+    fs::path dir_, record_, shell_ = test::freshFolder("relaunch-shell") / "shell";
 };
 
 QXUpdate::LaunchCheck relaunchTo(const RT& target) {
@@ -133,65 +132,70 @@ TEST_F(RelaunchTest, RelauncherOpensOnlyAfterThisCopyEndsWithTheMessage) {
     };
     for (auto& c : cases) {
         fs::remove(record_);
-        ASSERT_TRUE(QXUpdate::startRelauncher(c.target));
-        EXPECT_EQ(QXUpdate::relauncherTarget, c.target);
-        size_t mark = logMark();
-        EXPECT_TRUE(QXUpdate::performRelaunch(relaunchTo(c.target), c.event));
-        EXPECT_NE(logSince(mark).find(c.line), std::string::npos) << logSince(mark);
-        // Nothing opens while this copy lives.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(fs::exists(record_));
-        endOfThisCopy();
+        {
+            Relauncher relauncher(programs());
+            ASSERT_TRUE(relauncher.start(c.target));
+            EXPECT_EQ(relauncher.target(), c.target);
+            size_t mark = logMark();
+            EXPECT_TRUE(relauncher.perform(relaunchTo(c.target), c.event));
+            EXPECT_NE(logSince(mark).find(c.line), std::string::npos) << logSince(mark);
+            // Nothing opens while this copy lives.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(fs::exists(record_));
+        }  // this copy ends for the relauncher: its end of the socket closes
         EXPECT_EQ(opened(), c.args + "\n");
     }
 }
 
 TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
     // The first relauncher ends at once; the fresh one is a real relauncher.
-    QXUpdate::relauncherShell = "/bin/true";
     RT target = RT::path("/Apps/Fresh.app");
-    ASSERT_TRUE(QXUpdate::startRelauncher(target));
-    pollfd p{QXUpdate::relauncherPipe.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);  // its end is closed
-    QXUpdate::relauncherShell = "/bin/bash";
-    size_t mark = logMark();
-    EXPECT_TRUE(QXUpdate::performRelaunch(relaunchTo(target), Event{"oapp", {}, {}, {}, {}}));
-    EXPECT_NE(logSince(mark).find("the message was the first relauncher was gone, so a fresh one was started and "
-                                  "took it whole)"),
-              std::string::npos)
-        << logSince(mark);
-    endOfThisCopy();
+    {
+        Relauncher relauncher(programs());
+        shellIs("/bin/true");
+        ASSERT_TRUE(relauncher.start(target));
+        ASSERT_TRUE(relauncherEnded(relauncher));
+        shellIs("/bin/bash");
+        size_t mark = logMark();
+        EXPECT_TRUE(relauncher.perform(relaunchTo(target), Event{"oapp", {}, {}, {}, {}}));
+        EXPECT_NE(logSince(mark).find("the message was the first relauncher was gone, so a fresh one was started and "
+                                      "took it whole)"),
+                  std::string::npos)
+            << logSince(mark);
+    }
     EXPECT_EQ(opened(), "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-a|/Apps/Fresh.app|\n");
 
     // When no fresh one can start, nothing took the relaunch.
-    QXUpdate::relauncherShell = "/bin/true";
-    ASSERT_TRUE(QXUpdate::startRelauncher(target));
-    p = {QXUpdate::relauncherPipe.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
-    QXUpdate::relauncherShell = (dir_ / "no-such-shell").string();
-    mark = logMark();
-    EXPECT_FALSE(QXUpdate::performRelaunch(relaunchTo(target), std::nullopt));
+    Relauncher relauncher(programs());
+    shellIs("/bin/true");
+    ASSERT_TRUE(relauncher.start(target));
+    ASSERT_TRUE(relauncherEnded(relauncher));
+    shellIs(dir_ / "no-such-shell");
+    size_t mark = logMark();
+    EXPECT_FALSE(relauncher.perform(relaunchTo(target), std::nullopt));
     EXPECT_NE(logSince(mark).find("the message was the relauncher was gone and a fresh one could not start, so this "
                                   "copy opens the app itself)"),
               std::string::npos)
         << logSince(mark);
     // A shell that cannot start at all.
-    EXPECT_FALSE(QXUpdate::startRelauncher(target));
+    EXPECT_FALSE(relauncher.start(target));
 }
 
 TEST_F(RelaunchTest, WithoutARelauncherThisCopyOpensDirectly) {
-    EXPECT_FALSE(QXUpdate::performRelaunch(relaunchTo(RT::path("/Apps/A.app")), std::nullopt));
+    Relauncher relauncher(programs());
+    EXPECT_FALSE(relauncher.perform(relaunchTo(RT::path("/Apps/A.app")), std::nullopt));
     size_t mark = logMark();
-    QXUpdate::openDirectly(relaunchTo(RT::path("/Apps/A.app")), Event{"odoc", "xdg-activation", {}, {"/d"}, "orlen:x"});
+    relauncher.openDirectly(relaunchTo(RT::path("/Apps/A.app")),
+                            Event{"odoc", "xdg-activation", {}, {"/d"}, "orlen:x"});
     EXPECT_EQ(slurp(record_), "-n|--env|QXU_RELAUNCHED=1|-a|/Apps/A.app|/d|orlen:x|\n");
     EXPECT_NE(logSince(mark).find("no relauncher could take the relaunch, so this copy opens /Apps/A.app itself in "
                                   "front (open exited 0)"),
               std::string::npos)
         << logSince(mark);
     fs::remove(record_);
-    QXUpdate::relaunchOpenTool = (dir_ / "missing-opener").string();
+    Relauncher missingOpener({(dir_ / "missing-opener").string(), {}, shell_.string()});
     mark = logMark();
-    QXUpdate::openDirectly(QXUpdate::LaunchCheck{}, std::nullopt);
+    missingOpener.openDirectly(QXUpdate::LaunchCheck{}, std::nullopt);
     EXPECT_NE(logSince(mark).find("so this copy opens " + QXUpdate::mainBundlePath() +
                                   " itself in the background (open could not start)"),
               std::string::npos)
@@ -206,7 +210,7 @@ TEST_F(RelaunchTest, WatchdogGivesUpWhenThisCopyNeverEnds) {
     if (pid == 0) {
         ::dup2(sv[1], 3);
         ::execl("/bin/bash", "/bin/bash", "-c", QXUpdate::relauncherScript(), "qxu-relaunch", "1", log.c_str(), "4242",
-                "0", "1", QXUpdate::relaunchOpenTool.c_str(), "-a", "/Apps/A.app", nullptr);
+                "0", "1", recorder().c_str(), "-a", "/Apps/A.app", nullptr);
         _exit(127);
     }
     ::close(sv[1]);

@@ -19,7 +19,7 @@ void AppBindings::complete(LaunchServices& services, NotBuilt& standIn, const En
     if (missing.empty()) return;
     Log::line(missingLine(missing));
     if (OrlenEnvPolicy::isEphemeralInstance(environment)) std::exit(missingExitStatus);
-    services.fillFrom(standIn.launchServices());
+    for (const auto& name : missing) standIn.bind(services, name);
 }
 
 }  // namespace orlen

@@ -1,8 +1,10 @@
 #pragma once
 // The check the composition root runs before the application starts: every
-// launch service must be bound. A test instance with one missing stops at once
-// with a line naming it (exit 70), so a forgotten binding fails its tests; a
-// user's copy logs the name and binds the not-built stand-in in its place.
+// launch service must be bound, to its subsystem or (listed in
+// notBuiltLaunchServices) to the not-built stand-in. A test instance with one
+// missing stops at once with a line naming it (exit 70), so a forgotten
+// binding fails its tests; a user's copy logs the name and binds the stand-in
+// in its place.
 #include <string>
 #include <vector>
 

@@ -20,24 +20,14 @@ void NotBuilt::tellUser(const std::string& what) {
 void NotBuilt::signIn() { tellUser("Signing in to Marivone"); }
 void NotBuilt::checkForUpdates() { tellUser("Checking for updates"); }
 
-LaunchServices NotBuilt::launchServices() {
-    LaunchServices s;
-    s.timing = this;
-    s.links = this;
-    s.files = this;
-    s.touch = this;
-    s.feedback = this;
-    s.quickPlayer = this;
-    s.updater = this;
-    s.cloudSync = this;
-    s.brand = this;
-    s.appearance = this;
-    s.permissions = this;
-    s.installRecord = this;
-    s.renders = this;
-    s.guards = this;
-    s.clamshell = this;
-    return s;
+bool NotBuilt::bind(LaunchServices& services, std::string_view name) {
+    bool named = false;
+    services.each([&](std::string_view each, auto*& binding) {
+        if (each != name) return;
+        named = true;
+        if (!binding) binding = this;
+    });
+    return named;
 }
 
 void NotBuilt::mark(const std::string&) { tell("the launch timing log"); }

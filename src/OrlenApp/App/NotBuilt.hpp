@@ -6,8 +6,10 @@
 // is not part of this build and answers as that subsystem's absence reads: no
 // window, no file opened, nothing shown, nothing kept. A link or file handed
 // to it is logged each time, never dropped in silence.
+#include <array>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "Channels/ChannelPageServices.hpp"
@@ -23,6 +25,16 @@
 #include "UpNext/UpNextStore.hpp"
 
 namespace orlen {
+
+// The launch services no subsystem of this build provides yet, by their names
+// in LaunchServices::each: the composition root binds the stand-in to these
+// and to no other. A subsystem built later takes its name off this list and
+// is bound in the root instead.
+inline constexpr std::array notBuiltLaunchServices{
+    std::string_view{"feedback reporter"},
+    std::string_view{"cloud sync"},
+    std::string_view{"permissions"},
+};
 
 class NotBuilt final : public LaunchTiming,
                        public LinkRouter,
@@ -53,8 +65,9 @@ public:
     // What it tells the user is shown as a card among `dialogs`' sessions.
     explicit NotBuilt(qx::QXDialog& dialogs);
 
-    // Every launch service bound to this stand-in.
-    LaunchServices launchServices();
+    // Binds this stand-in to the launch service called `name` when it is
+    // empty; false when no launch service has that name.
+    bool bind(LaunchServices& services, std::string_view name);
 
     // The subsystems that have said so.
     const std::set<std::string>& told() const { return told_; }

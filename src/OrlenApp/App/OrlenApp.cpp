@@ -44,10 +44,10 @@ std::string OrlenApp::applicationID(const std::map<std::string, std::string>& en
 }
 
 LaunchServices OrlenApp::bindLaunchServices() {
-    // Most subsystems behind the launch services are not built yet: each one
-    // is bound to the not-built stand-in until its own subsystem takes its
-    // place here. The updater's dialogs are the menu kit's cards.
-    LaunchServices services = notBuilt_.launchServices();
+    // Each launch service is bound to its subsystem here, one line each; the
+    // ones this build lacks are bound by name to the not-built stand-in. The
+    // updater's dialogs are the menu kit's cards.
+    LaunchServices services;
     services.updater = &updaterDialogs_;
     services.timing = &quickPlayer_;
     services.quickPlayer = &quickPlayer_;
@@ -59,6 +59,8 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.installRecord = &installRecord_;
     services.brand = &brand_;
     services.appearance = &brand_;
+    services.links = &links_->router();
+    for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
     return services;
 }
 
@@ -78,18 +80,18 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
       appearance_(appearanceFrom(environment_)) {
     // The toolkit's own settings (reduced motion, text scale) count once it is up.
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
+    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
+    // The link router needs the application's bus name.
+    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, environment_);
     services_ = bindLaunchServices();
+    // A test's own services take the place of the root's.
     services_.overlay(overrides);
     AppBindings::complete(services_, notBuilt_, environment_);
     // The video decoder and the sound server load in the background while
     // the application starts.
     services_.timing->mark("app init");
     services_.quickPlayer->warmUp();
-    app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_, entry_.windows);
-    // The link router needs the application's bus name; a test's own router stays.
-    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, environment_);
-    if (!overrides.links) services_.links = &links_->router();
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   Defaults::standard());

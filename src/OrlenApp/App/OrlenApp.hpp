@@ -67,6 +67,8 @@ public:
     Glib::RefPtr<Gtk::Application> application() const { return app_; }
     Scenes& scenes() { return *scenes_; }
     AppDelegate& delegate() { return *delegate_; }
+    // The launch services the root bound (every one of them).
+    const LaunchServices& launchServices() const { return services_; }
     LifeCycle& lifeCycle() { return life_; }
     // The application's objects, from start-up on.
     AppGraph* graph() { return graph_.get(); }

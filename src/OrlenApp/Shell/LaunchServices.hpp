@@ -1,8 +1,9 @@
 #pragma once
 // What the launch steps and the quit path ask of subsystems that sit above the
 // shell. Each subsystem implements its own interface; the composition root
-// binds every one of them (a subsystem this build lacks is bound to a stand-in
-// that says so), so a launch step never meets an empty slot.
+// binds every one of them (a subsystem this build lacks is bound, by its name
+// on the root's list of those, to a stand-in that says so), so a launch step
+// never meets an empty slot.
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,8 +179,6 @@ struct LaunchServices {
     std::vector<std::string> missing() const;
     // Takes every binding `other` has.
     void overlay(LaunchServices other);
-    // Fills every empty binding from `other`.
-    void fillFrom(LaunchServices other);
 };
 
 }  // namespace orlen

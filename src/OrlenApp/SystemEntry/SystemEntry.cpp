@@ -15,6 +15,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "Support/TestPreferenceShield.hpp"
+#include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace orlen {
@@ -57,14 +58,12 @@ std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv
 
 int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) {
     bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
+    // The gate and the relauncher a stale copy starts live as long as the launch.
+    qx::LaunchGate gate;
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
-        auto check = qx::QXUpdate::launchCheck(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral,
-                                               Environment::home().string(), kBundleIdentifier);
-        qx::QXUpdate::gateCheck = check;
-        if (check.decision == qx::QXUpdate::Decision::relaunch) {
-            qx::QXUpdate::pendingRelaunch = check;
-            qx::QXUpdate::runRelaunchOnly();
-        }
+        auto check = gate.check(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral, Environment::home().string(),
+                                kBundleIdentifier);
+        if (check.decision == qx::QXUpdate::Decision::relaunch) gate.runRelaunchOnly();
     }
     TestPreferenceShield::installIfTestInstance(Environment::current());
     installKeychain();

@@ -1,15 +1,11 @@
-// Where updates may be installed, and the shared install lock every running
-// copy holds so the swap helper never replaces an installation in use.
+// Where updates may be installed, and where the install lock of an
+// installation is.
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Process.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/ProcStart.hpp"
 #include "QXUSwap/SwapPaths.hpp"
@@ -71,25 +67,6 @@ std::string resolvingLinks(const std::string& path) {
     }
     return path;
 }
-
-// The hold: its state and, once held, the open lock file. Kept for the whole
-// process (the kernel drops the lock when the process ends).
-struct Hold {
-    std::mutex lock;
-    QXUpdate::HoldState state = QXUpdate::HoldState::idle;
-    std::optional<orlen::FileLock> file;
-};
-Hold& hold() {
-    static Hold* h = new Hold;
-    return *h;
-}
-
-void backToIdle() {
-    std::lock_guard guard(hold().lock);
-    hold().state = QXUpdate::HoldState::idle;
-}
-
-const char* const kAnnounced = "; this copy is announced only by its process";
 
 }  // namespace
 
@@ -196,111 +173,6 @@ std::optional<std::string> QXUpdate::processStartText(int pid) {
     auto start = ProcStart::of(pid);
     if (!start) return std::nullopt;
     return start->description();
-}
-
-QXUpdate::HoldState QXUpdate::holdState() {
-    std::lock_guard guard(hold().lock);
-    return hold().state;
-}
-
-void QXUpdate::releaseHoldForTesting() {
-    std::lock_guard guard(hold().lock);
-    hold().file.reset();
-    hold().state = HoldState::idle;
-}
-
-std::optional<std::string> QXUpdate::holdInstallationLock(const std::string& bundle, const std::string& root) {
-    std::string canonical = canonicalBundlePath(bundle);
-    // Only an install folder (a previous copy kept beside one included) is held.
-    if (!BundleIdentity::isInstallFolder(canonical)) return std::nullopt;
-    {
-        std::lock_guard guard(hold().lock);
-        if (hold().state != HoldState::idle) return std::nullopt;
-        hold().state = HoldState::beingTaken;
-    }
-    if (auto why = lockRootRefusal(root)) {
-        trace("the installation lock cannot be used (" + *why + ")" + kAnnounced);
-        backToIdle();
-        return std::nullopt;
-    }
-    std::string path = installLockPath(bundle, root);
-    auto file = openHoldFile(path);
-    if (!file) {
-        backToIdle();
-        return std::nullopt;
-    }
-    holdShared(std::move(*file), path, false);
-    return path;
-}
-
-std::optional<orlen::FileLock> QXUpdate::openHoldFile(const std::string& path) {
-    int error = 0;
-    auto file = orlen::FileLock::open(path, {.create = true, .mode = 0644}, &error);
-    if (!file) {
-        trace("cannot open the installation lock " + path + " (errno " + std::to_string(error) + ")" + kAnnounced);
-        return std::nullopt;
-    }
-    auto st = file->status();
-    if (!st || !st->isRegular()) {
-        trace("the installation lock " + path + " is not a regular file" + kAnnounced);
-        return std::nullopt;
-    }
-    if (st->owner == orlen::Process::effectiveUserID() && st->mode != 0644) file->setMode(0644);
-    return file;
-}
-
-void QXUpdate::holdShared(orlen::FileLock file, const std::string& path, bool reopened) {
-    using Kind = orlen::FileLock::Kind;
-    int error;
-    do error = file.tryLock(Kind::shared);
-    while (error == EINTR);
-    if (error == 0) {
-        settleHold(std::move(file), path, reopened);
-        return;
-    }
-    if (error == EWOULDBLOCK) {
-        trace("waiting for an install to let go of the installation lock " + path + " (" +
-              fileIDText(file.descriptor()).value_or("?") + ")");
-        // The main thread never waits for an install to finish.
-        std::thread([file = std::move(file), path, reopened]() mutable {
-            int waited = file.lock(Kind::shared);
-            if (waited == 0) {
-                settleHold(std::move(file), path, reopened);
-                return;
-            }
-            trace("the wait for the installation lock " + path + " ended without a hold (errno " +
-                  std::to_string(waited) + ")" + kAnnounced);
-            backToIdle();
-        }).detach();
-        return;
-    }
-    trace("the installation lock " + path + " cannot be held (errno " + std::to_string(error) + ")" + kAnnounced);
-    backToIdle();
-}
-
-void QXUpdate::settleHold(orlen::FileLock file, const std::string& path, bool reopened) {
-    auto open = file.status();
-    auto named = orlen::FileStatus::ofEntry(path);
-    if (open && named && open->sameFile(*named)) {
-        std::lock_guard guard(hold().lock);
-        hold().file = std::move(file);
-        hold().state = HoldState::held;
-        return;
-    }
-    // The file this copy opened is no longer the one at the path: let it go.
-    { orlen::FileLock closing = std::move(file); }
-    if (!reopened) {
-        trace("the installation lock " + path + " was replaced while this copy waited; opening it once more");
-        auto again = openHoldFile(path);
-        if (!again) {
-            backToIdle();
-            return;
-        }
-        holdShared(std::move(*again), path, true);
-        return;
-    }
-    trace("the installation lock " + path + " was replaced again while this copy waited" + kAnnounced);
-    backToIdle();
 }
 
 }  // namespace qx

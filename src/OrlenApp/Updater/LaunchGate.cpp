@@ -16,7 +16,7 @@
 #include "Platform/Process.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/SwapPaths.hpp"
-#include "Updater/QXUpdate.hpp"
+#include "Updater/LaunchGate.hpp"
 
 namespace qx {
 
@@ -53,9 +53,6 @@ std::optional<std::string> identifierOf(const std::string& bundle) {
 }
 
 }  // namespace
-
-std::optional<QXUpdate::LaunchCheck> QXUpdate::gateCheck;
-std::optional<QXUpdate::LaunchCheck> QXUpdate::pendingRelaunch;
 
 const char* QXUpdate::rawValue(LaunchDecision decision) {
     return decision == LaunchDecision::relaunch ? "relaunch" : "launch";
@@ -124,12 +121,12 @@ std::string QXUpdate::mainBundlePath() {
     return bundle;
 }
 
-QXUpdate::GateQueries QXUpdate::GateQueries::live() {
+QXUpdate::GateQueries QXUpdate::GateQueries::live(Relauncher& relauncher) {
     GateQueries q;
     q.mappedID = [] { return mappedExecutableID(); };
     q.mappedPath = [] { return mappedExecutablePath(); };
     q.launchPath = [] { return launchPathExecutable(); };
-    q.startRelauncher = [](const RelaunchTarget& t) { return QXUpdate::startRelauncher(t); };
+    q.startRelauncher = [&relauncher](const RelaunchTarget& t) { return relauncher.start(t); };
     q.mainBundlePath = QXUpdate::mainBundlePath();
     q.mainID = identifierOf(q.mainBundlePath);
     return q;
@@ -252,11 +249,6 @@ void QXUpdate::traceLaunchEvent(const std::string& decision, const std::string& 
 }
 
 QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double limit, bool mayRelaunch,
-                                            const std::string& home, const std::optional<std::string>& compiledID) {
-    return launchCheck(bundle, limit, mayRelaunch, home, compiledID, GateQueries::live());
-}
-
-QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double limit, bool mayRelaunch,
                                             const std::string& home, const std::optional<std::string>& compiledID,
                                             const GateQueries& queries) {
     // 1. The relaunch marker counts whenever present; nothing started from
@@ -345,6 +337,21 @@ QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double li
     trace(note + "; the relauncher could not start, so this copy launches normally");
     result.note = "relauncher failed";
     return finish("launch", "none", "relauncher-failed");
+}
+
+// ------------------------------------------------------------- the gate
+
+QXUpdate::LaunchCheck LaunchGate::check(const std::string& bundle, double limit, bool mayRelaunch,
+                                        const std::string& home, const std::optional<std::string>& compiledID) {
+    auto check = QXUpdate::launchCheck(bundle, limit, mayRelaunch, home, compiledID,
+                                       QXUpdate::GateQueries::live(relauncher_));
+    answer_ = check;
+    if (check.decision == QXUpdate::LaunchDecision::relaunch) pending_ = check;
+    return check;
+}
+
+std::optional<QXUpdate::LaunchCheck> LaunchGate::takePendingRelaunch() {
+    return std::exchange(pending_, std::nullopt);
 }
 
 }  // namespace qx

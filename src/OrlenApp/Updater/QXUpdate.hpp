@@ -1,7 +1,10 @@
 #pragma once
-// The updater's launch-time side: the launch gate that waits for a swap in
-// progress and sends a stale copy through a relauncher, the installable-location
-// rule and the shared install lock, and the updater log.
+// The updater's launch-time rules: the launch check that waits for a swap in
+// progress and judges whether this copy is stale, what a relaunch carries, the
+// installable-location rule and the install lock's paths, and the updater log.
+// What a process holds (the launch gate's answer, the relauncher, the install
+// lock's hold) lives in objects the process entry makes: LaunchGate,
+// Relauncher and InstallHold.
 //
 // Linux layout: an installation ("bundle") is an install folder holding
 // bin/orlen-player and share/orlen-player/bundle.json; the files beside it and
@@ -15,10 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/FileDescriptor.hpp"
-#include "Platform/FileLock.hpp"
-
 namespace qx {
+
+class Relauncher;
 
 // How the updater asks the user: the application hands one to the updater's
 // service when it makes it (its menu kit's cards). Called on the main loop.
@@ -65,8 +67,8 @@ struct QXUpdate {
         bool operator==(const ExecutableID&) const = default;
     };
 
-    // What the gate reads of this process. live() reads the real process;
-    // tests hand in their own answers.
+    // What the gate reads of this process, and the relauncher it starts for a
+    // stale copy. live() reads the real process; tests hand in their own answers.
     struct GateQueries {
         std::function<std::optional<ExecutableID>()> mappedID;
         std::function<std::optional<std::string>()> mappedPath;
@@ -74,17 +76,14 @@ struct QXUpdate {
         std::function<bool(const RelaunchTarget&)> startRelauncher;
         std::string mainBundlePath;
         std::optional<std::string> mainID;
-        static GateQueries live();
+        // This process's own identities; a stale copy starts `relauncher`.
+        static GateQueries live(Relauncher& relauncher);
     };
 
-    static std::optional<LaunchCheck> gateCheck;
-    static std::optional<LaunchCheck> pendingRelaunch;
     static const std::set<std::string>& launchReasons();
 
     // True when any argument after the program path is one of `cliFlags`.
     static bool launchGateSkipped(const std::vector<std::string>& arguments, const std::set<std::string>& cliFlags);
-    static LaunchCheck launchCheck(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,
-                                   const std::optional<std::string>& compiledID);
     static LaunchCheck launchCheck(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,
                                    const std::optional<std::string>& compiledID, const GateQueries& queries);
     struct GateWait {
@@ -139,12 +138,6 @@ struct QXUpdate {
     // the desktop's startup variables before main runs).
     static const std::map<std::string, std::string>& launchEnvironment();
 
-    static std::string relaunchOpenTool;
-    static std::vector<std::string> relaunchOpenPrefix;
-    static std::string relauncherShell;
-    // This process's end of the socket to the relauncher; closed when unset.
-    static orlen::FileDescriptor relauncherPipe;
-    static std::optional<RelaunchTarget> relauncherTarget;
     static const std::set<std::string>& personSenders();
     // The relauncher's shell text, and the opener that stands in for the
     // desktop's "open" (-g, -n, --env NAME=VALUE, -a FOLDER | -b ID, items).
@@ -153,24 +146,9 @@ struct QXUpdate {
     // Seconds the relauncher waits for this process to end.
     static constexpr const char* kRelaunchLimit = "600";
 
-    static bool startRelauncher(const RelaunchTarget& target);
-    static bool performRelaunch(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
-    static void openDirectly(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
     static bool relaunchInFront(const std::optional<LaunchEventInfo>& event,
                                 const std::map<std::string, std::string>& env);
     static std::optional<LaunchEventInfo> launchEventInfo(const std::optional<LaunchRequest>& request);
-    // Installs the launch-event handlers and the 5 s fallback when a relaunch
-    // is pending; answers whether one was.
-    static bool armRelaunchOnLaunchEvent(void* application);
-    // The pending relaunch, taken (read and cleared) so it runs at most once.
-    static std::optional<LaunchCheck> takePendingRelaunch();
-    // Performs `check` (opening directly when no relauncher took it) and exits 0.
-    [[noreturn]] static void relaunchAndExit(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event);
-    struct RelaunchEvents {
-        static RelaunchEvents& shared();
-        void handle(const LaunchRequest& request);
-    };
-    [[noreturn]] static void runRelaunchOnly();
 
     // ---------------------------------------------- location and install lock
     // Whether `bundle` is an installation the updater may gate and replace: an
@@ -185,17 +163,9 @@ struct QXUpdate {
     static std::string canonicalBundlePath(const std::string& path);
     static std::string installLockPath(const std::string& bundle, const std::string& root);
     static std::optional<std::string> lockRootRefusal(const std::string& root);
-    static std::optional<std::string> holdInstallationLock(const std::string& bundle, const std::string& root);
-    static std::optional<orlen::FileLock> openHoldFile(const std::string& path);
-    static void holdShared(orlen::FileLock file, const std::string& path, bool reopened);
-    static void settleHold(orlen::FileLock file, const std::string& path, bool reopened);
     // "dev:ino" of the file open as `fd`.
     static std::optional<std::string> fileIDText(int fd);
     static std::optional<std::string> processStartText(int pid);
-    enum class HoldState { idle, beingTaken, held };
-    static HoldState holdState();
-    // Test support: drops a hold (closing its descriptor) and returns to idle.
-    static void releaseHoldForTesting();
 
     // --------------------------------------------------------------- log
     static const std::string& logPath();

@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 
 #include "Platform/Process.hpp"
-#include "Updater/QXUpdate.hpp"
+#include "Updater/LaunchGate.hpp"
 
 namespace qx {
 
@@ -27,55 +27,53 @@ QXUpdate::LaunchRequest request(const char* kind, GFile** files, int count) {
     return r;
 }
 
-void onActivate(GApplication*, gpointer) { QXUpdate::RelaunchEvents::shared().handle(request("activate", nullptr, 0)); }
+LaunchGate& gateOf(gpointer data) { return *static_cast<LaunchGate*>(data); }
 
-void onOpen(GApplication*, GFile** files, gint count, gchar*, gpointer) {
-    QXUpdate::RelaunchEvents::shared().handle(request("open", files, count));
+void onActivate(GApplication*, gpointer gate) { gateOf(gate).handle(request("activate", nullptr, 0)); }
+
+void onOpen(GApplication*, GFile** files, gint count, gchar*, gpointer gate) {
+    gateOf(gate).handle(request("open", files, count));
 }
 
 // No launch request took the relaunch: perform it with no event.
-gboolean withoutEvent(gpointer) {
-    if (auto check = QXUpdate::takePendingRelaunch()) QXUpdate::relaunchAndExit(*check, std::nullopt);
+gboolean withoutEvent(gpointer data) {
+    LaunchGate& gate = gateOf(data);
+    if (auto check = gate.takePendingRelaunch()) gate.relauncher().relaunchAndExit(*check, std::nullopt);
     return G_SOURCE_REMOVE;
 }
 
-void onStartup(GApplication* app, gpointer) {
-    if (QXUpdate::armRelaunchOnLaunchEvent(app)) g_idle_add(withoutEvent, nullptr);
+void onStartup(GApplication* app, gpointer gate) {
+    if (gateOf(gate).armRelaunchOnLaunchEvent(app)) g_idle_add(withoutEvent, gate);
 }
 
 }  // namespace
 
-QXUpdate::RelaunchEvents& QXUpdate::RelaunchEvents::shared() {
-    static RelaunchEvents instance;
-    return instance;
-}
-
-void QXUpdate::RelaunchEvents::handle(const LaunchRequest& launch) {
+void LaunchGate::handle(const QXUpdate::LaunchRequest& launch) {
     auto check = takePendingRelaunch();
     if (!check) return;
-    relaunchAndExit(*check, launchEventInfo(launch));
+    relauncher_.relaunchAndExit(*check, QXUpdate::launchEventInfo(launch));
 }
 
-bool QXUpdate::armRelaunchOnLaunchEvent(void* application) {
-    if (!pendingRelaunch) return false;
+bool LaunchGate::armRelaunchOnLaunchEvent(void* application) {
+    if (!pending_) return false;
     auto* app = static_cast<GApplication*>(application);
-    g_signal_connect(app, "activate", G_CALLBACK(onActivate), nullptr);
-    g_signal_connect(app, "open", G_CALLBACK(onOpen), nullptr);
-    g_timeout_add(5000, withoutEvent, nullptr);
+    g_signal_connect(app, "activate", G_CALLBACK(onActivate), this);
+    g_signal_connect(app, "open", G_CALLBACK(onOpen), this);
+    g_timeout_add(5000, withoutEvent, this);
     g_application_hold(app);  // the loop runs until a path above exits
     return true;
 }
 
-void QXUpdate::runRelaunchOnly() {
-    if (!pendingRelaunch) {
-        traceSync("the relaunch-only loop found no pending relaunch; handing off the launch gate's decision with no "
-                  "launch event");
-        if (gateCheck) relaunchAndExit(*gateCheck, std::nullopt);
+void LaunchGate::runRelaunchOnly() {
+    if (!pending_) {
+        QXUpdate::traceSync("the relaunch-only loop found no pending relaunch; handing off the launch gate's decision "
+                            "with no launch event");
+        if (answer_) relauncher_.relaunchAndExit(*answer_, std::nullopt);
         std::exit(0);
     }
     GApplication* app = g_application_new(nullptr, static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
                                                                                   G_APPLICATION_NON_UNIQUE));
-    g_signal_connect(app, "startup", G_CALLBACK(onStartup), nullptr);
+    g_signal_connect(app, "startup", G_CALLBACK(onStartup), this);
     // Options belong to the tool dispatch; the files and links are the request.
     auto args = orlen::Process::launchArguments();
     std::vector<std::string> kept;
@@ -86,7 +84,7 @@ void QXUpdate::runRelaunchOnly() {
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
     g_application_run(app, static_cast<int>(kept.size()), argv.data());
-    if (auto check = takePendingRelaunch()) relaunchAndExit(*check, std::nullopt);
+    if (auto check = takePendingRelaunch()) relauncher_.relaunchAndExit(*check, std::nullopt);
     std::exit(0);
 }
 

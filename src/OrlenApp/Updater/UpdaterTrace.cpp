@@ -14,7 +14,10 @@
 namespace qx {
 
 namespace {
-// Lives for the whole process; queued lines are flushed at exit.
+// A log sink of the process, like the system log: the updater log is one
+// file per process, written from the launch gate before any other object
+// exists and from any thread after. Lives for the whole process; queued
+// lines are flushed at exit.
 orlen::SerialQueue& logQ() {
     static orlen::SerialQueue* queue = [] {
         auto* q = new orlen::SerialQueue("qx.update.log");

@@ -274,8 +274,8 @@ protected:
     Env env;
     // What the process entry would make for an application run in this process.
     NotificationCenter notifications;
-    WindowTracker windows{notifications};
-    EntryServices entry{notifications, windows};
+    WindowTracker tracker{notifications};
+    EntryServices entry{notifications, tracker};
     pid_t pid = -1;
     bool exited = false;
     Clock::time_point started;

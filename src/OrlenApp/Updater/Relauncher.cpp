@@ -12,7 +12,7 @@
 #include "Platform/ProcessStart.hpp"
 #include "Platform/SocketPair.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
-#include "Updater/QXUpdate.hpp"
+#include "Updater/Relauncher.hpp"
 
 namespace qx {
 
@@ -123,12 +123,6 @@ std::vector<std::string> carried(const std::optional<QXUpdate::LaunchEventInfo>&
 
 }  // namespace
 
-std::string QXUpdate::relaunchOpenTool = "/bin/bash";
-std::vector<std::string> QXUpdate::relaunchOpenPrefix = {"-c", kOpenScript, "qxu-open"};
-std::string QXUpdate::relauncherShell = "/bin/bash";
-orlen::FileDescriptor QXUpdate::relauncherPipe;
-std::optional<QXUpdate::RelaunchTarget> QXUpdate::relauncherTarget;
-
 const char* QXUpdate::relauncherScript() { return kRelauncherScript; }
 const char* QXUpdate::openScript() { return kOpenScript; }
 
@@ -189,26 +183,31 @@ bool QXUpdate::relaunchInFront(const std::optional<LaunchEventInfo>& event,
     return personSenders().count(*event->senderBundleID) > 0;
 }
 
-bool QXUpdate::startRelauncher(const RelaunchTarget& target) {
+Relauncher::Relauncher() : Relauncher(Programs{}) {}
+
+bool Relauncher::start(const QXUpdate::RelaunchTarget& target) {
     // The relauncher's end is placed above the low descriptors before it
     // becomes descriptor 3 of the relauncher.
     auto pair = orlen::SocketPair::make(10);
     if (!pair) return false;
-    std::vector<std::string> argv = {relauncherShell, "-c", kRelauncherScript, "qxu-relaunch", kRelaunchLimit,
-                                     logPath(),       std::to_string(orlen::Process::id()), "0",
-                                     std::to_string(1 + relaunchOpenPrefix.size()), relaunchOpenTool};
-    argv.insert(argv.end(), relaunchOpenPrefix.begin(), relaunchOpenPrefix.end());
+    const auto& open = programs_.openPrefix;
+    std::vector<std::string> argv = {programs_.shell, "-c", kRelauncherScript, "qxu-relaunch",
+                                     QXUpdate::kRelaunchLimit, QXUpdate::logPath(),
+                                     std::to_string(orlen::Process::id()), "0", std::to_string(1 + open.size()),
+                                     programs_.openTool};
+    argv.insert(argv.end(), open.begin(), open.end());
     argv.push_back(flagOf(target));
     argv.push_back(target.value);
     if (spawnInNewSession(argv, pair->theirs.get()) < 0) return false;
-    relauncherPipe = std::move(pair->ours);
-    relauncherTarget = target;
+    socket_ = std::move(pair->ours);
+    target_ = target;
     return true;
 }
 
-bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
-    if (!relauncherPipe) return false;
-    bool front = relaunchInFront(event, orlen::Environment::current());
+bool Relauncher::perform(const QXUpdate::LaunchCheck& check, const std::optional<QXUpdate::LaunchEventInfo>& event) {
+    using RelaunchTarget = QXUpdate::RelaunchTarget;
+    if (!socket_) return false;
+    bool front = QXUpdate::relaunchInFront(event, orlen::Environment::current());
     bool link = false;
     auto items = carried(event, &link);
     size_t documents = items.size() - (link ? 1 : 0);
@@ -220,14 +219,14 @@ bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<Lau
     auto partial = [&](const Sent& s) {
         return std::to_string(s.bytes) + " of " + total + " bytes delivered (errno " + std::to_string(s.error) + ")";
     };
-    Sent sent = orlen::SocketPair::sendAll(relauncherPipe.get(), message);
+    Sent sent = orlen::SocketPair::sendAll(socket_.get(), message);
     std::string result = sent.bytes == message.size() ? "delivered whole" : partial(sent);
     bool took = sent.bytes > 0 || sent.error != EPIPE;
-    std::optional<RelaunchTarget> target = check.target ? check.target : relauncherTarget;
+    std::optional<RelaunchTarget> target = check.target ? check.target : target_;
     if (sent.bytes < message.size() && sent.error == EPIPE && target) {
-        relauncherPipe.reset();
-        if (startRelauncher(*target)) {
-            Sent again = orlen::SocketPair::sendAll(relauncherPipe.get(), message);
+        socket_.reset();
+        if (start(*target)) {
+            Sent again = orlen::SocketPair::sendAll(socket_.get(), message);
             result = again.bytes == message.size()
                          ? "the first relauncher was gone, so a fresh one was started and took it whole"
                          : "the first relauncher was gone; a fresh one took " + std::to_string(again.bytes) + " of " +
@@ -241,43 +240,39 @@ bool QXUpdate::performRelaunch(const LaunchCheck& check, const std::optional<Lau
 
     std::string targetText = "the bundle at its path";
     if (target && target->kind == RelaunchTarget::Kind::bundleID) targetText = "bundle id " + target->value;
-    else if (target && target->value != mainBundlePath()) targetText = "the bundle now at " + target->value;
+    else if (target && target->value != QXUpdate::mainBundlePath()) targetText = "the bundle now at " + target->value;
     std::string eventID = event && !event->eventID.empty() ? event->eventID : "none";
     std::string sender = event && event->senderBundleID ? *event->senderBundleID : "unknown";
-    traceSync("relaunching " + targetText + " " + (front ? "in front" : "in the background") +
-              " once this copy has ended (launch event " + eventID + ", sender " + sender + ", " +
-              std::to_string(documents) + " document" + (documents == 1 ? "" : "s") + (link ? " and a link" : "") +
-              " carried over; the message was " + result + ")");
+    QXUpdate::traceSync("relaunching " + targetText + " " + (front ? "in front" : "in the background") +
+                        " once this copy has ended (launch event " + eventID + ", sender " + sender + ", " +
+                        std::to_string(documents) + " document" + (documents == 1 ? "" : "s") +
+                        (link ? " and a link" : "") + " carried over; the message was " + result + ")");
     return took;
 }
 
-void QXUpdate::openDirectly(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
-    RelaunchTarget target = check.target    ? *check.target
-                            : relauncherTarget ? *relauncherTarget
-                                               : RelaunchTarget::path(mainBundlePath());
-    bool front = relaunchInFront(event, orlen::Environment::current());
+void Relauncher::openDirectly(const QXUpdate::LaunchCheck& check,
+                              const std::optional<QXUpdate::LaunchEventInfo>& event) {
+    QXUpdate::RelaunchTarget target = check.target ? *check.target
+                                      : target_    ? *target_
+                                                   : QXUpdate::RelaunchTarget::path(QXUpdate::mainBundlePath());
+    bool front = QXUpdate::relaunchInFront(event, orlen::Environment::current());
     bool link = false;
     auto items = carried(event, &link);
-    std::vector<std::string> argv = {relaunchOpenTool};
-    argv.insert(argv.end(), relaunchOpenPrefix.begin(), relaunchOpenPrefix.end());
+    std::vector<std::string> argv = {programs_.openTool};
+    argv.insert(argv.end(), programs_.openPrefix.begin(), programs_.openPrefix.end());
     if (!front) argv.insert(argv.end(), {"-g", "--env", "QX_BACKGROUND_LAUNCH=1"});
     argv.insert(argv.end(), {"-n", "--env", "QXU_RELAUNCHED=1", flagOf(target), target.value});
     argv.insert(argv.end(), items.begin(), items.end());
     std::string how = "open could not start";
     int pid = spawnInNewSession(argv, -1);
     if (pid > 0) how = "open exited " + std::to_string(orlen::ProcessStart::waitForExit(pid));
-    traceSync("no relauncher could take the relaunch, so this copy opens " + target.value + " itself " +
-              (front ? "in front" : "in the background") + " (" + how + ")");
+    QXUpdate::traceSync("no relauncher could take the relaunch, so this copy opens " + target.value + " itself " +
+                        (front ? "in front" : "in the background") + " (" + how + ")");
 }
 
-std::optional<QXUpdate::LaunchCheck> QXUpdate::takePendingRelaunch() {
-    auto check = pendingRelaunch;
-    pendingRelaunch.reset();
-    return check;
-}
-
-void QXUpdate::relaunchAndExit(const LaunchCheck& check, const std::optional<LaunchEventInfo>& event) {
-    if (!performRelaunch(check, event)) openDirectly(check, event);
+void Relauncher::relaunchAndExit(const QXUpdate::LaunchCheck& check,
+                                 const std::optional<QXUpdate::LaunchEventInfo>& event) {
+    if (!perform(check, event)) openDirectly(check, event);
     std::exit(0);
 }
 
