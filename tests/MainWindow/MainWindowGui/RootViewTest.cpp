@@ -537,8 +537,9 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     auto& first = show();
     Defaults otherDefaults{"root-other", test::freshFolder("root-other"), Defaults::Mode::Memory};
     ChannelState otherState(EnvMap{}, otherDefaults);
+    NotificationCenter otherNotifications;
     RailFocus otherFocus;
-    RailState otherRail(otherDefaults, EnvMap{}, otherFocus, time);
+    RailState otherRail(otherDefaults, otherNotifications, EnvMap{}, otherFocus, time);
     ShortcutStore otherShortcuts{otherDefaults};
     ChannelPresence otherPresence{otherDefaults, {}};
     FakePool otherPool;
@@ -555,7 +556,7 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     Gtk::Window otherWindow;
     otherWindow.set_default_size(900, 600);
     auto* second = Gtk::make_managed<RootView>(
-        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention}, options);
+        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications}, options);
     otherWindow.set_child(*second);
     otherWindow.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return second->get_width() > 0; }, test::waitCeiling));
