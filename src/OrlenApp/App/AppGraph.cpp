@@ -123,7 +123,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_, metadata_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

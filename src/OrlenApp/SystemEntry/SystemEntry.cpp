@@ -6,10 +6,11 @@
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
-#include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MetaEvaluation.hpp"
 #include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/Process.hpp"
@@ -37,7 +38,8 @@ int showWindow(std::vector<std::string> args) {
 
 // The title-matching evaluation: the set's report written to the report path.
 int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
-    auto tmdb = Enricher::installedTMDB();
+    MetadataClients clients(Defaults::standard(), Keychain::current());
+    auto tmdb = clients.installedTMDB();
     std::shared_ptr<TitleProposer> proposer;
     if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
     auto result = MetaEvaluation::run(setPath, tmdb.get(), proposer);
