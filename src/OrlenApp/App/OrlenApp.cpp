@@ -11,7 +11,6 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
 #include "Platform/AppActivation.hpp"
-#include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
@@ -175,13 +174,6 @@ void OrlenApp::onStartup() {
     };
     installActions();
     installCommands();
-    // Test hooks for the quit path.
-    if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
-        std::filesystem::path path = *mark;
-        quitMark_ = NotificationCenter::shared().observe(AppNotifications::willTerminate, [path](const Notification&) {
-            AtomicFile::write(path, "will terminate\n");
-        });
-    }
     delegate_->applicationWillFinishLaunching();
 }
 
@@ -310,6 +302,7 @@ void OrlenApp::finishTerminate() {
     terminating_ = true;
     life_.willTerminate.emit();
     NotificationCenter::shared().post(AppNotifications::willTerminate);
+    Log::line(quitLine);
     app_->quit();
 }
 

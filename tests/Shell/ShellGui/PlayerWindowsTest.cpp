@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -88,6 +90,31 @@ std::string slurp(const fs::path& p) { return AtomicFile::read(p).value_or(""); 
 test::PrivateDisplay& display() {
     static test::PrivateDisplay d;
     return d;
+}
+
+// The lid setting's restore that never answers: the quit, which waits for it
+// once Orlen changed the setting, never completes.
+struct HeldLidRestore final : ClamshellQuit {
+    static constexpr const char* heldLine = "TEST: the quit waits for a lid restore that never answers";
+    void restore(std::function<void()>) override { Log::line(heldLine); }
+};
+
+// Run alone by launchWithHeldQuit(): the application in this process, on the
+// test's display and in its folder (the process ends before its own
+// temporary root would be cleared, so it keeps none), until the process ends.
+TEST(HeldQuit, DISABLED_Application) {
+    const char* folder = std::getenv("HELD_QUIT_FOLDER");
+    ASSERT_TRUE(folder);
+    std::error_code ignored;
+    fs::remove_all(test::root(), ignored);
+    for (auto& [name, value] : test::instanceEnv(folder))
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+    HeldLidRestore lid;
+    LaunchServices services;
+    services.clamshell = &lid;
+    OrlenApp app({"orlen-player"}, services);
+    app.run();
+    ADD_FAILURE() << "the held quit ended the main loop";
 }
 
 // A Quick Player whose controllers are not shown (closing the last window
@@ -189,8 +216,6 @@ protected:
         env["GDK_BACKEND"] = "x11";
         env["WAYLAND_DISPLAY"] = std::nullopt;
         env["ORLEN_MAXLIFE"] = "60";
-        marker = folder / "will-terminate";
-        env["ORLEN_VERIFY_QUITMARK"] = marker.string();
     }
     void TearDown() override {
         if (pid > 0 && !exited) {
@@ -213,6 +238,20 @@ protected:
         exited = false;
         pid = spawn({test::playerBinary().string()}, env, errFile);
     }
+    // This test program in a process of its own, running the application
+    // (HeldQuit.DISABLED_Application) with a quit that never completes.
+    void launchWithHeldQuit() {
+        test::writeInstancePreferences(folder, nlohmann::json{{AppDelegate::clamshellEnabledKey, true}}.dump());
+        Env held = env;
+        held["HELD_QUIT_FOLDER"] = folder.string();
+        errFile = folder / "player.err";
+        started = Clock::now();
+        exited = false;
+        pid = spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=HeldQuit.DISABLED_Application"},
+                    held, errFile);
+    }
+    // The ordinary quit's will-terminate observers ran.
+    bool quitRan() const { return log().find(OrlenApp::quitLine) != std::string::npos; }
     std::optional<int> finish(double seconds) {
         auto status = waitExit(pid, seconds);
         exited = status.has_value();
@@ -269,7 +308,7 @@ protected:
                          {}, 10);
     }
 
-    fs::path folder, errFile, marker;
+    fs::path folder, errFile;
     Env env;
     pid_t pid = -1;
     bool exited = false;
@@ -302,7 +341,7 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
     auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0) << log();
-    EXPECT_EQ(slurp(marker), "will terminate\n") << "the will-terminate observers did not run";
+    EXPECT_TRUE(quitRan()) << "the will-terminate observers did not run\n" << log();
     auto text = log();
     EXPECT_NE(text.find("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are "
                         "given back"),
@@ -314,8 +353,7 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
 }
 
 TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
-    env["ORLEN_VERIFY_QUITHANG"] = "1";
-    launch();
+    launchWithHeldQuit();
     ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     auto sent = Clock::now();
     kill(pid, SIGTERM);
@@ -327,7 +365,8 @@ TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
     // wait above bounds that.
     EXPECT_GT(took, 9.5);
     EXPECT_NE(log().find("ORLEN_QUIT: still running 10 s after SIGTERM; exiting"), std::string::npos) << log();
-    EXPECT_FALSE(fs::exists(marker)) << "the ceiling ran the ordinary quit's observers";
+    EXPECT_NE(log().find(HeldLidRestore::heldLine), std::string::npos) << log();
+    EXPECT_FALSE(quitRan()) << "the ceiling ran the ordinary quit's observers";
 }
 
 TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
@@ -344,7 +383,7 @@ TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
     auto at = [&](const std::string& s) { return text.find(s); };
     EXPECT_NE(at("ORLEN_QUIT: closing the open dialog \"TEST: modal quit probe\" first"), std::string::npos) << text;
     EXPECT_LT(at("ORLEN_QUIT: closing the open dialog"), at("ORLEN_QUIT: probe dialog closed")) << text;
-    EXPECT_EQ(slurp(marker), "will terminate\n");
+    EXPECT_TRUE(quitRan()) << log();
 
     std::ifstream report(folder / "home/.local/state/Orlen Player/Logs/modal-quit-probe.log");
     std::vector<std::string> steps;
@@ -388,7 +427,7 @@ TEST_F(PlayerWindows, HeadlessMeansExactlyOne) {
         EXPECT_EQ(sawWindow, row.window) << "ORLEN_VERIFY_HEADLESS=\"" << row.value << "\"";
         ASSERT_TRUE(status) << log();
         EXPECT_EQ(*status, 0) << log();
-        EXPECT_EQ(slurp(marker), "will terminate\n") << "the bench quit skipped the ordinary quit";
+        EXPECT_TRUE(quitRan()) << "the bench quit skipped the ordinary quit\n" << log();
         EXPECT_EQ(log().find("ORLEN_LAUNCH: no window"), std::string::npos) << log();
     }
 }
@@ -413,7 +452,7 @@ TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
     auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(slurp(marker), "will terminate\n");
+    EXPECT_TRUE(quitRan()) << log();
 }
 
 // The application menu's Apple TV remote items, chosen as a click chooses
@@ -500,7 +539,6 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
     // A probe instance (not a verification run) keeps its preferences in memory
     // but reads the stored ones, and window memory is not switched off.
     env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
-    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
     env["ORLEN_PROBE_WINDOWS"] = "1";
     struct Row {
         const char* prefs;
@@ -713,8 +751,7 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
 // quit comes after the limit, the watchdog ends the process 20 s later.
 TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
     env["ORLEN_MAXLIFE"] = "1";
-    env["ORLEN_VERIFY_QUITHANG"] = "1";
-    launch();
+    launchWithHeldQuit();
     auto status = finish(90);
     double took = since(started);
     ASSERT_TRUE(status) << log();
@@ -731,7 +768,8 @@ TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
               at("ORLEN_VERIFY: watchdog at 21 s; the polite quit never ran, exiting cleanly"))
         << text;
     EXPECT_NE(at("ORLEN_VERIFY: watchdog at 21 s"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(marker)) << "the watchdog ran the ordinary quit's observers";
+    EXPECT_NE(at(HeldLidRestore::heldLine), std::string::npos) << text;
+    EXPECT_FALSE(quitRan()) << "the watchdog ran the ordinary quit's observers";
 }
 
 // The start-up work's reports from the real program: the warm plans at once,
@@ -780,7 +818,6 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
 TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
     // A user's own copy (its preferences are written), on this test's folders.
     env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
-    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
     env["ORLEN_SUPPORT_DIR"] = std::nullopt;
     env["ORLEN_MAXLIFE"] = std::nullopt;
     auto describe = [&] {
