@@ -70,7 +70,9 @@ int SystemEntry::launch(std::vector<std::string> args) {
     }
     TestPreferenceShield::installIfTestInstance(Environment::current());
     installKeychain();
-    if (auto status = CliDispatch::dispatch(args)) return *status;
+    // Armed by the dispatch for a tool run; it watches until the process ends.
+    SelftestFocusGuard focusGuard;
+    if (auto status = CliDispatch::dispatch(args, focusGuard)) return *status;
     return showWindow(std::move(args));
 }
 

@@ -15,7 +15,8 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    orlen::SelftestFocusGuard::armIfRequested(args);
+    orlen::SelftestFocusGuard guard;
+    guard.armIfRequested(args);
 
     gtk_init();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
