@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
@@ -122,16 +123,42 @@ TEST_F(TMDBKeys, StoringDropsTheCacheAndRemovingNothingIsTrue) {
     EXPECT_TRUE(keys->removeFromKeychain());
 }
 
+// A keyring whose store can be exchanged while a source holds it.
+class ExchangedKeychain final : public Keychain {
+public:
+    void use(std::shared_ptr<Keychain> store) {
+        std::lock_guard g(lock_);
+        store_ = std::move(store);
+    }
+    KeychainLookup lookup(const std::string& s, const std::string& a) override { return store()->lookup(s, a); }
+    KeychainRemoval erase(const std::string& s, const std::string& a) override { return store()->erase(s, a); }
+    std::optional<std::string> get(const std::string& s, const std::string& a) override { return store()->get(s, a); }
+    bool set(const std::string& s, const std::string& a, const std::string& v) override { return store()->set(s, a, v); }
+    bool remove(const std::string& s, const std::string& a) override { return store()->remove(s, a); }
+    std::vector<std::string> accounts(const std::string& s) override { return store()->accounts(s); }
+
+private:
+    std::shared_ptr<Keychain> store() {
+        std::lock_guard g(lock_);
+        return store_;
+    }
+    std::mutex lock_;
+    std::shared_ptr<Keychain> store_;
+};
+
 TEST_F(TMDBKeys, AKeyringThatNeverAnswersGivesNoneInTimeAndCachesNothing) {
     test::SilentBusName silent;
     ASSERT_TRUE(silent.owned());
+    auto exchanged = std::make_shared<ExchangedKeychain>();
+    keys = std::make_unique<TMDBKeySource>(exchanged);
     {
         test::EnvScope bus("SECRET_SERVICE_BUS_NAME", silent.name().c_str());
-        keys = std::make_unique<TMDBKeySource>(std::make_shared<SecretKeychain>());
+        exchanged->use(std::make_shared<SecretKeychain>());
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(keys->fromKeychain(2), std::nullopt);
         EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9);
     }
+    exchanged->use(std::make_shared<SecretKeychain>());
     storeWithSecretTool("answered-later");
     // Had the silence been cached as "no key", this would still be none.
     EXPECT_EQ(keys->fromKeychain(2), "answered-later");
