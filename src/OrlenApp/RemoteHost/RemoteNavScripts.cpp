@@ -26,24 +26,21 @@ std::string number(double v) {
 }  // namespace
 
 namespace {
-// Every script under the folder, read once: the compiled-in resource never changes.
+// Every script, read once: the compiled-in resource never changes.
 std::map<std::string, std::string> readAll() {
     orlen_remote_nav_register_resource();
     std::map<std::string, std::string> scripts;
-    const char* folder = "/com/marivone/orlen/remote-nav/";
-    char** names = g_resource_enumerate_children(orlen_remote_nav_get_resource(), folder,
-                                                 G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    for (char** name = names; name && *name; ++name) {
-        const std::string path = std::string(folder) + *name;
+    for (const char* name : {collect, focus, boxes, menuTarget, back, clearTrigger, hideRing, untrustedClick,
+                             untrustedHover}) {
+        const std::string path = std::string("/com/marivone/orlen/remote-nav/") + name;
         GBytes* bytes = g_resource_lookup_data(orlen_remote_nav_get_resource(), path.c_str(),
                                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!bytes) continue;
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        scripts.emplace(*name, std::string(data, size));
+        scripts.emplace(name, std::string(data, size));
         g_bytes_unref(bytes);
     }
-    g_strfreev(names);
     return scripts;
 }
 }  // namespace
