@@ -275,6 +275,15 @@ TEST(AppDelegate, ShouldTerminate) {
     EXPECT_EQ(launch.services.restores, 1);
 }
 
+TEST(AppDelegate, HeldQuitNeverAnswers) {
+    Launch launch(EnvMap{{"ORLEN_VERIFY_QUITHANG", "1"}});
+    bool replied = false;
+    EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool) { replied = true; }),
+              AppDelegate::TerminateReply::later);
+    MainQueue::runFor(0.2);
+    EXPECT_FALSE(replied);
+}
+
 // The quit waits for the lid setting to go back, however long that takes.
 TEST(AppDelegate, TheQuitAnswersOnlyOnceTheLidRestoreHas) {
     Launch launch(EnvMap{});

@@ -49,6 +49,11 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::function<void(bool)> reply) {
+    if (env("ORLEN_VERIFY_QUITHANG") == std::optional<std::string>("1")) {
+        // A test instance whose quit never completes: only the SIGTERM ceiling ends it.
+        Log::line("ORLEN_QUIT: the quit is held by ORLEN_VERIFY_QUITHANG");
+        return TerminateReply::later;
+    }
     if (!defaults_.boolOr(clamshellEnabledKey, false)) return TerminateReply::now;
     MainQueue::post([this, reply = std::move(reply)] {
         // The lid setting goes back first; the restore never refuses the quit.

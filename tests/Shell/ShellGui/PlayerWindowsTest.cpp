@@ -11,8 +11,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -90,31 +88,6 @@ std::string slurp(const fs::path& p) { return AtomicFile::read(p).value_or(""); 
 test::PrivateDisplay& display() {
     static test::PrivateDisplay d;
     return d;
-}
-
-// The lid setting's restore that never answers: the quit, which waits for it
-// once Orlen changed the setting, never completes.
-struct HeldLidRestore final : ClamshellQuit {
-    static constexpr const char* heldLine = "TEST: the quit waits for a lid restore that never answers";
-    void restore(std::function<void()>) override { Log::line(heldLine); }
-};
-
-// Run alone by launchWithHeldQuit(): the application in this process, on the
-// test's display and in its folder (the process ends before its own
-// temporary root would be cleared, so it keeps none), until the process ends.
-TEST(HeldQuit, DISABLED_Application) {
-    const char* folder = std::getenv("HELD_QUIT_FOLDER");
-    ASSERT_TRUE(folder);
-    std::error_code ignored;
-    fs::remove_all(test::root(), ignored);
-    for (auto& [name, value] : test::instanceEnv(folder))
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-    HeldLidRestore lid;
-    LaunchServices services;
-    services.clamshell = &lid;
-    OrlenApp app({"orlen-player"}, services);
-    app.run();
-    ADD_FAILURE() << "the held quit ended the main loop";
 }
 
 // A Quick Player whose controllers are not shown (closing the last window
@@ -238,18 +211,6 @@ protected:
         exited = false;
         pid = spawn({test::playerBinary().string()}, env, errFile);
     }
-    // This test program in a process of its own, running the application
-    // (HeldQuit.DISABLED_Application) with a quit that never completes.
-    void launchWithHeldQuit() {
-        test::writeInstancePreferences(folder, nlohmann::json{{AppDelegate::clamshellEnabledKey, true}}.dump());
-        Env held = env;
-        held["HELD_QUIT_FOLDER"] = folder.string();
-        errFile = folder / "player.err";
-        started = Clock::now();
-        exited = false;
-        pid = spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=HeldQuit.DISABLED_Application"},
-                    held, errFile);
-    }
     // The ordinary quit's will-terminate observers ran.
     bool quitRan() const { return log().find(OrlenApp::quitLine) != std::string::npos; }
     std::optional<int> finish(double seconds) {
@@ -353,7 +314,8 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
 }
 
 TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
-    launchWithHeldQuit();
+    env["ORLEN_VERIFY_QUITHANG"] = "1";
+    launch();
     ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     auto sent = Clock::now();
     kill(pid, SIGTERM);
@@ -365,7 +327,6 @@ TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
     // wait above bounds that.
     EXPECT_GT(took, 9.5);
     EXPECT_NE(log().find("ORLEN_QUIT: still running 10 s after SIGTERM; exiting"), std::string::npos) << log();
-    EXPECT_NE(log().find(HeldLidRestore::heldLine), std::string::npos) << log();
     EXPECT_FALSE(quitRan()) << "the ceiling ran the ordinary quit's observers";
 }
 
@@ -751,7 +712,8 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
 // quit comes after the limit, the watchdog ends the process 20 s later.
 TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
     env["ORLEN_MAXLIFE"] = "1";
-    launchWithHeldQuit();
+    env["ORLEN_VERIFY_QUITHANG"] = "1";
+    launch();
     auto status = finish(90);
     double took = since(started);
     ASSERT_TRUE(status) << log();
@@ -768,7 +730,6 @@ TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
               at("ORLEN_VERIFY: watchdog at 21 s; the polite quit never ran, exiting cleanly"))
         << text;
     EXPECT_NE(at("ORLEN_VERIFY: watchdog at 21 s"), std::string::npos) << text;
-    EXPECT_NE(at(HeldLidRestore::heldLine), std::string::npos) << text;
     EXPECT_FALSE(quitRan()) << "the watchdog ran the ordinary quit's observers";
 }
 
