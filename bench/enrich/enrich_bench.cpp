@@ -8,6 +8,9 @@
 #include <string>
 
 #include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Keychain.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FakeCatalogue.hpp"
 
@@ -24,9 +27,11 @@ int configuredPass(const fs::path& library, const fs::path& artwork) {
         std::cerr << "bench_enrich: cannot open " << library << ": " << store.error().shown() << "\n";
         return 2;
     }
-    auto tmdb = Enricher::installedTMDB();
-    auto brainz = Enricher::libraryMusicBrainz();
-    Enricher enricher(**store, artwork, tmdb.get(), *brainz, nullptr, nullptr);
+    // The services, key and addresses this user's program would use.
+    MetadataClients clients(Defaults::standard(), Keychain::current());
+    auto tmdb = clients.installedTMDB();
+    auto brainz = clients.libraryMusicBrainz();
+    Enricher enricher(**store, artwork, tmdb.get(), *brainz, nullptr, nullptr, clients.enricherOptions());
     auto start = std::chrono::steady_clock::now();
     auto summary = enricher.run(Enricher::defaultLimit);
     double seconds = bench::elapsedMs(start, std::chrono::steady_clock::now()) / 1000;
@@ -102,11 +107,11 @@ int generatedPass(const fs::path& work) {
 
     ProviderCooldown cooldown;
     auto base = *ServiceBase::parse(tmdbFake.fake.origin());
-    TMDB tmdb("bench-key", nullptr, TMDB::Endpoints{base, base});
-    tmdb.setCooldown(cooldown);
+    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, cooldown);
     MusicBrainz::Options mbOptions;
     mbOptions.base = *ServiceBase::parse(brainzFake.origin());
-    MusicBrainz brainz("OrlenMediaLibrary", "0.1", "https://example.org/orlen", mbOptions);
+    RequestPacer pacer{RequestPacer::musicBrainzFloor};
+    MusicBrainz brainz("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, mbOptions);
     Enricher::Options options;
     options.coverArtBase = base;
     Enricher enricher(**store, work / "art", &tmdb, brainz, nullptr, nullptr, options);

@@ -195,8 +195,7 @@ int main(int argc, char** argv) {
     });
     auto base = *ServiceBase::parse(fake.origin());
     ProviderCooldown table;
-    TMDB tmdb("bench-key", nullptr, TMDB::Endpoints{base, base});
-    tmdb.setCooldown(table);
+    TMDB tmdb("bench-key", TMDB::Endpoints{base, base}, table);
     tmdb.setPause([](double) {});
     tmdb.memoizeSearches();
     std::vector<TMDB::ParsedName> parsed;

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     setup.computerName = [] { return std::string("Bench"); };
     // The enrichment run after the start finds no film service: nothing leaves the machine.
     setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };
+    setup.makeBrainz = test::closedMusicBrainz;
     MeshCoordinator mesh(shell, none.all(), none.notifications, setup);
 
     bench::LoopGaps gaps;

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
         const std::size_t names = rows && rows->contains("films") ? (*rows)["films"].size() : 0;
         const fs::path report = work / (name + ".report");
         auto env = test::instanceEnv(work / ("home-" + name));
+        test::writeInstancePreferences(work / ("home-" + name),
+                                       json::Value{{"orlen.tmdb.apiBase", tmdb.fake.origin()}}.dump());
         env["TMDB_API_KEY"] = "bench-key";
-        env["ORLEN_TMDB_API_BASE"] = tmdb.fake.origin();
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
         env["DISPLAY"] = std::nullopt;
         env["WAYLAND_DISPLAY"] = std::nullopt;

@@ -68,8 +68,8 @@ Bytes ControlBytes::hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::
     std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
     if (!ctx) std::abort();
     // OpenSSL refuses a null pointer even for zero lengths.
-    static std::uint8_t none = 0;
-    auto ptr = [](ByteView v) { return v.empty() ? &none : const_cast<std::uint8_t*>(v.data()); };
+    std::uint8_t none = 0;
+    auto ptr = [&none](ByteView v) { return v.empty() ? &none : const_cast<std::uint8_t*>(v.data()); };
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),

@@ -78,26 +78,13 @@ Enricher::Enricher(LibraryStore& store, std::filesystem::path artworkDir, TMDB* 
       options_(std::move(options)) {
     if (!options_.session) options_.session = std::make_shared<HttpClient>();
     if (!options_.coverArtBase)
-        options_.coverArtBase = ServiceBase::configured(CoverArtArchive::baseSetting, CoverArtArchive::baseVariable,
-                                                        CoverArtArchive::defaultBase);
-    userAgent_ = "OrlenMediaLibrary/0.1 ( " + options_.contact.value_or(MusicBrainz::configuredContact()) + " )";
+        options_.coverArtBase = *ServiceBase::parse(CoverArtArchive::defaultBase);
+    userAgent_ = "OrlenMediaLibrary/0.1 ( " + options_.contact.value_or(MusicBrainz::projectPage()) + " )";
     std::error_code ignored;
     std::filesystem::create_directories(artworkDir_, ignored);
 }
 
 Enricher::~Enricher() = default;
-
-std::unique_ptr<TMDB> Enricher::installedTMDB() {
-    try {
-        return std::make_unique<TMDB>();
-    } catch (const TMDB::Err&) {
-        return nullptr;
-    }
-}
-
-std::unique_ptr<MusicBrainz> Enricher::libraryMusicBrainz() {
-    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", MusicBrainz::configuredContact());
-}
 
 void Enricher::log(const std::string& line) const {
     std::lock_guard g(logLock_);

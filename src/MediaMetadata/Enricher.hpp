@@ -99,8 +99,8 @@ public:
     // What tests and callers may replace; everything absent takes the default.
     struct Options {
         std::shared_ptr<HttpClient> session;            // artwork downloads; one of the enricher's own
-        std::optional<ServiceBase> coverArtBase;         // the configured Cover Art Archive
-        std::optional<std::string> contact;              // MusicBrainz::configuredContact()
+        std::optional<ServiceBase> coverArtBase;         // the public Cover Art Archive
+        std::optional<std::string> contact;              // MusicBrainz::projectPage()
         std::function<void(std::string_view)> log;       // Log::line
         double artworkWait = 25.0;                        // one download's whole limit
     };
@@ -122,12 +122,6 @@ public:
     Enricher& operator=(const Enricher&) = delete;
 
     bool filmMatchingAvailable() const { return tmdb_ != nullptr; }
-
-    // The clients callers hand an enricher: TMDB with the installed key (null
-    // when none is installed), and MusicBrainz as "OrlenMediaLibrary" 0.1 with
-    // the contact setting.
-    static std::unique_ptr<TMDB> installedTMDB();
-    static std::unique_ptr<MusicBrainz> libraryMusicBrainz();
 
     // Files up to `limit` rows that need a match (only among `only` when
     // given; an empty set gives none). `progress` gets each row's file name

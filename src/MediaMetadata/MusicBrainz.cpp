@@ -59,11 +59,6 @@ bool isListOfObjects(const json::Value& v) {
 MusicBrainz::Err::Err(Kind kind, std::string text)
     : kind_(kind), text_(std::move(text)), description_(describe(kind_, text_)) {}
 
-RequestPacer& RequestPacer::musicBrainz() {
-    static auto* pacer = new RequestPacer(1.0);
-    return *pacer;
-}
-
 void RequestPacer::pass(const std::function<double()>& now, const std::function<void(double)>& sleep) {
     std::lock_guard g(lock_);
     double wait = last_ + floor_ - now();
@@ -71,29 +66,31 @@ void RequestPacer::pass(const std::function<double()>& now, const std::function<
     last_ = now();
 }
 
-MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string contact, Options options)
+MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
+                         Options options)
     : userAgent_(appName + "/" + version + " ( " + contact + " )"),
-      base_(options.base ? std::move(*options.base)
-                         : ServiceBase::configured(baseSetting, baseVariable, defaultBase)),
+      base_(options.base ? std::move(*options.base) : *ServiceBase::parse(defaultBase)),
       session_(options.session ? std::move(options.session) : std::make_shared<HttpClient>()),
       now_(options.now ? std::move(options.now) : [clock = Clock::system()] { return clock->monotonic(); }),
       sleep_(options.sleep ? std::move(options.sleep)
                            : [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }),
-      pacer_(options.pacer ? options.pacer : &RequestPacer::musicBrainz()),
+      pacer_(pacer),
       requestWait_(options.requestWait) {}
 
 MusicBrainz::~MusicBrainz() = default;
 
-std::string MusicBrainz::configuredContact() {
-    auto value = Defaults::standard().string(contactSetting);
+std::string MusicBrainz::projectPage() { return ORLEN_PROJECT_PAGE; }
+
+std::string MusicBrainz::configuredContact(const Defaults& settings) {
+    auto value = settings.string(contactSetting);
     if (value && !Ascii::trim(*value, Ascii::whiteSpace).empty()) return *value;
-    return ORLEN_PROJECT_PAGE;
+    return projectPage();
 }
 
 void MusicBrainz::throttle() {
     double since = now_() - lastCall_;
     if (since < minInterval) sleep_(minInterval - since);
-    pacer_->pass(now_, sleep_);
+    pacer_.pass(now_, sleep_);
     lastCall_ = now_();
 }
 
@@ -267,11 +264,6 @@ std::vector<std::string> CoverArtArchive::frontURLs(const std::optional<std::str
     if (releaseGroupMBID && MusicBrainz::isUUID(*releaseGroupMBID))
         out.push_back(base.origin() + "/release-group/" + *releaseGroupMBID + "/front-500");
     return out;
-}
-
-std::vector<std::string> CoverArtArchive::frontURLs(const std::optional<std::string>& releaseMBID,
-                                                    const std::optional<std::string>& releaseGroupMBID) {
-    return frontURLs(releaseMBID, releaseGroupMBID, ServiceBase::configured(baseSetting, baseVariable, defaultBase));
 }
 
 }  // namespace orlen

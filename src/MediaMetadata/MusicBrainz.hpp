@@ -3,9 +3,10 @@
 // recordings by search text or by identifier; and the Cover Art Archive's
 // front-cover addresses of a release or release group.
 //
-// One client spaces its own requests 2.0 s apart, and all clients of the
-// process together at least 1.0 s apart (the service's limit is one request
-// a second). A request is tried up to 4 times, 2, 4 and 8 s apart, after a
+// One client spaces its own requests 2.0 s apart, and all clients given one
+// pacer together at least its floor apart (the service's limit is one request
+// a second from a program, so the program hands one 1.0 s pacer to every
+// client). A request is tried up to 4 times, 2, 4 and 8 s apart, after a
 // 429, a 503, a time-out or a transport error. One client is used by one
 // thread at a time.
 #include <functional>
@@ -23,14 +24,17 @@
 
 namespace orlen {
 
+class Defaults;
 class HttpClient;
 
 // The least spacing of requests shared by several clients.
 class RequestPacer {
 public:
     explicit RequestPacer(double floor) : floor_(floor) {}
-    // The pacer of every MusicBrainz client of the process (1.0 s).
-    static RequestPacer& musicBrainz();
+    RequestPacer(const RequestPacer&) = delete;
+    RequestPacer& operator=(const RequestPacer&) = delete;
+    // The floor the service asks of a whole program.
+    static constexpr double musicBrainzFloor = 1.0;
     // Waits (through `sleep`) until `floor` seconds after the last request it
     // let through, then lets this one through.
     void pass(const std::function<double()>& now, const std::function<void(double)>& sleep);
@@ -44,7 +48,6 @@ private:
 class MusicBrainz {
 public:
     static constexpr const char* baseSetting = "orlen.musicbrainz.base";
-    static constexpr const char* baseVariable = "ORLEN_MUSICBRAINZ_BASE";
     static constexpr const char* defaultBase = "https://musicbrainz.org";
     static constexpr const char* contactSetting = "orlen.metadata.contact";
     static constexpr double minInterval = 2.0;
@@ -70,18 +73,19 @@ public:
 
     // What tests and callers may replace; everything absent takes the default.
     struct Options {
-        std::optional<ServiceBase> base;          // the configured one
+        std::optional<ServiceBase> base;          // the public service (defaultBase)
         std::shared_ptr<HttpClient> session;      // a client's own
         std::function<double()> now;              // the system clock (seconds)
         std::function<void(double)> sleep;        // sleeps the calling thread
-        RequestPacer* pacer = nullptr;            // RequestPacer::musicBrainz()
         double requestWait = 25.0;                // one attempt's limit
     };
 
-    // User-Agent: appName "/" version " ( " contact " )".
-    MusicBrainz(std::string appName, std::string version, std::string contact, Options options);
-    MusicBrainz(std::string appName, std::string version, std::string contact)
-        : MusicBrainz(std::move(appName), std::move(version), std::move(contact), Options{}) {}
+    // User-Agent: appName "/" version " ( " contact " )". Every request
+    // passes `pacer`, shared with the program's other clients.
+    MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
+                Options options);
+    MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer)
+        : MusicBrainz(std::move(appName), std::move(version), std::move(contact), pacer, Options{}) {}
     ~MusicBrainz();
     MusicBrainz(const MusicBrainz&) = delete;
     MusicBrainz& operator=(const MusicBrainz&) = delete;
@@ -113,7 +117,9 @@ public:
     static bool isUUID(std::string_view text);
 
     // "orlen.metadata.contact", or the project's page when it is unset or empty.
-    static std::string configuredContact();
+    static std::string configuredContact(const Defaults& settings);
+    // The project's page, set at build time.
+    static std::string projectPage();
 
 private:
     std::string get(const std::string& url);
@@ -124,14 +130,13 @@ private:
     std::shared_ptr<HttpClient> session_;
     std::function<double()> now_;
     std::function<void(double)> sleep_;
-    RequestPacer* pacer_;
+    RequestPacer& pacer_;
     double requestWait_;
     double lastCall_ = -std::numeric_limits<double>::infinity();
 };
 
 struct CoverArtArchive {
     static constexpr const char* baseSetting = "orlen.coverart.base";
-    static constexpr const char* baseVariable = "ORLEN_COVERART_BASE";
     static constexpr const char* defaultBase = "https://coverartarchive.org";
 
     // The release's "front-500" address, then the release group's; an
@@ -139,8 +144,6 @@ struct CoverArtArchive {
     static std::vector<std::string> frontURLs(const std::optional<std::string>& releaseMBID,
                                               const std::optional<std::string>& releaseGroupMBID,
                                               const ServiceBase& base);
-    static std::vector<std::string> frontURLs(const std::optional<std::string>& releaseMBID,
-                                              const std::optional<std::string>& releaseGroupMBID);
 };
 
 }  // namespace orlen

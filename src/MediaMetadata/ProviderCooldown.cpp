@@ -6,12 +6,6 @@
 
 namespace orlen {
 
-ProviderCooldown& ProviderCooldown::shared() {
-    // Never destroyed: worker threads may still ask while the process ends.
-    static auto* table = new ProviderCooldown();
-    return *table;
-}
-
 std::string ProviderCooldown::key(std::string_view provider, std::string_view credential) {
     std::string out(provider);
     out += '#';

@@ -1,7 +1,7 @@
 #pragma once
 // Holds placed on a (service, key) pair when the service asked it to back off.
 // While a hold lasts, every client of that service with that key skips the
-// network. Holds live in memory only; they are never shortened, and a lookup
+// network: the program makes one table and hands it to each client. Holds live in memory only; they are never shortened, and a lookup
 // at or after a hold's end drops it.
 //
 // Instants are seconds since 1970-01-01 UTC.
@@ -24,9 +24,6 @@ public:
     ProviderCooldown() = default;
     ProviderCooldown(const ProviderCooldown&) = delete;
     ProviderCooldown& operator=(const ProviderCooldown&) = delete;
-
-    // The table of the whole process, made on first use.
-    static ProviderCooldown& shared();
 
     // `provider`, "#", then 16 lower-case hex digits of the SHA-256 of the
     // credential: the key never carries the credential itself.

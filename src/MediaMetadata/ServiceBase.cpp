@@ -5,7 +5,6 @@
 #include "Core/Ascii.hpp"
 #include "Core/Hex.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -96,25 +95,14 @@ std::optional<ServiceBase> ServiceBase::parse(std::string_view text, std::string
     return out;
 }
 
-ServiceBase ServiceBase::configured(Defaults& settings, const char* settingKey, const char* envName,
-                                    std::string_view fallback) {
-    std::optional<std::string> text = Environment::value(envName);
-    std::string from = envName;
-    if (!text || text->empty()) {
-        text = settings.string(settingKey);
-        from = std::string("the setting ") + settingKey;
-    }
-    if (text && !text->empty()) {
+ServiceBase ServiceBase::configured(const Defaults& settings, const char* settingKey, std::string_view fallback) {
+    if (auto text = settings.string(settingKey); text && !text->empty()) {
         std::string why;
         if (auto base = parse(*text, &why)) return *base;
-        Log::line("ORLEN_METADATA ignores the address in " + from + " (" + why + "): \"" + *text +
-                  "\"; the default stays");
+        Log::line(std::string("ORLEN_METADATA ignores the address in the setting ") + settingKey + " (" + why +
+                  "): \"" + *text + "\"; the default stays");
     }
     return *parse(fallback);
-}
-
-ServiceBase ServiceBase::configured(const char* settingKey, const char* envName, std::string_view fallback) {
-    return configured(Defaults::standard(), settingKey, envName, fallback);
 }
 
 }  // namespace orlen

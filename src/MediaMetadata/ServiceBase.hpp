@@ -1,9 +1,9 @@
 #pragma once
 // The base address of an outside service: a scheme, a host and an optional
-// port, nothing more. It comes from an environment variable, else a setting,
-// else the service's public default; plain http is accepted only for a
-// loopback host (keys and queries ride in the address), and a value that does
-// not read is logged and the default holds.
+// port, nothing more. It comes from a setting, else the service's public
+// default; plain http is accepted only for a loopback host (keys and queries
+// ride in the address), and a value that does not read is logged and the
+// default holds.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +26,8 @@ struct ServiceBase {
     // with an optional final "/", and for plain http to a host not on loopback.
     static std::optional<ServiceBase> parse(std::string_view text, std::string* why = nullptr);
 
-    // The value of `envName`, else of the setting `settingKey`, else `fallback`.
-    static ServiceBase configured(Defaults& settings, const char* settingKey, const char* envName,
-                                  std::string_view fallback);
-    // The same on the standard settings.
-    static ServiceBase configured(const char* settingKey, const char* envName, std::string_view fallback);
+    // The value of the setting `settingKey`, else `fallback`.
+    static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback);
 };
 
 }  // namespace orlen

@@ -38,23 +38,19 @@ bool isPlainPath(std::string_view path) {
 TMDB::Err::Err(Kind kind, std::string text, int status)
     : kind_(kind), text_(std::move(text)), status_(status), description_(describe(kind_, text_, status_)) {}
 
-TMDB::Endpoints TMDB::Endpoints::configured() {
-    return {ServiceBase::configured(apiBaseSetting, apiBaseVariable, defaultApiBase),
-            ServiceBase::configured(imageBaseSetting, imageBaseVariable, defaultImageBase)};
+TMDB::Endpoints TMDB::Endpoints::configured(const Defaults& settings) {
+    return {ServiceBase::configured(settings, apiBaseSetting, defaultApiBase),
+            ServiceBase::configured(settings, imageBaseSetting, defaultImageBase)};
 }
 
-TMDB::TMDB(std::optional<std::string> apiKey, std::shared_ptr<HttpClient> session, std::optional<Endpoints> endpoints)
-    : session_(session ? std::move(session) : std::make_shared<HttpClient>()),
-      endpoints_(endpoints ? std::move(*endpoints) : Endpoints::configured()),
+TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, std::shared_ptr<HttpClient> session)
+    : apiKey_(std::move(apiKey)),
+      session_(session ? std::move(session) : std::make_shared<HttpClient>()),
+      endpoints_(std::move(endpoints)),
       pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
-      now_([clock = Clock::system()] { return clock->wall(); }) {
-    if (apiKey && !apiKey->empty()) {
-        apiKey_ = std::move(*apiKey);
-    } else if (auto found = installedLadder()) {
-        apiKey_ = std::move(found->second);
-    } else {
-        throw Err::noKey();
-    }
+      now_([clock = Clock::system()] { return clock->wall(); }),
+      cooldown_(cooldown) {
+    if (apiKey_.empty()) throw Err::noKey();
 }
 
 TMDB::~TMDB() = default;
@@ -91,7 +87,7 @@ std::string TMDB::get(std::string_view path, const Query& query) {
     Attempt last;
     std::optional<double> retryAfter;
     while (true) {
-        if (auto hold = cooldown_->hold(key, now_())) {
+        if (auto hold = cooldown_.hold(key, now_())) {
             record(ProviderRetry::state(hold->status, std::nullopt, false));
             throw Err::http(hold->status);
         }
@@ -111,7 +107,7 @@ std::string TMDB::get(std::string_view path, const Query& query) {
     }
     record(ProviderRetry::state(last.status, retryAfter, false));
     if (auto seconds = ProviderRetry::cooldown(last.status, retryAfter))
-        cooldown_->hold(key, *seconds, last.status, now_());
+        cooldown_.hold(key, *seconds, last.status, now_());
     Err failure = last.error ? Err::network(*last.error) : Err::http(last.status);
     // The path only: the address carries the key.
     Log::line("ORLEN_TMDB gave up on " + std::string(path) + " after " + std::to_string(attempts) +

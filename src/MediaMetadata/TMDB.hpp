@@ -4,8 +4,9 @@
 // request on which the film and television calls stand.
 //
 // Every call blocks; callers run it on their own background threads. Clients
-// are short-lived (one per job); what outlives them is the process's key cache
-// and the cooldown table.
+// are short-lived (one per job); what outlives them (the key source with its
+// keyring answer, the cooldown table) is made once by the program and handed
+// to each.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 
 namespace orlen {
 
+class Defaults;
 class HttpClient;
 
 class TMDB {
@@ -33,8 +35,6 @@ public:
 
     static constexpr const char* apiBaseSetting = "orlen.tmdb.apiBase";
     static constexpr const char* imageBaseSetting = "orlen.tmdb.imageBase";
-    static constexpr const char* apiBaseVariable = "ORLEN_TMDB_API_BASE";
-    static constexpr const char* imageBaseVariable = "ORLEN_TMDB_IMAGE_BASE";
     static constexpr const char* defaultApiBase = "https://api.themoviedb.org";
     static constexpr const char* defaultImageBase = "https://image.tmdb.org";
     static constexpr const char* keychainService = "com.marivone.orlen";
@@ -45,8 +45,8 @@ public:
     struct Endpoints {
         ServiceBase api;
         ServiceBase image;
-        // The settings, overridden by the environment.
-        static Endpoints configured();
+        // The settings, else the public servers.
+        static Endpoints configured(const Defaults& settings);
         // "<api origin>/3/".
         std::string apiRoot() const { return api.origin() + "/3/"; }
     };
@@ -86,12 +86,11 @@ public:
     static constexpr const char* attribution =
         "This product uses the TMDB API but is not endorsed or certified by TMDB.";
 
-    // The key: `apiKey` when given and not empty, else TMDB_API_KEY, else the
-    // keyring (2 s at most), else the key file; throws Err::noKey without one.
-    // Without a session the client makes its own; without endpoints it reads
-    // the configured ones.
-    explicit TMDB(std::optional<std::string> apiKey = std::nullopt, std::shared_ptr<HttpClient> session = nullptr,
-                  std::optional<Endpoints> endpoints = std::nullopt);
+    // A client with `apiKey` (throws Err::noKey when it is empty) on
+    // `endpoints`, holding off through `cooldown` (shared with the program's
+    // other clients). Without a session the client makes its own.
+    TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown,
+         std::shared_ptr<HttpClient> session = nullptr);
     ~TMDB();
     TMDB(const TMDB&) = delete;
     TMDB& operator=(const TMDB&) = delete;
@@ -108,7 +107,6 @@ public:
     void setPause(std::function<void(double)> pause) { pause_ = std::move(pause); }
     void setNow(std::function<double()> now) { now_ = std::move(now); }
     void setRequestWait(double seconds) { requestWait_ = seconds; }
-    void setCooldown(ProviderCooldown& table) { cooldown_ = &table; }
     double requestWait() const { return requestWait_; }
     const Endpoints& endpoints() const { return endpoints_; }
 
@@ -165,29 +163,19 @@ public:
         KeySource source;
         std::string masked;
     };
-    // Where the installed key is (environment, keyring, file) and its masked
-    // form: eight U+2022 bullets and the key's last four characters (the
-    // bullets alone for a shorter key).
-    static std::optional<InstalledKey> installedKey();
-    static bool isConfigured();
+    // The masked form of a key: eight U+2022 bullets and the key's last four
+    // characters (the bullets alone for a shorter key).
     static std::string masked(std::string_view key);
-    // Tests the installed key (12 s); `missing` without one, sending nothing.
-    static ProviderKeyState installedKeyState();
-    static KeyCheck validateInstalled();
     // One request to "configuration": 404 is `invalid`, silence past the
     // time-out plus 2 s is `offline`. Never retries or touches cooldowns.
     static ProviderKeyState keyState(const std::string& key, HttpClient& session, double timeout,
-                                     std::optional<Endpoints> endpoints = std::nullopt);
-    static KeyCheck validate(const std::string& key, double timeout);
-    static bool storeKeyInKeychain(const std::string& key);
-    // True when the item went or there was none.
-    static bool removeKeyFromKeychain();
-    static void dropKeyCache();
-    // The keyring's key through the process's cache; a keyring that does not
-    // answer within `timeout` gives none and caches nothing.
-    static std::optional<std::string> keyFromKeychain(double timeout);
+                                     const Endpoints& endpoints);
+    static KeyCheck validate(const std::string& key, double timeout, const Endpoints& endpoints);
+    static KeyCheck checkOf(ProviderKeyState state);
     // "$XDG_DATA_HOME/Orlen/tmdb-key.txt", trimmed.
     static std::optional<std::string> keyFromDisk();
+    // Valid UTF-8 without white space at either end; none when empty or not text.
+    static std::optional<std::string> trimmedKey(std::string_view raw);
 
 private:
     struct Attempt {
@@ -198,7 +186,6 @@ private:
     };
     Attempt fetchOnce(const std::string& url);
     void record(ProviderKeyState state);
-    static std::optional<std::pair<KeySource, std::string>> installedLadder();
 
     std::string apiKey_;
     std::shared_ptr<HttpClient> session_;
@@ -206,7 +193,7 @@ private:
     std::function<void(double)> pause_;
     std::function<double()> now_;
     double requestWait_ = 25.0;
-    ProviderCooldown* cooldown_ = &ProviderCooldown::shared();
+    ProviderCooldown& cooldown_;
     mutable std::mutex stateLock_;
     std::optional<ProviderKeyState> lastState_;
     std::optional<std::unordered_map<std::string, std::vector<Film>>> searchMemo_;

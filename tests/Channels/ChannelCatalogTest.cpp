@@ -106,12 +106,12 @@ TEST(ChannelCatalog, EqualityAndHashCoverEveryField) {
     EXPECT_EQ(set.size(), 34u);
 }
 
-TEST(ChannelCatalog, HostFilePointsStartPagesAtLoopback) {
-    fs::path file = test::freshFolder("hosts") / "hosts.json";
-    ASSERT_FALSE(AtomicFile::write(file, R"({"netflix": "http://127.0.0.1:8123/", "disneyplus": "http://[::1]:9000",
-                                            "nosuch": "http://127.0.0.1:1", "youtube": "not a url"})"));
-    test::LogCatcher log;
-    auto hosts = ChannelCatalog::hostsFrom({{"ORLEN_CHANNEL_HOSTS", file.string()}});
+// A catalogue made on other hosts (a test's loopback servers) moves the start
+// pages of those services, a hub's with its service, and nothing else.
+TEST(ChannelCatalog, AHostTablePointsStartPagesElsewhere) {
+    auto hosts = ChannelCatalog::defaultHosts();
+    hosts["netflix"] = "http://127.0.0.1:8123";
+    hosts["disneyplus"] = "http://[::1]:9000";
     auto list = ChannelCatalog::make(hosts);
     auto find = [&](const std::string& id) {
         for (auto& c : list)
@@ -121,11 +121,12 @@ TEST(ChannelCatalog, HostFilePointsStartPagesAtLoopback) {
     EXPECT_EQ(find("netflix").startURL, "http://127.0.0.1:8123/browse");
     EXPECT_EQ(find("marvel").startURL, "http://[::1]:9000/brand/marvel");
     EXPECT_EQ(find("youtube").startURL, "https://www.youtube.com/");
-    EXPECT_EQ(log.countContaining("host entry"), 2);
-
-    fs::path broken = test::freshFolder("hosts") / "broken.json";
-    ASSERT_FALSE(AtomicFile::write(broken, "[1,"));
-    EXPECT_EQ(ChannelCatalog::hostsFrom({{"ORLEN_CHANNEL_HOSTS", broken.string()}}), ChannelCatalog::defaultHosts());
+    ASSERT_EQ(list.size(), ChannelCatalog::builtin().size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].id, ChannelCatalog::builtin()[i].id);
+        if (list[i].id != "netflix" && list[i].id != "disneyplus" && list[i].parentID != std::optional<std::string>("disneyplus"))
+            EXPECT_EQ(list[i].startURL, ChannelCatalog::builtin()[i].startURL) << list[i].id;
+    }
 }
 
 TEST(ChannelCatalog, WebAppIsTheDesktopEntryOfThatName) {

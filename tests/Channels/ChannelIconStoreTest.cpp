@@ -296,14 +296,16 @@ TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     Channel marvel = channel("marvel");
     marvel.brandIconURL = brands.origin() + "/icon.png";
     std::vector<Channel> catalogue = {channel("netflix"), marvel};
-    auto quiet = ChannelIconStore::standardSetup(prefs, {{"ORLEN_VERIFY_HEADLESS", "1"}}, catalogue);
+    const EnvMap sealed{{"ORLEN_VERIFY_HEADLESS", "1"}};
+    auto quiet = ChannelIconStore::standardSetup(prefs, sealed, catalogue);
     EXPECT_FALSE(quiet.network);
-    auto told = ChannelIconStore::standardSetup(
-        prefs, {{"ORLEN_VERIFY_HEADLESS", "1"}, {ChannelIconStore::lookupVariable, lookup.origin() + "/"}}, catalogue);
+    prefs.set(ChannelIconStore::lookupSetting, lookup.origin() + "/");
+    auto told = ChannelIconStore::standardSetup(prefs, sealed, catalogue);
     EXPECT_TRUE(told.network);
     EXPECT_EQ(told.lookupBase, lookup.origin());
     EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin(), brands.origin()}));
     prefs.set(ChannelIconStore::lookupSetting, "");
+    EXPECT_FALSE(ChannelIconStore::standardSetup(prefs, sealed, catalogue).network);
     auto off = ChannelIconStore::standardSetup(prefs, {}, catalogue);
     EXPECT_TRUE(off.network);
     EXPECT_EQ(off.lookupBase, "");

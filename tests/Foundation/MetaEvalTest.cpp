@@ -23,10 +23,11 @@ protected:
         folder = test::freshFolder("metaeval");
     }
 
-    // The player with the fake's address, no bus, and a key unless told otherwise.
+    // The player with the fake's address in its settings, no bus, and a key
+    // unless told otherwise.
     test::ProcessResult evaluate(const std::string& set, const fs::path& report, bool key = true) {
         auto env = test::instanceEnv(folder);
-        env["ORLEN_TMDB_API_BASE"] = tmdb.fake.origin();
+        test::writeInstancePreferences(folder, json::Value{{"orlen.tmdb.apiBase", tmdb.fake.origin()}}.dump());
         env["TMDB_API_KEY"] = key ? std::optional<std::string>("test-key") : std::nullopt;
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
         env["DISPLAY"] = std::nullopt;

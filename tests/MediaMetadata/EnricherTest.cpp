@@ -114,8 +114,7 @@ protected:
         o.base = *ServiceBase::parse(brainzFake.origin());
         o.now = [this] { return clock; };
         o.sleep = [this](double s) { clock += s; };
-        o.pacer = &pacer;
-        brainz = std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+        brainz = std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
         coverFake.route("/release/" + releaseID + "/front-500",
                         FakeReply{307, {{"Location", mirror.origin() + "/cover.jpg"}}, ""});
         mirror.route("/cover.jpg", image(Images::get().jpeg));

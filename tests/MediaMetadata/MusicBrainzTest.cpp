@@ -32,9 +32,8 @@ protected:
             time.sleeps.push_back(s);
             time.t += s;
         };
-        o.pacer = &pacer;
         o.requestWait = requestWait;
-        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+        return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
     }
     template <class F>
     std::optional<MusicBrainz::Err> failure(F call) {
@@ -156,17 +155,18 @@ TEST_F(MusicBrainzClient, ATimeOutThen404StaysATimeOut) {
     EXPECT_EQ(fake.count(), 2u);
 }
 
-TEST(MusicBrainzPacing, OneClientWaitsTwoSecondsAndAllClientsOne) {
+TEST(MusicBrainzPacing, OneClientWaitsTwoSecondsAndAllClientsOfOnePacerOne) {
     FakeService fake;
     fake.route("/ws/2/recording", recordings({recordingObject("S", "A", 100)}));
     MusicBrainz::Options o;
     o.base = *ServiceBase::parse(fake.origin());
-    MusicBrainz one("Test", "1", "https://example.org", o);
+    RequestPacer pacer{RequestPacer::musicBrainzFloor};
+    MusicBrainz one("Test", "1", "https://example.org", pacer, o);
     one.rawSearch("a", 1);
     one.rawSearch("b", 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
-        threads.emplace_back([&] { MusicBrainz("Test", "1", "https://example.org", o).rawSearch("c", 1); });
+        threads.emplace_back([&] { MusicBrainz("Test", "1", "https://example.org", pacer, o).rawSearch("c", 1); });
     for (auto& t : threads) t.join();
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 5u);

@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "Core/Sha256.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
 #include "MediaMetadata/ProviderRetry.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Keychain.hpp"
+#include "support/EnvScope.hpp"
+#include "support/FakeService.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
@@ -155,12 +161,33 @@ TEST(ProviderCooldown, LengthsThatAreNotPositiveAndFiniteRecordNothing) {
     }
 }
 
-TEST(ProviderCooldown, SharedIsOneTableAcrossThreads) {
-    std::vector<ProviderCooldown*> seen(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &ProviderCooldown::shared(); });
-    for (auto& t : threads) t.join();
-    for (auto* p : seen) EXPECT_EQ(p, &ProviderCooldown::shared());
+// The holds one program's TMDB clients share come from the clients' maker:
+// a hold placed through one client stops the next, while another program's
+// maker (another table) is not held.
+TEST(ProviderCooldown, TheClientsOfOneMakerShareItsTable) {
+    test::FakeService fake;
+    fake.script("/3/configuration", {test::FakeReply::withStatus(503, {{"Retry-After", "30"}}),
+                                     test::FakeReply::json("{}")});
+    test::EnvScope key(TMDB::keyVariable, "shared-key");
+    Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
+    settings.set(TMDB::apiBaseSetting, fake.origin());
+    MetadataClients program(settings, std::make_shared<MemoryKeychain>());
+    MetadataClients another(settings, std::make_shared<MemoryKeychain>());
+    auto failure = [](TMDB& client) -> std::optional<TMDB::Err> {
+        client.setPause([](double) {});
+        try {
+            client.get("configuration", {});
+            return std::nullopt;
+        } catch (const TMDB::Err& e) {
+            return e;
+        }
+    };
+    EXPECT_EQ(failure(*program.installedTMDB()), TMDB::Err::http(503));
+    EXPECT_EQ(fake.count(), 1u);
+    EXPECT_EQ(failure(*program.installedTMDB()), TMDB::Err::http(503));
+    EXPECT_EQ(fake.count(), 1u) << "a client of the same program asked while the hold stood";
+    EXPECT_EQ(failure(*another.installedTMDB()), std::nullopt);
+    EXPECT_EQ(fake.count(), 2u);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/ServiceBase.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Keychain.hpp"
 #include "Platform/Log.hpp"
 #include "support/TestEnv.hpp"
 
@@ -36,36 +36,54 @@ TEST(ServiceBase, SchemeHostAndPortOnlyAndPlainHttpOnlyOnLoopback) {
     }
 }
 
-TEST(ServiceBase, TheEnvironmentOverridesTheSettingAndABadValueKeepsTheDefault) {
+TEST(ServiceBase, TheSettingGivesTheAddressAndABadValueKeepsTheDefault) {
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
-    const char* variable = "ORLEN_TEST_SERVICE_BASE";
-    unsetenv(variable);
-    EXPECT_EQ(ServiceBase::configured(settings, "orlen.test.base", variable, "https://default.example.org").origin(),
-              "https://default.example.org");
+    auto configured = [&] {
+        return ServiceBase::configured(settings, "orlen.test.base", "https://default.example.org").origin();
+    };
+    EXPECT_EQ(configured(), "https://default.example.org");
+    settings.set("orlen.test.base", "");
+    EXPECT_EQ(configured(), "https://default.example.org");
     settings.set("orlen.test.base", "https://setting.example.org");
-    EXPECT_EQ(ServiceBase::configured(settings, "orlen.test.base", variable, "https://default.example.org").origin(),
-              "https://setting.example.org");
-    setenv(variable, "http://127.0.0.3:81", 1);
-    EXPECT_EQ(ServiceBase::configured(settings, "orlen.test.base", variable, "https://default.example.org").origin(),
-              "http://127.0.0.3:81");
+    EXPECT_EQ(configured(), "https://setting.example.org");
+    settings.set("orlen.test.base", "http://127.0.0.3:81/");
+    EXPECT_EQ(configured(), "http://127.0.0.3:81");
     std::vector<std::string> lines;
     Log::setSink([](std::string_view line, void* out) { static_cast<std::vector<std::string>*>(out)->emplace_back(line); },
                  &lines);
-    setenv(variable, "http://tmdb.example.org", 1);
-    EXPECT_EQ(ServiceBase::configured(settings, "orlen.test.base", variable, "https://default.example.org").origin(),
-              "https://default.example.org");
+    settings.set("orlen.test.base", "http://tmdb.example.org");
+    EXPECT_EQ(configured(), "https://default.example.org");
     Log::setSink(nullptr, nullptr);
-    unsetenv(variable);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("plain http is accepted only for a loopback host"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("orlen.test.base"), std::string::npos) << lines[0];
 }
 
-TEST(ServiceBase, TheContactIsNeverEmpty) {
-    Defaults::standard().set(MusicBrainz::contactSetting, "  ");
-    EXPECT_FALSE(MusicBrainz::configuredContact().empty());
-    Defaults::standard().set(MusicBrainz::contactSetting, "https://example.org/me");
-    EXPECT_EQ(MusicBrainz::configuredContact(), "https://example.org/me");
-    Defaults::standard().remove(MusicBrainz::contactSetting);
+TEST(ServiceBase, TheMetadataClientsTakeTheirAddressesAndContactFromTheirSettings) {
+    Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
+    MetadataClients clients(settings, std::make_shared<MemoryKeychain>());
+    EXPECT_EQ(clients.tmdbEndpoints().api.origin(), TMDB::defaultApiBase);
+    EXPECT_EQ(clients.tmdbEndpoints().image.origin(), TMDB::defaultImageBase);
+    EXPECT_EQ(clients.musicBrainzBase().origin(), MusicBrainz::defaultBase);
+    EXPECT_EQ(clients.coverArtBase().origin(), CoverArtArchive::defaultBase);
+    EXPECT_EQ(clients.contact(), MusicBrainz::projectPage());
+    EXPECT_FALSE(clients.contact().empty());
+
+    settings.set(TMDB::apiBaseSetting, "http://127.0.0.1:8001");
+    settings.set(TMDB::imageBaseSetting, "http://127.0.0.1:8002");
+    settings.set(MusicBrainz::baseSetting, "http://[::1]:8003");
+    settings.set(CoverArtArchive::baseSetting, "https://covers.example.org");
+    EXPECT_EQ(clients.tmdbEndpoints().api.origin(), "http://127.0.0.1:8001");
+    EXPECT_EQ(clients.tmdbEndpoints().image.origin(), "http://127.0.0.1:8002");
+    EXPECT_EQ(clients.musicBrainzBase().origin(), "http://[::1]:8003");
+    EXPECT_EQ(clients.enricherOptions().coverArtBase->origin(), "https://covers.example.org");
+
+    settings.set(MusicBrainz::contactSetting, "  ");
+    EXPECT_EQ(clients.contact(), MusicBrainz::projectPage());
+    settings.set(MusicBrainz::contactSetting, "https://example.org/me");
+    EXPECT_EQ(clients.contact(), "https://example.org/me");
+    EXPECT_EQ(clients.enricherOptions().contact, "https://example.org/me");
+    EXPECT_EQ(clients.libraryMusicBrainz()->userAgent(), "OrlenMediaLibrary/0.1 ( https://example.org/me )");
 }
 
 }  // namespace

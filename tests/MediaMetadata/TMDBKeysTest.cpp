@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
+#include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
+#include "MediaMetadata/TMDBKeySource.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
@@ -33,20 +36,17 @@ protected:
     void SetUp() override {
         std::string reason = test::keyringUnusable();
         if (!reason.empty()) GTEST_SKIP() << reason;
-        previous = Keychain::current();
-        Keychain::install(std::make_shared<SecretKeychain>());
+        keychain = std::make_shared<SecretKeychain>();
+        keys = std::make_unique<TMDBKeySource>(keychain);
         clearItem();
-        TMDB::dropKeyCache();
         armed = true;
     }
     void TearDown() override {
         if (!armed) return;
         clearItem();
         std::filesystem::remove(keyFile());
-        TMDB::dropKeyCache();
-        Keychain::install(previous);
     }
-    void clearItem() { Keychain::current()->erase(TMDB::keychainService, TMDB::keychainAccount); }
+    void clearItem() { keychain->erase(TMDB::keychainService, TMDB::keychainAccount); }
     static void storeWithSecretTool(const std::string& key) {
         auto r = test::run({"/bin/sh", "-c",
                             "printf %s \"$1\" | secret-tool store --label=tmdb service com.marivone.orlen account "
@@ -56,21 +56,22 @@ protected:
     }
 
     test::EnvScope noEnvKey{TMDB::keyVariable, nullptr};
-    std::shared_ptr<Keychain> previous;
+    std::shared_ptr<Keychain> keychain;
+    std::unique_ptr<TMDBKeySource> keys;
     bool armed = false;
 };
 
 TEST_F(TMDBKeys, TheEnvironmentWinsUntrimmedButAnEmptyValueFallsThrough) {
-    ASSERT_TRUE(TMDB::storeKeyInKeychain("keyring-key-9876"));
+    ASSERT_TRUE(keys->storeInKeychain("keyring-key-9876"));
     {
         test::EnvScope empty(TMDB::keyVariable, "");
-        auto installed = TMDB::installedKey();
+        auto installed = keys->installedKey();
         ASSERT_TRUE(installed);
         EXPECT_EQ(installed->source, TMDB::KeySource::keychain);
         EXPECT_EQ(installed->masked, bullets + "9876");
     }
     test::EnvScope spaced(TMDB::keyVariable, "  env-key-ab ");
-    auto installed = TMDB::installedKey();
+    auto installed = keys->installedKey();
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->source, TMDB::KeySource::environment);
     EXPECT_EQ(installed->masked, bullets + "-ab ");
@@ -80,11 +81,14 @@ TEST_F(TMDBKeys, TheEnvironmentWinsUntrimmedButAnEmptyValueFallsThrough) {
 }
 
 TEST_F(TMDBKeys, ACachedMissFindsALaterFileButNotAnotherProcessesItemUntilDropped) {
-    EXPECT_FALSE(TMDB::isConfigured());
+    EXPECT_FALSE(keys->isConfigured());
+    EXPECT_EQ(keys->installed(), std::nullopt);
+    ProviderCooldown table;
+    auto base = *ServiceBase::parse("http://127.0.0.1:9");
     EXPECT_THROW(
         {
             try {
-                TMDB client;
+                TMDB client("", TMDB::Endpoints{base, base}, table);
             } catch (const TMDB::Err& e) {
                 EXPECT_EQ(e.kind(), TMDB::Err::Kind::noKey);
                 EXPECT_STREQ(e.what(), "no TMDB API key: set TMDB_API_KEY, or store one beside the app");
@@ -94,43 +98,70 @@ TEST_F(TMDBKeys, ACachedMissFindsALaterFileButNotAnotherProcessesItemUntilDroppe
         TMDB::Err);
 
     writeKeyFile("\n  file-key-1234 \n");
-    auto installed = TMDB::installedKey();
+    auto installed = keys->installedKey();
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->source, TMDB::KeySource::file);
     EXPECT_EQ(installed->masked, bullets + "1234");
 
     storeWithSecretTool("  other-process-5678\n");
-    EXPECT_EQ(TMDB::installedKey()->source, TMDB::KeySource::file);
-    TMDB::dropKeyCache();
-    installed = TMDB::installedKey();
+    EXPECT_EQ(keys->installedKey()->source, TMDB::KeySource::file);
+    // Another source of its own has no cached miss.
+    EXPECT_EQ(TMDBKeySource(keychain).installedKey()->source, TMDB::KeySource::keychain);
+    keys->dropCache();
+    installed = keys->installedKey();
     EXPECT_EQ(installed->source, TMDB::KeySource::keychain);
     EXPECT_EQ(installed->masked, bullets + "5678");
 }
 
 TEST_F(TMDBKeys, StoringDropsTheCacheAndRemovingNothingIsTrue) {
-    EXPECT_EQ(TMDB::keyFromKeychain(2), std::nullopt);  // a miss, cached
-    ASSERT_TRUE(TMDB::storeKeyInKeychain("stored-key-4321"));
-    EXPECT_NO_THROW(TMDB{});
-    EXPECT_EQ(TMDB::keyFromKeychain(2), "stored-key-4321");
-    EXPECT_TRUE(TMDB::removeKeyFromKeychain());
-    EXPECT_EQ(TMDB::keyFromKeychain(2), std::nullopt);
-    EXPECT_TRUE(TMDB::removeKeyFromKeychain());
+    EXPECT_EQ(keys->fromKeychain(2), std::nullopt);  // a miss, cached
+    ASSERT_TRUE(keys->storeInKeychain("stored-key-4321"));
+    EXPECT_EQ(keys->installed(), std::make_pair(TMDB::KeySource::keychain, std::string("stored-key-4321")));
+    EXPECT_EQ(keys->fromKeychain(2), "stored-key-4321");
+    EXPECT_TRUE(keys->removeFromKeychain());
+    EXPECT_EQ(keys->fromKeychain(2), std::nullopt);
+    EXPECT_TRUE(keys->removeFromKeychain());
 }
+
+// A keyring whose store can be exchanged while a source holds it.
+class ExchangedKeychain final : public Keychain {
+public:
+    void use(std::shared_ptr<Keychain> store) {
+        std::lock_guard g(lock_);
+        store_ = std::move(store);
+    }
+    KeychainLookup lookup(const std::string& s, const std::string& a) override { return store()->lookup(s, a); }
+    KeychainRemoval erase(const std::string& s, const std::string& a) override { return store()->erase(s, a); }
+    std::optional<std::string> get(const std::string& s, const std::string& a) override { return store()->get(s, a); }
+    bool set(const std::string& s, const std::string& a, const std::string& v) override { return store()->set(s, a, v); }
+    bool remove(const std::string& s, const std::string& a) override { return store()->remove(s, a); }
+    std::vector<std::string> accounts(const std::string& s) override { return store()->accounts(s); }
+
+private:
+    std::shared_ptr<Keychain> store() {
+        std::lock_guard g(lock_);
+        return store_;
+    }
+    std::mutex lock_;
+    std::shared_ptr<Keychain> store_;
+};
 
 TEST_F(TMDBKeys, AKeyringThatNeverAnswersGivesNoneInTimeAndCachesNothing) {
     test::SilentBusName silent;
     ASSERT_TRUE(silent.owned());
+    auto exchanged = std::make_shared<ExchangedKeychain>();
+    keys = std::make_unique<TMDBKeySource>(exchanged);
     {
         test::EnvScope bus("SECRET_SERVICE_BUS_NAME", silent.name().c_str());
-        Keychain::install(std::make_shared<SecretKeychain>());
+        exchanged->use(std::make_shared<SecretKeychain>());
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(TMDB::keyFromKeychain(2), std::nullopt);
+        EXPECT_EQ(keys->fromKeychain(2), std::nullopt);
         EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9);
     }
-    Keychain::install(std::make_shared<SecretKeychain>());
+    exchanged->use(std::make_shared<SecretKeychain>());
     storeWithSecretTool("answered-later");
     // Had the silence been cached as "no key", this would still be none.
-    EXPECT_EQ(TMDB::keyFromKeychain(2), "answered-later");
+    EXPECT_EQ(keys->fromKeychain(2), "answered-later");
 }
 
 TEST(TMDBKeyMask, BulletsThenTheLastFourCharacters) {
@@ -171,19 +202,20 @@ TEST(TMDBKeyTest, OneRequestToConfigurationMapsTheStatus) {
 
 TEST(TMDBKeyTest, WithoutAnInstalledKeyNothingIsSent) {
     test::FakeService fake;
-    test::EnvScope base(TMDB::apiBaseVariable, fake.origin().c_str());
+    auto base = *ServiceBase::parse(fake.origin());
+    TMDB::Endpoints where{base, base};
     test::EnvScope noKey(TMDB::keyVariable, nullptr);
-    TMDB::dropKeyCache();  // the test instance's keychain is memory and empty
-    EXPECT_EQ(TMDB::installedKeyState(), ProviderKeyState::missing);
-    EXPECT_EQ(TMDB::validateInstalled(), TMDB::KeyCheck::rejected);
+    TMDBKeySource keys(std::make_shared<MemoryKeychain>());
+    EXPECT_EQ(keys.installedKeyState(where), ProviderKeyState::missing);
+    EXPECT_EQ(keys.validateInstalled(where), TMDB::KeyCheck::rejected);
     EXPECT_EQ(fake.count(), 0u);
     {
         test::EnvScope key(TMDB::keyVariable, "env-key");
         fake.route("/3/configuration", test::FakeReply::withStatus(401));
-        EXPECT_EQ(TMDB::validateInstalled(), TMDB::KeyCheck::rejected);
+        EXPECT_EQ(keys.validateInstalled(where), TMDB::KeyCheck::rejected);
         EXPECT_EQ(fake.count(), 1u);
+        EXPECT_EQ(fake.requests().back().param("api_key"), "env-key");
     }
-    TMDB::dropKeyCache();
 }
 
 }  // namespace

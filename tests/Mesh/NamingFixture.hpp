@@ -55,8 +55,7 @@ struct Naming {
         s.makeTMDB = [this]() -> std::unique_ptr<TMDB> {
             if (!withTMDB) return nullptr;
             auto base = *ServiceBase::parse(catalogue.fake.origin());
-            auto client = std::make_unique<TMDB>("test-key", nullptr, TMDB::Endpoints{base, base});
-            client->setCooldown(cooldown);
+            auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
             client->setPause([](double) {});
             return client;
         };
@@ -64,8 +63,7 @@ struct Naming {
             MusicBrainz::Options o;
             o.base = *ServiceBase::parse(brainzFake.origin());
             o.sleep = [](double) {};
-            o.pacer = &pacer;
-            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+            return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
         };
         s.enricher.coverArtBase = *ServiceBase::parse(coverFake.origin());
         s.enricher.contact = "https://example.org/orlen";

@@ -49,6 +49,9 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
     std::function<void()>* deferred;
     std::vector<bool> shown;
     int restores = 0;
+    // When set, a restore keeps its answer here instead of giving it.
+    bool holdRestores = false;
+    std::function<void()> heldRestore;
     Recorder(Trace& trace, bool f, std::function<void()>* d) : t(trace), files(f), deferred(d) {}
 
     void mark(const std::string& m) override { t.push_back("mark " + m); }
@@ -89,7 +92,10 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
     void startBatteryGuard() override { t.push_back("battery"); }
     void restore(std::function<void()> done) override {
         ++restores;
-        done();
+        if (holdRestores)
+            heldRestore = std::move(done);
+        else
+            done();
     }
 
     LaunchServices services() {
@@ -276,6 +282,21 @@ TEST(AppDelegate, HeldQuitNeverAnswers) {
               AppDelegate::TerminateReply::later);
     MainQueue::runFor(0.2);
     EXPECT_FALSE(replied);
+}
+
+// The quit waits for the lid setting to go back, however long that takes.
+TEST(AppDelegate, TheQuitAnswersOnlyOnceTheLidRestoreHas) {
+    Launch launch(EnvMap{});
+    launch.defaults.set(AppDelegate::clamshellEnabledKey, true);
+    launch.services.holdRestores = true;
+    std::vector<bool> replies;
+    EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool ok) { replies.push_back(ok); }),
+              AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return launch.services.restores == 1; }, test::waitCeiling));
+    EXPECT_TRUE(replies.empty()) << "the quit went on before the lid setting was back";
+    ASSERT_TRUE(launch.services.heldRestore);
+    launch.services.heldRestore();
+    EXPECT_EQ(replies, std::vector<bool>{true});
 }
 
 TEST(AppDelegate, LastWindowClosedQuitsOnlyWhenEveryQuickPlayerIsShown) {

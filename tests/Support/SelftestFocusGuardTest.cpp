@@ -19,20 +19,13 @@ namespace {
 
 using orlen::test::EnvScope;
 
-// Records the guard's reports for one test and leaves it disarmed; the
-// notices it observes go through the recorder's own center.
+// A guard of the test's own that records its reports; the notices it observes
+// go through the recorder's own center.
 struct Recorder {
     NotificationCenter center;
     WindowTracker windows{center};
     std::vector<std::string> reports;
-    std::function<void(const std::string&)> saved = SelftestFocusGuard::onTrip;
-    Recorder() {
-        SelftestFocusGuard::onTrip = [this](const std::string& r) { reports.push_back(r); };
-    }
-    ~Recorder() {
-        SelftestFocusGuard::disarm();
-        SelftestFocusGuard::onTrip = saved;
-    }
+    SelftestFocusGuard guard{center, windows, [this](const std::string& r) { reports.push_back(r); }};
 };
 
 test::ProcessResult player(std::vector<std::string> args, std::optional<std::string> guard) {
@@ -68,18 +61,17 @@ TEST(SelftestFocusGuard, OnlyExactlyOneArmsAndOnlyRunsWithADashedArgument) {
     };
     for (auto& c : cases) {
         EnvScope var(SelftestFocusGuard::variable, c.value);
-        SelftestFocusGuard::armIfRequested(c.args, rec.center, rec.windows);
-        EXPECT_EQ(SelftestFocusGuard::armed(), c.arms) << (c.value ? c.value : "unset") << " " << c.args.size();
-        SelftestFocusGuard::disarm();
+        rec.guard.armIfRequested(c.args);
+        EXPECT_EQ(rec.guard.armed(), c.arms) << (c.value ? c.value : "unset") << " " << c.args.size();
+        rec.guard.disarm();
     }
 }
 
 TEST(SelftestFocusGuard, ArmedEveryGrabIsReportedOnceAndNamedWithTheWholeCommandLine) {
     Recorder rec;
     EnvScope var(SelftestFocusGuard::variable, "1");
-    SelftestFocusGuard::armIfRequested({"orlen-player", "--snapshot-wizard", "/tmp/a b.png", "--x"}, rec.center,
-                                       rec.windows);
-    ASSERT_TRUE(SelftestFocusGuard::armed());
+    rec.guard.armIfRequested({"orlen-player", "--snapshot-wizard", "/tmp/a b.png", "--x"});
+    ASSERT_TRUE(rec.guard.armed());
     auto& center = rec.center;
     const std::string detail = "--snapshot-wizard /tmp/a b.png --x";
     struct Case {
@@ -111,10 +103,10 @@ TEST(SelftestFocusGuard, ArmingTwiceAndDisarmingOnceLeavesNothingBehind) {
     // The platform's calls, as they are when no guard is in the way.
     auto before = AppActivation::exchange({[&](GObject*) { ++platformCalls; }, [&](GObject*) { ++platformCalls; },
                                            [&](const RunningApplication&) { return ++platformCalls, true; }});
-    SelftestFocusGuard::arm("--a", rec.center, rec.windows);
-    SelftestFocusGuard::arm("--b", rec.center, rec.windows);
-    SelftestFocusGuard::disarm();
-    EXPECT_FALSE(SelftestFocusGuard::armed());
+    rec.guard.arm("--a");
+    rec.guard.arm("--b");
+    rec.guard.disarm();
+    EXPECT_FALSE(rec.guard.armed());
     rec.center.post(WindowTracker::didBecomeActive);
     AppActivation::activate();
     AppActivation::activateIgnoringOthers();

@@ -38,15 +38,13 @@ inline std::unique_ptr<MusicBrainz> closedMusicBrainz() {
     MusicBrainz::Options o;
     o.base = *ServiceBase::parse("http://127.0.0.1:9");
     o.sleep = [](double) {};
-    o.pacer = &pacer;
-    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", o);
+    return std::make_unique<MusicBrainz>("OrlenMediaLibrary", "0.1", "https://example.org/orlen", pacer, o);
 }
 
 // A TMDB client of the catalogue's fake that never waits.
 inline std::unique_ptr<TMDB> tmdbOf(FakeCatalogue& catalogue, ProviderCooldown& cooldown) {
     auto base = *ServiceBase::parse(catalogue.fake.origin());
-    auto client = std::make_unique<TMDB>("test-key", nullptr, TMDB::Endpoints{base, base});
-    client->setCooldown(cooldown);
+    auto client = std::make_unique<TMDB>("test-key", TMDB::Endpoints{base, base}, cooldown);
     client->setPause([](double) {});
     return client;
 }

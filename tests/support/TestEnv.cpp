@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -83,6 +84,12 @@ std::map<std::string, std::optional<std::string>> instanceEnv(const fs::path& fo
         {"XDG_CACHE_HOME", (folder / "home/.cache").string()},
         {"ORLEN_SUPPORT_DIR", (folder / "support").string()},
     };
+}
+
+void writeInstancePreferences(const fs::path& folder, const std::string& json) {
+    fs::path file = folder / "home/.config/com.marivone.orlen/com.marivone.orlen.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << json;
 }
 
 ProcessResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,

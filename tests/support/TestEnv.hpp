@@ -38,5 +38,8 @@ ProcessResult run(const std::vector<std::string>& argv,
 // The environment of a test instance of the player: an ORLEN_VERIFY_ marker plus
 // the temporary HOME/XDG tree of `folder`.
 std::map<std::string, std::optional<std::string>> instanceEnv(const std::filesystem::path& folder);
+// Writes the standard preferences (a JSON object's text) an instance made
+// with instanceEnv(folder) reads at its start.
+void writeInstancePreferences(const std::filesystem::path& folder, const std::string& json);
 
 }  // namespace orlen::test

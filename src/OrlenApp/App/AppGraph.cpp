@@ -143,7 +143,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_);
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
+                                          metadata_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

@@ -33,6 +33,8 @@
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
 #include "App/AppKeys.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
+#include "Platform/Keychain.hpp"
 #include "App/AppPanes.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
@@ -178,6 +180,8 @@ private:
     std::unique_ptr<ChannelAddSite> addSite_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
+    // The metadata clients' shared addresses, cooldowns, pacer and key.
+    MetadataClients metadata_{defaults_, Keychain::current()};
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
     Gtk::Widget* accountRow(const Palette& palette);

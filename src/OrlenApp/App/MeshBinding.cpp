@@ -1,6 +1,7 @@
 #include "App/MeshBinding.hpp"
 
 #include "App/NotBuilt.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Log.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Support/AppPaths.hpp"
@@ -8,7 +9,7 @@
 namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                         const EnvMap& environment, RemoteControl& remote)
+                         const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata)
     : shell_(shell), notBuilt_(notBuilt) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
@@ -19,6 +20,9 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     setup.support = AppPaths::support();
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
     setup.sound = this;
+    setup.makeTMDB = [&metadata] { return metadata.installedTMDB(); };
+    setup.makeBrainz = [&metadata] { return metadata.libraryMusicBrainz(); };
+    setup.enricher = metadata.enricherOptions();
     mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, notifications,
                                               std::move(setup));
 }

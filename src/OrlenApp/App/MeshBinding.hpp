@@ -18,6 +18,7 @@
 
 namespace orlen {
 
+class MetadataClients;
 class NotBuilt;
 class RemoteControl;
 
@@ -28,8 +29,9 @@ class MeshBinding final : public MeshShell,
                           public SpeakerRooms,
                           public SoundIdentification {
 public:
+    // The coordinator's TMDB and MusicBrainz clients come from `metadata`.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                const EnvMap& environment, RemoteControl& remote);
+                const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }

@@ -11,7 +11,6 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
 #include "Platform/AppActivation.hpp"
-#include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
@@ -196,13 +195,6 @@ void OrlenApp::onStartup() {
     };
     installActions();
     installCommands();
-    // Test hooks for the quit path.
-    if (auto mark = Environment::value("ORLEN_VERIFY_QUITMARK"); mark && !mark->empty()) {
-        std::filesystem::path path = *mark;
-        quitMark_ = entry_.notifications.observe(AppNotifications::willTerminate, [path](const Notification&) {
-            AtomicFile::write(path, "will terminate\n");
-        });
-    }
     delegate_->applicationWillFinishLaunching();
 }
 
@@ -331,6 +323,7 @@ void OrlenApp::finishTerminate() {
     terminating_ = true;
     life_.willTerminate.emit();
     entry_.notifications.post(AppNotifications::willTerminate);
+    Log::line(quitLine);
     app_->quit();
 }
 

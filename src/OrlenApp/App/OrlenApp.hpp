@@ -56,6 +56,8 @@ public:
     // `overrides` take the place of the application's own launch services
     // (tests give stand-ins of their own).
     OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides = {});
+    // Logged once the will-terminate observers of the ordinary quit have run.
+    static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
     ~OrlenApp() override;
     int run();
 
@@ -193,7 +195,6 @@ private:
     sigc::connection hubGone_, quitPlayers_;
     Gtk::Window* hubWindow_ = nullptr;  // the hub window whose content is on screen
     int lateEngines_ = 0;               // engines still closing at the quit deadline
-    NotificationCenter::Token quitMark_;
 };
 
 }  // namespace orlen

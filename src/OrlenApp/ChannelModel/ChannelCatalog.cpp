@@ -1,11 +1,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 
-#include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelStorePartition.hpp"
 #include "ChannelModel/CustomChannels.hpp"
-#include "Core/Json.hpp"
-#include "Platform/AtomicFile.hpp"
-#include "Platform/Log.hpp"
 
 namespace orlen {
 
@@ -36,32 +32,6 @@ const ChannelCatalog::HostTable& ChannelCatalog::defaultHosts() {
         {"marvel", "https://www.marvel.com"},
         {"nickelodeon", "https://www.nick.com"},
     };
-    return hosts;
-}
-
-ChannelCatalog::HostTable ChannelCatalog::hostsFrom(const EnvMap& environment) {
-    HostTable hosts = defaultHosts();
-    auto it = environment.find("ORLEN_CHANNEL_HOSTS");
-    if (it == environment.end() || it->second.empty()) return hosts;
-    auto bytes = AtomicFile::read(it->second);
-    auto parsed = bytes ? json::parse(*bytes) : std::nullopt;
-    if (!parsed || !parsed->is_object()) {
-        Log::line("Orlen channels: the host file " + it->second + " is not a JSON object; built-in hosts kept");
-        return hosts;
-    }
-    for (auto& [key, value] : parsed->items()) {
-        std::optional<UrlParts> u;
-        if (value.is_string()) u = UrlParts::parse(value.get<std::string>());
-        bool origin = u && (u->scheme == "https" || u->scheme == "http") && u->host && !u->host->empty() &&
-                      (u->path.empty() || u->path == "/") && !u->query && !u->fragment && !u->user;
-        if (!hosts.count(key) || !origin) {
-            Log::line("Orlen channels: host entry " + Log::escape(key) + " ignored (unknown key or not an origin)");
-            continue;
-        }
-        std::string text = value.get<std::string>();
-        if (!text.empty() && text.back() == '/') text.pop_back();
-        hosts[key] = text;
-    }
     return hosts;
 }
 
@@ -185,7 +155,7 @@ std::vector<Channel> ChannelCatalog::make(const HostTable& hosts) {
 }
 
 const std::vector<Channel>& ChannelCatalog::builtin() {
-    static const std::vector<Channel> list = make(hostsFrom(Environment::current()));
+    static const std::vector<Channel> list = make(defaultHosts());
     return list;
 }
 

@@ -3,9 +3,8 @@
 // id across them and the user's sites.
 //
 // The start hosts are data: each service's origin comes from a host table whose
-// defaults are the services' public web hosts; the JSON object in the file
-// named by ORLEN_CHANNEL_HOSTS ({"netflix": "http://127.0.0.1:8080", ...})
-// replaces single origins, which is how tests point channels at loopback.
+// defaults are the services' public web hosts; a catalogue made with other
+// origins (a test's loopback servers) has the same channels at those hosts.
 #include <map>
 #include <optional>
 #include <string>
@@ -23,13 +22,10 @@ struct ChannelCatalog {
     using HostTable = std::map<std::string, std::string>;
 
     static const HostTable& defaultHosts();
-    // The defaults with the overrides of the ORLEN_CHANNEL_HOSTS file; an
-    // unreadable file or an entry that is no http(s) origin is logged and left out.
-    static HostTable hostsFrom(const EnvMap& environment);
 
-    // The catalogue made with a given host table.
+    // The catalogue made with a given host table (every key of the defaults).
     static std::vector<Channel> make(const HostTable& hosts);
-    // The catalogue of this process, made once on first use.
+    // The catalogue on the default hosts, made once on first use.
     static const std::vector<Channel>& builtin();
 
     // The first channel with exactly this id among the built-ins, then the

@@ -159,16 +159,13 @@ ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults
     Setup s;
     s.bundle = ResourceFolder::path() / "ChannelArt";
     s.cache = AppPaths::support() / "channel-icons";
-    auto variable = environment.find(lookupVariable);
-    if (variable != environment.end())
-        s.lookupBase = variable->second;
-    else
-        s.lookupBase = defaults.string(lookupSetting).value_or(defaultLookup);
+    const std::optional<std::string> named = defaults.string(lookupSetting);
+    s.lookupBase = named.value_or(defaultLookup);
     while (!s.lookupBase.empty() && s.lookupBase.back() == '/') s.lookupBase.pop_back();
     if (AccountRail::decide(environment, false).kind() == AccountRail::Kind::sealed) {
-        // A test instance stays off the network unless it names a lookup
-        // service of its own; then only that and the start pages are asked.
-        if (variable == environment.end()) {
+        // A test instance stays off the network unless its preferences name a
+        // lookup service; then only that and the start pages are asked.
+        if (!named || s.lookupBase.empty()) {
             s.network = false;
         } else {
             std::set<std::string> origins;

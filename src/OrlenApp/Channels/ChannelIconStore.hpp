@@ -66,7 +66,6 @@ public:
     };
 
     static constexpr const char* lookupSetting = "orlen.channel.artLookupURL";
-    static constexpr const char* lookupVariable = "ORLEN_CHANNEL_ART_LOOKUP";
     static constexpr const char* defaultLookup = "https://itunes.apple.com";
     static constexpr const char* userAgent =
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/26.6 "
@@ -79,8 +78,8 @@ public:
     static constexpr int minimumIconWidth = 64;
 
     // The program's: shipped pictures, the support folder's cache, the lookup
-    // from the setting or the variable; a sealed test instance asks nothing
-    // unless the variable is set, and then only it and the start pages.
+    // from the setting; a sealed test instance asks nothing unless its
+    // preferences name a lookup service, and then only it and the start pages.
     static Setup standardSetup(const Defaults& defaults, const EnvMap& environment,
                                const std::vector<Channel>& catalogue);
 

@@ -156,7 +156,7 @@ bool CliDispatch::isCommandLineRun(const Args& args) {
     return false;
 }
 
-std::optional<int> CliDispatch::dispatch(const Args& args, EntryServices& services) {
+std::optional<int> CliDispatch::dispatch(const Args& args, EntryServices& services, SelftestFocusGuard& guard) {
     if (!isCommandLineRun(args)) return std::nullopt;
     // A tool run never shows itself; put back when no row matches.
     const bool wasProhibited = AppActivation::prohibited();
@@ -166,7 +166,7 @@ std::optional<int> CliDispatch::dispatch(const Args& args, EntryServices& servic
         // The guard's own self-test runs unarmed; every later row runs armed
         // when the build asks for it.
         if (!armingDone && row.flags.front() != "--selftest-focus-guard") {
-            SelftestFocusGuard::armIfRequested(args, services.notifications, services.windows);
+            guard.armIfRequested(args);
             armingDone = true;
         }
         std::optional<size_t> at;

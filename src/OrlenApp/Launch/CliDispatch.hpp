@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/EntryServices.hpp"
+#include "Support/SelftestFocusGuard.hpp"
 
 namespace orlen {
 
@@ -35,9 +36,10 @@ struct CliDispatch {
     // True when some argument after the program name begins with "--".
     static bool isCommandLineRun(const Args& args);
     // Runs the first matching row; nullopt when none matched (a normal launch).
-    // The focus guard's self-test comes first, then the guard is armed when
-    // asked for, then the decoy and the other rows.
-    static std::optional<int> dispatch(const Args& args, EntryServices& services);
+    // The focus guard's self-test comes first, then `guard` (the caller's, kept
+    // for the rest of the process) is armed when asked for, then the decoy and
+    // the other rows.
+    static std::optional<int> dispatch(const Args& args, EntryServices& services, SelftestFocusGuard& guard);
 
     // Prints "FAIL: " lines and "<label>PASS|FAIL (<n> failures)"; answers 0 or 1.
     static int summarize(const std::string& label, const std::vector<std::string>& failures);

@@ -35,7 +35,9 @@ int OrlenMain::main(int argc, char** argv) {
     // Tool runs skip the gate and end here, before any GTK object or D-Bus
     // name exists; the rows that need the system library load it themselves.
     TestPreferenceShield::installIfTestInstance(Environment::current());
-    if (auto status = CliDispatch::dispatch(args, services)) return *status;
+    // Armed by the dispatch for a tool run; it watches until the process ends.
+    SelftestFocusGuard focusGuard(notifications, windows);
+    if (auto status = CliDispatch::dispatch(args, services, focusGuard)) return *status;
     // No row took the run: it is a windowed launch after all.
     return callSystemLibrary(systemWindowEntry, std::move(args), services);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <unordered_set>
 
@@ -89,6 +90,8 @@ struct MeshCoordinator::StartOutcome {
 MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, NotificationCenter& notifications,
                                  Setup setup)
     : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)), notifications_(notifications) {
+    if (!setup_.makeTMDB || !setup_.makeBrainz)
+        throw std::invalid_argument("MeshCoordinator: the TMDB and MusicBrainz makers must be given");
     roots.set(setup_.loadRoots());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
     localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.environment));
@@ -428,8 +431,8 @@ struct MeshCoordinator::Engine {
 MeshCoordinator::Engine MeshCoordinator::engine(const Setup& setup, LibraryStore& store,
                                                 std::shared_ptr<RecordingIdentifier> identifier) {
     Engine e;
-    e.tmdb = setup.makeTMDB ? setup.makeTMDB() : nullptr;
-    e.brainz = setup.makeBrainz ? setup.makeBrainz() : Enricher::libraryMusicBrainz();
+    e.tmdb = setup.makeTMDB();
+    e.brainz = setup.makeBrainz();
     // No language model on this system: never a title proposer.
     e.enricher = std::make_unique<Enricher>(store, setup.support / "artwork", e.tmdb.get(), *e.brainz, nullptr,
                                             std::move(identifier), setup.enricher);

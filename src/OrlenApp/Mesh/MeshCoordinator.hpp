@@ -83,11 +83,11 @@ public:
         Discover discover;
         std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
         std::shared_ptr<MeshStreamClock> streams = std::make_shared<MeshStreamClock>();
-        // The engine of each enrichment run and naming request: the installed
-        // TMDB key (no film service without one) and MusicBrainz as the
-        // library's client ("OrlenMediaLibrary" 0.1, the contact setting).
-        std::function<std::unique_ptr<TMDB>()> makeTMDB = [] { return Enricher::installedTMDB(); };
-        std::function<std::unique_ptr<MusicBrainz>()> makeBrainz = [] { return Enricher::libraryMusicBrainz(); };
+        // The engine of each enrichment run and naming request, both required:
+        // the program gives TMDB with the installed key (null: no film
+        // service) and MusicBrainz as the library's client (MetadataClients).
+        std::function<std::unique_ptr<TMDB>()> makeTMDB;
+        std::function<std::unique_ptr<MusicBrainz>()> makeBrainz;
         Enricher::Options enricher;
         // Untagged music by its sound; none: matched by file name.
         SoundIdentification* sound = nullptr;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <charconv>
 #include <map>
-#include <mutex>
 
 #include <gio/gio.h>
 
@@ -26,24 +25,31 @@ std::string number(double v) {
 }
 }  // namespace
 
-const std::string& text(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> loaded;
-    std::lock_guard lock(mutex);
-    static const bool registered = (orlen_remote_nav_register_resource(), true);
-    (void)registered;
-    auto found = loaded.find(name);
-    if (found != loaded.end()) return found->second;
-    std::string body;
-    const std::string path = "/com/marivone/orlen/remote-nav/" + name;
-    if (GBytes* bytes = g_resource_lookup_data(orlen_remote_nav_get_resource(), path.c_str(),
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+namespace {
+// Every script, read once: the compiled-in resource never changes.
+std::map<std::string, std::string> readAll() {
+    orlen_remote_nav_register_resource();
+    std::map<std::string, std::string> scripts;
+    for (const char* name : {collect, focus, boxes, menuTarget, back, clearTrigger, hideRing, untrustedClick,
+                             untrustedHover}) {
+        const std::string path = std::string("/com/marivone/orlen/remote-nav/") + name;
+        GBytes* bytes = g_resource_lookup_data(orlen_remote_nav_get_resource(), path.c_str(),
+                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        if (!bytes) continue;
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        body.assign(data, size);
+        scripts.emplace(name, std::string(data, size));
         g_bytes_unref(bytes);
     }
-    return loaded.emplace(name, std::move(body)).first->second;
+    return scripts;
+}
+}  // namespace
+
+const std::string& text(const std::string& name) {
+    static const std::map<std::string, std::string> scripts = readAll();
+    static const std::string none;
+    auto found = scripts.find(name);
+    return found != scripts.end() ? found->second : none;
 }
 
 std::string focusFor(long long id) { return replaced(text(focus), "ORLEN_ID", std::to_string(id)); }

@@ -9,14 +9,6 @@
 namespace orlen {
 using nlohmann::json;
 
-namespace {
-// One lock for every read-change-write of the marks in this process.
-std::mutex& marksLock() {
-    static std::mutex lock;
-    return lock;
-}
-}  // namespace
-
 SignInProvenance::SignInProvenance(Defaults& defaults, StoreOf storeOf, std::shared_ptr<Clock> clock)
     : defaults_(defaults), storeOf_(std::move(storeOf)), clock_(std::move(clock)) {}
 
@@ -56,7 +48,7 @@ void SignInProvenance::write(const std::map<std::string, std::string>& m, const 
 
 void SignInProvenance::recordApplied(const std::vector<std::string>& ids, const std::string& source) {
     if (ids.empty()) return;
-    std::lock_guard hold(marksLock());
+    std::lock_guard hold(lock_);
     auto m = marks();
     auto d = dates();
     double t = clock_->wall();
@@ -69,7 +61,7 @@ void SignInProvenance::recordApplied(const std::vector<std::string>& ids, const 
 }
 
 void SignInProvenance::noteSignedOut(const std::vector<std::string>& ids) {
-    std::lock_guard hold(marksLock());
+    std::lock_guard hold(lock_);
     auto m = marks();
     auto d = dates();
     double t = clock_->wall();
@@ -98,7 +90,7 @@ bool SignInProvenance::travels(const std::string& id, const std::string& account
 }
 
 int SignInProvenance::adoptFileMarks(const std::string& account) {
-    std::lock_guard hold(marksLock());
+    std::lock_guard hold(lock_);
     if (defaults_.string(firstAccountKey)) return 0;
     auto m = marks();
     int count = 0;

@@ -7,13 +7,14 @@
 // settled (120 s). Marks belong to stores: a hub maps to its parent through
 // `storeOf`.
 //
-// A value over a preferences store, a store mapping and a clock; every
-// operation reads the stored dictionaries, changes them and writes them back
-// whole, under one lock per preferences store so two callers never lose each
-// other's change.
+// The record keeper of a preferences store, over a store mapping and a clock;
+// every operation reads the stored dictionaries, changes them and writes them
+// back whole under the keeper's lock, so two callers never lose each other's
+// change: the program makes one keeper per preferences store and shares it.
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     static constexpr double settle = 120;
 
     SignInProvenance(Defaults& defaults, StoreOf storeOf, std::shared_ptr<Clock> clock);
+    SignInProvenance(const SignInProvenance&) = delete;
+    SignInProvenance& operator=(const SignInProvenance&) = delete;
 
     void recordApplied(const std::vector<std::string>& ids, const std::string& source);
     // Drops the settled marks of those ids that are their own store.
@@ -54,6 +57,7 @@ private:
     Defaults& defaults_;
     StoreOf storeOf_;
     std::shared_ptr<Clock> clock_;
+    std::mutex lock_;
 };
 
 }  // namespace orlen

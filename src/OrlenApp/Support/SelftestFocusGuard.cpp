@@ -14,30 +14,20 @@
 namespace orlen {
 namespace fs = std::filesystem;
 
-namespace {
+SelftestFocusGuard::SelftestFocusGuard(NotificationCenter& center, WindowTracker& windows, Trip onTrip)
+    : center_(center), windows_(windows), onTrip_(std::move(onTrip)) {}
 
-std::string detail;
-bool intercepting = false;
-AppActivation::Calls saved;
+SelftestFocusGuard::~SelftestFocusGuard() { disarm(); }
 
-void trip(const std::string& report) {
-    if (SelftestFocusGuard::onTrip) SelftestFocusGuard::onTrip(report);
-}
-
-void defaultTrip(const std::string& report) {
+void SelftestFocusGuard::endRun(const std::string& report) {
     std::cerr << "FOCUS GRAB: " << report
               << ". A build selftest must never take the focus of whoever is at the computer (SelftestFocusGuard).\n";
     std::cerr.flush();
-    Process::exitNow(SelftestFocusGuard::grabStatus);
+    Process::exitNow(grabStatus);
 }
 
-}  // namespace
-
-std::function<void(const std::string&)> SelftestFocusGuard::onTrip = defaultTrip;
-
-std::vector<NotificationCenter::Token>& SelftestFocusGuard::tokens() {
-    static auto* t = new std::vector<NotificationCenter::Token>();
-    return *t;
+void SelftestFocusGuard::trip(const std::string& report) {
+    if (onTrip_) onTrip_(report);
 }
 
 bool SelftestFocusGuard::requested() { return Environment::value(variable) == std::optional<std::string>("1"); }
@@ -52,7 +42,7 @@ std::string SelftestFocusGuard::product() {
     return "the app";
 }
 
-void SelftestFocusGuard::armIfRequested(const Args& args, NotificationCenter& center, WindowTracker& windows) {
+void SelftestFocusGuard::armIfRequested(const Args& args) {
     if (!requested()) return;
     bool dashed = false;
     for (size_t i = 1; i < args.size(); ++i)
@@ -60,42 +50,43 @@ void SelftestFocusGuard::armIfRequested(const Args& args, NotificationCenter& ce
     if (!dashed) return;
     std::string joined;
     for (size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
-    arm(joined, center, windows);
+    arm(joined);
 }
 
-void SelftestFocusGuard::arm(const std::string& text, NotificationCenter& center, WindowTracker& windows) {
+void SelftestFocusGuard::arm(const std::string& text) {
     disarm();
-    detail = text;
-    auto becameActive = [](const Notification&) { trip(detail + " made " + product() + " the active app"); };
-    tokens().push_back(center.observe(WindowTracker::willBecomeActive, becameActive));
-    tokens().push_back(center.observe(WindowTracker::didBecomeActive, becameActive));
-    tokens().push_back(center.observe(WindowTracker::didBecomeKey, [](const Notification& note) {
+    detail_ = text;
+    auto& center = center_;
+    auto becameActive = [this](const Notification&) { trip(detail_ + " made " + product() + " the active app"); };
+    tokens_.push_back(center.observe(WindowTracker::willBecomeActive, becameActive));
+    tokens_.push_back(center.observe(WindowTracker::didBecomeActive, becameActive));
+    tokens_.push_back(center.observe(WindowTracker::didBecomeKey, [this](const Notification& note) {
         if (note.userInfo.value("neverTakesFocus", false))
-            trip(detail + " made a non-activating panel the key window (it takes typing without activating)");
+            trip(detail_ + " made a non-activating panel the key window (it takes typing without activating)");
     }));
     setIntercepting(true);
     // A tool run that opens the toolkit is followed too.
-    windows.start();
-    if (windows.isActive()) trip(detail + " was already the active app when the guard armed");
+    windows_.start();
+    if (windows_.isActive()) trip(detail_ + " was already the active app when the guard armed");
 }
 
 void SelftestFocusGuard::disarm() {
-    tokens().clear();
+    tokens_.clear();
     setIntercepting(false);
 }
 
 void SelftestFocusGuard::setIntercepting(bool on) {
-    if (on == intercepting) return;
-    intercepting = on;
+    if (on == intercepting_) return;
+    intercepting_ = on;
     if (!on) {
-        AppActivation::exchange(saved);
+        AppActivation::exchange(saved_);
         return;
     }
-    saved = AppActivation::exchange({
-        [](GObject*) { trip(detail + " called NSApp.activate(ignoringOtherApps:)"); },
-        [](GObject*) { trip(detail + " called NSApp.activate()"); },
-        [](const RunningApplication& app) {
-            trip(detail + " asked " + (app.localizedName.empty() ? std::string("an app") : app.localizedName) +
+    saved_ = AppActivation::exchange({
+        [this](GObject*) { trip(detail_ + " called NSApp.activate(ignoringOtherApps:)"); },
+        [this](GObject*) { trip(detail_ + " called NSApp.activate()"); },
+        [this](const RunningApplication& app) {
+            trip(detail_ + " asked " + (app.localizedName.empty() ? std::string("an app") : app.localizedName) +
                  " to activate");
             return false;
         },
@@ -103,9 +94,8 @@ void SelftestFocusGuard::setIntercepting(bool on) {
 }
 
 int SelftestFocusGuard::selftest(NotificationCenter& center, WindowTracker& windows) {
-    auto savedTrip = onTrip;
     std::vector<std::string> reports;
-    onTrip = [&](const std::string& r) { reports.push_back(r); };
+    SelftestFocusGuard guard(center, windows, [&](const std::string& r) { reports.push_back(r); });
     bool broken = false;
     auto line = [&](bool ok, const char* text) {
         if (!ok) broken = true;
@@ -126,10 +116,10 @@ int SelftestFocusGuard::selftest(NotificationCenter& center, WindowTracker& wind
     line(requested(), "the build sets QX_SELFTEST_FOCUS_GUARD=1 for this run (else the arming rules go untested)");
     center.post(WindowTracker::didBecomeActive);
     line(none(), "inert control: unarmed, an activation notice is not reported");
-    armIfRequested({program}, center, windows);
-    line(!armed(), "a real launch (no -- argument) is never armed, even with the flag set");
-    armIfRequested({program, "--selftest-decoy"}, center, windows);
-    line(armed(), "a -- run with the flag set is armed");
+    guard.armIfRequested({program});
+    line(!guard.armed(), "a real launch (no -- argument) is never armed, even with the flag set");
+    guard.armIfRequested({program, "--selftest-decoy"});
+    line(guard.armed(), "a -- run with the flag set is armed");
     center.post(WindowTracker::didBecomeActive);
     {
         bool ok = reports.size() == 1 && reports[0].find("--selftest-decoy") != std::string::npos;
@@ -149,15 +139,13 @@ int SelftestFocusGuard::selftest(NotificationCenter& center, WindowTracker& wind
     line(one(), "decoy: a non-activating panel becoming key is caught");
     center.post(WindowTracker::didBecomeKey, WindowTracker::keyInfo(ordinary, false));
     line(none(), "control: an ordinary window becoming key in an inactive app is not a grab");
-    disarm();
+    guard.disarm();
     reports.clear();
     center.post(WindowTracker::didBecomeActive);
     line(none(), "disarmed again, nothing is reported (the control can tell the two apart)");
 
     std::cout << (broken ? "focus guard: BROKEN" : "focus guard: a selftest that takes focus fails the build") << "\n";
     std::cout.flush();
-    onTrip = savedTrip;
-    disarm();
     return broken ? 1 : 0;
 }
 

@@ -70,9 +70,9 @@ std::string describe(const std::optional<Defaults::Value>& v) { return v ? v->du
 }  // namespace
 
 std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const std::string& domain) {
-    static std::mt19937 random{std::random_device{}()};
+    const auto nonce = static_cast<std::uint32_t>(std::random_device{}());
     fs::path out = fs::temp_directory_path() / ("orlen-prefshield-export-" + std::to_string(Process::id()) + "-" +
-                                               std::to_string(static_cast<std::uint32_t>(random())) + ".json");
+                                               std::to_string(nonce) + ".json");
     // The paths travel as arguments, never inside the script's text.
     auto status = runChild({"/bin/sh", "-c", "if [ -e \"$1\" ]; then cat \"$1\"; else echo '{}'; fi > \"$2\"",
                             "orlen-prefshield-export", domainFile(domain).string(), out.string()});

@@ -6,10 +6,11 @@
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
-#include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MetaEvaluation.hpp"
 #include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/Process.hpp"
@@ -38,7 +39,8 @@ int showWindow(std::vector<std::string> args, EntryServices& services) {
 
 // The title-matching evaluation: the set's report written to the report path.
 int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
-    auto tmdb = Enricher::installedTMDB();
+    MetadataClients clients(Defaults::standard(), Keychain::current());
+    auto tmdb = clients.installedTMDB();
     std::shared_ptr<TitleProposer> proposer;
     if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
     auto result = MetaEvaluation::run(setPath, tmdb.get(), proposer);
@@ -67,7 +69,9 @@ int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) 
     }
     TestPreferenceShield::installIfTestInstance(Environment::current());
     installKeychain();
-    if (auto status = CliDispatch::dispatch(args, services)) return *status;
+    // Armed by the dispatch for a tool run; it watches until the process ends.
+    SelftestFocusGuard focusGuard(services.notifications, services.windows);
+    if (auto status = CliDispatch::dispatch(args, services, focusGuard)) return *status;
     return showWindow(std::move(args), services);
 }
 

@@ -625,7 +625,17 @@ TEST(ChannelSessionRestart, CookiesSurviveAProcessRestart) {
 TEST(ChannelSessionRestart, DISABLED_Phase) {
     fs::path folder = std::getenv("ORLEN_PAGES_DIR");
     std::string name = std::getenv("ORLEN_PAGES_PHASE");
-    setenv("ORLEN_CHANNEL_HOSTS", (folder / "hosts.json").c_str(), 1);
+    // The catalogue with the two services on the loopback server.
+    auto hosts = ChannelCatalog::defaultHosts();
+    auto moved = json::parse(AtomicFile::read(folder / "hosts.json").value_or("{}"));
+    for (auto& [key, origin] : moved.items()) hosts[key] = origin.get<std::string>();
+    const std::vector<Channel> catalogue = ChannelCatalog::make(hosts);
+    auto channel = [&](const std::string& id) {
+        for (auto& c : catalogue)
+            if (c.id == id) return c;
+        ADD_FAILURE() << "no channel " << id;
+        return Channel();
+    };
     gtk_init();
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
     EnvMap env;
@@ -635,7 +645,7 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
     ChannelState state({}, defaults);
     test::AppObjects objects(defaults, folder / "objects");
     auto open = [&](const std::string& id) {
-        Channel c = *ChannelCatalog::channel(id, defaults);
+        Channel c = channel(id);
         auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.services);
         auto web = ChannelWebView::build(c, *coordinator, sessions, defaults);
         ChannelWebView::load(web.get(), c.startURL);
@@ -647,7 +657,7 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
         auto d = open("disneyplus");
         ASSERT_TRUE(evalJs(n.first.get(), "document.cookie = 'n=1; max-age=3600; path=/', true"));
         ASSERT_TRUE(evalJs(d.first.get(), "document.cookie = 'd=1; max-age=3600; path=/', true"));
-        std::printf("store netflix=%s\n", sessions.identifier(*ChannelCatalog::channel("netflix", defaults)).c_str());
+        std::printf("store netflix=%s\n", sessions.identifier(channel("netflix")).c_str());
         EXPECT_TRUE(sessionHoldsCookie(n.first.get(), "n"));
         EXPECT_TRUE(sessionHoldsCookie(d.first.get(), "d"));
     } else {

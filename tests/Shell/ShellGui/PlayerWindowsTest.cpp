@@ -190,8 +190,6 @@ protected:
         env["GDK_BACKEND"] = "x11";
         env["WAYLAND_DISPLAY"] = std::nullopt;
         env["ORLEN_MAXLIFE"] = "60";
-        marker = folder / "will-terminate";
-        env["ORLEN_VERIFY_QUITMARK"] = marker.string();
     }
     void TearDown() override {
         if (pid > 0 && !exited) {
@@ -214,6 +212,8 @@ protected:
         exited = false;
         pid = spawn({test::playerBinary().string()}, env, errFile);
     }
+    // The ordinary quit's will-terminate observers ran.
+    bool quitRan() const { return log().find(OrlenApp::quitLine) != std::string::npos; }
     std::optional<int> finish(double seconds) {
         auto status = waitExit(pid, seconds);
         exited = status.has_value();
@@ -270,7 +270,7 @@ protected:
                          {}, 10);
     }
 
-    fs::path folder, errFile, marker;
+    fs::path folder, errFile;
     Env env;
     // What the process entry would make for an application run in this process.
     NotificationCenter notifications;
@@ -307,7 +307,7 @@ TEST_F(PlayerWindows, MainWindowMapsAtItsSizeAndSigtermQuitsInOrder) {
     auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0) << log();
-    EXPECT_EQ(slurp(marker), "will terminate\n") << "the will-terminate observers did not run";
+    EXPECT_TRUE(quitRan()) << "the will-terminate observers did not run\n" << log();
     auto text = log();
     EXPECT_NE(text.find("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are "
                         "given back"),
@@ -332,7 +332,7 @@ TEST_F(PlayerWindows, AQuitThatNeverCompletesEndsAtTheCeiling) {
     // wait above bounds that.
     EXPECT_GT(took, 9.5);
     EXPECT_NE(log().find("ORLEN_QUIT: still running 10 s after SIGTERM; exiting"), std::string::npos) << log();
-    EXPECT_FALSE(fs::exists(marker)) << "the ceiling ran the ordinary quit's observers";
+    EXPECT_FALSE(quitRan()) << "the ceiling ran the ordinary quit's observers";
 }
 
 TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
@@ -349,7 +349,7 @@ TEST_F(PlayerWindows, ModalQuitProbeClosesItsDialogFirst) {
     auto at = [&](const std::string& s) { return text.find(s); };
     EXPECT_NE(at("ORLEN_QUIT: closing the open dialog \"TEST: modal quit probe\" first"), std::string::npos) << text;
     EXPECT_LT(at("ORLEN_QUIT: closing the open dialog"), at("ORLEN_QUIT: probe dialog closed")) << text;
-    EXPECT_EQ(slurp(marker), "will terminate\n");
+    EXPECT_TRUE(quitRan()) << log();
 
     std::ifstream report(folder / "home/.local/state/Orlen Player/Logs/modal-quit-probe.log");
     std::vector<std::string> steps;
@@ -393,7 +393,7 @@ TEST_F(PlayerWindows, HeadlessMeansExactlyOne) {
         EXPECT_EQ(sawWindow, row.window) << "ORLEN_VERIFY_HEADLESS=\"" << row.value << "\"";
         ASSERT_TRUE(status) << log();
         EXPECT_EQ(*status, 0) << log();
-        EXPECT_EQ(slurp(marker), "will terminate\n") << "the bench quit skipped the ordinary quit";
+        EXPECT_TRUE(quitRan()) << "the bench quit skipped the ordinary quit\n" << log();
         EXPECT_EQ(log().find("ORLEN_LAUNCH: no window"), std::string::npos) << log();
     }
 }
@@ -418,7 +418,7 @@ TEST_F(PlayerWindows, WizardsAreSingleWindowsAndSettingsAndQuitAreShortcuts) {
     auto status = finish(test::waitCeiling);
     ASSERT_TRUE(status) << log();
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(slurp(marker), "will terminate\n");
+    EXPECT_TRUE(quitRan()) << log();
 }
 
 // The application menu's Apple TV remote items, chosen as a click chooses
@@ -505,7 +505,6 @@ TEST_F(PlayerWindows, RememberedFullScreenAndFrame) {
     // A probe instance (not a verification run) keeps its preferences in memory
     // but reads the stored ones, and window memory is not switched off.
     env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
-    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
     env["ORLEN_PROBE_WINDOWS"] = "1";
     struct Row {
         const char* prefs;
@@ -736,7 +735,7 @@ TEST_F(PlayerWindows, LifeLimitWatchdogEndsAHeldQuit) {
               at("ORLEN_VERIFY: watchdog at 21 s; the polite quit never ran, exiting cleanly"))
         << text;
     EXPECT_NE(at("ORLEN_VERIFY: watchdog at 21 s"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(marker)) << "the watchdog ran the ordinary quit's observers";
+    EXPECT_FALSE(quitRan()) << "the watchdog ran the ordinary quit's observers";
 }
 
 // The start-up work's reports from the real program: the warm plans at once,
@@ -785,7 +784,6 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
 TEST_F(PlayerWindows, AlwaysOpenInFullScreenAcrossTwoProcesses) {
     // A user's own copy (its preferences are written), on this test's folders.
     env["ORLEN_VERIFY_TESTRUN"] = std::nullopt;
-    env["ORLEN_VERIFY_QUITMARK"] = std::nullopt;
     env["ORLEN_SUPPORT_DIR"] = std::nullopt;
     env["ORLEN_MAXLIFE"] = std::nullopt;
     auto describe = [&] {

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     // The run's notices and window tracker, as the process entry makes them.
     orlen::NotificationCenter center;
     orlen::WindowTracker windows(center);
-    orlen::SelftestFocusGuard::armIfRequested(args, center, windows);
+    orlen::SelftestFocusGuard guard(center, windows);
+    guard.armIfRequested(args);
 
     gtk_init();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -1,0 +1,53 @@
+#pragma once
+// The program's clients of the outside metadata services and what they share:
+// their addresses and the contact come from the settings (read afresh for each
+// client), every TMDB client holds off through one cooldown table, every
+// MusicBrainz client passes one pacer (the service takes one request a second
+// from a program), and the TMDB key comes from one key source. The program
+// makes one of these and hands it to whatever makes a client.
+#include <memory>
+#include <string>
+
+#include "MediaMetadata/Enricher.hpp"
+#include "MediaMetadata/MusicBrainz.hpp"
+#include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/TMDB.hpp"
+#include "MediaMetadata/TMDBKeySource.hpp"
+
+namespace orlen {
+
+class Defaults;
+class Keychain;
+
+class MetadataClients {
+public:
+    MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain);
+    MetadataClients(const MetadataClients&) = delete;
+    MetadataClients& operator=(const MetadataClients&) = delete;
+
+    // The settings' addresses, else the public services'.
+    TMDB::Endpoints tmdbEndpoints() const;
+    ServiceBase musicBrainzBase() const;
+    ServiceBase coverArtBase() const;
+    // "orlen.metadata.contact", else the project's page.
+    std::string contact() const;
+
+    // TMDB with the installed key; null when none is installed.
+    std::unique_ptr<TMDB> installedTMDB();
+    // MusicBrainz as the library's client: "OrlenMediaLibrary" 0.1.
+    std::unique_ptr<MusicBrainz> libraryMusicBrainz();
+    // An enricher's artwork address and contact.
+    Enricher::Options enricherOptions() const;
+
+    TMDBKeySource& keys() { return keys_; }
+    ProviderCooldown& cooldown() { return cooldown_; }
+    RequestPacer& musicBrainzPacer() { return pacer_; }
+
+private:
+    Defaults& settings_;
+    TMDBKeySource keys_;
+    ProviderCooldown cooldown_;
+    RequestPacer pacer_{RequestPacer::musicBrainzFloor};
+};
+
+}  // namespace orlen
