@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     recordFrames(window, painted.recording, frames);
 
     // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
-    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
+    auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, prefs},
                                                Palette::light(), ChannelsHome::Options{EnvMap{}});
     window.set_child(*home);
     MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 30);
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
             MainQueue::runFor(0.1);
             int before = painted.count;
             auto start = Steady::now();
-            auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, &prefs},
+            auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, prefs},
                                                              Palette::light());
             window.set_child(*view);
             MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 30);

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         ChannelTile::forgetPictures();  // a cold first showing, every round
         MainQueue::runFor(0.1);
         auto start = SteadyClock::now();
-        home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, &prefs},
+        home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, &presence, &rail, &shortcuts, prefs},
                                               Palette::light(), ChannelsHome::Options{EnvMap{}});
         window.set_child(*home);
         int before = painted.count;

@@ -17,6 +17,8 @@
 
 #include "Commands/TileKeys.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "webharness/FixtureServer.hpp"
@@ -63,7 +65,10 @@ int main() {
     webharness::WebHarness page(options);
     if (!page.load(server.urlA("/keytime.html"))) return 1;
 
-    ShortcutStore store(Defaults::standard());
+    NotificationCenter notices;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
+    Defaults& defaults = preferences.standardStore();
+    ShortcutStore store(defaults);
     store.tileKeys = [&](const KeyCombo& chord) { return TileKeys::deliver(store, chord, page.view()); };
     store.installMonitor();
 

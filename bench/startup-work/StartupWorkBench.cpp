@@ -19,6 +19,8 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -44,12 +46,15 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     NotBuilt notBuilt;
     EnvMap env;  // a user's launch: no hook, no life limit
-    TelevisionBinding television(Defaults::standard());
-    AppGraph graph(notBuilt, television, Defaults::standard(), env);
+    NotificationCenter notices;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
+    Defaults& defaults = preferences.standardStore();
+    TelevisionBinding television(defaults);
+    AppGraph graph(notBuilt, television, defaults, env);
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
-                                 graph.objects().rate, Defaults::standard(), graph.menu(), notBuilt},
+                                 graph.objects().rate, defaults, graph.menu(), notBuilt},
                 MenuBar::Owners{});
     VerificationHooks hooks(env);
     StartupHooks::install(hooks, graph.pool(), {});

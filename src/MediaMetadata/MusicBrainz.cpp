@@ -14,6 +14,7 @@
 #include "MediaMetadata/TextPattern.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/RootInstance.hpp"
 #include "Platform/HttpClient.hpp"
 
 #ifndef ORLEN_PROJECT_PAGE
@@ -84,9 +85,14 @@ MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string c
 
 MusicBrainz::~MusicBrainz() = default;
 
-std::string MusicBrainz::configuredContact() {
-    auto value = Defaults::standard().string(contactSetting);
+std::string MusicBrainz::configuredContact(const Defaults& settings) {
+    auto value = settings.string(contactSetting);
     if (value && !Ascii::trim(*value, Ascii::whiteSpace).empty()) return *value;
+    return ORLEN_PROJECT_PAGE;
+}
+
+std::string MusicBrainz::configuredContact() {
+    if (auto* settings = RootInstance<Defaults>::find()) return configuredContact(*settings);
     return ORLEN_PROJECT_PAGE;
 }
 

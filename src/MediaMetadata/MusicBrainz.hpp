@@ -113,6 +113,9 @@ public:
     static bool isUUID(std::string_view text);
 
     // "orlen.metadata.contact", or the project's page when it is unset or empty.
+    static std::string configuredContact(const Defaults& settings);
+    // The same on the process's standard settings, which the entry binds
+    // (RootInstance<Defaults>); with none bound, the project's page.
     static std::string configuredContact();
 
 private:

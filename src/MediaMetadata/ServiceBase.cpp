@@ -7,6 +7,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/RootInstance.hpp"
 
 namespace orlen {
 
@@ -98,10 +99,15 @@ std::optional<ServiceBase> ServiceBase::parse(std::string_view text, std::string
 
 ServiceBase ServiceBase::configured(Defaults& settings, const char* settingKey, const char* envName,
                                     std::string_view fallback) {
+    return configured(&settings, settingKey, envName, fallback);
+}
+
+ServiceBase ServiceBase::configured(const Defaults* settings, const char* settingKey, const char* envName,
+                                    std::string_view fallback) {
     std::optional<std::string> text = Environment::value(envName);
     std::string from = envName;
-    if (!text || text->empty()) {
-        text = settings.string(settingKey);
+    if ((!text || text->empty()) && settings) {
+        text = settings->string(settingKey);
         from = std::string("the setting ") + settingKey;
     }
     if (text && !text->empty()) {
@@ -114,7 +120,7 @@ ServiceBase ServiceBase::configured(Defaults& settings, const char* settingKey, 
 }
 
 ServiceBase ServiceBase::configured(const char* settingKey, const char* envName, std::string_view fallback) {
-    return configured(Defaults::standard(), settingKey, envName, fallback);
+    return configured(RootInstance<Defaults>::find(), settingKey, envName, fallback);
 }
 
 }  // namespace orlen

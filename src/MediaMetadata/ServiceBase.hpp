@@ -29,8 +29,13 @@ struct ServiceBase {
     // The value of `envName`, else of the setting `settingKey`, else `fallback`.
     static ServiceBase configured(Defaults& settings, const char* settingKey, const char* envName,
                                   std::string_view fallback);
-    // The same on the standard settings.
+    // The same on the process's standard settings, which the entry binds
+    // (RootInstance<Defaults>); with none bound no setting is read.
     static ServiceBase configured(const char* settingKey, const char* envName, std::string_view fallback);
+
+private:
+    static ServiceBase configured(const Defaults* settings, const char* settingKey, const char* envName,
+                                  std::string_view fallback);
 };
 
 }  // namespace orlen

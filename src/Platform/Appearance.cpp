@@ -122,8 +122,9 @@ AppearanceTraits Appearance::resolve(AppearanceLook look, const DesktopAppearanc
 Appearance& Appearance::shared() {
     // Lives as long as the process: GLib callbacks may still name it at exit.
     static SystemAppearance* instance = [] {
+        // The process's preferences are followed once the entry hands them
+        // over (followPreferences).
         SystemAppearance::Options o;
-        o.defaults = &Defaults::standard();
         o.verifyLook = Environment::value("ORLEN_VERIFY_APPEARANCE");
         return new SystemAppearance(std::move(o));
     }();
@@ -174,22 +175,7 @@ struct SystemAppearance::Toolkit {
 
 SystemAppearance::SystemAppearance(Options options) : options_(std::move(options)) {
     readPreference();
-    if (options_.defaults) {
-        preference_ = std::make_unique<PreferenceWatch>();
-        preference_->token = options_.defaults->observe(
-            kPreferenceKey, [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
-                auto apply = [ref] {
-                    if (auto* self = ref.get()) {
-                        self->readPreference();
-                        self->recompute();
-                    }
-                };
-                if (MainQueue::isMainThread())
-                    apply();
-                else
-                    MainQueue::post(apply);
-            });
-    }
+    watchPreference();
     if (options_.useGSettings) readGSettings();
 
     if (options_.useBus) {
@@ -281,6 +267,33 @@ SystemAppearance::~SystemAppearance() {
     toolkit_.reset();
     schemas_.reset();
     bus_.reset();
+}
+
+void SystemAppearance::watchPreference() {
+    preference_.reset();
+    if (!options_.defaults) return;
+    preference_ = std::make_unique<PreferenceWatch>();
+    preference_->token = options_.defaults->observe(
+        kPreferenceKey, [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
+            auto apply = [ref] {
+                if (auto* self = ref.get()) {
+                    self->readPreference();
+                    self->recompute();
+                }
+            };
+            if (MainQueue::isMainThread())
+                apply();
+            else
+                MainQueue::post(apply);
+        });
+}
+
+void SystemAppearance::followPreferences(Defaults& defaults) {
+    if (options_.defaults == &defaults) return;
+    options_.defaults = &defaults;
+    watchPreference();
+    readPreference();
+    recompute();
 }
 
 void SystemAppearance::readPreference() {

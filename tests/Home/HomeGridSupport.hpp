@@ -130,7 +130,7 @@ struct HomeFixture {
         options.scrollHookFirst = hookFirst;
         options.scrollHookSecond = hookSecond;
         home = std::make_unique<ChannelsHome>(
-            ChannelsHome::Shared{*state, presence.get(), &rail, shortcuts.get(), prefs.get()}, Palette::light(),
+            ChannelsHome::Shared{*state, presence.get(), &rail, shortcuts.get(), *prefs}, Palette::light(),
             options);
         if (made) made(*home);  // before it comes on screen
         host->setChild(*home);

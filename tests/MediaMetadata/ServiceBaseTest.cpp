@@ -7,6 +7,7 @@
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/RootInstance.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -61,11 +62,15 @@ TEST(ServiceBase, TheEnvironmentOverridesTheSettingAndABadValueKeepsTheDefault) 
 }
 
 TEST(ServiceBase, TheContactIsNeverEmpty) {
-    Defaults::standard().set(MusicBrainz::contactSetting, "  ");
-    EXPECT_FALSE(MusicBrainz::configuredContact().empty());
-    Defaults::standard().set(MusicBrainz::contactSetting, "https://example.org/me");
+    Defaults settings("contact", test::freshFolder("contact"), Defaults::Mode::Memory);
+    settings.set(MusicBrainz::contactSetting, "  ");
+    EXPECT_FALSE(MusicBrainz::configuredContact(settings).empty());
+    settings.set(MusicBrainz::contactSetting, "https://example.org/me");
+    EXPECT_EQ(MusicBrainz::configuredContact(settings), "https://example.org/me");
+    // The process's settings are the ones the entry bound.
+    EXPECT_NE(MusicBrainz::configuredContact(), "https://example.org/me");
+    RootInstance<Defaults>::Binding bound(settings);
     EXPECT_EQ(MusicBrainz::configuredContact(), "https://example.org/me");
-    Defaults::standard().remove(MusicBrainz::contactSetting);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
         Gtk::Window* main = WindowMemory::main();
         return main ? main->gobj() : nullptr;
     };
-    host.open = ExtDisplayProbe::opener(g.channels());
+    host.open = ExtDisplayProbe::opener(g.channels(), defaults_);
     host.press = &notBuilt_;
     host.folder = "/tmp";
     host.lifeLimit = LifeLimit::seconds(environment_);
@@ -78,7 +78,7 @@ void OrlenApp::installCommands() {
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,
-                         Defaults::standard(), g.menu(), g.television()},
+                         defaults_, g.menu(), g.television()},
         std::move(owners));
     app_->set_menubar(menuBar_->model());
 

@@ -74,17 +74,17 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
       television_(television),
       defaults_(defaults),
       environment_(environment),
-      objects_(defaults, environment, ChannelObjects::standardPlaces()),
+      objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
       rail_(defaults, environment),
       marks_{ResourceFolder::path()},
       upNextBound_(notBuilt),
-      history_(RecentlyWatched::Setup::standard()),
+      history_(RecentlyWatched::Setup::standard(defaults)),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_, signInReader_, notBuilt},
-      pool_(pageServices_),
+      pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(quickPlayer ? *quickPlayer : static_cast<QuickPlayerMenu&>(notBuilt)),
@@ -112,6 +112,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
     remote.commands.rail = &remoteRail_;
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
+    remote.commands.findChannel = [this](const std::string& id) { return ChannelCatalog::channel(id, defaults_); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
@@ -122,7 +123,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, Defaults& 
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
     };
     remote_ = std::make_unique<RemoteControl>(std::move(remote));
-    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, environment_, *remote_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
@@ -250,8 +251,11 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;
     }
+    RootView::Options options;
+    options.environment = environment_;
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
-                                             RootServices{pages_, screens_, *panes_, television_, attention_});
+                                             RootServices{pages_, screens_, *panes_, television_, attention_},
+                                             defaults_, std::move(options));
     root_ = root;
     // The library's "Needs your eye" entries open the sheet once the main
     // window's content has shown.

@@ -140,7 +140,7 @@ private:
     RootInstance<ChannelViewPool>::Binding poolBound_{pool_};
     sigc::connection bindingsToPages_;
     PoolPages pages_;
-    HomeGridScreens screens_{HomeGridScreens::Parts{&pages_, &history_}};
+    HomeGridScreens screens_{defaults_, environment_, HomeGridScreens::Parts{&pages_, &history_}};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};

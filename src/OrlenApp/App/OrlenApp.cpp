@@ -11,10 +11,12 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
 #include "Platform/AppActivation.hpp"
+#include "Platform/Appearance.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "Shell/AppNotifications.hpp"
@@ -61,8 +63,10 @@ LaunchServices OrlenApp::bindLaunchServices() {
     return services;
 }
 
-OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& overrides)
-    : args_(std::move(args)), environment_(Environment::current()) {
+OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices& services, const LaunchServices& overrides)
+    : args_(std::move(args)), environment_(services.environment), defaults_(services.preferences.standardStore()) {
+    // The look follows the process's preferences.
+    if (auto* system = dynamic_cast<SystemAppearance*>(&Appearance::shared())) system->followPreferences(defaults_);
     services_ = bindLaunchServices();
     services_.overlay(overrides);
     AppBindings::complete(services_, notBuilt_, environment_);
@@ -77,8 +81,8 @@ OrlenApp::OrlenApp(std::vector<std::string> args, const LaunchServices& override
     if (!overrides.links) services_.links = &links_->router();
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
-                                                  Defaults::standard());
-    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, Defaults::standard(),
+                                                  defaults_);
+    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, defaults_,
                                               options);
     app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
@@ -139,7 +143,7 @@ void OrlenApp::mainMade(Gtk::Window& window) {
         });
         return;
     }
-    WindowMemory::applyFrame(window, Defaults::standard(), television());
+    WindowMemory::applyFrame(window, defaults_, television());
     if (auto* appWindow = dynamic_cast<Gtk::ApplicationWindow*>(&window); appWindow && menuBar_)
         menuBar_->attach(*appWindow);
 }
@@ -149,7 +153,7 @@ void OrlenApp::mainShown(Gtk::Window& window) {
     // The services a file launch held back start with the hub's content.
     if (auto* launch = quickPlayer_.launch()) launch->startDeferredHubServices();
     // The remembered full-screen state once the window is on screen.
-    MainQueue::post([this] { WindowMemory::restore(television()); });
+    MainQueue::post([this] { WindowMemory::restore(television(), defaults_, environment_); });
 }
 
 void OrlenApp::onStartup() {
@@ -159,9 +163,9 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    television_ = std::make_unique<TelevisionBinding>(Defaults::standard());
+    television_ = std::make_unique<TelevisionBinding>(defaults_);
     guards_.bindTelevision(*television_);
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, Defaults::standard(), environment_, &quickPlayer_);
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, defaults_, environment_, &quickPlayer_);
     graph_->openSettings = [this] { scenes_->open(Scenes::settingsID); };
     graph_->clamshellWizard = [this] { return guards_.clamshellWizard(); };
     graph_->openWindow = [this](const std::string& sceneID) { scenes_->open(sceneID); };
@@ -202,7 +206,7 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, Defaults::standard(), std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, defaults_, std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
@@ -354,7 +358,7 @@ void OrlenApp::installTerminationSignal() {
 }
 
 void OrlenApp::startDiagnostics() {
-    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, Defaults::standard());
+    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, defaults_);
 }
 
 bool OrlenApp::hasCountingWindow() {

@@ -20,6 +20,7 @@
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
@@ -46,7 +47,9 @@ class OrlenApp : public AppControl, public SceneContent, public SceneHost, publi
 public:
     // `overrides` take the place of the application's own launch services
     // (tests give stand-ins of their own).
-    explicit OrlenApp(std::vector<std::string> args, const LaunchServices& overrides = {});
+    // `services`: what the process entry made (the preference stores, the
+    // environment as the application's entry read it).
+    OrlenApp(std::vector<std::string> args, EntryServices& services, const LaunchServices& overrides = {});
     ~OrlenApp() override;
     int run();
 
@@ -119,6 +122,8 @@ private:
 
     std::vector<std::string> args_;
     EnvMap environment_;
+    // The standard preference store of the process.
+    Defaults& defaults_;
     // Memory kept for software-drawn frames (GSK's cairo renderer): every
     // window's first realize asks; the first one drawn in software serves
     // the display.
@@ -127,7 +132,7 @@ private:
     NotBuilt notBuilt_;
     UpdaterDialogs updaterDialogs_{notBuilt_};
     // The logo mark and the look at launch.
-    BrandBinding brand_{Defaults::standard(), MarkFiles{ResourceFolder::path()}, notBuilt_};
+    BrandBinding brand_{defaults_, MarkFiles{ResourceFolder::path()}, notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
@@ -141,7 +146,7 @@ private:
     };
     CurrentTelevision currentTelevision_{*this};
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, environment_};
+    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, defaults_, environment_};
     LaunchServices services_;
     std::unique_ptr<TelevisionBinding> television_;
     std::unique_ptr<AppGraph> graph_;

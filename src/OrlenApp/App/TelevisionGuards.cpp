@@ -121,10 +121,12 @@ private:
 
 }  // namespace
 
-TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment)
+TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, Defaults& defaults,
+                                   EnvMap environment)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
+      defaults_(defaults),
       environment_(std::move(environment)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -137,7 +139,7 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
         BatteryGuard::Options options;
         options.environment = environment_;
         options.logFolder = AppPaths::logFolder();
-        battery_ = std::make_unique<BatteryGuard>(Defaults::standard(), *this, std::move(options));
+        battery_ = std::make_unique<BatteryGuard>(defaults_, *this, std::move(options));
     }
     return *battery_;
 }
@@ -147,7 +149,7 @@ void TelevisionGuards::startBigScreenOffer() {
     if (!binding_) return notBuilt_.tell("the big-screen offer");
     offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
     cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
-        Defaults::standard(), [this] { return cardOverlay(); },
+        defaults_, [this] { return cardOverlay(); },
         [] { return ShortcutStore::shared().primary(ShortcutAction::bigScreen).display(); },
         g_application_get_default()});
     BigScreenOffer::Options options;
@@ -155,13 +157,13 @@ void TelevisionGuards::startBigScreenOffer() {
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
     options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
-    offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, std::move(options));
+    offer_ = std::make_unique<BigScreenOffer>(defaults_, *offerHost_, *cards_, std::move(options));
     offer_->start();
 }
 
 ClamshellControl& TelevisionGuards::clamshell() {
     if (!clamshell_)
-        clamshell_ = std::make_unique<ClamshellControl>(Defaults::standard(), std::string(),
+        clamshell_ = std::make_unique<ClamshellControl>(defaults_, std::string(),
                                                         [](const std::string& line) { ControlLog::note(line); });
     return *clamshell_;
 }
@@ -219,7 +221,7 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
         options.environment = environment_;
         options.logFolder = AppPaths::logFolder();
         options.sessionIdle = SessionIdle::forSession(environment_);
-        idle_ = std::make_unique<IdleQuit>(Defaults::standard(), *this, std::move(options));
+        idle_ = std::make_unique<IdleQuit>(defaults_, *this, std::move(options));
         auto note = [this](const Notification&) {
             if (idle_) idle_->activationChanged();
         };

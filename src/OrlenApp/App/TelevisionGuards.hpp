@@ -35,7 +35,8 @@ class TelevisionGuards final : public ScreenGuards,
                                public BatteryGuardHost,
                                public IdleQuitHost {
 public:
-    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, EnvMap environment);
+    TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, Defaults& defaults,
+                     EnvMap environment);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -78,6 +79,7 @@ private:
     NotBuilt& notBuilt_;
     Television& television_;
     AppControl& app_;
+    Defaults& defaults_;
     EnvMap environment_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;

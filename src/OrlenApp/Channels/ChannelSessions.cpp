@@ -82,9 +82,9 @@ WebKitWebContext* ChannelSessions::context() {
 
 ChannelSessions& ChannelSessions::shared() { return RootInstance<ChannelSessions>::get("the channel sessions"); }
 
-ChannelSessions::Layout ChannelSessions::standardLayout() {
+ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, const EnvMap& environment) {
     return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
-                  [](const Channel& c) { return ChannelStores::identifier(c); }};
+                  [&defaults, environment](const Channel& c) { return ChannelStores::identifier(c, environment, defaults); }};
 }
 
 WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {

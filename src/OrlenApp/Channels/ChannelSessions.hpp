@@ -17,8 +17,11 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "Channels/GObjectRef.hpp"
+#include "Platform/Environment.hpp"
 
 namespace orlen {
+
+class Defaults;
 
 class ChannelSessions {
 public:
@@ -47,7 +50,7 @@ public:
     // The application's sessions, made by the composition root.
     static ChannelSessions& shared();
     // The player's layout: support folder, user cache folder, ChannelStores.
-    static Layout standardLayout();
+    static Layout standardLayout(Defaults& defaults, const EnvMap& environment);
 
     WebKitNetworkSession* session(const Channel& channel);
     // The web context of every channel page (made on first use).

@@ -1,6 +1,7 @@
 #include "Channels/ChannelViewPool.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 
 #include <gio/gio.h>
@@ -68,18 +69,30 @@ bool ChannelViewPool::systemAppActive() {
     return false;
 }
 
-ChannelViewPool::ChannelViewPool(ChannelPageServices& services) : ChannelViewPool(services, Setup{}) {}
+namespace {
+ChannelViewPool::Setup withDefaults(Defaults& defaults) {
+    ChannelViewPool::Setup setup;
+    setup.defaults = &defaults;
+    return setup;
+}
+}  // namespace
+
+ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Defaults& defaults)
+    : ChannelViewPool(services, withDefaults(defaults)) {}
 
 ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
     : services_(services), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
-    if (!setup_.defaults) setup_.defaults = &Defaults::standard();
-    if (!setup_.lookup) setup_.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+    if (!setup_.defaults) throw std::invalid_argument("ChannelViewPool: no preference store was given");
+    if (!setup_.lookup)
+        setup_.lookup = [defaults = setup_.defaults](const std::string& id) {
+            return ChannelCatalog::channel(id, *defaults);
+        };
     if (!setup_.conditions) setup_.conditions = systemConditions;
     if (!setup_.appActive) setup_.appActive = systemAppActive;
     if (!setup_.build)
-        setup_.build = [](const Channel& c, ChannelPageCoordinator& coordinator) {
-            return ChannelWebView::build(c, coordinator);
+        setup_.build = [defaults = setup_.defaults](const Channel& c, ChannelPageCoordinator& coordinator) {
+            return ChannelWebView::build(c, coordinator, ChannelSessions::shared(), *defaults);
         };
     if (!setup_.load) setup_.load = ChannelWebView::load;
     if (!setup_.release) setup_.release = ChannelWebView::releaseCaches;
@@ -121,11 +134,9 @@ std::optional<std::string> ChannelViewPool::storeOf(const std::string& id) const
 
 std::vector<std::string> ChannelViewPool::plan(const std::vector<std::string>& wanted,
                                                const std::optional<std::string>& activeID,
-                                               const std::vector<std::string>& present) {
-    return WarmPlan::plan(wanted, activeID, present, [](const std::string& id) {
-        auto c = ChannelCatalog::channel(id);
-        return c ? c->storeChannelID() : id;
-    });
+                                               const std::vector<std::string>& present) const {
+    return WarmPlan::plan(wanted, activeID, present,
+                          [this](const std::string& id) { return storeOf(id).value_or(id); });
 }
 
 ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, ChannelState& state, bool warmed) {
@@ -250,9 +261,7 @@ void ChannelViewPool::warm() {
     if (!ChannelWebView::sharedState()) return;
     std::vector<std::string> present;
     for (auto& [id, e] : entries) present.push_back(id);
-    auto toLoad = WarmPlan::plan(wanted, activeID, present, [this](const std::string& id) {
-        return storeOf(id).value_or(id);
-    });
+    auto toLoad = plan(wanted, activeID, present);
     std::string held;
     for (const auto& id : wanted) {
         if (entries.count(id) || std::find(toLoad.begin(), toLoad.end(), id) != toLoad.end()) continue;

@@ -30,16 +30,13 @@ void styleLabel(Gtk::Label& label, double size, Pango::Weight weight, const RGB&
 
 }  // namespace
 
-ChannelsHome::ChannelsHome(ChannelState& state, const Palette& palette)
-    : ChannelsHome(Shared{state}, palette, Options{}) {}
-
 ChannelsHome::ChannelsHome(const Shared& shared, const Palette& palette, Options options)
     : Glib::ObjectBase("OrlenChannelsHome"),
       state_(shared.state),
       presence_(shared.presence ? *shared.presence : ChannelPresence::shared()),
       railFocus_(shared.railFocus ? *shared.railFocus : RailFocus::shared()),
       shortcuts_(shared.shortcuts ? *shared.shortcuts : ShortcutStore::shared()),
-      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      defaults_(shared.defaults),
       palette_(palette),
       options_(std::move(options)),
       verifyStyle_(lookup(options_.environment, "ORLEN_VERIFY_HOME_STYLE")),

@@ -49,18 +49,17 @@ public:
         ChannelPresence* presence = nullptr;   // ChannelPresence::shared() when null
         RailFocus* railFocus = nullptr;        // RailFocus::shared() when null
         ShortcutStore* shortcuts = nullptr;    // ShortcutStore::shared() when null
-        Defaults* defaults = nullptr;          // Defaults::standard() when null
+        Defaults& defaults;
         LivePages* pages = nullptr;            // the pages a tile menu's blocking switch drops; none drops nothing
     };
     struct Options {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page comes on screen.
         double scrollHookFirst = 2;
         double scrollHookSecond = 5;
     };
     static constexpr double scrollDuration = 0.15;
 
-    ChannelsHome(ChannelState& state, const Palette& palette);
     ChannelsHome(const Shared& shared, const Palette& palette, Options options);
     ~ChannelsHome() override;
 

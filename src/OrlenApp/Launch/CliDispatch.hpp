@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/EntryServices.hpp"
+
 namespace orlen {
 
 struct CliDispatch {
@@ -19,9 +21,10 @@ struct CliDispatch {
     struct Row {
         std::vector<std::string> flags;  // a row matches when any argument equals one of them
         Arg arg = Arg::none;
-        // The tool: gets the whole list and the flag's position; answers the exit
-        // status, or nullopt when the row declines (the dispatch goes on).
-        std::function<std::optional<int>(const Args&, size_t flagIndex)> run;
+        // The tool: gets the whole list, the flag's position and the run's
+        // services; answers the exit status, or nullopt when the row declines
+        // (the dispatch goes on).
+        std::function<std::optional<int>(const Args&, size_t flagIndex, EntryServices& services)> run;
     };
 
     // Every flag of the table, the set the launch gate skips for.
@@ -34,7 +37,7 @@ struct CliDispatch {
     // Runs the first matching row; nullopt when none matched (a normal launch).
     // The focus guard's self-test comes first, then the guard is armed when
     // asked for, then the decoy and the other rows.
-    static std::optional<int> dispatch(const Args& args);
+    static std::optional<int> dispatch(const Args& args, EntryServices& services);
 
     // Prints "FAIL: " lines and "<label>PASS|FAIL (<n> failures)"; answers 0 or 1.
     static int summarize(const std::string& label, const std::vector<std::string>& failures);

@@ -1,9 +1,13 @@
 #include "Launch/OrlenMain.hpp"
 
 #include "Launch/CliDispatch.hpp"
+#include "Platform/EntryServices.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
+#include "Platform/RootInstance.hpp"
 #include "Platform/SharedLibrary.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -19,17 +23,25 @@ fs::path OrlenMain::bundlePath() {
 
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // The run's preference stores and its environment, made once here for
+    // every library the run loads.
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, NotificationCenter::shared());
+    const EnvMap environment = Environment::current();
+    EntryServices services{preferences, environment};
+    // The metadata clients' settings (ServiceBase, MusicBrainz's contact) are
+    // read through this binding until they are handed the store.
+    RootInstance<Defaults>::Binding settingsBound(preferences.standardStore());
     // A launch the gate may hold goes to the system library whole: the gate,
     // the keyring, the tool dispatch, then the window.
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags()))
-        return callSystemLibrary(systemLaunchEntry, std::move(args));
+        return callSystemLibrary(systemLaunchEntry, std::move(args), services);
 
     // Tool runs skip the gate and end here, before any GTK object or D-Bus
     // name exists; the rows that need the system library load it themselves.
-    TestPreferenceShield::installIfTestInstance(Environment::current());
-    if (auto status = CliDispatch::dispatch(args)) return *status;
+    TestPreferenceShield::installIfTestInstance(environment, preferences);
+    if (auto status = CliDispatch::dispatch(args, services)) return *status;
     // No row took the run: it is a windowed launch after all.
-    return callSystemLibrary(systemWindowEntry, std::move(args));
+    return callSystemLibrary(systemWindowEntry, std::move(args), services);
 }
 
 fs::path OrlenMain::libraryFolder() {
@@ -46,9 +58,11 @@ fs::path OrlenMain::systemLibrary() { return libraryFolder() / "liborlen-system.
 
 namespace {
 
-// Loads `library` and calls its entry `name` with `args`; 70 with a line on
-// standard error when either cannot be found.
-int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args) {
+// Loads `library` and calls its entry `name` with `args` (and the run's
+// services, for the entries that take them); 70 with a line on standard error
+// when either cannot be found.
+int callLibrary(const fs::path& library, const char* name, std::vector<std::string> args,
+                EntryServices* services = nullptr) {
     std::string why;
     auto loaded = SharedLibrary::open(library, &why);
     if (!loaded) {
@@ -57,29 +71,32 @@ int callLibrary(const fs::path& library, const char* name, std::vector<std::stri
     }
     // Kept for the life of the process: the application's objects live in it.
     loaded->keepForProcess();
-    using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(loaded->symbol(name));
-    if (!entry) {
+    void* symbol = loaded->symbol(name);
+    if (!symbol) {
         Log::line("Orlen: " + library.string() + " has no " + name);
         return 70;
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return entry(static_cast<int>(args.size()), argv.data());
+    const int argc = static_cast<int>(args.size());
+    if (services) return reinterpret_cast<int (*)(int, char**, EntryServices*)>(symbol)(argc, argv.data(), services);
+    return reinterpret_cast<int (*)(int, char**)>(symbol)(argc, argv.data());
 }
 
-int callApplicationLibrary(const char* name, std::vector<std::string> args) {
-    return callLibrary(OrlenMain::applicationLibrary(), name, std::move(args));
+int callApplicationLibrary(const char* name, std::vector<std::string> args, EntryServices* services = nullptr) {
+    return callLibrary(OrlenMain::applicationLibrary(), name, std::move(args), services);
 }
 
 }  // namespace
 
-int OrlenMain::callSystemLibrary(const char* name, std::vector<std::string> args) {
-    return callLibrary(systemLibrary(), name, std::move(args));
+int OrlenMain::callSystemLibrary(const char* name, std::vector<std::string> args, EntryServices& services) {
+    return callLibrary(systemLibrary(), name, std::move(args), &services);
 }
 
-int OrlenMain::runSystemTool(std::vector<std::string> args) { return callSystemLibrary(systemToolEntry, std::move(args)); }
+int OrlenMain::runSystemTool(std::vector<std::string> args, EntryServices& services) {
+    return callSystemLibrary(systemToolEntry, std::move(args), services);
+}
 
 std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& args) {
     const int status = callApplicationLibrary(menuKitEntry, args);
@@ -87,30 +104,32 @@ std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& arg
     return status;
 }
 
-int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::string>& args) {
+int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::string>& args,
+                                EntryServices& services) {
     std::vector<std::string> withFlag{flag};
     withFlag.insert(withFlag.end(), args.begin(), args.end());
-    return callApplicationLibrary(offscreenEntry, std::move(withFlag));
+    return callApplicationLibrary(offscreenEntry, std::move(withFlag), &services);
 }
 
-std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why) {
+std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why, EntryServices& services) {
     auto loaded = SharedLibrary::open(applicationLibrary(), &why);
     if (!loaded) return {};
     loaded->keepForProcess();
     using Each = void (*)(const char*, void*);
-    using Entry = int (*)(Each, void*);
+    using Entry = int (*)(Each, void*, EntryServices*);
     auto entry = reinterpret_cast<Entry>(loaded->symbol(paletteEntry));
     if (!entry) {
         why = applicationLibrary().string() + " has no " + paletteEntry;
         return {};
     }
     std::vector<std::string> ids;
-    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids);
+    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids,
+          &services);
     return ids;
 }
 
-int OrlenMain::runApplication(std::vector<std::string> args) {
-    return callApplicationLibrary(applicationEntry, std::move(args));
+int OrlenMain::runApplication(std::vector<std::string> args, EntryServices& services) {
+    return callApplicationLibrary(applicationEntry, std::move(args), &services);
 }
 
 }  // namespace orlen

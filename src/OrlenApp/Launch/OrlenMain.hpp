@@ -11,6 +11,9 @@
 
 namespace orlen {
 
+// The program's main() sees this header alone: the services stay declared.
+struct EntryServices;
+
 struct OrlenMain {
     static int main(int argc, char** argv);
     // The install folder this program runs from (the folder above bin/).
@@ -32,15 +35,17 @@ struct OrlenMain {
     // snapshot ("--snapshot-wizard <folder>") and the off-screen renderer's
     // self-test ("--selftest-offscreen-shot"); `flag` names the one to run.
     static constexpr const char* offscreenEntry = "orlen_app_offscreen_tool";
-    static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args);
+    static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args,
+                                EntryServices& services);
     // The jump palette's row ids for a fresh navigation state, read through
     // the application's library (no toolkit is started); empty with the
     // reason in `why` when the library cannot be loaded.
     static constexpr const char* paletteEntry = "orlen_app_palette_row_ids";
-    static std::vector<std::string> paletteRowIDs(std::string& why);
-    // Loads the application's library and runs the application with `args`;
-    // 70 with a line on standard error when the library cannot be loaded.
-    static int runApplication(std::vector<std::string> args);
+    static std::vector<std::string> paletteRowIDs(std::string& why, EntryServices& services);
+    // Loads the application's library and runs the application with `args`
+    // over the run's `services`; 70 with a line on standard error when the
+    // library cannot be loaded.
+    static int runApplication(std::vector<std::string> args, EntryServices& services);
 
     // The system library: liborlen-system.so in libraryFolder(), what
     // the base needs from curl, ICU, libsecret, SQLite, X11 and udev.
@@ -52,11 +57,12 @@ struct OrlenMain {
     static constexpr const char* systemLaunchEntry = "orlen_system_launch";
     static constexpr const char* systemWindowEntry = "orlen_system_window";
     static constexpr const char* systemToolEntry = "orlen_system_tool";
-    // Loads the system library and calls its entry `name` with `args`; 70
-    // with a line on standard error when either cannot be found.
-    static int callSystemLibrary(const char* name, std::vector<std::string> args);
+    // Loads the system library and calls its entry `name` with `args` and
+    // the run's `services`; 70 with a line on standard error when either
+    // cannot be found.
+    static int callSystemLibrary(const char* name, std::vector<std::string> args, EntryServices& services);
     // Runs the system library's tool row: `args` is the flag, then its arguments.
-    static int runSystemTool(std::vector<std::string> args);
+    static int runSystemTool(std::vector<std::string> args, EntryServices& services);
 };
 
 }  // namespace orlen

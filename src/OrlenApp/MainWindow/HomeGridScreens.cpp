@@ -20,8 +20,10 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens() = default;
-HomeGridScreens::HomeGridScreens(Parts parts) : parts_(parts) {}
+HomeGridScreens::HomeGridScreens(Defaults& defaults, EnvMap environment)
+    : HomeGridScreens(defaults, std::move(environment), Parts{}) {}
+HomeGridScreens::HomeGridScreens(Defaults& defaults, EnvMap environment, Parts parts)
+    : defaults_(defaults), environment_(std::move(environment)), parts_(parts) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
     picker_.reset();
@@ -38,7 +40,7 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
         AppActivation::activate(G_OBJECT(picker_->gobj()));
         return;
     }
-    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons()}, palette, window);
+    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons(), defaults_}, palette, window);
     pickerDismissed_ = std::move(dismissed);
     pickerHome_ = nullptr;
     picker_->onClosed = [this] {
@@ -51,9 +53,10 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
 }
 
 ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& palette, WindowFacts& facts) {
-    ChannelsHome::Shared shared{state};
-    shared.pages = parts_.pages;
-    auto* home = Gtk::make_managed<ChannelsHome>(shared, palette, ChannelsHome::Options{});
+    ChannelsHome::Shared shared{.state = state, .defaults = defaults_, .pages = parts_.pages};
+    ChannelsHome::Options options;
+    options.environment = environment_;
+    auto* home = Gtk::make_managed<ChannelsHome>(shared, palette, std::move(options));
     // "Add a service": the picker as a sheet over the window, live while open.
     home->presentPicker = [this, home, &state] {
         presentPicker(state, home->presence(), home->palette(), dynamic_cast<Gtk::Window*>(home->get_root()),
@@ -86,7 +89,10 @@ ChannelScreens::Made HomeGridScreens::history(ChannelState& state, const Palette
         tellOnce(historyTold_, "the watch history screen");
         return {};
     }
-    auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, *parts_.recent, icons()}, palette);
+    WatchHistoryView::Options options;
+    options.environment = environment_;
+    auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, *parts_.recent, icons(), defaults_},
+                                                     palette, std::move(options));
     return Made{view, [view](const Palette& p) { view->setPalette(p); }};
 }
 

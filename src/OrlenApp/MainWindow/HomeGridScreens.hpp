@@ -24,8 +24,9 @@ public:
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
     };
-    HomeGridScreens();
-    explicit HomeGridScreens(Parts parts);
+    // `defaults` and `environment`: the process's, which its screens read.
+    HomeGridScreens(Defaults& defaults, EnvMap environment);
+    HomeGridScreens(Defaults& defaults, EnvMap environment, Parts parts);
     ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
@@ -42,6 +43,8 @@ public:
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
 
+    Defaults& defaults_;
+    EnvMap environment_;
     Parts parts_;
     BrandSquares squares_;
     bool comingSoonTold_ = false;

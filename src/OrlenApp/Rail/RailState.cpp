@@ -13,8 +13,6 @@ namespace {
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
 
-RailState::RailState() : RailState(Defaults::standard(), Environment::current()) {}
-
 RailState::RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time)
     : defaults_(defaults), environment_(std::move(environment)), time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {

@@ -34,9 +34,7 @@ public:
     static constexpr double hideMargin = 0.05;          // after a peek, pick or reveal deadline
     static constexpr double remoteReleaseLinger = 0.6;
 
-    // The application's state: standard preferences and the process environment.
-    RailState();
-    // A state over the given preferences and environment (tests, tools).
+    // A state over the given preferences and environment.
     RailState(Defaults& defaults, EnvMap environment, std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 

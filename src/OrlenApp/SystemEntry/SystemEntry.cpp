@@ -12,6 +12,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -22,17 +23,17 @@ namespace orlen {
 namespace {
 
 // Secrets go to the user's keyring; a test instance keeps them in memory.
-void installKeychain() {
-    Keychain::install(Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(Environment::current())));
+void installKeychain(const EnvMap& environment) {
+    Keychain::install(Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(environment)));
 }
 
 // The account rail, the hand-over to a running copy, then the application.
-int showWindow(std::vector<std::string> args) {
-    launchAccountRail();
+int showWindow(std::vector<std::string> args, EntryServices& services) {
+    launchAccountRail(services.environment);
     // Files and links for a copy already running go to it straight away: the
     // graphical library is loaded only by the copy that will show them.
-    if (SystemEntry::handOverToRunningCopy(args, Environment::current())) return 0;
-    return OrlenMain::runApplication(std::move(args));
+    if (SystemEntry::handOverToRunningCopy(args, services.environment)) return 0;
+    return OrlenMain::runApplication(std::move(args), services);
 }
 
 // The title-matching evaluation: the set's report written to the report path.
@@ -55,8 +56,8 @@ std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv
 
 }  // namespace
 
-int SystemEntry::launch(std::vector<std::string> args) {
-    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
+int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) {
+    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(services.environment);
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
         auto check = qx::QXUpdate::launchCheck(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral,
                                                Environment::home().string(), kBundleIdentifier);
@@ -66,19 +67,23 @@ int SystemEntry::launch(std::vector<std::string> args) {
             qx::QXUpdate::runRelaunchOnly();
         }
     }
-    TestPreferenceShield::installIfTestInstance(Environment::current());
-    installKeychain();
-    if (auto status = CliDispatch::dispatch(args)) return *status;
-    return showWindow(std::move(args));
+    // Read again once the gate is done: it takes its relaunch mark out of
+    // the environment, and nothing started from here may inherit it.
+    const EnvMap environment = Environment::current();
+    EntryServices afterGate{services.preferences, environment};
+    TestPreferenceShield::installIfTestInstance(environment, services.preferences);
+    installKeychain(environment);
+    if (auto status = CliDispatch::dispatch(args, afterGate)) return *status;
+    return showWindow(std::move(args), afterGate);
 }
 
-int SystemEntry::window(std::vector<std::string> args) {
-    installKeychain();
-    return showWindow(std::move(args));
+int SystemEntry::window(std::vector<std::string> args, EntryServices& services) {
+    installKeychain(services.environment);
+    return showWindow(std::move(args), services);
 }
 
-int SystemEntry::tool(const std::vector<std::string>& args) {
-    installKeychain();
+int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& services) {
+    installKeychain(services.environment);
     if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2]);
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
@@ -102,14 +107,17 @@ bool SystemEntry::handOverToRunningCopy(const std::vector<std::string>& args, co
 }  // namespace orlen
 
 // The entries the process entry looks up by name (OrlenMain::system*Entry).
-extern "C" __attribute__((visibility("default"))) int orlen_system_launch(int argc, char** argv) {
-    return orlen::SystemEntry::launch(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_launch(int argc, char** argv,
+                                                                         orlen::EntryServices* services) {
+    return orlen::SystemEntry::launch(orlen::argumentsOf(argc, argv), *services);
 }
 
-extern "C" __attribute__((visibility("default"))) int orlen_system_window(int argc, char** argv) {
-    return orlen::SystemEntry::window(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_window(int argc, char** argv,
+                                                                         orlen::EntryServices* services) {
+    return orlen::SystemEntry::window(orlen::argumentsOf(argc, argv), *services);
 }
 
-extern "C" __attribute__((visibility("default"))) int orlen_system_tool(int argc, char** argv) {
-    return orlen::SystemEntry::tool(orlen::argumentsOf(argc, argv));
+extern "C" __attribute__((visibility("default"))) int orlen_system_tool(int argc, char** argv,
+                                                                       orlen::EntryServices* services) {
+    return orlen::SystemEntry::tool(orlen::argumentsOf(argc, argv), *services);
 }

@@ -127,6 +127,7 @@ struct TestPanes : RootPanes {
 
 // The home grid, or the test's own home screen when it gives one.
 struct TestScreens : HomeGridScreens {
+    explicit TestScreens(Defaults& defaults) : HomeGridScreens(defaults, {}) {}
     std::function<Made()> makeHome;
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override {
         return makeHome ? makeHome() : HomeGridScreens::home(state, palette, facts);
@@ -182,7 +183,6 @@ protected:
     RootView& show(EnvMap env = {}) {
         RootView::Options options;
         options.environment = std::move(env);
-        options.defaults = defaults.get();
         options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.time = time;
@@ -191,7 +191,8 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, options);
+        root = Gtk::make_managed<RootView>(*state, *rail, RootServices{pool, screens, panes, tv, attention}, *defaults,
+                                          options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -236,7 +237,9 @@ protected:
     std::unique_ptr<FakeAppearance> appearance;
     FakePool pool;
     TestPanes panes;
-    TestScreens screens;
+    // The preferences the home grid's screens read.
+    Defaults screensPrefs{"root-screens", test::freshFolder("root-screens"), Defaults::Mode::Memory};
+    TestScreens screens{screensPrefs};
     FakeTelevision tv;
     AttentionRequests attention;
     // The shared objects the home grid reads.

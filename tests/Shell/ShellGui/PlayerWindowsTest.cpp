@@ -14,6 +14,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenLinkRouter.hpp"
 #include "App/AppGraph.hpp"
@@ -32,6 +33,15 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the process entry hands the application: the user's preference stores
+// and the environment as it is when the application is made.
+struct AppEntryServices {
+    NotificationCenter notices;
+    PreferenceStores preferences{PreferenceStores::userFolder(), Defaults::Mode::File, notices};
+    EnvMap environment = Environment::current();
+    EntryServices services{preferences, environment};
+};
 using Clock = std::chrono::steady_clock;
 using Env = std::map<std::string, std::optional<std::string>>;
 
@@ -427,7 +437,8 @@ TEST_F(PlayerWindows, AppleTVRemoteMenuItemsOpenTheWizardAndBegin) {
     const std::optional<std::string> savedSystemBus = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS"), 1);
 
-    OrlenApp app({"orlen-player"});
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services);
     auto menuItem = [&](const std::string& label) { return app.menuBar() ? findMenuItem(app.menuBar()->model(), label) : std::nullopt; };
     auto choose = [&](const MenuItemAction& item) {
         ASSERT_EQ(item.action.rfind("app.", 0), 0u) << item.action;
@@ -543,7 +554,8 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
     const std::string become = AppNotifications::didBecomeActive, resign = AppNotifications::willResignActive,
                       quit = AppNotifications::willTerminate;
 
-    OrlenApp app({"orlen-player"});
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services);
     std::vector<std::string> atOpen, atSwitch, atMinimize;
     Gtk::Window* settings = nullptr;
     // The application decides on activity a moment after focus moves; a timer
@@ -590,7 +602,8 @@ TEST_F(PlayerWindows, ActiveTransitionsAndLastWindowClosed) {
 TEST_F(PlayerWindows, ReopenMakesANewMainWindow) {
     runInThisProcess();
     int appeared = 0, disappeared = 0;
-    OrlenApp app({"orlen-player"});
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services);
     app.lifeCycle().mainContentAppeared.connect([&] { ++appeared; });
     app.lifeCycle().mainContentDisappeared.connect([&] { ++disappeared; });
     Gtk::Window* first = nullptr;
@@ -632,7 +645,8 @@ TEST_F(PlayerWindows, AccessoryWithoutWindows) {
     runInThisProcess();
     HiddenQuickPlayer quickPlayer;
     using Policy = SwitcherGate::Policy;
-    OrlenApp app({"orlen-player"}, quickPlayer.services());
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services, quickPlayer.services());
     std::optional<Policy> withWindow, withoutWindow, reopened;
     bool running = false;
     // The launch's window check would reopen a main window closed before it ran:
@@ -677,7 +691,8 @@ TEST_F(PlayerWindows, WindowCheckReopensInTheBackground) {
     std::vector<std::string> lines;
     Log::setSink([](std::string_view l, void* self) { static_cast<std::vector<std::string>*>(self)->emplace_back(l); },
                  &lines);
-    OrlenApp app({"orlen-player"}, quickPlayer.services());
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services, quickPlayer.services());
     bool closed = false, back = false, activeAfter = true;
     const std::string asked = "ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background";
     // The launch's window is closed as soon as it shows, well inside the
@@ -823,7 +838,8 @@ namespace {
 // place at once and stays its own full 4 s (the first's timer leaves it be).
 TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
     runInThisProcess();
-    OrlenApp app({"orlen-player"});
+    AppEntryServices entry;
+    OrlenApp app({"orlen-player"}, entry.services);
     OrlenLinkRouter::Owners owners;
     owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
     OrlenLinkRouter::Setup setup;
