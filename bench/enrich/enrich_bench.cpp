@@ -13,6 +13,8 @@
 #include "Platform/Keychain.hpp"
 #include "support/BenchStats.hpp"
 #include "support/FakeCatalogue.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 
 using namespace orlen;
 namespace fs = std::filesystem;
@@ -28,7 +30,9 @@ int configuredPass(const fs::path& library, const fs::path& artwork) {
         return 2;
     }
     // The services, key and addresses this user's program would use.
-    MetadataClients clients(Defaults::standard(), Keychain::current());
+    NotificationCenter notices;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
+    MetadataClients clients(preferences.standardStore(), Keychain::standardFor(false));
     auto tmdb = clients.installedTMDB();
     auto brainz = clients.libraryMusicBrainz();
     Enricher enricher(**store, artwork, tmdb.get(), *brainz, nullptr, nullptr, clients.enricherOptions());

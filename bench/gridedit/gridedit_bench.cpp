@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
             MainQueue::runFor(0.1);
             int before = painted.count;
             auto start = Steady::now();
-            auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, &prefs},
+            auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, recent, icons, prefs},
                                                              Palette::light());
             window.set_child(*view);
             MainQueue::runUntil([&] { return painted.count > before && view->get_width() > 0; }, 30);

@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/KeySteps.hpp"
 
@@ -20,7 +22,10 @@ using Clock_ = std::chrono::steady_clock;
 
 int main() {
     if (!gtk_init_check()) return 1;
-    ShortcutStore store(Defaults::standard());
+    NotificationCenter notices;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
+    Defaults& defaults = preferences.standardStore();
+    ShortcutStore store(defaults);
     int performed = 0;
     test::KeySteps steps;
     steps.onPerform = [&](ShortcutAction) { ++performed; };

@@ -17,6 +17,8 @@
 
 #include "Commands/TileKeys.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/KeySteps.hpp"
@@ -64,7 +66,9 @@ int main() {
     webharness::WebHarness page(options);
     if (!page.load(server.urlA("/keytime.html"))) return 1;
 
-    ShortcutStore store(Defaults::standard());
+    NotificationCenter notices;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
+    ShortcutStore store(preferences.standardStore());
     test::KeySteps steps;
     steps.onTileKeys = [&](const KeyCombo& chord) { return TileKeys::deliver(store, chord, page.view()); };
     KeyRouter router(store, steps);

@@ -19,6 +19,8 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -29,6 +31,7 @@
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Platform/Keychain.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -47,23 +50,24 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     EnvMap env;  // a user's launch: no hook, no life limit
     NotificationCenter notifications;
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notifications);
+    Defaults& defaults = preferences.standardStore();
     FakeAppearance appearance;
     qx::QXDialog dialogs{appearance};
     NotBuilt notBuilt{dialogs};
     PageOnScreen pageOnScreen;
-    TelevisionBinding television(Defaults::standard(), notifications, pageOnScreen);
+    TelevisionBinding television(defaults, notifications, pageOnScreen);
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
-    AppGraph graph(notBuilt, television, pageOnScreen, Defaults::standard(), notifications, dialogs, popups, appearance,
-                   env, notBuilt,
+    AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications, dialogs, popups, appearance, env,
+                   notBuilt,
                    AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
                                   []() -> std::optional<std::string> { return std::nullopt; }});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),
-                                 graph.objects().rate, Defaults::standard(), graph.menu(), notBuilt,
-                                 notifications},
+                                 graph.objects().rate, defaults, graph.menu(), notBuilt, notifications},
                 MenuBar::Owners{});
     VerificationHooks hooks(env);
     StartupHooks::install(hooks, graph.pool(), {});

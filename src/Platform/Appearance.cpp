@@ -163,22 +163,7 @@ struct SystemAppearance::Toolkit {
 
 SystemAppearance::SystemAppearance(Options options) : options_(std::move(options)) {
     readPreference();
-    if (options_.defaults) {
-        preference_ = std::make_unique<PreferenceWatch>();
-        preference_->token = options_.defaults->observe(
-            kPreferenceKey, [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
-                auto apply = [ref] {
-                    if (auto* self = ref.get()) {
-                        self->readPreference();
-                        self->recompute();
-                    }
-                };
-                if (MainQueue::isMainThread())
-                    apply();
-                else
-                    MainQueue::post(apply);
-            });
-    }
+    watchPreference();
     if (options_.useGSettings) readGSettings();
 
     if (options_.useBus) {
@@ -270,6 +255,33 @@ SystemAppearance::~SystemAppearance() {
     toolkit_.reset();
     schemas_.reset();
     bus_.reset();
+}
+
+void SystemAppearance::watchPreference() {
+    preference_.reset();
+    if (!options_.defaults) return;
+    preference_ = std::make_unique<PreferenceWatch>();
+    preference_->token = options_.defaults->observe(
+        kPreferenceKey, [ref = Ref{alive_, this}](const std::string&, const std::optional<Defaults::Value>&) {
+            auto apply = [ref] {
+                if (auto* self = ref.get()) {
+                    self->readPreference();
+                    self->recompute();
+                }
+            };
+            if (MainQueue::isMainThread())
+                apply();
+            else
+                MainQueue::post(apply);
+        });
+}
+
+void SystemAppearance::followPreferences(Defaults& defaults) {
+    if (options_.defaults == &defaults) return;
+    options_.defaults = &defaults;
+    watchPreference();
+    readPreference();
+    recompute();
 }
 
 void SystemAppearance::readPreference() {

@@ -111,6 +111,9 @@ public:
     // gtk-enable-animations and gtk-xft-dpi now and on every change.
     // Attaching again replaces the earlier object.
     void attachToolkitSettings(GObject* settings);
+    // Reads "orlen.appearance" from `defaults` now and on every change, in
+    // place of the store it followed before (if any).
+    void followPreferences(Defaults& defaults);
 
     const DesktopAppearance& desktop() const { return desktop_; }
     AppearanceLook look() const { return look_; }
@@ -127,6 +130,7 @@ private:
     struct Toolkit;
 
     void recompute();
+    void watchPreference();
     void readPreference();
     void readGSettings();
     void readToolkit();

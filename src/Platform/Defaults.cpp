@@ -5,9 +5,9 @@
 
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/SerialQueue.hpp"
 
 namespace orlen {
@@ -18,26 +18,6 @@ struct Defaults::Layer {
     std::map<std::string, Value> overlay;
     std::set<std::string> removed;
 };
-
-namespace {
-// The shield's one lock, taken by every read and write of a shielded store
-// from any thread, and the shielded stores in the order they were shielded.
-std::recursive_mutex& shieldLock() {
-    static auto* m = new std::recursive_mutex();
-    return *m;
-}
-std::vector<Defaults*>& shieldedStores() {
-    static auto* v = new std::vector<Defaults*>();
-    return *v;
-}
-// Every store of the process by its file, so that a domain-wide write reaches
-// the store that caches that file.
-std::mutex liveLock;
-std::multimap<std::string, Defaults*>& liveStores() {
-    static auto* m = new std::multimap<std::string, Defaults*>();
-    return *m;
-}
-}  // namespace
 
 struct Defaults::Token::Observers {
     std::mutex lock;
@@ -58,53 +38,45 @@ Defaults::Defaults(std::string domain, fs::path folder, Mode mode)
       observers_(std::make_shared<Token::Observers>()) {
     if (mode_ == Mode::File) writer_ = std::make_unique<SerialQueue>("orlen.defaults." + domain_);
     load();
-    std::lock_guard g(liveLock);
-    liveStores().emplace(file().string(), this);
+}
+
+Defaults::Defaults(std::string domain, PreferenceStores& stores) : Defaults(std::move(domain), stores.folder(), stores.mode()) {
+    stores_ = &stores;
 }
 
 Defaults::~Defaults() {
-    {
-        std::lock_guard g(liveLock);
-        auto [from, to] = liveStores().equal_range(file().string());
-        for (auto it = from; it != to; ++it)
-            if (it->second == this) {
-                liveStores().erase(it);
-                break;
-            }
-    }
-    if (shielded_) {
-        std::lock_guard g(shieldLock());
-        std::erase(shieldedStores(), this);
-    }
     if (writer_) synchronize();
     writer_.reset();
 }
 
 bool Defaults::shield(const std::string& domain) {
-    std::lock_guard g(shieldLock());
-    if (layer_) return true;  // the first layer stays, its domain included
-    layer_ = std::make_unique<Layer>();
-    layer_->domain = domain;
-    shieldedStores().push_back(this);
-    shielded_ = true;
+    {
+        std::lock_guard g(layerLock_);
+        if (layer_) return true;  // the first layer stays, its domain included
+        layer_ = std::make_unique<Layer>();
+        layer_->domain = domain;
+        shielded_ = true;
+    }
+    if (stores_) stores_->addShielded(*this);
     return true;
 }
 
 bool Defaults::isShielded() const { return shielded_.load(); }
 
+// The layer's domain is set before the layer is published and never changes.
+std::string Defaults::shieldedAs() const { return shielded_ ? layer_->domain : std::string(); }
+
 std::vector<std::string> Defaults::keptKeys() const {
     std::vector<std::string> keys;
     if (!shielded_) return keys;
-    std::lock_guard g(shieldLock());
+    std::lock_guard g(layerLock_);
     for (auto& [k, v] : layer_->overlay) keys.push_back(k);
     return keys;
 }
 
-Defaults* Defaults::shieldedStore(const std::string& domain) {
-    std::lock_guard g(shieldLock());
-    for (auto* d : shieldedStores())
-        if (d->layer_->domain == domain) return d;
-    return nullptr;
+Defaults* Defaults::shieldedFor(const std::string& name) {
+    if (stores_) return stores_->shielded(name);
+    return shieldedAs() == name && shielded_ ? this : nullptr;
 }
 
 void Defaults::load() {
@@ -126,27 +98,6 @@ void Defaults::load() {
     stored_ = std::move(parsed);
 }
 
-namespace {
-std::mutex processLock;
-std::map<std::string, std::unique_ptr<Defaults>>& domains() {
-    static auto* d = new std::map<std::string, std::unique_ptr<Defaults>>();
-    return *d;
-}
-fs::path defaultsFolder() { return Environment::configHome() / kBundleIdentifier; }
-}  // namespace
-
-Defaults& Defaults::suite(const std::string& name) {
-    std::lock_guard g(processLock);
-    auto& map = domains();
-    auto it = map.find(name);
-    if (it == map.end()) {
-        it = map.emplace(name, std::make_unique<Defaults>(name, defaultsFolder(), Mode::File)).first;
-    }
-    return *it->second;
-}
-
-Defaults& Defaults::standard() { return suite(kBundleIdentifier); }
-
 void Defaults::registerDefaults(const std::map<std::string, Value>& values) {
     std::lock_guard g(lock_);
     for (auto& [k, v] : values) registered_[k] = v;
@@ -155,7 +106,7 @@ void Defaults::registerDefaults(const std::map<std::string, Value>& values) {
 std::optional<Defaults::Value> Defaults::value(const std::string& key) const {
     std::unique_lock<std::recursive_mutex> shieldGuard;
     if (shielded_) {
-        shieldGuard = std::unique_lock(shieldLock());
+        shieldGuard = std::unique_lock(layerLock_);
         if (layer_->removed.contains(key)) return std::nullopt;
         auto kept = layer_->overlay.find(key);
         if (kept != layer_->overlay.end()) return kept->second;
@@ -171,7 +122,7 @@ std::optional<Defaults::Value> Defaults::value(const std::string& key) const {
 bool Defaults::has(const std::string& key) const {
     std::unique_lock<std::recursive_mutex> shieldGuard;
     if (shielded_) {
-        shieldGuard = std::unique_lock(shieldLock());
+        shieldGuard = std::unique_lock(layerLock_);
         if (layer_->removed.contains(key)) return false;
         if (layer_->overlay.contains(key)) return true;
     }
@@ -230,7 +181,7 @@ void Defaults::remove(const std::string& key) {
 
 void Defaults::keep(const std::string& key, const std::optional<Value>& value) {
     {
-        std::lock_guard g(shieldLock());
+        std::lock_guard g(layerLock_);
         if (!layer_) return;
         if (value) {
             layer_->overlay[key] = *value;
@@ -258,7 +209,7 @@ void Defaults::keep(const std::string& key, const std::optional<Value>& value) {
 
 void Defaults::announce(const std::string& key, const std::optional<Value>& value) {
     notify(key, value);
-    NotificationCenter::shared().post(didChangeNotification, Value{{"domain", domain_}});
+    if (stores_) stores_->notices().post(didChangeNotification, Value{{"domain", domain_}});
 }
 
 std::map<std::string, Defaults::Value> Defaults::persistentDomain() const {
@@ -270,7 +221,7 @@ std::map<std::string, Defaults::Value> Defaults::persistentDomain() const {
 
 std::map<std::string, Defaults::Value> Defaults::dictionaryRepresentation() const {
     std::unique_lock<std::recursive_mutex> shieldGuard;
-    if (shielded_) shieldGuard = std::unique_lock(shieldLock());
+    if (shielded_) shieldGuard = std::unique_lock(layerLock_);
     std::map<std::string, Value> out;
     {
         std::lock_guard g(lock_);
@@ -289,7 +240,7 @@ void Defaults::setPersistentDomain(const Value& values, const std::string& name)
         Log::line("Defaults: the domain " + name + " can only be replaced by a JSON object; left unchanged");
         return;
     }
-    if (auto* target = shieldedStore(name)) {
+    if (auto* target = shieldedFor(name)) {
         auto stale = target->persistentDomain();
         for (auto& k : target->keptKeys()) stale.emplace(k, nullptr);
         for (auto& [k, v] : stale)
@@ -298,20 +249,13 @@ void Defaults::setPersistentDomain(const Value& values, const std::string& name)
         return;
     }
     if (name == domain_) return replaceStored(values);
-    if (folder_ == defaultsFolder()) return suite(name).replaceStored(values);
-    Defaults* live = nullptr;
-    {
-        std::lock_guard g(liveLock);
-        if (auto it = liveStores().find((folder_ / (name + ".json")).string()); it != liveStores().end())
-            live = it->second;
-    }
-    if (live) return live->replaceStored(values);
+    if (stores_) return stores_->suite(name).replaceStored(values);
     Defaults sibling(name, folder_, mode_);
     sibling.replaceStored(values);
 }
 
 void Defaults::removePersistentDomain(const std::string& name) {
-    if (auto* target = shieldedStore(name)) {
+    if (auto* target = shieldedFor(name)) {
         auto stale = target->persistentDomain();
         for (auto& k : target->keptKeys()) stale.emplace(k, nullptr);
         for (auto& [k, v] : stale) target->keep(k, std::nullopt);

@@ -2,12 +2,15 @@
 // Preferences: one JSON file per domain in $XDG_CONFIG_HOME/<bundle id>/,
 // cached in memory, written atomically off the calling thread.
 //
+// A store is either one of a PreferenceStores (the stores of one folder, which
+// know each other and post change notices) or a store of its own.
+//
 // A store can be shielded (a test instance's standard store is): from then on
 // its writes land in an in-memory layer that every read sees first, and its
 // file is never written again. The layer holds the kept values (`overlay`)
 // and the keys removed with nothing to fall back to (`removed`), which hide
-// what the file holds. One process-wide recursive lock guards every layer;
-// observers and change notices run with it released.
+// what the file holds. The store's recursive layer lock guards it; observers
+// and change notices run with it released.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +28,7 @@
 
 namespace orlen {
 
+class PreferenceStores;
 class SerialQueue;
 
 class Defaults {
@@ -55,19 +59,17 @@ public:
         unsigned long id_ = 0;
     };
 
-    // The domain file `<folder>/<domain>.json`. Memory mode reads the file once
-    // (when it exists) and never writes it.
+    // A store of its own for the domain file `<folder>/<domain>.json`. Memory
+    // mode reads the file once (when it exists) and never writes it. It posts
+    // no change notices (its observers hear every change), and a domain-wide
+    // write naming another domain goes to that domain's file beside it.
     Defaults(std::string domain, std::filesystem::path folder, Mode mode);
     ~Defaults();  // waits for pending writes
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
 
-    // The standard domain (the bundle identifier) in the user's config folder.
-    static Defaults& standard();
-    // A named suite beside it (same mode as the standard domain).
-    static Defaults& suite(const std::string& name);
-    // The notice posted on NotificationCenter::shared() after every change of
-    // any store, with {"domain": <domain>} as user info.
+    // The notice a PreferenceStores posts after every change of one of its
+    // stores, with {"domain": <domain>} as user info.
     static constexpr const char* didChangeNotification = "NSUserDefaultsDidChangeNotification";
 
     // Holds this store's writes in memory from now on, as `domain` (the name
@@ -75,11 +77,10 @@ public:
     // layer and answers true.
     bool shield(const std::string& domain);
     bool isShielded() const;
+    // The domain the layer was made for; empty when not shielded.
+    std::string shieldedAs() const;
     // The keys kept in memory (empty when not shielded).
     std::vector<std::string> keptKeys() const;
-    // The shielded store whose layer's domain is `domain`, the first shielded
-    // when several; nullptr when none.
-    static Defaults* shieldedStore(const std::string& domain);
 
     const std::string& domain() const { return domain_; }
     std::filesystem::path file() const { return folder_ / (domain_ + ".json"); }
@@ -113,8 +114,9 @@ public:
 
     // Replace or empty the domain named `name`, whichever store it is called
     // on: a shielded store with that domain takes it in memory; otherwise this
-    // store when it is that domain, else the domain's file beside this one.
-    // `values` must be a JSON object.
+    // store when it is that domain, else the store of that domain among this
+    // one's PreferenceStores (a store of its own: the domain's file beside
+    // it). `values` must be a JSON object.
     void setPersistentDomain(const Value& values, const std::string& name);
     void removePersistentDomain(const std::string& name);
 
@@ -128,7 +130,12 @@ public:
     void reload();
 
 private:
+    friend class PreferenceStores;
     struct Layer;
+    // A store of `stores`, in its folder and mode.
+    Defaults(std::string domain, PreferenceStores& stores);
+    // The shielded store that holds domain `name`, if any.
+    Defaults* shieldedFor(const std::string& name);
     void load();
     // Records one kept (or, without a value, removed) key of a shielded store.
     void keep(const std::string& key, const std::optional<Value>& value);
@@ -140,6 +147,7 @@ private:
     std::string domain_;
     std::filesystem::path folder_;
     Mode mode_;
+    PreferenceStores* stores_ = nullptr;  // none for a store of its own
     mutable std::mutex lock_;
     Value stored_ = Value::object();
     std::map<std::string, Value> registered_;
@@ -149,7 +157,9 @@ private:
     std::condition_variable writtenCond_;
     std::shared_ptr<Token::Observers> observers_;
     std::unique_ptr<SerialQueue> writer_;
-    std::unique_ptr<Layer> layer_;  // guarded by the process-wide shield lock
+    // Guards the layer: taken by every read and write of a shielded store.
+    mutable std::recursive_mutex layerLock_;
+    std::unique_ptr<Layer> layer_;  // never replaced once made
     std::atomic<bool> shielded_{false};
 };
 

@@ -1,16 +1,30 @@
 #pragma once
 // What the process entry makes once for the whole run and hands, by
 // reference, to each library it loads and on to the application's root: the
-// notices' center and the window tracker that posts on it. Nothing here is
-// looked up; a test makes its own and passes them.
+// notices' center, the window tracker that posts on it, the preference stores
+// and the environment as the entry read it, and the secrets' store the system
+// library's entry makes. Nothing here is looked up; a test makes its own and
+// passes them.
+#include <memory>
+
+#include "Platform/Environment.hpp"
+
 namespace orlen {
 
+class Keychain;
 class NotificationCenter;
+class PreferenceStores;
 class WindowTracker;
 
 struct EntryServices {
     NotificationCenter& notifications;
     WindowTracker& windows;
+    PreferenceStores& preferences;
+    const EnvMap& environment;
+    // Made by the system library's entry (Keychain::standardFor) before any
+    // tool row or window that reads secrets; the application refuses to start
+    // without it.
+    std::shared_ptr<Keychain> keychain;
 };
 
 }  // namespace orlen

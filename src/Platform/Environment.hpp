@@ -12,6 +12,8 @@ namespace orlen {
 using EnvMap = std::map<std::string, std::string>;
 
 struct Environment {
+    // The environment now. Read by the process entry (Launch, SystemEntry and
+    // the application's entry) and handed down; nothing below reads it.
     static EnvMap current();
     // The current environment as "NAME=VALUE" entries, in the process's order.
     static std::vector<std::string> entries();

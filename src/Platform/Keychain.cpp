@@ -4,14 +4,6 @@
 
 namespace orlen {
 
-namespace {
-std::mutex sharedLock;
-std::shared_ptr<Keychain>& sharedStore() {
-    static auto* store = new std::shared_ptr<Keychain>(std::make_shared<MemoryKeychain>());
-    return *store;
-}
-}  // namespace
-
 KeychainLookup Keychain::lookup(const std::string& service, const std::string& account) {
     KeychainLookup out;
     if (auto secret = get(service, account)) {
@@ -27,21 +19,6 @@ KeychainLookup Keychain::lookup(const std::string& service, const std::string& a
 KeychainRemoval Keychain::erase(const std::string& service, const std::string& account) {
     if (remove(service, account)) return KeychainRemoval::removed;
     return lastError().empty() ? KeychainRemoval::missing : KeychainRemoval::failed;
-}
-
-std::shared_ptr<Keychain> Keychain::current() {
-    std::lock_guard g(sharedLock);
-    return sharedStore();
-}
-
-Keychain& Keychain::shared() {
-    std::lock_guard g(sharedLock);
-    return *sharedStore();
-}
-
-void Keychain::install(std::shared_ptr<Keychain> store) {
-    std::lock_guard g(sharedLock);
-    if (store) sharedStore() = std::move(store);
 }
 
 std::shared_ptr<Keychain> Keychain::standardFor(bool testInstance) {

@@ -40,12 +40,7 @@ public:
     // did not fail.
     virtual std::string lastError() const { return {}; }
 
-    // The process's store (memory until a real store is installed).
-    static Keychain& shared();
-    static void install(std::shared_ptr<Keychain> store);
-    // The installed store, kept alive for a caller that may outlive an install.
-    static std::shared_ptr<Keychain> current();
-    // The store a launch should install: the user's keyring (SecretKeychain on
+    // The store a launch makes and hands down: the user's keyring (SecretKeychain on
     // the default collection), or a fresh MemoryKeychain for a test instance,
     // which must never read or write the user's secrets.
     static std::shared_ptr<Keychain> standardFor(bool testInstance);

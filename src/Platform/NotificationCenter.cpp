@@ -33,11 +33,6 @@ void NotificationCenter::Token::reset() {
 NotificationCenter::NotificationCenter() : core_(std::make_shared<Token::Core>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
-NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter* center = new NotificationCenter();  // lives for the process
-    return *center;
-}
-
 NotificationCenter::Token NotificationCenter::observe(const std::string& name, Observer fn, Delivery delivery) {
     Token t;
     std::lock_guard g(core_->lock);

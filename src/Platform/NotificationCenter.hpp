@@ -49,8 +49,6 @@ public:
     NotificationCenter();
     ~NotificationCenter();
 
-    static NotificationCenter& shared();
-
     [[nodiscard]] Token observe(const std::string& name, Observer fn, Delivery delivery = Delivery::PostingThread);
     void post(const std::string& name, nlohmann::json userInfo = nlohmann::json::object(),
               const std::string& object = {});

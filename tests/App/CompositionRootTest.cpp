@@ -17,6 +17,9 @@
 #include "Platform/WindowTracker.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Keychain.hpp"
+#include "Platform/PreferenceStores.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
@@ -90,7 +93,10 @@ TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
             ::setenv("ORLEN_VERIFY_HEADLESS", "1", 1);
             NotificationCenter notifications;
             WindowTracker windows{notifications};
-            OrlenApp app({"orlen-player"}, EntryServices{notifications, windows});
+            PreferenceStores preferences(test::freshFolder("root-prefs"), Defaults::Mode::Memory, notifications);
+            const EnvMap environment;
+            OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
+                                                         std::make_shared<MemoryKeychain>()});
             LaunchServices services = app.launchServices();
             std::string wrong;
             services.each([&](std::string_view name, auto* binding) {

@@ -12,6 +12,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/TestEnv.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -66,18 +67,18 @@ TEST_F(TilePictures, CachedPicturesFillTheTiles) {
     ChannelIconStore store(setup);
 
     // The icon in the middle, on the ground colour of its edges.
-    auto netflix = draw(store, *ChannelCatalog::channel("netflix"));
+    auto netflix = draw(store, *test::builtinChannel("netflix"));
     auto centre = netflix.at(150, 90), ground = netflix.at(20, 90);
     EXPECT_EQ(std::make_tuple(centre.r, centre.g, centre.b), std::make_tuple(0xe5, 0x09, 0x14));
     EXPECT_EQ(std::make_tuple(ground.r, ground.g, ground.b), std::make_tuple(0x10, 0x10, 0x10));
 
     // Television artwork fills the card.
-    auto hbo = draw(store, *ChannelCatalog::channel("hbomax"));
+    auto hbo = draw(store, *test::builtinChannel("hbomax"));
     auto middle = hbo.at(150, 90);
     EXPECT_EQ(std::make_tuple(middle.r, middle.g, middle.b), std::make_tuple(255, 255, 255));
 
     // Nothing yet: the brand ground (Tubi's red) and its name.
-    auto tubi = draw(store, *ChannelCatalog::channel("tubi"));
+    auto tubi = draw(store, *test::builtinChannel("tubi"));
     auto corner = tubi.at(20, 20);
     EXPECT_GT(corner.r, 200);
     EXPECT_LT(corner.g, 90);

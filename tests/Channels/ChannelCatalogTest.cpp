@@ -12,6 +12,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Environment.hpp"
 #include "ChannelTestSupport.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -42,7 +43,7 @@ TEST(ChannelCatalog, HoldsTheThirtyFourServicesInOrderWithTheirTotals) {
         auto start = UrlParts::parse(c.startURL);
         ASSERT_TRUE(start && start->host && !start->host->empty()) << c.startURL;
         if (c.parentID) {
-            auto parent = ChannelCatalog::channel(*c.parentID);
+            auto parent = test::builtinChannel(*c.parentID);
             ASSERT_TRUE(parent) << c.id;
             // A hub opens on its parent's own web host.
             if (c.category == "hub") {
@@ -59,7 +60,7 @@ TEST(ChannelCatalog, HoldsTheThirtyFourServicesInOrderWithTheirTotals) {
 }
 
 TEST(ChannelCatalog, SingleRowsCarryTheirOwnFields) {
-    auto prime = *ChannelCatalog::channel("primevideo");
+    auto prime = *test::builtinChannel("primevideo");
     ASSERT_TRUE(prime.injectedCSS);
     EXPECT_NE(prime.injectedCSS->find("#navbar-backup-backup { display: none !important; }"), std::string::npos);
     EXPECT_NE(prime.injectedCSS->find(".av-page-desktop { padding-top: 0 !important; }"), std::string::npos);
@@ -70,17 +71,17 @@ TEST(ChannelCatalog, SingleRowsCarryTheirOwnFields) {
     }
     EXPECT_EQ(withCSS, 1);
     EXPECT_EQ(withIcon, 2);
-    EXPECT_EQ(*ChannelCatalog::channel("marvel")->brandIconURL,
+    EXPECT_EQ(*test::builtinChannel("marvel")->brandIconURL,
               "https://www.marvel.com/assets/favicon/apple-touch-icon-180.png");
-    EXPECT_EQ(*ChannelCatalog::channel("nickelodeon")->brandIconURL, "https://www.nick.com/apple-touch-icon.png");
-    EXPECT_EQ(*ChannelCatalog::channel("hbomax")->safariWebApp, "HBO\xC2\xA0Max");
-    EXPECT_EQ(ChannelCatalog::channel("hidive")->startURL, "https://www.amazon.com/gp/video/storefront?benefitId=hidiveus");
-    EXPECT_EQ(ChannelCatalog::channel("netflix")->appStoreID, 363590051);
-    EXPECT_FALSE(ChannelCatalog::channel("anione")->appStoreID);
-    EXPECT_EQ(ChannelCatalog::channel("hulu")->note.rfind(
+    EXPECT_EQ(*test::builtinChannel("nickelodeon")->brandIconURL, "https://www.nick.com/apple-touch-icon.png");
+    EXPECT_EQ(*test::builtinChannel("hbomax")->safariWebApp, "HBO\xC2\xA0Max");
+    EXPECT_EQ(test::builtinChannel("hidive")->startURL, "https://www.amazon.com/gp/video/storefront?benefitId=hidiveus");
+    EXPECT_EQ(test::builtinChannel("netflix")->appStoreID, 363590051);
+    EXPECT_FALSE(test::builtinChannel("anione")->appStoreID);
+    EXPECT_EQ(test::builtinChannel("hulu")->note.rfind(
                   "The Hulu hub on Disney+; uses the Disney+ sign-in. Visible by default with Pixar and Star Wars", 0),
               0u);
-    EXPECT_EQ(ChannelCatalog::channel("hulu")->note.substr(ChannelCatalog::channel("hulu")->note.size() - 2), ").");
+    EXPECT_EQ(test::builtinChannel("hulu")->note.substr(test::builtinChannel("hulu")->note.size() - 2), ").");
 }
 
 TEST(ChannelCatalog, LookupIsExactAndBuiltInsWinOverUserRecords) {
@@ -96,7 +97,7 @@ TEST(ChannelCatalog, LookupIsExactAndBuiltInsWinOverUserRecords) {
 }
 
 TEST(ChannelCatalog, EqualityAndHashCoverEveryField) {
-    Channel a = *ChannelCatalog::channel("netflix");
+    Channel a = *test::builtinChannel("netflix");
     Channel b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<Channel>{}(a), std::hash<Channel>{}(b));
@@ -136,8 +137,8 @@ TEST(ChannelCatalog, WebAppIsTheDesktopEntryOfThatName) {
         ASSERT_FALSE(AtomicFile::write(apps / file, "[Desktop Entry]\nType=Application\nName=" + name +
                                                         "\nExec=/bin/true\n"));
     };
-    auto netflix = *ChannelCatalog::channel("netflix");
-    auto hbo = *ChannelCatalog::channel("hbomax");
+    auto netflix = *test::builtinChannel("netflix");
+    auto hbo = *test::builtinChannel("hbomax");
     EXPECT_FALSE(netflix.safariWebAppURL());
     entry("a-netflix.desktop", "Netflix");
     entry("hbo-plain.desktop", "HBO Max");
@@ -146,9 +147,9 @@ TEST(ChannelCatalog, WebAppIsTheDesktopEntryOfThatName) {
     EXPECT_FALSE(hbo.safariWebAppURL()) << "an ordinary space must not match the no-break space";
     entry("hbo.desktop", "HBO\xC2\xA0Max");
     EXPECT_EQ(*hbo.safariWebAppURL(), apps / "hbo.desktop");
-    EXPECT_FALSE(ChannelCatalog::channel("primevideo")->safariWebAppURL());
+    EXPECT_FALSE(test::builtinChannel("primevideo")->safariWebAppURL());
     EXPECT_TRUE(netflix.openSafariWebApp());
-    EXPECT_FALSE(ChannelCatalog::channel("primevideo")->openSafariWebApp());
+    EXPECT_FALSE(test::builtinChannel("primevideo")->openSafariWebApp());
     fs::remove(apps / "a-netflix.desktop");
     EXPECT_FALSE(netflix.openSafariWebApp());
     EXPECT_FALSE(netflix.safariWebAppURL());
@@ -158,7 +159,7 @@ TEST(ChannelStores, HubsShareTheirParentsStoreAndTheVerifyJarHasItsOwn) {
     auto prefs = test::freshDefaults();
     const EnvMap normal = {};
     auto id = [&](const std::string& channel, const EnvMap& env) {
-        return ChannelStorePartition::identifier(ChannelCatalog::channel(channel)->storeChannelID(), env, *prefs);
+        return ChannelStorePartition::identifier(test::builtinChannel(channel)->storeChannelID(), env, *prefs);
     };
     std::set<std::string> disney, amazon;
     for (auto c : {"marvel", "starwars", "pixar", "natgeo", "hulu", "disneyplus"}) disney.insert(id(c, normal));

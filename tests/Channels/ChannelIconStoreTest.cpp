@@ -16,6 +16,7 @@
 #include "support/FakeService.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -89,7 +90,7 @@ protected:
         return s;
     }
     Channel channel(const std::string& id, const std::string& path = "/") {
-        Channel c = *ChannelCatalog::channel(id);
+        Channel c = *test::builtinChannel(id);
         c.startURL = pages.origin() + path;
         if (c.brandIconURL) c.brandIconURL = pages.origin() + "/brand.png";
         return c;

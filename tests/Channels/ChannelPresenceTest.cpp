@@ -5,6 +5,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -208,11 +209,11 @@ TEST_F(ChannelPresenceTest, SignedInFollowsMarksAndRememberedReadings) {
     EXPECT_TRUE(p->signedIn->empty());
     p->refresh();
     EXPECT_EQ(p->signedIn.get(), (std::set<std::string>{"netflix", "spotify"}));
-    EXPECT_TRUE(p->isSignedIn(*ChannelCatalog::channel("netflix")));
-    EXPECT_FALSE(p->isSignedIn(*ChannelCatalog::channel("marvel")));
+    EXPECT_TRUE(p->isSignedIn(*test::builtinChannel("netflix")));
+    EXPECT_FALSE(p->isSignedIn(*test::builtinChannel("marvel")));
     prefs->set("orlen.channel.signedin.override", json::object());
     p->refresh();
-    EXPECT_TRUE(p->isSignedIn(*ChannelCatalog::channel("marvel")));
+    EXPECT_TRUE(p->isSignedIn(*test::builtinChannel("marvel")));
     EXPECT_FALSE(p->signedIn->count("marvel"));
     EXPECT_TRUE(p->noLogin("tubi"));
     EXPECT_TRUE(p->noLogin("site-12345678"));

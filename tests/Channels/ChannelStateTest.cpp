@@ -10,6 +10,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "ChannelTestSupport.hpp"
 #include "support/Waits.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -52,8 +53,8 @@ TEST(ChannelState, NavigationTimesChannelUse) {
     std::vector<std::string>& usage = spans.usage;
     int homes = 0;
     state.wentHome.connect([&] { ++homes; });
-    Channel netflix = *ChannelCatalog::channel("netflix");
-    Channel youtube = *ChannelCatalog::channel("youtube");
+    Channel netflix = *test::builtinChannel("netflix");
+    Channel youtube = *test::builtinChannel("youtube");
 
     state.home();  // on the library surface: stays there
     EXPECT_FALSE(state.showingChannels.get());
@@ -141,7 +142,7 @@ TEST_F(AddSiteRun, AnAddressWithoutAHostDoesNothing) {
 }
 
 TEST(ChannelState, ProbeErrorsReadAsErr) {
-    Channel c = *ChannelCatalog::channel("tubi");
+    Channel c = *test::builtinChannel("tubi");
     EXPECT_EQ(ChannelAddSite::report(c, std::nullopt, "ReferenceError", "2 lists ready", false),
               "site=tubi url=https://tubitv.com/\nprobe=ERR ReferenceError\nblocker=2 lists ready on=false\nstate=done\n");
     EXPECT_NE(ChannelAddSite::report(c, std::nullopt, "", "failed", true).find("\nprobe=ERR \nblocker=failed on=true\n"),

@@ -16,6 +16,7 @@
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ChannelTestSupport.hpp"
 #include "support/Waits.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -51,7 +52,7 @@ protected:
         pool->follow(state);  // warmed pages are made with it
     }
 
-    Channel channel(const std::string& id) { return *ChannelCatalog::channel(id); }
+    Channel channel(const std::string& id) { return *test::builtinChannel(id); }
     // Runs the scheduled work of the given delay (the last warm pass, or fires).
     void runScheduled(double seconds) {
         auto list = std::move(scheduled);
@@ -306,10 +307,10 @@ TEST_F(PoolTest, WindowActivationIsAnEngagement) {
 
 TEST_F(PoolTest, FixedPlanExamples) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}),
+    EXPECT_EQ(pool->plan({"marvel", "netflix", "pixar", "hulu", "hbomax"}, "disneyplus", {}),
               (V{"netflix", "hbomax"}));
-    EXPECT_EQ(ChannelViewPool::plan({"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"}), V{});
-    EXPECT_EQ(ChannelViewPool::plan({"marvel", "pixar"}, "netflix", {}), V{"marvel"});
+    EXPECT_EQ(pool->plan({"marvel", "netflix", "pixar"}, "netflix", {"disneyplus"}), V{});
+    EXPECT_EQ(pool->plan({"marvel", "pixar"}, "netflix", {}), V{"marvel"});
 }
 
 // Without a painter of its own the rate is written into the Play menu of the
@@ -345,7 +346,7 @@ struct PoolSide {
 TEST(TwoPools, KeepTheirPagesStatesAndReadingsApart) {
     gtk_init();
     PoolSide a("pool-a"), b("pool-b");
-    const Channel netflix = *ChannelCatalog::channel("netflix"), hulu = *ChannelCatalog::channel("hulu");
+    const Channel netflix = *test::builtinChannel("netflix"), hulu = *test::builtinChannel("hulu");
     {
         ChannelWebView onA(netflix, *a.state, *a.pool);
         WebKitWebView* pageA = onA.show();

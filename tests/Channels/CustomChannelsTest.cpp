@@ -5,6 +5,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -165,7 +166,7 @@ TEST(CustomChannels, AValueThatIsNoListIsKeptAsideBeforeItIsReplaced) {
 
 TEST(ChannelBlocking, ChoiceOverridesTheChannelsDefault) {
     auto prefs = test::freshDefaults();
-    Channel netflix = *ChannelCatalog::channel("netflix");
+    Channel netflix = *test::builtinChannel("netflix");
     Channel site = CustomChannels::add("S", *CustomChannels::normalize("s.example"), 1, std::nullopt, *prefs);
     EXPECT_FALSE(ChannelBlocking::isOn(netflix, *prefs));
     EXPECT_TRUE(ChannelBlocking::isOn(site, *prefs));
@@ -183,7 +184,7 @@ TEST(ChannelBlocking, ChoiceOverridesTheChannelsDefault) {
     // An entry of another type is no choice, and survives the next write.
     prefs->set(ChannelBlocking::key, json({{"netflix", "yes"}, {"tubi", true}}));
     EXPECT_FALSE(ChannelBlocking::isOn(netflix, *prefs));
-    EXPECT_TRUE(ChannelBlocking::isOn(*ChannelCatalog::channel("tubi"), *prefs));
+    EXPECT_TRUE(ChannelBlocking::isOn(*test::builtinChannel("tubi"), *prefs));
     ChannelBlocking::set(site, true, *prefs);
     EXPECT_EQ(prefs->value(ChannelBlocking::key)->at("netflix"), "yes");
 }

@@ -18,6 +18,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/VerificationHooks.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -189,7 +190,7 @@ protected:
         ChannelViewPool::Setup setup;
         setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults.get();
-        setup.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+        setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
         setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 6}; };
         setup.appActive = [] { return true; };
         setup.build = [](const Channel&, ChannelPageCoordinator&) {

@@ -12,6 +12,7 @@
 #include "CommandsFixture.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {
     ChannelViewPool::Setup setup;
     setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
     setup.defaults = defaults.get();
-    setup.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+    setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
     setup.conditions = [] { return WarmConditions{}; };
     setup.appActive = [] { return true; };
     setup.build = [](const Channel&, ChannelPageCoordinator&) {
@@ -59,7 +60,7 @@ TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {
     setup.load = [](WebKitWebView*, const std::string&) {};
     setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
     ChannelViewPool pool(objects.services, std::move(setup));
-    Channel netflix = *ChannelCatalog::channel("netflix");
+    Channel netflix = *test::builtinChannel("netflix");
     WebKitWebView* page = pool.entry(netflix, channels).web.get();
 
     GtkWidget* window = gtk_window_new();

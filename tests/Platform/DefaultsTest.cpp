@@ -14,7 +14,9 @@
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "support/TestEnv.hpp"
 
@@ -158,14 +160,18 @@ TEST(Defaults, AKilledWriterLeavesTheOldOrTheNewFileNeverAPartialOne) {
 
 namespace {
 
+// A shielded store among the stores of a fresh folder, which post on a
+// notification center of their own.
 struct ShieldedStore {
     fs::path folder = test::freshFolder("shielded");
     std::string domain;
-    std::unique_ptr<Defaults> store;
+    NotificationCenter notices;
+    PreferenceStores stores{folder, Defaults::Mode::File, notices};
+    Defaults* store = nullptr;
     explicit ShieldedStore(const std::string& name, const std::string& fileText = R"({"saved": "old"})")
         : domain(name) {
         EXPECT_FALSE(AtomicFile::write(folder / (name + ".json"), fileText));
-        store = std::make_unique<Defaults>(name, folder, Defaults::Mode::File);
+        store = &stores.suite(name);
         EXPECT_TRUE(store->shield(name));
     }
     std::string fileText() const { return AtomicFile::read(folder / (domain + ".json")).value_or("<missing>"); }
@@ -212,13 +218,13 @@ TEST(DefaultsShield, ASecondShieldKeepsTheFirstLayerAndDomain) {
     s.store->set("kept", 1);
     EXPECT_TRUE(s.store->shield("com.example.other"));
     EXPECT_EQ(s.store->integer("kept"), 1);
-    EXPECT_EQ(Defaults::shieldedStore("com.example.shield.twice"), s.store.get());
-    EXPECT_EQ(Defaults::shieldedStore("com.example.other"), nullptr);
+    EXPECT_EQ(s.stores.shielded("com.example.shield.twice"), s.store);
+    EXPECT_EQ(s.stores.shielded("com.example.other"), nullptr);
 }
 
 TEST(DefaultsShield, DomainWideWritersFindTheirTargetByName) {
     ShieldedStore s("com.example.shield.domain", R"({"saved": "old", "other": 1})");
-    Defaults unshielded("com.example.plain", s.folder, Defaults::Mode::File);
+    Defaults& unshielded = s.stores.suite("com.example.plain");
 
     // Replacing the shielded domain through another store is held in memory.
     unshielded.setPersistentDomain({{"dom.a", 1}}, s.domain);
@@ -244,7 +250,7 @@ TEST(DefaultsShield, ConcurrentWritersAllReadBackAndChangesAreAnnounced) {
     ShieldedStore s("com.example.shield.race");
     std::atomic<int> keyNotices{0}, posted{0};
     auto perKey = s.store->observe("", [&](const std::string&, const auto&) { ++keyNotices; });
-    auto notice = NotificationCenter::shared().observe(Defaults::didChangeNotification, [&](const Notification& n) {
+    auto notice = s.notices.observe(Defaults::didChangeNotification, [&](const Notification& n) {
         if (n.userInfo.value("domain", "") == s.domain) ++posted;
     });
     std::vector<std::thread> writers;
@@ -266,16 +272,71 @@ TEST(DefaultsShield, AnObserverReadingOnAnotherThreadDoesNotDeadlockABackgroundW
     ShieldedStore s("com.example.shield.deadlock");
     s.store->set("w.object", "s");
     SerialQueue observerQueue("test.observer");
-    auto notice = NotificationCenter::shared().observe(Defaults::didChangeNotification, [&](const Notification&) {
+    auto notice = s.notices.observe(Defaults::didChangeNotification, [&](const Notification&) {
         observerQueue.sync([&] { (void)s.store->value("w.object"); });
     });
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    std::thread([store = s.store.get(), done] {
+    std::thread([store = s.store, done] {
         store->set("deadlock.probe", "bg");
         done->set_value();
     }).detach();
     // A guard, not a timing: a deadlock would never end.
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "deadlocked";
     EXPECT_EQ(s.store->string("deadlock.probe"), "bg");
+}
+
+// --- The stores of one folder ----------------------------------------------
+
+TEST(PreferenceStores, TwoSetsOfStoresKeepTheirDomainsShieldsAndNoticesApart) {
+    struct Folder {
+        fs::path path;
+        NotificationCenter notices;
+        PreferenceStores stores{path, Defaults::Mode::File, notices};
+        std::vector<std::string> posted;
+        NotificationCenter::Token watch = notices.observe(
+            Defaults::didChangeNotification, [this](const Notification& n) { posted.push_back(n.userInfo.value("domain", "")); });
+    };
+    Folder a{test::freshFolder("stores-a")}, b{test::freshFolder("stores-b")};
+    EXPECT_EQ(&a.stores.suite("com.example.s"), &a.stores.suite("com.example.s")) << "a suite is made once";
+    EXPECT_EQ(&a.stores.standardStore(), &a.stores.suite(kBundleIdentifier));
+    ASSERT_TRUE(a.stores.standardStore().shield(kBundleIdentifier));
+
+    // A domain-wide write in b reaches b's own standard store, not a's shielded one.
+    b.stores.suite("com.example.s").setPersistentDomain({{"k", 1}}, kBundleIdentifier);
+    EXPECT_EQ(b.stores.standardStore().integer("k"), 1);
+    EXPECT_EQ(b.stores.shielded(kBundleIdentifier), nullptr);
+    EXPECT_FALSE(a.stores.standardStore().value("k"));
+    b.stores.standardStore().synchronize();
+    auto written = json::parse(AtomicFile::read(b.stores.file(kBundleIdentifier)).value_or(""));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, Defaults::Value({{"k", 1}}));
+
+    // The same write in a is held by a's shielded store; its file is never made.
+    a.stores.suite("com.example.s").setPersistentDomain({{"k", 2}}, kBundleIdentifier);
+    EXPECT_EQ(a.stores.standardStore().integer("k"), 2);
+    a.stores.standardStore().synchronize();
+    EXPECT_FALSE(fs::exists(a.stores.file(kBundleIdentifier)));
+
+    EXPECT_EQ(a.posted, std::vector<std::string>{std::string(kBundleIdentifier)});
+    EXPECT_EQ(b.posted, std::vector<std::string>{std::string(kBundleIdentifier)});
+}
+
+TEST(PreferenceStores, AStoreOfItsOwnWritesAnotherDomainToItsFileAndPostsNothing) {
+    fs::path folder = test::freshFolder("stores-own");
+    NotificationCenter notices;
+    PreferenceStores stores(folder, Defaults::Mode::File, notices);
+    int posted = 0;
+    auto watch = notices.observe(Defaults::didChangeNotification, [&](const Notification&) { ++posted; });
+    Defaults own("com.example.own", folder, Defaults::Mode::File);
+    int heard = 0;
+    auto key = own.observe("", [&](const std::string&, const auto&) { ++heard; });
+    own.set("a", 1);
+    own.setPersistentDomain({{"y", 2}}, "com.example.sibling");
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(posted, 0);
+    auto sibling = json::parse(AtomicFile::read(folder / "com.example.sibling.json").value_or(""));
+    ASSERT_TRUE(sibling);
+    EXPECT_EQ(*sibling, Defaults::Value({{"y", 2}}));
+    EXPECT_EQ(stores.suite("com.example.sibling").integer("y"), 2);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
 #include "Rail/RailSections.hpp"
 #include "support/TestEnv.hpp"
 
@@ -42,11 +43,15 @@ TEST(NestStyle, VariableThenPreferenceThenDisclosure) {
     EXPECT_EQ(NestStyles::current(std::nullopt, std::nullopt), S::disclosure);
     for (auto s : NestStyles::all()) EXPECT_EQ(NestStyles::fromRaw(NestStyles::rawValue(s)), s);
 
-    // The process-wide reading: the standard preferences and the environment.
-    Defaults::standard().set(NestStyles::preferenceKey, "hairline");
-    EXPECT_EQ(NestStyles::current(), S::hairline);
+    // The rail's reading: its preferences and the variable, as set.
+    Defaults prefs("nest", test::freshFolder("nest-style"), Defaults::Mode::Memory);
+    auto reading = [&] {
+        return NestStyles::current(Environment::value(NestStyles::verifyVariable), prefs.string(NestStyles::preferenceKey));
+    };
+    prefs.set(NestStyles::preferenceKey, "hairline");
+    EXPECT_EQ(reading(), S::hairline);
     setenv(NestStyles::verifyVariable, "chips", 1);
-    EXPECT_EQ(NestStyles::current(), S::chips);
+    EXPECT_EQ(reading(), S::chips);
     unsetenv(NestStyles::verifyVariable);
 
     EXPECT_TRUE(NestStyles::listsChildren(S::hairline, false));

@@ -6,6 +6,8 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "support/TestEnv.hpp"
 
@@ -71,20 +73,20 @@ TEST(PreferenceShield, SabotagedShieldIsCaughtAndTheLeakedKeysAreTakenBack) {
     }
 }
 
-// Shields this process's standard store: ctest runs every test in a process
-// of its own.
 TEST(PreferenceShield, ATestInstanceLeavesTheDomainFileAsItWasWhileItsCaptureSuiteWrites) {
-    const fs::path folder = Environment::configHome() / kBundleIdentifier;
-    fs::create_directories(folder);
+    const fs::path folder = test::freshFolder("shield-stores");
     const fs::path standardFile = folder / (std::string(kBundleIdentifier) + ".json");
     const std::string before = R"({"orlen.kept": "real", "orlen.removed": 1})";
     ASSERT_FALSE(AtomicFile::write(standardFile, before));
+    NotificationCenter notices;
+    PreferenceStores stores(folder, Defaults::Mode::File, notices);
 
-    EXPECT_FALSE(TestPreferenceShield::installIfTestInstance({})) << "an ordinary launch was shielded";
-    ASSERT_TRUE(TestPreferenceShield::installIfTestInstance({{"ORLEN_VERIFY_TESTRUN", "1"}}));
+    EXPECT_FALSE(TestPreferenceShield::installIfTestInstance({}, stores)) << "an ordinary launch was shielded";
+    EXPECT_FALSE(stores.standardStore().isShielded());
+    ASSERT_TRUE(TestPreferenceShield::installIfTestInstance({{"ORLEN_VERIFY_TESTRUN", "1"}}, stores));
     const std::string capture = "com.example.fleet-capture";
-    Defaults& standard = Defaults::standard();
-    Defaults& suite = Defaults::suite(capture);
+    Defaults& standard = stores.standardStore();
+    Defaults& suite = stores.suite(capture);
     standard.set("orlen.kept", "test");
     standard.remove("orlen.removed");
     standard.setPersistentDomain({{"orlen.replaced", true}}, kBundleIdentifier);

@@ -304,6 +304,7 @@ TEST(RecentlyWatched, FixturesShowNineSamplesAndNeverTouchTheFile) {
 }
 
 TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
+    Defaults prefs{"recent-standard", test::freshFolder("recent-standard"), Defaults::Mode::Memory};
     const struct {
         const char* value;
         bool fixtures;
@@ -311,9 +312,10 @@ TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
     for (const auto& c : cases) {
         if (c.value) setenv(RecentlyWatched::kFixturesVariable, c.value, 1);
         else unsetenv(RecentlyWatched::kFixturesVariable);
-        const auto setup = RecentlyWatched::Setup::standard();
+        const auto setup = RecentlyWatched::Setup::standard(prefs);
         EXPECT_EQ(setup.fixtures, c.fixtures) << (c.value ? c.value : "unset");
         EXPECT_EQ(setup.file.filename(), "recent.json");
+        EXPECT_EQ(setup.defaults, &prefs);
     }
     unsetenv(RecentlyWatched::kFixturesVariable);
 }

@@ -17,7 +17,6 @@
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Shell/Television.hpp"
 #include "UpNext/UpNextStore.hpp"
 

@@ -30,7 +30,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
         Gtk::Window* main = WindowMemory::main();
         return main ? main->gobj() : nullptr;
     };
-    host.open = ExtDisplayProbe::opener(g.channels());
+    host.open = ExtDisplayProbe::opener(g.channels(), defaults_);
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &notBuilt_;
     host.folder = "/tmp";
@@ -80,7 +80,7 @@ void OrlenApp::installCommands() {
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,
-                         Defaults::standard(), g.menu(), g.television(), entry_.notifications},
+                         defaults_, g.menu(), g.television(), entry_.notifications},
         std::move(owners));
     app_->set_menubar(menuBar_->model());
 

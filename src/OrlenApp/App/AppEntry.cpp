@@ -15,6 +15,8 @@
 #include "Home/JumpPalette.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/EntryServices.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
@@ -42,7 +44,11 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         std::cerr.flush();
         return 1;
     }
-    orlen::OrlenApp app(std::move(args), *services);
+    // The environment as the application starts: with the renderer's
+    // variables set just now.
+    const orlen::EnvMap environment = orlen::Environment::current();
+    orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment};
+    orlen::OrlenApp app(std::move(args), forApp);
     return app.run();
 }
 
@@ -55,22 +61,27 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
 
 // The off-screen pictures' runs: argv[0] names the run ("--snapshot-wizard"
 // with the folder after it, or "--selftest-offscreen-shot"); the exit status.
-extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv,
+                                                                              orlen::EntryServices* services) {
     std::vector<std::string> args(argv, argv + argc);
-    return orlen::OffscreenTools::run(args);
+    return orlen::OffscreenTools::run(args, services->preferences.standardStore());
 }
 
 // The jump palette's row ids for a fresh navigation and shell state, each
 // handed to `each`; for the command launcher's self-test, before any toolkit
 // exists. Always 0.
 extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(void (*each)(const char*, void*),
-                                                                              void* context) {
+                                                                              void* context,
+                                                                              orlen::EntryServices* services) {
     using namespace orlen;
-    ChannelState channels;
-    ChannelPresence presence(Defaults::standard(), Environment::current());
+    Defaults& defaults = services->preferences.standardStore();
+    ChannelState channels(services->environment, defaults);
+    ChannelPresence presence(defaults, services->environment);
     ShellState shell;
-    ShortcutStore shortcuts(Defaults::standard());
-    JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
+    ShortcutStore shortcuts(defaults);
+    JumpPalette::Setup setup;
+    setup.environment = services->environment;
+    JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{}, std::move(setup));
     for (const auto& id : palette.rowIDs()) each(id.c_str(), context);
     return 0;
 }

@@ -80,7 +80,7 @@ AppGraph::Host checkedHost(AppGraph::Host host) {
 }  // namespace
 
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
-                   NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
+                   std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
       television_(television),
@@ -91,22 +91,23 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       appearance_(appearance),
       environment_(environment),
       host_(checkedHost(std::move(host))),
-      objects_(defaults, environment, ChannelObjects::standardPlaces()),
+      objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
       rail_(defaults, notifications, environment, railFocus_),
       marks_{ResourceFolder::path()},
-      history_(RecentlyWatched::Setup::standard(), notBuilt),
+      history_(RecentlyWatched::Setup::standard(defaults), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_, signInReader_, notBuilt, notifications, objects_, pageOnScreen},
-      pool_(pageServices_),
+      pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
       menu_(quickPlayer, pageOnScreen),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
-               })) {
+               })),
+      metadata_(defaults, std::move(keychain)) {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
     // The tiles draw what the icon store has (tilePictures) and draw again as pictures arrive.
@@ -130,6 +131,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
     remote.commands.page = [this] { return pool_.onScreen().page(); };
+    remote.commands.findChannel = [this](const std::string& id) { return ChannelCatalog::channel(id, defaults_); };
     remote.commands.seekSteps = [this] { return objects_.shortcuts.seek(); };
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
@@ -142,7 +144,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_);
-    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_);
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
                                           metadata_);
     // The jump palette over the main window's top layer.
@@ -272,9 +274,12 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;
     }
+    RootView::Options options;
+    options.environment = environment_;
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
-                                                          notifications_, objects_});
+                                                          notifications_, objects_},
+                                             defaults_, std::move(options));
     root_ = root;
     // The library's "Needs your eye" entries open the sheet once the main
     // window's content has shown.

@@ -27,7 +27,6 @@
 #include "MainWindow/RootView.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/Environment.hpp"
-#include "Platform/RootInstance.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RemoteRailBridge.hpp"
@@ -82,8 +81,9 @@ public:
     // `notifications` carries the application's notices between its objects;
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
     // Its views follow `appearance`.
+    // `keychain`: the run's secrets (the metadata clients' keys).
     AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
-             NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
+             std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
              Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
@@ -164,7 +164,8 @@ private:
     sigc::connection bindingsToPages_;
     PoolPages pages_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
-                                                    &pages_, &history_, nullptr, tilePictures()}};
+                                                    &pages_, &history_, nullptr, tilePictures()},
+                             environment_};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};
@@ -181,7 +182,7 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     // The metadata clients' shared addresses, cooldowns, pacer and key.
-    MetadataClients metadata_{defaults_, Keychain::current()};
+    MetadataClients metadata_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
     Gtk::Widget* accountRow(const Palette& palette);

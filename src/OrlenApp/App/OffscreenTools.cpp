@@ -31,13 +31,13 @@ struct NoNav final : SiriRemoteNavTarget {
 
 void note(const std::string& line) { ControlLog::note(line); }
 
-int snapshotWizard(const std::string& folder) {
+int snapshotWizard(const std::string& folder, Defaults& defaults) {
     // The wizard as the stored state stands: the listener is made, not started.
     NoNav nav;
     NotBuiltAccessWizard wizard(note);
     auto access = std::make_shared<SystemHidAccess>();
     SiriRemoteInput input(SiriRemoteInput::Dependencies{
-        Defaults::standard(), Timeline::system(), access, SiriRemoteInput::systemSources(Clock::system()), nav, wizard,
+        defaults, Timeline::system(), access, SiriRemoteInput::systemSources(Clock::system()), nav, wizard,
         note, [](std::function<void()> work) { MainQueue::post(std::move(work)); }});
     BluetoothControl bluetooth;
     BluetoothPaneAutomation::Options options;
@@ -79,7 +79,7 @@ void startWithoutOpenGL() {
 
 }  // namespace
 
-int OffscreenTools::run(const std::vector<std::string>& args) {
+int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults) {
     if (args.empty()) return 2;
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard") startWithoutOpenGL();
@@ -92,10 +92,10 @@ int OffscreenTools::run(const std::vector<std::string>& args) {
     }
     Gtk::init_gtkmm_internals();
     if (args[0] == "--selftest-offscreen-shot") return OffscreenShot::selftestCLI();
-    if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1]);
+    if (args[0] == "--snapshot-wizard" && args.size() > 1) return snapshotWizard(args[1], defaults);
     if (args[0] == "--snapshot-clamshell-wizard" && args.size() > 1) {
         // The battery off-ramp names the floor the user set.
-        return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(Defaults::standard()).second,
+        return ClamshellWizardView::snapshot(args[1], BatteryGuard::storedLevels(defaults).second,
                                              OffscreenShot::write);
     }
     if (args[0] == "--snapshot-quick-player" && args.size() > 1) return snapshotQuickPlayer(args);

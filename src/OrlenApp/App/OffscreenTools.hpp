@@ -8,9 +8,12 @@
 
 namespace orlen {
 
+class Defaults;
+
 struct OffscreenTools {
     // args[0] is the run's flag; for the snapshot args[1] is the folder.
-    static int run(const std::vector<std::string>& args);
+    // `defaults`: the preferences the pictures show.
+    static int run(const std::vector<std::string>& args, Defaults& defaults);
 };
 
 }  // namespace orlen

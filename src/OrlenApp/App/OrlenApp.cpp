@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 #include "App/AppBindings.hpp"
 #include "App/AppGraph.hpp"
@@ -14,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "Shell/AppNotifications.hpp"
@@ -64,9 +66,9 @@ LaunchServices OrlenApp::bindLaunchServices() {
 }
 
 namespace {
-SystemAppearance::Options appearanceFrom(const EnvMap& environment) {
+SystemAppearance::Options appearanceFrom(Defaults& defaults, const EnvMap& environment) {
     SystemAppearance::Options options;
-    options.defaults = &Defaults::standard();
+    options.defaults = &defaults;
     options.verifyLook = lookup(environment, "ORLEN_VERIFY_APPEARANCE");
     return options;
 }
@@ -75,8 +77,10 @@ SystemAppearance::Options appearanceFrom(const EnvMap& environment) {
 OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides)
     : args_(std::move(args)),
       entry_(services),
-      environment_(Environment::current()),
-      appearance_(appearanceFrom(environment_)) {
+      environment_(services.environment),
+      defaults_(services.preferences.standardStore()),
+      appearance_(appearanceFrom(defaults_, environment_)) {
+    if (!entry_.keychain) throw std::invalid_argument("OrlenApp: the entry made no keychain");
     // The toolkit's own settings (reduced motion, text scale) count once it is up.
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
@@ -93,8 +97,8 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     scenes_ = std::make_unique<Scenes>(app_, *this, *this, life_, entry_.windows);
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
-                                                  Defaults::standard());
-    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, Defaults::standard(),
+                                                  defaults_);
+    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, defaults_,
                                               options);
     app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
@@ -156,7 +160,7 @@ void OrlenApp::mainMade(Gtk::Window& window) {
         });
         return;
     }
-    WindowMemory::applyFrame(window, Defaults::standard(), television());
+    WindowMemory::applyFrame(window, defaults_, television());
     if (auto* appWindow = dynamic_cast<Gtk::ApplicationWindow*>(&window); appWindow && menuBar_)
         menuBar_->attach(*appWindow);
 }
@@ -166,7 +170,7 @@ void OrlenApp::mainShown(Gtk::Window& window) {
     // The services a file launch held back start with the hub's content.
     if (auto* launch = quickPlayer_.launch()) launch->startDeferredHubServices();
     // The remembered full-screen state once the window is on screen.
-    MainQueue::post([this] { WindowMemory::restore(television()); });
+    MainQueue::post([this] { WindowMemory::restore(television(), defaults_, environment_); });
 }
 
 void OrlenApp::onStartup() {
@@ -176,7 +180,7 @@ void OrlenApp::onStartup() {
     // The application's life is the quit path's to end, not the last window's.
     app_->hold();
     // The application's objects, once the toolkit is up.
-    television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications, pageOnScreen_);
+    television_ = std::make_unique<TelevisionBinding>(defaults_, entry_.notifications, pageOnScreen_);
     // The account client and the updater's check are not part of this build:
     // the account row's entries reach the stand-in.
     AppGraph::Host host{settings_, notBuilt_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
@@ -185,7 +189,7 @@ void OrlenApp::onStartup() {
                             auto* offer = guards_.bigScreenOffer();
                             return offer ? offer->availableName() : std::nullopt;
                         }};
-    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, Defaults::standard(),
+    graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
                                         std::move(host));
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
@@ -215,7 +219,7 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, Defaults::standard(), std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
@@ -368,7 +372,7 @@ void OrlenApp::installTerminationSignal() {
 }
 
 void OrlenApp::startDiagnostics() {
-    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, Defaults::standard());
+    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, defaults_);
 }
 
 bool OrlenApp::hasCountingWindow() {

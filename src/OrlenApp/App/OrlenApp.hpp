@@ -55,6 +55,9 @@ public:
     // Over the run's `services` (the process entry's, or a test's own);
     // `overrides` take the place of the application's own launch services
     // (tests give stand-ins of their own).
+    // `services`: what the process entry made (the notices, the window
+    // tracker, the preference stores, the environment as the application's
+    // entry read it).
     OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides = {});
     // Logged once the will-terminate observers of the ordinary quit have run.
     static constexpr const char* quitLine = "ORLEN_QUIT: the will-terminate observers ran; the main loop ends";
@@ -133,6 +136,8 @@ private:
     std::vector<std::string> args_;
     EntryServices entry_;
     EnvMap environment_;
+    // The standard preference store of the process.
+    Defaults& defaults_;
     // How the desktop and "orlen.appearance" want things drawn; every window
     // of the application follows it.
     SystemAppearance appearance_;
@@ -147,7 +152,7 @@ private:
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.
-    BrandBinding brand_{Defaults::standard(), appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
+    BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
@@ -161,8 +166,8 @@ private:
     };
     CurrentTelevision currentTelevision_{*this};
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_, currentTelevision_, *this, entry_.notifications, entry_.windows, appearance_,
-                             environment_};
+    TelevisionGuards guards_{notBuilt_,        currentTelevision_, *this,     entry_.notifications,
+                             entry_.windows,   appearance_,        defaults_, environment_};
     LaunchServices services_;
     // The Settings window's opener and the section asked of it.
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};

@@ -16,12 +16,12 @@ namespace {
 void controlLog(const std::string& line) { ControlLog::note(line); }
 }  // namespace
 
-SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system() {
+SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system(Defaults& defaults) {
     BluetoothPaneAutomation::Options automation;
     automation.note = controlLog;
-    automation.settingsCommand = Defaults::standard().string(BluetoothPaneAutomation::kSettingsCommandKey);
+    automation.settingsCommand = defaults.string(BluetoothPaneAutomation::kSettingsCommandKey);
     automation.searchPath = Environment::value("PATH").value_or("/usr/bin:/bin");
-    return Setup{Defaults::standard(),
+    return Setup{defaults,
                  Timeline::system(),
                  std::make_shared<SystemHidAccess>(),
                  SiriRemoteInput::systemSources(Clock::system()),

@@ -24,7 +24,7 @@ namespace orlen {
 class SiriRemoteBinding final : public SiriRemoteNavTarget {
 public:
     // What the binding reads and watches; `system()` is the running
-    // computer's (the standard preferences, the kernel's hidraw nodes, the
+    // computer's (the given preferences, the kernel's hidraw nodes, the
     // system bus's BlueZ, the control log).
     struct Setup {
         Defaults& defaults;
@@ -34,10 +34,10 @@ public:
         std::string bluetoothBus;  // empty: the system bus
         std::function<void(const std::string&)> log;
         BluetoothPaneAutomation::Options automation;
-        static Setup system();
+        static Setup system(Defaults& defaults);
     };
 
-    explicit SiriRemoteBinding(RemoteControl& host) : SiriRemoteBinding(host, Setup::system()) {}
+    SiriRemoteBinding(RemoteControl& host, Defaults& defaults) : SiriRemoteBinding(host, Setup::system(defaults)) {}
     SiriRemoteBinding(RemoteControl& host, Setup setup);
     ~SiriRemoteBinding() override;
     // Fills the phone host's wizard hooks: they reach the pairing of the

@@ -123,6 +123,7 @@ private:
 
 TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
                                    NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
+                                   Defaults& defaults,
                                    EnvMap environment)
     : notBuilt_(notBuilt),
       television_(television),
@@ -130,6 +131,7 @@ TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, A
       notifications_(notifications),
       windows_(windows),
       appearance_(appearance),
+      defaults_(defaults),
       environment_(std::move(environment)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -142,7 +144,7 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
         BatteryGuard::Options options;
         options.environment = environment_;
         options.logFolder = AppPaths::logFolder();
-        battery_ = std::make_unique<BatteryGuard>(Defaults::standard(), *this, notifications_, std::move(options));
+        battery_ = std::make_unique<BatteryGuard>(defaults_, *this, notifications_, std::move(options));
     }
     return *battery_;
 }
@@ -152,7 +154,7 @@ void TelevisionGuards::startBigScreenOffer() {
     if (!binding_) return notBuilt_.tell("the big-screen offer");
     offerHost_ = std::make_unique<OfferHost>(*binding_, [this] { clamshell().restoreIfNeeded(false, false, 100, 10); });
     cards_ = std::make_unique<BigScreenCardSurfaces>(BigScreenCardSurfaces::Options{
-        Defaults::standard(), [this] { return cardOverlay(); },
+        defaults_, [this] { return cardOverlay(); },
         [shortcuts = shortcuts_] { return shortcuts->primary(ShortcutAction::bigScreen).display(); },
         g_application_get_default()});
     BigScreenOffer::Options options;
@@ -160,15 +162,14 @@ void TelevisionGuards::startBigScreenOffer() {
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
     options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
-    offer_ = std::make_unique<BigScreenOffer>(Defaults::standard(), *offerHost_, *cards_, notifications_,
-                                              std::move(options));
+    offer_ = std::make_unique<BigScreenOffer>(defaults_, *offerHost_, *cards_, notifications_, std::move(options));
     offer_->start();
 }
 
 ClamshellControl& TelevisionGuards::clamshell() {
     if (!clamshell_)
         clamshell_ = std::make_unique<ClamshellControl>(
-            Defaults::standard(), std::string(), [](const std::string& line) { ControlLog::note(line); }, notifications_);
+            defaults_, std::string(), [](const std::string& line) { ControlLog::note(line); }, notifications_);
     return *clamshell_;
 }
 
@@ -225,7 +226,7 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
         options.environment = environment_;
         options.logFolder = AppPaths::logFolder();
         options.sessionIdle = SessionIdle::forSession(environment_);
-        idle_ = std::make_unique<IdleQuit>(Defaults::standard(), *this, std::move(options));
+        idle_ = std::make_unique<IdleQuit>(defaults_, *this, std::move(options));
         auto note = [this](const Notification&) {
             if (idle_) idle_->activationChanged();
         };

@@ -39,9 +39,9 @@ class TelevisionGuards final : public ScreenGuards,
                                public IdleQuitHost {
 public:
     // The guards' notices go through `notifications`; whether the application
-    // is frontmost is `windows`' word.
+    // is frontmost is `windows`' word; their settings are in `defaults`.
     TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
-                     WindowTracker& windows, Appearance& appearance, EnvMap environment);
+                     WindowTracker& windows, Appearance& appearance, Defaults& defaults, EnvMap environment);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -90,6 +90,7 @@ private:
     NotificationCenter& notifications_;
     WindowTracker& windows_;
     Appearance& appearance_;
+    Defaults& defaults_;
     EnvMap environment_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;

@@ -30,12 +30,14 @@ struct ChannelCatalog {
 
     // The first channel with exactly this id among the built-ins, then the
     // user's sites (read afresh).
-    static std::optional<Channel> channel(const std::string& id, const Defaults& defaults = Defaults::standard());
+    static std::optional<Channel> channel(const std::string& id, const Defaults& defaults);
 };
 
 // The persistent website data store of a channel: its store channel id's UUID.
 struct ChannelStores {
-    static std::string identifier(const Channel& channel);
+    // Made and kept in `defaults` the first time; `environment` names a test
+    // instance's own partition.
+    static std::string identifier(const Channel& channel, const EnvMap& environment, Defaults& defaults);
 };
 
 }  // namespace orlen

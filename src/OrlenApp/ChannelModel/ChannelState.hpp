@@ -17,8 +17,7 @@ namespace orlen {
 
 class ChannelState : public Observable {
 public:
-    explicit ChannelState(const EnvMap& environment = Environment::current(),
-                          Defaults& defaults = Defaults::standard());
+    ChannelState(const EnvMap& environment, Defaults& defaults);
     ~ChannelState() override { *alive_ = false; }
 
     Published<bool> showingChannels{this};

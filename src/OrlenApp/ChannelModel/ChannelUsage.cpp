@@ -59,9 +59,11 @@ std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::str
     return out;
 }
 
-std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::string>& excluding, int limit) {
-    return topByRecency(excluding, limit, Clock::system()->wall(),
-                        [](const std::string& id) { return ChannelCatalog::channel(id).has_value(); });
+std::vector<std::string> ChannelUsage::topByRecency(const std::optional<std::string>& excluding, int limit,
+                                                    const Defaults& defaults) {
+    return topByRecency(
+        excluding, limit, Clock::system()->wall(),
+        [&defaults](const std::string& id) { return ChannelCatalog::channel(id, defaults).has_value(); }, defaults);
 }
 
 }  // namespace orlen

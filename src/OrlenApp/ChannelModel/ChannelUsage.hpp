@@ -20,16 +20,17 @@ struct ChannelUsage {
     using Record = std::vector<std::pair<std::string, std::vector<double>>>;
     // The stored record; a value of another shape reads as empty, an id whose
     // list is not all numbers reads as no opens.
-    static Record store(const Defaults& defaults = Defaults::standard());
+    static Record store(const Defaults& defaults);
 
-    static void record(const std::string& id, double at, Defaults& defaults = Defaults::standard());
+    static void record(const std::string& id, double at, Defaults& defaults);
 
     // Known ids (other than `excluding`) by score, highest first; at most `limit`.
     static std::vector<std::string> topByRecency(const std::optional<std::string>& excluding, int limit, double now,
                                                  const std::function<bool(const std::string&)>& known,
-                                                 const Defaults& defaults = Defaults::standard());
-    // The same for the current time and the channel catalogue.
-    static std::vector<std::string> topByRecency(const std::optional<std::string>& excluding, int limit);
+                                                 const Defaults& defaults);
+    // The same for the current time and the channel catalogue with the user's sites of `defaults`.
+    static std::vector<std::string> topByRecency(const std::optional<std::string>& excluding, int limit,
+                                                 const Defaults& defaults);
 };
 
 }  // namespace orlen

@@ -30,14 +30,14 @@ struct CustomChannels {
     // Stores a new record and answers its channel. Duplicate addresses are
     // allowed; ids never repeat.
     static Channel add(const std::string& name, const UrlParts& url, std::uint32_t hex,
-                       const std::optional<std::string>& parent, Defaults& defaults = Defaults::standard());
+                       const std::optional<std::string>& parent, Defaults& defaults);
 
     // The channels of the readable records, in stored order.
-    static std::vector<Channel> all(const Defaults& defaults = Defaults::standard());
+    static std::vector<Channel> all(const Defaults& defaults);
 
     // Deletes every readable record with this id (the list is written back even
     // when none matched).
-    static void remove(const std::string& id, Defaults& defaults = Defaults::standard());
+    static void remove(const std::string& id, Defaults& defaults);
 
     // The channel of one record, or nullopt for a malformed record.
     static std::optional<Channel> channelFrom(const nlohmann::json& record);
@@ -51,10 +51,10 @@ struct ChannelBlocking {
     static constexpr const char* key = "orlen.channel.blocking";
 
     // The stored choice for the channel, else its default.
-    static bool isOn(const Channel& channel, const Defaults& defaults = Defaults::standard());
+    static bool isOn(const Channel& channel, const Defaults& defaults);
     // nullopt removes the choice (the default applies again). Entries that are
     // not Booleans are written back as they were.
-    static void set(const Channel& channel, std::optional<bool> on, Defaults& defaults = Defaults::standard());
+    static void set(const Channel& channel, std::optional<bool> on, Defaults& defaults);
 };
 
 }  // namespace orlen

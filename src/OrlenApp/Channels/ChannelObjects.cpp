@@ -5,9 +5,9 @@
 
 namespace orlen {
 
-ChannelObjects::Places ChannelObjects::standardPlaces() {
+ChannelObjects::Places ChannelObjects::standardPlaces(Defaults& defaults, const EnvMap& environment) {
     return {ResourceFolder::rules(), Environment::cacheHome() / kBundleIdentifier / "ContentFilters",
-            ChannelSessions::standardLayout()};
+            ChannelSessions::standardLayout(defaults, environment)};
 }
 
 ChannelObjects::ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places,

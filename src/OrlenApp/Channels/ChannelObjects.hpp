@@ -27,7 +27,7 @@ struct ChannelObjects {
         ChannelSessions::Layout sessions;
     };
     // The program's: the shipped lists, the user's cache and support folders.
-    static Places standardPlaces();
+    static Places standardPlaces(Defaults& defaults, const EnvMap& environment);
 
     ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places, PlaybackRate::Painter painter = {});
     ChannelObjects(const ChannelObjects&) = delete;

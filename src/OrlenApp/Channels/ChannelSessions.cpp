@@ -79,9 +79,9 @@ WebKitWebContext* ChannelSessions::context() {
     return context_.get();
 }
 
-ChannelSessions::Layout ChannelSessions::standardLayout() {
+ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, const EnvMap& environment) {
     return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
-                  [](const Channel& c) { return ChannelStores::identifier(c); }};
+                  [&defaults, environment](const Channel& c) { return ChannelStores::identifier(c, environment, defaults); }};
 }
 
 WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {

@@ -17,8 +17,11 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "Channels/GObjectRef.hpp"
+#include "Platform/Environment.hpp"
 
 namespace orlen {
+
+class Defaults;
 
 class ChannelSessions {
 public:
@@ -45,7 +48,7 @@ public:
     // none to leave it as it is (`set`: its value now, null when unset).
     static std::optional<std::string> processorPaintingFor(bool graphicsDevice, const char* set);
     // The player's layout: support folder, user cache folder, ChannelStores.
-    static Layout standardLayout();
+    static Layout standardLayout(Defaults& defaults, const EnvMap& environment);
 
     WebKitNetworkSession* session(const Channel& channel);
     // The web context of every channel page (made on first use).

@@ -1,6 +1,7 @@
 #include "Channels/ChannelViewPool.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 
 #include <gio/gio.h>
@@ -52,7 +53,16 @@ bool ChannelViewPool::systemAppActive() {
     return false;
 }
 
-ChannelViewPool::ChannelViewPool(ChannelPageServices& services) : ChannelViewPool(services, Setup{}) {}
+namespace {
+ChannelViewPool::Setup withDefaults(Defaults& defaults) {
+    ChannelViewPool::Setup setup;
+    setup.defaults = &defaults;
+    return setup;
+}
+}  // namespace
+
+ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Defaults& defaults)
+    : ChannelViewPool(services, withDefaults(defaults)) {}
 
 PageOnScreen& ChannelViewPool::onScreen() const { return services_.onScreen; }
 
@@ -61,8 +71,11 @@ ChannelState* ChannelViewPool::followed() const { return wentHome_.connected() ?
 ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
     : services_(services), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
-    if (!setup_.defaults) setup_.defaults = &Defaults::standard();
-    if (!setup_.lookup) setup_.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+    if (!setup_.defaults) throw std::invalid_argument("ChannelViewPool: no preference store was given");
+    if (!setup_.lookup)
+        setup_.lookup = [defaults = setup_.defaults](const std::string& id) {
+            return ChannelCatalog::channel(id, *defaults);
+        };
     if (!setup_.conditions)
         setup_.conditions = [this] {
             if (!machine_) machine_ = std::make_unique<MachineConditions>(services_.objects.presence);
@@ -111,11 +124,9 @@ std::optional<std::string> ChannelViewPool::storeOf(const std::string& id) const
 
 std::vector<std::string> ChannelViewPool::plan(const std::vector<std::string>& wanted,
                                                const std::optional<std::string>& activeID,
-                                               const std::vector<std::string>& present) {
-    return WarmPlan::plan(wanted, activeID, present, [](const std::string& id) {
-        auto c = ChannelCatalog::channel(id);
-        return c ? c->storeChannelID() : id;
-    });
+                                               const std::vector<std::string>& present) const {
+    return WarmPlan::plan(wanted, activeID, present,
+                          [this](const std::string& id) { return storeOf(id).value_or(id); });
 }
 
 ChannelViewPool::Entry ChannelViewPool::makeEntry(const Channel& channel, ChannelState& state, bool warmed) {
@@ -242,9 +253,7 @@ void ChannelViewPool::warm() {
     if (!followed()) return;
     std::vector<std::string> present;
     for (auto& [id, e] : entries) present.push_back(id);
-    auto toLoad = WarmPlan::plan(wanted, activeID, present, [this](const std::string& id) {
-        return storeOf(id).value_or(id);
-    });
+    auto toLoad = plan(wanted, activeID, present);
     std::string held;
     for (const auto& id : wanted) {
         if (entries.count(id) || std::find(toLoad.begin(), toLoad.end(), id) != toLoad.end()) continue;

@@ -38,12 +38,12 @@ public:
         bool warmedHidden = false;
     };
 
-    // What the pool reads of the world; the defaults are the system's (the
-    // pages built with the services' channel objects, the machine's conditions
-    // with their presence on home).
+    // What the pool reads of the world; the others default to the system's
+    // (the pages built with the services' channel objects, the machine's
+    // conditions with their presence on home).
     struct Setup {
         std::shared_ptr<Clock> clock;
-        Defaults* defaults = nullptr;
+        Defaults* defaults = nullptr;  // required: the preferences the pages read and write
         std::function<std::optional<Channel>(const std::string& id)> lookup;
         std::function<WarmConditions()> conditions;
         std::function<bool()> appActive;
@@ -57,7 +57,7 @@ public:
     };
 
     // Every page the pool makes gets `services`, which outlive the pool.
-    explicit ChannelViewPool(ChannelPageServices& services);
+    ChannelViewPool(ChannelPageServices& services, Defaults& defaults);
     ChannelViewPool(ChannelPageServices& services, Setup setup);
     ~ChannelViewPool();
     ChannelViewPool(const ChannelViewPool&) = delete;
@@ -107,10 +107,13 @@ public:
 
     std::string summary() const;
     std::optional<std::string> storeOf(const std::string& id) const;
+    // A channel by id, as the pool looks channels up.
+    std::optional<Channel> lookup(const std::string& id) const { return setup_.lookup(id); }
 
-    static std::vector<std::string> plan(const std::vector<std::string>& wanted,
-                                         const std::optional<std::string>& activeID,
-                                         const std::vector<std::string>& present);
+    // The pages to load for `wanted`, sign-ins shared by the catalogue's
+    // stores (the lookup's) counted once.
+    std::vector<std::string> plan(const std::vector<std::string>& wanted, const std::optional<std::string>& activeID,
+                                  const std::vector<std::string>& present) const;
     // Resident memory of this user's web content processes in megabytes; 0
     // when none runs, nullopt when the process table cannot be read.
     static std::optional<long> webContentMegabytes(const std::filesystem::path& proc = "/proc");

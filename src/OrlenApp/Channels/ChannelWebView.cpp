@@ -42,10 +42,10 @@ std::string ChannelWebView::userAgent(const Defaults& defaults) {
     return std::string(ChannelKeyLayerSource::safariUserAgent);
 }
 
-std::optional<std::string> ChannelWebView::styleScript(const Channel& channel) {
+std::optional<std::string> ChannelWebView::styleScript(const Channel& channel, const Defaults& defaults) {
     std::optional<std::string> css = channel.injectedCSS;
     if (!css && channel.parentID)
-        if (auto parent = ChannelCatalog::channel(*channel.parentID)) css = parent->injectedCSS;
+        if (auto parent = ChannelCatalog::channel(*channel.parentID, defaults)) css = parent->injectedCSS;
     if (!css) return std::nullopt;
     return "(function(){var s=document.createElement('style');s.textContent=" + jsString(*css) +
            ";(document.head||document.documentElement).appendChild(s);})();";
@@ -163,7 +163,7 @@ GObjectRef<WebKitWebView> ChannelWebView::build(const Channel& channel, Coordina
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), keys);
     webkit_user_script_unref(keys);
-    if (auto css = styleScript(channel)) {
+    if (auto css = styleScript(channel, defaults)) {
         WebKitUserScript* style = webkit_user_script_new(css->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager.get(), style);

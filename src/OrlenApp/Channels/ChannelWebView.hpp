@@ -140,10 +140,11 @@ public:
     static std::string jsString(std::string_view text);
     // The user agent: "orlen.channel.userAgent" when it is a non-empty text,
     // else the fixed Safari agent.
-    static std::string userAgent(const Defaults& defaults = Defaults::standard());
+    static std::string userAgent(const Defaults& defaults);
     static constexpr const char* userAgentKey = "orlen.channel.userAgent";
-    // The style sheet script for the channel (its own sheet, else its parent's).
-    static std::optional<std::string> styleScript(const Channel& channel);
+    // The style sheet script for the channel (its own sheet, else its
+    // parent's, looked up with the user's sites of `defaults`).
+    static std::optional<std::string> styleScript(const Channel& channel, const Defaults& defaults);
     // Loads an address with the page (no-op for an empty one). A page that has
     // not begun to arrive after the start-page time-out (60 s) is stopped.
     static void load(WebKitWebView* web, const std::string& url);

@@ -77,10 +77,16 @@ std::string StartupHooks::historyLogLine(const History& r) {
 }
 
 void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {
-    hooks.setMember(warmPlan, [&hooks] { hooks.writeReport("warmplan", warmPlanReport(&ChannelViewPool::plan)); });
+    hooks.setMember(warmPlan, [&hooks, &pool] {
+        hooks.writeReport("warmplan", warmPlanReport([&pool](const std::vector<std::string>& wanted,
+                                                             const std::optional<std::string>& active,
+                                                             const std::vector<std::string>& present) {
+                              return pool.plan(wanted, active, present);
+                          }));
+    });
     hooks.setMember(jar, [&hooks, &pool] {
         hooks.writeReport("jar", jarReport(pool, pool.followed(),
-                                           [](const std::string& id) { return ChannelCatalog::channel(id); }));
+                                           [&pool](const std::string& id) { return pool.lookup(id); }));
     });
     if (automation.fetchHistory) {
         hooks.setMember(netflixHistory, [&hooks, fetch = automation.fetchHistory] {

@@ -54,7 +54,7 @@ public:
         ChannelTile::PictureSource pictures;  // the tiles' pictures; none draws names on brand colours
     };
     struct Options {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page comes on screen.
         double scrollHookFirst = 2;
         double scrollHookSecond = 5;

@@ -64,7 +64,7 @@ public:
         std::function<void()> searchUsed;
     };
     struct Setup {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         std::filesystem::path reportFolder = "/tmp";
         double probeDelay = 1.5;
     };

@@ -55,7 +55,7 @@ ServicePicker::ServicePicker(const Shared& shared, const Palette& palette, Gtk::
       state_(shared.state),
       presence_(shared.presence),
       icons_(shared.icons),
-      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      defaults_(shared.defaults),
       palette_(palette) {
     set_title("Add a service");
     set_modal(true);

@@ -33,7 +33,7 @@ public:
         ChannelState& state;
         ChannelPresence& presence;
         ChannelIcons& icons;
-        Defaults* defaults = nullptr;  // where added sites are stored; Defaults::standard() when null
+        Defaults& defaults;  // where added sites are stored
     };
     // The sections, in order: (category, title).
     static const std::vector<std::pair<std::string, std::string>>& sections();

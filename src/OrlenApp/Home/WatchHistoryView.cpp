@@ -80,7 +80,7 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
       state_(shared.state),
       recent_(shared.recent),
       icons_(shared.icons),
-      defaults_(shared.defaults ? *shared.defaults : Defaults::standard()),
+      defaults_(shared.defaults),
       palette_(palette),
       locale_(locale(options.environment)) {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

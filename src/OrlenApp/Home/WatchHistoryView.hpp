@@ -36,11 +36,12 @@ public:
         ChannelState& state;
         RecentlyWatched& recent;
         ChannelIcons& icons;
-        Defaults* defaults = nullptr;  // the catalogue's user sites; Defaults::standard() when null
+        Defaults& defaults;  // the catalogue's user sites
     };
     struct Options {
-        // The locale dates and times are written in: LC_ALL, LC_TIME or LANG.
-        EnvMap environment = Environment::current();
+        // The locale dates and times are written in: LC_ALL, LC_TIME or LANG
+        // of the process's environment, as the entry read it.
+        EnvMap environment;
     };
 
     // Entries of one calendar day, in history order.

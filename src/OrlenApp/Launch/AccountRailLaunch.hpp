@@ -9,7 +9,7 @@ namespace orlen {
 
 // Decides the rail for this process and logs when it is sealed; the caller
 // opens the account gate when the answer's opensGate() is true.
-inline AccountRail launchAccountRail(const EnvMap& environment = Environment::current()) {
+inline AccountRail launchAccountRail(const EnvMap& environment) {
     AccountRail rail = AccountRail::decide(environment, false);
     if (!rail.opensGate()) Log::line(AccountRail::sealedLogLine);
     return rail;

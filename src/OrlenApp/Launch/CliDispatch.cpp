@@ -10,6 +10,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 #include "Support/SelftestFocusGuard.hpp"
@@ -69,22 +70,24 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         // The command launcher's rows: read from the preferences and the
         // catalogue alone, without the toolkit's libraries.
         {{"--pellimar-rows"}, Arg::optional,
-         [](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
-             ChannelPresence presence(Defaults::standard(), Environment::current());
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             ChannelPresence presence(services.preferences.standardStore(), services.environment);
              return PellimarCLI::printRows(presence, at + 1 < args.size() ? args[at + 1] : std::string(), std::cout);
          }},
         {{"--selftest-pellimar"}, Arg::none,
-         [](const Args&, size_t, EntryServices&) -> std::optional<int> {
-             ChannelPresence presence(Defaults::standard(), Environment::current());
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             ChannelPresence presence(services.preferences.standardStore(), services.environment);
              PellimarCLI::Check check;
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
-             check.paletteRowIDs = [](std::string& why) { return OrlenMain::paletteRowIDs(why); };
-             return PellimarCLI::selftest(presence, Defaults::standard(), check, std::cout);
+             check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };
+             return PellimarCLI::selftest(presence, services.preferences.standardStore(), check, std::cout);
          }},
         {{"--selftest-local-network"}, Arg::none,
          [](const Args&, size_t, EntryServices&) -> std::optional<int> { return LocalNetworkFlag::selftest(); }},
         {{"--selftest-pref-shield"}, Arg::none,
-         [](const Args&, size_t, EntryServices&) -> std::optional<int> { return TestPreferenceShield::selftestCLI(); }},
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             return TestPreferenceShield::selftestCLI(services.preferences);
+         }},
         {{"--meta-eval"}, Arg::requiredPair,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              // The evaluation reaches the catalogue through curl and reads
@@ -107,23 +110,23 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          }},
         {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
         {{"--snapshot-clamshell-wizard"}, Arg::required,
-         [](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
-             return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]});
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);
          }},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
-         [](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};
              if (at + 2 < args.size()) rest.push_back(args[at + 2]);
-             return OrlenMain::runOffscreenTool("--snapshot-quick-player", rest);
+             return OrlenMain::runOffscreenTool("--snapshot-quick-player", rest, services);
          }},
         {{"--snapshot-wizard"}, Arg::required,
-         [](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
-             return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]});
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]}, services);
          }},
         {{"--selftest-help"}, Arg::none, pending("the Help menu targets are not part of this build")},
         {{"--selftest-offscreen-shot"}, Arg::none,
-         [](const Args&, size_t, EntryServices&) -> std::optional<int> {
-             return OrlenMain::runOffscreenTool("--selftest-offscreen-shot", {});
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--selftest-offscreen-shot", {}, services);
          }},
         {{"--selftest-updater-location"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {

@@ -5,6 +5,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/SharedLibrary.hpp"
 #include "Platform/WindowTracker.hpp"
@@ -22,11 +23,13 @@ fs::path OrlenMain::bundlePath() {
 
 int OrlenMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    // The run's notices and the tracker of its windows, made once here for
-    // every library the run loads.
+    // The run's notices, the tracker of its windows, its preference stores and
+    // its environment, made once here for every library the run loads.
     NotificationCenter notifications;
     WindowTracker windows(notifications);
-    EntryServices services{notifications, windows};
+    PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notifications);
+    const EnvMap environment = Environment::current();
+    EntryServices services{notifications, windows, preferences, environment};
     // A launch the gate may hold goes to the system library whole: the gate,
     // the keyring, the tool dispatch, then the window.
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags()))
@@ -34,7 +37,7 @@ int OrlenMain::main(int argc, char** argv) {
 
     // Tool runs skip the gate and end here, before any GTK object or D-Bus
     // name exists; the rows that need the system library load it themselves.
-    TestPreferenceShield::installIfTestInstance(Environment::current());
+    TestPreferenceShield::installIfTestInstance(environment, preferences);
     // Armed by the dispatch for a tool run; it watches until the process ends.
     SelftestFocusGuard focusGuard(notifications, windows);
     if (auto status = CliDispatch::dispatch(args, services, focusGuard)) return *status;
@@ -102,25 +105,27 @@ std::optional<int> OrlenMain::runMenuKitTool(const std::vector<std::string>& arg
     return status;
 }
 
-int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::string>& args) {
+int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::string>& args,
+                                EntryServices& services) {
     std::vector<std::string> withFlag{flag};
     withFlag.insert(withFlag.end(), args.begin(), args.end());
-    return callApplicationLibrary(offscreenEntry, std::move(withFlag));
+    return callApplicationLibrary(offscreenEntry, std::move(withFlag), &services);
 }
 
-std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why) {
+std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why, EntryServices& services) {
     auto loaded = SharedLibrary::open(applicationLibrary(), &why);
     if (!loaded) return {};
     loaded->keepForProcess();
     using Each = void (*)(const char*, void*);
-    using Entry = int (*)(Each, void*);
+    using Entry = int (*)(Each, void*, EntryServices*);
     auto entry = reinterpret_cast<Entry>(loaded->symbol(paletteEntry));
     if (!entry) {
         why = applicationLibrary().string() + " has no " + paletteEntry;
         return {};
     }
     std::vector<std::string> ids;
-    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids);
+    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids,
+          &services);
     return ids;
 }
 

@@ -11,6 +11,7 @@
 
 namespace orlen {
 
+// The program's main() sees this header alone: the services stay declared.
 struct EntryServices;
 
 struct OrlenMain {
@@ -34,12 +35,13 @@ struct OrlenMain {
     // snapshot ("--snapshot-wizard <folder>") and the off-screen renderer's
     // self-test ("--selftest-offscreen-shot"); `flag` names the one to run.
     static constexpr const char* offscreenEntry = "orlen_app_offscreen_tool";
-    static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args);
+    static int runOffscreenTool(const std::string& flag, const std::vector<std::string>& args,
+                                EntryServices& services);
     // The jump palette's row ids for a fresh navigation state, read through
     // the application's library (no toolkit is started); empty with the
     // reason in `why` when the library cannot be loaded.
     static constexpr const char* paletteEntry = "orlen_app_palette_row_ids";
-    static std::vector<std::string> paletteRowIDs(std::string& why);
+    static std::vector<std::string> paletteRowIDs(std::string& why, EntryServices& services);
     // Loads the application's library and runs the application with `args`
     // over the run's `services`; 70 with a line on standard error when the
     // library cannot be loaded.

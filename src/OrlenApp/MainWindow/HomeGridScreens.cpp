@@ -20,7 +20,8 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens(Parts parts) : parts_(parts) {}
+HomeGridScreens::HomeGridScreens(Parts parts, EnvMap environment)
+    : environment_(std::move(environment)), parts_(parts) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
     picker_.reset();
@@ -37,7 +38,8 @@ void HomeGridScreens::presentPicker(ChannelState& state, ChannelPresence& presen
         AppActivation::activate(G_OBJECT(picker_->gobj()));
         return;
     }
-    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons()}, palette, window, [this] {
+    picker_ = std::make_unique<ServicePicker>(ServicePicker::Shared{state, presence, icons(), parts_.defaults}, palette,
+                                              window, [this] {
         pickerHome_ = nullptr;
         if (auto told = std::exchange(pickerDismissed_, nullptr)) told();
         // Freed once the closing click has returned.
@@ -52,13 +54,15 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     ChannelsHome::Shared shared{state, parts_.presence, parts_.railFocus, parts_.shortcuts, parts_.defaults};
     shared.pages = parts_.pages;
     shared.pictures = parts_.tilePictures;
+    ChannelsHome::Options options;
+    options.environment = environment_;
     // "Add a service": the picker as a sheet over the window, live while open.
     auto asked = [this, &state](ChannelsHome& home) {
         presentPicker(state, home.presence(), home.palette(), dynamic_cast<Gtk::Window*>(home.get_root()),
                       [&home] { home.pickerDismissed(); });
         pickerHome_ = &home;  // told when it closes, and closes it when it goes
     };
-    auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, ChannelsHome::Options{});
+    auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, std::move(options));
     // A sheet this home asked for goes with it (one only a sidebar asked for stays).
     home->signal_destroy().connect([this, home] {
         if (pickerHome_ != home) return;
@@ -85,7 +89,10 @@ ChannelScreens::Made HomeGridScreens::history(ChannelState& state, const Palette
         tellOnce(historyTold_, "the watch history screen");
         return {};
     }
-    auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, *parts_.recent, icons()}, palette);
+    WatchHistoryView::Options options;
+    options.environment = environment_;
+    auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, *parts_.recent, icons(), parts_.defaults},
+                                                     palette, std::move(options));
     return Made{view, [view](const Palette& p) { view->setPalette(p); }};
 }
 

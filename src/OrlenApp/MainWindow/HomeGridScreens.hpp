@@ -35,7 +35,8 @@ public:
         ChannelIcons* icons = nullptr;      // brand squares when none
         ChannelTile::PictureSource tilePictures;  // the home tiles' pictures; none draws names on brand colours
     };
-    explicit HomeGridScreens(Parts parts);
+    // `environment`: the process's, which its screens read.
+    HomeGridScreens(Parts parts, EnvMap environment);
     ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
@@ -52,6 +53,7 @@ public:
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
 
+    EnvMap environment_;
     Parts parts_;
     BrandSquares squares_;
     bool comingSoonTold_ = false;

@@ -38,16 +38,14 @@ bool RootView::restoresWindow(const EnvMap& environment) {
     return true;
 }
 
-RootView::RootView(ChannelState& channels, RailState& rail, RootServices services)
-    : RootView(channels, rail, services, Options{}) {}
-
-RootView::RootView(ChannelState& channels, RailState& rail, RootServices services, Options options)
+RootView::RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults,
+                   Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       channelState_(channels),
       rail_(rail),
       services_(services),
       options_(std::move(options)),
-      defaults_(options_.defaults ? *options_.defaults : Defaults::standard()) {
+      defaults_(defaults) {
     MainWindowStyle::install();
     set_hexpand(true);
     set_vexpand(true);
@@ -345,7 +343,10 @@ void RootView::appear() {
     else services_.objects.presence.refresh();
     if (restoresWindow(options_.environment)) {
         std::function<void()> restore = options_.restoreWindow;
-        if (!restore) restore = [television = &services_.television] { WindowMemory::restore(*television); };
+        if (!restore)
+            restore = [television = &services_.television, &defaults = defaults_, environment = options_.environment] {
+                WindowMemory::restore(*television, defaults, environment);
+            };
         restoreTimer_ = options_.time->after(restoreDelay, restore);
     }
     services_.panes.scheduleVerificationHooks(*this);

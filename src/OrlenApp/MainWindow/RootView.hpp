@@ -95,16 +95,15 @@ public:
     static constexpr double restoreDelay = 0.4;
 
     struct Options {
-        EnvMap environment = Environment::current();
-        Defaults* defaults = nullptr;                  // standard when null
+        EnvMap environment;                            // the process's, as the entry read it
         std::function<void()> restoreWindow;           // WindowMemory::restore when empty
         std::function<void()> refreshPresence;         // the presence's refresh() when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();
     };
 
-    RootView(ChannelState& channels, RailState& rail, RootServices services);
-    RootView(ChannelState& channels, RailState& rail, RootServices services, Options options);
+    // `defaults`: the preferences the window reads and writes.
+    RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults, Options options);
     ~RootView() override;
 
     // True when the launch carries no verification or window-opening variable:

@@ -342,7 +342,7 @@ void QuickPlayerController::start() {
     overlay_->setModel(model_);
     if (!controls_) {
         auto playColor = services_.playColor;
-        if (!playColor) playColor = [] { return OrlenPlayColorPref::current().solid(); };
+        if (!playColor) playColor = [] { return OrlenPlayColor::allCases().front().solid(); };
         controls_ = Gtk::make_managed<QuickPlayerOverlay>(model_, services_.shortcuts, *services_.popups,
                                                           std::move(playColor));
         overlay_->append(*controls_);

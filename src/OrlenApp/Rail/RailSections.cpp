@@ -44,8 +44,6 @@ std::vector<std::string> RailSections::loadSectionOrder(const Defaults& defaults
     return sectionOrder(defaults.value(orderKey));
 }
 
-std::vector<std::string> RailSections::loadSectionOrder() { return loadSectionOrder(Defaults::standard()); }
-
 const std::vector<NestStyle>& NestStyles::all() {
     static const std::vector<NestStyle> styles = {NestStyle::hairline, NestStyle::chips, NestStyle::disclosure,
                                                   NestStyle::badge, NestStyle::iconsOnly};
@@ -74,10 +72,6 @@ NestStyle NestStyles::current(const std::optional<std::string>& variable, const 
         if (candidate)
             if (auto s = fromRaw(*candidate)) return *s;
     return NestStyle::disclosure;
-}
-
-NestStyle NestStyles::current() {
-    return current(Environment::value(verifyVariable), Defaults::standard().string(preferenceKey));
 }
 
 bool NestStyles::listsChildren(NestStyle style, bool parentExpanded) {

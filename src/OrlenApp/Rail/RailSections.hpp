@@ -27,7 +27,6 @@ struct RailSections {
     static std::vector<std::string> sectionOrder(const std::optional<nlohmann::json>& stored);
     // The order the sidebar starts with, from the preferences.
     static std::vector<std::string> loadSectionOrder(const Defaults& defaults);
-    static std::vector<std::string> loadSectionOrder();  // the standard preferences
 };
 
 // How the channels nested under a hub are drawn in the sidebar.
@@ -42,7 +41,6 @@ struct NestStyles {
     static std::optional<NestStyle> fromRaw(const std::string& raw);
     // The verification variable, else the preference, else disclosure.
     static NestStyle current(const std::optional<std::string>& variable, const std::optional<std::string>& preference);
-    static NestStyle current();  // the process environment and standard preferences
     // Whether the children of a hub are rows of their own (and so walked).
     static bool listsChildren(NestStyle style, bool parentExpanded);
 };

@@ -61,8 +61,6 @@ RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications
         hooks_.findChannel = [](const std::string& id) -> std::optional<Channel> {
             for (const Channel& c : ChannelCatalog::builtin())
                 if (c.id == id) return c;
-            for (const Channel& c : CustomChannels::all())
-                if (c.id == id) return c;
             return std::nullopt;
         };
     if (!hooks_.log) hooks_.log = [](const std::string& line) { ControlLog::note(line); };

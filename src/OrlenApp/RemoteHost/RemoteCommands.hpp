@@ -46,7 +46,8 @@ public:
         // The channels on Home in their order (required).
         std::function<std::vector<Channel>()> visible;
         // A channel by id among the built-in ones (hidden included), then the
-        // user's sites; the catalogue's by default.
+        // user's sites; the built-in ones alone by default (the host passes
+        // the catalogue's lookup over its preferences).
         std::function<std::optional<Channel>(const std::string&)> findChannel;
         // This installation's id for the answers.
         std::function<std::string()> installationId;

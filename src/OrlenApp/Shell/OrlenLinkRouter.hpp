@@ -70,7 +70,7 @@ public:
     };
 
     struct Setup {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         std::filesystem::path logFile;  // empty: <support>/links.log
         std::filesystem::path probeReport = "/tmp/orlen-links-probe.txt";
         // The application's own name and object path on the session bus,

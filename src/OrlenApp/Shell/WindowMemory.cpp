@@ -134,12 +134,12 @@ void WindowMemory::toggleFullScreen(Television& television) {
     if (target) toggleFullScreen(*target, television);
 }
 
-void WindowMemory::restore(const Television& television) {
+void WindowMemory::restore(const Television& television, Defaults& defaults, const EnvMap& environment) {
     auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
     if (!app) return;
     Gtk::Window* main = WindowMemory::main(app->get_windows());
     if (!main) return;
-    restore(*app, *main, Defaults::standard(), Environment::current(), television.active());
+    restore(*app, *main, defaults, environment, television.active());
 }
 
 void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,

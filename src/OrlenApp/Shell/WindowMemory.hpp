@@ -72,7 +72,7 @@ struct WindowMemory {
 
     // The main window's full-screen state at launch: the running application's
     // main window, standard defaults and environment.
-    static void restore(const Television& television);
+    static void restore(const Television& television, Defaults& defaults, const EnvMap& environment);
     // In order: nothing while television mode holds the window; names the
     // frame; stops for a test instance; the first time, installs the
     // full-screen observers on every window of `app`; then puts `window` in

@@ -29,9 +29,9 @@ std::string TestPreferenceShield::realHome() {
     return Environment::home().string();
 }
 
-bool TestPreferenceShield::installIfTestInstance(const EnvMap& environment) {
+bool TestPreferenceShield::installIfTestInstance(const EnvMap& environment, PreferenceStores& stores) {
     if (!OrlenEnvPolicy::keepsPreferencesInMemory(environment, realHome())) return false;
-    if (!shield(Defaults::standard(), appDomain, false)) {
+    if (!shield(stores.standardStore(), appDomain, false)) {
         Log::line("[TestPreferenceShield] a test instance could not shield its preferences; stopping before it "
                   "writes the real domain");
         Process::exitNow(70);
@@ -63,19 +63,18 @@ std::optional<int> runChild(const std::vector<std::string>& argv) {
     return ProcessStart::waitForExit(pid, 10s, 20ms);
 }
 
-fs::path domainFile(const std::string& domain) { return Defaults::suite(domain).file(); }
-
 std::string describe(const std::optional<Defaults::Value>& v) { return v ? v->dump() : "nil"; }
 
 }  // namespace
 
-std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const std::string& domain) {
+std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const PreferenceStores& stores,
+                                                                          const std::string& domain) {
     const auto nonce = static_cast<std::uint32_t>(std::random_device{}());
     fs::path out = fs::temp_directory_path() / ("orlen-prefshield-export-" + std::to_string(Process::id()) + "-" +
                                                std::to_string(nonce) + ".json");
     // The paths travel as arguments, never inside the script's text.
     auto status = runChild({"/bin/sh", "-c", "if [ -e \"$1\" ]; then cat \"$1\"; else echo '{}'; fi > \"$2\"",
-                            "orlen-prefshield-export", domainFile(domain).string(), out.string()});
+                            "orlen-prefshield-export", stores.file(domain).string(), out.string()});
     std::optional<Domain> result;
     if (status == 0) result = asDomain(AtomicFile::read(out));
     std::error_code ec;
@@ -83,14 +82,14 @@ std::optional<TestPreferenceShield::Domain> TestPreferenceShield::exported(const
     return result;
 }
 
-TestPreferenceShield::FileView TestPreferenceShield::onDisk(const std::string& domain) {
+TestPreferenceShield::FileView TestPreferenceShield::onDisk(const PreferenceStores& stores, const std::string& domain) {
     bool missing = false;
-    auto bytes = AtomicFile::read(domainFile(domain), &missing);
+    auto bytes = AtomicFile::read(stores.file(domain), &missing);
     if (missing) return {false, Domain{}};
     return {true, asDomain(bytes)};
 }
 
-int TestPreferenceShield::selftestCLI() {
+int TestPreferenceShield::selftestCLI(PreferenceStores& stores) {
     const std::string pid = std::to_string(Process::id());
     const std::string probeKey = "orlen.prefShieldProbe." + pid;
     const std::string suiteName = "com.marivone.orlen.prefshield-" + pid;
@@ -109,15 +108,15 @@ int TestPreferenceShield::selftestCLI() {
         if (f.find("preferences") != std::string::npos) lines.push_back(f);
 
     std::error_code ec;
-    fs::create_directories(domainFile(suiteName).parent_path(), ec);
+    fs::create_directories(stores.folder(), ec);
     if (ec) {
         std::cout << "NOT MEASURED: the test suites could not be opened\n";
         std::cout.flush();
         return 3;
     }
-    Defaults& suite = Defaults::suite(suiteName);
-    Defaults& control = Defaults::suite(controlName);
-    Defaults& standard = Defaults::standard();
+    Defaults& suite = stores.suite(suiteName);
+    Defaults& control = stores.suite(controlName);
+    Defaults& standard = stores.standardStore();
 
     suite.set("seeded.bool", true);
     suite.set("seeded.int", 5);
@@ -128,8 +127,8 @@ int TestPreferenceShield::selftestCLI() {
     suite.set("seeded.domainKey", "domain");
     suite.registerDefaults({{"seeded.registered", "fallback"}});
     suite.synchronize();
-    const auto firstExport = exported(suiteName);
-    const auto firstFile = onDisk(suiteName).contents;
+    const auto firstExport = exported(stores, suiteName);
+    const auto firstFile = onDisk(stores, suiteName).contents;
 
     const bool suiteShielded = shield(suite, suiteName, true);
     const bool standardShielded = shield(standard, appDomain, true);
@@ -207,7 +206,7 @@ int TestPreferenceShield::selftestCLI() {
     // (the posting thread waits for it) while a background thread writes.
     {
         SerialQueue observerQueue("orlen.prefshield.observer");
-        auto noticed = NotificationCenter::shared().observe(Defaults::didChangeNotification, [&](const Notification&) {
+        auto noticed = stores.notices().observe(Defaults::didChangeNotification, [&](const Notification&) {
             observerQueue.sync([&] { (void)suite.value("w.object"); });
         });
         auto done = std::make_shared<std::promise<void>>();
@@ -244,13 +243,13 @@ int TestPreferenceShield::selftestCLI() {
     control.set("probe", "landed");
     control.synchronize();
     {
-        auto view = exported(controlName);
+        auto view = exported(stores, controlName);
         check(view && view->contains("probe") && view->at("probe") == "landed",
               "control: another process did not see an unshielded write, so that reading proves nothing");
-        auto file = onDisk(controlName);
+        auto file = onDisk(stores, controlName);
         for (int i = 0; i < 20 && !(file.contents && file.contents->contains("probe")); ++i) {
             std::this_thread::sleep_for(100ms);
-            file = onDisk(controlName);
+            file = onDisk(stores, controlName);
         }
         check(file.contents && file.contents->contains("probe") && file.contents->at("probe") == "landed",
               "control: the file did not show an unshielded write within 2 s, so that reading proves nothing");
@@ -258,7 +257,7 @@ int TestPreferenceShield::selftestCLI() {
 
     suite.synchronize();
     standard.synchronize();
-    if (auto now = exported(suiteName); !now) {
+    if (auto now = exported(stores, suiteName); !now) {
         lines.push_back("NOT MEASURED: the shielded suite could not be read from another process within 10 s");
     } else if (!firstExport || *now != *firstExport) {
         const Domain empty;
@@ -272,14 +271,14 @@ int TestPreferenceShield::selftestCLI() {
                         " keys differ, or a value changed)");
     }
     {
-        auto now = onDisk(suiteName).contents;
+        auto now = onDisk(stores, suiteName).contents;
         if (!now || !firstFile) lines.push_back("NOT MEASURED: the shielded suite's file could not be parsed");
         else if (*now != *firstFile) lines.push_back("decoy: the shielded suite's file changed");
     }
     std::vector<std::string> leaked;
     {
-        auto view = exported(appDomain);
-        auto file = onDisk(appDomain).contents;
+        auto view = exported(stores, appDomain);
+        auto file = onDisk(stores, appDomain).contents;
         if (!view)
             lines.push_back(std::string("NOT MEASURED: ") + appDomain + " could not be read from another process "
                             "within 10 s");
@@ -302,7 +301,7 @@ int TestPreferenceShield::selftestCLI() {
         if (!standard.isShielded()) {
             unshield(standard);
         } else {
-            Defaults real(appDomain, domainFile(appDomain).parent_path(), Defaults::Mode::File);
+            Defaults real(appDomain, stores.folder(), Defaults::Mode::File);
             unshield(real);
         }
     }
@@ -318,8 +317,8 @@ int TestPreferenceShield::selftestCLI() {
 
     // Clean-up: the suites' files go; errors are ignored.
     for (auto* name : {&suiteName, &controlName}) {
-        Defaults::suite(*name).synchronize();
-        fs::remove(domainFile(*name), ec);
+        stores.suite(*name).synchronize();
+        fs::remove(stores.file(*name), ec);
     }
     return lines.empty() ? 0 : 1;
 }

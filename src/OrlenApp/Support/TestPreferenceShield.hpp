@@ -9,6 +9,7 @@
 
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/PreferenceStores.hpp"
 
 namespace orlen {
 
@@ -19,11 +20,11 @@ struct TestPreferenceShield {
     // The domain of the standard store.
     static constexpr const char* appDomain = kBundleIdentifier;
 
-    // Shields the standard store when the test-instance rules ask for it and
-    // answers whether it did. Ends the process with status 70 when a shield
-    // that was asked for cannot be installed. Never honours the sabotage
-    // variable.
-    static bool installIfTestInstance(const EnvMap& environment);
+    // Shields the standard store of `stores` when the test-instance rules ask
+    // for it and answers whether it did. Ends the process with status 70 when
+    // a shield that was asked for cannot be installed. Never honours the
+    // sabotage variable.
+    static bool installIfTestInstance(const EnvMap& environment, PreferenceStores& stores);
     // Shields `store` as `domain`; false (and nothing changed) when
     // `honorSabotage` is set and the sabotage variable is "1". A second call
     // keeps the first layer and answers true.
@@ -31,24 +32,25 @@ struct TestPreferenceShield {
 
     // "--selftest-pref-shield": the checks, their lines and the summary on
     // standard output; 0 when every check held, else 1 (3 when the suites
-    // could not be opened).
-    static int selftestCLI();
+    // could not be opened). Runs on the standard store of `stores` and two
+    // suites beside it.
+    static int selftestCLI(PreferenceStores& stores);
 
     // The user's real home folder (from the password database, not $HOME):
     // what the test-instance rules compare an isolated home with.
     static std::string realHome();
 
     // Another process's view of a domain: a child process copies the domain
-    // file this process's stores use (a missing file is an empty domain);
-    // nullopt when the child could not run, failed, took longer than 10 s or
-    // left something that is not a JSON object.
-    static std::optional<Domain> exported(const std::string& domain);
+    // file `stores` use (a missing file is an empty domain); nullopt when the
+    // child could not run, failed, took longer than 10 s or left something
+    // that is not a JSON object.
+    static std::optional<Domain> exported(const PreferenceStores& stores, const std::string& domain);
     // The file's own view of a domain.
     struct FileView {
         bool exists = false;
         std::optional<Domain> contents;  // nullopt when present but unreadable
     };
-    static FileView onDisk(const std::string& domain);
+    static FileView onDisk(const PreferenceStores& stores, const std::string& domain);
 };
 
 }  // namespace orlen

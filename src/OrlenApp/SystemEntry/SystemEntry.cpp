@@ -13,6 +13,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Keychain.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
 #include "Support/TestPreferenceShield.hpp"
@@ -24,22 +25,23 @@ namespace orlen {
 namespace {
 
 // Secrets go to the user's keyring; a test instance keeps them in memory.
-void installKeychain() {
-    Keychain::install(Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(Environment::current())));
+// The secrets' store of the run: the user's keyring, or memory for a test instance.
+void makeKeychain(EntryServices& services) {
+    services.keychain = Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(services.environment));
 }
 
 // The account rail, the hand-over to a running copy, then the application.
 int showWindow(std::vector<std::string> args, EntryServices& services) {
-    launchAccountRail();
+    launchAccountRail(services.environment);
     // Files and links for a copy already running go to it straight away: the
     // graphical library is loaded only by the copy that will show them.
-    if (SystemEntry::handOverToRunningCopy(args, Environment::current())) return 0;
+    if (SystemEntry::handOverToRunningCopy(args, services.environment)) return 0;
     return OrlenMain::runApplication(std::move(args), services);
 }
 
 // The title-matching evaluation: the set's report written to the report path.
-int metaEvaluation(const std::string& setPath, const std::string& reportPath) {
-    MetadataClients clients(Defaults::standard(), Keychain::current());
+int metaEvaluation(const std::string& setPath, const std::string& reportPath, EntryServices& services) {
+    MetadataClients clients(services.preferences.standardStore(), services.keychain);
     auto tmdb = clients.installedTMDB();
     std::shared_ptr<TitleProposer> proposer;
     if (OnDeviceTitleProposer::available()) proposer = std::make_shared<OnDeviceTitleProposer>();
@@ -59,7 +61,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv
 }  // namespace
 
 int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) {
-    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(Environment::current());
+    bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(services.environment);
     // The gate and the relauncher a stale copy starts live as long as the launch.
     qx::LaunchGate gate;
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
@@ -67,22 +69,26 @@ int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) 
                                 kBundleIdentifier);
         if (check.decision == qx::QXUpdate::Decision::relaunch) gate.runRelaunchOnly();
     }
-    TestPreferenceShield::installIfTestInstance(Environment::current());
-    installKeychain();
+    // Read again once the gate is done: it takes its relaunch mark out of
+    // the environment, and nothing started from here may inherit it.
+    const EnvMap environment = Environment::current();
+    EntryServices afterGate{services.notifications, services.windows, services.preferences, environment};
+    TestPreferenceShield::installIfTestInstance(environment, services.preferences);
+    makeKeychain(afterGate);
     // Armed by the dispatch for a tool run; it watches until the process ends.
     SelftestFocusGuard focusGuard(services.notifications, services.windows);
-    if (auto status = CliDispatch::dispatch(args, services, focusGuard)) return *status;
-    return showWindow(std::move(args), services);
+    if (auto status = CliDispatch::dispatch(args, afterGate, focusGuard)) return *status;
+    return showWindow(std::move(args), afterGate);
 }
 
 int SystemEntry::window(std::vector<std::string> args, EntryServices& services) {
-    installKeychain();
+    makeKeychain(services);
     return showWindow(std::move(args), services);
 }
 
-int SystemEntry::tool(const std::vector<std::string>& args, EntryServices&) {
-    installKeychain();
-    if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2]);
+int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& services) {
+    makeKeychain(services);
+    if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2], services);
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
     std::cerr << "Orlen: the system library has no tool " << (args.empty() ? std::string("(none)") : args[0]) << "\n";

@@ -59,7 +59,7 @@ public:
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
 
     struct Options {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         std::filesystem::path logFolder = GuardLog::defaultFolder();
         std::shared_ptr<Timeline> time = Timeline::system();
         // The system bus when empty.

@@ -92,7 +92,7 @@ public:
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         std::filesystem::path drmRoot = DisplayRoster::standardDrmRoot;
         std::shared_ptr<Timeline> time = Timeline::system();
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         Unmirror unmirror;
         // Where the probe report goes (the temporary folder).
         std::filesystem::path reportFolder = std::filesystem::temp_directory_path();

@@ -271,9 +271,9 @@ std::vector<ExtDisplayProbe::Screen> ExtDisplayProbe::screens(const DisplayRoste
 }
 
 std::function<bool(const std::string&, const std::optional<std::string>&)> ExtDisplayProbe::opener(
-    ChannelState& state) {
-    return [&state](const std::string& id, const std::optional<std::string>& url) {
-        auto channel = ChannelCatalog::channel(id);
+    ChannelState& state, const Defaults& defaults) {
+    return [&state, &defaults](const std::string& id, const std::optional<std::string>& url) {
+        auto channel = ChannelCatalog::channel(id, defaults);
         if (!channel) return false;
         if (url) state.pendingURL = *url;
         state.open(*channel);

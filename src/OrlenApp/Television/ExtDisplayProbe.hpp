@@ -32,6 +32,8 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace orlen {
 
+class Defaults;
+
 class ChannelState;
 
 // The playback automation's Play press: finds the page's Play control and
@@ -161,7 +163,8 @@ public:
     // The screens of the display roster as the run lists them.
     static std::vector<Screen> screens(const DisplayRoster& roster);
     // Opens channels through `state` and the catalogue.
-    static std::function<bool(const std::string&, const std::optional<std::string>&)> opener(ChannelState& state);
+    static std::function<bool(const std::string&, const std::optional<std::string>&)> opener(ChannelState& state,
+                                                                                            const Defaults& defaults);
 
     ExtDisplayProbe(Host host, Settings settings);
     ~ExtDisplayProbe();

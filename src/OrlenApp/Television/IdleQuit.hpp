@@ -61,7 +61,7 @@ public:
     static constexpr const char* clamshellKey = ClamshellPolicy::orlenEnabledKey;
 
     struct Options {
-        EnvMap environment = Environment::current();
+        EnvMap environment;  // the process's, as the entry read it
         std::filesystem::path logFolder = GuardLog::defaultFolder();
         std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path procRoot = "/proc";

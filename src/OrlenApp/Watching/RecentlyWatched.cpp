@@ -50,8 +50,9 @@ bool noise(std::string_view piece, const std::string& channelName) {
 
 }  // namespace
 
-RecentlyWatched::Setup RecentlyWatched::Setup::standard() {
+RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults) {
     Setup setup;
+    setup.defaults = &defaults;
     setup.file = AppPaths::support() / kFileName;
     setup.fixtures = Environment::value(kFixturesVariable).value_or("") == "1";
     return setup;
@@ -115,8 +116,7 @@ void RecentlyWatched::note(const Channel& channel, const std::string& title, con
 }
 
 std::vector<RecentItem> RecentlyWatched::items() const {
-    Defaults& defaults = setup_.defaults ? *setup_.defaults : Defaults::standard();
-    std::int64_t cap = defaults.integer(kCapKey).value_or(kDefaultCap);
+    std::int64_t cap = setup_.defaults ? setup_.defaults->integer(kCapKey).value_or(kDefaultCap) : kDefaultCap;
     if (cap < 1) cap = kDefaultCap;
     const auto& all = history.get();
     const std::size_t n = std::min<std::size_t>(all.size(), static_cast<std::size_t>(cap));

@@ -38,11 +38,11 @@ public:
         std::filesystem::path file;       // the history file
         bool fixtures = false;            // nine sample entries, never read or written
         std::shared_ptr<Clock> clock;     // null: the system clock
-        Defaults* defaults = nullptr;     // null: the standard preferences
+        Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
-        // "recent.json" in the support folder; fixtures when ORLEN_VERIFY_RECENT
-        // is exactly "1".
-        static Setup standard();
+        // "recent.json" in the support folder, the cap in `defaults`; fixtures
+        // when ORLEN_VERIFY_RECENT is exactly "1".
+        static Setup standard(Defaults& defaults);
     };
 
     // Reads the history file (unless in fixture mode); every note is told to `upNext`.

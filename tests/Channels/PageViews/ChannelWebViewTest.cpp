@@ -33,6 +33,7 @@
 #include "support/AppObjects.hpp"
 #include "support/Waits.hpp"
 #include "webharness/FixtureServer.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen {
 namespace {
@@ -477,11 +478,11 @@ TEST_F(PagesTest, StyleSheetInTheMainFrameKeyScriptsInEveryFrame) {
 
     // A hub without its own sheet takes its parent's; its own wins; an unknown parent gives none.
     Channel primeHub = fixture("x", "https://x/", "primevideo");
-    EXPECT_EQ(ChannelWebView::styleScript(primeHub), ChannelWebView::styleScript(*ChannelCatalog::channel("primevideo")));
-    ASSERT_TRUE(ChannelWebView::styleScript(primeHub));
+    EXPECT_EQ(ChannelWebView::styleScript(primeHub, *defaults), ChannelWebView::styleScript(*test::builtinChannel("primevideo"), *defaults));
+    ASSERT_TRUE(ChannelWebView::styleScript(primeHub, *defaults));
     primeHub.injectedCSS = "p{}";
-    EXPECT_NE(ChannelWebView::styleScript(primeHub)->find(ChannelWebView::jsString("p{}")), std::string::npos);
-    EXPECT_FALSE(ChannelWebView::styleScript(fixture("y", "https://y/", "nosuchparent")));
+    EXPECT_NE(ChannelWebView::styleScript(primeHub, *defaults)->find(ChannelWebView::jsString("p{}")), std::string::npos);
+    EXPECT_FALSE(ChannelWebView::styleScript(fixture("y", "https://y/", "nosuchparent"), *defaults));
     EXPECT_EQ(ChannelWebView::jsString("a\"b</script>"), R"("a\"b</script>")");
 }
 

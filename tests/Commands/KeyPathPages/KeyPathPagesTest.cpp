@@ -28,6 +28,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "support/BuiltinChannel.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -53,7 +54,7 @@ protected:
         ChannelViewPool::Setup setup;
         setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
         setup.defaults = defaults.get();
-        setup.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+        setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
         setup.conditions = [] { return WarmConditions{}; };
         setup.appActive = [] { return true; };
         setup.build = [this](const Channel&, ChannelPageCoordinator&) {
@@ -62,7 +63,7 @@ protected:
         setup.load = [](WebKitWebView*, const std::string&) {};
         setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
         pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
-        channel = *ChannelCatalog::channel("netflix");
+        channel = *test::builtinChannel("netflix");
         ASSERT_EQ(pool->entry(channel, channels).web.get(), page->view());
 
         steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };

@@ -20,7 +20,7 @@ protected:
     static void SetUpTestSuite() { test::initToolkit(); }
 
     std::unique_ptr<ServicePicker> open(HomeFixture& f, std::function<void()> closed = {}) {
-        auto picker = std::make_unique<ServicePicker>(ServicePicker::Shared{*f.state, *f.presence, icons, f.prefs.get()},
+        auto picker = std::make_unique<ServicePicker>(ServicePicker::Shared{*f.state, *f.presence, icons, *f.prefs},
                                                       Palette::light(), f.window.get(), std::move(closed));
         picker->present();
         EXPECT_TRUE(MainQueue::runUntil([&] { return picker->get_mapped(); }, test::waitCeiling));

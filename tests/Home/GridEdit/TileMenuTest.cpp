@@ -13,6 +13,7 @@
 #include "HomeGridSupport.hpp"
 #include "MainWindow/MainWindowGui/LocalPages.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/BuiltinChannel.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -28,7 +29,7 @@ std::vector<std::string> labels(const std::vector<TileMenu::Item>& items) {
     return out;
 }
 
-Channel builtin(const std::string& id) { return *ChannelCatalog::channel(id); }
+Channel builtin(const std::string& id) { return *test::builtinChannel(id); }
 
 class TileMenuTest : public ::testing::Test {
 protected:

@@ -101,7 +101,7 @@ TEST_F(WatchHistoryTest, DaysAndTimesInTheUsersZoneAndLocale) {
     const double evening = newYork(2024, 12, 12, 21, 41);
     auto recent = history(f, {item("netflix", "After midnight", justAfter), item("hulu", "Before midnight", justBefore),
                               item("netflix", "Evening", evening), item("netflix", "Late again", justAfter + 60)});
-    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
                           WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
     EXPECT_EQ(view.dayTitles(),
               (std::vector<std::string>{"Friday, December 13, 2024", "Thursday, December 12, 2024"}));
@@ -125,7 +125,7 @@ TEST_F(WatchHistoryTest, OpeningForgettingAndClearing) {
     RecentItem gone = item("site-00000000", "Removed site", now - 10, "https://example.com/");
     RecentItem script = item("netflix", "Script", now - 20, "javascript:alert(1)");
     auto recent = history(f, {good, gone, script});
-    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
                           WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
     // An unknown channel keeps its stored id as its name.
     EXPECT_EQ(view.detail(gone.id()).substr(0, 13), "site-00000000");
@@ -188,7 +188,7 @@ TEST_F(WatchHistoryTest, TheKeyboardFocusedRowShowsItsRing) {
     const double now = 1'733'000'000;
     RecentItem first = item("netflix", "First", now), second = item("hulu", "Second", now - 60);
     auto recent = history(f, {first, second});
-    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
                           WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
     f.window->unset_child();
     f.window->set_child(view);
@@ -230,7 +230,7 @@ TEST_F(WatchHistoryTest, ALongHistoryShowsItsFirstScreenFirstAndTheRestInOrder) 
     for (int k = 0; k < 150; ++k)
         items.push_back(item(k % 2 ? "netflix" : "hulu", "Episode " + std::to_string(k), now - k * 3 * 3600.0));
     auto recent = history(f, items);
-    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()}, Palette::light(),
+    WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
                           WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
     // A screen's worth at once, the rest after the first frame.
     EXPECT_FALSE(view.settled());
@@ -292,7 +292,7 @@ TEST_F(WatchHistoryTest, AViewOwnedByItsWindowLeavesWithoutCriticals) {
     auto recent = history(f, items);
     for (bool settled : {false, true}) {
         Criticals criticals;
-        auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{*f.state, *recent, icons, f.prefs.get()},
+        auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs},
                                                          Palette::light(),
                                                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
         bool gone = false;

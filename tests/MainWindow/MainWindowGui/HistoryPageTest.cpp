@@ -56,7 +56,7 @@ TEST(HistoryPage, AnEntryReopensItsChannelAtTheRecordedAddress) {
     } screens;
     screens.makeHistory = [&](ChannelState& s, const Palette& p) {
         shownHistory = Gtk::make_managed<WatchHistoryView>(
-            WatchHistoryView::Shared{s, recent, icons, local.defaults.get()}, p);
+            WatchHistoryView::Shared{s, recent, icons, *local.defaults}, p);
         return ChannelScreens::Made{shownHistory, {}};
     };
     auto* window = new Gtk::Window();

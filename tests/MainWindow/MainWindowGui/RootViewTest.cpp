@@ -184,7 +184,6 @@ protected:
     RootView& show(EnvMap env = {}) {
         RootView::Options options;
         options.environment = std::move(env);
-        options.defaults = defaults.get();
         options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.time = time;
@@ -193,8 +192,9 @@ protected:
             windowID.clear();
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
-        root = Gtk::make_managed<RootView>(
-            *state, *rail, RootServices{pool, screens, panes, tv, attention, notifications, objects}, options);
+        root = Gtk::make_managed<RootView>(*state, *rail,
+                                           RootServices{pool, screens, panes, tv, attention, notifications, objects},
+                                           *defaults, options);
         window->set_child(*root);
         window->present();
         // The window manager has taken the window on when it gives it the focus; a full-screen
@@ -245,7 +245,7 @@ protected:
     RailFocus railFocus;
     FakePool pool;
     TestPanes panes;
-    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}};
+    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}, EnvMap{}};
     FakeTelevision tv;
     AttentionRequests attention;
     // The bar's hide, the window memory's delay and the sidebar's linger.
@@ -542,12 +542,12 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     ChannelPresence& otherPresence = otherObjects.presence;
     FakePool otherPool;
     TestPanes otherPanes;
-    TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherObjects.shortcuts, otherDefaults}};
+    TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherObjects.shortcuts, otherDefaults},
+                             EnvMap{}};
     FakeTelevision otherTv;
     AttentionRequests otherAttention;
     RootView::Options options;
     options.environment = {};
-    options.defaults = &otherDefaults;
     options.restoreWindow = [] {};
     options.refreshPresence = [&otherPresence] { otherPresence.refresh(); };
     options.time = time;
@@ -555,7 +555,7 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     otherWindow.set_default_size(900, 600);
     auto* second = Gtk::make_managed<RootView>(
         otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications, otherObjects},
-        options);
+        otherDefaults, options);
     otherWindow.set_child(*second);
     otherWindow.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return second->get_width() > 0; }, test::waitCeiling));

@@ -15,6 +15,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/WindowTracker.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Shell/AppNotifications.hpp"
 #include "Shell/OrlenLinkRouter.hpp"
 #include "App/AppGraph.hpp"
@@ -26,6 +27,7 @@
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "Platform/Keychain.hpp"
 
 extern char** environ;
 
@@ -33,6 +35,7 @@ namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
+
 using Clock = std::chrono::steady_clock;
 using Env = std::map<std::string, std::optional<std::string>>;
 
@@ -275,7 +278,9 @@ protected:
     // What the process entry would make for an application run in this process.
     NotificationCenter notifications;
     WindowTracker tracker{notifications};
-    EntryServices entry{notifications, tracker};
+    PreferenceStores preferences{PreferenceStores::userFolder(), Defaults::Mode::File, notifications};
+    EnvMap environment = Environment::current();
+    EntryServices entry{notifications, tracker, preferences, environment, std::make_shared<MemoryKeychain>()};
     pid_t pid = -1;
     bool exited = false;
     Clock::time_point started;

@@ -17,6 +17,7 @@
 #include "Television/WindowPlacement.hpp"
 #include "support/AppObjects.hpp"
 #include "support/TestEnv.hpp"
+#include "support/BuiltinChannel.hpp"
 
 namespace orlen::test {
 
@@ -25,7 +26,7 @@ public:
     explicit ChannelSurface(const std::filesystem::path& folder) : objects_(*defaults_, folder) {
         ChannelViewPool::Setup setup;
         setup.defaults = defaults_.get();
-        setup.lookup = [](const std::string& id) { return ChannelCatalog::channel(id); };
+        setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
         setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 3}; };
         setup.appActive = [] { return false; };
         setup.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
@@ -83,6 +84,7 @@ private:
 
 public:
     ChannelState state{{}, *defaults_};
+    Defaults& defaults() { return *defaults_; }
     GtkWindow* window = nullptr;
 
 private:

@@ -99,7 +99,7 @@ protected:
         h.screens = [this] { return ExtDisplayProbe::screens(roster); };
         h.window = [this] { return surface->window; };
         h.currentPage = [this] { return surface->page(); };
-        h.open = [this, open = ExtDisplayProbe::opener(surface->state)](const std::string& id,
+        h.open = [this, open = ExtDisplayProbe::opener(surface->state, surface->defaults())](const std::string& id,
                                                                       const std::optional<std::string>& address) {
             ++opened;
             return open(id, address);
