@@ -47,7 +47,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // The environment as the application starts: with the renderer's
     // variables set just now.
     const orlen::EnvMap environment = orlen::Environment::current();
-    orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment};
+    orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment,
+                                services->keychain};
     orlen::OrlenApp app(std::move(args), forApp);
     return app.run();
 }
