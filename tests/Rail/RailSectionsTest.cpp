@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Platform/Defaults.hpp"
 #include "Rail/RailSections.hpp"
 #include "support/TestEnv.hpp"
@@ -42,12 +40,11 @@ TEST(NestStyle, VariableThenPreferenceThenDisclosure) {
     EXPECT_EQ(NestStyles::current(std::nullopt, std::nullopt), S::disclosure);
     for (auto s : NestStyles::all()) EXPECT_EQ(NestStyles::fromRaw(NestStyles::rawValue(s)), s);
 
-    // The process-wide reading: the standard preferences and the environment.
-    Defaults::standard().set(NestStyles::preferenceKey, "hairline");
-    EXPECT_EQ(NestStyles::current(), S::hairline);
-    setenv(NestStyles::verifyVariable, "chips", 1);
-    EXPECT_EQ(NestStyles::current(), S::chips);
-    unsetenv(NestStyles::verifyVariable);
+    // The preference as a rail reads it, from its own store.
+    Defaults prefs("nest", test::freshFolder("nest-style"), Defaults::Mode::File);
+    prefs.set(NestStyles::preferenceKey, "hairline");
+    EXPECT_EQ(NestStyles::current(std::nullopt, prefs.string(NestStyles::preferenceKey)), S::hairline);
+    EXPECT_EQ(NestStyles::current(Opt("chips"), prefs.string(NestStyles::preferenceKey)), S::chips);
 
     EXPECT_TRUE(NestStyles::listsChildren(S::hairline, false));
     EXPECT_TRUE(NestStyles::listsChildren(S::badge, false));

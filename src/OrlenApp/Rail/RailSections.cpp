@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -74,10 +73,6 @@ NestStyle NestStyles::current(const std::optional<std::string>& variable, const 
         if (candidate)
             if (auto s = fromRaw(*candidate)) return *s;
     return NestStyle::disclosure;
-}
-
-NestStyle NestStyles::current() {
-    return current(Environment::value(verifyVariable), Defaults::standard().string(preferenceKey));
 }
 
 bool NestStyles::listsChildren(NestStyle style, bool parentExpanded) {
