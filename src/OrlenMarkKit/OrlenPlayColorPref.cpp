@@ -8,6 +8,4 @@ OrlenPlayColor OrlenPlayColorPref::current(const Defaults& defaults) {
     return OrlenPlayColor::allCases().front();
 }
 
-OrlenPlayColor OrlenPlayColorPref::current() { return current(Defaults::standard()); }
-
 }  // namespace orlen

@@ -12,9 +12,8 @@ namespace orlen {
 
 struct OrlenPlayColorPref {
     static constexpr const char* key = "orlen.mark.play";
-    // The choice stored in `defaults` (the standard preferences when none given).
+    // The choice stored in `defaults`: the caller's own preferences.
     static OrlenPlayColor current(const Defaults& defaults);
-    static OrlenPlayColor current();
 };
 
 }  // namespace orlen

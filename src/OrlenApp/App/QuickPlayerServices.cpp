@@ -2,6 +2,7 @@
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickWarmUp.hpp"
+#include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/Defaults.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
@@ -48,6 +49,7 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
         else nowPlaying_->quickEnded(player);
     };
     services.saveVolume = [&defaults](double volume) { defaults.set(QuickPlayerController::volumeKey, volume); };
+    services.playColor = [&defaults] { return OrlenPlayColorPref::current(defaults).solid(); };
     // This build makes no diagnostics hub (the stand-in answers
     // "unavailable"), so neither usage events nor failures are counted.
     QuickPlayer::Hooks hooks;
