@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
         bool painted = false;
         auto start = Clock::now();
         field.toggle();
-        spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
-        GtkWidget* p = GTK_WIDGET(qx::QXPopoverPanel::current()->gobj());
+        spin([&] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); });
+        GtkWidget* p = presenter.openSurface()->gobj();
         GdkFrameClock* clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(p)));
         gulong handler =
             g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* f) { *f = true; }), &painted);

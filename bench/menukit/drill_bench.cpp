@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
     std::vector<double> work, refit;
     for (int i = 0; i < rounds + 2; ++i) {
         menus.show(root, std::string("Menu"), window, {300, 60}, qx::QXMenuStyle::fleet(), std::nullopt);
-        spin([] { return qx::QXPopoverPanel::current() && qx::QXPopoverPanel::current()->get_mapped(); });
+        spin([&] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); });
         MainQueue::runFor(0.2);  // past the fade
-        auto* popover = qx::QXPopoverPanel::current();
+        auto* popover = dynamic_cast<Gtk::Popover*>(presenter.openSurface());
         auto* frame = dynamic_cast<qx::QXPopupFrame*>(popover->get_child());
         auto* drill = dynamic_cast<qx::QXDrillList*>(&frame->content());
         const int before = drill->refits();

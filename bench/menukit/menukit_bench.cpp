@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     const int warm = 5;
     for (int i = 0; i < rounds + warm; ++i) {
         double k = timeToFirstFrame([&] { kit.toggle(); },
-                                    [] { auto* p = qx::QXPopoverPanel::current(); return p ? GTK_WIDGET(p->gobj()) : nullptr; });
+                                    [&] { auto* p = presenter.openSurface(); return p ? p->gobj() : nullptr; });
         kit.toggle();  // closes it again (dismissed)
         spin([] { return !g_main_context_pending(nullptr); });
         double m = timeToFirstFrame([&] { peer.popup(); }, [&] { return GTK_WIDGET(popoverMenu->gobj()); });

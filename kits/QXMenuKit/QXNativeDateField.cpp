@@ -11,7 +11,7 @@
 namespace qx {
 
 std::string QXNativeDateField::text(const Glib::DateTime& v, Components c) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::string date = std::string(months[(v.get_month() + 11) % 12]) + " " + std::to_string(v.get_day_of_month()) +
                              ", " + std::to_string(v.get_year());
     const int h = v.get_hour(), m = v.get_minute();

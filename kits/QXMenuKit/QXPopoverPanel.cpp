@@ -17,7 +17,17 @@ namespace qx {
 namespace {
 
 constexpr double kFadeSeconds = 0.12;
-QXPopoverPanel* openPanel = nullptr;
+// The panel showing in a kept popover, as data on the popover: the popover
+// outlives its panels, and the widget it hangs from may go while one shows.
+constexpr const char* kShowingPanel = "qx-popover-panel";
+
+QXPopoverPanel* showingIn(Gtk::Popover& popover) {
+    return static_cast<QXPopoverPanel*>(g_object_get_data(G_OBJECT(popover.gobj()), kShowingPanel));
+}
+
+void setShowing(Gtk::Popover& popover, QXPopoverPanel* panel) {
+    g_object_set_data(G_OBJECT(popover.gobj()), kShowingPanel, panel);
+}
 
 }  // namespace
 
@@ -145,20 +155,17 @@ QXPopoverPanel::QXPopoverPanel(QXPopupRequest request) : request_(std::move(requ
         [report = request_.closedBySurface] { report(QXPopupClose::parentClosed); }));
 
     if (!env.appearance.reduceMotion) fadeIn();
-    openPanel = this;
+    setShowing(*popover_, this);
     popover_->popup();
     settle();
 }
 
 QXPopoverPanel::~QXPopoverPanel() {
     remove();
-    if (openPanel == this) openPanel = nullptr;
     g_weak_ref_clear(&window_);
     g_weak_ref_clear(&focusBefore_);
     g_weak_ref_clear(&anchor_);
 }
-
-Gtk::Popover* QXPopoverPanel::current() { return openPanel ? openPanel->popover_ : nullptr; }
 
 QXPopoverPanel::Fitting QXPopoverPanel::fitting(double forWidth) const {
     Gtk::Widget& content = frame_->content();
@@ -266,7 +273,7 @@ void QXPopoverPanel::remove() {
     if (fade_) popover_->remove_tick_callback(fade_);
     if (settle_) frame_->remove_tick_callback(settle_);
     fade_ = settle_ = 0;
-    if (openPanel == this) openPanel = nullptr;
+    if (showingIn(*popover_) == this) setShowing(*popover_, nullptr);
     popover_->popdown();
     // The content goes once the event that closed it is over, unless the
     // next popup on the same widget has taken its place by then.
@@ -306,8 +313,8 @@ Gtk::Popover* QXPopoverPanel::popoverOf(Gtk::Widget& host) {
         [](gpointer data, GObject*) {
             auto* p = static_cast<Gtk::Popover*>(data);
             // A popup showing in it closes as its window closing would.
-            if (openPanel && openPanel->popover_ == p) {
-                auto report = openPanel->request_.closedBySurface;
+            if (QXPopoverPanel* showing = showingIn(*p)) {
+                auto report = showing->request_.closedBySurface;
                 report(QXPopupClose::parentClosed);
             }
             p->unparent();

@@ -43,11 +43,10 @@ public:
     void remove() override;
     void returnFocus() override;
     void refit() override;
+    Gtk::Widget* surface() const override { return popover_; }
 
     Gtk::Popover& popover() { return *popover_; }
     const QXPopupPlacement& placement() const { return placement_; }
-    // The popover of the open popup, for tests and benchmarks; none when closed.
-    static Gtk::Popover* current();
 
 private:
     struct Fitting {

@@ -44,6 +44,9 @@ public:
     virtual void returnFocus() = 0;
     // Resizes to the content after it changed size.
     virtual void refit() = 0;
+    // The widget on the display (the popover), none for a surface that shows
+    // nothing.
+    virtual Gtk::Widget* surface() const { return nullptr; }
 };
 
 // What a panel maker gets for one presentation.
@@ -92,6 +95,9 @@ public:
     void refit();
 
     bool isOpen() const { return panel_ != nullptr; }
+    // The open popup's widget on the display (its popover), for tests and
+    // benchmarks; none when closed. Each presenter answers for its own popup.
+    Gtk::Widget* openSurface() const { return panel_ ? panel_->surface() : nullptr; }
     const QXPopupLedger& ledger() const { return ledger_; }
 
 private:

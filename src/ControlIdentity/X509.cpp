@@ -23,7 +23,7 @@ std::string X509Error::describe(Kind kind, const std::string& text) {
 X509Error::X509Error(Kind kind, std::string text) : std::runtime_error(describe(kind, text)), kind_(kind) {}
 
 namespace {
-const char* kECDSAWithSHA256 = "1.2.840.10045.4.3.2";
+constexpr const char* kECDSAWithSHA256 = "1.2.840.10045.4.3.2";
 }
 
 Bytes X509::selfSignedDER(EVP_PKEY* key, const std::string& commonName, int days) {

@@ -12,7 +12,7 @@ namespace orlen {
 
 struct OrlenPlayColorPref {
     static constexpr const char* key = "orlen.mark.play";
-    // The choice stored in `defaults`.
+    // The choice stored in `defaults`: the caller's own preferences.
     static OrlenPlayColor current(const Defaults& defaults);
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 std::string randomSuffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static constexpr const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string s;
     for (int i = 0; i < 10; ++i) s += digits[rng() % 36];
     return s;

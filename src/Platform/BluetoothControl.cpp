@@ -57,7 +57,7 @@ GPtr<GDBusProxy> interfaceOf(GDBusObject* object, const char* name) {
     return GPtr<GDBusProxy>(reinterpret_cast<GDBusProxy*>(g_dbus_object_get_interface(object, name)));
 }
 
-const char* kAgentXml =
+constexpr const char* kAgentXml =
     "<node><interface name='org.bluez.Agent1'>"
     "<method name='Release'/>"
     "<method name='RequestPinCode'><arg type='o' direction='in'/><arg type='s' direction='out'/></method>"

@@ -72,7 +72,7 @@ struct ActionMenuScene {
         for (auto& a : sections.front().actions) {
             auto inner = a.action;
             a.action = [this, inner] {
-                popoverShowedDuringAction = QXPopoverPanel::current() != nullptr;
+                popoverShowedDuringAction = presenter.openSurface() != nullptr;
                 focusBackDuringAction = window.get_focus() == first.get() && window.is_active();
                 inner();
             };
@@ -108,9 +108,9 @@ struct ActionMenuScene {
         WmDisplay::shared().xdotool("key " + name);
         orlen::test::waitInputDelivered(GTK_WIDGET(window.gobj()));
     }
-    static Gtk::Popover* popover() { return QXPopoverPanel::current(); }
+    Gtk::Popover* popover() const { return dynamic_cast<Gtk::Popover*>(presenter.openSurface()); }
     bool waitShown() {
-        return MainQueue::runUntil([] { return popover() && popover()->get_mapped(); }, 10) &&
+        return MainQueue::runUntil([this] { return popover() && popover()->get_mapped(); }, 10) &&
                orlen::test::waitFrames(GTK_WIDGET(popover()->gobj()));
     }
     QXActionList* list() {
@@ -373,6 +373,40 @@ TEST(QXActionMenuLive, ParentHiddenClosesAsParentClosedAndAnchorInNoWindowDismis
                                        [&](QXPopupClose r) { seen.push_back(r); }, {});
     EXPECT_EQ(seen.back(), QXPopupClose::dismissed);
     EXPECT_FALSE(s.presenter.isOpen());
+}
+
+// Two presenters in one window: each answers for its own popover, and when
+// the widget one popup hangs from goes, only that popup's owner hears of it.
+TEST(QXActionMenuLive, TwoPresentersKeepTheirPopupsApart) {
+    ASSERT_TRUE(WmDisplay::shared().up());
+    ActionMenuScene s;
+    QXPopupPresenter second{std::make_unique<QXPopoverPanelMaker>()};
+    std::vector<QXPopupClose> firstSeen, secondSeen;
+    auto hello = [] { return Gtk::make_managed<Gtk::Label>("Hello"); };
+    auto* going = Gtk::make_managed<Gtk::Button>("Going");
+    s.box.append(*going);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return going->get_mapped() && going->get_width() > 0; }, 10));
+
+    s.presenter.present(QXAnchor(going), QXMenuStyle::fleet(), ColorScheme::light, 220,
+                        [&](QXPopupClose r) { firstSeen.push_back(r); }, hello);
+    ASSERT_TRUE(s.waitShown());
+    Gtk::Widget* first = s.presenter.openSurface();
+    EXPECT_FALSE(second.openSurface());
+    second.present(QXAnchor(&s.other), QXMenuStyle::fleet(), ColorScheme::light, 220,
+                   [&](QXPopupClose r) { secondSeen.push_back(r); }, hello);
+    ASSERT_TRUE(second.openSurface());
+    EXPECT_NE(second.openSurface(), first);
+    EXPECT_EQ(s.presenter.openSurface(), first);
+
+    // The first popup's anchor leaves the window and goes.
+    s.box.remove(*going);
+    orlen::test::drainMainLoop();
+    EXPECT_EQ(firstSeen, std::vector<QXPopupClose>{QXPopupClose::parentClosed});
+    EXPECT_FALSE(s.presenter.isOpen());
+    EXPECT_TRUE(secondSeen.empty());
+    EXPECT_TRUE(second.isOpen());
+    second.close(QXPopupClose::dismissed);
+    EXPECT_EQ(secondSeen, std::vector<QXPopupClose>{QXPopupClose::dismissed});
 }
 
 }  // namespace

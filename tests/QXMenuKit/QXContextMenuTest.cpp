@@ -107,7 +107,7 @@ struct ContextMenuScene {
     // Rows that note what they find when they run.
     QXMenuAction watched(const std::string& title) {
         return QXMenuAction(title, [this, title] {
-            popoverDuringAction = QXPopoverPanel::current() != nullptr;
+            popoverDuringAction = presenter.openSurface() != nullptr;
             focusedDuringAction = window.is_active();
             ran.push_back(title);
         });
@@ -115,11 +115,12 @@ struct ContextMenuScene {
     void show(std::vector<QXMenuSection> sections, std::optional<std::string> title = std::nullopt,
               std::optional<ColorScheme> scheme = std::nullopt) {
         menus.show(std::move(sections), std::move(title), window, {100, 120}, QXMenuStyle::fleet(), scheme);
-        MainQueue::runUntil([] { return QXPopoverPanel::current() && QXPopoverPanel::current()->get_mapped(); }, 10);
-        orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
+        MainQueue::runUntil([this] { return surface() && surface()->get_mapped(); }, 10);
+        orlen::test::waitFrames(surface()->gobj());
     }
-    static QXDrillList* drill() {
-        auto* p = QXPopoverPanel::current();
+    Gtk::Widget* surface() const { return presenter.openSurface(); }
+    QXDrillList* drill() const {
+        auto* p = dynamic_cast<Gtk::Popover*>(surface());
         auto* frame = p ? dynamic_cast<QXPopupFrame*>(p->get_child()) : nullptr;
         return frame ? dynamic_cast<QXDrillList*>(&frame->content()) : nullptr;
     }
@@ -137,13 +138,13 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     ASSERT_TRUE(WmDisplay::shared().up());
     ContextMenuScene s;
     s.show(contextRows(12, &s.ran));
-    ASSERT_TRUE(ContextMenuScene::drill());
-    EXPECT_EQ(ContextMenuScene::drill()->filterField(), nullptr);
-    EXPECT_EQ(ContextMenuScene::drill()->titleLine(), std::nullopt);
+    ASSERT_TRUE(s.drill());
+    EXPECT_EQ(s.drill()->filterField(), nullptr);
+    EXPECT_EQ(s.drill()->titleLine(), std::nullopt);
     // Ideally 300 wide (at least 240).
-    EXPECT_EQ(ContextMenuScene::drill()->get_width(), 300);
+    EXPECT_EQ(s.drill()->get_width(), 300);
     s.show(contextRows(13, &s.ran, 5));
-    QXDrillList* d = ContextMenuScene::drill();
+    QXDrillList* d = s.drill();
     ASSERT_TRUE(d && d->filterField());
     d->filterField()->grab_focus();
     s.type("13");
@@ -151,7 +152,7 @@ TEST(QXContextMenuLive, FilterFieldFromThirteenRows) {
     ASSERT_TRUE(d->filterField());  // the count is taken before filtering
     EXPECT_EQ(titles(d->list()->sections()), (std::vector<std::string>{"[]", "Row 13"}));
     const auto png = qx::test::picturePath("context-filter.png");
-    ASSERT_FALSE(QXRender::png(png, *QXPopoverPanel::current(), 1));
+    ASSERT_FALSE(QXRender::png(png, *s.surface(), 1));
     qx::test::keepPicture(png);
     // Return in the field runs the first shown row.
     s.key("Return");
@@ -169,11 +170,11 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     empty.submenu = {QXMenuSection({})};
     s.show({QXMenuSection({contextRow("More rows", &s.ran, deep), contextRow("Nothing here", &s.ran, empty), s.watched("Plain")})},
            "Menu");
-    QXDrillList* d = ContextMenuScene::drill();
+    QXDrillList* d = s.drill();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->titleLine(), std::optional<std::string>("Menu"));
     EXPECT_EQ(d->backButton(), nullptr);
-    const int widthBefore = QXPopoverPanel::current()->get_width();
+    const int widthBefore = s.surface()->get_width();
     // Return opens the first row's submenu; the popup stays.
     s.key("Down");
     s.key("Return");
@@ -181,9 +182,9 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     EXPECT_EQ(d->titleLine(), std::optional<std::string>("More rows"));
     ASSERT_TRUE(d->backButton() && d->filterField());
     MainQueue::runUntil([&] { return d->refits() >= 1; }, orlen::test::waitCeiling);
-    orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
+    orlen::test::waitFrames(s.surface()->gobj());
     const auto png = qx::test::picturePath("context-submenu.png");
-    ASSERT_FALSE(QXRender::png(png, *QXPopoverPanel::current(), 1));
+    ASSERT_FALSE(QXRender::png(png, *s.surface(), 1));
     qx::test::keepPicture(png);
     // Left in the list goes back and clears the filter.
     d->setQuery("row 2");
@@ -204,8 +205,8 @@ TEST(QXContextMenuLive, SubmenusBackAndRefit) {
     s.key("Left");
     EXPECT_TRUE(s.presenter.isOpen());
     MainQueue::runUntil([&] { return d->refits() >= 3; }, orlen::test::waitCeiling);
-    orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
-    EXPECT_GE(QXPopoverPanel::current()->get_width(), widthBefore);
+    orlen::test::waitFrames(s.surface()->gobj());
+    EXPECT_GE(s.surface()->get_width(), widthBefore);
     // Choosing a row closes the menu, then runs it once with the window focused.
     s.key("End");
     s.key("Return");
@@ -223,7 +224,7 @@ TEST(QXContextMenuLive, ReturnInTheFilterDisabledOrNoMatch) {
     off.disabled = true;
     sections.front().actions.front() = contextRow("Row 1", &s.ran, off);
     s.show(sections);
-    QXDrillList* d = ContextMenuScene::drill();
+    QXDrillList* d = s.drill();
     ASSERT_TRUE(d && d->filterField());
     d->submitFilter();  // the first contextRow is disabled
     d->setQuery("zzz");
@@ -243,14 +244,14 @@ TEST(QXContextMenuLive, ReplacedRunsNothingAndASchemeWins) {
     ContextMenuScene s;
     s.show({QXMenuSection({s.watched("One")})});
     const auto first = s.menus.token();
-    ContextMenuScene::drill()->pick(ContextMenuScene::drill()->level().front().actions.front());
+    s.drill()->pick(s.drill()->level().front().actions.front());
     EXPECT_EQ(s.ran, std::vector<std::string>{"One"});  // ran at its own close, once
     s.ran.clear();
     // A menu shown over another replaces it; the replaced one runs nothing.
     s.show({QXMenuSection({s.watched("Two")})}, std::nullopt, ColorScheme::dark);
     EXPECT_GT(s.menus.token(), first);
     s.show({QXMenuSection({s.watched("Three")})}, std::nullopt, ColorScheme::dark);
-    EXPECT_EQ(QXEnvironment::of(*ContextMenuScene::drill()).colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(QXEnvironment::of(*s.drill()).colorScheme(), ColorScheme::dark);
     s.show({QXMenuSection({s.watched("Four")})});
     EXPECT_TRUE(s.ran.empty());
 }

@@ -211,9 +211,9 @@ struct FieldScene {
         scene.reset();
     }
     bool waitShown() {
-        return MainQueue::runUntil([] { return QXPopoverPanel::current() && QXPopoverPanel::current()->get_mapped(); },
+        return MainQueue::runUntil([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); },
                                    10) &&
-               orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
+               orlen::test::waitFrames(presenter.openSurface()->gobj());
     }
     // Opens the field and stages the day after the value's with the keyboard.
     void openAndStage() {
@@ -238,7 +238,7 @@ TEST(QXDateFieldLive, FaceAndSpokenValue) {
     f.scene->clickOn(*f.field);
     ASSERT_TRUE(f.waitShown());
     EXPECT_TRUE(f.field->face().open);
-    savePicture(*QXPopoverPanel::current(), "date-time-popup.png");
+    savePicture(*f.presenter.openSurface(), "date-time-popup.png");
     // A click on the open field's face closes it and leaves it closed.
     f.scene->clickOn(*f.field);
     orlen::test::drainMainLoop();

@@ -329,7 +329,7 @@ struct PickerScene {
             [this] { return value; },
             [this](const std::string& v) {
                 value = v;
-                events.push_back(std::string("write, popup ") + (QXPopoverPanel::current() ? "shown" : "gone"));
+                events.push_back(std::string("write, popup ") + (presenter.openSurface() ? "shown" : "gone"));
             }};
         picker = std::make_unique<QXMenuPicker<std::string>>("Country", binding, options, 12, presenter,
                                                               QXMenuPickerOptions{clock, std::nullopt});
@@ -368,9 +368,9 @@ struct PickerScene {
         return {};
     }
     bool waitShown() {
-        return MainQueue::runUntil([] { return QXPopoverPanel::current() && QXPopoverPanel::current()->get_mapped(); },
+        return MainQueue::runUntil([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); },
                                    10) &&
-               orlen::test::waitFrames(GTK_WIDGET(QXPopoverPanel::current()->gobj()));
+               orlen::test::waitFrames(presenter.openSurface()->gobj());
     }
 };
 
@@ -446,7 +446,7 @@ TEST(QXMenuPickerLive, TheOpenListMatchesTheMenuPreviewOfTheSameOptions) {
             if (auto* found = find(*c)) return found;
         return nullptr;
     };
-    QXOptionList* live = find(*QXPopoverPanel::current());
+    QXOptionList* live = find(*s.presenter.openSurface());
     ASSERT_TRUE(live);
     const int w = live->get_width(), h = live->get_height();
     ASSERT_GT(w, 0);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Rail/RailSections.hpp"
@@ -43,16 +41,11 @@ TEST(NestStyle, VariableThenPreferenceThenDisclosure) {
     EXPECT_EQ(NestStyles::current(std::nullopt, std::nullopt), S::disclosure);
     for (auto s : NestStyles::all()) EXPECT_EQ(NestStyles::fromRaw(NestStyles::rawValue(s)), s);
 
-    // The rail's reading: its preferences and the variable, as set.
-    Defaults prefs("nest", test::freshFolder("nest-style"), Defaults::Mode::Memory);
-    auto reading = [&] {
-        return NestStyles::current(Environment::value(NestStyles::verifyVariable), prefs.string(NestStyles::preferenceKey));
-    };
+    // The preference as a rail reads it, from its own store.
+    Defaults prefs("nest", test::freshFolder("nest-style"), Defaults::Mode::File);
     prefs.set(NestStyles::preferenceKey, "hairline");
-    EXPECT_EQ(reading(), S::hairline);
-    setenv(NestStyles::verifyVariable, "chips", 1);
-    EXPECT_EQ(reading(), S::chips);
-    unsetenv(NestStyles::verifyVariable);
+    EXPECT_EQ(NestStyles::current(std::nullopt, prefs.string(NestStyles::preferenceKey)), S::hairline);
+    EXPECT_EQ(NestStyles::current(Opt("chips"), prefs.string(NestStyles::preferenceKey)), S::chips);
 
     EXPECT_TRUE(NestStyles::listsChildren(S::hairline, false));
     EXPECT_TRUE(NestStyles::listsChildren(S::badge, false));

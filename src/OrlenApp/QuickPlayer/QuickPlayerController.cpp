@@ -1,6 +1,5 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerController.hpp"
 
-#include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/AppActivation.hpp"
 
 #include <algorithm>
@@ -341,10 +340,8 @@ void QuickPlayerController::start() {
 
     overlay_->setModel(model_);
     if (!controls_) {
-        auto playColor = services_.playColor;
-        if (!playColor) playColor = [] { return OrlenPlayColor::allCases().front().solid(); };
         controls_ = Gtk::make_managed<QuickPlayerOverlay>(model_, services_.shortcuts, *services_.popups,
-                                                          std::move(playColor));
+                                                          services_.playColor);
         overlay_->append(*controls_);
     }
     mark("controls built");

@@ -89,8 +89,8 @@ public:
         std::function<void(QuickPlayerController&, bool began)> nowPlaying;
         // Keeps the volume the user set (not for bench players).
         std::function<void(double)> saveVolume;
-        // The user's play colour as one solid colour (none: the first choice,
-        // what an unset "orlen.mark.play" reads as).
+        // The user's play colour as one solid colour (none: the first
+        // choice, as the overlay paints it).
         std::function<qx::QXColor()> playColor;
         // How long a window whose film has not told its size yet waits
         // before it shows anyway.

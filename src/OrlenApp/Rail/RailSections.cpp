@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 

@@ -39,7 +39,8 @@ struct NestStyles {
     static const std::vector<NestStyle>& all();
     static std::string rawValue(NestStyle style);
     static std::optional<NestStyle> fromRaw(const std::string& raw);
-    // The verification variable, else the preference, else disclosure.
+    // The verification variable, else the preference, else disclosure: the
+    // caller reads both from its own environment and preferences.
     static NestStyle current(const std::optional<std::string>& variable, const std::optional<std::string>& preference);
     // Whether the children of a hub are rows of their own (and so walked).
     static bool listsChildren(NestStyle style, bool parentExpanded);
