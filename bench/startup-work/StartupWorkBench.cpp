@@ -29,6 +29,7 @@
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -55,10 +56,13 @@ int main() {
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
+    OrlenLiveWork liveWork;
     AppGraph graph(notBuilt, television, pageOnScreen, Defaults::standard(), notifications, dialogs, popups, appearance,
                    env, notBuilt,
-                   AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
-                                  []() -> std::optional<std::string> { return std::nullopt; }});
+                   AppGraph::Host{settings, notBuilt, liveWork, [](const std::string&) {},
+                                  []() -> Gtk::Widget* { return nullptr; },
+                                  []() -> std::optional<std::string> { return std::nullopt; },
+                                  [&notBuilt](ShellState&) { notBuilt.tell("the Now Playing bridge"); }});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

@@ -68,7 +68,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     using namespace orlen;
     ChannelState channels;
     ChannelPresence presence(Defaults::standard(), Environment::current());
-    ShellState shell;
+    ShowOnlyActions shown;
+    ShellState shell(shown);
     ShortcutStore shortcuts(Defaults::standard());
     JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
     for (const auto& id : palette.rowIDs()) each(id.c_str(), context);

@@ -95,7 +95,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   Defaults::standard());
     delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, Defaults::standard(),
-                                              options);
+                                              liveWork_, options);
     app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
     app_->signal_open().connect([this](const auto& files, const auto& hint) { onOpen(files, hint); });
@@ -179,20 +179,18 @@ void OrlenApp::onStartup() {
     television_ = std::make_unique<TelevisionBinding>(Defaults::standard(), entry_.notifications, pageOnScreen_);
     // The account client and the updater's check are not part of this build:
     // the account row's entries reach the stand-in.
-    AppGraph::Host host{settings_, notBuilt_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
+    AppGraph::Host host{settings_, notBuilt_, liveWork_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
                         [this] { return guards_.clamshellWizard(); },
                         [this]() -> std::optional<std::string> {
                             auto* offer = guards_.bigScreenOffer();
                             return offer ? offer->availableName() : std::nullopt;
-                        }};
+                        },
+                        [this](ShellState& shell) { quickPlayer_.nowPlaying().install(shell, shell.music.get()); }};
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, Defaults::standard(),
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
                                         std::move(host));
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
-    graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
-        quickPlayer_.nowPlaying().install(shell, shell.music.get());
-    };
     installActions();
     installCommands();
     delegate_->applicationWillFinishLaunching();
@@ -215,7 +213,7 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, Defaults::standard(), std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, Defaults::standard(), liveWork_, std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });

@@ -123,13 +123,14 @@ private:
 
 TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
                                    NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
-                                   EnvMap environment)
+                                   OrlenLiveWork& liveWork, EnvMap environment)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
       notifications_(notifications),
       windows_(windows),
       appearance_(appearance),
+      liveWork_(liveWork),
       environment_(std::move(environment)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -288,7 +289,7 @@ IdleQuitHost::Library TelevisionGuards::library() const {
 }
 
 IdleQuitHost::LiveWork TelevisionGuards::liveWork() const {
-    const auto snapshot = OrlenLiveWork::snapshot();
+    const auto snapshot = liveWork_.snapshot();
     return {snapshot.watching, snapshot.remoteAgo};
 }
 

@@ -27,6 +27,7 @@ class MPVHostRegistry;
 class AppControl;
 class Appearance;
 class NotBuilt;
+class OrlenLiveWork;
 class ShellState;
 class ShortcutStore;
 class TelevisionBinding;
@@ -39,9 +40,9 @@ class TelevisionGuards final : public ScreenGuards,
                                public IdleQuitHost {
 public:
     // The guards' notices go through `notifications`; whether the application
-    // is frontmost is `windows`' word.
+    // is frontmost is `windows`' word; idle quit reads `liveWork`.
     TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
-                     WindowTracker& windows, Appearance& appearance, EnvMap environment);
+                     WindowTracker& windows, Appearance& appearance, OrlenLiveWork& liveWork, EnvMap environment);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -90,6 +91,7 @@ private:
     NotificationCenter& notifications_;
     WindowTracker& windows_;
     Appearance& appearance_;
+    OrlenLiveWork& liveWork_;
     EnvMap environment_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;

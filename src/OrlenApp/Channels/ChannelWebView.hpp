@@ -145,12 +145,11 @@ public:
     // The style sheet script for the channel (its own sheet, else its parent's).
     static std::optional<std::string> styleScript(const Channel& channel);
     // Loads an address with the page (no-op for an empty one). A page that has
-    // not begun to arrive after the start-page time-out (60 s) is stopped.
-    static void load(WebKitWebView* web, const std::string& url);
+    // not begun to arrive `startPageTimeout` seconds after it was asked for is
+    // stopped (the channel objects' ChannelObjects::startPageTimeout).
+    static void load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout);
     // Frees the memory caches of a page the pool has hidden (its session's).
     static void releaseCaches(WebKitWebView* web);
-    // Shortens the start-page time-out (tests only).
-    static void setStartPageTimeout(unsigned seconds);
 
     // What a script evaluated in a page answered.
     struct ScriptAnswer {

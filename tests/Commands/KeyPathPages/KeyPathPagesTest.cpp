@@ -28,6 +28,7 @@
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -209,9 +210,11 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
     QuickResumeStore resume(folder / "quick-resume.json");
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    OrlenLiveWork liveWork;
     QuickPlayerController::Services services;
     services.shortcuts = &objects.shortcuts;
     services.popups = &popups;
+    services.liveWork = &liveWork;
     services.registry = &registry;
     services.resume = &resume;
     services.timing = timing;
