@@ -470,7 +470,7 @@ int main() {
             auto t1 = Clock_::now();
             if (auto probe = WatchProbe::read(answer.string())) {
                 bool playing = WatchProbe::playing(*probe);
-                OrlenLiveWork::noteWatching(playing);
+                objects.liveWork.noteWatching(playing);
                 Channel ch;
                 ch.id = "bench0";
                 if (playing) notifications.post(WatchProbe::tickName, WatchProbe::tick(ch, *probe));

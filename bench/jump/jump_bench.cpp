@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
     Defaults prefs("bench", std::filesystem::temp_directory_path() / "orlen-bench-jump-none", Defaults::Mode::Memory);
     ChannelPresence presence(prefs, {});
     ChannelState state({}, prefs);
-    ShellState shell;
+    // The bench only shows the library: no action is asked for.
+    ShowOnlyActions shellActions;
+    ShellState shell{shellActions};
     ShortcutStore shortcuts(prefs);
 
     // The palette and the popover, each opened from nothing to its drawn frame.

@@ -85,7 +85,9 @@ int main() {
     // gtkmm's own set-up: without it no C++ widget is found behind its GTK
     // object, and the library's widgets lose their overridden vfuncs.
     Gtk::init_gtkmm_internals();
-    ShellState shell;
+    // The bench only shows the library: no action is asked for.
+    ShowOnlyActions shellActions;
+    ShellState shell{shellActions};
     shell.model.setCloudPeerNames({"Dropbox"});
     shell.applyMesh(household(), {});
     shell.mode = ShellState::Mode::video;

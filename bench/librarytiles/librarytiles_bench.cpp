@@ -361,7 +361,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 500; ++i) bodies.push_back(jpeg(600, 900, 0x202020ffu + guint32(i) * 0x010305u * 256, i));
     ArtServer server(bodies);
     HttpClient http;
-    ShellState shell;
+    // The bench only shows the library: no action is asked for.
+    ShowOnlyActions shellActions;
+    ShellState shell{shellActions};
 
     if (!onlyMemory) {
         ArtworkLoader loader(http);

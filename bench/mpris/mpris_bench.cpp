@@ -26,6 +26,7 @@
 #include "support/BusPeer.hpp"
 #include "support/Waits.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace {
 
@@ -115,9 +116,11 @@ int main(int argc, char** argv) {
         auto bridge = std::make_unique<NowPlayingBridge>(std::move(setup));
 
         qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        OrlenLiveWork liveWork;
         QuickPlayerController::Services services;
         services.shortcuts = &shortcuts;
         services.popups = &popups;
+        services.liveWork = &liveWork;
         services.registry = &registry;
         services.resume = &resume;
         // A bench player, asked to claim Now Playing.

@@ -39,6 +39,7 @@
 #include "support/BenchStats.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace {
 
@@ -139,11 +140,13 @@ int main(int argc, char** argv) {
         timingOptions.log = work / "quickplayer.log";
         auto timing = std::make_shared<QuickTiming>(timingOptions);
         qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        OrlenLiveWork liveWork;
         // What every player of the run is made with, over `registry`.
         auto servicesFor = [&](QuickPlayerRegistry& registry) {
             QuickPlayerController::Services services;
             services.shortcuts = &shortcuts;
             services.popups = &popups;
+            services.liveWork = &liveWork;
             services.registry = &registry;
             services.resume = &resume;
             services.timing = timing;

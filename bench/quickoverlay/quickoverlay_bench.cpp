@@ -44,6 +44,7 @@
 #include "support/FramePaints.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xlib.h>
@@ -227,9 +228,16 @@ int main(int argc, char** argv) {
         QuickResumeStore resume(work / "quick-resume.json");
         QuickPlayerRegistry registry(std::make_shared<ManualTimeline>(), nullptr);
         qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+        OrlenLiveWork liveWork;
+        // The round whose film draws are stamped, once the rounds begin.
+        std::atomic<BubblePaint*> filmWatch{nullptr};
         QuickPlayerController::Services services;
+        services.videoDrawn = [&filmWatch](int, int) {
+            if (auto* round = filmWatch.load()) round->filmDrawn = SteadyClock::now();
+        };
         services.shortcuts = &shortcuts;
         services.popups = &popups;
+        services.liveWork = &liveWork;
         services.registry = &registry;
         services.resume = &resume;
         services.environment = {{"ORLEN_QUICK_TIMING", ""}};
@@ -318,9 +326,8 @@ int main(int argc, char** argv) {
         BubblePaint bubble;
         bubble.scrubber = &scrubber;
         watchBubble(window, bubble);
-        if (auto* area = videoArea(window))
-            area->session()->withContextLock(
-                [&] { area->onDrawn = [&bubble](int, int) { bubble.filmDrawn = SteadyClock::now(); }; });
+        if (videoArea(window))
+            filmWatch = &bubble;
         else
             std::fprintf(stderr, "no video area: the film's drawing is not split out\n");
         for (int i = 0; i < 20; ++i) {
@@ -416,6 +423,7 @@ int main(int argc, char** argv) {
         std::printf("bubble_missed %d of 20\n", missed);
         if (missed > 0) status = 1;
 
+        filmWatch = nullptr;
         player->shutDown();
         player.reset();
         MainQueue::runUntil([&] { return registry.teardowns().empty(); }, 60);

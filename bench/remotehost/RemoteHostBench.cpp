@@ -23,6 +23,7 @@
 #include "webharness/WebHarness.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "support/RemoteHooks.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     };
     test::withoutPages(env.commands);
     NotificationCenter notifications;
-    RemoteControl host(env, notifications);
+    OrlenLiveWork liveWork;
+    RemoteControl host(env, notifications, liveWork);
     host.start(&channels);
     channels.open(ChannelCatalog::builtin()[0]);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));

@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
     NotificationCenter notifications;
     RailFocus focus;
     RailState railState(prefs, notifications, {}, focus);
-    ShellState shell;
+    // The bench only shows the library: no action is asked for.
+    ShowOnlyActions shellActions;
+    ShellState shell{shellActions};
     NoUpNext upNext;
     RecentlyWatched::Setup setup;
     setup.file = folder / "recent.json";

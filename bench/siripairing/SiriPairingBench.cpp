@@ -17,6 +17,7 @@
 #include "support/BenchStats.hpp"
 #include "support/QuietRemoteInput.hpp"
 #include "support/RemoteHooks.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 using namespace orlen;
 using Steady = std::chrono::steady_clock;
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };
     test::withoutPages(env.commands);
     NotificationCenter notifications;
-    RemoteControl host(env, notifications);
+    OrlenLiveWork liveWork;
+    RemoteControl host(env, notifications, liveWork);
     host.start(nullptr);
     auto link = PairingLink::fromURL(AtomicFile::read(root / "link").value_or(""));
     if (!host.running() || !link) return 1;

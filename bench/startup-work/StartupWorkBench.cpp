@@ -32,6 +32,7 @@
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "Platform/Keychain.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 using namespace orlen;
 using Clock_ = std::chrono::steady_clock;
@@ -60,10 +61,13 @@ int main() {
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
-    AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications, dialogs, popups, appearance, env,
-                   notBuilt,
-                   AppGraph::Host{settings, notBuilt, [](const std::string&) {}, []() -> Gtk::Widget* { return nullptr; },
-                                  []() -> std::optional<std::string> { return std::nullopt; }});
+    OrlenLiveWork liveWork;
+    AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
+                   dialogs, popups, appearance, env, notBuilt,
+                   AppGraph::Host{settings, notBuilt, liveWork, [](const std::string&) {},
+                                  []() -> Gtk::Widget* { return nullptr; },
+                                  []() -> std::optional<std::string> { return std::nullopt; },
+                                  [&notBuilt](ShellState&) { notBuilt.tell("the Now Playing bridge"); }});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     auto base = *ServiceBase::parse(fake.origin());
 
     // Warm: the first connection.
-    TMDB client("bench-key", nullptr, TMDB::Endpoints{base, base});
+    ProviderCooldown cooldown;  // the holds every client of this run shares
+    TMDB client("bench-key", TMDB::Endpoints{base, base}, cooldown);
     client.get("search/movie", {{"query", "warm"}});
     double start = seconds();
     for (int i = 0; i < requests; ++i)
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     // Decoded film searches, memo off, beside python3-requests plus json doing
     // the same and curl fetching the same addresses.
     {
-        TMDB films("bench-key", nullptr, TMDB::Endpoints{base, base});
+        TMDB films("bench-key", TMDB::Endpoints{base, base}, cooldown);
         films.search("warm", std::nullopt, 5);
         double t = seconds();
         std::size_t decoded = 0;
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
 
         // Memo on: 1,000 searches over 50 titles.
         std::size_t before = fake.count();
-        TMDB memo("bench-key", nullptr, TMDB::Endpoints{base, base});
+        TMDB memo("bench-key", TMDB::Endpoints{base, base}, cooldown);
         memo.memoizeSearches();
         for (int i = 0; i < requests; ++i) memo.search("title " + std::to_string(i % 50), std::nullopt, 5);
         std::printf("memo_requests_for_1000_searches_over_50_titles %zu requests (target exactly 50)\n",

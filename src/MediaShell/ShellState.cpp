@@ -1,8 +1,20 @@
 #include "MediaShell/ShellState.hpp"
 
+#include <stdexcept>
+
 namespace orlen {
 
-ShellState::ShellState() {
+void ShowOnlyActions::markWatched(const UnifiedItem&) {
+    throw std::logic_error("a shell state that is only shown was asked to mark an item watched");
+}
+void ShowOnlyActions::markUnwatched(const UnifiedItem&) {
+    throw std::logic_error("a shell state that is only shown was asked to mark an item unwatched");
+}
+void ShowOnlyActions::openAttention() {
+    throw std::logic_error("a shell state that is only shown was asked to open the attention sheet");
+}
+
+ShellState::ShellState(ShellActions& actions) : actions(actions) {
     // The view model's copy of the watch state is refreshed only when the
     // published one was written since the last query.
     watchState.willSet.connect([this](const WatchState&) { watchDirty_ = true; });

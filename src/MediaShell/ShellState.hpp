@@ -57,12 +57,36 @@ public:
     virtual void previous() = 0;
 };
 
+// What the library views' actions reach beyond the shell state: the watch
+// progress's marks and the attention sheet. The composition root gives one to
+// the shell state it makes; a test gives its own.
+class ShellActions {
+public:
+    virtual ~ShellActions() = default;
+    virtual void markWatched(const UnifiedItem& item) = 0;
+    virtual void markUnwatched(const UnifiedItem& item) = 0;
+    virtual void openAttention() = 0;
+};
+
+// The actions of a shell state that is only shown (a rendered preview, the
+// rows of a palette): none is ever asked for, and one that is throws
+// std::logic_error.
+class ShowOnlyActions final : public ShellActions {
+public:
+    void markWatched(const UnifiedItem& item) override;
+    void markUnwatched(const UnifiedItem& item) override;
+    void openAttention() override;
+};
+
 class ShellState : public Observable {
 public:
     using Mode = LibraryViewModel::Mode;
     using WatchState = LibraryViewModel::WatchState;
 
-    ShellState();
+    // The views' actions reach `actions`, which outlives the state.
+    explicit ShellState(ShellActions& actions);
+
+    ShellActions& actions;
 
     Published<Mode> mode{this, Mode::all};
     Published<std::string> search{this};
@@ -84,10 +108,6 @@ public:
     // Counts applyMesh calls.
     Published<int> revision{this, 0};
     Published<std::string> myPeerName{this};
-    // Hooks the composition root sets; an unset hook makes its action do nothing.
-    std::function<void(const UnifiedItem&)> onMarkWatched;
-    std::function<void(const UnifiedItem&)> onMarkUnwatched;
-    std::function<void()> onOpenAttention;
     Published<int> attentionCount{this, 0};
     // The music play queue, owned by the music library; none until it is wired.
     Published<MusicQueue*> music{this, nullptr};

@@ -12,6 +12,7 @@
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "support/AppObjects.hpp"
+#include "support/RecordedShellActions.hpp"
 
 namespace orlen::test {
 
@@ -44,7 +45,8 @@ struct CommandsFixture {
     NotificationCenter notifications;
     RailFocus railFocus;
     RailState rail{*defaults, notifications, {}, railFocus, railTime};
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
 };
 
 }  // namespace orlen::test

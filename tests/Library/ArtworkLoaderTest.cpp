@@ -25,6 +25,7 @@
 #include "Platform/HttpClient.hpp"
 #include "support/FakeService.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -514,7 +515,8 @@ TEST(ArtworkLoader, ThirtyTilesOfOneAddressMakeOneRequest) {
     service.route("/art/one.png", gate.holding({200, {{"Content-Type", "image/png"}}, encoded(300, 450, "png")}));
     service.route("/art/gone.png", test::FakeReply::withStatus(404));
     Loader l;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     test::TileWindow win;
     win.window.set_default_size(1800, 900);
     auto* grid = Gtk::make_managed<Gtk::FlowBox>();
@@ -554,7 +556,8 @@ TEST(ArtworkLoader, ABlockOfANewSizeAsksAgainForItsPictureRounded) {
     test::FakeService service;
     service.route("/art/p.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, encoded(300, 450, "png")});
     Loader l;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     test::TileWindow win;
     ItemTile tile(shell, &l.loader, film("p", service.origin() + "/art/p.png"), Palette::light(), false, nullptr,
                   std::nullopt);
@@ -587,7 +590,8 @@ TEST(ArtworkLoader, ATileGoneMidLoadCallsNoOneAndLeavesThePictureKept) {
     Gate gate;
     service.route("/art/slow.png", gate.holding({200, {{"Content-Type", "image/png"}}, encoded(50, 75, "png")}));
     Loader l;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     {
         test::TileWindow win;
         ItemTile tile(shell, &l.loader, film("s", service.origin() + "/art/slow.png"), Palette::light(), false, nullptr,

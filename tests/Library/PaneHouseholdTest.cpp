@@ -13,6 +13,7 @@
 #include "PaneFixture.hpp"
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -63,7 +64,9 @@ TEST(PaneHousehold, ServedLibraryShowsAsShelvesAndAClickPlaysAFilm) {
     auto den = MeshClient::fetchLibrary("http://127.0.0.1:" + std::to_string(node.port()), "Den", 4);
     ASSERT_TRUE(den) << den.error().text();
 
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+
+    ShellState shell{shellActions};
     shell.model.setCloudPeerNames({"Dropbox"});
     shell.myPeerName = std::string("Den");
     shell.applyMesh({*den}, {});

@@ -14,6 +14,7 @@
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "PaneFixture.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -43,7 +44,8 @@ protected:
         w[rec.key] = rec;
         shell.watchState = w;
     }
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
 };
 
 TEST_F(PaneTest, CountWords) {
@@ -93,7 +95,8 @@ TEST_F(PaneTest, GridChoosesItsContent) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        ShellState s;
+        test::RecordedShellActions sActions;
+        ShellState s{sActions};
         s.model.setCloudPeerNames({"Dropbox"});
         s.applyMesh(r.reachable, r.unreachable);
         s.mode = r.mode;
@@ -319,7 +322,8 @@ TEST_F(PaneTest, SidebarSectionsCountsAndSelection) {
     using R = FamilySidebar::Row;
     using K = R::Kind;
     {
-        ShellState none;
+        test::RecordedShellActions noneActions;
+        ShellState none{noneActions};
         FamilySidebar bare(none, Palette::light());
         EXPECT_EQ(bare.rows(), (std::vector<R>{{K::header, "Everyone", "", true},
                                                {K::everyone, "All libraries", "", true},
@@ -393,11 +397,7 @@ TEST_F(PaneTest, SidebarSectionsCountsAndSelection) {
     auto* button = dynamic_cast<Gtk::Button*>(sidebar.rowWidget(sidebar.rows().size() - 1)->get_child());
     ASSERT_NE(button, nullptr);
     g_signal_emit_by_name(button->gobj(), "clicked");
-    EXPECT_EQ(shell.selectedPeer.get(), std::optional<std::string>("Den"));
-    int opened = 0;
-    shell.onOpenAttention = [&] { ++opened; };
-    g_signal_emit_by_name(button->gobj(), "clicked");
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shellActions.asked, std::vector<std::string>{"attention"});
     EXPECT_EQ(shell.selectedPeer.get(), std::optional<std::string>("Den"));
     EXPECT_FALSE(sidebar.rowWidget(sidebar.rows().size() - 1)->get_selectable());
 }

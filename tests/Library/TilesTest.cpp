@@ -7,6 +7,7 @@
 #include "LibraryFixture.hpp"
 #include "Platform/HttpClient.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -39,7 +40,8 @@ protected:
         shell.model.setCloudPeerNames({"Dropbox"});
         shell.myPeerName = std::string("Den");
     }
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
 };
 
 TEST_F(TilesTest, ItemTileLooksByProgress) {
@@ -198,14 +200,10 @@ TEST_F(TilesTest, ClickAndMenuItemsCallTheShell) {
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(tile.gobj()), "tile.playFromStart", nullptr));
     EXPECT_EQ(shell.startAt.get(), 0);
 
-    // Unset hooks: the items do nothing.
+    // The marks reach the shell state's actions, with the tile's item.
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(tile.gobj()), "tile.markWatched", nullptr));
-    std::vector<std::string> marked;
-    shell.onMarkWatched = [&](const UnifiedItem& i) { marked.push_back("watched " + i.entry.id); };
-    shell.onMarkUnwatched = [&](const UnifiedItem& i) { marked.push_back("unwatched " + i.entry.id); };
-    gtk_widget_activate_action(GTK_WIDGET(tile.gobj()), "tile.markWatched", nullptr);
-    gtk_widget_activate_action(GTK_WIDGET(tile.gobj()), "tile.markUnwatched", nullptr);
-    EXPECT_EQ(marked, (std::vector<std::string>{"watched m", "unwatched m"}));
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(tile.gobj()), "tile.markUnwatched", nullptr));
+    EXPECT_EQ(shellActions.asked, (std::vector<std::string>{"watched m", "unwatched m"}));
 
     // The menu opens as a popover over the model.
     tile.popupMenu();
@@ -257,9 +255,10 @@ TEST_F(TilesTest, SeriesTileLooksByFinishedEpisodes) {
     win.window.set_default_size(7 * 186 + 36, 420);
     std::vector<std::unique_ptr<ShowTile>> tiles;
     // Every row's records at once would mix the rows that share a show: give each its own shell.
+    test::RecordedShellActions tileActions;
     std::vector<std::unique_ptr<ShellState>> shells;
     for (const auto& r : rows) {
-        shells.push_back(std::make_unique<ShellState>());
+        shells.push_back(std::make_unique<ShellState>(tileActions));
         shells.back()->model.setCloudPeerNames({"Dropbox"});
         ShellState::WatchState own;
         for (const auto& [n, p] : r.progress) own[p.key] = p;

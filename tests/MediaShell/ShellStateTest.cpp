@@ -7,6 +7,7 @@
 #include "MeshRows.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/Waits.hpp"
+#include "support/RecordedShellActions.hpp"
 
 namespace orlen {
 namespace {
@@ -38,7 +39,8 @@ protected:
         for (auto& r : records) state[r.key] = r;
         shell.watchState = state;
     }
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
 };
 
 TEST_F(ShellStateTest, PlayStartsAtTheSavedPositionOnlyWhenResumable) {

@@ -9,6 +9,7 @@
 #include "support/BusPeer.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Waits.hpp"
+#include "support/RecordedShellActions.hpp"
 
 namespace orlen {
 namespace {
@@ -176,7 +177,8 @@ TEST_F(NowPlayingBridgeTest, SteadyPlayIsToldOnceAndJumpsOnlySeek) {
 // the holder's end passes to the most recently opened other shown claiming
 // player, then to the library, and with nothing installed to Stopped.
 TEST_F(NowPlayingBridgeTest, HoldersHandOverInOrder) {
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     auto a = open("first");
     auto b = open("second");
     auto bench = open("bench");
@@ -249,7 +251,8 @@ TEST_F(NowPlayingBridgeTest, WithNothingInstalledTheLastEndStops) {
 // album and cover address, which nobody here fetches.
 TEST_F(NowPlayingBridgeTest, LibraryItemsWithTheMusicQueue) {
     ArtServer art;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     TestQueue queue;
     auto song = item("den", "t1", "01 song.flac");
     auto other = item("den", "t9", "other.flac");

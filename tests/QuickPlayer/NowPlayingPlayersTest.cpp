@@ -18,6 +18,8 @@
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
+#include "Support/OrlenLiveWork.hpp"
+#include "support/RecordedShellActions.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -55,6 +57,7 @@ protected:
         QuickPlayerController::Services s;
         s.shortcuts = shortcuts.get();
         s.popups = &popups;
+        s.liveWork = &liveWork;
         s.registry = &registry;
         s.resume = resume.get();
         s.environment = std::move(environment);
@@ -88,6 +91,7 @@ protected:
     std::unique_ptr<ShortcutStore> shortcuts;
     // The players' tracks menus' popup owner.
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    OrlenLiveWork liveWork;
     std::unique_ptr<QuickResumeStore> resume;
     test::PrivateBus bus;
     std::unique_ptr<NowPlayingBridge> bridge;
@@ -138,7 +142,8 @@ TEST_F(NowPlayingPlayersTest, TheEndReadsPaused) {
 // over to the other; closing the last gives the library; a bench player
 // claims only with ORLEN_VERIFY_NOWPLAYING exactly "1".
 TEST_F(NowPlayingPlayersTest, WindowsTakeAndHandOverNowPlaying) {
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     UnifiedItem film;
     film.peer = "den";
     film.entry.id = "f1";

@@ -3,6 +3,8 @@
 // window on the program's own display.
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -101,7 +103,14 @@ protected:
             .center = center,
             .reaper = reaper,
             .environment = {},
-            .makeSession = {},
+            .makeSession =
+                [this](QuickGLSession::Options options) {
+                    options.viewDrawn = [this](int width, int height) {
+                        std::lock_guard guard(drawnLock);
+                        if (drawn) drawn(width, height);
+                    };
+                    return QuickGLArea::makeSession(gdk_display_get_default(), std::move(options));
+                },
             .makeEngine =
                 [this](const MPVEngine::Options& options) {
                     engineOptions = options;
@@ -148,6 +157,14 @@ protected:
     std::vector<std::string> logged, endings;
     std::vector<Report> reports;
     Gtk::Window* window = nullptr;
+    // What the test does after each draw of the view (on the view's drawing
+    // thread under the cairo renderer); set and cleared under `drawnLock`.
+    std::mutex drawnLock;
+    std::function<void(int width, int height)> drawn;
+    void drawnIs(std::function<void(int width, int height)> hook) {
+        std::lock_guard guard(drawnLock);
+        drawn = std::move(hook);
+    }
     MPVHostView* host = nullptr;
 };
 
@@ -280,7 +297,7 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
     EXPECT_FALSE(view.firstFrameOnScreen());
 
     std::size_t colours = 0;
-    view.area()->onDrawn = [&](int width, int height) {
+    drawnIs([&](int width, int height) {
         if (view.firstFrameOnScreen() || width <= 0 || height <= 0) return;
         std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -288,11 +305,11 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
         for (std::size_t i = 0; i + 3 < rgba.size(); i += 4 * 7)
             seen.insert(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
         colours = seen.size();
-    };
+    });
     auto film = library.item("long.mp4");
     view.update(surface(film, true));
     ASSERT_TRUE(MainQueue::runUntil([&] { return view.firstFrameOnScreen(); }, 30));
-    view.area()->onDrawn = nullptr;
+    drawnIs(nullptr);
     EXPECT_GE(colours, 6u) << "the first frame on screen should be the test pattern";
     EXPECT_EQ(view.loads(), 1);
     ASSERT_TRUE(playingPast(1.0));

@@ -97,7 +97,29 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     ASSERT_TRUE(gtk_init_check());
     Gtk::init_gtkmm_internals();
     std::vector<std::string> marks;
+    // Under the cairo renderer the area draws on a thread of its own: the
+    // shots are taken once `shooting` is set and fill what the test reads
+    // under its own lock.
+    std::mutex shotLock;
+    Shot shot;
+    std::atomic<int> draws{0};
+    std::atomic<bool> drawnOnMain{false};
+    std::atomic<bool> shooting{false};
     QuickGLSession::Options options;
+    options.viewDrawn = [&](int width, int height) {
+        if (!shooting) return;
+        // libmpv leaves framebuffer 0 bound; the session bound the area's again.
+        Shot taken;
+        taken.width = width;
+        taken.height = height;
+        taken.topRowFirst = underCairo();
+        taken.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, taken.rgba.data());
+        if (MainQueue::isMainThread()) drawnOnMain = true;
+        std::lock_guard guard(shotLock);
+        shot = std::move(taken);
+        ++draws;
+    };
     options.timingMark = [&](const std::string& line) { marks.push_back(line); };
     int firstFrames = 0;
     std::vector<std::pair<std::int32_t, bool>> errors;
@@ -105,7 +127,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     options.renderError = [&](std::int32_t code, bool persistent) { errors.emplace_back(code, persistent); };
     auto session = QuickGLArea::makeSession(gdk_display_get_default(), options);
     ASSERT_TRUE(session) << "no OpenGL on the test display";
-    EXPECT_TRUE(QuickGLSession::lastWasSoftware());  // Xvfb's llvmpipe
+    EXPECT_TRUE(session->software());  // Xvfb's llvmpipe
 
     auto* window = new Gtk::Window();
     window->set_default_size(320, 180);
@@ -129,29 +151,7 @@ TEST(QuickGLArea, AShownWindowPlaysThePicture) {
     EXPECT_FALSE(glError) << (glError ? glError->message : "");
     ASSERT_TRUE(MainQueue::runUntil([&] { return engine->timePosition().value_or(0) > 6; }, 30));
 
-    // Under the cairo renderer the area draws on a thread of its own, so
-    // the hook is set under the session's context lock and fills what the
-    // test reads under its own.
-    std::mutex shotLock;
-    Shot shot;
-    std::atomic<int> draws{0};
-    std::atomic<bool> drawnOnMain{false};
-    auto takeShots = [&] {
-        area->onDrawn = [&](int width, int height) {
-            // libmpv leaves framebuffer 0 bound; the session bound the area's again.
-            Shot taken;
-            taken.width = width;
-            taken.height = height;
-            taken.topRowFirst = underCairo();
-            taken.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, taken.rgba.data());
-            if (MainQueue::isMainThread()) drawnOnMain = true;
-            std::lock_guard guard(shotLock);
-            shot = std::move(taken);
-            ++draws;
-        };
-    };
-    session->withContextLock(takeShots);
+    shooting = true;
     ASSERT_TRUE(MainQueue::runUntil([&] { return draws > 0; }, 30));
     std::unique_lock shotGuard(shotLock);
     auto png = (test::root() / "quick-gl-area.png").string();

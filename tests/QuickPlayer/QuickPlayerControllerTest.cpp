@@ -84,6 +84,7 @@ protected:
         QuickPlayerController::Services s;
         s.shortcuts = shortcuts.get();
         s.popups = &popups;
+        s.liveWork = &liveWork;
         s.registry = &registry;
         s.resume = resume.get();
         s.timing = timing;
@@ -124,6 +125,8 @@ protected:
     }
 
     std::filesystem::path folder = test::freshFolder("quick-controller");
+    // The players' live-work reading.
+    OrlenLiveWork liveWork;
     std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
     std::shared_ptr<QuickTiming> timing = [this] {
         QuickTiming::Options options;
@@ -407,8 +410,10 @@ TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
 // A playing film tells the updater and idle quit that someone is watching,
 // once per ten seconds at most; a benchmark's film never does.
 TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
-    OrlenLiveWork::reset();
-    auto bench = open({clip("hour.mp4")}, services({{QuickTiming::benchVariable, "1"}}));
+    OrlenLiveWork benchLive;
+    auto benchServices = services({{QuickTiming::benchVariable, "1"}});
+    benchServices.liveWork = &benchLive;
+    auto bench = open({clip("hour.mp4")}, std::move(benchServices));
     ASSERT_TRUE(bench->isBench());
     double from = 0;
     ASSERT_TRUE(wait([&] {
@@ -419,21 +424,21 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
         bench->onTick();
         return readPosition(*bench) > from + 1;
     })) << "the benchmark's film plays and ticks";
-    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+    EXPECT_FALSE(benchLive.snapshot().watchingAt);
     bench->shutDown();
 
     auto player = open({clip("hour.mp4")});
     ASSERT_FALSE(player->isBench());
     ASSERT_TRUE(wait([&] {
         player->onTick();
-        return OrlenLiveWork::snapshot().watching;
+        return liveWork.snapshot().watching;
     }));
-    EXPECT_EQ(OrlenLiveWork::holdReason(), "a film is playing");
+    EXPECT_EQ(liveWork.holdReason(), "a film is playing");
     // The next ticks come well within ten seconds of that stamp.
-    OrlenLiveWork::reset();
+    auto stamp = liveWork.snapshot().watchingAt;
+    ASSERT_TRUE(stamp);
     for (int i = 0; i < 3; ++i) player->onTick();
-    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
-    OrlenLiveWork::reset();
+    EXPECT_EQ(liveWork.snapshot().watchingAt, stamp);
 }
 
 // The position of a paused player once the engine has been read.
@@ -881,18 +886,20 @@ TEST_F(QuickPlayerControllerTest, LiveWorkAndTheViewTree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        OrlenLiveWork::reset();
+        OrlenLiveWork live;
+        auto s = services(c.environment);
+        s.liveWork = &live;
         std::filesystem::remove(folder / "quickplayer.log");
-        auto player = open({clip("hour.mp4")}, services(c.environment));
+        auto player = open({clip("hour.mp4")}, std::move(s));
         ASSERT_TRUE(wait([&] {
             return player->shown() && !startingWith(marks(), "FIRST FRAME (playback restart)").empty();
         }));
         if (c.live) {
-            ASSERT_TRUE(wait([&] { return OrlenLiveWork::snapshot().watching; }));
+            ASSERT_TRUE(wait([&] { return live.snapshot().watching; }));
         } else {
             for (int i = 0; i < 4; ++i) player->onTick();
             MainQueue::runFor(1);
-            EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
+            EXPECT_FALSE(live.snapshot().watchingAt);
         }
         if (c.viewTree) {
             ASSERT_TRUE(wait([&] { return !startingWith(marks(), "view ").empty(); }));
@@ -914,7 +921,6 @@ TEST_F(QuickPlayerControllerTest, LiveWorkAndTheViewTree) {
         player->shutDown();
         ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
     }
-    OrlenLiveWork::reset();
 }
 
 // Two monitors side by side, the pointer on the right one: the first player

@@ -27,6 +27,7 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
+#include "support/RecordedShellActions.hpp"
 
 namespace orlen::test {
 
@@ -53,7 +54,8 @@ struct RailFixture {
     NotificationCenter notifications;
     std::unique_ptr<RailState> railState;
     std::unique_ptr<RemoteRailBridge> bridge;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     // What the Dropbox source would tell the cloud rows.
     bool dropboxScanning = false;
     std::optional<std::string> dropboxAccount;

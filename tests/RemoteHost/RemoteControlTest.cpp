@@ -30,6 +30,7 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/Waits.hpp"
 #include "support/RemoteHooks.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
 namespace {
@@ -72,6 +73,7 @@ protected:
 
     // Where the hosts' commands post their notices.
     NotificationCenter notifications;
+    OrlenLiveWork liveWork;
 
     RemoteControl::Environment envFor(const std::string& name, Defaults& defaults, bool testInstance = false) {
         RemoteControl::Environment e;
@@ -88,7 +90,7 @@ protected:
 
 TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     Defaults first("first", root, Defaults::Mode::Memory);
-    RemoteControl a(envFor("a", first), notifications);
+    RemoteControl a(envFor("a", first), notifications, liveWork);
     a.start(nullptr);
     ASSERT_TRUE(a.running()) << a.failure.get().value_or("");
     EXPECT_NE(a.port.get(), 0);
@@ -103,7 +105,7 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
     // with no failure, and leaves its preference alone.
     Defaults second("second", root, Defaults::Mode::Memory);
     second.set(RemoteControl::portKey, std::int64_t(a.port.get()));
-    RemoteControl b(envFor("b", second), notifications);
+    RemoteControl b(envFor("b", second), notifications, liveWork);
     b.start(nullptr);
     ASSERT_TRUE(b.running());
     EXPECT_NE(b.port.get(), a.port.get());
@@ -112,7 +114,7 @@ TEST_F(RemoteControlStart, StoresTheChosenPortAndFallsBackFromABusyOne) {
 
     // A test instance never stores.
     Defaults third("third", root, Defaults::Mode::Memory);
-    RemoteControl c(envFor("c", third, true), notifications);
+    RemoteControl c(envFor("c", third, true), notifications, liveWork);
     c.start(nullptr);
     ASSERT_TRUE(c.running());
     EXPECT_FALSE(third.integer(RemoteControl::portKey));
@@ -122,7 +124,7 @@ TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
     Defaults defaults("d", root, Defaults::Mode::Memory);
     fs::create_directories(root / "reset");
     std::ofstream(root / "reset" / "remote-identity.json") << "{}";
-    RemoteControl reset(envFor("reset", defaults), notifications);
+    RemoteControl reset(envFor("reset", defaults), notifications, liveWork);
     reset.start(nullptr);
     EXPECT_TRUE(reset.running());
     ASSERT_TRUE(reset.failure.get());
@@ -131,7 +133,7 @@ TEST_F(RemoteControlStart, DamagedIdentityAndBadPairingFile) {
 
     fs::create_directories(root / "bad");
     std::ofstream(root / "bad" / "remote-pairings.json") << "not json";
-    RemoteControl bad(envFor("bad", defaults), notifications);
+    RemoteControl bad(envFor("bad", defaults), notifications, liveWork);
     bad.start(nullptr);
     EXPECT_FALSE(bad.running());
     ASSERT_TRUE(bad.failure.get());
@@ -152,7 +154,7 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     RemoteControl::Environment e = envFor("link", defaults, true);
     e.env["ORLEN_VERIFY_RELAY"] = "1";
     e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
-    RemoteControl host(e, notifications);
+    RemoteControl host(e, notifications, liveWork);
     host.start(nullptr);
     ASSERT_TRUE(host.running());
     auto text = AtomicFile::read(linkFile);
@@ -213,7 +215,7 @@ TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
         e.env["ORLEN_VERIFY_RELAY"] = "1";
         e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
         {
-            RemoteControl host(e, notifications);
+            RemoteControl host(e, notifications, liveWork);
             host.start(nullptr);
             auto text = AtomicFile::read(linkFile);
             ASSERT_TRUE(text);
@@ -234,7 +236,7 @@ TEST_F(RemoteControlStart, NoLinkWithoutALiveCodeOrAFingerprint) {
     e.loopbackOnly = false;
     e.lanAddress = [] { return std::optional<std::string>("192.168.1.20"); };
     e.now = [&] { return clock; };
-    RemoteControl host(e, notifications);
+    RemoteControl host(e, notifications, liveWork);
     EXPECT_FALSE(host.pairLink());  // not listening
     host.start(nullptr);
     ASSERT_TRUE(host.running());
@@ -268,7 +270,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
         store.save({phoneA, "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
         store.save({phoneB, "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
     }
-    RemoteControl host(e, notifications);
+    RemoteControl host(e, notifications, liveWork);
     host.start(nullptr);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     EXPECT_EQ(host.relayLinkCount(), 2u);
@@ -363,7 +365,7 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
         store.save({"0F1E2D3C-phone-a", "Phone A", Pairing::keyHashOf(keyA), 1}, keyA);
         store.save({"9A8B7C6D-phone-b", "Phone B", Pairing::keyHashOf(keyB), 2}, keyB);
     }
-    RemoteControl host(e, notifications);
+    RemoteControl host(e, notifications, liveWork);
     host.start(nullptr);
     ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
     ASSERT_TRUE(pathHandler) << "the host watches the network path once its links exist";

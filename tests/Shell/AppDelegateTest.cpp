@@ -69,7 +69,12 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
         *deferred = std::move(work);
     }
     std::vector<bool> controllersShown() override { return shown; }
-    void connect(const std::string& app, std::function<bool()>) override { t.push_back("updater " + app); }
+    void connect(const std::string& app, std::function<bool()> live) override {
+        t.push_back("updater " + app);
+        liveWork = std::move(live);
+    }
+    // What the updater asks before it installs.
+    std::function<bool()> liveWork;
     void adoptExperience(const std::string& app, const OrlenBrand::Color& accent) override {
         t.push_back("experience " + app);
         this->accent = accent;
@@ -119,6 +124,7 @@ struct Launch {
     Recorder services;
     LifeCycle life;
     Defaults defaults{"delegate", test::freshFolder("defaults"), Defaults::Mode::Memory};
+    OrlenLiveWork liveWork;
     std::unique_ptr<AppDelegate> delegate;
 
     Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false, double check = 0.05)
@@ -127,7 +133,7 @@ struct Launch {
         options.windowCheckDelay = check;
         options.feedbackIngestKey = "k";
         delegate = std::make_unique<AppDelegate>(control, services.services(), life, std::move(env), std::move(args),
-                                                 defaults, options);
+                                                 defaults, liveWork, options);
     }
     Trace run() {
         delegate->applicationWillFinishLaunching();
@@ -150,6 +156,11 @@ TEST(AppDelegate, NormalLaunchRunsEveryStepInOrder) {
     EXPECT_EQ(launch.run(), want);
     // The update screens wear the brand's ember gold.
     EXPECT_EQ(launch.services.accent, (OrlenBrand::Color{200 / 255.0, 168 / 255.0, 114 / 255.0, 1.0}));
+    // The updater holds an install on the delegate's own live-work reading.
+    ASSERT_TRUE(launch.services.liveWork);
+    EXPECT_FALSE(launch.services.liveWork());
+    launch.liveWork.noteRemoteCommand();
+    EXPECT_TRUE(launch.services.liveWork());
 }
 
 TEST(AppDelegate, ConditionsOfTheLaunchSteps) {
@@ -336,33 +347,34 @@ TEST(OrlenLiveWork, HoldReasonRule) {
 
 TEST(OrlenLiveWork, ReadingsFeedTheUpdaterHook) {
     LogCapture log;
-    OrlenLiveWork::reset();
-    EXPECT_FALSE(OrlenLiveWork::holdReason());
-    OrlenLiveWork::noteWatching(true);
-    EXPECT_EQ(OrlenLiveWork::holdReason(), "a film is playing");
+    OrlenLiveWork film;
+    EXPECT_FALSE(film.holdReason());
+    film.noteWatching(true);
+    EXPECT_EQ(film.holdReason(), "a film is playing");
     EXPECT_EQ(log.count("[QXUpdate] live work: a film is playing"), 1);
-    OrlenLiveWork::reset();
-    OrlenLiveWork::noteRemoteCommand();
-    EXPECT_EQ(OrlenLiveWork::holdReason(), "the remote was used 0 min ago");
-    OrlenLiveWork::reset();
+    OrlenLiveWork remote;
+    remote.noteRemoteCommand();
+    EXPECT_EQ(remote.holdReason(), "the remote was used 0 min ago");
+    // Each reading is its own: the film's stamp is not the remote's.
+    EXPECT_FALSE(remote.snapshot().watching);
+    EXPECT_FALSE(film.snapshot().remoteAgo);
 }
 
 TEST(OrlenLiveWork, SnapshotAgesTheFilmAndReportsTheRemoteAge) {
-    OrlenLiveWork::reset();
-    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
-    EXPECT_FALSE(OrlenLiveWork::snapshot().remoteAgo);
-    OrlenLiveWork::notePlaying();
-    OrlenLiveWork::noteRemoteCommand();
+    OrlenLiveWork live;
+    EXPECT_FALSE(live.snapshot().watching);
+    EXPECT_FALSE(live.snapshot().remoteAgo);
+    live.notePlaying();
+    live.noteRemoteCommand();
     double now = OrlenLiveWork::uptime();
-    EXPECT_TRUE(OrlenLiveWork::snapshotAt(now + 14.9).watching);
-    EXPECT_FALSE(OrlenLiveWork::snapshotAt(now + 16).watching);
-    EXPECT_FALSE(OrlenLiveWork::snapshotAt(now - 5).watching);  // a stamp from the future is stale
-    auto later = OrlenLiveWork::snapshotAt(now + 30);
+    EXPECT_TRUE(live.snapshotAt(now + 14.9).watching);
+    EXPECT_FALSE(live.snapshotAt(now + 16).watching);
+    EXPECT_FALSE(live.snapshotAt(now - 5).watching);  // a stamp from the future is stale
+    auto later = live.snapshotAt(now + 30);
     ASSERT_TRUE(later.remoteAgo);
     EXPECT_NEAR(*later.remoteAgo, 30, 0.5);
-    OrlenLiveWork::noteWatching(false);  // a probe that saw no playing video
-    EXPECT_FALSE(OrlenLiveWork::snapshot().watching);
-    OrlenLiveWork::reset();
+    live.noteWatching(false);  // a probe that saw no playing video
+    EXPECT_FALSE(live.snapshot().watching);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // directly when no relauncher takes the relaunch.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 
 #include "UpdaterTestSupport.hpp"
 #include "Updater/Relauncher.hpp"
@@ -44,6 +47,42 @@ protected:
     static bool relauncherEnded(const Relauncher& relauncher) {
         pollfd p{relauncher.socket(), POLLIN, 0};
         return ::poll(&p, 1, 5000) == 1;
+    }
+    // Waits until the relauncher has read the whole message and is blocked
+    // reading its descriptor 3 for more: from then on only the end of this
+    // copy (end of file) lets it go on to open.
+    bool relauncherAwaitsTheEnd(const Relauncher& relauncher) const {
+        return waitFor([&] {
+            int unread = -1;
+            if (::ioctl(relauncher.socket(), TIOCOUTQ, &unread) != 0 || unread != 0) return false;
+            auto pid = relauncherPid();
+            if (!pid) return false;
+            std::string call = slurp("/proc/" + std::to_string(*pid) + "/syscall");
+            return call.rfind(std::to_string(SYS_read) + " 0x3 ", 0) == 0;
+        });
+    }
+    // The running relauncher this test started: a child of this process
+    // whose words name this test's opener and that holds descriptor 3 (its
+    // watchdog, a child of its own, has closed it).
+    std::optional<int> relauncherPid() const {
+        std::string self = std::to_string(::getpid());
+        for (auto& entry : fs::directory_iterator("/proc")) {
+            std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::string stat = slurp(entry.path() / "stat");
+            auto close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 1));
+            std::string state, parent;
+            rest >> state >> parent;
+            if (parent != self) continue;
+            std::string words = slurp(entry.path() / "cmdline");
+            std::error_code ec;
+            if (words.find("qxu-relaunch") != std::string::npos && words.find(recorder()) != std::string::npos &&
+                fs::is_symlink(entry.path() / "fd/3", ec))
+                return std::stoi(name);
+        }
+        return std::nullopt;
     }
 
     fs::path dir_, record_, shell_ = test::freshFolder("relaunch-shell") / "shell";
@@ -139,8 +178,9 @@ TEST_F(RelaunchTest, RelauncherOpensOnlyAfterThisCopyEndsWithTheMessage) {
             size_t mark = logMark();
             EXPECT_TRUE(relauncher.perform(relaunchTo(c.target), c.event));
             EXPECT_NE(logSince(mark).find(c.line), std::string::npos) << logSince(mark);
-            // Nothing opens while this copy lives.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Nothing opens while this copy lives: the relauncher has taken
+            // the message and waits for the end of this copy.
+            ASSERT_TRUE(relauncherAwaitsTheEnd(relauncher));
             EXPECT_FALSE(fs::exists(record_));
         }  // this copy ends for the relauncher: its end of the socket closes
         EXPECT_EQ(opened(), c.args + "\n");
@@ -225,7 +265,8 @@ TEST_F(RelaunchTest, WatchdogGivesUpWhenThisCopyNeverEnds) {
                                        "not opening\n")
                                .size());
     ::close(sv[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The relauncher itself would have become the opener; it has ended
+    // without opening.
     EXPECT_FALSE(fs::exists(record_));
 }
 

@@ -17,6 +17,7 @@
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "Shell/Television.hpp"
 #include "UpNext/UpNextStore.hpp"
 
@@ -62,15 +63,18 @@ struct PageStandIns : Television, SignedInReader, PageFailures, WatchReports, Up
 // data and compiled filters under `folder`, plus the stand-ins (the Up Next
 // store too), the page on screen and the page services over them all.
 struct AppObjects : ChannelObjects {
-    AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {})
+    AppObjects(Defaults& defaults, const std::filesystem::path& folder, PlaybackRate::Painter painter = {},
+               unsigned startPageTimeout = standardStartPageTimeout)
         : ChannelObjects(defaults, {},
                          {ResourceFolder::rules(), folder / "ContentFilters",
                           {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }}},
-                         std::move(painter)) {}
+                         std::move(painter), startPageTimeout) {}
 
     PageStandIns standIns;
     PageOnScreen onScreen;
-    ChannelPageServices services{standIns, standIns, standIns, standIns, standIns.notifications, *this, onScreen};
+    OrlenLiveWork liveWork;
+    ChannelPageServices services{standIns, standIns,  standIns, standIns, standIns.notifications,
+                                 *this,    onScreen, liveWork};
 };
 
 }  // namespace orlen::test

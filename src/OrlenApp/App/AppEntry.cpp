@@ -78,7 +78,8 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     Defaults& defaults = services->preferences.standardStore();
     ChannelState channels(services->environment, defaults);
     ChannelPresence presence(defaults, services->environment);
-    ShellState shell;
+    ShowOnlyActions shown;
+    ShellState shell(shown);
     ShortcutStore shortcuts(defaults);
     JumpPalette::Setup setup;
     setup.environment = services->environment;

@@ -75,6 +75,7 @@ AppGraph::Host checkedHost(AppGraph::Host host) {
     if (!host.openWindow) throw std::invalid_argument("AppGraph: no openWindow handler");
     if (!host.clamshellWizard) throw std::invalid_argument("AppGraph: no clamshellWizard handler");
     if (!host.bigScreenName) throw std::invalid_argument("AppGraph: no bigScreenName handler");
+    if (!host.installNowPlaying) throw std::invalid_argument("AppGraph: no installNowPlaying handler");
     return host;
 }
 }  // namespace
@@ -99,7 +100,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       history_(RecentlyWatched::Setup::standard(defaults), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{television, history_, signInReader_, notBuilt, notifications, objects_, pageOnScreen},
+      pageServices_{television, history_,     signInReader_, notBuilt,
+                    notifications, objects_, pageOnScreen,  host_.liveWork},
       pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
@@ -143,10 +145,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     };
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
-    remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_);
+    remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
-                                          metadata_);
+                                          metadata_, host_.installNowPlaying);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -233,6 +235,11 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
         AccountRow::Parts{reader, notifications_, accountMenu_, std::move(actions), popups_}, palette);
 }
 
+void AppGraph::markWatched(const UnifiedItem& item) { mesh_->markWatched(item); }
+void AppGraph::markUnwatched(const UnifiedItem& item) { mesh_->markUnwatched(item); }
+// The library's "Needs your eye" entries: the sheet over the main window's content.
+void AppGraph::openAttention() { attention_.request(); }
+
 void AppGraph::showAbout() {
     if (!about_) {
         about_ = std::make_unique<Gtk::AboutDialog>();
@@ -281,11 +288,6 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
                                                           notifications_, objects_},
                                              defaults_, std::move(options));
     root_ = root;
-    // The library's "Needs your eye" entries open the sheet once the main
-    // window's content has shown.
-    root->signal_map().connect([this] {
-        if (!shell_.onOpenAttention) shell_.onOpenAttention = [this] { attention_.request(); };
-    });
     root->signal_destroy().connect([this, root] {
         if (root_ == root) root_ = nullptr;
     });

@@ -56,24 +56,29 @@ class Appearance;
 class Defaults;
 class NotBuilt;
 class NotificationCenter;
+class OrlenLiveWork;
 class TelevisionBinding;
 
 // The shared-folder picker over the coordinator, its refusals told in a notice
 // among `dialogs`' sessions.
 void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
-class AppGraph : public SceneContent {
+class AppGraph : public SceneContent, private ShellActions {
 public:
     // What the application around the graph gives it; every member is required.
     struct Host {
         SettingsOpener& settings;  // the Settings window, on a section
         AccountServices& account;  // the account row's account, sign-in and update check
+        // The live-work readings the pages and the remote stamp.
+        OrlenLiveWork& liveWork;
         // Opens a window scene by id.
         std::function<void(const std::string& sceneID)> openWindow;
         // The clamshell window's content (the application's guards own the lid hold).
         std::function<Gtk::Widget*()> clamshellWizard;
         // The television the big-screen offer sees, for the phone's answers.
         std::function<std::optional<std::string>()> bigScreenName;
+        // Installs the shell state into Now Playing.
+        std::function<void(ShellState&)> installNowPlaying;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
@@ -156,7 +161,13 @@ private:
     ChannelState channels_;
     RailFocus railFocus_;
     RailState rail_;
-    ShellState shell_;
+    // ShellActions: the marks go to the watch progress once it is connected,
+    // the attention row opens the sheet over the root view.
+    void markWatched(const UnifiedItem& item) override;
+    void markUnwatched(const UnifiedItem& item) override;
+    void openAttention() override;
+    // The library views' actions reach the graph.
+    ShellState shell_{*this};
     RecentlyWatched history_;
     ChannelSignInReader signInReader_;
     ChannelPageServices pageServices_;

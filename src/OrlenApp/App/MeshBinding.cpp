@@ -1,5 +1,7 @@
 #include "App/MeshBinding.hpp"
 
+#include <stdexcept>
+
 #include "App/NotBuilt.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Log.hpp"
@@ -9,8 +11,10 @@
 namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                         const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata)
-    : shell_(shell), notBuilt_(notBuilt) {
+                         const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
+                         NowPlayingInstaller installNowPlaying)
+    : shell_(shell), notBuilt_(notBuilt), installNowPlaying_(std::move(installNowPlaying)) {
+    if (!installNowPlaying_) throw std::invalid_argument("MeshBinding: no Now Playing installer");
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath(), WatchProgress::Opening::inBackground);
@@ -42,16 +46,21 @@ void MeshBinding::setSourceNote(const std::string& source, const std::optional<s
 }
 
 void MeshBinding::setMarkHooks(ItemHook watched, ItemHook unwatched) {
-    shell_.onMarkWatched = std::move(watched);
-    shell_.onMarkUnwatched = std::move(unwatched);
+    markWatched_ = std::move(watched);
+    markUnwatched_ = std::move(unwatched);
+}
+
+void MeshBinding::markWatched(const UnifiedItem& item) {
+    if (markWatched_) markWatched_(item);
+}
+
+void MeshBinding::markUnwatched(const UnifiedItem& item) {
+    if (markUnwatched_) markUnwatched_(item);
 }
 
 void MeshBinding::attach(MeshShell&) { notBuilt_.tell("the Dropbox music library"); }
 void MeshBinding::playbackEnded(const std::optional<std::string>&) { notBuilt_.tell("the Dropbox music library"); }
-void MeshBinding::install() {
-    if (nowPlayingInstall) nowPlayingInstall(shell_);
-    else notBuilt_.tell("the Now Playing bridge");
-}
+void MeshBinding::install() { installNowPlaying_(shell_); }
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
 
 std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const EnvMap&) {

@@ -4,7 +4,7 @@
 // neighbours this build does not have (the Dropbox source lists nothing; the
 // Dropbox music and the speaker rooms say once that they are not built, and
 // so does the sound identification once per enrichment run; Now Playing is
-// the Quick Player's bridge once the root binds it). Everything the
+// installed by the handler the root gives). Everything the
 // coordinator publishes lands in the shell state.
 #include <functional>
 #include <map>
@@ -29,15 +29,20 @@ class MeshBinding final : public MeshShell,
                           public SpeakerRooms,
                           public SoundIdentification {
 public:
-    // The coordinator's TMDB and MusicBrainz clients come from `metadata`.
+    // Installs the shell state into Now Playing.
+    using NowPlayingInstaller = std::function<void(ShellState&)>;
+    // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
+    // `installNowPlaying` is required (std::invalid_argument when empty).
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata);
+                const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
+                NowPlayingInstaller installNowPlaying);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
-    // Installs the shell state into Now Playing; unset, Now Playing says it
-    // is not built.
-    std::function<void(ShellState&)> nowPlayingInstall;
+    // The library tiles' marks, through the watch progress once it has
+    // connected its hooks (setMarkHooks); before that they change nothing.
+    void markWatched(const UnifiedItem& item);
+    void markUnwatched(const UnifiedItem& item);
     WatchProgress& progress() { return *progress_; }
 
     // MeshShell
@@ -67,6 +72,8 @@ public:
 private:
     ShellState& shell_;
     NotBuilt& notBuilt_;
+    NowPlayingInstaller installNowPlaying_;
+    ItemHook markWatched_, markUnwatched_;
     std::unique_ptr<WatchProgress> progress_;
     std::unique_ptr<MeshCoordinator> mesh_;
 };

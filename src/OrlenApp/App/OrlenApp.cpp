@@ -98,7 +98,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   defaults_);
-    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, defaults_,
+    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, defaults_, liveWork_,
                                               options);
     app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
@@ -183,20 +183,18 @@ void OrlenApp::onStartup() {
     television_ = std::make_unique<TelevisionBinding>(defaults_, entry_.notifications, pageOnScreen_);
     // The account client and the updater's check are not part of this build:
     // the account row's entries reach the stand-in.
-    AppGraph::Host host{settings_, notBuilt_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
+    AppGraph::Host host{settings_, notBuilt_, liveWork_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
                         [this] { return guards_.clamshellWizard(); },
                         [this]() -> std::optional<std::string> {
                             auto* offer = guards_.bigScreenOffer();
                             return offer ? offer->availableName() : std::nullopt;
-                        }};
+                        },
+                        [this](ShellState& shell) { quickPlayer_.nowPlaying().install(shell, shell.music.get()); }};
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
                                         std::move(host));
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
-    graph_->mesh().nowPlayingInstall = [this](ShellState& shell) {
-        quickPlayer_.nowPlaying().install(shell, shell.music.get());
-    };
     installActions();
     installCommands();
     delegate_->applicationWillFinishLaunching();
@@ -219,7 +217,7 @@ void OrlenApp::startQuickPlayer() {
     hub.openHubWindow = [this] { scenes_->open(Scenes::mainID); };
     hub.startBigScreenOffer = [this] { services_.guards->startBigScreenOffer(); };
     hub.startBatteryGuard = [this] { services_.guards->startBatteryGuard(); };
-    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, std::move(hub));
+    quickPlayer_.start(app_, graph_->objects().shortcuts, popups_, defaults_, liveWork_, std::move(hub));
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });

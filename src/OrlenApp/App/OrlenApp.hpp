@@ -40,6 +40,7 @@
 #include "Shell/LifeCycle.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shell/ModalRun.hpp"
+#include "Support/OrlenLiveWork.hpp"
 #include "Shell/Scenes.hpp"
 
 namespace orlen {
@@ -165,9 +166,12 @@ private:
         OrlenApp& app;
     };
     CurrentTelevision currentTelevision_{*this};
+    // The live-work readings: the pages, the remote and the players write
+    // them, the updater and idle quit read them.
+    OrlenLiveWork liveWork_;
     // The battery guard and idle quit.
-    TelevisionGuards guards_{notBuilt_,        currentTelevision_, *this,     entry_.notifications,
-                             entry_.windows,   appearance_,        defaults_, environment_};
+    TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
+                             appearance_,    defaults_,          liveWork_, environment_};
     LaunchServices services_;
     // The Settings window's opener and the section asked of it.
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};

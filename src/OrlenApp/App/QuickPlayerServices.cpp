@@ -33,13 +33,15 @@ QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& enviro
 }
 
 void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts,
-                                qx::QXPopupPresenter& popups, Defaults& defaults, QuickLaunch::Hooks hub) {
+                                qx::QXPopupPresenter& popups, Defaults& defaults, OrlenLiveWork& liveWork,
+                                QuickLaunch::Hooks hub) {
     QuickPlayerController::Services services;
     services.app = app;
     services.shortcuts = &shortcuts;
     services.popups = &popups;
     services.registry = &registry_;
     services.resume = &resume_.store();
+    services.liveWork = &liveWork;
     services.timing = timing_;
     services.environment = environment_;
     services.volume = defaults.number(QuickPlayerController::volumeKey);

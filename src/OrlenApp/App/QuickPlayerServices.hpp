@@ -32,8 +32,9 @@ public:
     QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment);
 
     // With the toolkit up: the players' services and the hub's hooks.
+    // The players stamp `liveWork` while a film is open.
     void start(Glib::RefPtr<Gtk::Application> app, const ShortcutStore& shortcuts, qx::QXPopupPresenter& popups,
-               Defaults& defaults, QuickLaunch::Hooks hub);
+               Defaults& defaults, OrlenLiveWork& liveWork, QuickLaunch::Hooks hub);
 
     // LaunchTiming
     void mark(const std::string& text) override { timing_->mark(text); }

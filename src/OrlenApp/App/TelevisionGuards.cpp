@@ -123,8 +123,7 @@ private:
 
 TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
                                    NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
-                                   Defaults& defaults,
-                                   EnvMap environment)
+                                   Defaults& defaults, OrlenLiveWork& liveWork, EnvMap environment)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
@@ -132,6 +131,7 @@ TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, A
       windows_(windows),
       appearance_(appearance),
       defaults_(defaults),
+      liveWork_(liveWork),
       environment_(std::move(environment)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -289,7 +289,7 @@ IdleQuitHost::Library TelevisionGuards::library() const {
 }
 
 IdleQuitHost::LiveWork TelevisionGuards::liveWork() const {
-    const auto snapshot = OrlenLiveWork::snapshot();
+    const auto snapshot = liveWork_.snapshot();
     return {snapshot.watching, snapshot.remoteAgo};
 }
 

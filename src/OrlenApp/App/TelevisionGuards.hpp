@@ -27,6 +27,7 @@ class MPVHostRegistry;
 class AppControl;
 class Appearance;
 class NotBuilt;
+class OrlenLiveWork;
 class ShellState;
 class ShortcutStore;
 class TelevisionBinding;
@@ -39,9 +40,11 @@ class TelevisionGuards final : public ScreenGuards,
                                public IdleQuitHost {
 public:
     // The guards' notices go through `notifications`; whether the application
-    // is frontmost is `windows`' word; their settings are in `defaults`.
+    // is frontmost is `windows`' word; their settings are in `defaults`; idle
+    // quit reads `liveWork`.
     TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
-                     WindowTracker& windows, Appearance& appearance, Defaults& defaults, EnvMap environment);
+                     WindowTracker& windows, Appearance& appearance, Defaults& defaults, OrlenLiveWork& liveWork,
+                     EnvMap environment);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -91,6 +94,7 @@ private:
     WindowTracker& windows_;
     Appearance& appearance_;
     Defaults& defaults_;
+    OrlenLiveWork& liveWork_;
     EnvMap environment_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;

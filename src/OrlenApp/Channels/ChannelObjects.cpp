@@ -11,11 +11,12 @@ ChannelObjects::Places ChannelObjects::standardPlaces(Defaults& defaults, const 
 }
 
 ChannelObjects::ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places,
-                               PlaybackRate::Painter painter)
+                               PlaybackRate::Painter painter, unsigned startPageTimeout)
     : shortcuts(defaults),
       presence(defaults, environment),
       rate(std::move(painter)),
       blocker(places.rules, places.filters),
-      sessions(std::move(places.sessions)) {}
+      sessions(std::move(places.sessions)),
+      startPageTimeout(startPageTimeout) {}
 
 }  // namespace orlen

@@ -29,7 +29,12 @@ struct ChannelObjects {
     // The program's: the shipped lists, the user's cache and support folders.
     static Places standardPlaces(Defaults& defaults, const EnvMap& environment);
 
-    ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places, PlaybackRate::Painter painter = {});
+    // A start page that has not begun to arrive this long (seconds) after it
+    // was asked for is given up, as a request with that time-out would be.
+    static constexpr unsigned standardStartPageTimeout = 60;
+
+    ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places, PlaybackRate::Painter painter = {},
+                   unsigned startPageTimeout = standardStartPageTimeout);
     ChannelObjects(const ChannelObjects&) = delete;
     ChannelObjects& operator=(const ChannelObjects&) = delete;
 
@@ -39,6 +44,8 @@ struct ChannelObjects {
     PlaybackRate rate;
     ChannelBlocker blocker;
     ChannelSessions sessions;
+    // Seconds the pages' start pages may take to begin arriving.
+    const unsigned startPageTimeout;
 };
 
 }  // namespace orlen

@@ -109,7 +109,7 @@ gboolean ChannelPageCoordinator::onPolicy(WebKitWebView* view, WebKitPolicyDecis
             return TRUE;
         case NavigationRule::Answer::loadHereCancel:
             webkit_policy_decision_ignore(decision);
-            ChannelWebView::load(view, url);
+            ChannelWebView::load(view, url, self->services.objects.startPageTimeout);
             return TRUE;
         case NavigationRule::Answer::refuse:
             Log::line("ORLEN_CHANNEL refused non-web navigation: " + url);
@@ -129,7 +129,7 @@ GtkWidget* ChannelPageCoordinator::onCreate(WebKitWebView* view, WebKitNavigatio
     bool signIn = SignInPopupRule::isSignIn(url, self->signInHosts);
     Log::line("ORLEN_CHANNEL window.open -> " + url + " (" + (signIn ? "popup" : "in tile") + ")");
     if (!signIn) {
-        ChannelWebView::load(view, url);
+        ChannelWebView::load(view, url, self->services.objects.startPageTimeout);
         return nullptr;
     }
     // Shares the page's session, settings, scripts and message handler.
@@ -383,7 +383,7 @@ void ChannelPageCoordinator::probed(std::optional<std::string> answer) {
     auto probe = WatchProbe::read(answer);
     if (!probe) return;
     bool playing = WatchProbe::playing(*probe);
-    OrlenLiveWork::noteWatching(playing);
+    services.liveWork.noteWatching(playing);
     std::weak_ptr<ChannelPageCoordinator> weak = weak_from_this();
     MainQueue::post([weak, playing, probe = *probe] {
         auto c = weak.lock();

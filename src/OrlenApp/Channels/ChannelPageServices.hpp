@@ -11,6 +11,7 @@ namespace orlen {
 
 struct Channel;
 class NotificationCenter;
+class OrlenLiveWork;
 struct ChannelObjects;
 class PageOnScreen;
 class Television;
@@ -39,6 +40,8 @@ struct ChannelPageServices {
     NotificationCenter& notifications;
     ChannelObjects& objects;
     PageOnScreen& onScreen;
+    // Where the watch poll stamps whether a video plays.
+    OrlenLiveWork& liveWork;
 };
 
 }  // namespace orlen

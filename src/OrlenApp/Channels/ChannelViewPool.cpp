@@ -86,7 +86,10 @@ ChannelViewPool::ChannelViewPool(ChannelPageServices& services, Setup setup)
         setup_.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
             return ChannelWebView::build(c, coordinator, services_.objects.sessions, defaults());
         };
-    if (!setup_.load) setup_.load = ChannelWebView::load;
+    if (!setup_.load)
+        setup_.load = [this](WebKitWebView* web, const std::string& url) {
+            ChannelWebView::load(web, url, services_.objects.startPageTimeout);
+        };
     if (!setup_.release) setup_.release = ChannelWebView::releaseCaches;
     if (!setup_.after) setup_.after = MainQueue::after;
     if (!setup_.measure) setup_.measure = [] { return webPageMegabytes(Process::id()); };

@@ -53,15 +53,14 @@ std::optional<std::string> ChannelWebView::styleScript(const Channel& channel, c
 
 namespace {
 
-// A start page that has not begun to arrive 60 s after it was asked for is
-// given up, as a request with a 60 s time-out would be: the engine itself waits
-// as long as the network lets it.
-guint startPageTimeoutSeconds = 60;
-
+// A start page that has not begun to arrive within the time-out is given up,
+// as a request with that time-out would be: the engine itself waits as long as
+// the network lets it.
 struct LoadWatch {
     GWeakRef web;
     gulong handler = 0;
     guint timer = 0;
+    unsigned seconds = 0;
     std::string url;
     bool expired = false;  // the time-out came and the load was stopped
 };
@@ -78,8 +77,6 @@ void endWatch(LoadWatch* watch) {
 
 }  // namespace
 
-void ChannelWebView::setStartPageTimeout(unsigned seconds) { startPageTimeoutSeconds = seconds; }
-
 void ChannelWebView::releaseCaches(WebKitWebView* web) {
     WebKitNetworkSession* session = webkit_web_view_get_network_session(web);
     if (!session) return;
@@ -89,7 +86,7 @@ void ChannelWebView::releaseCaches(WebKitWebView* web) {
                                       WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
-void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
+void ChannelWebView::load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout) {
     if (!web || url.empty()) return;
     // Only the newest load of a page is watched.
     if (auto* old = static_cast<LoadWatch*>(g_object_get_data(G_OBJECT(web), "orlen-load-watch"))) {
@@ -99,6 +96,7 @@ void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
     auto* watch = new LoadWatch();
     g_weak_ref_init(&watch->web, web);
     watch->url = url;
+    watch->seconds = startPageTimeout;
     g_object_set_data(G_OBJECT(web), "orlen-load-watch", watch);
     watch->handler = g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent event,
                                                                             gpointer data) {
@@ -112,14 +110,14 @@ void ChannelWebView::load(WebKitWebView* web, const std::string& url) {
             webkit_web_view_stop_loading(w);
         }
     }), watch);
-    watch->timer = g_timeout_add_seconds(startPageTimeoutSeconds, +[](gpointer data) -> gboolean {
+    watch->timer = g_timeout_add_seconds(startPageTimeout, +[](gpointer data) -> gboolean {
         auto* lw = static_cast<LoadWatch*>(data);
         lw->timer = 0;
         // Nothing has arrived (the watch ends when the page commits): the load
         // is stopped, and stopped again should it begin only now. The watch
         // ends when the stopped load finishes.
         lw->expired = true;
-        Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(startPageTimeoutSeconds) +
+        Log::line("ORLEN_CHANNEL start page timed out after " + std::to_string(lw->seconds) +
                   " s: " + lw->url);
         if (auto* w = static_cast<WebKitWebView*>(g_weak_ref_get(&lw->web))) {
             webkit_web_view_stop_loading(w);
@@ -234,7 +232,7 @@ WebKitWebView* ChannelWebView::show() {
     pool_.onScreen().show(web.get());
     const auto& pending = state_.pendingURL.get();
     if (pending && state_.active.get() && state_.active.get()->id == channel_.id) {
-        load(web.get(), *pending);
+        load(web.get(), *pending, coordinator_->services.objects.startPageTimeout);
         state_.pendingURL = std::nullopt;
     }
     coordinator_->shownAt = Clock::system()->monotonic();
@@ -257,7 +255,7 @@ void ChannelWebView::update() {
             if (!c || &c->state != state) return;
             const auto& url = state->pendingURL.get();
             if (!url || !state->active.get() || state->active.get()->id != id) return;
-            load(c->web(), *url);
+            load(c->web(), *url, c->services.objects.startPageTimeout);
             state->pendingURL = std::nullopt;
         });
     }

@@ -146,12 +146,11 @@ public:
     // parent's, looked up with the user's sites of `defaults`).
     static std::optional<std::string> styleScript(const Channel& channel, const Defaults& defaults);
     // Loads an address with the page (no-op for an empty one). A page that has
-    // not begun to arrive after the start-page time-out (60 s) is stopped.
-    static void load(WebKitWebView* web, const std::string& url);
+    // not begun to arrive `startPageTimeout` seconds after it was asked for is
+    // stopped (the channel objects' ChannelObjects::startPageTimeout).
+    static void load(WebKitWebView* web, const std::string& url, unsigned startPageTimeout);
     // Frees the memory caches of a page the pool has hidden (its session's).
     static void releaseCaches(WebKitWebView* web);
-    // Shortens the start-page time-out (tests only).
-    static void setStartPageTimeout(unsigned seconds);
 
     // What a script evaluated in a page answered.
     struct ScriptAnswer {

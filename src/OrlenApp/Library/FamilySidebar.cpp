@@ -155,9 +155,7 @@ void FamilySidebar::rebuild() {
             box->append(*Gtk::make_managed<SymbolView>("chevron.right", 9, p.accentText));
             button->set_child(*box);
             button->set_tooltip_text("Films and music we could not name or illustrate, and what to do about each");
-            button->signal_clicked().connect([this] {
-                if (state_.onOpenAttention) state_.onOpenAttention();
-            });
+            button->signal_clicked().connect([this] { state_.actions.openAttention(); });
             row->set_child(*button);
             break;
         }

@@ -5,7 +5,7 @@
 // is one); "Needs your eye" the attention row while some items need a name or
 // artwork. The selection and the shell's `selectedPeer` follow each other both
 // ways; a source that does not answer is dimmed to 0.65 and stays selectable.
-// The attention row calls the shell's `onOpenAttention` and never selects.
+// The attention row opens the shell's attention sheet (ShellActions) and never selects.
 #include <optional>
 #include <string>
 #include <vector>

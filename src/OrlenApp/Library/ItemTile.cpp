@@ -26,9 +26,9 @@ void ItemTile::run(const std::string& action) {
     } else if (action == "playFromStart") {
         state_.play(item, true);
     } else if (action == "markWatched") {
-        if (state_.onMarkWatched) state_.onMarkWatched(item);
+        state_.actions.markWatched(item);
     } else if (action == "markUnwatched") {
-        if (state_.onMarkUnwatched) state_.onMarkUnwatched(item);
+        state_.actions.markUnwatched(item);
     }
 }
 

@@ -171,7 +171,8 @@ void ShelfPreview::writeChecked(const qx::QXPixels& frame, const std::string& pa
 
 std::vector<std::string> ShelfPreview::renderPNG(const std::string& path) {
     if (!gtk_is_initialized() && !gtk_init_check()) throw Err(Err::Kind::noBitmap);
-    ShellState state;
+    ShowOnlyActions shown;
+    ShellState state(shown);
     state.myPeerName = std::string("rig");
     const auto rows = ShelfGrouping::group(sampleItems());
     std::vector<std::string> titles;

@@ -172,10 +172,11 @@ QuickGLArea::QuickGLArea(std::shared_ptr<QuickGLSession> session) : session_(std
         [this](const Glib::RefPtr<Gdk::GLContext>&) {
             session_->canDraw();
             session_->draw([this] {
-                if (!onDrawn) return;
+                const auto& drawn = session_->viewDrawn();
+                if (!drawn) return;
                 GLint viewport[4] = {0, 0, 0, 0};
                 glGetIntegerv(GL_VIEWPORT, viewport);
-                onDrawn(viewport[2], viewport[3]);
+                drawn(viewport[2], viewport[3]);
             });
             return true;
         },
@@ -354,7 +355,7 @@ void QuickGLArea::copyPicture() {
                     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, slot.pixels);
                     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
                 }
-                if (onDrawn) onDrawn(width, height);
+                if (const auto& drawn = session_->viewDrawn()) drawn(width, height);
             },
             true);
     });

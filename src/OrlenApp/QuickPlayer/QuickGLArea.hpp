@@ -60,14 +60,6 @@ public:
     // realizing.
     bool failed() const;
 
-    // Runs after each draw with the area's framebuffer bound and its context
-    // current (screenshots of what the view shows, in device pixels). Under
-    // the cairo renderer it runs on the area's drawing thread: set it within
-    // session()->withContextLock there, and the framebuffer holds the
-    // picture's top row first (it is read back as it lies); else upright as
-    // OpenGL shows it (bottom row first).
-    std::function<void(int width, int height)> onDrawn;
-
     // Whether the area counts as visible now.
     bool countsAsVisible() const;
 

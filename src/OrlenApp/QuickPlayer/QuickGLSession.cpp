@@ -1,6 +1,5 @@
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -14,8 +13,6 @@
 namespace orlen {
 
 namespace {
-
-std::atomic<bool> softwareRenderer{false};
 
 class RenderContextSource final : public QuickFrameSource {
 public:
@@ -49,8 +46,6 @@ double QuickGLSession::onScreenGrace() {
     return grace;
 }
 
-bool QuickGLSession::lastWasSoftware() { return softwareRenderer.load(); }
-
 bool QuickGLSession::isSoftwareRenderer(const std::string& renderer) {
     for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
         if (renderer.find(name) != std::string::npos) return true;
@@ -76,12 +71,11 @@ std::optional<std::string> QuickGLSession::toolkitDebugFor(const std::optional<s
 std::shared_ptr<QuickGLSession> QuickGLSession::make(std::unique_ptr<QuickGLContext> context, bool software,
                                                      Options options) {
     if (!context) return nullptr;
-    softwareRenderer = software;
-    return std::shared_ptr<QuickGLSession>(new QuickGLSession(std::move(context), std::move(options)));
+    return std::shared_ptr<QuickGLSession>(new QuickGLSession(std::move(context), software, std::move(options)));
 }
 
-QuickGLSession::QuickGLSession(std::unique_ptr<QuickGLContext> context, Options options)
-    : context_(std::move(context)), options_(std::move(options)) {
+QuickGLSession::QuickGLSession(std::unique_ptr<QuickGLContext> context, bool software, Options options)
+    : context_(std::move(context)), software_(software), options_(std::move(options)) {
     if (!options_.clock) options_.clock = Clock::system();
 }
 

@@ -76,13 +76,18 @@ public:
         std::function<void()> firstFrameDrawn;
         std::function<void(std::int32_t code, bool persistent)> renderError;
         std::function<void()> rehearsalDrawn;
+        // After each draw of the view on screen, with its framebuffer bound
+        // and the context current (screenshots of what the view shows, in
+        // device pixels). Under the toolkit's cairo renderer it runs on the
+        // view's drawing thread and the framebuffer holds the picture's top
+        // row first (it is read back as it lies); else on the main loop,
+        // upright as OpenGL shows it (bottom row first).
+        std::function<void(int width, int height)> viewDrawn;
     };
 
     // 30 s when ORLEN_VERIFY_BACKSTOP_OFF is "1", else 0.05 s; read once.
     static double onScreenGrace();
     static double graceFor(const std::optional<std::string>& backstopOff);
-    // Whether the newest session's renderer is a software one.
-    static bool lastWasSoftware();
     // Whether a GL_RENDERER text names a software renderer.
     static bool isSoftwareRenderer(const std::string& renderer);
     // The toolkit renderer the windows should draw with, given what the
@@ -110,7 +115,7 @@ public:
     static std::optional<std::string> toolkitDebugFor(const std::optional<std::string>& chosen, bool rendererChosen,
                                                       bool wayland, bool gpuDevice, bool glx);
 
-    // `software`: what the context's GL_RENDERER says (see lastWasSoftware).
+    // `software`: what the context's GL_RENDERER says (see software()).
     static std::shared_ptr<QuickGLSession> make(std::unique_ptr<QuickGLContext> context, bool software,
                                                 Options options);
     ~QuickGLSession();
@@ -143,6 +148,10 @@ public:
     // render context.
     void detach();
     bool hasGivenUp() const;
+    // The owner's hook after each draw of the view (Options::viewDrawn).
+    const std::function<void(int width, int height)>& viewDrawn() const { return options_.viewDrawn; }
+    // Whether the session's renderer is a software one.
+    bool software() const { return software_; }
     void* nativeContext() const { return context_->native(); }
 
     // The view that draws the session on screen: `drawWanted` asks it to draw
@@ -178,7 +187,7 @@ public:
     static constexpr int hiddenHeight = 36;
 
 private:
-    QuickGLSession(std::unique_ptr<QuickGLContext> context, Options options);
+    QuickGLSession(std::unique_ptr<QuickGLContext> context, bool software, Options options);
     // Renders the owed frame into the 64x36 hidden target (context current).
     void drawOwedHidden(const std::shared_ptr<QuickFrameSource>& renderer);
     void backstopCheck(std::int64_t generation);
@@ -203,6 +212,7 @@ private:
     void wantDraw();
 
     std::unique_ptr<QuickGLContext> context_;
+    const bool software_;
     Options options_;
     std::function<void()> drawWanted_;
     std::recursive_mutex contextLock_;

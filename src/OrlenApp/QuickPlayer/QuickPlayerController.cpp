@@ -91,6 +91,7 @@ std::function<void()> QuickPlayerController::weakly(Fn fn) {
 QuickPlayerController::QuickPlayerController(std::vector<std::filesystem::path> files, Services services)
     : files_(std::move(files)), services_(std::move(services)) {
     if (!services_.popups) throw std::invalid_argument("QuickPlayerController: no popup presenter");
+    if (!services_.liveWork) throw std::invalid_argument("QuickPlayerController: no live-work reading");
 }
 
 QuickPlayerController::~QuickPlayerController() {
@@ -152,6 +153,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
         g_warning("Orlen quick player: mpv render failed (%d)%s", code, persistent ? " persistently" : "");
         if (persistent) c->fail(drawFailure);
     };
+    options.viewDrawn = services_.videoDrawn;
     session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
     if (engine) attachRender(engine);
 
@@ -263,7 +265,7 @@ std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<Q
 
 void QuickPlayerController::attachRender(const std::shared_ptr<MPVEngine>& engine) {
     const EnvMap& env = services_.environment;
-    if (session_ && QuickGLSession::lastWasSoftware())
+    if (session_ && session_->software())
         mark("render: software OpenGL (this computer offers no accelerated renderer)");
     if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
         mark("windows drawn by the toolkit's " + *renderer + " renderer");
@@ -992,7 +994,7 @@ void QuickPlayerController::onTick() {
     // update's restart; a film at its end is not.
     if (!isBench_ && !closing_ && !model_->eof.get() && monotonicNow() - lastLive_ > liveEvery) {
         lastLive_ = monotonicNow();
-        OrlenLiveWork::notePlaying();
+        services_.liveWork->notePlaying();
     }
     if (playing() && monotonicNow() - lastSave_ > saveEvery) saveResume(false);
 }

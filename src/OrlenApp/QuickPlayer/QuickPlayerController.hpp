@@ -45,6 +45,7 @@
 
 namespace orlen {
 
+class OrlenLiveWork;
 class ShortcutStore;
 
 class QuickPlayerController final : public QuickPlayerActions,
@@ -77,6 +78,8 @@ public:
         qx::QXPopupPresenter* popups = nullptr;
         QuickPlayerRegistry* registry = nullptr;
         QuickResumeStore* resume = nullptr;
+        // Required: where a film open here stamps the live-work reading.
+        OrlenLiveWork* liveWork = nullptr;
         std::shared_ptr<QuickTiming> timing;  // may be null
         EnvMap environment;
         // The saved volume ("orlen.quick.volume"), when there is one.
@@ -92,6 +95,9 @@ public:
         // The user's play colour as one solid colour (none: the first
         // choice, as the overlay paints it).
         std::function<qx::QXColor()> playColor;
+        // After each draw of the film on screen (QuickGLSession::Options::
+        // viewDrawn), for a measurement of the window's drawing; may be empty.
+        std::function<void(int width, int height)> videoDrawn;
         // How long a window whose film has not told its size yet waits
         // before it shows anyway.
         double showFallback = showFallbackDelay;

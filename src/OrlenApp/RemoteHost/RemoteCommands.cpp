@@ -52,8 +52,9 @@ std::optional<std::string> gridKeyFor(const std::string& verb) {
 }
 }  // namespace
 
-RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks)
-    : nav_(nav), notifications_(notifications), hooks_(std::move(hooks)) {
+RemoteCommands::RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, OrlenLiveWork& liveWork,
+                               Hooks hooks)
+    : nav_(nav), notifications_(notifications), liveWork_(liveWork), hooks_(std::move(hooks)) {
     for (auto [given, name] : {std::pair{bool(hooks_.page), "page"}, std::pair{bool(hooks_.seekSteps), "seekSteps"},
                                std::pair{bool(hooks_.visible), "visible"}})
         if (!given) throw std::invalid_argument(std::string("RemoteCommands: no ") + name + " hook");
@@ -353,7 +354,7 @@ MainTask<ControlState> RemoteCommands::handle(ControlRequest request) {
     const double start = monotonicMs();
     const ControlRequest::Command command = request.cmd;
     lastCommand_ = command.name();
-    OrlenLiveWork::noteRemoteCommand();
+    liveWork_.noteRemoteCommand();
     if (command.as<C::Pointer>() || command.as<C::Click>() || command.as<C::Scroll>()) {
         std::optional<std::string> n = hooks_.pointer ? hooks_.pointer->perform(command) : std::nullopt;
         if (command.as<C::Click>()) log("did " + command.words() + ": " + n.value_or("ok"));

@@ -26,6 +26,7 @@ namespace orlen {
 
 class ChannelState;
 class NotificationCenter;
+class OrlenLiveWork;
 class PointerControl;
 class RemoteActivity;
 class RemoteNav;
@@ -77,8 +78,8 @@ public:
     };
 
     // The home verb's wish to see the sidebar and Coming Soon's scrolls are
-    // posted on `notifications`.
-    RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, Hooks hooks);
+    // posted on `notifications`; every command stamps `liveWork`.
+    RemoteCommands(RemoteNav& nav, NotificationCenter& notifications, OrlenLiveWork& liveWork, Hooks hooks);
 
     const Hooks& hooks() const { return hooks_; }
     // The channel state commands act on from now on (RemoteControl::start's).
@@ -115,6 +116,7 @@ private:
 
     RemoteNav& nav_;
     NotificationCenter& notifications_;
+    OrlenLiveWork& liveWork_;
     Hooks hooks_;
     std::string lastCommand_;
     std::string lastNav_;

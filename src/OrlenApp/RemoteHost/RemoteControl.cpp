@@ -23,8 +23,8 @@
 
 namespace orlen {
 
-RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifications)
-    : env_(std::move(environment)), notifications_(notifications), log_(env_.logFolder) {
+RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifications, OrlenLiveWork& liveWork)
+    : env_(std::move(environment)), notifications_(notifications), liveWork_(liveWork), log_(env_.logFolder) {
     auto note = [](const std::string& line) { ControlLog::note(line); };
     pagePointer_ = std::make_unique<PagePointer>(env_.pagePointer ? *env_.pagePointer : PagePointer::system(note));
     RemoteNav::Hooks navHooks;
@@ -40,7 +40,7 @@ RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifi
         if (auto* p = c.as<ControlRequest::Command::Pointer>()) activity_.noteMovement("pointer", p->dx, p->dy, log);
         if (auto* p = c.as<ControlRequest::Command::Scroll>()) activity_.noteMovement("scroll", p->dx, p->dy, log);
     };
-    commands_ = std::make_unique<RemoteCommands>(*nav_, notifications_, hooks);
+    commands_ = std::make_unique<RemoteCommands>(*nav_, notifications_, liveWork_, hooks);
 }
 
 void RemoteControl::performLocal(ControlRequest::Command command) {

@@ -37,6 +37,7 @@ class ChannelState;
 class Defaults;
 class JSONPairingStore;
 class NotificationCenter;
+class OrlenLiveWork;
 class PairingService;
 class RemoteNav;
 class SystemSleep;
@@ -79,8 +80,8 @@ public:
         std::function<std::shared_ptr<void>(NetworkPathMonitor::Handler)> watchPath;
     };
 
-    // The commands post their notices on `notifications`.
-    RemoteControl(Environment environment, NotificationCenter& notifications);
+    // The commands post their notices on `notifications` and stamp `liveWork`.
+    RemoteControl(Environment environment, NotificationCenter& notifications, OrlenLiveWork& liveWork);
     ~RemoteControl() override;
 
     Published<std::uint16_t> port{this, 0};
@@ -154,6 +155,7 @@ private:
 
     Environment env_;
     NotificationCenter& notifications_;
+    OrlenLiveWork& liveWork_;
     RemoteLog log_;
     RemoteActivity activity_;
     ServiceLifecycle life_;

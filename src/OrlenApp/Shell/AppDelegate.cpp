@@ -9,13 +9,15 @@
 namespace orlen {
 
 AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
-                         std::vector<std::string> arguments, Defaults& defaults, Options options)
+                         std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork,
+                         Options options)
     : control_(control),
       services_(services),
       life_(life),
       environment_(std::move(environment)),
       arguments_(std::move(arguments)),
       defaults_(defaults),
+      liveWork_(liveWork),
       options_(std::move(options)) {}
 
 std::optional<std::string> AppDelegate::env(const char* name) const {
@@ -92,7 +94,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
     // 7-9: the updater.
-    services_.updater->connect(productKey, [] { return OrlenLiveWork::holdReason().has_value(); });
+    services_.updater->connect(productKey, [this] { return liveWork_.holdReason().has_value(); });
     services_.updater->adoptExperience(productName, OrlenBrand::emberGold());
     if (!cli && !OrlenEnvPolicy::isEphemeralInstance(environment_)) services_.cloudSync->startAutoPush();
     services_.updater->installDialogs();

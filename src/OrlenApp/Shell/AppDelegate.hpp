@@ -14,6 +14,7 @@
 namespace orlen {
 
 class Defaults;
+class OrlenLiveWork;
 struct LifeCycle;
 
 // What the delegate asks of the running application.
@@ -42,8 +43,9 @@ public:
     };
 
     // Every service must be bound (LaunchServices::missing() empty).
+    // The updater holds an install while `liveWork` reads live work.
     AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
-                std::vector<std::string> arguments, Defaults& defaults, Options options);
+                std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Options options);
 
     bool applicationShouldTerminateAfterLastWindowClosed();
     // `later` means `reply(true)` follows on the main loop.
@@ -73,6 +75,7 @@ private:
     EnvMap environment_;
     std::vector<std::string> arguments_;
     Defaults& defaults_;
+    OrlenLiveWork& liveWork_;
     Options options_;
     bool hubAsleep_ = false;
     ScopedTimer benchQuit_;

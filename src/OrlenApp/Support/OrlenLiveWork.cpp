@@ -1,24 +1,10 @@
 #include "Support/OrlenLiveWork.hpp"
 
 #include <ctime>
-#include <mutex>
 
 #include "Platform/Log.hpp"
 
 namespace orlen {
-
-namespace {
-struct Readings {
-    std::mutex lock;
-    bool watching = false;
-    std::optional<double> watchingAt;
-    std::optional<double> remoteAt;
-};
-Readings& readings() {
-    static Readings r;
-    return r;
-}
-}  // namespace
 
 double OrlenLiveWork::uptime() {
     timespec ts{};
@@ -34,51 +20,40 @@ std::optional<std::string> OrlenLiveWork::holdReason(bool watching, std::optiona
     return std::nullopt;
 }
 
-std::optional<std::string> OrlenLiveWork::holdReason() {
-    auto& r = readings();
-    std::lock_guard guard(r.lock);
+std::optional<std::string> OrlenLiveWork::holdReason() const {
+    std::lock_guard guard(lock_);
     double now = uptime();
     std::optional<double> watchingAgo, remoteAgo;
-    if (r.watchingAt) watchingAgo = now - *r.watchingAt;
-    if (r.remoteAt) remoteAgo = now - *r.remoteAt;
-    auto reason = holdReason(r.watching, watchingAgo, remoteAgo);
+    if (watchingAt_) watchingAgo = now - *watchingAt_;
+    if (remoteAt_) remoteAgo = now - *remoteAt_;
+    auto reason = holdReason(watching_, watchingAgo, remoteAgo);
     if (reason) Log::line("[QXUpdate] live work: " + *reason);
     return reason;
 }
 
 void OrlenLiveWork::noteWatching(bool watching) {
-    auto& r = readings();
-    std::lock_guard guard(r.lock);
-    r.watching = watching;
-    r.watchingAt = uptime();
+    std::lock_guard guard(lock_);
+    watching_ = watching;
+    watchingAt_ = uptime();
 }
 
 void OrlenLiveWork::notePlaying() { noteWatching(true); }
 
-OrlenLiveWork::Snapshot OrlenLiveWork::snapshot() { return snapshotAt(uptime()); }
+OrlenLiveWork::Snapshot OrlenLiveWork::snapshot() const { return snapshotAt(uptime()); }
 
-OrlenLiveWork::Snapshot OrlenLiveWork::snapshotAt(double now) {
-    auto& r = readings();
-    std::lock_guard guard(r.lock);
+OrlenLiveWork::Snapshot OrlenLiveWork::snapshotAt(double now) const {
+    std::lock_guard guard(lock_);
     Snapshot s;
-    bool fresh = r.watchingAt && now - *r.watchingAt >= 0 && now - *r.watchingAt <= 15;
-    s.watching = r.watching && fresh;
-    if (r.remoteAt) s.remoteAgo = now - *r.remoteAt;
+    bool fresh = watchingAt_ && now - *watchingAt_ >= 0 && now - *watchingAt_ <= 15;
+    s.watching = watching_ && fresh;
+    if (remoteAt_) s.remoteAgo = now - *remoteAt_;
+    s.watchingAt = watchingAt_;
     return s;
 }
 
 void OrlenLiveWork::noteRemoteCommand() {
-    auto& r = readings();
-    std::lock_guard guard(r.lock);
-    r.remoteAt = uptime();
-}
-
-void OrlenLiveWork::reset() {
-    auto& r = readings();
-    std::lock_guard guard(r.lock);
-    r.watching = false;
-    r.watchingAt.reset();
-    r.remoteAt.reset();
+    std::lock_guard guard(lock_);
+    remoteAt_ = uptime();
 }
 
 }  // namespace orlen

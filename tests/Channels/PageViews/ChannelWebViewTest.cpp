@@ -222,13 +222,13 @@ TEST_F(PagesTest, AHubSharesItsParentsSessionAndOthersShareNothing) {
     auto& services = objects.services;
     ChannelPageCoordinator ca(state, services), ch(state, services), cb(state, services);
     auto a = ChannelWebView::build(fa, ca, sessions, *defaults);
-    ChannelWebView::load(a.get(), fa.startURL);
+    ChannelWebView::load(a.get(), fa.startURL, objects.startPageTimeout);
     ASSERT_TRUE(waitLoaded(a.get(), fa.startURL));
     ASSERT_TRUE(evalJs(a.get(), "document.cookie = 'jar=parent; max-age=3600; path=/', true"));
     auto h = ChannelWebView::build(hub, ch, sessions, *defaults);
     auto b = ChannelWebView::build(fb, cb, sessions, *defaults);
-    ChannelWebView::load(h.get(), hub.startURL);
-    ChannelWebView::load(b.get(), fb.startURL);
+    ChannelWebView::load(h.get(), hub.startURL, objects.startPageTimeout);
+    ChannelWebView::load(b.get(), fb.startURL, objects.startPageTimeout);
     ASSERT_TRUE(waitLoaded(h.get(), hub.startURL));
     ASSERT_TRUE(waitLoaded(b.get(), fb.startURL));
     EXPECT_EQ(cookieOf(h.get()), "jar=parent");
@@ -251,7 +251,7 @@ TEST_F(PagesTest, NewWindowsStayInThePageAndOtherSchemesAreRefused) {
     EXPECT_TRUE(waitLoaded(web, server()->urlA("/other.html"))) << "target _blank loads in the same page";
     EXPECT_EQ(g_list_model_get_n_items(gtk_window_get_toplevels()), windows);
 
-    ChannelWebView::load(web, fa.startURL);
+    ChannelWebView::load(web, fa.startURL, objects.startPageTimeout);
     ASSERT_TRUE(waitLoaded(web, fa.startURL));
     ASSERT_TRUE(evalJs(web, "location.href = 'mailto:someone@example.com', true"));
     EXPECT_TRUE(waitLog("ORLEN_CHANNEL refused non-web navigation: mailto:someone@example.com"));
@@ -346,7 +346,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
 TEST_F(PagesTest, AWatchingReportLandsInRecentlyWatched) {
     RecentlyWatched recent({folder / "recent.json", false, nullptr, defaults.get()}, objects.standIns);
     ChannelPageServices toHistory{objects.standIns, recent, objects.standIns, objects.standIns,
-                                  objects.standIns.notifications, objects, objects.onScreen};
+                                  objects.standIns.notifications, objects, objects.onScreen, objects.liveWork};
     pool = makePool(toHistory);
     WebKitWebView* web = showLoaded(fa);
     post(web, "{action: 'watching', title: 'A Film', url: 'https://x.example/film'}");
@@ -361,7 +361,6 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     std::vector<json> ticks;
     auto token = objects.standIns.notifications.observe(WatchProbe::tickName,
                                                         [&](const Notification& n) { ticks.push_back(n.userInfo); });
-    OrlenLiveWork::reset();
     WebKitWebView* web = showLoaded(hub, 0.3);
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, paused: false, title: 'Film', url: 'https://x/w', t: 42}, true"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !ticks.empty(); }, test::waitCeiling));
@@ -373,12 +372,12 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
                           {"currentTime", 42},
                           {"seconds", 5.0}}));
     EXPECT_TRUE(pool->isWatching());
-    EXPECT_EQ(OrlenLiveWork::holdReason(), "a film is playing");
+    EXPECT_EQ(objects.liveWork.holdReason(), "a film is playing");
 
     // Without "paused" the video does not count as playing.
     ASSERT_TRUE(evalJs(web, "window.__probe = {video: true, title: 'Film', url: 'u'}, true"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !pool->isWatching(); }, test::waitCeiling));
-    EXPECT_FALSE(OrlenLiveWork::holdReason());
+    EXPECT_FALSE(objects.liveWork.holdReason());
     std::size_t seen = ticks.size();
     MainQueue::runFor(1.0);
     EXPECT_EQ(ticks.size(), seen);
@@ -496,8 +495,8 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
     EXPECT_EQ(objects.protectedVideo.keySystemsAvailable.get(), false) << "no Widevine or FairPlay in this engine";
     EXPECT_EQ(objects.protectedVideo.unavailable.get().count("fixa"), 1u);
     // A page asking for a key system by name is caught as well, after a new load.
-    ChannelWebView::load(web, fa.startURL + "#again");
-    ChannelWebView::load(web, server()->urlA("/page.html?again"));
+    ChannelWebView::load(web, fa.startURL + "#again", objects.startPageTimeout);
+    ChannelWebView::load(web, server()->urlA("/page.html?again"), objects.startPageTimeout);
     ASSERT_TRUE(waitLoaded(web, server()->urlA("/page.html?again")));
     ASSERT_TRUE(evalJs(web, "navigator.requestMediaKeySystemAccess ? (navigator.requestMediaKeySystemAccess("
                             "'com.widevine.alpha', [{}]).catch(() => 0), true) : false"));
@@ -649,7 +648,7 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
         Channel c = channel(id);
         auto coordinator = std::make_shared<ChannelPageCoordinator>(state, objects.services);
         auto web = ChannelWebView::build(c, *coordinator, sessions, defaults);
-        ChannelWebView::load(web.get(), c.startURL);
+        ChannelWebView::load(web.get(), c.startURL, objects.startPageTimeout);
         EXPECT_TRUE(waitLoaded(web.get(), c.startURL)) << c.startURL;
         return std::make_pair(web, coordinator);
     };

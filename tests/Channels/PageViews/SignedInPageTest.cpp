@@ -57,7 +57,7 @@ protected:
         auto web = ChannelWebView::build(channel, *coordinator, sessions, *defaults);
         host.put(web.get());
         int before = log.countContaining(reading);
-        ChannelWebView::load(web.get(), url);
+        ChannelWebView::load(web.get(), url, objects.startPageTimeout);
         EXPECT_TRUE(MainQueue::runUntil([&] { return log.countContaining(reading) > before; }, test::waitCeiling))
             << reading;
         host.take();
@@ -74,7 +74,7 @@ protected:
     ChannelPresence presence{*defaults, {}, {folder / "signin-events.log", clock}};
     ChannelSignInReader reader{presence, [] { return PoolNote{"light", "netflix"}; }};
     ChannelPageServices services{objects.standIns, objects.standIns, reader, objects.standIns,
-                                 objects.standIns.notifications, objects, objects.onScreen};
+                                 objects.standIns.notifications, objects, objects.onScreen, objects.liveWork};
     test::PageHostWindow host;
     test::LogCatcher log;
 };
@@ -100,7 +100,7 @@ TEST_F(SignedInPages, AHubIsNeverReadAndFollowsItsParent) {
     coordinator->channel = marvel;
     auto web = ChannelWebView::build(marvel, *coordinator, sessions, *defaults);
     host.put(web.get());
-    ChannelWebView::load(web.get(), marvel.startURL);
+    ChannelWebView::load(web.get(), marvel.startURL, objects.startPageTimeout);
     ASSERT_TRUE(test::waitLoaded(web.get(), server->urlB("/browse")));
     test::drainMainLoop();
     host.take();

@@ -1,6 +1,6 @@
 // A start page whose server accepts the connection and then says nothing is
-// given up after the start-page time-out, with one log line; a page that
-// answers is never stopped.
+// given up after the channel objects' start-page time-out, with one log line;
+// a page that answers is never stopped.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,9 +11,11 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "Channels/ChannelTestSupport.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/AppObjects.hpp"
 #include "webharness/FixtureServer.hpp"
 
 namespace orlen {
@@ -54,29 +56,31 @@ TEST(StartPageTimeout, ASilentServerIsGivenUpAndAnAnsweringOneIsNot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     gtk_init();
     Lines lines;
+    // Channel objects whose start pages are given up after 1 s; the first
+    // page, which starts the web process, has the program's time-out.
+    auto defaults = test::freshDefaults("start-page-prefs");
+    test::AppObjects objects(*defaults, test::freshFolder("start-page"), {}, 1);
     auto* web = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
 
     // A page that arrives ends its watch, so no time-out is left to stop it
     // (however long the machine takes to load it).
     webharness::FixtureServer fixtures({});
     fixtures.addRoute("/ok.html", "text/html", "<!doctype html><title>ok</title>");
-    ChannelWebView::load(web, fixtures.urlA("/ok.html"));
+    ChannelWebView::load(web, fixtures.urlA("/ok.html"), ChannelObjects::standardStartPageTimeout);
     EXPECT_NE(g_object_get_data(G_OBJECT(web), "orlen-load-watch"), nullptr);
     EXPECT_TRUE(MainQueue::runUntil([&] { return g_strcmp0(webkit_web_view_get_title(web), "ok") == 0; }, 30));
     EXPECT_EQ(g_object_get_data(G_OBJECT(web), "orlen-load-watch"), nullptr) << "the arrived page is still watched";
 
     // Its web process now runs, so the next load begins at once: a server
     // that accepts and says nothing is given up after the time-out.
-    ChannelWebView::setStartPageTimeout(1);
     SilentServer silent;
     std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/";
-    ChannelWebView::load(web, url);
+    ChannelWebView::load(web, url, objects.startPageTimeout);
     EXPECT_TRUE(webkit_web_view_is_loading(web));
     EXPECT_TRUE(MainQueue::runUntil([&] { return !webkit_web_view_is_loading(web); }, 30));
     EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out after 1 s: " + url), 1);
     EXPECT_EQ(lines.count("ORLEN_CHANNEL start page timed out"), 1);
     g_object_unref(web);
-    ChannelWebView::setStartPageTimeout(60);
 }
 
 }  // namespace

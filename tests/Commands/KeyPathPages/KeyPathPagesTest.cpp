@@ -29,6 +29,7 @@
 #include "webharness/WebHarness.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "support/BuiltinChannel.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -210,9 +211,11 @@ TEST_F(KeyPathPages, AnActiveQuickPlayerKeepsPlayMenuCommandsFromThePage) {
     QuickPlayerRegistry registry{std::make_shared<ManualTimeline>(), timing};
     QuickResumeStore resume(folder / "quick-resume.json");
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    OrlenLiveWork liveWork;
     QuickPlayerController::Services services;
     services.shortcuts = &objects.shortcuts;
     services.popups = &popups;
+    services.liveWork = &liveWork;
     services.registry = &registry;
     services.resume = &resume;
     services.timing = timing;

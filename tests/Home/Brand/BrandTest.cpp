@@ -26,6 +26,7 @@
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 // X11 after the toolkit's C++ headers: its macros clash with theirs.
 #include <X11/Xatom.h>
@@ -246,7 +247,8 @@ struct TabsFixture {
     Prefs p;
     ChannelPresence presence{p.defaults, EnvMap{}};
     ChannelState channels{EnvMap{}, p.defaults};
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     std::string realName = "ada Lovelace";
     Gtk::Window window;
     TopTabs* tabs = nullptr;

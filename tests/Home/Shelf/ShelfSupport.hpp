@@ -17,6 +17,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 namespace orlen::test {
 
@@ -24,7 +25,8 @@ struct StateFixture {
     std::unique_ptr<Defaults> prefs;
     std::unique_ptr<ChannelPresence> presence;
     std::unique_ptr<ChannelState> state;
-    ShellState shell;
+    test::RecordedShellActions shellActions;
+    ShellState shell{shellActions};
     std::unique_ptr<ShortcutStore> shortcuts;
     std::unique_ptr<Gtk::Window> window;
 

@@ -22,6 +22,7 @@
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
+#include "support/RecordedShellActions.hpp"
 
 // Xlib last: its macros would rename the names above.
 #include <X11/Xlib.h>
@@ -152,7 +153,8 @@ protected:
     std::unique_ptr<Defaults> defaults;
     test::RecordingShell recorded;
     std::unique_ptr<WatchProgress> watch;
-    ShellState state;
+    test::RecordedShellActions stateActions;
+    ShellState state{stateActions};
     MPVHostRegistry hosts;
     NotificationCenter center;
     EngineReaper reaper;

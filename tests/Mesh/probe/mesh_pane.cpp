@@ -35,6 +35,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "ProbeComputer.hpp"
 #include "support/Waits.hpp"
+#include "support/RecordedShellActions.hpp"
 
 using namespace orlen;
 using test::probe::joined;
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "media");
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
     OrlenLocalNetwork::allow(defaults);
-    ShellState state;
+    test::RecordedShellActions stateActions;
+    ShellState state{stateActions};
     StateShell shell(state);
     test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());

@@ -19,6 +19,7 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -71,7 +72,7 @@ protected:
         h.installationId = [] { return std::string("install-1"); };
         h.log = [this](const std::string& l) { lines.push_back(l); };
         h.settleSeconds = 0;
-        commands = std::make_unique<RemoteCommands>(nav, notifications, h);
+        commands = std::make_unique<RemoteCommands>(nav, notifications, liveWork, h);
     }
     ControlState run(ControlRequest::Command c) {
         return finish(commands->handle(ControlRequest::fresh(std::move(c)))).value_or(ControlState{});
@@ -82,6 +83,7 @@ protected:
     ChannelState channels;
     // The notices between the commands and the sidebar.
     NotificationCenter notifications;
+    OrlenLiveWork liveWork;
     RailFocus railFocus;
     RailState rail;
     RemoteRailBridge bridge;
@@ -158,7 +160,9 @@ TEST_F(Commands, HomeGridAndTheSidebar) {
 TEST_F(Commands, PointerCommandsAnswerAtOnceWithoutScripts) {
     channels.open(ChannelCatalog::builtin()[0]);
     const int before = pageAsked;
+    EXPECT_FALSE(liveWork.snapshot().remoteAgo);
     ControlState s = run(C::Pointer{0, 0});
+    EXPECT_TRUE(liveWork.snapshot().remoteAgo) << "a command is the remote in use";
     EXPECT_EQ(pageAsked, before);
     EXPECT_EQ(s.channel, ChannelCatalog::builtin()[0].id);
     EXPECT_FALSE(s.title);

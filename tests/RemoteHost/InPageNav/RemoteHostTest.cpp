@@ -18,6 +18,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "support/RemoteHooks.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
 namespace {
@@ -52,7 +53,8 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         env.commands.bigScreenName = [&] { return attached ? std::optional<std::string>("SONY TV") : std::nullopt; };
         test::withoutPages(env.commands);
         NotificationCenter notifications;
-        RemoteControl host(env, notifications);
+        OrlenLiveWork liveWork;
+        RemoteControl host(env, notifications, liveWork);
         host.start(&channels);
         ASSERT_TRUE(host.running()) << host.failure.get().value_or("");
         auto link = PairingLink::fromURL(*AtomicFile::read(root / "link"));

@@ -25,6 +25,7 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
 #include "support/RemoteHooks.hpp"
+#include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
 namespace {
@@ -83,7 +84,8 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     SiriRemoteBinding* made = nullptr;
     SiriRemoteBinding::wire(env.commands, [&made] { return made; });
     NotificationCenter notifications;
-    RemoteControl host(env, notifications);
+    OrlenLiveWork liveWork;
+    RemoteControl host(env, notifications, liveWork);
 
     BluetoothPaneAutomation::Options options;
     options.note = log;

@@ -32,8 +32,9 @@ public:
         setup.build = [this](const Channel& c, ChannelPageCoordinator& coordinator) {
             return ChannelWebView::build(c, coordinator, objects_.sessions, *defaults_);
         };
-        setup.load = [](WebKitWebView* web, const std::string& url) {
-            ChannelWebView::load(web, url.rfind("http://127.", 0) == 0 ? url : "about:blank");
+        setup.load = [this](WebKitWebView* web, const std::string& url) {
+            ChannelWebView::load(web, url.rfind("http://127.", 0) == 0 ? url : "about:blank",
+                                 objects_.startPageTimeout);
         };
         pool_ = std::make_unique<ChannelViewPool>(objects_.services, std::move(setup));
         pool_->follow(state);
