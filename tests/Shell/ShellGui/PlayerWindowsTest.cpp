@@ -202,11 +202,13 @@ protected:
     }
 
     // The application object in this test process, on this test's display, as a
-    // test instance.
-    static void runInThisProcess() {
+    // test instance: the entry's environment is read again, as the
+    // application's entry reads it once the run's variables are set.
+    void runInThisProcess() {
         setenv("DISPLAY", display().name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         setenv("ORLEN_VERIFY_TESTRUN", "1", 1);
+        environment = Environment::current();
     }
 
     void launch() {
