@@ -110,7 +110,7 @@ int measure() {
     h.screens = [&] { return ExtDisplayProbe::screens(roster); };
     h.window = [&] { return surface.window; };
     h.currentPage = [&] { return surface.page(); };
-    h.open = ExtDisplayProbe::opener(surface.state);
+    h.open = ExtDisplayProbe::opener(surface.state, surface.defaults());
     h.evaluate = [&](WebKitWebView* web, const std::string& script, ChannelWebView::Answered done) {
         if (script == ExtDisplayProbe::muteScript) sampleStart = Steady::now();
         bool last = script == ExtDisplayProbe::pageErrorScript;
