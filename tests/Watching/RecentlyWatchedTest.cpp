@@ -310,12 +310,11 @@ TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
         bool fixtures;
     } cases[] = {{"1", true}, {"0", false}, {"yes", false}, {" 1", false}, {nullptr, false}};
     for (const auto& c : cases) {
-        if (c.value) setenv(RecentlyWatched::kFixturesVariable, c.value, 1);
-        else unsetenv(RecentlyWatched::kFixturesVariable);
-        const auto setup = RecentlyWatched::Setup::standard(prefs);
+        EnvMap environment{{"ORLEN_OTHER", "1"}};
+        if (c.value) environment[RecentlyWatched::kFixturesVariable] = c.value;
+        const auto setup = RecentlyWatched::Setup::standard(prefs, environment);
         EXPECT_EQ(setup.fixtures, c.fixtures) << (c.value ? c.value : "unset");
         EXPECT_EQ(setup.file.filename(), "recent.json");
         EXPECT_EQ(setup.defaults, &prefs);
     }
-    unsetenv(RecentlyWatched::kFixturesVariable);
 }

@@ -97,7 +97,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       channels_(environment, defaults),
       rail_(defaults, notifications, environment, railFocus_),
       marks_{ResourceFolder::path()},
-      history_(RecentlyWatched::Setup::standard(defaults), notBuilt),
+      history_(RecentlyWatched::Setup::standard(defaults, environment), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_,     signInReader_, notBuilt,
@@ -146,7 +146,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
-    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_);
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_, environment_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
                                           metadata_, host_.installNowPlaying);
     // The jump palette over the main window's top layer.

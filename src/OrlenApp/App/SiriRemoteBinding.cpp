@@ -16,11 +16,12 @@ namespace {
 void controlLog(const std::string& line) { ControlLog::note(line); }
 }  // namespace
 
-SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system(Defaults& defaults) {
+SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system(Defaults& defaults, const EnvMap& environment) {
     BluetoothPaneAutomation::Options automation;
     automation.note = controlLog;
     automation.settingsCommand = defaults.string(BluetoothPaneAutomation::kSettingsCommandKey);
-    automation.searchPath = Environment::value("PATH").value_or("/usr/bin:/bin");
+    auto path = environment.find("PATH");
+    automation.searchPath = path != environment.end() ? path->second : "/usr/bin:/bin";
     return Setup{defaults,
                  Timeline::system(),
                  std::make_shared<SystemHidAccess>(),

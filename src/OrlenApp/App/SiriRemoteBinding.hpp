@@ -12,6 +12,7 @@
 
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
 #include "Platform/HidAccess.hpp"
 #include "Platform/Timeline.hpp"
 #include "RemoteHost/RemoteControl.hpp"
@@ -34,10 +35,11 @@ public:
         std::string bluetoothBus;  // empty: the system bus
         std::function<void(const std::string&)> log;
         BluetoothPaneAutomation::Options automation;
-        static Setup system(Defaults& defaults);
+        static Setup system(Defaults& defaults, const EnvMap& environment);
     };
 
-    SiriRemoteBinding(RemoteControl& host, Defaults& defaults) : SiriRemoteBinding(host, Setup::system(defaults)) {}
+    SiriRemoteBinding(RemoteControl& host, Defaults& defaults, const EnvMap& environment)
+        : SiriRemoteBinding(host, Setup::system(defaults, environment)) {}
     SiriRemoteBinding(RemoteControl& host, Setup setup);
     ~SiriRemoteBinding() override;
     // Fills the phone host's wizard hooks: they reach the pairing of the

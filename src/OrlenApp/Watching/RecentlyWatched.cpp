@@ -50,11 +50,12 @@ bool noise(std::string_view piece, const std::string& channelName) {
 
 }  // namespace
 
-RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults) {
+RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, const EnvMap& environment) {
     Setup setup;
     setup.defaults = &defaults;
     setup.file = AppPaths::support() / kFileName;
-    setup.fixtures = Environment::value(kFixturesVariable).value_or("") == "1";
+    auto fixtures = environment.find(kFixturesVariable);
+    setup.fixtures = fixtures != environment.end() && fixtures->second == "1";
     return setup;
 }
 

@@ -15,6 +15,7 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "ChannelModel/WatchReports.hpp"
+#include "Platform/Environment.hpp"
 #include "Platform/Published.hpp"
 #include "Watching/RecentItem.hpp"
 
@@ -41,8 +42,8 @@ public:
         Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
         // "recent.json" in the support folder, the cap in `defaults`; fixtures
-        // when ORLEN_VERIFY_RECENT is exactly "1".
-        static Setup standard(Defaults& defaults);
+        // when ORLEN_VERIFY_RECENT is exactly "1" in `environment`.
+        static Setup standard(Defaults& defaults, const EnvMap& environment);
     };
 
     // Reads the history file (unless in fixture mode); every note is told to `upNext`.
