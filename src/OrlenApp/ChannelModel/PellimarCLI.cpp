@@ -4,17 +4,12 @@
 #include <set>
 #include <sstream>
 
-#include "ChannelKeys/OrlenLink.hpp"
-#include "ChannelKeys/PellimarPack.hpp"
-#include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
-#include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AtomicFile.hpp"
 
 namespace orlen {
 
-namespace {
-std::optional<std::string> readWhole(const std::filesystem::path& path) {
+std::optional<std::string> PellimarCLI::readWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream bytes;
@@ -22,7 +17,6 @@ std::optional<std::string> readWhole(const std::filesystem::path& path) {
     if (in.bad()) return std::nullopt;
     return bytes.str();
 }
-}  // namespace
 
 std::vector<PellimarRows::Channel> PellimarCLI::channelRows(const ChannelPresence& presence) {
     std::vector<PellimarRows::Channel> out;
@@ -39,60 +33,6 @@ int PellimarCLI::printRows(const ChannelPresence& presence, const std::string& q
     out << PellimarRows::json(PellimarRows::rows(channelRows(presence), query)) << '\n';
     out.flush();
     return 0;
-}
-
-std::vector<std::string> PellimarCLI::failures(const ChannelPresence& presence, const Defaults& defaults,
-                                               const Check& check, size_t& rowCount) {
-    std::vector<std::string> failures;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(check.pack, ec))
-        failures.push_back(std::string("bundle: ") + PellimarPack::packPath + " is missing");
-    for (auto& line : PellimarPack::selftest(readWhole(check.pack))) failures.push_back(std::move(line));
-
-    const auto rows = PellimarRows::rows(channelRows(presence), "");
-    rowCount = rows.size();
-    if (rows.empty()) failures.push_back("rows: this binary printed no channels");
-    std::set<std::string> linked;
-    for (const auto& row : rows) {
-        auto verdict = OrlenLink::parse(std::string_view(row.arg));
-        if (verdict.kind != OrlenLink::Kind::channel) {
-            failures.push_back("rows: " + row.arg + " is not a channel link");
-            continue;
-        }
-        linked.insert(verdict.payload);
-        if (!ChannelCatalog::channel(verdict.payload, defaults))
-            failures.push_back("rows: " + verdict.payload + " is not in this app's catalog");
-    }
-    auto catalogue = ChannelCatalog::builtin();
-    for (auto& site : CustomChannels::all(defaults)) catalogue.push_back(std::move(site));
-    for (const auto& c : catalogue)
-        if (!linked.contains(c.id)) failures.push_back("rows: catalog channel " + c.id + " has no row");
-
-    std::string why;
-    auto ids = check.paletteRowIDs ? check.paletteRowIDs(why) : std::vector<std::string>{};
-    if (ids.empty()) {
-        failures.push_back("palette: its rows could not be read" + (why.empty() ? std::string() : " (" + why + ")"));
-    } else {
-        const std::set<std::string> palette(ids.begin(), ids.end());
-        for (const auto& id : linked)
-            if (!palette.contains("ch-" + id))
-                failures.push_back("palette: no Command-K row for " + id + ", so its link would do nothing");
-        for (const char* place : {"home", "library"})
-            if (!palette.contains(place))
-                failures.push_back(std::string("palette: no ") + place + " row for orlen://" + place);
-    }
-    return failures;
-}
-
-int PellimarCLI::selftest(const ChannelPresence& presence, const Defaults& defaults, const Check& check,
-                          std::ostream& out) {
-    size_t rowCount = 0;
-    auto lines = failures(presence, defaults, check, rowCount);
-    for (const auto& line : lines) out << "FAIL: " << line << '\n';
-    out << "pellimar: " << (lines.empty() ? "PASS" : "FAIL") << " (" << rowCount << " channel rows, " << lines.size()
-        << " failures)\n";
-    out.flush();
-    return lines.empty() ? 0 : 1;
 }
 
 bool PellimarCLI::recordInstalledBinary(const Install& install) {

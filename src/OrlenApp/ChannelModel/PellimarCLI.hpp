@@ -50,6 +50,10 @@ struct PellimarCLI {
     // installed and the file says otherwise; true when it wrote. Failures are
     // ignored.
     static bool recordInstalledBinary(const Install& install);
+
+private:
+    // The file's bytes; none when it cannot be read.
+    static std::optional<std::string> readWhole(const std::filesystem::path& path);
 };
 
 }  // namespace orlen

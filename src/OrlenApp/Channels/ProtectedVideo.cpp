@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace orlen {
 
 const std::vector<std::string>& ProtectedVideo::keySystems() {
@@ -56,16 +55,6 @@ std::optional<bool> ProtectedVideo::anyAvailable(const std::optional<std::string
         if (it != value.end() && it->is_boolean() && it->get<bool>()) return true;
     }
     return false;
-}
-
-std::vector<std::string> ProtectedVideo::selftest() {
-    std::vector<std::string> failures;
-    if (anyAvailable(std::string(R"({"com.widevine.alpha":false,"com.apple.fps":false})")) != false)
-        failures.push_back("protected video: none available");
-    if (anyAvailable(std::string(R"({"com.widevine.alpha":true})")) != true)
-        failures.push_back("protected video: widevine available");
-    if (anyAvailable(std::string("[true]")).has_value()) failures.push_back("protected video: not an object");
-    return failures;
 }
 
 }  // namespace orlen

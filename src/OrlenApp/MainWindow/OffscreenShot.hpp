@@ -9,6 +9,7 @@
 // Main loop only; the settle periods run the main loop (timers and the tree's
 // own appearance work run meanwhile).
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,6 +63,14 @@ struct OffscreenShot {
     static Selftest selftest();
     // The tool run: prints the measurements and failures; 0 pass, 1 fail.
     static int selftestCLI();
+
+private:
+    // printf-style text of at most 1023 bytes.
+    static std::string format(const char* fmt, auto... args) {
+        char buffer[1024];
+        std::snprintf(buffer, sizeof buffer, fmt, args...);
+        return buffer;
+    }
 };
 
 }  // namespace orlen

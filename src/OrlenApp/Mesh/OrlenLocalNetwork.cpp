@@ -14,8 +14,6 @@ bool OrlenLocalNetwork::asked(const Defaults& defaults, const EnvMap& environmen
 
 void OrlenLocalNetwork::adoptEarlierInstall(Defaults& defaults) { LocalNetworkFlag::adoptEarlierInstall(defaults); }
 
-int OrlenLocalNetwork::selftest() { return LocalNetworkFlag::selftest(); }
-
 void OrlenLocalNetwork::allow(Defaults& defaults) { defaults.set(askedKey, true); }
 
 }  // namespace orlen

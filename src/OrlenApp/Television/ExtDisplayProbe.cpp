@@ -33,7 +33,6 @@ namespace {
 
 using json = nlohmann::json;
 
-
 std::optional<double> decimal(const EnvMap& env, const char* name) {
     auto it = env.find(name);
     if (it == env.end() || it->second.empty()) return std::nullopt;
@@ -335,25 +334,6 @@ void ExtDisplayProbe::log(const std::string& line) const { host_.log(line); }
 void ExtDisplayProbe::after(double seconds, std::function<void()> fn) {
     std::erase_if(timers_, [](const MainQueue::Timer& t) { return !t.active(); });
     timers_.push_back(host_.time->after(seconds, std::move(fn)));
-}
-
-int ExtDisplayProbe::selftest() {
-    auto failures = DisplayVerdict::selftest();
-    auto list = host_.screens();
-    if (list.empty()) failures.emplace_back("no screens enumerated at all");
-    if (std::none_of(list.begin(), list.end(), [](const Screen& s) { return s.builtin; }))
-        failures.emplace_back("no display reported itself built-in (roster cannot label a leg)");
-    for (const auto& f : failures) log("EXTDISPLAY SELFTEST FAIL: " + f);
-    std::string described;
-    for (const auto& s : list) described += (described.empty() ? "" : ", ") + s.describes();
-    log(std::string("EXTDISPLAY SELFTEST: ") + (failures.empty() ? "PASS" : "FAIL") + " (" +
-        std::to_string(list.size()) + " screens: " + described + ")");
-    return static_cast<int>(failures.size());
-}
-
-bool ExtDisplayProbe::writeSelftest(int fails) const {
-    return !AtomicFile::write(host_.folder / selftestName, "fails=" + std::to_string(fails) + "\nstate=done\n", 0600)
-                .has_value();
 }
 
 void ExtDisplayProbe::run(const std::string& list) {

@@ -1,0 +1,73 @@
+#include "MenuKit/MenuKitBridge.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlen {
+
+namespace {
+
+std::string twoDecimals(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string bar(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+// `fg` laid over `bg` as one opaque colour.
+MenuKitBridge::Rgba over(const MenuKitBridge::Rgba& fg, const MenuKitBridge::Rgba& bg) {
+    return {fg.r * fg.a + bg.r * (1 - fg.a), fg.g * fg.a + bg.g * (1 - fg.a), fg.b * fg.a + bg.b * (1 - fg.a), 1};
+}
+
+}  // namespace
+
+MenuKitBridge::SelftestResult MenuKitBridge::selftest(bool sabotage) {
+    struct Pair {
+        std::string name;
+        double ratio, bar;
+    };
+    std::vector<std::string> failures;
+    std::optional<double> tightestK;
+    std::string tightest;
+    for (const char* name : {"light", "dark"}) {
+        const bool dark = std::string(name) == "dark";
+        const Tokens t = tokens(dark ? Palette::dark() : Palette::light(), dark);
+        const Rgba muted = sabotage ? t.panel : t.muted;
+        const Pair pairs[] = {
+            {"text on panel", contrast(t.ink, t.panel), 4.5},
+            {"muted text on panel", contrast(muted, t.panel), 4.5},
+            {"chosen row text", contrast(t.accentInk, over(t.accentSoft, t.panel)), 4.5},
+            {"text on accent button", contrast(t.onAccent, t.accent), 4.5},
+            {"text on red button", contrast(t.onDanger, t.danger), 4.5},
+            {"red menu text on panel", contrast(t.dangerInk, t.panel), 4.5},
+            {"focus ring on panel", contrast(t.accent, t.panel), 3.0},
+        };
+        for (const Pair& p : pairs) {
+            const double k = p.ratio / p.bar;
+            // An equal later figure keeps the earlier pair as the tightest.
+            if (!tightestK || k < *tightestK) {
+                tightestK = k;
+                tightest = std::string(name) + ": " + p.name + " " + twoDecimals(p.ratio) + ":1 (bar " + bar(p.bar) + ")";
+            }
+            if (p.ratio < p.bar)
+                failures.push_back("FAIL " + std::string(name) + ": " + p.name + " " + twoDecimals(p.ratio) + ":1 < " +
+                                   bar(p.bar));
+        }
+    }
+    const double control = contrast({0.6, 0.6, 0.6, 1}, white);
+    SelftestResult result;
+    result.report = "selftest-menu-kit: 2 themes, 14 pairings, " + std::to_string(failures.size()) +
+                    " under the bar; tightest " + tightest + "; control " + twoDecimals(control) + ":1 correctly fails";
+    for (const auto& line : failures) result.report += "\n" + line;
+    result.code = failures.empty() ? 0 : 1;
+    return result;
+}
+
+}  // namespace orlen
