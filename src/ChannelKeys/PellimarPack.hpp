@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace orlen {
 
 struct PellimarPack {
@@ -24,6 +26,11 @@ struct PellimarPack {
     // The shipped pack's bytes (nullopt when it could not be read): its
     // problems, its bare-query channel rows, and the decoys.
     static std::vector<std::string> selftest(const std::optional<std::string>& pack);
+
+private:
+    // A missing value, or one of another type, reads as empty.
+    static std::string text(const nlohmann::json& object, const char* key);
+    static bool isArrayOfObjects(const nlohmann::json& v);
 };
 
 }  // namespace orlen

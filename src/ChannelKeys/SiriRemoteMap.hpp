@@ -36,6 +36,10 @@ struct SiriRemoteMap {
     // Only the arrows repeat from the tick while held.
     static bool repeats(Button button);
 
+    // The two HID usage pages the remote's buttons come on.
+    static constexpr std::int64_t genericDesktopPage = 0x01;
+    static constexpr std::int64_t consumerPage = 0x0C;
+
     // The button of a HID usage page and usage, or none for everything outside
     // the twelve mapped usages (volume, power, play/pause, vendor pages...).
     static std::optional<Button> button(std::int64_t page, std::int64_t usage);
