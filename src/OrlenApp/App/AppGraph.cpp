@@ -96,7 +96,6 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
       rail_(defaults, notifications, environment, railFocus_),
-      marks_{ResourceFolder::path()},
       history_(RecentlyWatched::Setup::standard(defaults, environment), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
@@ -109,7 +108,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })),
-      metadata_(defaults, std::move(keychain)) {
+      metadata_(defaults, std::move(keychain)),
+      marks_{ResourceFolder::path()} {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
     // The tiles draw what the icon store has (tilePictures) and draw again as pictures arrive.

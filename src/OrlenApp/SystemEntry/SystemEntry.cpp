@@ -72,7 +72,8 @@ int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) 
     // Read again once the gate is done: it takes its relaunch mark out of
     // the environment, and nothing started from here may inherit it.
     const EnvMap environment = Environment::current();
-    EntryServices afterGate{services.notifications, services.windows, services.preferences, environment};
+    EntryServices afterGate{services.notifications, services.windows, services.preferences, environment,
+                            services.keychain};
     TestPreferenceShield::installIfTestInstance(environment, services.preferences);
     makeKeychain(afterGate);
     // Armed by the dispatch for a tool run; it watches until the process ends.
