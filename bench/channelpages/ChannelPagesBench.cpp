@@ -309,7 +309,8 @@ int main() {
     if (auto arenas = levers.number("arenas")) g_setenv("MALLOC_ARENA_MAX", std::to_string(*arenas).c_str(), TRUE);
     if (levers.has("nocompositing")) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
     // Pages paint as the application's start chooses.
-    if (!levers.has("glpaint")) ChannelSessions::choosePainting();
+    EnvMap painting;
+    if (!levers.has("glpaint")) ChannelSessions::choosePainting(painting);
     auto root = std::filesystem::temp_directory_path() / ("orlen-bench-www-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     webharness::FixtureServer server({root});

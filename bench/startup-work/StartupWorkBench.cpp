@@ -62,12 +62,17 @@ int main() {
     // The bench opens no other window: the application around the graph answers with nothing.
     SettingsRequest settings([] {});
     OrlenLiveWork liveWork;
+    struct BenchApplication final : AppGraph::Application {
+        explicit BenchApplication(NotBuilt& notBuilt) : notBuilt(notBuilt) {}
+        void openWindow(const std::string&) override {}
+        Gtk::Widget* clamshellWizard() override { return nullptr; }
+        std::optional<std::string> bigScreenName() override { return std::nullopt; }
+        void installNowPlaying(ShellState&) override { notBuilt.tell("the Now Playing bridge"); }
+        NotBuilt& notBuilt;
+    } application{notBuilt};
     AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
                    dialogs, popups, appearance, env, notBuilt,
-                   AppGraph::Host{settings, notBuilt, liveWork, [](const std::string&) {},
-                                  []() -> Gtk::Widget* { return nullptr; },
-                                  []() -> std::optional<std::string> { return std::nullopt; },
-                                  [&notBuilt](ShellState&) { notBuilt.tell("the Now Playing bridge"); }});
+                   AppGraph::Host{settings, notBuilt, liveWork, application});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,
                 MenuBar::Sources{graph.objects().shortcuts, graph.channels(), graph.objects().presence, graph.rail(),

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Environment.hpp"
+
 typedef struct _GListModel GListModel;
 typedef struct _GtkWindow GtkWindow;
 
@@ -43,6 +45,7 @@ private:
     // Held apart so that this header brings no toolkit headers (some
     // benchmarks include Xlib first).
     std::unique_ptr<FrameMemory> memory_;
+    EnvMap environment_;  // what the renderer's choice set
     std::optional<std::string> chosen_;
     GListModel* toplevels_ = nullptr;
     unsigned long handler_ = 0;

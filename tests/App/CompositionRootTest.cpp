@@ -126,48 +126,6 @@ TEST(AppBindings, OverridesReplaceOnlyWhatTheyBind) {
     EXPECT_TRUE(services.missing().empty());
 }
 
-// The main window's panes are all made by the root: a maker left empty is
-// refused when the panes are made, naming it, not found out when its pane
-// is first asked for.
-TEST(AppPanes, EveryMakerIsRequired) {
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
-    auto full = [] {
-        AppPanes::Makers m;
-        m.parts = []() -> OrlenRail::Parts { throw std::logic_error("not called"); };
-        m.strip = []() -> RailStrip::Parts { throw std::logic_error("not called"); };
-        m.shelf = [](const Palette&) -> Gtk::Widget* { return nullptr; };
-        m.tabs = [](const Palette&) -> Gtk::Widget* { return nullptr; };
-        m.attentionSheet = []() -> Gtk::Widget* { return nullptr; };
-        m.librarySurface = [](bool) -> Gtk::Widget* { return nullptr; };
-        m.statusBarPane = []() -> Gtk::Widget* { return nullptr; };
-        m.playerPane = []() -> Gtk::Widget* { return nullptr; };
-        return m;
-    };
-    EXPECT_NO_THROW(AppPanes(standIn, full()));
-    const std::vector<std::pair<std::string, std::function<void(AppPanes::Makers&)>>> cases = {
-        {"parts", [](auto& m) { m.parts = nullptr; }},
-        {"strip", [](auto& m) { m.strip = nullptr; }},
-        {"shelf", [](auto& m) { m.shelf = nullptr; }},
-        {"tabs", [](auto& m) { m.tabs = nullptr; }},
-        {"attentionSheet", [](auto& m) { m.attentionSheet = nullptr; }},
-        {"librarySurface", [](auto& m) { m.librarySurface = nullptr; }},
-        {"statusBarPane", [](auto& m) { m.statusBarPane = nullptr; }},
-        {"playerPane", [](auto& m) { m.playerPane = nullptr; }},
-    };
-    for (const auto& [name, clear] : cases) {
-        AppPanes::Makers makers = full();
-        clear(makers);
-        try {
-            AppPanes panes(standIn, std::move(makers));
-            ADD_FAILURE() << name << " accepted empty";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), "AppPanes: the " + name + " maker is empty");
-        }
-    }
-}
-
 // Each missing subsystem says so once; what is handed to one is never
 // dropped in silence; answers read as its absence.
 TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {

@@ -30,8 +30,11 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
     // starts the toolkit, which starts only once: when it found no display,
     // the application's own start would go on without one, so the launch
     // ends here as the toolkit's start would have ended it.
-    orlen::ChannelSessions::choosePainting();
-    orlen::QuickGLArea::chooseWindowRenderer();
+    // The application's environment: the entry's, with the renderer's
+    // variables the choices below set.
+    orlen::EnvMap environment = services->environment;
+    orlen::ChannelSessions::choosePainting(environment);
+    orlen::QuickGLArea::chooseWindowRenderer(environment);
     // Whichever way the launch ends (no display, a film handed to the
     // running copy, a quit), the pictures' context started just now is let
     // finish first.
@@ -44,9 +47,6 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         std::cerr.flush();
         return 1;
     }
-    // The environment as the application starts: with the renderer's
-    // variables set just now.
-    const orlen::EnvMap environment = orlen::Environment::current();
     orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment,
                                 services->keychain};
     orlen::OrlenApp app(std::move(args), forApp);

@@ -69,16 +69,71 @@ AppActions::Owners actionOwners(NotBuilt& notBuilt, AppGraph& graph, TelevisionB
 }
 }  // namespace
 
-namespace {
-// The host as given, refused when a handler is missing.
-AppGraph::Host checkedHost(AppGraph::Host host) {
-    if (!host.openWindow) throw std::invalid_argument("AppGraph: no openWindow handler");
-    if (!host.clamshellWizard) throw std::invalid_argument("AppGraph: no clamshellWizard handler");
-    if (!host.bigScreenName) throw std::invalid_argument("AppGraph: no bigScreenName handler");
-    if (!host.installNowPlaying) throw std::invalid_argument("AppGraph: no installNowPlaying handler");
-    return host;
-}
-}  // namespace
+
+class AppGraph::PaneMakers final : public AppPanes::Makers {
+public:
+    explicit PaneMakers(AppGraph& graph) : g_(graph) {}
+
+    OrlenRail::Parts parts() override {
+        OrlenRail::Parts parts{g_.shell_,   g_.channels_,  g_.rail_,               g_.objects_.presence, g_.railIcons_,
+                               g_.history_, g_.railFocus_, g_.objects_.shortcuts, g_.defaults_,         g_.host_.settings};
+        if (auto v = g_.environment_.find(NestStyles::verifyVariable); v != g_.environment_.end())
+            parts.nestStyleVariable = v->second;
+        parts.addFolder = [&g = g_] { addSharedFolder(g.mesh_->mesh(), g.dialogs_); };
+        parts.showPicker = [&g = g_] { g.showServicePicker(); };
+        parts.bridge = &g_.remoteRail_;
+        parts.accountRow = [&g = g_](const Palette& palette) { return g.accountRow(palette); };
+        return parts;
+    }
+    RailStrip::Parts strip() override {
+        return RailStrip::Parts{g_.shell_,
+                                g_.channels_,
+                                g_.rail_,
+                                g_.objects_.presence,
+                                g_.railIcons_,
+                                g_.defaults_,
+                                [&g = g_] { g.showServicePicker(); },
+                                {},
+                                g_.marks_,
+                                &g_.objects_.shortcuts,
+                                [&g = g_] { g.host_.settings.openSettings(std::nullopt); }};
+    }
+    Gtk::Widget* shelf(const Palette& palette) override {
+        TopShelfHome::Sources sources;
+        sources.artwork = [&g = g_](const Channel& c) { return g.iconStore_.tvArtwork(c); };
+        sources.picturesArrived = &g_.iconStore_.changed;
+        sources.tiles = g_.tilePictures();
+        auto* shelf =
+            Gtk::make_managed<TopShelfHome>(g_.shell_, g_.channels_, g_.objects_.presence, std::move(sources), palette);
+        g_.shelf_ = shelf;
+        shelf->signal_destroy().connect([&g = g_, shelf] {
+            if (g.shelf_ == shelf) g.shelf_ = nullptr;
+        });
+        return shelf;
+    }
+    Gtk::Widget* tabs(const Palette& palette) override {
+        return Gtk::make_managed<TopTabs>(TopTabs::Parts{g_.shell_, g_.channels_, g_.defaults_, g_.marks_, {}}, palette);
+    }
+    Gtk::Widget* attentionSheet() override { return Gtk::make_managed<AttentionView>(g_.mesh_->mesh()); }
+    Gtk::Widget* librarySurface(bool detail) override {
+        if (detail) return Gtk::make_managed<LibraryDetail>(g_.shell_, false, g_.artwork_.get());
+        return Gtk::make_managed<LibraryWindow>(g_.shell_, g_.artwork_.get());
+    }
+    Gtk::Widget* statusBarPane() override {
+        return Gtk::make_managed<MeshStatusBar>(g_.mesh_->mesh(), g_.appearance_.isDark());
+    }
+    Gtk::Widget* playerPane() override {
+        LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
+                                         return MPVHostView::Services{g.playerHosts_, g.defaults_, g.notifications_,
+                                                                      g.engineReaper_, g.environment_};
+                                     }};
+        player.reduceMotion = [&g = g_] { return g.appearance_.reduceMotion.get(); };
+        return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
+    }
+
+private:
+    AppGraph& g_;
+};
 
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
@@ -91,7 +146,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
-      host_(checkedHost(std::move(host))),
+      host_(host),
       objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
@@ -138,7 +193,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.commands.televisionActive = [this] { return television_.active(); };
     remote.commands.televisionEnter = [this] { television_.enter(); };
     remote.commands.televisionExit = [this](const std::string& reason) { television_.exit(reason); };
-    remote.commands.bigScreenName = [this] { return host_.bigScreenName(); };
+    remote.commands.bigScreenName = [this] { return host_.application.bigScreenName(); };
     remote.commands.fullscreenInPlace = [this] { return television_.inPlaceActive(); };
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
@@ -148,7 +203,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_, environment_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
-                                          metadata_, host_.installNowPlaying);
+                                          metadata_, host_.application);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -164,55 +219,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                           std::move(jumpSetup));
 
     artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
-    AppPanes::Makers panes;
-    panes.parts = [this] {
-        OrlenRail::Parts parts{shell_,     channels_,  rail_,               objects_.presence, railIcons_,
-                               history_,   railFocus_, objects_.shortcuts, defaults_,         host_.settings};
-        if (auto v = environment_.find(NestStyles::verifyVariable); v != environment_.end())
-            parts.nestStyleVariable = v->second;
-        parts.addFolder = [this] { addSharedFolder(mesh_->mesh(), dialogs_); };
-        parts.showPicker = [this] { showServicePicker(); };
-        parts.bridge = &remoteRail_;
-        parts.accountRow = [this](const Palette& palette) { return accountRow(palette); };
-        return parts;
-    };
-    panes.strip = [this] {
-        return RailStrip::Parts{shell_,    channels_, rail_, objects_.presence, railIcons_, defaults_,
-                                [this] { showServicePicker(); }, {}, marks_, &objects_.shortcuts, [this] {
-                                    host_.settings.openSettings(std::nullopt);
-                                }};
-    };
-    panes.shelf = [this](const Palette& palette) -> Gtk::Widget* {
-        TopShelfHome::Sources sources;
-        sources.artwork = [this](const Channel& c) { return iconStore_.tvArtwork(c); };
-        sources.picturesArrived = &iconStore_.changed;
-        sources.tiles = tilePictures();
-        auto* shelf = Gtk::make_managed<TopShelfHome>(shell_, channels_, objects_.presence, std::move(sources), palette);
-        shelf_ = shelf;
-        shelf->signal_destroy().connect([this, shelf] {
-            if (shelf_ == shelf) shelf_ = nullptr;
-        });
-        return shelf;
-    };
-    panes.tabs = [this](const Palette& palette) -> Gtk::Widget* {
-        return Gtk::make_managed<TopTabs>(TopTabs::Parts{shell_, channels_, defaults_, marks_, {}}, palette);
-    };
-    panes.attentionSheet = [this]() -> Gtk::Widget* { return Gtk::make_managed<AttentionView>(mesh_->mesh()); };
-    panes.librarySurface = [this](bool detail) -> Gtk::Widget* {
-        if (detail) return Gtk::make_managed<LibraryDetail>(shell_, false, artwork_.get());
-        return Gtk::make_managed<LibraryWindow>(shell_, artwork_.get());
-    };
-    panes.statusBarPane = [this]() -> Gtk::Widget* {
-        return Gtk::make_managed<MeshStatusBar>(mesh_->mesh(), appearance_.isDark());
-    };
-    panes.playerPane = [this]() -> Gtk::Widget* {
-        LibraryPlayerServices player{shell_, mesh_->progress(), [this] {
-            return MPVHostView::Services{playerHosts_, defaults_, notifications_, engineReaper_, environment_};
-        }};
-        player.reduceMotion = [this] { return appearance_.reduceMotion.get(); };
-        return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
-    };
-    panes_ = std::make_unique<AppPanes>(notBuilt_, std::move(panes));
+    paneMakers_ = std::make_unique<PaneMakers>(*this);
+    panes_ = std::make_unique<AppPanes>(notBuilt_, *paneMakers_);
 }
 
 KeyRouter& AppGraph::routeKeys() {
@@ -227,7 +235,7 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
     actions.signIn = [this] { host_.account.signIn(); };
     actions.checkForUpdates = [this] { host_.account.checkForUpdates(); };
     actions.openSettings = [this](std::optional<std::string> section) { host_.settings.openSettings(std::move(section)); };
-    actions.openWindow = [this](const std::string& sceneID) { host_.openWindow(sceneID); };
+    actions.openWindow = [this](const std::string& sceneID) { host_.application.openWindow(sceneID); };
     actions.about = [this] { showAbout(); };
     AccountRowReader reader;
     reader.account = host_.account.account();
@@ -276,7 +284,7 @@ ChannelTile::PictureSource AppGraph::tilePictures() {
 
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     if (sceneID == Scenes::siriRemoteWizardID) return siriRemoteWizard();
-    if (sceneID == Scenes::clamshellWizardID) return host_.clamshellWizard();
+    if (sceneID == Scenes::clamshellWizardID) return host_.application.clamshellWizard();
     if (sceneID != Scenes::mainID) {
         notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
         return nullptr;

@@ -66,19 +66,23 @@ void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 class AppGraph : public SceneContent, private ShellActions {
 public:
     // What the application around the graph gives it; every member is required.
+    // What the graph asks of the application around it; the application
+    // implements it.
+    class Application : public MeshBinding::NowPlayingInstaller {
+    public:
+        // Opens a window scene by id.
+        virtual void openWindow(const std::string& sceneID) = 0;
+        // The clamshell window's content (the application's guards own the lid hold).
+        virtual Gtk::Widget* clamshellWizard() = 0;
+        // The television the big-screen offer sees, for the phone's answers.
+        virtual std::optional<std::string> bigScreenName() = 0;
+    };
     struct Host {
         SettingsOpener& settings;  // the Settings window, on a section
         AccountServices& account;  // the account row's account, sign-in and update check
         // The live-work readings the pages and the remote stamp.
         OrlenLiveWork& liveWork;
-        // Opens a window scene by id.
-        std::function<void(const std::string& sceneID)> openWindow;
-        // The clamshell window's content (the application's guards own the lid hold).
-        std::function<Gtk::Widget*()> clamshellWizard;
-        // The television the big-screen offer sees, for the phone's answers.
-        std::function<std::optional<std::string>()> bigScreenName;
-        // Installs the shell state into Now Playing.
-        std::function<void(ShellState&)> installNowPlaying;
+        Application& application;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
@@ -180,6 +184,9 @@ private:
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};
+    // What the main window's panes are made of.
+    class PaneMakers;
+    std::unique_ptr<PaneMakers> paneMakers_;
     std::unique_ptr<AppPanes> panes_;
     // The library pane's pictures.
     HttpClient artworkHttp_;

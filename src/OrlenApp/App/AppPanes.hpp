@@ -3,8 +3,6 @@
 // icon strip over the application's states, the tab strip, the top-shelf
 // home, the library's panes and the attention sheet, each made by the root's
 // maker at each request; the verification hooks from the stand-in.
-#include <functional>
-
 #include "Channels/ChannelIconStore.hpp"
 #include "Home/ChannelIcons.hpp"
 #include "MainWindow/RootView.hpp"
@@ -29,28 +27,28 @@ private:
 
 class AppPanes : public RootPanes {
 public:
-    using Shelf = std::function<Gtk::Widget*(const Palette&)>;
-    // Every maker is required: an empty one throws std::invalid_argument
-    // naming it.
-    struct Makers {
+    // What each pane is made of; the root implements it.
+    class Makers {
+    public:
+        virtual ~Makers() = default;
         // The sidebar's parts at each request (its hooks see the window it is
         // shown in through them), and the icon strip's.
-        std::function<OrlenRail::Parts()> parts;
-        std::function<RailStrip::Parts()> strip;
+        virtual OrlenRail::Parts parts() = 0;
+        virtual RailStrip::Parts strip() = 0;
         // The top-shelf home.
-        Shelf shelf;
+        virtual Gtk::Widget* shelf(const Palette& palette) = 0;
         // The tab strip, each time the "tabs" style shows it.
-        Shelf tabs;
+        virtual Gtk::Widget* tabs(const Palette& palette) = 0;
         // The attention sheet's content, each time it is shown.
-        std::function<Gtk::Widget*()> attentionSheet;
+        virtual Gtk::Widget* attentionSheet() = 0;
         // The household library pane (the detail column alone beside the rail).
-        std::function<Gtk::Widget*(bool detail)> librarySurface;
+        virtual Gtk::Widget* librarySurface(bool detail) = 0;
         // The family-sharing status bar and the library player's layer.
-        std::function<Gtk::Widget*()> statusBarPane;
-        std::function<Gtk::Widget*()> playerPane;
+        virtual Gtk::Widget* statusBarPane() = 0;
+        virtual Gtk::Widget* playerPane() = 0;
     };
     // `hooks` schedules the verification hooks.
-    AppPanes(RootPanes& hooks, Makers makers);
+    AppPanes(RootPanes& hooks, Makers& makers) : hooks_(hooks), makers_(makers) {}
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override { return makers_.tabs(palette); }
@@ -63,7 +61,7 @@ public:
 
 private:
     RootPanes& hooks_;
-    Makers makers_;
+    Makers& makers_;
 };
 
 }  // namespace orlen

@@ -12,9 +12,8 @@ namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
-                         NowPlayingInstaller installNowPlaying)
-    : shell_(shell), notBuilt_(notBuilt), installNowPlaying_(std::move(installNowPlaying)) {
-    if (!installNowPlaying_) throw std::invalid_argument("MeshBinding: no Now Playing installer");
+                         NowPlayingInstaller& installer)
+    : shell_(shell), notBuilt_(notBuilt), installer_(installer) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath(), WatchProgress::Opening::inBackground);
@@ -60,7 +59,7 @@ void MeshBinding::markUnwatched(const UnifiedItem& item) {
 
 void MeshBinding::attach(MeshShell&) { notBuilt_.tell("the Dropbox music library"); }
 void MeshBinding::playbackEnded(const std::optional<std::string>&) { notBuilt_.tell("the Dropbox music library"); }
-void MeshBinding::install() { installNowPlaying_(shell_); }
+void MeshBinding::install() { installer_.installNowPlaying(shell_); }
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
 
 std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const EnvMap&) {

@@ -29,13 +29,17 @@ class MeshBinding final : public MeshShell,
                           public SpeakerRooms,
                           public SoundIdentification {
 public:
-    // Installs the shell state into Now Playing.
-    using NowPlayingInstaller = std::function<void(ShellState&)>;
-    // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
-    // `installNowPlaying` is required (std::invalid_argument when empty).
+    // Installs the shell state into Now Playing (the application's player
+    // owns the desktop's Now Playing service).
+    class NowPlayingInstaller {
+    public:
+        virtual ~NowPlayingInstaller() = default;
+        virtual void installNowPlaying(ShellState& shell) = 0;
+    };
+    // The coordinator's TMDB and MusicBrainz clients come from `metadata`.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
-                NowPlayingInstaller installNowPlaying);
+                NowPlayingInstaller& installer);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
@@ -72,7 +76,7 @@ public:
 private:
     ShellState& shell_;
     NotBuilt& notBuilt_;
-    NowPlayingInstaller installNowPlaying_;
+    NowPlayingInstaller& installer_;
     ItemHook markWatched_, markUnwatched_;
     std::unique_ptr<WatchProgress> progress_;
     std::unique_ptr<MeshCoordinator> mesh_;

@@ -74,6 +74,23 @@ SystemAppearance::Options appearanceFrom(Defaults& defaults, const EnvMap& envir
 }
 }  // namespace
 
+class OrlenApp::GraphHost final : public AppGraph::Application {
+public:
+    explicit GraphHost(OrlenApp& app) : app_(app) {}
+    void openWindow(const std::string& sceneID) override { app_.scenes_->open(sceneID); }
+    Gtk::Widget* clamshellWizard() override { return app_.guards_.clamshellWizard(); }
+    std::optional<std::string> bigScreenName() override {
+        auto* offer = app_.guards_.bigScreenOffer();
+        return offer ? offer->availableName() : std::nullopt;
+    }
+    void installNowPlaying(ShellState& shell) override {
+        app_.quickPlayer_.nowPlaying().install(shell, shell.music.get());
+    }
+
+private:
+    OrlenApp& app_;
+};
+
 OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const LaunchServices& overrides)
     : args_(std::move(args)),
       entry_(services),
@@ -183,16 +200,10 @@ void OrlenApp::onStartup() {
     television_ = std::make_unique<TelevisionBinding>(defaults_, entry_.notifications, pageOnScreen_);
     // The account client and the updater's check are not part of this build:
     // the account row's entries reach the stand-in.
-    AppGraph::Host host{settings_, notBuilt_, liveWork_, [this](const std::string& sceneID) { scenes_->open(sceneID); },
-                        [this] { return guards_.clamshellWizard(); },
-                        [this]() -> std::optional<std::string> {
-                            auto* offer = guards_.bigScreenOffer();
-                            return offer ? offer->availableName() : std::nullopt;
-                        },
-                        [this](ShellState& shell) { quickPlayer_.nowPlaying().install(shell, shell.music.get()); }};
+    graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
-                                        std::move(host));
+                                        AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     installActions();
@@ -343,7 +354,7 @@ void OrlenApp::installTerminationSignal() {
     TerminationSignal::Target target;
     target.modalTitle = [this]() -> std::optional<std::string> {
         if (auto title = dialogs_.currentTitle()) return title;
-        if (auto title = modals_.currentTitle()) return title;
+        if (auto title = modals_.innermostTitle()) return title;
         for (auto* w : app_->get_windows())
             if (w->get_modal() && w->get_visible()) return std::string(w->get_title());
         return std::nullopt;
@@ -352,7 +363,7 @@ void OrlenApp::installTerminationSignal() {
         // The kit's cards first, then the toolkit dialogs' runs.
         const bool cards = dialogs_.running() > 0;
         dialogs_.cancelAll();
-        if (modals_.current()) {
+        if (modals_.innermost()) {
             modals_.abort();
             return;
         }

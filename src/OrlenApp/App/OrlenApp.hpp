@@ -180,6 +180,10 @@ private:
     // The channel page on screen: the graph's pool sets it, television mode reads it.
     PageOnScreen pageOnScreen_;
     std::unique_ptr<TelevisionBinding> television_;
+    // What the graph asks of the application (scenes, the lid wizard, the
+    // big screen, Now Playing); made with the graph.
+    class GraphHost;
+    std::unique_ptr<GraphHost> graphHost_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
     OrlenDiagnosticsApp diagnostics_{notBuilt_, entry_.notifications};

@@ -56,9 +56,11 @@ std::optional<std::string> ChannelSessions::processorPaintingFor(bool graphicsDe
     return "1";
 }
 
-void ChannelSessions::choosePainting() {
-    if (auto value = processorPaintingFor(GraphicsDevice::present(), g_getenv(kPaintingVariable)))
+void ChannelSessions::choosePainting(EnvMap& environment) {
+    if (auto value = processorPaintingFor(GraphicsDevice::present(), g_getenv(kPaintingVariable))) {
         g_setenv(kPaintingVariable, value->c_str(), TRUE);
+        environment[kPaintingVariable] = *value;
+    }
 }
 
 WebKitWebContext* ChannelSessions::context() {

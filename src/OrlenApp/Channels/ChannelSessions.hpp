@@ -42,8 +42,9 @@ public:
     // each page about 30 MB more than Skia's processor painting, so pages
     // paint on the processor there; layers are still composited with OpenGL
     // (video frames too). A choice already in the environment is kept. Call
-    // before other threads start.
-    static void choosePainting();
+    // before other threads start. The choice made is also written into
+    // `environment`, the run's copy of the environment.
+    static void choosePainting(EnvMap& environment);
     // The rule: the value WEBKIT_SKIA_ENABLE_CPU_RENDERING is to be given,
     // none to leave it as it is (`set`: its value now, null when unset).
     static std::optional<std::string> processorPaintingFor(bool graphicsDevice, const char* set);

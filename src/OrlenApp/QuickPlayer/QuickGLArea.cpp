@@ -96,15 +96,17 @@ bool waylandSession() {
 // The X connection it asked on, if it made one (kept until the toolkit has
 // started). `rendererChosen`: GSK_RENDERER is set; `gpu`: the computer has a
 // GPU device.
-XConnection chooseToolkitDebug(bool rendererChosen, bool gpu) {
+XConnection chooseToolkitDebug(bool rendererChosen, bool gpu, EnvMap& environment) {
     const char* set = g_getenv("GDK_DEBUG");
     std::optional<std::string> chosen = set ? std::optional<std::string>(set) : std::nullopt;
     bool wayland = waylandSession();
     // The X connection is made only when its answer can matter.
     XConnection asked;
     bool glx = !(chosen && !chosen->empty()) && rendererChosen && !wayland && !gpu && xServerHasGLX(asked);
-    if (auto flags = QuickGLSession::toolkitDebugFor(chosen, rendererChosen, wayland, gpu, glx))
+    if (auto flags = QuickGLSession::toolkitDebugFor(chosen, rendererChosen, wayland, gpu, glx)) {
         g_setenv("GDK_DEBUG", flags->c_str(), TRUE);
+        environment["GDK_DEBUG"] = *flags;
+    }
     return asked;
 }
 
@@ -130,14 +132,14 @@ std::shared_ptr<QuickGLSession> QuickGLArea::makeSession(GdkDisplay* display, Qu
     return QuickGLSession::make(std::make_unique<GdkSessionContext>(context.release()), software, std::move(options));
 }
 
-std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
+std::optional<std::string> QuickGLArea::chooseWindowRenderer(EnvMap& environment) {
     // The toolkit reads GDK_DEBUG once, when it starts, and GSK_RENDERER
     // once, when it makes its first window's renderer; nothing of ours runs
     // on another thread yet.
     const char* chosen = g_getenv("GSK_RENDERER");
     const bool choosing = !(chosen && *chosen);
     const bool gpu = GraphicsDevice::present();
-    XConnection asked = chooseToolkitDebug(!choosing, gpu);
+    XConnection asked = chooseToolkitDebug(!choosing, gpu, environment);
     // Without a GPU device OpenGL can only be a software renderer, so the
     // windows are drawn by cairo without asking the toolkit's OpenGL (which
     // then never starts), and the pictures' own context is made from now
@@ -150,7 +152,10 @@ std::optional<std::string> QuickGLArea::chooseWindowRenderer() {
     if (!started || !choosing) return std::nullopt;
     if (!software && !realizedContext(gdk_display_get_default(), software)) return std::nullopt;
     auto renderer = QuickGLSession::windowRendererFor(std::nullopt, software);
-    if (renderer) g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
+    if (renderer) {
+        g_setenv("GSK_RENDERER", renderer->c_str(), TRUE);
+        environment["GSK_RENDERER"] = *renderer;
+    }
     return renderer;
 }
 

@@ -23,6 +23,7 @@
 #include <gtkmm/glarea.h>
 
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "Platform/Environment.hpp"
 #include "OrlenApp/QuickPlayer/QuickPictureCopier.hpp"
 
 typedef struct _GdkDisplay GdkDisplay;
@@ -45,8 +46,9 @@ public:
     // Without a GPU device that is known without asking the toolkit's
     // OpenGL, which then never starts, and the pictures' own context is
     // started before the toolkit (QuickEGLContext::prepare). The renderer
-    // chosen, if any.
-    static std::optional<std::string> chooseWindowRenderer();
+    // chosen, if any. What it sets (GSK_RENDERER, GDK_DEBUG) is also written
+    // into `environment`, the run's copy of the environment.
+    static std::optional<std::string> chooseWindowRenderer(EnvMap& environment);
     // Before a process that chose the renderer ends, however it ends: waits
     // for the pictures' context started meanwhile if it is still being made
     // (QuickEGLContext::settle).

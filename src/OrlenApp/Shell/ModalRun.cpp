@@ -48,10 +48,10 @@ ModalRun::Outcome ModalRun::run(Gtk::Window& window, Gtk::Window* parent) {
 void ModalRun::stop() { end(Outcome::stopped); }
 void ModalRun::abort() { end(Outcome::aborted); }
 
-Gtk::Window* ModalRun::current() const { return frames_.empty() ? nullptr : frames_.back()->window; }
+Gtk::Window* ModalRun::innermost() const { return frames_.empty() ? nullptr : frames_.back()->window; }
 
-std::optional<std::string> ModalRun::currentTitle() const {
-    auto* w = current();
+std::optional<std::string> ModalRun::innermostTitle() const {
+    auto* w = innermost();
     if (!w) return std::nullopt;
     return std::string(w->get_title());
 }

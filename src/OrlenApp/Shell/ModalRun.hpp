@@ -26,8 +26,8 @@ public:
     void stop();
     void abort();
     // The innermost running dialog.
-    Gtk::Window* current() const;
-    std::optional<std::string> currentTitle() const;
+    Gtk::Window* innermost() const;
+    std::optional<std::string> innermostTitle() const;
 
 private:
     struct Frame;

@@ -69,9 +69,10 @@ int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) 
                                 kBundleIdentifier);
         if (check.decision == qx::QXUpdate::Decision::relaunch) gate.runRelaunchOnly();
     }
-    // Read again once the gate is done: it takes its relaunch mark out of
-    // the environment, and nothing started from here may inherit it.
-    const EnvMap environment = Environment::current();
+    // As the gate leaves it: without its relaunch mark, which nothing
+    // started from here may inherit.
+    EnvMap environment = services.environment;
+    environment.erase(qx::LaunchGate::relaunchMark);
     EntryServices afterGate{services.notifications, services.windows, services.preferences, environment,
                             services.keychain};
     TestPreferenceShield::installIfTestInstance(environment, services.preferences);

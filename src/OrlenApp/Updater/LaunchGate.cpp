@@ -253,8 +253,8 @@ QXUpdate::LaunchCheck QXUpdate::launchCheck(const std::string& bundle, double li
                                             const GateQueries& queries) {
     // 1. The relaunch marker counts whenever present; nothing started from
     //    here inherits it.
-    const bool marked = orlen::Environment::value("QXU_RELAUNCHED").has_value();
-    orlen::Environment::unset("QXU_RELAUNCHED");
+    const bool marked = orlen::Environment::value(LaunchGate::relaunchMark).has_value();
+    orlen::Environment::unset(LaunchGate::relaunchMark);
 
     LaunchCheck result;
     auto finish = [&](const std::string& decision, const std::string& failed, const std::string& reason) {

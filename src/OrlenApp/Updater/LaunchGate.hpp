@@ -19,6 +19,10 @@ public:
     LaunchGate(const LaunchGate&) = delete;
     LaunchGate& operator=(const LaunchGate&) = delete;
 
+    // Set on a relaunched copy; the check takes it out of the process's
+    // environment so that nothing started from here inherits it.
+    static constexpr const char* relaunchMark = "QXU_RELAUNCHED";
+
     // The launch check of this process's program (QXUpdate::launchCheck);
     // a relaunch answer is kept as the pending relaunch.
     QXUpdate::LaunchCheck check(const std::string& bundle, double limit, bool mayRelaunch, const std::string& home,

@@ -77,7 +77,10 @@ class TopShelfHomeTest : public ::testing::Test {
 protected:
     // Windows drawn as the program draws them (on a software OpenGL: cairo),
     // chosen once the program's display is up.
-    static void SetUpTestSuite() { QuickGLArea::chooseWindowRenderer(); }
+    static void SetUpTestSuite() {
+        EnvMap chosen;
+        QuickGLArea::chooseWindowRenderer(chosen);
+    }
     static void TearDownTestSuite() { QuickGLArea::settle(); }
     void SetUp() override { ASSERT_TRUE(test::WmDisplay::shared().up()); }
 };
