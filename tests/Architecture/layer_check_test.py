@@ -49,6 +49,8 @@ STATE = "process-wide state | why"
 STATE_TO_MOVE = "state still to move | where it goes"
 SEAMS = "test seam still to remove | where it goes"
 UNWIRED = "not wired yet | what will reach it"
+VERIFY_ALSO = "verification names also in | why"
+VERIFY_TO_MOVE = "verification names still to move | where they go"
 
 # The system headers of the clean tree: the platform alone makes system calls.
 SYSTEM = [
@@ -398,6 +400,35 @@ class LayerCheckTest(unittest.TestCase):
             f"docs/architecture.md:{self.doc_line('| `resetForTest`')}: resetForTest is listed but no longer "
             "exists: remove the row",
             "layer-check: 9 files, 9 includes, 3 violations; still listed to move: 1 test seams",
+        ])
+
+    def test_verification_variables_only_in_verify_files(self):
+        self.tree(extra={
+            # A view reading its own hook: reported at each literal.
+            "src/OrlenApp/Channels/Grid.cpp": (
+                '#include "View.hpp"\n'
+                '// ORLEN_VERIFY_SCROLLTO reaches the grid through GridVerify.\n'
+                'constexpr const char* a = "ORLEN_VERIFY_SCROLLTO";\n'
+                'constexpr const char* b = "ORLEN_PROBE_" "JUMP";\n'
+                'constexpr const char* c = "ORLEN_SUPPORT_DIR";\n'
+                'constexpr const char* d = "not ORLEN_VERIFY_X";\n'),
+            # The folder's own places for them.
+            "src/OrlenApp/Channels/ChannelsVerify.cpp": 'constexpr const char* a = "ORLEN_VERIFY_SCROLLTO";\n',
+            "src/OrlenApp/Channels/GridSelftest.cpp": 'constexpr const char* a = "ORLEN_PROBE_GRID";\n',
+            # Listed, with its reason.
+            "src/Platform/Hooks.cpp": 'constexpr const char* a = "ORLEN_VERIFY_MENUS";\n',
+        }, lists={VERIFY_ALSO: [("`src/Platform/Hooks.cpp`", "the hook frame's table")],
+                  VERIFY_TO_MOVE: [("`src/Platform/Gone.cpp`", "moved already")]})
+        code, out, err = self.run_check()
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, [
+            'src/OrlenApp/Channels/Grid.cpp:3: "ORLEN_VERIFY_SCROLLTO": verification variable named outside '
+            "the folder's Verify file",
+            'src/OrlenApp/Channels/Grid.cpp:4: "ORLEN_PROBE_": verification variable named outside the folder\'s '
+            "Verify file",
+            f"docs/architecture.md:{self.doc_line('| `src/Platform/Gone.cpp`')}: src/Platform/Gone.cpp is listed "
+            "but no longer exists: remove the row",
+            "layer-check: 12 files, 10 includes, 3 violations",
         ])
 
     def test_faults_in_the_lists(self):
