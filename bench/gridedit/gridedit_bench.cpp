@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
     // Drops among 60 tiles: the dragged tile goes before the target, to the first frame painted in the new order.
     auto home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, presence, rail, shortcuts, prefs},
-                                               [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{EnvMap{}});
+                                               [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{});
     window.set_child(*home);
     MainQueue::runUntil([&] { return home->grid().get_width() > 0 && painted.count > 0; }, 30);
     MainQueue::runFor(0.5);

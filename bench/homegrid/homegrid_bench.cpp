@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         MainQueue::runFor(0.1);
         auto start = SteadyClock::now();
         home = std::make_unique<ChannelsHome>(ChannelsHome::Shared{state, presence, rail, shortcuts, prefs},
-                                              [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{EnvMap{}});
+                                              [](ChannelsHome&) {}, Palette::light(), ChannelsHome::Options{});
         window.set_child(*home);
         int before = painted.count;
         MainQueue::runUntil([&] { return painted.count > before && home->grid().get_width() > 0; }, 30);

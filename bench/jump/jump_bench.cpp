@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         watchFrames(window, frames);
         JumpPalette::Owners owners;
         owners.layer = [layer] { return layer; };
-        JumpPalette palette(state, presence, shell, shortcuts, owners, JumpPalette::Setup{EnvMap{}});
+        JumpPalette palette(state, presence, shell, shortcuts, owners, JumpPalette::Setup{});
 
         std::vector<double> jump, popover, popoverSized, jumpPaint, jumpWait;
         // A stock popover with an entry (580 wide; `height` tall when not -1),
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     // Filtering 80 rows, per keystroke.
     {
         std::vector<JumpPalette::Row> rows;
-        for (const auto& r : JumpPalette(state, presence, shell, shortcuts, {}, JumpPalette::Setup{EnvMap{}}).rows())
+        for (const auto& r : JumpPalette(state, presence, shell, shortcuts, {}, JumpPalette::Setup{}).rows())
             rows.push_back(r);
         for (int i = 0; rows.size() < 80; ++i)
             rows.push_back({"ch-site" + std::to_string(i), "Site number " + std::to_string(i), "Channel, not in your sidebar",

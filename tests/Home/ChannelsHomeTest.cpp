@@ -151,7 +151,7 @@ TEST_F(ChannelsHomeTest, SelectionStyleFromTheVariableOrThePreference) {
     for (const auto& c : cases) {
         EnvMap env;
         if (c.variable) env["ORLEN_VERIFY_HOME_STYLE"] = *c.variable;
-        HomeFixture f(env, 940, 700, [&](Defaults& d) {
+        HomeFixture f(HomeVerify::read(env), 940, 700, [&](Defaults& d) {
             if (c.stored) d.set(GridFocus::styleKey, *c.stored);
         });
         EXPECT_EQ(f.home->selectionStyle(), c.style) << c.variable.value_or("(unset)");
@@ -160,7 +160,7 @@ TEST_F(ChannelsHomeTest, SelectionStyleFromTheVariableOrThePreference) {
 }
 
 TEST_F(ChannelsHomeTest, CapitalEnlargeDimsTheOtherTiles) {
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "ENLARGE"}});
+    HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_HOME_STYLE", "ENLARGE"}}));
     auto v = f.visible();
     f.state->cursor = v[1].id;
     f.settle();
@@ -179,7 +179,7 @@ TEST_F(ChannelsHomeTest, CapitalEnlargeDimsTheOtherTiles) {
 }
 
 TEST_F(ChannelsHomeTest, EnlargeAnchorsForFourColumnsAndTenTiles) {
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}), 1300);
     f.keep(10);
     ASSERT_EQ(f.state->gridColumns, 4);
     auto v = f.visible();
@@ -223,7 +223,7 @@ TEST_F(ChannelsHomeTest, EnlargeAnchorsForFourColumnsAndTenTiles) {
 
 TEST_F(ChannelsHomeTest, ReduceMotionGivesNoScale) {
     for (const char* style : {"dim", "enlarge"}) {
-        HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", style}});
+        HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_HOME_STYLE", style}}));
         f.appearance.set({ColorScheme::light, false, true, 1.0});
         f.settle();
         auto v = f.visible();
@@ -256,7 +256,7 @@ TEST_F(ChannelsHomeTest, ReduceMotionGivesNoScale) {
 }
 
 TEST_F(ChannelsHomeTest, ThePopoutCopyTakesNoPointer) {
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}), 1300);
     auto v = f.visible();
     f.state->cursor = v[1].id;  // first row, inner column: grows sideways over both neighbours
     f.settle();
@@ -314,11 +314,11 @@ TEST_F(ChannelsHomeTest, ScrollHookAimsAtItsTileAtBothTimes) {
     const std::string target = probe.visible().back().id;
     // A page whose hook names no channel comes on screen first, so both its
     // hooks have run by the time the other page's second one has.
-    HomeFixture miss(EnvMap{{"ORLEN_VERIFY_SCROLLTO", "no-such-channel"}}, 940, 420);
+    HomeFixture miss(HomeVerify::read({{"ORLEN_VERIFY_SCROLLTO", "no-such-channel"}}), 940, 420);
     // Only the hooks scroll these pages: every value but the top is one of them.
     double atMap = -1;
     std::vector<double> hooks;
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_SCROLLTO", target}}, 940, 420, {}, [&](ChannelsHome& home) {
+    HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_SCROLLTO", target}}), 940, 420, {}, [&](ChannelsHome& home) {
         // After the page's own map handler, which starts the hooks' times.
         home.signal_map().connect([&home, &atMap] { atMap = home.get_vadjustment()->get_value(); });
         auto adj = home.get_vadjustment();

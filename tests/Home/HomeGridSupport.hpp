@@ -16,6 +16,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/ChannelsHome.hpp"
+#include "Home/HomeVerify.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
@@ -96,7 +97,7 @@ inline void initToolkit() {
 
 struct HomeFixture {
     static constexpr int margin = 28;  // the page's padding on each side
-    // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page is on screen.
+    // When the scrolls asked for by scrollWhenShown run after the page is on screen.
     static inline double hookFirst = 1.2;
     static inline double hookSecond = 2.4;
 
@@ -115,7 +116,7 @@ struct HomeFixture {
     // themselves let the page feel it, so a stray pointer hovers no tile.
     static inline bool pointerReaches = false;
 
-    explicit HomeFixture(EnvMap env = {}, int gridWidth = 940, int height = 700,
+    explicit HomeFixture(HomeVerify verify = {}, int gridWidth = 940, int height = 700,
                          std::function<void(Defaults&)> preferences = {},
                          std::function<void(ChannelsHome&)> made = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
@@ -127,12 +128,13 @@ struct HomeFixture {
         window->set_default_size(1600, 1000);
         host = std::make_unique<SizedHost>();
         ChannelsHome::Options options;
-        options.environment = env;
+        options.forcedStyle = verify.homeStyle;
         options.scrollHookFirst = hookFirst;
         options.scrollHookSecond = hookSecond;
         home = std::make_unique<ChannelsHome>(
             ChannelsHome::Shared{*state, *presence, rail, *shortcuts, *prefs}, [this](ChannelsHome&) { ++pickersAsked; },
             Palette::light(), options);
+        verify.apply(*home);
         if (made) made(*home);  // before it comes on screen
         host->setChild(*home);
         host->setSize(gridWidth + 2 * margin, height);

@@ -6,6 +6,7 @@
 #include "MainWindow/BarReveal.hpp"
 #include "Platform/Timeline.hpp"
 #include "MainWindow/ChannelsView.hpp"
+#include "MainWindow/MainWindowVerify.hpp"
 #include "MainWindow/NavStyle.hpp"
 #include "MainWindow/RootLayout.hpp"
 #include "MainWindow/RootView.hpp"
@@ -13,6 +14,7 @@
 #include "Platform/Defaults.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
+#include "Rail/RailVerify.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -39,16 +41,16 @@ TEST(NavStyle, ParseIsExactAndTheVariableWins) {
         {{{"ORLEN_VERIFY_NAVX", "tabs"}}, "shelf", NavStyle::shelf},
     };
     for (auto& row : rows) {
-        EXPECT_EQ(NavStyles::current(row.env, row.preference), row.want)
+        EXPECT_EQ(NavStyles::current(MainWindowVerify::read(row.env).nav, row.preference), row.want)
             << (row.preference ? *row.preference : "none") << " / " << row.env.size();
     }
     // The same through a preference store.
     Defaults defaults("nav", test::freshFolder("nav"), Defaults::Mode::Memory);
     defaults.set(NavStyles::preferenceKey, "shelf");
-    EXPECT_EQ(NavStyles::current({}, defaults), NavStyle::shelf);
-    EXPECT_EQ(NavStyles::current({{"ORLEN_VERIFY_NAV", "Tabs"}}, defaults), NavStyle::rail);
+    EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::shelf);
+    EXPECT_EQ(NavStyles::current("Tabs", defaults), NavStyle::rail);
     defaults.set(NavStyles::preferenceKey, 3);  // another type reads as absent
-    EXPECT_EQ(NavStyles::current({}, defaults), NavStyle::rail);
+    EXPECT_EQ(NavStyles::current(std::nullopt, defaults), NavStyle::rail);
 }
 
 // One composition reading, with every output the window uses.
@@ -178,7 +180,7 @@ TEST(RootChange, PickAndReset) {
         defaults.set(RailState::modeKey, row.mode);
         NotificationCenter notifications;
         RailFocus focus;
-        RailState rail(defaults, notifications, row.env, focus);
+        RailState rail(defaults, notifications, RailVerify::read(row.env).state, focus);
         if (!rail.forced()) {
             rail.collapsed = row.collapsedBefore;
             rail.hovering = true;
@@ -259,7 +261,8 @@ TEST(RootView, WindowRestoreOnlyOnPlainLaunches) {
         {{{"ORLEN_PROBE_JUMP", "1"}}, true},
         {{{"XORLEN_VERIFY", "1"}}, true},
     };
-    for (auto& row : rows) EXPECT_EQ(RootView::restoresWindow(row.env), row.want) << row.env.begin()->first;
+    for (auto& row : rows)
+        EXPECT_EQ(MainWindowVerify::read(row.env).restoresWindow, row.want) << row.env.begin()->first;
 }
 
 TEST(SlideFade, SpringSettlesNearItsResponse) {

@@ -9,6 +9,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
+#include "Rail/RailVerify.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -18,7 +19,7 @@ using json = nlohmann::json;
 
 namespace {
 
-// A rail over a real preference file and the given environment, on a time
+// A rail over a real preference file and the switches of the given environment, on a time
 // line the test moves, with a note of when `hovering` last went off.
 struct Rail {
     std::filesystem::path folder = test::freshFolder("rail");
@@ -33,7 +34,7 @@ struct Rail {
     explicit Rail(const json& stored = json::object(), EnvMap env = {}) {
         if (!stored.empty()) AtomicFile::write(folder / "rail.json", stored.dump());
         prefs = std::make_unique<Defaults>("rail", folder, Defaults::Mode::File);
-        state = std::make_unique<RailState>(*prefs, notifications, std::move(env), focus, time);
+        state = std::make_unique<RailState>(*prefs, notifications, RailVerify::read(env).state, focus, time);
         watch = state->hovering.willSet.connect([this](const bool& on) {
             if (!on && state->hovering.get()) hiddenAt = now();
         });
@@ -61,7 +62,7 @@ struct Rail {
 }  // namespace
 
 TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
-    Rail rail(json::object(), {{RailState::peekVariable, "0.4"}});
+    Rail rail(json::object(), {{RailVerify::peekVariable, "0.4"}});
     ASSERT_EQ(rail->mode().get(), "home");
     double start = rail.now();
     rail->peek(2);  // the variable shortens it to 0.4 s
@@ -76,7 +77,7 @@ TEST(RailState, APickInsideAStepPeekFloatsUntilThePeekEnds) {
 }
 
 TEST(RailState, ABurstOfStepsKeepsItOutUntilOnePeekAfterTheLast) {
-    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailState::peekVariable, "0.3"}});
+    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailVerify::peekVariable, "0.3"}});
     rail->peek(2);
     rail.time->advance(0.2);
     double last = rail.now();
@@ -95,7 +96,7 @@ TEST(RailState, ABurstOfStepsKeepsItOutUntilOnePeekAfterTheLast) {
 }
 
 TEST(RailState, PicksWithoutARunningPeekCloseAtOnce) {
-    Rail rail(json::object(), {{RailState::peekVariable, "0.2"}});
+    Rail rail(json::object(), {{RailVerify::peekVariable, "0.2"}});
     rail->revealForRemote(5);  // a remote reveal with time left does not keep it
     EXPECT_TRUE(rail->hovering.get());
     rail.focus.key = std::string("ch:hbo");
@@ -123,7 +124,7 @@ TEST(RailState, PeekingOffRevealsNothing) {
 }
 
 TEST(RailState, NothingHidesItWhileTheRemoteHoldsFocus) {
-    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailState::peekVariable, "0.1"}});
+    Rail rail(json{{RailState::modeKey, "autohide"}}, {{RailVerify::peekVariable, "0.1"}});
     rail->peek(2);
     rail->holdForRemoteFocus();
     EXPECT_TRUE(rail.floating());  // floating stays floating while held
@@ -195,7 +196,7 @@ TEST(RailState, ModeChangeRules) {
 }
 
 TEST(RailState, TheVerificationModeIsNeverSaved) {
-    Rail rail(json{{RailState::modeKey, "home"}}, {{RailState::modeVariable, "autohide"}});
+    Rail rail(json{{RailState::modeKey, "home"}}, {{RailVerify::modeVariable, "autohide"}});
     EXPECT_EQ(rail->mode().get(), "autohide");
     EXPECT_TRUE(rail->collapsed.get());
     rail->togglePin();
@@ -205,9 +206,38 @@ TEST(RailState, TheVerificationModeIsNeverSaved) {
     rail.prefs->set(RailState::modeKey, "autohide");
     EXPECT_EQ(rail->mode().get(), "always");
 
-    Rail verbatim(json::object(), {{RailState::modeVariable, "banana"}});
+    Rail verbatim(json::object(), {{RailVerify::modeVariable, "banana"}});
     EXPECT_EQ(verbatim->mode().get(), "banana");
     EXPECT_FALSE(verbatim.prefs->has(RailState::modeKey));
+}
+
+TEST(RailVerify, ArmingRules) {
+    // Present at all arms the forced state, the mode and the nest style (an
+    // empty text included); the peek length only when its whole text is a number.
+    struct Row {
+        EnvMap env;
+        std::optional<std::string> rail, mode, nestStyle;
+        std::optional<double> peek;
+    };
+    const Row rows[] = {
+        {{}, {}, {}, {}, {}},
+        {{{RailVerify::forcedVariable, ""}, {RailVerify::modeVariable, ""}, {RailVerify::nestStyleVariable, ""}},
+         "", "", "", {}},
+        {{{RailVerify::forcedVariable, "hover"}, {RailVerify::nestStyleVariable, "chips"}}, "hover", {}, "chips", {}},
+        {{{RailVerify::peekVariable, "0.25"}}, {}, {}, {}, 0.25},
+        {{{RailVerify::peekVariable, " 0.25"}}, {}, {}, {}, {}},
+        {{{RailVerify::peekVariable, "0.25s"}}, {}, {}, {}, {}},
+        {{{RailVerify::peekVariable, ""}}, {}, {}, {}, {}},
+        {{{"ORLEN_VERIFY_RAILX", "hover"}}, {}, {}, {}, {}},
+    };
+    for (const auto& row : rows) {
+        const auto verify = RailVerify::read(row.env);
+        const std::string about = row.env.empty() ? "(none)" : row.env.begin()->first + "=" + row.env.begin()->second;
+        EXPECT_EQ(verify.state.rail, row.rail) << about;
+        EXPECT_EQ(verify.state.mode, row.mode) << about;
+        EXPECT_EQ(verify.nestStyle, row.nestStyle) << about;
+        EXPECT_EQ(verify.state.peekSeconds, row.peek) << about;
+    }
 }
 
 TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
@@ -222,7 +252,7 @@ TEST(RailState, ClosedStyleFollowsEveryWriterAtOnce) {
 }
 
 TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
-    Rail rail(json::object(), {{RailState::forcedVariable, "hover"}, {RailState::peekVariable, "0.1"}});
+    Rail rail(json::object(), {{RailVerify::forcedVariable, "hover"}, {RailVerify::peekVariable, "0.1"}});
     EXPECT_TRUE(rail.floating());
     EXPECT_FALSE(RemoteRailBridge(*rail.state).toggle(true)) << "the remote opened a forced rail";
     rail->notePick();
@@ -238,14 +268,14 @@ TEST(RailState, AForcedHoverLookIgnoresPicksAndToggles) {
     EXPECT_FALSE(rail.prefs->has(RailState::modeKey));
     EXPECT_FALSE(rail.prefs->has(RailState::pinnedKey));
 
-    Rail peeking(json::object(), {{RailState::forcedVariable, "hover"}, {RailState::peekVariable, "0.1"}});
+    Rail peeking(json::object(), {{RailVerify::forcedVariable, "hover"}, {RailVerify::peekVariable, "0.1"}});
     peeking->peek(2);  // the end of a step peek still hides it
     EXPECT_GT(peeking.waitForHide(), 0);
 
-    Rail strip(json::object(), {{RailState::forcedVariable, "strip"}});
+    Rail strip(json::object(), {{RailVerify::forcedVariable, "strip"}});
     EXPECT_TRUE(strip->collapsed.get());
     EXPECT_FALSE(strip->hovering.get());
-    Rail pinned(json{{RailState::modeKey, "autohide"}}, {{RailState::forcedVariable, "pinned"}});
+    Rail pinned(json{{RailState::modeKey, "autohide"}}, {{RailVerify::forcedVariable, "pinned"}});
     EXPECT_TRUE(pinned->pinned().get());
     EXPECT_TRUE(pinned->collapsed.get());  // autohide still collapses a forced rail
 }

@@ -77,7 +77,7 @@ struct RailFixture {
         if (options.preferences) options.preferences(*prefs);
         presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
         channels = std::make_unique<ChannelState>(EnvMap{}, *prefs);
-        railState = std::make_unique<RailState>(*prefs, notifications, EnvMap{}, focus);
+        railState = std::make_unique<RailState>(*prefs, notifications, RailState::Overrides{}, focus);
         bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;
         setup.file = folder / "recent.json";
@@ -86,7 +86,7 @@ struct RailFixture {
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         OrlenRail::Parts parts{shell, *channels, *railState, *presence, icons, *recent, focus, *shortcuts, *prefs,
                                settingsRequest};
-        parts.nestStyleVariable = options.nestStyle;
+        parts.forcedNestStyle = options.nestStyle;
         parts.showPicker = [this] { ++pickers; };
         if (options.addFolder) parts.addFolder = [this] { ++folders; };
         parts.bridge = bridge.get();

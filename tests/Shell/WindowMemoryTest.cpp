@@ -49,7 +49,7 @@ TEST(WindowMemory, VerifyingIsAnyVerifyVariable) {
 TEST(Scenes, NavigationStyle) {
     struct Row {
         std::optional<std::string> stored;
-        std::optional<std::string> verifyNav;
+        std::optional<std::string> forced;
         const char* want;
     };
     const Row rows[] = {
@@ -57,11 +57,8 @@ TEST(Scenes, NavigationStyle) {
         {"Tabs", {}, "rail"},      {"grid", {}, "rail"},     {"tabs", "shelf", "shelf"},
         {"tabs", "rail", "rail"},  {"tabs", "", "rail"},     {{}, "tabs", "tabs"},
     };
-    for (auto& r : rows) {
-        std::map<std::string, std::string> env;
-        if (r.verifyNav) env["ORLEN_VERIFY_NAV"] = *r.verifyNav;
-        EXPECT_EQ(Scenes::navStyle(r.stored, env), r.want) << r.stored.value_or("-") << " " << r.verifyNav.value_or("-");
-    }
+    for (auto& r : rows)
+        EXPECT_EQ(Scenes::navStyle(r.stored, r.forced), r.want) << r.stored.value_or("-") << " " << r.forced.value_or("-");
 }
 
 }  // namespace

@@ -81,9 +81,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     ShowOnlyActions shown;
     ShellState shell(shown);
     ShortcutStore shortcuts(defaults);
-    JumpPalette::Setup setup;
-    setup.environment = services->environment;
-    JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{}, std::move(setup));
+    JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
     for (const auto& id : palette.rowIDs()) each(id.c_str(), context);
     return 0;
 }

@@ -77,8 +77,7 @@ public:
     OrlenRail::Parts parts() override {
         OrlenRail::Parts parts{g_.shell_,   g_.channels_,  g_.rail_,               g_.objects_.presence, g_.railIcons_,
                                g_.history_, g_.railFocus_, g_.objects_.shortcuts, g_.defaults_,         g_.host_.settings};
-        if (auto v = g_.environment_.find(NestStyles::verifyVariable); v != g_.environment_.end())
-            parts.nestStyleVariable = v->second;
+        parts.forcedNestStyle = g_.railVerify_.nestStyle;
         parts.addFolder = [&g = g_] { addSharedFolder(g.mesh_->mesh(), g.dialogs_); };
         parts.showPicker = [&g = g_] { g.showServicePicker(); };
         parts.bridge = &g_.remoteRail_;
@@ -137,7 +136,8 @@ private:
 
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
-                   Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host)
+                   Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
+                   QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -146,11 +146,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
+      homeVerify_(homeVerify),
       host_(host),
       objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
-      rail_(defaults, notifications, environment, railFocus_),
+      rail_(defaults, notifications, railVerify_.state, railFocus_),
       history_(RecentlyWatched::Setup::standard(defaults, environment), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
@@ -213,10 +214,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
         Gtk::Window* window = WindowMemory::main();
         return window ? QuickX11Window::xid(*window) : 0;
     };
-    JumpPalette::Setup jumpSetup;
-    jumpSetup.environment = environment_;
-    jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump),
-                                          std::move(jumpSetup));
+    jump_ = std::make_unique<JumpPalette>(channels_, objects_.presence, shell_, objects_.shortcuts, std::move(jump));
+    homeVerify_.apply(*jump_);
 
     artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
     paneMakers_ = std::make_unique<PaneMakers>(*this);
@@ -290,7 +289,9 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         return nullptr;
     }
     RootView::Options options;
-    options.environment = environment_;
+    options.forcedNav = mainWindowVerify_.nav;
+    options.restoresWindow = mainWindowVerify_.restoresWindow;
+    options.restoreWindow = [this] { WindowMemory::restore(television_, defaults_, environment_); };
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
                                                           notifications_, objects_},

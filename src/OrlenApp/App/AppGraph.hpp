@@ -20,7 +20,10 @@
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/PageOnScreen.hpp"
+#include "Home/HomeVerify.hpp"
+#include "Home/WatchHistoryView.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
+#include "MainWindow/MainWindowVerify.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
@@ -29,6 +32,7 @@
 #include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
+#include "Rail/RailVerify.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
 #include "App/AppKeys.hpp"
@@ -91,9 +95,11 @@ public:
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
     // Its views follow `appearance`.
     // `keychain`: the run's secrets (the metadata clients' keys).
+    // `homeVerify`: the home screen's switches, read once by the application (it outlives the graph).
     AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
              std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
-             Appearance& appearance, const EnvMap& environment, QuickPlayerMenu& quickPlayer, Host host);
+             Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify, QuickPlayerMenu& quickPlayer,
+             Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -154,6 +160,10 @@ private:
     qx::QXPopupPresenter& popups_;
     Appearance& appearance_;
     EnvMap environment_;
+    // The verification switches of the views made here, read once.
+    const HomeVerify& homeVerify_;
+    RailVerify railVerify_{RailVerify::read(environment_)};
+    MainWindowVerify mainWindowVerify_{MainWindowVerify::read(environment_)};
     Host host_;
 
     ChannelObjects objects_;
@@ -179,8 +189,9 @@ private:
     sigc::connection bindingsToPages_;
     PoolPages pages_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
-                                                    &pages_, &history_, nullptr, tilePictures()},
-                             environment_};
+                                                    &pages_, &history_, nullptr, tilePictures(),
+                                                    WatchHistoryView::locale(environment_)},
+                             homeVerify_};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};
     StoreIcons railIcons_{iconStore_};

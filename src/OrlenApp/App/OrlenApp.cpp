@@ -66,10 +66,10 @@ LaunchServices OrlenApp::bindLaunchServices() {
 }
 
 namespace {
-SystemAppearance::Options appearanceFrom(Defaults& defaults, const EnvMap& environment) {
+SystemAppearance::Options appearanceFrom(Defaults& defaults, const HomeVerify& verify) {
     SystemAppearance::Options options;
     options.defaults = &defaults;
-    options.verifyLook = lookup(environment, "ORLEN_VERIFY_APPEARANCE");
+    options.verifyLook = verify.appearance;
     return options;
 }
 }  // namespace
@@ -95,8 +95,9 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     : args_(std::move(args)),
       entry_(services),
       environment_(services.environment),
+      homeVerify_(HomeVerify::read(environment_)),
       defaults_(services.preferences.standardStore()),
-      appearance_(appearanceFrom(defaults_, environment_)) {
+      appearance_(appearanceFrom(defaults_, homeVerify_)) {
     if (!entry_.keychain) throw std::invalid_argument("OrlenApp: the entry made no keychain");
     // The toolkit's own settings (reduced motion, text scale) count once it is up.
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
@@ -202,7 +203,8 @@ void OrlenApp::onStartup() {
     // the account row's entries reach the stand-in.
     graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
-                                        entry_.notifications, dialogs_, popups_, appearance_, environment_, quickPlayer_,
+                                        entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
+                                        quickPlayer_,
                                         AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();

@@ -20,6 +20,7 @@
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "Home/HomeVerify.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
@@ -137,6 +138,8 @@ private:
     std::vector<std::string> args_;
     EntryServices entry_;
     EnvMap environment_;
+    // The home screen's verification switches (the look among them), read once.
+    HomeVerify homeVerify_;
     // The standard preference store of the process.
     Defaults& defaults_;
     // How the desktop and "orlen.appearance" want things drawn; every window

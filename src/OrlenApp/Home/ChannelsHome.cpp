@@ -43,8 +43,6 @@ ChannelsHome::ChannelsHome(const Shared& shared, PresentPicker presentPicker, co
       pictures_(shared.pictures),
       palette_(palette),
       options_(std::move(options)),
-      verifyStyle_(lookup(options_.environment, "ORLEN_VERIFY_HOME_STYLE")),
-      verifyScrollTo_(lookup(options_.environment, "ORLEN_VERIFY_SCROLLTO")),
       tileMenu_(presence_, defaults_, shared.pages),
       scrollDriver_(*this, [this](double now) { return scrollFrame(now); }) {
     if (!presentPicker_) throw std::invalid_argument("ChannelsHome: no presentPicker handler");
@@ -217,7 +215,7 @@ HomeTileCell* ChannelsHome::cell(const std::string& channelID) {
 }
 
 GridFocus::Style ChannelsHome::selectionStyle() const {
-    return GridFocus::stored(verifyStyle_ ? verifyStyle_ : defaults_.string(GridFocus::styleKey));
+    return GridFocus::stored(options_.forcedStyle ? options_.forcedStyle : defaults_.string(GridFocus::styleKey));
 }
 
 GridFocus::Id ChannelsHome::focusCursor() const {
@@ -495,9 +493,14 @@ void ChannelsHome::afterLayout() {
     });
 }
 
+void ChannelsHome::scrollWhenShown(std::string channelID) {
+    shownScrollTarget_ = std::move(channelID);
+    if (get_mapped()) scheduleScrollHook();
+}
+
 void ChannelsHome::scheduleScrollHook() {
-    if (!verifyScrollTo_) return;
-    const std::string identity = tileIdentity(*verifyScrollTo_);
+    if (!shownScrollTarget_) return;
+    const std::string identity = tileIdentity(*shownScrollTarget_);
     auto scroll = [this, identity, alive = alive_] {
         if (*alive) scrollTo(identity, false);
     };

@@ -32,7 +32,6 @@
 #include "MediaShell/Palette.hpp"
 #include "Motion/Motion.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -54,8 +53,10 @@ public:
         ChannelTile::PictureSource pictures;  // the tiles' pictures; none draws names on brand colours
     };
     struct Options {
-        EnvMap environment;  // the process's, as the entry read it
-        // When the ORLEN_VERIFY_SCROLLTO scrolls run after the page comes on screen.
+        // The selection style in force, beating the stored one (which it
+        // leaves as it is); none reads the preference.
+        std::optional<std::string> forcedStyle;
+        // When the scrolls asked for by scrollWhenShown run after the page comes on screen.
         double scrollHookFirst = 2;
         double scrollHookSecond = 5;
     };
@@ -113,6 +114,10 @@ public:
     // Brings the tile with `identity` to the vertical centre, eased over 0.15 s
     // or at once; false when no tile carries it.
     bool scrollTo(const std::string& identity, bool animated);
+    // Each time the page comes on screen, brings the channel's tile to the
+    // middle at once, scrollHookFirst seconds later and again at
+    // scrollHookSecond (the page may still be laying out at the first).
+    void scrollWhenShown(std::string channelID);
 
     // Whether any look, pop-out, slide or scroll is still on its way.
     bool moving() const;
@@ -155,8 +160,7 @@ private:
     ChannelTile::PictureSource pictures_;
     Palette palette_;
     Options options_;
-    std::optional<std::string> verifyStyle_;
-    std::optional<std::string> verifyScrollTo_;
+    std::optional<std::string> shownScrollTarget_;  // the channel scrollWhenShown aims at
 
     bool hasRail_ = false;
     bool television_ = false;

@@ -10,6 +10,7 @@
 #include "ChannelKeys/JumpRanking.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
+#include "Home/HomeVerify.hpp"
 #include "Home/JumpView.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -168,14 +169,15 @@ void JumpPalette::toggle() {
         show(rows());
 }
 
+void JumpPalette::probe(std::string query) { probeQuery_ = std::move(query); }
+
 void JumpPalette::show(std::vector<Row> rows) {
     if (panel_) return;
     Gtk::Overlay* layer = owners_.layer ? owners_.layer() : nullptr;
     if (!layer) return;
 
-    auto probe = setup_.environment.find(probeVariable);
-    const bool probing = probe != setup_.environment.end();
-    const std::string query = probing ? probe->second : "";
+    const bool probing = probeQuery_.has_value();
+    const std::string query = probeQuery_.value_or("");
 
     JumpView* view = viewIn(*layer, rows, query);
     // Centred, then raised by 12 % of the window's height.
@@ -199,7 +201,8 @@ void JumpPalette::show(std::vector<Row> rows) {
         const auto path = setup_.reportFolder / reportName;
         probeTimer_ = MainQueue::after(setup_.probeDelay, [path, report = probeReport(number, rows, query)] {
             if (auto failure = AtomicFile::write(path, report, 0600))
-                Log::line("ORLEN_PROBE_JUMP: could not write " + path.string() + ": " + *failure);
+                Log::line(std::string(HomeVerify::jumpProbeVariable) + ": could not write " + path.string() + ": " +
+                          *failure);
         });
         return;
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shortcuts/ShortcutAction.hpp"
 
@@ -63,13 +63,12 @@ public:
         // Counts the usage event "search-used" (set once the diagnostics hub exists).
         std::function<void()> searchUsed;
     };
+    // Where and when a probe's report is written.
     struct Setup {
-        EnvMap environment;  // the process's, as the entry read it
         std::filesystem::path reportFolder = "/tmp";
         double probeDelay = 1.5;
     };
 
-    static constexpr const char* probeVariable = "ORLEN_PROBE_JUMP";
     static constexpr const char* reportName = "orlen-jump.txt";
 
     JumpPalette(ChannelState& channels, ChannelPresence& presence, ShellState& shell, ShortcutStore& shortcuts,
@@ -95,6 +94,10 @@ public:
     void close();
     // The jump shortcut: closes an open palette, else opens one.
     void toggle();
+    // From now on the palette opens as a probe: its field holds `query`, it
+    // takes no focus and stays open, and probeDelay seconds after opening it
+    // writes probeReport to reportFolder/reportName.
+    void probe(std::string query);
     // The palette on screen, or null.
     JumpView* panel() const { return panel_; }
 
@@ -115,6 +118,7 @@ private:
     ShortcutStore& shortcuts_;
     Owners owners_;
     Setup setup_;
+    std::optional<std::string> probeQuery_;
     JumpView* panel_ = nullptr;
     Gtk::Overlay* layer_ = nullptr;
     // The view made on the first opening, kept hidden in its layer between

@@ -4,10 +4,8 @@
 
 namespace orlen {
 
-AppearanceLook OrlenAppearance::current(const EnvMap& environment, const Defaults& defaults) {
-    std::optional<std::string> verify;
-    if (auto it = environment.find(verifyVariable); it != environment.end()) verify = it->second;
-    return Appearance::lookFrom(verify, defaults.string(key));
+AppearanceLook OrlenAppearance::current(const std::optional<std::string>& forced, const Defaults& defaults) {
+    return Appearance::lookFrom(forced, defaults.string(key));
 }
 
 OrlenAppearance::OrlenAppearance(Appearance& appearance) : appearance_(appearance) {

@@ -1,14 +1,16 @@
 #pragma once
 // The program's look: follow the desktop, or always light or dark
-// ("orlen.appearance", beaten by "ORLEN_VERIFY_APPEARANCE" when that names a
-// look exactly). The views follow the process's Appearance; applying the look
-// makes GTK's own widgets (entries, buttons, menus) follow it as well, now and
-// on every later change. Main thread only.
+// ("orlen.appearance", beaten by a forced look when that names one exactly).
+// The views follow the process's Appearance; applying the look makes GTK's own
+// widgets (entries, buttons, menus) follow it as well, now and on every later
+// change. Main thread only.
+#include <optional>
+#include <string>
+
 #include <sigc++/connection.h>
 
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 
 namespace Gtk {
 class Settings;
@@ -19,10 +21,9 @@ namespace orlen {
 class OrlenAppearance {
 public:
     static constexpr const char* key = "orlen.appearance";
-    static constexpr const char* verifyVariable = "ORLEN_VERIFY_APPEARANCE";
 
-    // The look in force.
-    static AppearanceLook current(const EnvMap& environment, const Defaults& defaults);
+    // The look in force: `forced` when it names a look exactly, else the stored one.
+    static AppearanceLook current(const std::optional<std::string>& forced, const Defaults& defaults);
 
     // Keeps the toolkit's dark-theme preference at the appearance's colour
     // scheme (for "auto" the desktop's) for as long as it lives.

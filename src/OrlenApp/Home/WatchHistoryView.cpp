@@ -82,7 +82,7 @@ WatchHistoryView::WatchHistoryView(const Shared& shared, const Palette& palette,
       icons_(shared.icons),
       defaults_(shared.defaults),
       palette_(palette),
-      locale_(locale(options.environment)) {
+      locale_(options.locale.empty() ? unicode::ZoneCalendar::icuLocale("") : std::move(options.locale)) {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     add_css_class("orlen-history");
     page_.set_margin(28);

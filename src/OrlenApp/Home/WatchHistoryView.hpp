@@ -39,9 +39,9 @@ public:
         Defaults& defaults;  // the catalogue's user sites
     };
     struct Options {
-        // The locale dates and times are written in: LC_ALL, LC_TIME or LANG
-        // of the process's environment, as the entry read it.
-        EnvMap environment;
+        // The ICU locale dates and times are written in (see locale()); empty
+        // is the POSIX locale.
+        std::string locale;
     };
 
     // Entries of one calendar day, in history order.
@@ -54,7 +54,7 @@ public:
     static std::vector<Day> days(const std::vector<RecentItem>& history, const std::function<double(double)>& startOfDay);
     // The address a click may open: an absolute http or https address with a host.
     static std::optional<std::string> openable(const std::string& url);
-    // The ICU locale of an environment.
+    // The ICU locale of an environment: its LC_ALL, LC_TIME or LANG.
     static std::string locale(const EnvMap& environment);
 
     WatchHistoryView(const Shared& shared, const Palette& palette);

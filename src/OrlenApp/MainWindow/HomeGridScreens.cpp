@@ -4,6 +4,7 @@
 #include "Platform/AppActivation.hpp"
 
 #include "Home/ChannelsHome.hpp"
+#include "Home/HomeVerify.hpp"
 #include "Home/ServicePicker.hpp"
 #include "Home/WatchHistoryView.hpp"
 #include "MainWindow/WindowFacts.hpp"
@@ -20,8 +21,7 @@ void tellOnce(bool& told, const char* what) {
 }
 }  // namespace
 
-HomeGridScreens::HomeGridScreens(Parts parts, EnvMap environment)
-    : environment_(std::move(environment)), parts_(parts) {}
+HomeGridScreens::HomeGridScreens(Parts parts, const HomeVerify& verify) : verify_(verify), parts_(std::move(parts)) {}
 HomeGridScreens::~HomeGridScreens() {
     pickerDismissed_ = nullptr;
     picker_.reset();
@@ -55,7 +55,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     shared.pages = parts_.pages;
     shared.pictures = parts_.tilePictures;
     ChannelsHome::Options options;
-    options.environment = environment_;
+    options.forcedStyle = verify_.homeStyle;
     // "Add a service": the picker as a sheet over the window, live while open.
     auto asked = [this, &state](ChannelsHome& home) {
         presentPicker(state, home.presence(), home.palette(), dynamic_cast<Gtk::Window*>(home.get_root()),
@@ -63,6 +63,7 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
         pickerHome_ = &home;  // told when it closes, and closes it when it goes
     };
     auto* home = Gtk::make_managed<ChannelsHome>(shared, std::move(asked), palette, std::move(options));
+    verify_.apply(*home);
     // A sheet this home asked for goes with it (one only a sidebar asked for stays).
     home->signal_destroy().connect([this, home] {
         if (pickerHome_ != home) return;
@@ -90,7 +91,7 @@ ChannelScreens::Made HomeGridScreens::history(ChannelState& state, const Palette
         return {};
     }
     WatchHistoryView::Options options;
-    options.environment = environment_;
+    options.locale = parts_.historyLocale;
     auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{state, *parts_.recent, icons(), parts_.defaults},
                                                      palette, std::move(options));
     return Made{view, [view](const Palette& p) { view->setPalette(p); }};

@@ -6,6 +6,7 @@
 // to the surface's stand-in; so does the history when no history is given.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Home/ChannelIcons.hpp"
 #include "Home/ChannelTile.hpp"
@@ -15,6 +16,7 @@ namespace orlen {
 
 class ChannelPresence;
 class Defaults;
+struct HomeVerify;
 class LivePages;
 class RailFocus;
 class RecentlyWatched;
@@ -34,9 +36,10 @@ public:
         RecentlyWatched* recent = nullptr;  // the history the history screen lists
         ChannelIcons* icons = nullptr;      // brand squares when none
         ChannelTile::PictureSource tilePictures;  // the home tiles' pictures; none draws names on brand colours
+        std::string historyLocale{};              // the history's ICU locale (WatchHistoryView::locale)
     };
-    // `environment`: the process's, which its screens read.
-    HomeGridScreens(Parts parts, EnvMap environment);
+    // `verify` drives every home made here (it outlives this).
+    HomeGridScreens(Parts parts, const HomeVerify& verify);
     ~HomeGridScreens() override;
 
     Made home(ChannelState& state, const Palette& palette, WindowFacts& facts) override;
@@ -53,7 +56,7 @@ public:
 private:
     ChannelIcons& icons() { return parts_.icons ? *parts_.icons : squares_; }
 
-    EnvMap environment_;
+    const HomeVerify& verify_;
     Parts parts_;
     BrandSquares squares_;
     bool comingSoonTold_ = false;

@@ -19,14 +19,13 @@ NavStyle NavStyles::parse(const std::string& text) {
     return NavStyle::rail;
 }
 
-NavStyle NavStyles::current(const EnvMap& environment, const std::optional<std::string>& preference) {
-    if (auto it = environment.find(verifyVariable); it != environment.end()) return parse(it->second);
-    return parse(preference.value_or("rail"));
+NavStyle NavStyles::current(const std::optional<std::string>& forced, const std::optional<std::string>& preference) {
+    return parse(forced.value_or(preference.value_or("rail")));
 }
 
-NavStyle NavStyles::current(const EnvMap& environment, const Defaults& defaults) {
-    if (environment.count(verifyVariable)) return current(environment, std::nullopt);
-    return current(environment, defaults.string(preferenceKey));
+NavStyle NavStyles::current(const std::optional<std::string>& forced, const Defaults& defaults) {
+    if (forced) return parse(*forced);
+    return current(forced, defaults.string(preferenceKey));
 }
 
 }  // namespace orlen

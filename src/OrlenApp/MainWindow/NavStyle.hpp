@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Environment.hpp"
-
 namespace orlen {
 
 class Defaults;
@@ -14,15 +12,14 @@ enum class NavStyle { rail, tabs, shelf };
 
 struct NavStyles {
     static constexpr const char* preferenceKey = "orlen.navStyle";
-    static constexpr const char* verifyVariable = "ORLEN_VERIFY_NAV";
 
     static const char* raw(NavStyle style);
     // Exact and case-sensitive: "tabs" and "shelf"; any other text is the rail.
     static NavStyle parse(const std::string& text);
-    // The verification variable when it is set at all (the preference is then
-    // not read), else the stored preference, else the rail.
-    static NavStyle current(const EnvMap& environment, const std::optional<std::string>& preference);
-    static NavStyle current(const EnvMap& environment, const Defaults& defaults);
+    // `forced` when there is one (the preference is then not read), else the
+    // stored preference, else the rail.
+    static NavStyle current(const std::optional<std::string>& forced, const std::optional<std::string>& preference);
+    static NavStyle current(const std::optional<std::string>& forced, const Defaults& defaults);
 };
 
 }  // namespace orlen

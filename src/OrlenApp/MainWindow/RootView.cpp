@@ -1,5 +1,7 @@
 #include "MainWindow/RootView.hpp"
 
+#include <stdexcept>
+
 #include "Platform/AppActivation.hpp"
 
 #include "Channels/ChannelObjects.hpp"
@@ -12,7 +14,6 @@
 #include "MediaShell/Palette.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "Rail/RailState.hpp"
-#include "Shell/WindowMemory.hpp"
 
 namespace orlen {
 
@@ -30,14 +31,6 @@ void detachFromBox(Gtk::Widget& widget) {
 }
 }  // namespace
 
-bool RootView::restoresWindow(const EnvMap& environment) {
-    for (auto& [name, value] : environment) {
-        if (name.rfind("ORLEN_VERIFY", 0) == 0) return false;
-        if (name == "ORLEN_OPEN_SETTINGS" || name == "ORLEN_OPEN_ATTENTION") return false;
-    }
-    return true;
-}
-
 RootView::RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults,
                    Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
@@ -46,6 +39,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
       services_(services),
       options_(std::move(options)),
       defaults_(defaults) {
+    if (!options_.restoreWindow) throw std::invalid_argument("RootView: no restoreWindow handler");
     MainWindowStyle::install();
     set_hexpand(true);
     set_vexpand(true);
@@ -129,7 +123,7 @@ RootView::~RootView() {
     if (channels_) detachFromBox(*channels_);
 }
 
-NavStyle RootView::navStyle() const { return NavStyles::current(options_.environment, defaults_); }
+NavStyle RootView::navStyle() const { return NavStyles::current(options_.forcedNav, defaults_); }
 
 RootInputs RootView::inputs() const {
     RootInputs in;
@@ -341,14 +335,7 @@ void RootView::appear() {
     };
     if (options_.refreshPresence) options_.refreshPresence();
     else services_.objects.presence.refresh();
-    if (restoresWindow(options_.environment)) {
-        std::function<void()> restore = options_.restoreWindow;
-        if (!restore)
-            restore = [television = &services_.television, &defaults = defaults_, environment = options_.environment] {
-                WindowMemory::restore(*television, defaults, environment);
-            };
-        restoreTimer_ = options_.time->after(restoreDelay, restore);
-    }
+    if (options_.restoresWindow) restoreTimer_ = options_.time->after(restoreDelay, options_.restoreWindow);
     services_.panes.scheduleVerificationHooks(*this);
 }
 

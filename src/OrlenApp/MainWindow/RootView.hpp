@@ -17,7 +17,6 @@
 #include "MainWindow/RootLayout.hpp"
 #include "MainWindow/WindowFacts.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -95,8 +94,12 @@ public:
     static constexpr double restoreDelay = 0.4;
 
     struct Options {
-        EnvMap environment;                            // the process's, as the entry read it
-        std::function<void()> restoreWindow;           // WindowMemory::restore when empty
+        // The navigation style in force, beating the stored one, which is
+        // then not read.
+        std::optional<std::string> forcedNav;
+        // Whether each showing restores the window (after restoreDelay).
+        bool restoresWindow = true;
+        std::function<void()> restoreWindow;           // the window's frame and full screen; required
         std::function<void()> refreshPresence;         // the presence's refresh() when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();
@@ -105,11 +108,6 @@ public:
     // `defaults`: the preferences the window reads and writes.
     RootView(ChannelState& channels, RailState& rail, RootServices services, Defaults& defaults, Options options);
     ~RootView() override;
-
-    // True when the launch carries no verification or window-opening variable:
-    // no name begins "ORLEN_VERIFY" and none is "ORLEN_OPEN_SETTINGS" or
-    // "ORLEN_OPEN_ATTENTION".
-    static bool restoresWindow(const EnvMap& environment);
 
     NavStyle navStyle() const;
     const RootLayout& layout() const { return layout_; }

@@ -66,8 +66,8 @@ std::optional<NestStyle> NestStyles::fromRaw(const std::string& raw) {
     return std::nullopt;
 }
 
-NestStyle NestStyles::current(const std::optional<std::string>& variable, const std::optional<std::string>& preference) {
-    for (auto& candidate : {variable, preference})
+NestStyle NestStyles::current(const std::optional<std::string>& forced, const std::optional<std::string>& preference) {
+    for (auto& candidate : {forced, preference})
         if (candidate)
             if (auto s = fromRaw(*candidate)) return *s;
     return NestStyle::disclosure;

@@ -34,14 +34,13 @@ enum class NestStyle { hairline, chips, disclosure, badge, iconsOnly };
 
 struct NestStyles {
     static constexpr const char* preferenceKey = "orlen.nestStyle";
-    static constexpr const char* verifyVariable = "ORLEN_VERIFY_NESTSTYLE";
 
     static const std::vector<NestStyle>& all();
     static std::string rawValue(NestStyle style);
     static std::optional<NestStyle> fromRaw(const std::string& raw);
-    // The verification variable, else the preference, else disclosure: the
-    // caller reads both from its own environment and preferences.
-    static NestStyle current(const std::optional<std::string>& variable, const std::optional<std::string>& preference);
+    // The forced style when it names one, else the preference when it does,
+    // else disclosure.
+    static NestStyle current(const std::optional<std::string>& forced, const std::optional<std::string>& preference);
     // Whether the children of a hub are rows of their own (and so walked).
     static bool listsChildren(NestStyle style, bool parentExpanded);
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "ChannelKeys/RailHold.hpp"
 #include "Rail/RailFocus.hpp"
 
@@ -13,9 +12,9 @@ namespace {
 bool isMode(const std::string& m) { return m == "always" || m == "home" || m == "autohide"; }
 }  // namespace
 
-RailState::RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment, RailFocus& focus,
+RailState::RailState(Defaults& defaults, NotificationCenter& notifications, Overrides overrides, RailFocus& focus,
                      std::shared_ptr<Timeline> time)
-    : defaults_(defaults), notifications_(notifications), environment_(std::move(environment)), focus_(focus),
+    : defaults_(defaults), notifications_(notifications), overrides_(std::move(overrides)), focus_(focus),
       time_(std::move(time)),
       peekUntil_(RailHold::distantPast), remoteUntil_(RailHold::distantPast) {
     start();
@@ -27,8 +26,8 @@ RailState::~RailState() {
     hide_.cancel();
 }
 
-std::string RailState::storedMode(const EnvMap& environment, const Defaults& defaults) {
-    if (auto forcedMode = lookup(environment, modeVariable)) return *forcedMode;
+std::string RailState::storedMode(const std::optional<std::string>& forcedMode, const Defaults& defaults) {
+    if (forcedMode) return *forcedMode;
     if (auto stored = defaults.string(modeKey); stored && isMode(*stored)) return *stored;
     return defaults.boolean(pinnedKey) == std::optional<bool>(true) ? "always" : "home";
 }
@@ -36,23 +35,22 @@ std::string RailState::storedMode(const EnvMap& environment, const Defaults& def
 bool RailState::peekEnabled(const Defaults& defaults) { return defaults.boolOr(peekOnStepKey, true); }
 
 void RailState::start() {
-    forced_ = lookup(environment_, forcedVariable);
-    closedStyle_ = defaults_.stringOr(closedStyleKey, "hidden");
-    mode_ = storedMode(environment_, defaults_);
+        closedStyle_ = defaults_.stringOr(closedStyleKey, "hidden");
+    mode_ = storedMode(overrides_.mode, defaults_);
 
-    if (forced_ == std::optional<std::string>("strip")) {
+    if (forced() == std::optional<std::string>("strip")) {
         pinned_ = false;
         collapsed = true;
-    } else if (forced_ == std::optional<std::string>("hover")) {
+    } else if (forced() == std::optional<std::string>("hover")) {
         pinned_ = false;
         collapsed = true;
         hovering = true;
-    } else if (forced_ == std::optional<std::string>("pinned")) {
+    } else if (forced() == std::optional<std::string>("pinned")) {
         pinned_ = true;
     } else {
         pinned_ = defaults_.boolOr(pinnedKey, false);
     }
-    if (!forced_) setPinned(mode_.get() == "always");
+    if (!forced()) setPinned(mode_.get() == "always");
     if (mode_.get() == "autohide") collapsed = true;
 
     std::weak_ptr<bool> weak = life_;
@@ -77,14 +75,14 @@ void RailState::start() {
 void RailState::preferencesChanged() {
     auto style = defaults_.stringOr(closedStyleKey, "hidden");
     if (style != closedStyle_.get()) closedStyle_ = style;
-    if (environment_.contains(modeVariable)) return;
-    auto stored = storedMode(environment_, defaults_);
+    if (overrides_.mode) return;
+    auto stored = storedMode(std::nullopt, defaults_);
     if (stored != mode_.get()) setMode(stored);
 }
 
 void RailState::setPinned(bool pinned) {
     pinned_ = pinned;
-    if (!forced_) defaults_.set(pinnedKey, pinned);
+    if (!forced()) defaults_.set(pinnedKey, pinned);
     if (pinned) {
         collapsed = false;
         hovering = false;
@@ -93,7 +91,7 @@ void RailState::setPinned(bool pinned) {
 
 void RailState::setMode(std::string mode) {
     mode_ = std::move(mode);
-    if (!forced_ && !environment_.contains(modeVariable)) defaults_.set(modeKey, mode_.get());
+    if (!forced() && !overrides_.mode) defaults_.set(modeKey, mode_.get());
     bool always = mode_.get() == "always";
     if (pinned_.get() != always) setPinned(always);
     if (mode_.get() == "autohide") {
@@ -122,7 +120,7 @@ void RailState::scheduleHide(double at) {
 }
 
 bool RailState::remoteToggle(bool onChannel) {
-    if (forced_) return false;
+    if (forced()) return false;
     if (collapsed.get() && !hovering.get()) {
         remoteFocusHeld_ = true;
         hide_.cancel();
@@ -138,7 +136,7 @@ bool RailState::remoteToggle(bool onChannel) {
 }
 
 void RailState::revealForRemote(double seconds) {
-    if (forced_) return;
+    if (forced()) return;
     collapsed = false;
     if (pinned_.get()) return;
     hovering = true;
@@ -153,7 +151,7 @@ void RailState::close() {
 }
 
 void RailState::notePick() {
-    if (forced_) return;
+    if (forced()) return;
     remoteFocusHeld_ = false;
     focus_.key = std::nullopt;
     auto decision = RailHold::afterPick(now(), peekUntil_, remoteUntil_, pinned_.get());
@@ -167,11 +165,7 @@ void RailState::notePick() {
 
 void RailState::peek(double seconds) {
     if (!peekEnabled(defaults_) || pinned_.get()) return;
-    double length = seconds;
-    if (auto text = lookup(environment_, peekVariable)) {
-        double parsed = 0;
-        if (OrlenEnvPolicy::readNumber(*text, parsed)) length = parsed;
-    }
+    const double length = overrides_.peekSeconds.value_or(seconds);
     peekUntil_ = now() + length;
     hovering = true;
     replaceHide(length + hideMargin, [this] {
@@ -180,7 +174,7 @@ void RailState::peek(double seconds) {
 }
 
 void RailState::holdForRemoteFocus() {
-    if (forced_) return;
+    if (forced()) return;
     remoteFocusHeld_ = true;
     if (!(collapsed.get() && hovering.get())) collapsed = false;
     hide_.cancel();
@@ -188,13 +182,13 @@ void RailState::holdForRemoteFocus() {
 }
 
 void RailState::releaseRemoteFocus() {
-    if (forced_) return;
+    if (forced()) return;
     remoteFocusHeld_ = false;
     if (!pinned_.get()) hover(false, remoteReleaseLinger);
 }
 
 void RailState::hover(bool on, double linger) {
-    if (forced_) return;
+    if (forced()) return;
     hide_.cancel();
     if (on) {
         hovering = true;

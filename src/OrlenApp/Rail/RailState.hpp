@@ -11,7 +11,6 @@
 
 #include "Platform/Timeline.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Published.hpp"
@@ -26,9 +25,6 @@ public:
     static constexpr const char* pinnedKey = "orlen.railPinned";
     static constexpr const char* closedStyleKey = "orlen.railClosedStyle";
     static constexpr const char* peekOnStepKey = "orlen.railPeekOnStep";
-    static constexpr const char* forcedVariable = "ORLEN_VERIFY_RAIL";
-    static constexpr const char* modeVariable = "ORLEN_VERIFY_SIDEBAR_MODE";
-    static constexpr const char* peekVariable = "ORLEN_VERIFY_PEEK_SECONDS";
     // Posted by the remote control host when its home verb shows the home surface.
     static constexpr const char* remoteWants = "orlen.rail.remoteWants";
 
@@ -36,17 +32,27 @@ public:
     static constexpr double hideMargin = 0.05;          // after a peek, pick or reveal deadline
     static constexpr double remoteReleaseLinger = 0.6;
 
-    // A state over the given preferences and environment; the remote's wish to
+    // What a verification launch fixes, beating the preferences.
+    struct Overrides {
+        // The forced state ("strip", "hover", "pinned" or any other text):
+        // while set nothing is saved and most operations do nothing.
+        std::optional<std::string> rail;
+        // The mode, verbatim; while set it is neither saved nor read again.
+        std::optional<std::string> mode;
+        // The length of every step peek, whatever the caller asks.
+        std::optional<double> peekSeconds;
+    };
+
+    // A state over the given preferences and overrides; the remote's wish to
     // see the sidebar (`remoteWants`) is heard on `notifications`; `focus` is
     // the remote's walk through the sidebar's rows, which a pick or the
     // remote's close ends.
-    RailState(Defaults& defaults, NotificationCenter& notifications, EnvMap environment, RailFocus& focus,
+    RailState(Defaults& defaults, NotificationCenter& notifications, Overrides overrides, RailFocus& focus,
               std::shared_ptr<Timeline> time = Timeline::system());
     ~RailState() override;
 
-    // The test override "ORLEN_VERIFY_RAIL": while set nothing is saved and most
-    // operations do nothing.
-    const std::optional<std::string>& forced() const { return forced_; }
+    // The forced state (Overrides::rail).
+    const std::optional<std::string>& forced() const { return overrides_.rail; }
 
     // Set directly by the main window and the command dispatcher.
     Published<bool> collapsed{this, false};  // closed to its closed style
@@ -63,9 +69,9 @@ public:
     void setMode(std::string mode);
     void setPinned(bool pinned);
 
-    // The verification variable verbatim, else a valid stored mode, else the older
+    // The forced mode verbatim, else a valid stored mode, else the older
     // pinned flag ("always" when true), else "home".
-    static std::string storedMode(const EnvMap& environment, const Defaults& defaults);
+    static std::string storedMode(const std::optional<std::string>& forcedMode, const Defaults& defaults);
     static bool peekEnabled(const Defaults& defaults);
 
     void togglePin();
@@ -94,11 +100,10 @@ private:
 
     Defaults& defaults_;
     NotificationCenter& notifications_;
-    EnvMap environment_;
+    Overrides overrides_;
     RailFocus& focus_;
     std::shared_ptr<Timeline> time_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // held weakly by hooks and timers
-    std::optional<std::string> forced_;
     ScopedTimer hide_;
     Published<bool> pinned_{this, false};
     Published<std::string> closedStyle_{this, "hidden"};

@@ -245,7 +245,7 @@ bool OrlenRail::responsive() const {
 }
 
 NestStyle OrlenRail::nestStyle() const {
-    return NestStyles::current(parts_.nestStyleVariable, parts_.defaults.string(NestStyles::preferenceKey));
+    return NestStyles::current(parts_.forcedNestStyle, parts_.defaults.string(NestStyles::preferenceKey));
 }
 
 std::vector<Channel> OrlenRail::tvChannels() const {

@@ -70,8 +70,8 @@ public:
         Defaults& defaults;
         // The Settings window: the sidebar's menu opens it, "Connect a service" on its folders.
         SettingsOpener& settings;
-        // "ORLEN_VERIFY_NESTSTYLE" when set; it beats the stored style.
-        std::optional<std::string> nestStyleVariable;
+        // The nest style in force, beating the stored one when it names a style.
+        std::optional<std::string> forcedNestStyle;
         // Opens the service picker over the window.
         std::function<void()> showPicker;
         // The library's folder picker; the "Add a folder" row is drawn only when set.

@@ -45,10 +45,8 @@ const Scenes::Scene* Scenes::scene(const std::string& id) {
     return nullptr;
 }
 
-std::string Scenes::navStyle(const std::optional<std::string>& stored,
-                             const std::map<std::string, std::string>& environment) {
-    std::optional<std::string> wanted = stored;
-    if (auto it = environment.find("ORLEN_VERIFY_NAV"); it != environment.end()) wanted = it->second;
+std::string Scenes::navStyle(const std::optional<std::string>& stored, const std::optional<std::string>& forced) {
+    const std::optional<std::string> wanted = forced ? forced : stored;
     if (wanted == std::optional<std::string>("tabs") || wanted == std::optional<std::string>("shelf")) return *wanted;
     return "rail";
 }

@@ -68,11 +68,11 @@ public:
     Gtk::Window* find(const std::string& id) const;
     std::vector<Gtk::Window*> windows() const;
 
-    // The main window's navigation style, "rail", "tabs" or "shelf": the value
-    // of ORLEN_VERIFY_NAV while it is set, else the stored "orlen.navStyle";
+    // The main window's navigation style, "rail", "tabs" or "shelf": the
+    // forced one while there is one, else the stored "orlen.navStyle";
     // anything else reads as "rail".
     static constexpr const char* navStyleKey = "orlen.navStyle";
-    static std::string navStyle(const std::optional<std::string>& stored, const std::map<std::string, std::string>& environment);
+    static std::string navStyle(const std::optional<std::string>& stored, const std::optional<std::string>& forced);
 
     // Floating panels never keep the application regular or count as its window.
     static void markPanel(Gtk::Window& window);

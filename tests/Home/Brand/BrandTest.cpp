@@ -15,6 +15,7 @@
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Channels/ResourceFolder.hpp"
+#include "Home/HomeVerify.hpp"
 #include "Home/OrlenAppearance.hpp"
 #include "Home/OrlenMark.hpp"
 #include "Home/OrlenMarkChoice.hpp"
@@ -210,10 +211,11 @@ TEST(OrlenMarkChoice, ApplyGivesTheWindowsTheChosenIcon) {
 TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
     Prefs p;
     p.defaults.set(OrlenAppearance::key, std::string("light"));
-    EXPECT_EQ(OrlenAppearance::current({{"ORLEN_VERIFY_APPEARANCE", "dark"}}, p.defaults), AppearanceLook::dark);
-    EXPECT_EQ(OrlenAppearance::current({{"ORLEN_VERIFY_APPEARANCE", "Dark"}}, p.defaults), AppearanceLook::light);
+    auto forced = [](const char* value) { return HomeVerify::read({{"ORLEN_VERIFY_APPEARANCE", value}}).appearance; };
+    EXPECT_EQ(OrlenAppearance::current(forced("dark"), p.defaults), AppearanceLook::dark);
+    EXPECT_EQ(OrlenAppearance::current(forced("Dark"), p.defaults), AppearanceLook::light);
     p.defaults.set(OrlenAppearance::key, std::string("sepia"));
-    EXPECT_EQ(OrlenAppearance::current({}, p.defaults), AppearanceLook::automatic);
+    EXPECT_EQ(OrlenAppearance::current(std::nullopt, p.defaults), AppearanceLook::automatic);
 
     // Writing "dark" recolours a GTK entry through the live appearance.
     ToolkitKept kept;

@@ -102,7 +102,7 @@ TEST_F(WatchHistoryTest, DaysAndTimesInTheUsersZoneAndLocale) {
     auto recent = history(f, {item("netflix", "After midnight", justAfter), item("hulu", "Before midnight", justBefore),
                               item("netflix", "Evening", evening), item("netflix", "Late again", justAfter + 60)});
     WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
-                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+                          WatchHistoryView::Options{WatchHistoryView::locale({{"LANG", "en_US.UTF-8"}})});
     EXPECT_EQ(view.dayTitles(),
               (std::vector<std::string>{"Friday, December 13, 2024", "Thursday, December 12, 2024"}));
     EXPECT_EQ(view.detail(item("netflix", "Evening", 0).id()), "Netflix \u00B7 9:41\u202FPM");
@@ -126,7 +126,7 @@ TEST_F(WatchHistoryTest, OpeningForgettingAndClearing) {
     RecentItem script = item("netflix", "Script", now - 20, "javascript:alert(1)");
     auto recent = history(f, {good, gone, script});
     WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
-                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+                          WatchHistoryView::Options{WatchHistoryView::locale({{"LANG", "en_US.UTF-8"}})});
     // An unknown channel keeps its stored id as its name.
     EXPECT_EQ(view.detail(gone.id()).substr(0, 13), "site-00000000");
 
@@ -189,7 +189,7 @@ TEST_F(WatchHistoryTest, TheKeyboardFocusedRowShowsItsRing) {
     RecentItem first = item("netflix", "First", now), second = item("hulu", "Second", now - 60);
     auto recent = history(f, {first, second});
     WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
-                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+                          WatchHistoryView::Options{WatchHistoryView::locale({{"LANG", "en_US.UTF-8"}})});
     f.window->unset_child();
     f.window->set_child(view);
     ASSERT_TRUE(MainQueue::runUntil([&] { return view.get_mapped() && view.get_width() > 0; }, test::waitCeiling));
@@ -231,7 +231,7 @@ TEST_F(WatchHistoryTest, ALongHistoryShowsItsFirstScreenFirstAndTheRestInOrder) 
         items.push_back(item(k % 2 ? "netflix" : "hulu", "Episode " + std::to_string(k), now - k * 3 * 3600.0));
     auto recent = history(f, items);
     WatchHistoryView view(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs}, Palette::light(),
-                          WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+                          WatchHistoryView::Options{WatchHistoryView::locale({{"LANG", "en_US.UTF-8"}})});
     // A screen's worth at once, the rest after the first frame.
     EXPECT_FALSE(view.settled());
     f.window->unset_child();
@@ -294,7 +294,7 @@ TEST_F(WatchHistoryTest, AViewOwnedByItsWindowLeavesWithoutCriticals) {
         Criticals criticals;
         auto* view = Gtk::make_managed<WatchHistoryView>(WatchHistoryView::Shared{*f.state, *recent, icons, *f.prefs},
                                                          Palette::light(),
-                                                         WatchHistoryView::Options{EnvMap{{"LANG", "en_US.UTF-8"}}});
+                                                         WatchHistoryView::Options{WatchHistoryView::locale({{"LANG", "en_US.UTF-8"}})});
         bool gone = false;
         g_object_weak_ref(G_OBJECT(view->gobj()), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; },
                           &gone);

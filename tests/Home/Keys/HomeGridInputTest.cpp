@@ -92,7 +92,7 @@ TEST_F(HomeGridInput, ArrowKeysMoveTheRingIntoViewAndReturnOpens) {
 }
 
 TEST_F(HomeGridInput, AClickOnTheCopyOpensTheTileBeneath) {
-    HomeFixture f(EnvMap{{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}, 1300);
+    HomeFixture f(HomeVerify::read({{"ORLEN_VERIFY_HOME_STYLE", "enlarge"}}), 1300);
     ASSERT_TRUE(xdisplay(f));
     auto v = f.visible();
     focus(f);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Home/HomeVerify.hpp"
 #include "Home/JumpPalette.hpp"
 #include "Home/JumpView.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -28,7 +29,7 @@ struct PaletteFixture : test::StateFixture {
     std::unique_ptr<JumpPalette> palette;
 
     explicit PaletteFixture(const std::function<void(Defaults&)>& preferences = {}, bool withTelevision = false,
-                            JumpPalette::Setup setup = JumpPalette::Setup{EnvMap{}})
+                            JumpPalette::Setup setup = JumpPalette::Setup{})
         : StateFixture(preferences) {
         JumpPalette::Owners owners;
         if (withTelevision) {
@@ -319,8 +320,9 @@ TEST_F(JumpPaletteTest, FocusMovingElsewhereClosesIt) {
 
 TEST_F(JumpPaletteTest, ProbeReportsTheMatchesWithoutTakingTheFocus) {
     auto folder = test::freshFolder("jump-probe");
-    JumpPalette::Setup setup{EnvMap{{"ORLEN_PROBE_JUMP", "netf"}}, folder, 0.2};
+    JumpPalette::Setup setup{folder, 0.2};
     PaletteFixture f({}, false, setup);
+    HomeVerify::read({{"ORLEN_PROBE_JUMP", "netf"}}).apply(*f.palette);
     f.openWindow();
     f.elsewhere->grab_focus();
     f.palette->toggle();

@@ -16,7 +16,9 @@
 #include "MainWindow/ChannelScreen.hpp"
 #include "MainWindow/ChannelsView.hpp"
 #include "Home/ServicePicker.hpp"
+#include "Home/HomeVerify.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
+#include "MainWindow/MainWindowVerify.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MainWindow/SlideFade.hpp"
 #include "MainWindow/WindowFullscreenObserver.hpp"
@@ -161,7 +163,7 @@ protected:
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
         state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
-        rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
+        rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
             ++sidebarsMade;
@@ -181,9 +183,10 @@ protected:
         test::drainMainLoop();
     }
 
-    RootView& show(EnvMap env = {}) {
+    RootView& show(const MainWindowVerify& verify = {}) {
         RootView::Options options;
-        options.environment = std::move(env);
+        options.forcedNav = verify.nav;
+        options.restoresWindow = verify.restoresWindow;
         options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.time = time;
@@ -245,7 +248,8 @@ protected:
     RailFocus railFocus;
     FakePool pool;
     TestPanes panes;
-    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}, EnvMap{}};
+    HomeVerify homeVerify;  // no home switches
+    TestScreens screens{HomeGridScreens::Parts{objects.presence, railFocus, objects.shortcuts, keys}, homeVerify};
     FakeTelevision tv;
     AttentionRequests attention;
     // The bar's hide, the window memory's delay and the sidebar's linger.
@@ -311,7 +315,7 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
 
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     time->advance(RootView::restoreDelay);  // the window memory's turn is over
     state->open(channel("youtube"));
@@ -537,17 +541,16 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     ChannelState otherState(EnvMap{}, otherDefaults);
     NotificationCenter otherNotifications;
     RailFocus otherFocus;
-    RailState otherRail(otherDefaults, otherNotifications, EnvMap{}, otherFocus, time);
+    RailState otherRail(otherDefaults, otherNotifications, {}, otherFocus, time);
     test::AppObjects otherObjects{otherDefaults, test::freshFolder("root-other-objects")};
     ChannelPresence& otherPresence = otherObjects.presence;
     FakePool otherPool;
     TestPanes otherPanes;
     TestScreens otherScreens{HomeGridScreens::Parts{otherPresence, otherFocus, otherObjects.shortcuts, otherDefaults},
-                             EnvMap{}};
+                             homeVerify};
     FakeTelevision otherTv;
     AttentionRequests otherAttention;
     RootView::Options options;
-    options.environment = {};
     options.restoreWindow = [] {};
     options.refreshPresence = [&otherPresence] { otherPresence.refresh(); };
     options.time = time;
@@ -645,7 +648,7 @@ TEST_F(RootViewTest, ContentGoesWhileThePillMoves) {
 
 TEST_F(RootViewTest, PickAndHomeDriveTheSidebar) {
     defaults->set(RailState::modeKey, "autohide");
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& r = show();
     (void)r;
     EXPECT_TRUE(rail->collapsed.get());
@@ -670,7 +673,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
         return Gtk::make_managed<Gtk::Label>("shelf");
     };
     defaults->set(NavStyles::preferenceKey, "shelf");
-    auto& r = show({{"ORLEN_VERIFY_NAV", "Tabs"}});
+    auto& r = show(MainWindowVerify::read({{"ORLEN_VERIFY_NAV", "Tabs"}}));
     EXPECT_EQ(r.navStyle(), NavStyle::rail);
     EXPECT_EQ(restores, 0);
     EXPECT_FALSE(r.restoreQueued());
@@ -699,7 +702,7 @@ TEST_F(RootViewTest, NavigationStylesAndVerificationLaunches) {
 
 TEST_F(RootViewTest, ObserverConnectionsEndWithTheirView) {
     defaults->set(RailState::modeKey, "always");
-    rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
+    rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
     auto& first = show();
     (void)first;
     television = true;
