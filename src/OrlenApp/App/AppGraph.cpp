@@ -124,8 +124,10 @@ public:
     }
     Gtk::Widget* playerPane() override {
         LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
-                                         return MPVHostView::Services{g.playerHosts_, g.defaults_, g.notifications_,
-                                                                      g.engineReaper_, g.environment_};
+                                         MPVHostView::Services services{g.playerHosts_, g.defaults_, g.notifications_,
+                                                                        g.engineReaper_, g.playerVerify_.testInstance};
+                                         services.onScreenGrace = g.playerVerify_.onScreenGrace();
+                                         return services;
                                      }};
         player.reduceMotion = [&g = g_] { return g.appearance_.reduceMotion.get(); };
         return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
@@ -146,6 +148,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
+      playerVerify_(QuickPlayerVerify::read(environment)),
       host_(host),
       objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),

@@ -22,6 +22,7 @@
 #include "Channels/PageOnScreen.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
@@ -154,6 +155,8 @@ private:
     qx::QXPopupPresenter& popups_;
     Appearance& appearance_;
     EnvMap environment_;
+    // The library player's share of the run's player switches.
+    QuickPlayerVerify playerVerify_;
     Host host_;
 
     ChannelObjects objects_;
