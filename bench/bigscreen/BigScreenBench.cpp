@@ -120,7 +120,6 @@ int measure() {
     BigScreenOffer::Options o;
     o.screens = [&] { return roster.read(); };
     o.drmRoot = drm;
-    o.environment = {};
     o.reportFolder = folder;
     o.log = [](const std::string&) {};
     BigScreenOffer offer(defaults, host, cards, center, std::move(o));

@@ -60,7 +60,7 @@ int evaluate() {
     Defaults defaults("bench", dir, Defaults::Mode::Memory);
     GuardHost host;
     BatteryGuard::Options o;
-    o.environment = {{"ORLEN_PROBE_BATTERY", "50"}};
+    o.fixedLevel = 50;
     o.logFolder = dir;
     o.busAddress = "unix:path=" + (dir / "no-bus").string();
     NotificationCenter notifications;
@@ -84,7 +84,6 @@ int idle() {
     IdleHost host;
     auto time = std::make_shared<ManualTimeline>();
     IdleQuit::Options o;
-    o.environment = {};
     o.logFolder = dir;
     o.time = time;
     // Never quits, home or away, so every tick runs whole.
@@ -193,7 +192,6 @@ int card(const char* config) {
     GuardHost host;
     host.overlay = &overlay;
     BatteryGuard::Options o;
-    o.environment = {};
     o.logFolder = dir;
     o.busAddress = address;
     NotificationCenter notifications;

@@ -103,7 +103,7 @@ int play(const fs::path& clip, int runs) {
     NotificationCenter center;
     EngineReaper reaper;
     auto services = [&] {
-        MPVHostView::Services s{hosts, defaults, center, reaper, {{"ORLEN_VERIFY_BENCH", "1"}}};
+        MPVHostView::Services s{hosts, defaults, center, reaper, true};
         s.log = [](const std::string&) {};
         return s;
     };

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
         services.registry = &registry;
         services.resume = &resume;
         // A bench player, asked to claim Now Playing.
-        services.environment = {{"ORLEN_QUICK_TIMING", ""}, {"ORLEN_VERIFY_NOWPLAYING", "1"}};
+        services.verify.timingBench = true;
+        services.verify.nowPlaying = true;
         bridge->service();  // the name, owned before anything plays
         services.makeEngine = [](MPVEngine::Options options) {
             options.insert(options.end(), {{"ao", "null"}});

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
             services.registry = &registry;
             services.resume = &resume;
             services.timing = timing;
-            services.environment = {{"ORLEN_QUICK_TIMING", ""}};
+            services.verify.timingBench = true;
             return services;
         };
         if (argc > 3 && std::string(argv[3]) == "keys") {

@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         services.liveWork = &liveWork;
         services.registry = &registry;
         services.resume = &resume;
-        services.environment = {{"ORLEN_QUICK_TIMING", ""}};
+        services.verify.timingBench = true;
         auto player = QuickPlayerController::make({film}, std::nullopt, services);
         registry.opened(player);
         player->start();

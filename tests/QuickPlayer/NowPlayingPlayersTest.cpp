@@ -60,7 +60,7 @@ protected:
         s.liveWork = &liveWork;
         s.registry = &registry;
         s.resume = resume.get();
-        s.environment = std::move(environment);
+        s.verify = QuickPlayerVerify::read(environment);
         s.makeEngine = [](MPVEngine::Options options) {
             options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
             return QuickPlayerEngine::make(options);
@@ -176,7 +176,7 @@ TEST_F(NowPlayingPlayersTest, WindowsTakeAndHandOverNowPlaying) {
 
     // Bench players: none claims without the variable set to exactly "1".
     for (const char* value : {"", "true", "0"}) {
-        EnvMap env{{QuickTiming::benchVariable, "1"}};
+        EnvMap env{{QuickPlayerVerify::timingVariable, "1"}};
         if (*value) env["ORLEN_VERIFY_NOWPLAYING"] = value;
         auto bench = open("hour.mp4", env);
         ASSERT_TRUE(wait([&] { return bench->shown(); }));
@@ -184,7 +184,7 @@ TEST_F(NowPlayingPlayersTest, WindowsTakeAndHandOverNowPlaying) {
         EXPECT_NE(bridge->holder(), bench) << value;
         bench->shutDown();
     }
-    auto asked = open("hour.mp4", {{QuickTiming::benchVariable, "1"}, {"ORLEN_VERIFY_NOWPLAYING", "1"}});
+    auto asked = open("hour.mp4", {{QuickPlayerVerify::timingVariable, "1"}, {"ORLEN_VERIFY_NOWPLAYING", "1"}});
     ASSERT_TRUE(wait([&] { return asked->shown() && bridge->holder() == asked; }));
     asked->shutDown();
     EXPECT_EQ(bridge->holder(), b);  // the most recently opened other shown player

@@ -20,6 +20,7 @@
 #include "MediaServe/MeshWire.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -102,7 +103,7 @@ protected:
             .defaults = *defaults,
             .center = center,
             .reaper = reaper,
-            .environment = {},
+            .muted = false,
             .makeSession =
                 [this](QuickGLSession::Options options) {
                     options.viewDrawn = [this](int width, int height) {
@@ -322,7 +323,7 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
 
 TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
     auto s = services();
-    s.environment = {{"ORLEN_VERIFY_PLAYER", "1"}};
+    s.muted = QuickPlayerVerify::read({{"ORLEN_VERIFY_PLAYER", "1"}}).testInstance;
     MPVHostView view(s);
     view.attach();
     ASSERT_TRUE(view.engine());

@@ -114,10 +114,7 @@ void runPast(double seconds) {
     runUntil([&] { return fired; });
 }
 
-TEST(QuickGLSession, GraceFromTheEnvironment) {
-    EXPECT_EQ(QuickGLSession::graceFor(std::nullopt), 0.05);
-    EXPECT_EQ(QuickGLSession::graceFor("0"), 0.05);
-    EXPECT_EQ(QuickGLSession::graceFor("1"), 30.0);
+TEST(QuickGLSession, SoftwareRenderersAreKnownByName) {
     EXPECT_TRUE(QuickGLSession::isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_TRUE(QuickGLSession::isSoftwareRenderer("Software Rasterizer (swrast)"));
     EXPECT_FALSE(QuickGLSession::isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23)"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 
 namespace orlen {
 namespace {
@@ -93,7 +94,7 @@ TEST(QuickLaunch, OrlenHomeWakesTheHubAndItsServicesStartOnce) {
         Hub hub;
         EnvMap env;
         if (headless) env["ORLEN_VERIFY_HEADLESS"] = "1";
-        QuickLaunch launch(hub.hooks(), env);
+        QuickLaunch launch(hub.hooks(), QuickPlayerVerify::read(env).headless);
         launch.received({local("/m/a.mp4")});
         ASSERT_TRUE(launch.finishLaunching());
 

@@ -88,7 +88,7 @@ protected:
         s.registry = &registry;
         s.resume = resume.get();
         s.timing = timing;
-        s.environment = std::move(environment);
+        s.verify = QuickPlayerVerify::read(environment);
         s.makeEngine = [](MPVEngine::Options options) {
             options.insert(options.end(), {{"ao", "null"}, {"hwdec", "no"}});
             return QuickPlayerEngine::make(options);
@@ -411,7 +411,7 @@ TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
 // once per ten seconds at most; a benchmark's film never does.
 TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
     OrlenLiveWork benchLive;
-    auto benchServices = services({{QuickTiming::benchVariable, "1"}});
+    auto benchServices = services({{QuickPlayerVerify::timingVariable, "1"}});
     benchServices.liveWork = &benchLive;
     auto bench = open({clip("hour.mp4")}, std::move(benchServices));
     ASSERT_TRUE(bench->isBench());

@@ -27,7 +27,7 @@ std::vector<std::string> lines(const fs::path& file) {
 
 TEST(QuickTiming, ManyThreadsWriteWholeLinesToTheLogAndTheReport) {
     auto dir = test::freshFolder("timing-threads");
-    auto options = QuickTiming::standard(dir, {{"ORLEN_QUICK_TIMING", (dir / "bench.txt").string()}});
+    auto options = QuickTiming::standard(dir, dir / "bench.txt");
     ASSERT_EQ(options.bench, dir / "bench.txt");
     QuickTiming timing(options);
     std::vector<std::thread> threads;

@@ -15,6 +15,7 @@
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
 #include "OrlenApp/Television/BatteryCard.hpp"
 #include "OrlenApp/Television/BatteryGuard.hpp"
+#include "OrlenApp/Television/TelevisionVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "support/MockBus.hpp"
@@ -54,8 +55,10 @@ protected:
     }
 
     BatteryGuard& make(EnvMap environment = {}, std::vector<std::string> journal = {"/bin/echo", "-n", ""}) {
+        const auto verify = TelevisionVerify::read(environment);
         BatteryGuard::Options o;
-        o.environment = std::move(environment);
+        o.fixedLevel = verify.batteryLevel;
+        o.noSleep = verify.noSleep;
         o.logFolder = logs_;
         o.time = time_;
         o.busAddress = mock_.address();

@@ -9,6 +9,7 @@
 
 #include "OrlenApp/Television/BigScreenCard.hpp"
 #include "OrlenApp/Television/BigScreenOffer.hpp"
+#include "OrlenApp/Television/TelevisionVerify.hpp"
 #include "OrlenApp/Television/WindowPlacement.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/FileStatus.hpp"
@@ -130,7 +131,7 @@ protected:
         o.screens = [this] { return monitors; };
         o.drmRoot = drm;
         o.time = time;
-        o.environment = std::move(env);
+        o.testInstance = TelevisionVerify::read(env).testInstance;
         o.unmirror = std::move(unmirror);
         o.reportFolder = folder;
         o.log = [this](const std::string& l) { lines.push_back(l); };
@@ -435,8 +436,9 @@ TEST_F(BigScreen, ProbeReportsAreWholePrivateAndReplaceALink) {
     writeFile(elsewhere, "keep");
     fs::create_symlink(elsewhere, report);
     connector(drm, "card0-HDMI-A-2", "connected", "disabled", edid("SONY TV", 2));
-    auto& o = make({{"ORLEN_PROBE_BIGSCREEN", "app-only"}, {"ORLEN_PROBE_TVSOUND", "1"}});
+    auto& o = make();
     o.start();
+    TelevisionVerify::read({{"ORLEN_PROBE_BIGSCREEN", "app-only"}, {"ORLEN_PROBE_TVSOUND", "1"}}).apply(o);
     EXPECT_EQ(host.soundProbes, 1);
     time->advance(5);
     std::ifstream in(report);
@@ -455,8 +457,9 @@ TEST_F(BigScreen, ProbeReportsAreWholePrivateAndReplaceALink) {
 }
 
 TEST_F(BigScreen, ClickProbeWithoutATelevisionSaysSo) {
-    auto& o = make({{"ORLEN_PROBE_BIGSCREEN", "click"}});
+    auto& o = make();
     o.start();
+    TelevisionVerify::read({{"ORLEN_PROBE_BIGSCREEN", "click"}}).apply(o);
     time->advance(3);
     std::ifstream in(folder / BigScreenOffer::reportName);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}),

@@ -11,6 +11,7 @@
 
 #include "ChannelKeys/IdleQuitPolicy.hpp"
 #include "OrlenApp/Television/IdleQuit.hpp"
+#include "OrlenApp/Television/TelevisionVerify.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/SessionIdle.hpp"
 #include "support/PrivateDisplay.hpp"
@@ -58,13 +59,15 @@ protected:
         std::ofstream(proc_ / "net" / "arp") << kArpHeader << arp;
     }
     IdleQuit& make(EnvMap environment, std::shared_ptr<SessionIdle> session = nullptr) {
+        const auto verify = TelevisionVerify::read(environment);
         IdleQuit::Options o;
-        o.environment = std::move(environment);
+        o.testInstance = verify.testInstance;
         o.logFolder = logs_;
         o.time = time_;
         o.procRoot = proc_;
         o.sessionIdle = std::move(session);
         quit_ = std::make_unique<IdleQuit>(defaults_, host_, std::move(o));
+        verify.apply(*quit_);
         return *quit_;
     }
     std::vector<std::string> log() const { return logLines(logs_ / "idle.log"); }

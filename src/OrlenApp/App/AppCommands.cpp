@@ -16,6 +16,7 @@
 #include "Shell/WindowMemory.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
+#include "Television/TelevisionVerify.hpp"
 
 namespace orlen {
 
@@ -36,10 +37,10 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     host.folder = "/tmp";
     host.lifeLimit = LifeLimit::seconds(environment_);
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
-    auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), ExtDisplayProbe::settings(environment_));
+    auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), guards_.verify().extDisplay);
     hooks_->setMember(11, [this, probe, runDelay] {
         probe->selftest();
-        hooks_->after(runDelay, [this, probe] { probe->run(hooks_->value(ExtDisplayProbe::tag).value_or("")); });
+        hooks_->after(runDelay, [this, probe] { probe->run(hooks_->value(TelevisionVerify::extDisplayVariable).value_or("")); });
     });
     hooks_->setMember(12, [probe] { probe->writeSelftest(probe->selftest()); });
 }

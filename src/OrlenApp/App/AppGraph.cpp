@@ -123,8 +123,10 @@ public:
     }
     Gtk::Widget* playerPane() override {
         LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
-                                         return MPVHostView::Services{g.playerHosts_, g.defaults_, g.notifications_,
-                                                                      g.engineReaper_, g.environment_};
+                                         MPVHostView::Services services{g.playerHosts_, g.defaults_, g.notifications_,
+                                                                        g.engineReaper_, g.playerVerify_.testInstance};
+                                         services.onScreenGrace = g.playerVerify_.onScreenGrace();
+                                         return services;
                                      }};
         player.reduceMotion = [&g = g_] { return g.appearance_.reduceMotion.get(); };
         return Gtk::make_managed<LibraryPlayerLayer>(std::move(player));
@@ -147,6 +149,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       appearance_(appearance),
       environment_(environment),
       homeVerify_(homeVerify),
+      playerVerify_(QuickPlayerVerify::read(environment)),
       host_(host),
       objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),

@@ -25,6 +25,7 @@
 #include "MainWindow/HomeGridScreens.hpp"
 #include "MainWindow/MainWindowVerify.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
@@ -164,6 +165,8 @@ private:
     const HomeVerify& homeVerify_;
     RailVerify railVerify_{RailVerify::read(environment_)};
     MainWindowVerify mainWindowVerify_{MainWindowVerify::read(environment_)};
+    // The library player's share of the run's player switches.
+    QuickPlayerVerify playerVerify_;
     Host host_;
 
     ChannelObjects objects_;

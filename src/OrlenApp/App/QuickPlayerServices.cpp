@@ -12,14 +12,16 @@ namespace orlen {
 
 QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment)
     : standIn_(standIn),
-      environment_(environment),
-      timing_(std::make_shared<QuickTiming>(QuickTiming::standard(AppPaths::support(), environment))),
+      verify_(QuickPlayerVerify::read(environment)),
+      toolkitRenderer_(lookup(environment, "GSK_RENDERER")),
+      toolkitDebug_(lookup(environment, "GDK_DEBUG")),
+      timing_(std::make_shared<QuickTiming>(QuickTiming::standard(AppPaths::support(), verify_.timingReport))),
       registry_(Timeline::system(), timing_),
       resume_(AppPaths::support()) {
     NowPlayingBridge::Setup nowPlaying;
     // A test instance never takes the user's name.
     nowPlaying.busName =
-        Mpris::busNameFor(NowPlayingBridge::playerName, OrlenEnvPolicy::isEphemeralInstance(environment_));
+        Mpris::busNameFor(NowPlayingBridge::playerName, OrlenEnvPolicy::isEphemeralInstance(environment));
     nowPlaying.players = [this] {
         std::vector<std::shared_ptr<NowPlayingHolder>> open;
         if (players_)
@@ -43,7 +45,9 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
     services.resume = &resume_.store();
     services.liveWork = &liveWork;
     services.timing = timing_;
-    services.environment = environment_;
+    services.verify = verify_;
+    services.toolkitRenderer = toolkitRenderer_;
+    services.toolkitDebug = toolkitDebug_;
     services.volume = defaults.number(QuickPlayerController::volumeKey);
     services.makeEngine = [](const MPVEngine::Options& options) { return QuickPlayerEngine::make(options); };
     services.nowPlaying = [this](QuickPlayerController& player, bool began) {
@@ -64,7 +68,7 @@ void QuickPlayerServices::start(Glib::RefPtr<Gtk::Application> app, const Shortc
 
     hub.open = [this](std::vector<std::filesystem::path> files) { players_->open(files); };
     hub.mark = [this](const std::string& line) { timing_->mark(line); };
-    launch_ = std::make_unique<QuickLaunch>(std::move(hub), environment_);
+    launch_ = std::make_unique<QuickLaunch>(std::move(hub), verify_.headless);
 }
 
 void QuickPlayerServices::warmUp() { QuickWarmUp::start(timing_); }

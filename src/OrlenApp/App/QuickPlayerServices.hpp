@@ -13,6 +13,7 @@
 #include "OrlenApp/QuickPlayer/QuickLaunch.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayer.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickResume.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "Platform/Environment.hpp"
@@ -52,6 +53,7 @@ public:
     bool take(const std::string& action) override { return players_ && players_->menu(action); }
 
     const std::shared_ptr<QuickTiming>& timing() const { return timing_; }
+    const QuickPlayerVerify& verify() const { return verify_; }
     QuickPlayerRegistry& registry() { return registry_; }
     // From start() on.
     QuickLaunch* launch() { return launch_.get(); }
@@ -62,7 +64,9 @@ public:
 
 private:
     NotBuilt& standIn_;
-    EnvMap environment_;
+    // The run's switches and the toolkit's choices, read once.
+    QuickPlayerVerify verify_;
+    std::optional<std::string> toolkitRenderer_, toolkitDebug_;
     std::shared_ptr<QuickTiming> timing_;
     QuickPlayerRegistry registry_;
     QuickResume resume_;

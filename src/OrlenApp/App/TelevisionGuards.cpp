@@ -133,6 +133,7 @@ TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, A
       defaults_(defaults),
       liveWork_(liveWork),
       environment_(std::move(environment)),
+      verify_(TelevisionVerify::read(environment_)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
 TelevisionGuards::~TelevisionGuards() {
@@ -142,7 +143,8 @@ TelevisionGuards::~TelevisionGuards() {
 BatteryGuard& TelevisionGuards::batteryGuard() {
     if (!battery_) {
         BatteryGuard::Options options;
-        options.environment = environment_;
+        options.fixedLevel = verify_.batteryLevel;
+        options.noSleep = verify_.noSleep;
         options.logFolder = AppPaths::logFolder();
         battery_ = std::make_unique<BatteryGuard>(defaults_, *this, notifications_, std::move(options));
     }
@@ -158,12 +160,13 @@ void TelevisionGuards::startBigScreenOffer() {
         [shortcuts = shortcuts_] { return shortcuts->primary(ShortcutAction::bigScreen).display(); },
         g_application_get_default()});
     BigScreenOffer::Options options;
-    options.environment = environment_;
+    options.testInstance = verify_.testInstance;
     // GNOME's compositor, else RandR on X11, gives the television a screen
     // of its own for this session.
     options.unmirror = ScreenUnmirror::standard([](const std::string& line) { Log::line("ORLEN_BIGSCREEN: " + line); });
     offer_ = std::make_unique<BigScreenOffer>(defaults_, *offerHost_, *cards_, notifications_, std::move(options));
     offer_->start();
+    verify_.apply(*offer_);
 }
 
 ClamshellControl& TelevisionGuards::clamshell() {
@@ -223,10 +226,11 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
     players_ = players;
     if (!idle_) {
         IdleQuit::Options options;
-        options.environment = environment_;
+        options.testInstance = verify_.testInstance;
         options.logFolder = AppPaths::logFolder();
         options.sessionIdle = SessionIdle::forSession(environment_);
         idle_ = std::make_unique<IdleQuit>(defaults_, *this, std::move(options));
+        verify_.apply(*idle_);
         auto note = [this](const Notification&) {
             if (idle_) idle_->activationChanged();
         };

@@ -19,6 +19,7 @@
 #include "Television/BigScreenOffer.hpp"
 #include "Television/ClamshellControl.hpp"
 #include "Television/IdleQuit.hpp"
+#include "Television/TelevisionVerify.hpp"
 
 namespace orlen {
 
@@ -61,6 +62,7 @@ public:
         shortcuts_ = &shortcuts;
     }
     BigScreenOffer* bigScreenOffer() { return offer_.get(); }
+    const TelevisionVerify& verify() const { return verify_; }
 
     // ScreenGuards
     void startBigScreenOffer() override;
@@ -96,6 +98,8 @@ private:
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;
     EnvMap environment_;
+    // The guards' verification and probe switches, read once.
+    TelevisionVerify verify_;
     std::unique_ptr<ClamshellControl> clamshell_;
     std::unique_ptr<BatteryGuard> battery_;
     std::unique_ptr<IdleQuit> idle_;

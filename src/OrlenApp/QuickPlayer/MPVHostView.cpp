@@ -11,7 +11,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
-#include "Shell/WindowMemory.hpp"
 
 namespace orlen {
 
@@ -78,6 +77,7 @@ void MPVHostView::makeSurface() {
     sessionClosed_ = false;
     std::weak_ptr<bool> alive = alive_;
     QuickGLSession::Options options;
+    options.onScreenGrace = services_.onScreenGrace;
     options.firstFrameDrawn = [this, alive] {
         if (alive.lock()) firstFrameOnScreen_ = true;
     };
@@ -133,7 +133,7 @@ void MPVHostView::attach() {
     services_.registry.current_ = this;
     applyStoredAudioDevice();
     if (!engine_) log("ORLEN_PLAYER: MPVEngine failed to construct");
-    if (engine_ && WindowMemory::verifying(services_.environment)) engine_->setMuted(true);
+    if (engine_ && services_.muted) engine_->setMuted(true);
     std::weak_ptr<bool> alive = alive_;
     pump_ = MainQueue::every(pumpInterval, [this, alive] {
         if (!alive.lock()) return false;

@@ -121,7 +121,8 @@ public:
         Defaults& defaults;
         NotificationCenter& center;
         EngineReaper& reaper;
-        EnvMap environment;
+        // Every engine starts muted (a test instance).
+        bool muted = false;
         // A GL session for the picture made with these options (the view's
         // own handlers), or none when there is no OpenGL; empty: one on the
         // default display.
@@ -134,6 +135,9 @@ public:
         std::shared_ptr<Clock> clock = Clock::system();
         // A player for sound alone: the engine decodes no picture.
         bool videoOff = false;
+        // Seconds the shown picture may take to draw an announced frame
+        // before the session's backstop draws it hidden.
+        double onScreenGrace = QuickGLSession::standardGrace;
     };
 
     explicit MPVHostView(Services services);

@@ -7,7 +7,6 @@
 
 #include <epoxy/gl.h>
 
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
@@ -35,15 +34,6 @@ double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock
 
 std::unique_ptr<QuickFrameSource> frameSourceOf(std::shared_ptr<MPVRenderContext> context) {
     return std::make_unique<RenderContextSource>(std::move(context));
-}
-
-double QuickGLSession::graceFor(const std::optional<std::string>& backstopOff) {
-    return backstopOff && *backstopOff == "1" ? 30.0 : 0.05;
-}
-
-double QuickGLSession::onScreenGrace() {
-    static const double grace = graceFor(Environment::value("ORLEN_VERIFY_BACKSTOP_OFF"));
-    return grace;
 }
 
 bool QuickGLSession::isSoftwareRenderer(const std::string& renderer) {

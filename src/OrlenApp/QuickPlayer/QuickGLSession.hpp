@@ -64,7 +64,7 @@ class QuickGLSession : public std::enable_shared_from_this<QuickGLSession> {
 public:
     struct Options {
         // Seconds a visible window may take to draw an announced frame.
-        double onScreenGrace = QuickGLSession::onScreenGrace();
+        double onScreenGrace = QuickGLSession::standardGrace;
         std::shared_ptr<Clock> clock = Clock::system();
         // The Quick Player's timing log (QuickTiming::mark).
         std::function<void(const std::string&)> timingMark;
@@ -85,9 +85,11 @@ public:
         std::function<void(int width, int height)> viewDrawn;
     };
 
-    // 30 s when ORLEN_VERIFY_BACKSTOP_OFF is "1", else 0.05 s; read once.
-    static double onScreenGrace();
-    static double graceFor(const std::optional<std::string>& backstopOff);
+    // The grace a visible window has to draw an announced frame before the
+    // backstop draws it hidden, and the grace of a run that keeps the
+    // backstop out of the way (QuickPlayerVerify::backstopOff).
+    static constexpr double standardGrace = 0.05;
+    static constexpr double backstopOffGrace = 30;
     // Whether a GL_RENDERER text names a software renderer.
     static bool isSoftwareRenderer(const std::string& renderer);
     // The toolkit renderer the windows should draw with, given what the

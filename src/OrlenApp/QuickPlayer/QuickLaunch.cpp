@@ -2,8 +2,7 @@
 
 namespace orlen {
 
-QuickLaunch::QuickLaunch(Hooks hooks, EnvMap environment)
-    : hooks_(std::move(hooks)), environment_(std::move(environment)) {}
+QuickLaunch::QuickLaunch(Hooks hooks, bool headless) : hooks_(std::move(hooks)), headless_(headless) {}
 
 void QuickLaunch::mark(const std::string& line) {
     if (hooks_.mark) hooks_.mark(line);
@@ -45,7 +44,7 @@ void QuickLaunch::showHubIfAsleep() {
 void QuickLaunch::startDeferredHubServices() {
     if (!launchedForFiles_ || hubServicesStarted_) return;
     hubServicesStarted_ = true;
-    if (lookup(environment_, "ORLEN_VERIFY_HEADLESS").value_or("") == "1") return;
+    if (headless_) return;
     if (hooks_.startBigScreenOffer) hooks_.startBigScreenOffer();
     if (hooks_.startBatteryGuard) hooks_.startBatteryGuard();
     mark("hub services started (big-screen offer, battery guard)");

@@ -47,7 +47,9 @@ public:
 
     static constexpr const char* closedUnseenLine = "hub window made on a quick launch closed unseen";
 
-    QuickLaunch(Hooks hooks, EnvMap environment);
+    // `headless`: a run whose windows stay off screen; it starts no held hub
+    // services.
+    QuickLaunch(Hooks hooks, bool headless);
 
     // "odoc: N file(s) at launch" / "while running"; before launching has
     // finished, items with a local file make this a file launch; the local
@@ -73,7 +75,7 @@ public:
     // its window is visible.
     void showHubIfAsleep();
     // The hub's content was shown: on a file launch the held services start,
-    // once (none with ORLEN_VERIFY_HEADLESS=1).
+    // once (none in a headless run).
     void startDeferredHubServices();
     // A hub window made while the gate is closed was put away.
     void closedUnseen();
@@ -82,7 +84,7 @@ private:
     void mark(const std::string& line);
 
     Hooks hooks_;
-    EnvMap environment_;
+    bool headless_;
     bool launchedForFiles_ = false;
     bool hubRequested_ = false;
     bool finishedLaunching_ = false;

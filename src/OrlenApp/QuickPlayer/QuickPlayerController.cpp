@@ -25,7 +25,6 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerKeys.hpp"
 #include "OrlenApp/QuickPlayer/QuickScrub.hpp"
 #include "OrlenApp/QuickPlayer/QuickX11Window.hpp"
-#include "Shell/WindowMemory.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "QuickPlayerCore/QuickPlayerControls.hpp"
 
@@ -34,10 +33,6 @@ namespace {
 
 double monotonicNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool exactlyOne(const EnvMap& environment, const char* name) {
-    return lookup(environment, name).value_or("") == "1";
 }
 
 // "23:14", "1:02:03".
@@ -116,13 +111,10 @@ std::shared_ptr<QuickPlayerController> QuickPlayerController::make(std::vector<s
 }
 
 void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
-    const EnvMap& env = services_.environment;
-    headless_ = exactlyOne(env, "ORLEN_VERIFY_HEADLESS");
-    undrawn_ = headless_ && exactlyOne(env, "ORLEN_VERIFY_UNDRAWN");
-    if (auto out = lookup(env, "ORLEN_QUICK_VERIFY")) verifyKeysOut_ = std::filesystem::path(*out);
-    isBench_ = WindowMemory::verifying(env) || lookup(env, QuickTiming::benchVariable) ||
-               lookup(env, "ORLEN_QUICK_VERIFY") || headless_;
-    viewTree_ = lookup(env, "ORLEN_QUICK_VIEWTREE").has_value();
+    const QuickPlayerVerify& verify = services_.verify;
+    headless_ = verify.headless;
+    undrawn_ = verify.headless && verify.undrawn;
+    isBench_ = verify.bench();
     double volume = services_.volume.value_or(100);
 
     // The engine first: it opens the files while the picture's surface and
@@ -154,6 +146,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
         if (persistent) c->fail(drawFailure);
     };
     options.viewDrawn = services_.videoDrawn;
+    options.onScreenGrace = verify.onScreenGrace();
     session_ = QuickGLArea::makeSession(gdk_display_get_default(), options);
     if (engine) attachRender(engine);
 
@@ -179,7 +172,7 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
     model_->title = title;
     model_->volume = volume;
     model_->controller = weak_from_this();
-    if (exactlyOne(env, "ORLEN_QUICK_FLOAT")) model_->floating = true;
+    if (verify.floating) model_->floating = true;
 
     video_ = Gtk::make_managed<QuickVideoView>(session_);
     overlay_ = Gtk::make_managed<QuickOverlayHost>();
@@ -221,15 +214,14 @@ void QuickPlayerController::build(std::optional<QuickFrame> cascadeFrom) {
 
 std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<QuickPlayerEngine::LoadItem>& loads,
                                                              double volume) {
-    const EnvMap& env = services_.environment;
+    const QuickPlayerVerify& verify = services_.verify;
     auto options = QuickPlayerEngine::baseOptions(volume);
-    bool quiet = headless_ || WindowMemory::verifying(env) || lookup(env, "ORLEN_QUICK_VERIFY");
-    if (quiet) options.emplace_back("ao", "null");
-    if (auto log = lookup(env, "ORLEN_QUICK_MPVLOG"); log && !log->empty()) {
-        options.emplace_back("log-file", *log);
+    if (verify.silent()) options.emplace_back("ao", "null");
+    if (verify.engineLog) {
+        options.emplace_back("log-file", *verify.engineLog);
         options.emplace_back("msg-level", "all=v");
     }
-    bool muted = headless_ || WindowMemory::verifying(env) || lookup(env, QuickTiming::benchVariable);
+    bool muted = verify.muted();
     early_ = std::make_shared<EarlyStart>();
 
     std::shared_ptr<MPVEngine> engine;
@@ -264,12 +256,11 @@ std::shared_ptr<MPVEngine> QuickPlayerController::bootEngine(const std::vector<Q
 }
 
 void QuickPlayerController::attachRender(const std::shared_ptr<MPVEngine>& engine) {
-    const EnvMap& env = services_.environment;
     if (session_ && session_->software())
         mark("render: software OpenGL (this computer offers no accelerated renderer)");
-    if (auto renderer = lookup(env, "GSK_RENDERER"); session_ && renderer && !renderer->empty())
+    if (const auto& renderer = services_.toolkitRenderer; session_ && renderer && !renderer->empty())
         mark("windows drawn by the toolkit's " + *renderer + " renderer");
-    if (auto flags = lookup(env, "GDK_DEBUG"); session_ && flags && !flags->empty())
+    if (const auto& flags = services_.toolkitDebug; session_ && flags && !flags->empty())
         mark("toolkit debug flags " + *flags);
 
     // The player's own context (windows drawn by cairo) may still be on its
@@ -454,9 +445,9 @@ void QuickPlayerController::handle(std::vector<QuickEngineNews> batch) {
                     mark(std::string("FIRST FRAME (playback restart) window=") + (shown_ ? "visible" : "hidden"));
                     // The key self-check runs once per process, on the first
                     // player that asks for it.
-                    if (verifyKeysOut_ && lane_ && services_.registry->claimKeyCheck())
-                        QuickKeyVerify::run(shared_from_this(), *verifyKeysOut_);
-                    if (viewTree_)
+                    if (services_.verify.keyCheckReport && lane_ && services_.registry->claimKeyCheck())
+                        QuickKeyVerify::run(shared_from_this(), *services_.verify.keyCheckReport);
+                    if (services_.verify.viewTree)
                         viewTreeWork_ = MainQueue::after(viewTreeDelay,
                                                          weakly([](QuickPlayerController& c) { c.logViewTree(); }));
                 }
@@ -525,7 +516,7 @@ void QuickPlayerController::updateSleep() {
 
 bool QuickPlayerController::claimsNowPlaying() const {
     if (!isBench_) return true;
-    return exactlyOne(services_.environment, "ORLEN_VERIFY_NOWPLAYING");
+    return services_.verify.nowPlaying;
 }
 
 // Showing and fitting.

@@ -32,13 +32,13 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerActions.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerModel.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerRegistry.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
 #include "OrlenApp/QuickPlayer/QuickSleepGuard.hpp"
 #include "OrlenApp/QuickPlayer/QuickThumbnailer.hpp"
 #include "OrlenApp/QuickPlayer/QuickTiming.hpp"
 #include "OrlenApp/QuickPlayer/QuickWindowFit.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "QuickPlayerCore/QuickResumeStore.hpp"
@@ -59,7 +59,7 @@ public:
     static constexpr double saveEvery = 5;
     // A film open in a player counts as live work, stamped at most this often.
     static constexpr double liveEvery = 10;
-    // The view-tree log (ORLEN_QUICK_VIEWTREE) comes this long after the
+    // The view-tree log (QuickPlayerVerify::viewTree) comes this long after the
     // first playback restart.
     static constexpr double viewTreeDelay = 0.5;
     // A hover picture is kept only while the pointer is this close to it.
@@ -81,7 +81,11 @@ public:
         // Required: where a film open here stamps the live-work reading.
         OrlenLiveWork* liveWork = nullptr;
         std::shared_ptr<QuickTiming> timing;  // may be null
-        EnvMap environment;
+        // The run's verification and bench switches.
+        QuickPlayerVerify verify;
+        // The toolkit's renderer and debug flags as the run set them
+        // (GSK_RENDERER, GDK_DEBUG), for the timing log.
+        std::optional<std::string> toolkitRenderer, toolkitDebug;
         // The saved volume ("orlen.quick.volume"), when there is one.
         std::optional<double> volume;
         // Makes the engine from its options; throws EngineError.
@@ -288,7 +292,6 @@ private:
     bool failed_ = false;
     bool started_ = false;
     bool pointerHidden_ = false;
-    std::optional<std::filesystem::path> verifyKeysOut_;  // ORLEN_QUICK_VERIFY: the self-check's report
     QuickWindowFit::State fit_;
     QuickFrame frame_;
     std::optional<QuickSize> aspect_;  // the content aspect user resizing keeps
@@ -296,7 +299,6 @@ private:
     MainQueue::Timer showFallback_, tick_, hideWork_, hudWork_, resumeWork_;
     double lastSave_ = -1e9;  // monotonic seconds
     double lastLive_ = -1e9;  // monotonic seconds
-    bool viewTree_ = false;   // ORLEN_QUICK_VIEWTREE set
     MainQueue::Timer viewTreeWork_;
     int viewTreeWaits_ = 0;  // turns the view tree has waited for the window's fit
     std::unique_ptr<QuickThumbnailer> thumbnails_;

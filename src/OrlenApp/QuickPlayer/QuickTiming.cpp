@@ -10,10 +10,11 @@
 
 namespace orlen {
 
-QuickTiming::Options QuickTiming::standard(const std::filesystem::path& support, const EnvMap& environment) {
+QuickTiming::Options QuickTiming::standard(const std::filesystem::path& support,
+                                           std::optional<std::filesystem::path> bench) {
     Options options;
     options.log = support / logName;
-    if (auto bench = lookup(environment, benchVariable); bench && !bench->empty()) options.bench = *bench;
+    options.bench = std::move(bench);
     options.processStart = processStartWall();
     options.pid = Process::id();
     return options;

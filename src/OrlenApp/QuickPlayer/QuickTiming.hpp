@@ -28,7 +28,6 @@ namespace orlen {
 class QuickTiming {
 public:
     static constexpr const char* logName = "quickplayer.log";
-    static constexpr const char* benchVariable = "ORLEN_QUICK_TIMING";
     static constexpr std::uintmax_t logCap = 1024 * 1024;
 
     struct Options {
@@ -41,9 +40,9 @@ public:
         std::uintmax_t cap = logCap;
     };
 
-    // The log in `support`, the report ORLEN_QUICK_TIMING names in
-    // `environment` (an empty value names none), this process's start and id.
-    static Options standard(const std::filesystem::path& support, const EnvMap& environment);
+    // The log in `support`, the bench's report `bench` (QuickPlayerVerify::
+    // timingReport), this process's start and id.
+    static Options standard(const std::filesystem::path& support, std::optional<std::filesystem::path> bench);
     // When this process started (seconds since 1970): the boot time plus the
     // kernel's start time of the process; the current time when that cannot
     // be read.

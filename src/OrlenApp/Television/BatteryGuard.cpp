@@ -1,6 +1,5 @@
 #include "Television/BatteryGuard.hpp"
 
-#include <charconv>
 #include <climits>
 
 #include <gio/gio.h>
@@ -14,18 +13,6 @@
 namespace orlen {
 
 namespace {
-
-// The whole text as a decimal integer (an optional sign, then digits).
-std::optional<int> wholeNumber(const std::string& text) {
-    int value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last) return std::nullopt;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return std::nullopt;
-    return value;
-}
 
 std::string trimmed(std::string text) {
     const char* space = " \t\r\n\v\f";
@@ -163,9 +150,7 @@ std::pair<int, int> BatteryGuard::storedLevels(const Defaults& defaults) {
 }
 
 std::optional<BatteryGuardPolicy::Reading> BatteryGuard::reading() const {
-    if (auto it = options_.environment.find("ORLEN_PROBE_BATTERY"); it != options_.environment.end()) {
-        if (auto n = wholeNumber(it->second)) return BatteryGuardPolicy::Reading{*n, true};
-    }
+    if (options_.fixedLevel) return BatteryGuardPolicy::Reading{*options_.fixedLevel, true};
     if (!power_) return std::nullopt;
     const auto r = power_->reading();
     if (!r) return std::nullopt;
@@ -209,8 +194,7 @@ void BatteryGuard::evaluate(const std::string& why) {
 }
 
 void BatteryGuard::askForSleep(int percent, int floor) {
-    if (auto it = options_.environment.find("ORLEN_PROBE_NOSLEEP"); it != options_.environment.end() &&
-                                                                     it->second == "1") {
+    if (options_.noSleep) {
         log("would sleep at " + std::to_string(percent) + "% (probe, no sleep requested)");
         return;
     }

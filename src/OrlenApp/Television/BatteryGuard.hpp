@@ -59,7 +59,11 @@ public:
     static constexpr const char* televisionChanged = "orlen.televisionModeChanged";
 
     struct Options {
-        EnvMap environment;  // the process's, as the entry read it
+        // A fixed battery level, read as on battery, instead of UPower's.
+        std::optional<int> fixedLevel;
+        // At the floor the guard logs that it would ask for sleep, and asks
+        // nothing.
+        bool noSleep = false;
         std::filesystem::path logFolder = GuardLog::defaultFolder();
         std::shared_ptr<Timeline> time = Timeline::system();
         // The system bus when empty.
@@ -90,7 +94,7 @@ public:
     // `folder`, one log line each.
     void renderCards(const std::filesystem::path& folder);
 
-    // "ORLEN_PROBE_BATTERY" when it holds a whole number, else UPower's.
+    // The fixed level when there is one, else UPower's.
     std::optional<BatteryGuardPolicy::Reading> reading() const;
     // UPower's present drain in percent of a full charge an hour (none
     // before the guard started or when the battery reports none).

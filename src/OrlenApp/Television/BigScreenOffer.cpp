@@ -7,7 +7,6 @@
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/DrmConnectors.hpp"
@@ -169,10 +168,6 @@ void BigScreenOffer::start() {
     schedulePoll();
     line("watching; attached at launch: " + describe(previous_));
     launchCheck(60);
-    if (auto it = o_.environment.find("ORLEN_PROBE_BIGSCREEN"); it != o_.environment.end() && !it->second.empty())
-        probe(it->second);
-    if (auto it = o_.environment.find("ORLEN_PROBE_TVSOUND"); it != o_.environment.end() && it->second == "1")
-        host_.soundProbe();
 }
 
 void BigScreenOffer::schedulePoll() {
@@ -262,7 +257,7 @@ void BigScreenOffer::evaluate() {
 }
 
 void BigScreenOffer::launchCheck(int tries) {
-    if (OrlenEnvPolicy::isEphemeralInstance({o_.environment.begin(), o_.environment.end()})) return;
+    if (o_.testInstance) return;
     if (!host_.hasMainWindow()) {
         if (tries < 1) return;
         launchRetry_ = o_.time->after(0.5, [this, tries, alive = std::weak_ptr<bool>(alive_)] {

@@ -92,7 +92,8 @@ public:
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         std::filesystem::path drmRoot = DisplayRoster::standardDrmRoot;
         std::shared_ptr<Timeline> time = Timeline::system();
-        EnvMap environment;  // the process's, as the entry read it
+        // A test instance: launch never returns to the television.
+        bool testInstance = false;
         Unmirror unmirror;
         // Where the probe report goes (the temporary folder).
         std::filesystem::path reportFolder = std::filesystem::temp_directory_path();
@@ -140,6 +141,8 @@ public:
 
     // "roster", "mirrored", "app-only" or "click" (the report after a delay).
     void probe(const std::string& mode);
+    // The television sound's probe (the host's).
+    void probeSound() { host_.soundProbe(); }
 
     const std::vector<BigScreenArrival::Screen>& previous() const { return previous_; }
     int evaluations() const { return evaluations_; }

@@ -12,6 +12,7 @@
 #include "ChannelModel/ChannelState.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
+#include "Television/TelevisionVerify.hpp"
 #include "Television/WindowPlacement.hpp"
 
 namespace orlen {
@@ -33,15 +34,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::optional<double> decimal(const EnvMap& env, const char* name) {
-    auto it = env.find(name);
-    if (it == env.end() || it->second.empty()) return std::nullopt;
-    const char* text = it->second.c_str();
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end != text + it->second.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+// The log lines' tag: the name of the variable that asks for a run.
+constexpr const char* probeTag = TelevisionVerify::extDisplayVariable;
 
 // The first `count` characters of UTF-8 text.
 std::string firstCharacters(const std::string& text, std::size_t count) {
@@ -102,15 +96,6 @@ bool ExtDisplayProbe::writeReport(const std::filesystem::path& path, const std::
 std::string ExtDisplayProbe::Screen::describes() const {
     return name + " " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " " +
            (builtin ? "BUILT-IN" : "EXTERNAL");
-}
-
-ExtDisplayProbe::Settings ExtDisplayProbe::settings(const EnvMap& env) {
-    Settings s;
-    if (auto w = decimal(env, "ORLEN_PROBE_EXTDISPLAY_W")) s.width = *w;
-    if (auto settle = decimal(env, "ORLEN_PROBE_EXTDISPLAY_SETTLE"); settle && *settle >= 0) s.settle = *settle;
-    auto play = env.find("ORLEN_PROBE_EXTDISPLAY_PLAY");
-    s.play = play == env.end() || play->second != "0";
-    return s;
 }
 
 std::vector<ExtDisplayProbe::Target> ExtDisplayProbe::parseList(const std::string& list) {
@@ -343,7 +328,7 @@ void ExtDisplayProbe::run(const std::string& list) {
     auto builtin = std::find_if(screens_.begin(), screens_.end(), [](const Screen& s) { return s.builtin; });
     if (builtin == screens_.end()) {
         writeReport(reportPath(), text(shortReport(screens_)));
-        log(std::string(tag) + ": NOT MEASURED (no built-in display)");
+        log(std::string(probeTag) + ": NOT MEASURED (no built-in display)");
         finished_ = true;
         return;
     }
@@ -351,7 +336,7 @@ void ExtDisplayProbe::run(const std::string& list) {
     auto external = std::find_if(screens_.begin(), screens_.end(), [](const Screen& s) { return !s.builtin; });
     if (external != screens_.end()) external_ = *external;
     else
-        log(std::string(tag) +
+        log(std::string(probeTag) +
             ": no external display attached; running the BUILT-IN legs only (they answer whether protected content "
             "is reached at all, never whether it survives a display)");
     targets_ = parseList(list);
@@ -364,7 +349,7 @@ void ExtDisplayProbe::run(const std::string& list) {
         auto fit = static_cast<long>(std::max(0.0, std::floor(*host_.lifeLeft / settings_.legSeconds())));
         auto spent = std::max(0.0, (host_.lifeLimit ? *host_.lifeLimit : *host_.lifeLeft) - *host_.lifeLeft);
         auto needed = static_cast<long>(std::ceil(spent + planned + 10));
-        log(std::string(tag) + ": the life limit ends this run after about " + std::to_string(fit) + " of " +
+        log(std::string(probeTag) + ": the life limit ends this run after about " + std::to_string(fit) + " of " +
             std::to_string(plan_.size()) + " legs; set ORLEN_MAXLIFE to at least " + std::to_string(needed) + " s");
     }
     step();
@@ -374,7 +359,7 @@ void ExtDisplayProbe::step() {
     if (plan_.empty()) {
         publish(true);
         finished_ = true;
-        log(std::string(tag) + ": done, " + std::to_string(legs_.size()) + " legs -> " + reportPath().string());
+        log(std::string(probeTag) + ": done, " + std::to_string(legs_.size()) + " legs -> " + reportPath().string());
         return;
     }
     auto leg = std::make_shared<LegRun>();
@@ -457,7 +442,7 @@ void ExtDisplayProbe::playStep(std::shared_ptr<LegRun> leg) {
         const std::string channel = leg->leg.channel;
         if (isTrue("video") && isFalse("paused")) {
             leg->leg.play = "not needed, it was already playing";
-            p->log(std::string(tag) + " " + channel + " play: already playing, not pressed");
+            p->log(std::string(probeTag) + " " + channel + " play: already playing, not pressed");
             return;
         }
         if (!p->host_.press) return;
@@ -466,7 +451,7 @@ void ExtDisplayProbe::playStep(std::shared_ptr<LegRun> leg) {
             if (!q) return;
             // An outcome after its leg ended is told, not stored.
             if (!leg->ended) leg->leg.play = outcome;
-            q->log(std::string(tag) + " " + channel + " play: " + outcome);
+            q->log(std::string(probeTag) + " " + channel + " play: " + outcome);
         });
     });
 }
@@ -540,7 +525,7 @@ void ExtDisplayProbe::legDone(std::shared_ptr<LegRun> leg) {
     const Leg& l = leg->leg;
     legs_.push_back(l);
     publish(false);
-    log(std::string(tag) + ": " + l.channel + " on " + l.screen + " -> " + l.verdict + " (frames+" +
+    log(std::string(probeTag) + ": " + l.channel + " on " + l.screen + " -> " + l.verdict + " (frames+" +
         std::to_string(l.frameDelta) + ", t+" + fixed1(l.timeDelta) + ", drm=" + (l.second.keys ? "true" : "false") +
         ")");
     step();
@@ -552,7 +537,7 @@ void ExtDisplayProbe::publish(bool done) {
     writeReport(reportPath(), text(r));
     if (!done) return;
     for (const auto& c : r["conclusions"])
-        log(std::string(tag) + " CONCLUSION " + c["channel"].get<std::string>() + ": " +
+        log(std::string(probeTag) + " CONCLUSION " + c["channel"].get<std::string>() + ": " +
             c["conclusion"].get<std::string>());
 }
 

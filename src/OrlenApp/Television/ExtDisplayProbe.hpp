@@ -47,7 +47,6 @@ public:
 
 class ExtDisplayProbe : public std::enable_shared_from_this<ExtDisplayProbe> {
 public:
-    static constexpr const char* tag = "ORLEN_PROBE_EXTDISPLAY";
     static constexpr const char* reportName = "orlen-extdisplay-probe.json";
     static constexpr const char* selftestName = "orlen-extdisplay-selftest.txt";
     static constexpr const char* probeScript = "window.__orlenProbe && window.__orlenProbe()";
@@ -114,8 +113,8 @@ public:
         double legSeconds() const { return 1 + settle + sampleGap; }
     };
 
-    // The run's pure rules.
-    static Settings settings(const EnvMap& environment);
+    // The run's pure rules. (The settings a run asks for are
+    // TelevisionVerify::extDisplay.)
     static std::vector<Target> parseList(const std::string& list);
     static std::vector<PlanEntry> plan(const std::vector<Target>& targets, const Screen& builtin,
                                        const std::optional<Screen>& external);

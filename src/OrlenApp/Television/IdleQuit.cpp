@@ -13,15 +13,6 @@ namespace orlen {
 
 namespace {
 
-std::optional<double> readSeconds(const EnvMap& environment) {
-    auto it = environment.find("ORLEN_VERIFY_IDLE_QUIT_SECONDS");
-    if (it == environment.end() || it->second.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(it->second.c_str(), &end);
-    if (end == it->second.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 std::optional<int> storedInt(const Defaults& defaults, const char* key) {
     const auto value = defaults.value(key);
     if (!value || !value->is_number_integer()) return std::nullopt;
@@ -38,16 +29,12 @@ IdleQuit::IdleQuit(Defaults& defaults, IdleQuitHost& host, Options options)
       options_(std::move(options)),
       log_(options_.logFolder / "idle.log", options_.time),
       network_(defaults_, options_.procRoot),
-      lastUsed_(options_.time->monotonic()),
-      verifySeconds_(readSeconds(options_.environment)) {}
+      lastUsed_(options_.time->monotonic()) {}
 
 IdleQuit::~IdleQuit() { *alive_ = false; }
 
 bool IdleQuit::standsDown() const {
-    if (verifySeconds_) return false;
-    for (const auto& [name, value] : options_.environment)
-        if (name.starts_with("ORLEN_VERIFY_") || name.starts_with("ORLEN_PROBE_")) return true;
-    return false;
+    return !verifySeconds_ && options_.testInstance;
 }
 
 double IdleQuit::interval() const {

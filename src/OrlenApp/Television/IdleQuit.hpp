@@ -17,7 +17,6 @@
 
 #include "ChannelKeys/ClamshellPolicy.hpp"
 #include "ChannelKeys/IdleQuitPolicy.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Timeline.hpp"
 #include "Television/GuardLog.hpp"
 #include "Television/HomeNetwork.hpp"
@@ -61,7 +60,8 @@ public:
     static constexpr const char* clamshellKey = ClamshellPolicy::orlenEnabledKey;
 
     struct Options {
-        EnvMap environment;  // the process's, as the entry read it
+        // A test instance: idle quit stands down unless given a limit.
+        bool testInstance = false;
         std::filesystem::path logFolder = GuardLog::defaultFolder();
         std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path procRoot = "/proc";
@@ -75,11 +75,13 @@ public:
     IdleQuit(const IdleQuit&) = delete;
     IdleQuit& operator=(const IdleQuit&) = delete;
 
+    // Closes after `seconds` unused instead of the minutes chosen, ticking a
+    // quarter of it (1...60 s), and runs in a test instance too; before start().
+    void limitSeconds(double seconds) { verifySeconds_ = seconds; }
     // Starts once; nothing in a test instance without its own limit.
     void start();
     bool started() const { return timer_.active() || running_; }
-    // True in a test instance ("ORLEN_VERIFY_"/"ORLEN_PROBE_" variables) that
-    // set no "ORLEN_VERIFY_IDLE_QUIT_SECONDS".
+    // True in a test instance given no limit of its own.
     bool standsDown() const;
     // The application became active or stopped being so: counts as use.
     void activationChanged();

@@ -9,6 +9,7 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Television/ExtDisplayProbe.hpp"
+#include "Television/TelevisionVerify.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
@@ -57,12 +58,14 @@ TEST(ExtDisplayRules, PlanSettingsAndPlacement) {
     EXPECT_EQ(Probe::placement({100, 50, 640, 480}, 800), (ScreenRect{100 + 640 - 600 - 20, 50 + 60, 600, 400}));
     EXPECT_EQ(Probe::placement({1920, 0, 1280, 720}, 560), (ScreenRect{1920 + 1280 - 560 - 20, 60, 560, 315}));
 
-    auto s = Probe::settings({{"ORLEN_PROBE_EXTDISPLAY_W", "800"}, {"ORLEN_PROBE_EXTDISPLAY_SETTLE", "2"},
-                              {"ORLEN_PROBE_EXTDISPLAY_PLAY", "0"}});
+    auto s = TelevisionVerify::read({{"ORLEN_PROBE_EXTDISPLAY_W", "800"}, {"ORLEN_PROBE_EXTDISPLAY_SETTLE", "2"},
+                                     {"ORLEN_PROBE_EXTDISPLAY_PLAY", "0"}})
+                 .extDisplay;
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.legSeconds(), 9);
     EXPECT_FALSE(s.play);
-    auto d = Probe::settings({{"ORLEN_PROBE_EXTDISPLAY_W", "wide"}, {"ORLEN_PROBE_EXTDISPLAY_PLAY", "no"}});
+    auto d = TelevisionVerify::read({{"ORLEN_PROBE_EXTDISPLAY_W", "wide"}, {"ORLEN_PROBE_EXTDISPLAY_PLAY", "no"}})
+                 .extDisplay;
     EXPECT_EQ(d.width, 560);
     EXPECT_EQ(d.legSeconds(), 45);
     EXPECT_TRUE(d.play);

@@ -1,0 +1,42 @@
+#include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
+
+#include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
+#include "Shell/WindowMemory.hpp"
+
+namespace orlen {
+
+namespace {
+
+bool exactlyOne(const EnvMap& environment, const char* name) {
+    return lookup(environment, name).value_or("") == "1";
+}
+
+std::optional<std::string> nonEmpty(const EnvMap& environment, const char* name) {
+    auto value = lookup(environment, name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+QuickPlayerVerify QuickPlayerVerify::read(const EnvMap& environment) {
+    QuickPlayerVerify v;
+    v.headless = exactlyOne(environment, headlessVariable);
+    v.undrawn = v.headless && exactlyOne(environment, undrawnVariable);
+    if (auto out = lookup(environment, keyCheckVariable)) v.keyCheckReport = std::filesystem::path(*out);
+    v.viewTree = lookup(environment, viewTreeVariable).has_value();
+    v.floating = exactlyOne(environment, floatVariable);
+    v.engineLog = nonEmpty(environment, engineLogVariable);
+    v.nowPlaying = exactlyOne(environment, nowPlayingVariable);
+    v.testInstance = WindowMemory::verifying(environment);
+    v.timingBench = lookup(environment, timingVariable).has_value();
+    if (auto report = nonEmpty(environment, timingVariable)) v.timingReport = std::filesystem::path(*report);
+    v.backstopOff = exactlyOne(environment, backstopOffVariable);
+    return v;
+}
+
+double QuickPlayerVerify::onScreenGrace() const {
+    return backstopOff ? QuickGLSession::backstopOffGrace : QuickGLSession::standardGrace;
+}
+
+}  // namespace orlen
