@@ -42,6 +42,7 @@
 #include "Shell/ModalRun.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/ShellVerify.hpp"
 
 namespace orlen {
 
@@ -137,6 +138,8 @@ private:
     std::vector<std::string> args_;
     EntryServices entry_;
     EnvMap environment_;
+    // The frame's verification switches, read once from `environment_`.
+    const ShellVerify shellVerify_;
     // The standard preference store of the process.
     Defaults& defaults_;
     // How the desktop and "orlen.appearance" want things drawn; every window
