@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     test::NoNeighbours none;
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
-    setup.environment = {{"ORLEN_VERIFY_BENCH", "1"}};
+    setup.testInstance = true;  // a bench run keeps its port to itself
     setup.support = support;
     std::filesystem::create_directories(work / "media");
     setup.loadRoots = [&] { return Roots{{(work / "media").string()}}; };

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     test::NoNeighbours none;
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
-    setup.environment = {{"ORLEN_VERIFY_BENCH", "1"}};
+    setup.testInstance = true;  // a bench run keeps its port to itself
     setup.support = work / "support";
     std::filesystem::create_directories(setup.support);
     setup.loadRoots = [&] { return Roots{{media.string()}}; };

@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     env.defaults = &defaults;
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
-    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"},
-               {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.testInstance = true;
+    env.relayInTest = true;
+    env.pairingLinkFile = root / "link";
     env.commands.page = [&page] { return page.view(); };
     env.commands.visible = [] {
         const auto& all = ChannelCatalog::builtin();

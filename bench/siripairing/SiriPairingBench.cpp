@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     env.defaults = &defaults;
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
-    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.testInstance = true;
+    env.relayInTest = true;
+    env.pairingLinkFile = root / "link";
     env.commands.visible = [] { return std::vector<Channel>{}; };
     env.commands.siriRemote = [&](const std::string& action, const std::string& op) { return pairing.remote(action, op); };
     env.commands.siriRemoteState = [&]() -> std::optional<ControlSiriRemoteState> { return pairing.wire(); };

@@ -18,6 +18,7 @@
 #include "Channels/WatchProbe.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
+#include "Commands/CommandsVerify.hpp"
 #include "Commands/StartupWork.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PreferenceStores.hpp"
@@ -28,6 +29,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shell/LifeLimit.hpp"
+#include "Shell/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/ProgramDrawing.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -80,8 +82,8 @@ int main() {
                 MenuBar::Owners{});
     VerificationHooks hooks(env);
     StartupHooks::install(hooks, graph.pool(), {});
-    StartupWork work(env, hooks,
-                     StartupWork::Handlers{[&] { LifeLimit::arm(env, [] {}); },
+    StartupWork work(CommandsVerify::read(env).settingsRender, hooks,
+                     StartupWork::Handlers{[&] { LifeLimit::arm(ShellVerify::read(env).lifeLimit, [] {}); },
                                            [&](const std::string& owner) { notBuilt.tell(owner); }});
     work.set(StartupWork::Step::poolAdapting, [&] { graph.pool().beginAdapting(); });
     work.set(StartupWork::Step::shortcutHooks, [&] { graph.routeKeys(); });

@@ -52,12 +52,12 @@ TEST(AppBindings, AMissingBindingStopsATestInstanceAndIsFilledForAUser) {
     LaunchServices services = boundBut(standIn, {"link router", "clamshell"});
     EXPECT_EQ(services.missing(), (std::vector<std::string>{"link router", "clamshell"}));
 
-    EXPECT_EXIT(AppBindings::complete(services, standIn, {{"ORLEN_VERIFY_HEADLESS", "1"}}),
+    EXPECT_EXIT(AppBindings::complete(services, standIn, /*testInstance*/ true),
                 ::testing::ExitedWithCode(AppBindings::missingExitStatus),
                 "ORLEN_ROOT: required binding missing: link router, clamshell");
 
     Lines log;
-    AppBindings::complete(services, standIn, {});
+    AppBindings::complete(services, standIn, /*testInstance*/ false);
     EXPECT_EQ(log.lines, std::vector<std::string>{"ORLEN_ROOT: required binding missing: link router, clamshell"});
     EXPECT_TRUE(services.missing().empty());
     EXPECT_EQ(services.links, static_cast<LinkRouter*>(&standIn));

@@ -12,11 +12,13 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Commands/CommandsVerify.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
 #include "CommandsFixture.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Shell/LifeLimit.hpp"
+#include "Shell/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "support/BuiltinChannel.hpp"
 
@@ -31,9 +33,9 @@ protected:
     struct Run {
         Run(EnvMap env, std::shared_ptr<ManualTimeline> time, fs::path folder, std::vector<std::string>& trace)
             : hooks(env, VerificationHooks::Setup{time, folder, [&trace](const std::string& l) { trace.push_back(l); }}),
-              work(env, hooks,
-                   StartupWork::Handlers{[&trace, env] {
-                                             if (LifeLimit::seconds(env)) trace.push_back("life limit");
+              work(CommandsVerify::read(env).settingsRender, hooks,
+                   StartupWork::Handlers{[&trace, limit = ShellVerify::read(env).lifeLimit] {
+                                             if (limit) trace.push_back("life limit");
                                          },
                                          [&trace](const std::string& owner) { trace.push_back("not built: " + owner); }}) {
             for (const auto& r : VerificationHooks::table())
@@ -101,7 +103,7 @@ TEST_F(StartupWorkTest, AnUnownedStepIsReportedAndHandlersAreRequired) {
     VerificationHooks hooks({}, VerificationHooks::Setup{time, folder, [](const std::string&) {}});
     auto refusal = [&](StartupWork::Handlers handlers) -> std::string {
         try {
-            StartupWork work({}, hooks, std::move(handlers));
+            StartupWork work(false, hooks, std::move(handlers));
         } catch (const std::invalid_argument& e) {
             return e.what();
         }
@@ -112,14 +114,14 @@ TEST_F(StartupWorkTest, AnUnownedStepIsReportedAndHandlersAreRequired) {
 }
 
 TEST_F(StartupWorkTest, SettingsRenderStartsNothing) {
-    EnvMap env = {{"ORLEN_VERIFY_SETTINGS_RENDER", "general"}, {"ORLEN_VERIFY_JAR", "1"}};
+    EnvMap env = {{CommandsVerify::settingsRenderVariable, "general"}, {"ORLEN_VERIFY_JAR", "1"}};
     Run run(env, time, folder, trace);
     EXPECT_FALSE(run.work.run());
     time->advance(60);
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(time->waiting(), 0u);
     // An empty value asks for nothing.
-    Run plain({{"ORLEN_VERIFY_SETTINGS_RENDER", ""}}, time, folder, trace);
+    Run plain({{CommandsVerify::settingsRenderVariable, ""}}, time, folder, trace);
     EXPECT_TRUE(plain.work.run());
 }
 
@@ -163,7 +165,7 @@ TEST_F(StartupWorkTest, LifeLimitArmsOnlyForTestInstancesWithAPositiveLimit) {
         std::vector<std::string> lines;
         int quits = 0;
         std::vector<double> watchdogs;
-        auto armed = LifeLimit::arm(c.env, [&] { ++quits; },
+        auto armed = LifeLimit::arm(ShellVerify::read(c.env).lifeLimit, [&] { ++quits; },
                                     LifeLimit::Setup{time, [&](const std::string& l) { lines.push_back(l); },
                                                      [&](double s) { watchdogs.push_back(s); }});
         EXPECT_EQ(armed, c.limit);

@@ -20,8 +20,8 @@ namespace {
 using test::Household;
 using Status = MeshCoordinator::Status;
 
-const EnvMap userEnv = {{"HOME", "/nowhere"}};
-const EnvMap testEnv = {{"ORLEN_VERIFY_HEADLESS", "1"}};
+constexpr bool userCopy = false;
+constexpr bool testInstance = true;
 
 // Another computer of the household: its own library file and server on loopback.
 struct OtherComputer {
@@ -92,22 +92,22 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
     struct Case {
         const char* what;
         std::optional<std::int64_t> stored;
-        EnvMap env;
+        bool testInstance;
         bool expectStoredPort;               // the server listens on the stored value
         std::optional<std::int64_t> after;  // the preference afterwards; nullopt: the port got
     };
     const Case cases[] = {
-        {"nothing remembered", std::nullopt, userEnv, false, std::nullopt},
-        {"busy", busyPort, userEnv, false, busyPort},
-        {"80 is never tried", 80, userEnv, false, 80},
-        {"test instance records nothing", std::nullopt, testEnv, false, -1},
+        {"nothing remembered", std::nullopt, userCopy, false, std::nullopt},
+        {"busy", busyPort, userCopy, false, busyPort},
+        {"80 is never tried", 80, userCopy, false, 80},
+        {"test instance records nothing", std::nullopt, testInstance, false, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Defaults defaults("com.marivone.orlen", test::freshFolder("prefs"), Defaults::Mode::File);
         if (c.stored) defaults.set("orlen.mesh.port", *c.stored);
         MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
-        ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, c.env));
+        ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, c.testInstance));
         ASSERT_NE(node.port(), 0);
         if (c.stored) EXPECT_NE(node.port(), *c.stored);
         auto pref = defaults.integer("orlen.mesh.port");
@@ -123,16 +123,16 @@ TEST(MeshCoordinator, RemembersItsPortByTheTable) {
     std::uint16_t first = 0;
     {
         MeshNode node(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
-        ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, userEnv));
+        ASSERT_TRUE(MeshCoordinator::startRemembered(node, defaults, userCopy));
         first = node.port();
     }
     MeshNode again(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
-    ASSERT_TRUE(MeshCoordinator::startRemembered(again, defaults, userEnv));
+    ASSERT_TRUE(MeshCoordinator::startRemembered(again, defaults, userCopy));
     EXPECT_EQ(again.port(), first);
     again.stop();
     defaults.set("orlen.mesh.port", std::int64_t{70000});
     MeshNode high(*store, "Den", folder / "artwork", std::make_shared<MeshRoutes>(), std::make_shared<MeshStreamClock>());
-    ASSERT_TRUE(MeshCoordinator::startRemembered(high, defaults, userEnv));
+    ASSERT_TRUE(MeshCoordinator::startRemembered(high, defaults, userCopy));
     EXPECT_EQ(high.port(), 65535);  // unless something on this machine holds 65535
 }
 
@@ -209,7 +209,7 @@ TEST(MeshCoordinator, WithoutTheStoredAnswerNothingBrowsesEvenInATestInstance) {
     Household h;
     Browse browse;
     auto s = h.setup({});
-    s.environment = testEnv;
+    s.testInstance = testInstance;
     s.discover = browse.function();
     h.make(std::move(s));
     // The row counts as answered in a test instance; the network does not.
@@ -233,7 +233,7 @@ TEST(MeshCoordinator, FindFamilyBeforeTheAskShowsTheRowAgain) {
     Household h;
     Browse browse;
     auto s = h.setup({});
-    s.environment = userEnv;
+    s.testInstance = userCopy;
     s.discover = browse.function();
     h.make(std::move(s));
     ASSERT_FALSE(h.mesh->localNetworkAsked.get());

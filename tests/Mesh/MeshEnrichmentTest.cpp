@@ -91,7 +91,7 @@ TEST(MeshEnrichment, TheSoundIdentificationIsAskedOnlyWithAKey) {
         CountingSound sound;
         auto s = n.setup();
         s.sound = &sound;
-        if (key) s.environment["ACOUSTID_CLIENT_KEY"] = "abc";
+        if (key) s.soundKey = "abc";
         n.h.make(std::move(s));
         ASSERT_TRUE(n.started());
         // A second run after a rescan (a new file to look up) says it again, once.

@@ -27,7 +27,7 @@ struct Lines {
 struct CountingSound : SoundIdentification {
     std::atomic<int> asked{0};
     std::string version;
-    std::shared_ptr<RecordingIdentifier> identifier(const std::string&, const std::string& v, const EnvMap&) override {
+    std::shared_ptr<RecordingIdentifier> identifier(const std::string&, const std::string& v, const std::string&) override {
         version = v;
         ++asked;
         return nullptr;

@@ -28,6 +28,7 @@
 #include <thread>
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RemoteHost/RemoteHostVerify.hpp"
 #include "support/Waits.hpp"
 #include "support/RemoteHooks.hpp"
 #include "Support/OrlenLiveWork.hpp"
@@ -62,6 +63,35 @@ TEST(RemoteControlPorts, AskedAndStored) {
     }
 }
 
+// What the host's setup makes of a copy's variables: a test copy (any
+// verification or probe variable) listens on loopback only; its relay only
+// with exactly "1"; its pairing link file only when named.
+TEST(RemoteHostVerify, ArmingRules) {
+    struct Case {
+        const char* name;
+        EnvMap env;
+        bool test, relay;
+        fs::path linkFile;
+    };
+    const std::vector<Case> cases = {
+        {"a user's copy", {{"HOME", "/h"}}, false, false, ""},
+        {"a probe alone", {{"ORLEN_PROBE_TVMODE", "1"}}, true, false, ""},
+        {"relay asked", {{RemoteHostVerify::relayVariable, "1"}}, true, true, ""},
+        {"relay not exactly 1", {{RemoteHostVerify::relayVariable, "true"}}, true, false, ""},
+        {"an empty link file", {{RemoteHostVerify::pairingLinkFileVariable, ""}}, true, false, ""},
+        {"link file named", {{RemoteHostVerify::pairingLinkFileVariable, "/tmp/l"}}, true, false, "/tmp/l"},
+    };
+    for (const Case& c : cases) {
+        RemoteControl::Environment e;
+        e.loopbackOnly = !c.test;
+        RemoteHostVerify::read(c.env).apply(e);
+        EXPECT_EQ(e.testInstance, c.test) << c.name;
+        EXPECT_EQ(e.loopbackOnly, c.test) << c.name;
+        EXPECT_EQ(e.relayInTest, c.relay) << c.name;
+        EXPECT_EQ(e.pairingLinkFile, c.linkFile) << c.name;
+    }
+}
+
 class RemoteControlStart : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,7 +109,7 @@ protected:
         RemoteControl::Environment e;
         e.support = root / name;
         e.defaults = &defaults;
-        if (testInstance) e.env = {{"ORLEN_VERIFY_HEADLESS", "1"}};
+        e.testInstance = testInstance;
         e.logFolder = root / (name + "-logs");
         e.loopbackOnly = true;
         test::withoutPages(e.commands);
@@ -152,8 +182,8 @@ TEST_F(RemoteControlStart, TestCopyWritesAPairingLinkThePhoneClientPairsWith) {
     Defaults defaults("link", root, Defaults::Mode::Memory);
     const fs::path linkFile = root / "link.txt";
     RemoteControl::Environment e = envFor("link", defaults, true);
-    e.env["ORLEN_VERIFY_RELAY"] = "1";
-    e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
+    e.relayInTest = true;
+    e.pairingLinkFile = linkFile;
     RemoteControl host(e, notifications, liveWork);
     host.start(nullptr);
     ASSERT_TRUE(host.running());
@@ -212,8 +242,8 @@ TEST_F(RemoteControlStart, TheLinkFileIsReplacedAtStartAndRemovedWithTheHost) {
         const fs::path linkFile = root / (std::string(c.name) + "-link.txt");
         ASSERT_FALSE(AtomicFile::write(linkFile, "orlen://pair?c=000000", 0644));
         RemoteControl::Environment e = envFor(c.name, defaults, true);
-        e.env["ORLEN_VERIFY_RELAY"] = "1";
-        e.env["ORLEN_VERIFY_PAIRING_LINK_FILE"] = linkFile.string();
+        e.relayInTest = true;
+        e.pairingLinkFile = linkFile;
         {
             RemoteControl host(e, notifications, liveWork);
             host.start(nullptr);
@@ -259,7 +289,7 @@ TEST_F(RemoteControlStart, RelayLinksFollowThePairedPhonesAndReachTheServer) {
     defaults.set(RemoteControl::relayBaseKey, relay.origin());
     defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
     RemoteControl::Environment e = envFor("relay", defaults, true);
-    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.relayInTest = true;
     e.relayTimeScale = 0.01;
     const Bytes keyA = *Hex::decode("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     const Bytes keyB = *Hex::decode("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f");
@@ -349,7 +379,7 @@ TEST_F(RemoteControlStart, RelayLinksReconnectOnWakeAndOnANewUsablePath) {
     defaults.set(RemoteControl::relayBaseKey, relay.origin());
     defaults.set(RemoteControl::relayCAFileKey, ca.certificate().string());
     RemoteControl::Environment e = envFor("relay-wake", defaults, true);
-    e.env["ORLEN_VERIFY_RELAY"] = "1";
+    e.relayInTest = true;
     e.relayTimeScale = 0.01;
     e.systemBus = systemBus.address();
     NetworkPathMonitor::Handler pathHandler;

@@ -132,7 +132,7 @@ struct Launch {
         AppDelegate::Options options;
         options.windowCheckDelay = check;
         options.feedbackIngestKey = "k";
-        delegate = std::make_unique<AppDelegate>(control, services.services(), life, std::move(env), std::move(args),
+        delegate = std::make_unique<AppDelegate>(control, services.services(), life, ShellVerify::read(env), std::move(args),
                                                  defaults, liveWork, options);
     }
     Trace run() {
@@ -255,10 +255,12 @@ TEST(AppDelegate, WindowCheckAfterLaunch) {
 }
 
 TEST(AppDelegate, BenchQuit) {
-    EXPECT_EQ(AppDelegate::benchQuitAfter({{"ORLEN_BENCH_QUIT_AFTER", "2.5"}}), 2.5);
-    for (const char* bad : {"", "2.5s", " 2", "two", "2,5"})
-        EXPECT_FALSE(AppDelegate::benchQuitAfter({{"ORLEN_BENCH_QUIT_AFTER", bad}})) << bad;
-    EXPECT_FALSE(AppDelegate::benchQuitAfter({}));
+    auto after = [](EnvMap env) { return ShellVerify::read(env).benchQuitAfter; };
+    EXPECT_EQ(after({{ShellVerify::benchQuitVariable, "2.5"}}), 2.5);
+    EXPECT_EQ(after({{ShellVerify::benchQuitVariable, "-1"}}), 0.0);
+    for (const char* bad : {"", "2.5s", " 2", "two", "2,5", "nan", "2e9"})
+        EXPECT_FALSE(after({{ShellVerify::benchQuitVariable, bad}})) << bad;
+    EXPECT_FALSE(after({}));
 
     Launch launch(EnvMap{{"ORLEN_BENCH_QUIT_AFTER", "0.1"}});
     launch.control.window = true;

@@ -11,6 +11,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/OrlenLinkRouter.hpp"
+#include "Shell/ShellVerify.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -42,12 +43,13 @@ struct RouterFixture {
     NotificationCenter center;
     std::unique_ptr<OrlenLinkRouter> router;
 
-    explicit RouterFixture(EnvMap environment = {}, double activationWait = 1.0) {
+    explicit RouterFixture(ShellVerify verify = {}, double activationWait = 1.0) {
         OrlenLinkRouter::Owners owners;
         owners.forceRegularPolicy = [this] { ++policies; };
         owners.active = [this] { return active; };
         OrlenLinkRouter::Setup setup;
-        setup.environment = std::move(environment);
+        setup.headless = verify.headless;
+        setup.probeLinks = verify.probeLinks;
         setup.logFile = folder / "links.log";
         setup.probeReport = folder / "probe.txt";
         setup.activationWait = activationWait;
@@ -63,7 +65,7 @@ struct RouterFixture {
 };
 
 TEST(LinkRouter, LinksBeforeTheWindowWaitAndRunInOrder) {
-    RouterFixture f(EnvMap{{OrlenLinkRouter::probeVariable, ""}});
+    RouterFixture f(ShellVerify::read({{ShellVerify::probeLinksVariable, ""}}));
     FakeTarget target;
     f.router->handle("orlen://channel/spotify");
     f.router->handle("orlen://home");
@@ -128,7 +130,7 @@ TEST(LinkRouter, EachVerdictDoesItsOwnThing) {
 }
 
 TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
-    RouterFixture f(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}});
+    RouterFixture f(ShellVerify::read({{ShellVerify::headlessVariable, "1"}}));
     FakeTarget target;
     f.router->registerTarget(target);
     f.router->handle("orlen://channel/Netflix");
@@ -145,7 +147,7 @@ TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
 }
 
 TEST(LinkRouter, InTheBackgroundItNavigatesAndSaysSo) {
-    RouterFixture f(EnvMap{}, 0.2);
+    RouterFixture f(ShellVerify{}, 0.2);
     f.active = false;
     FakeTarget target;
     f.router->registerTarget(target);

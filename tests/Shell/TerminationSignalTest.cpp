@@ -16,7 +16,6 @@ namespace {
 TEST(TerminationSignal, ProbeLineIsSecondsThenStep) {
     EXPECT_EQ(TerminationSignal::probeLine(1765650000.25, "SIGTERM received"), "1765650000.25 SIGTERM received\n");
     EXPECT_EQ(TerminationSignal::probeLine(1765650000, "terminating"), "1765650000.0 terminating\n");
-    EXPECT_FALSE(TerminationSignal::probing()) << "the probe is on without ORLEN_VERIFY_MODALQUIT=1";
 }
 
 // This process receives one SIGTERM: the second install changes nothing, the

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "App/NotBuilt.hpp"
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -14,11 +13,11 @@ std::string AppBindings::missingLine(const std::vector<std::string>& names) {
     return line;
 }
 
-void AppBindings::complete(LaunchServices& services, NotBuilt& standIn, const EnvMap& environment) {
+void AppBindings::complete(LaunchServices& services, NotBuilt& standIn, bool testInstance) {
     auto missing = services.missing();
     if (missing.empty()) return;
     Log::line(missingLine(missing));
-    if (OrlenEnvPolicy::isEphemeralInstance(environment)) std::exit(missingExitStatus);
+    if (testInstance) std::exit(missingExitStatus);
     for (const auto& name : missing) standIn.bind(services, name);
 }
 

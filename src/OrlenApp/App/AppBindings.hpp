@@ -19,7 +19,9 @@ struct AppBindings {
     static constexpr int missingExitStatus = 70;
     // "ORLEN_ROOT: required binding missing: <name>, <name>".
     static std::string missingLine(const std::vector<std::string>& names);
-    static void complete(LaunchServices& services, NotBuilt& standIn, const EnvMap& environment);
+    // A missing binding ends a test instance (`testInstance`) with
+    // missingExitStatus; elsewhere the stand-in takes its place.
+    static void complete(LaunchServices& services, NotBuilt& standIn, bool testInstance);
 };
 
 }  // namespace orlen

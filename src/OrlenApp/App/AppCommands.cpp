@@ -6,6 +6,7 @@
 #include "App/AppGraph.hpp"
 #include "App/OrlenApp.hpp"
 #include "App/TelevisionBinding.hpp"
+#include "Commands/CommandsVerify.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
@@ -35,7 +36,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
     host.press = &notBuilt_;
     host.folder = "/tmp";
-    host.lifeLimit = LifeLimit::seconds(environment_);
+    host.lifeLimit = shellVerify_.lifeLimit;
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;
     auto probe = std::make_shared<ExtDisplayProbe>(std::move(host), guards_.verify().extDisplay);
     hooks_->setMember(11, [this, probe, runDelay] {
@@ -96,8 +97,8 @@ void OrlenApp::installCommands() {
     installExtDisplayProbe(g);
 
     startup_ = std::make_unique<StartupWork>(
-        environment_, *hooks_,
-        StartupWork::Handlers{[this] { LifeLimit::arm(environment_, [this] { terminate(); }); },
+        CommandsVerify::read(environment_).settingsRender, *hooks_,
+        StartupWork::Handlers{[this] { LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); }); },
                               [this](const std::string& owner) { notBuilt_.tell(owner); }});
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });

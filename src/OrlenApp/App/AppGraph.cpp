@@ -36,6 +36,7 @@
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 #include "Rail/RailFocus.hpp"
+#include "RemoteHost/RemoteHostVerify.hpp"
 
 namespace orlen {
 
@@ -185,9 +186,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     RemoteControl::Environment remote;
     remote.support = AppPaths::support();
     remote.defaults = &defaults_;
-    remote.env = environment_;
     // A test copy listens on loopback only, and its pairing link names it.
-    remote.loopbackOnly = OrlenEnvPolicy::isEphemeralInstance(environment_);
+    RemoteHostVerify::read(environment_).apply(remote);
     remote.commands.rail = &remoteRail_;
     remote.commands.gridKey = HomeGridKeys::hook(channels_, objects_.presence);
     remote.commands.visible = [this] { return objects_.presence.visible(); };
@@ -206,8 +206,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_, environment_);
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, environment_, *remote_,
-                                          metadata_, host_.application);
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_,
+                                          OrlenEnvPolicy::isEphemeralInstance(environment_),
+                                          lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
+                                          *remote_, metadata_, host_.application);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

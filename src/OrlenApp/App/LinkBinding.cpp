@@ -19,7 +19,7 @@
 namespace orlen {
 
 LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                         WindowTracker& windows, const EnvMap& environment)
+                         WindowTracker& windows, const ShellVerify& verify)
     : app_(std::move(app)) {
     OrlenLinkRouter::Owners owners;
     // No account client in this build: no link is a sign-in return.
@@ -46,7 +46,8 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
         return graph_ ? graph_->objects().shortcuts.primary(ShortcutAction::jump).display() : std::string("Ctrl+K");
     };
     OrlenLinkRouter::Setup setup;
-    setup.environment = environment;
+    setup.headless = verify.headless;
+    setup.probeLinks = verify.probeLinks;
     setup.busName = app_->get_id();
     setup.objectPath = RunningInstance::objectPath(setup.busName);
     router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));

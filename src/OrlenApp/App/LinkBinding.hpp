@@ -11,6 +11,7 @@
 #include <gtkmm/application.h>
 
 #include "Shell/OrlenLinkRouter.hpp"
+#include "Shell/ShellVerify.hpp"
 
 namespace orlen {
 
@@ -21,9 +22,10 @@ class WindowTracker;
 
 class LinkBinding final : public OrlenLinkRouter::Target {
 public:
-    // `app`, `gate`, `center` and `windows` outlive the binding.
+    // `app`, `gate`, `center` and `windows` outlive the binding; `verify`
+    // tells a headless test instance and the links probe.
     LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                WindowTracker& windows, const EnvMap& environment);
+                WindowTracker& windows, const ShellVerify& verify);
 
     OrlenLinkRouter& router() { return *router_; }
     // The main window's content appeared over `graph`: links run from now on.

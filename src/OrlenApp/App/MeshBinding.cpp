@@ -11,7 +11,7 @@
 namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                         const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
+                         bool testInstance, std::string soundKey, RemoteControl& remote, MetadataClients& metadata,
                          NowPlayingInstaller& installer)
     : shell_(shell), notBuilt_(notBuilt), installer_(installer) {
     // Made on a thread of its own: a first start creates the file, and its flush
@@ -19,7 +19,8 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath(), WatchProgress::Opening::inBackground);
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
-    setup.environment = environment;
+    setup.testInstance = testInstance;
+    setup.soundKey = std::move(soundKey);
     setup.support = AppPaths::support();
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
     setup.sound = this;
@@ -62,7 +63,7 @@ void MeshBinding::playbackEnded(const std::optional<std::string>&) { notBuilt_.t
 void MeshBinding::install() { installer_.installNowPlaying(shell_); }
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
 
-std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const EnvMap&) {
+std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const std::string&) {
     // Asked on the run's own thread: the line is written here, not through
     // the stand-in's main-loop record.
     Log::line("ORLEN_NOT_BUILT: sound identification is not part of this build");

@@ -36,9 +36,10 @@ public:
         virtual ~NowPlayingInstaller() = default;
         virtual void installNowPlaying(ShellState& shell) = 0;
     };
-    // The coordinator's TMDB and MusicBrainz clients come from `metadata`.
+    // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
+    // `testInstance` and `soundKey` are MeshCoordinator::Setup's.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                const EnvMap& environment, RemoteControl& remote, MetadataClients& metadata,
+                bool testInstance, std::string soundKey, RemoteControl& remote, MetadataClients& metadata,
                 NowPlayingInstaller& installer);
     ~MeshBinding() override;
 
@@ -71,7 +72,7 @@ public:
     void refresh() override;
     // SoundIdentification: not built yet; says so once per enrichment run.
     std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
-                                                    const EnvMap& environment) override;
+                                                    const std::string& clientKey) override;
 
 private:
     ShellState& shell_;

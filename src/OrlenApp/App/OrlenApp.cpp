@@ -96,6 +96,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
       entry_(services),
       environment_(services.environment),
       homeVerify_(HomeVerify::read(environment_)),
+      shellVerify_(ShellVerify::read(environment_)),
       defaults_(services.preferences.standardStore()),
       appearance_(appearanceFrom(defaults_, homeVerify_)) {
     if (!entry_.keychain) throw std::invalid_argument("OrlenApp: the entry made no keychain");
@@ -103,11 +104,11 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     // The link router needs the application's bus name.
-    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, environment_);
+    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, shellVerify_);
     services_ = bindLaunchServices();
     // A test's own services take the place of the root's.
     services_.overlay(overrides);
-    AppBindings::complete(services_, notBuilt_, environment_);
+    AppBindings::complete(services_, notBuilt_, shellVerify_.testInstance);
     // The video decoder and the sound server load in the background while
     // the application starts.
     services_.timing->mark("app init");
@@ -116,7 +117,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     AppDelegate::Options options;
     options.feedbackIngestKey = FeedbackKey::load(std::filesystem::path(qx::QXUpdate::mainBundlePath()) / "share/orlen-player",
                                                   defaults_);
-    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, environment_, args_, defaults_, liveWork_,
+    delegate_ = std::make_unique<AppDelegate>(*this, services_, life_, shellVerify_, args_, defaults_, liveWork_,
                                               options);
     app_->signal_startup().connect([this] { onStartup(); });
     app_->signal_activate().connect([this] { onActivate(); });
@@ -188,7 +189,7 @@ void OrlenApp::mainShown(Gtk::Window& window) {
     // The services a file launch held back start with the hub's content.
     if (auto* launch = quickPlayer_.launch()) launch->startDeferredHubServices();
     // The remembered full-screen state once the window is on screen.
-    MainQueue::post([this] { WindowMemory::restore(television(), defaults_, environment_); });
+    MainQueue::post([this] { WindowMemory::restore(television(), defaults_, shellVerify_.verifying); });
 }
 
 void OrlenApp::onStartup() {
@@ -261,7 +262,7 @@ void OrlenApp::finishLaunchingOnce() {
 void OrlenApp::armLifeLimit() {
     // The start-up work arms it when the hub's content appears; a test
     // instance whose hub never shows arms it now.
-    if (delegate_->headless() || delegate_->hubAsleep()) LifeLimit::arm(environment_, [this] { terminate(); });
+    if (delegate_->headless() || delegate_->hubAsleep()) LifeLimit::arm(shellVerify_.lifeLimit, [this] { terminate(); });
 }
 
 void OrlenApp::onActivate() {
@@ -379,6 +380,7 @@ void OrlenApp::installTerminationSignal() {
         dialogs_.runModal(MenuKitBridge::noticeContent(message, informative), MenuKitBridge::style(),
                           MenuKitBridge::parentFor(scenes_->find(Scenes::mainID)));
     };
+    target.probeModalQuit = shellVerify_.modalQuitProbe;
     TerminationSignal::install(std::move(target));
 }
 

@@ -43,6 +43,7 @@
 #include "Shell/ModalRun.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "Shell/Scenes.hpp"
+#include "Shell/ShellVerify.hpp"
 
 namespace orlen {
 
@@ -140,6 +141,8 @@ private:
     EnvMap environment_;
     // The home screen's verification switches (the look among them), read once.
     HomeVerify homeVerify_;
+    // The frame's verification switches, read once from `environment_`.
+    const ShellVerify shellVerify_;
     // The standard preference store of the process.
     Defaults& defaults_;
     // How the desktop and "orlen.appearance" want things drawn; every window

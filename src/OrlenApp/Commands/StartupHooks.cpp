@@ -5,6 +5,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
+#include "Commands/CommandsVerify.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/VerificationHooks.hpp"
 
@@ -73,7 +74,7 @@ std::string StartupHooks::historyReport(const History& r) {
 }
 
 std::string StartupHooks::historyLogLine(const History& r) {
-    return std::string("ORLEN_PROBE_NETFLIX_HISTORY: ok=") + (r.ok ? "true" : "false") + " note=" + r.note;
+    return std::string(CommandsVerify::netflixHistoryVariable) + ": ok=" + (r.ok ? "true" : "false") + " note=" + r.note;
 }
 
 void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation) {
@@ -99,7 +100,7 @@ void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Auto
     }
     if (automation.runWatchLinks) {
         hooks.setMember(watchLinks, [&hooks, run = automation.runWatchLinks] {
-            run(hooks.value("ORLEN_PROBE_WATCHLINKS").value_or(""));
+            run(hooks.value(CommandsVerify::watchLinksVariable).value_or(""));
         });
     }
 }

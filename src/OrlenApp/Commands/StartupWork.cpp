@@ -6,8 +6,8 @@
 
 namespace orlen {
 
-StartupWork::StartupWork(EnvMap environment, VerificationHooks& hooks, Handlers handlers)
-    : environment_(std::move(environment)), hooks_(hooks), handlers_(std::move(handlers)) {
+StartupWork::StartupWork(bool settingsRender, VerificationHooks& hooks, Handlers handlers)
+    : settingsRender_(settingsRender), hooks_(hooks), handlers_(std::move(handlers)) {
     if (!handlers_.armLifeLimit) throw std::invalid_argument("StartupWork: the armLifeLimit handler is empty");
     if (!handlers_.notBuilt) throw std::invalid_argument("StartupWork: the notBuilt handler is empty");
     slots_ = {
@@ -30,11 +30,6 @@ void StartupWork::set(Step step, std::function<void()> run) {
         if (s.step == step) s.run = std::move(run);
 }
 
-bool StartupWork::settingsRenderAsked(const EnvMap& environment) {
-    auto it = environment.find("ORLEN_VERIFY_SETTINGS_RENDER");
-    return it != environment.end() && !it->second.empty();
-}
-
 void StartupWork::runStep(Step step) {
     for (auto& s : slots_) {
         if (s.step != step) continue;
@@ -45,7 +40,7 @@ void StartupWork::runStep(Step step) {
 }
 
 bool StartupWork::run() {
-    if (settingsRenderAsked(environment_)) return false;
+    if (settingsRender_) return false;
     runStep(Step::remoteHost);
     runStep(Step::linkRouter);
     runStep(Step::playbackAutomation);

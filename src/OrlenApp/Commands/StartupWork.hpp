@@ -3,15 +3,13 @@
 // long-lived services in a fixed order, the shortcut store's handlers, the
 // key monitor, the verification hooks and, for a test instance, the life
 // limit. Nothing at all while the settings render is asked for
-// ("ORLEN_VERIFY_SETTINGS_RENDER" non-empty). Each service step is a slot of
+// (CommandsVerify::settingsRender). Each service step is a slot of
 // one ordered table that its owner fills; a step whose owner this build does
 // not have is reported through the `notBuilt` handler (by its name), never
 // skipped in silence. Main thread.
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -47,12 +45,12 @@ public:
         std::function<void(const std::string& owner)> notBuilt;
     };
 
-    StartupWork(EnvMap environment, VerificationHooks& hooks, Handlers handlers);
+    // `settingsRender`: a run that renders the Settings window; its work
+    // starts nothing.
+    StartupWork(bool settingsRender, VerificationHooks& hooks, Handlers handlers);
 
     void set(Step step, std::function<void()> run);
     const std::vector<Slot>& slots() const { return slots_; }
-
-    static bool settingsRenderAsked(const EnvMap& environment);
 
     // The appear action. Answers false when the settings render kept it from
     // doing anything.
@@ -61,7 +59,7 @@ public:
 private:
     void runStep(Step step);
 
-    EnvMap environment_;
+    bool settingsRender_;
     VerificationHooks& hooks_;
     Handlers handlers_;
     std::vector<Slot> slots_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Sysinfo.hpp"
@@ -66,7 +67,7 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
 
     // A test instance and a command-line run never get a hub.
     for (auto& [name, value] : environment)
-        if (name.rfind("ORLEN_VERIFY_", 0) == 0 || name.rfind("ORLEN_PROBE_", 0) == 0) return;
+        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0 || name.rfind(OrlenEnvPolicy::probePrefix, 0) == 0) return;
     for (size_t i = 1; i < arguments.size(); ++i)
         if (arguments[i].rfind("--", 0) == 0) return;
 

@@ -7,7 +7,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "MediaLibrary/Scanner.hpp"
 #include "MediaShell/MeshComposition.hpp"
 #include "Mesh/OrlenLocalNetwork.hpp"
@@ -94,7 +93,7 @@ MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, No
         throw std::invalid_argument("MeshCoordinator: the TMDB and MusicBrainz makers must be given");
     roots.set(setup_.loadRoots());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
-    localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.environment));
+    localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.testInstance));
     worker_ = std::make_unique<SerialQueue>("orlen.mesh.start");
 }
 
@@ -110,8 +109,7 @@ std::string MeshCoordinator::ownPeerName() const {
     return setup_.computerName();
 }
 
-LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defaults& defaults,
-                                                            const EnvMap& environment) {
+LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defaults& defaults, bool testInstance) {
     std::int64_t stored = defaults.integer(portKey).value_or(0);
     auto clamped = static_cast<std::uint16_t>(std::clamp<std::int64_t>(stored, 0, 65535));
     bool advertise = OrlenLocalNetwork::answered(defaults);
@@ -120,7 +118,7 @@ LibraryStore::Result<void> MeshCoordinator::startRemembered(MeshNode& node, Defa
         if (auto started = node.start(0, false, advertise); !started) return started;
     }
     if (node.port() == 0) return {};
-    if (OrlenEnvPolicy::isEphemeralInstance(environment)) return {};
+    if (testInstance) return {};
     if (stored <= 0 || node.port() == clamped) defaults.set(portKey, static_cast<std::int64_t>(node.port()));
     return {};
 }
@@ -145,7 +143,7 @@ void MeshCoordinator::start() {
         std::vector<std::string> roots;
         std::filesystem::path support;
         Defaults* defaults;
-        EnvMap environment;
+        bool testInstance;
         std::string displayName;
         std::map<std::string, std::string> txt;
         std::shared_ptr<MeshRoutes> routes;
@@ -155,7 +153,7 @@ void MeshCoordinator::start() {
             roots.get().paths,
             setup_.support,
             setup_.defaults,
-            setup_.environment,
+            setup_.testInstance,
             setup_.computerName(),
             setup_.txtRecord ? setup_.txtRecord() : std::map<std::string, std::string>{},
             setup_.routes,
@@ -194,7 +192,7 @@ void MeshCoordinator::start() {
         // An earlier start or a fresh serving still on its way to the main
         // loop lets its port go first.
         handOver->releaseAll();
-        if (auto started = startRemembered(*serving->node, *job.defaults, job.environment); !started)
+        if (auto started = startRemembered(*serving->node, *job.defaults, job.testInstance); !started)
             return fail(started.error());
         // The store's rows stay (names outlive an unplugged drive); the count
         // is what the server offers.
@@ -283,7 +281,7 @@ void MeshCoordinator::restartServing() {
     if (setup_.txtRecord) serving->node->txtRecord = setup_.txtRecord();
     serving->node->servedRoots = roots.get().paths;
     serving->node->presentPaths = std::move(present);
-    (void)startRemembered(*serving->node, *setup_.defaults, setup_.environment);
+    (void)startRemembered(*serving->node, *setup_.defaults, setup_.testInstance);
     serving_ = std::move(serving);
 }
 
@@ -461,8 +459,7 @@ void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
         const auto total = static_cast<std::int64_t>(pending->size());
 
         std::shared_ptr<RecordingIdentifier> identifier;
-        auto key = setup->environment.find(soundKeyVariable);
-        if (key == setup->environment.end() || key->second.empty()) {
+        if (setup->soundKey.empty()) {
             std::string line = std::string("path=filename: untagged music is matched by file name (no AcoustID "
                                            "client key; ") +
                                soundKeyVariable + " is not set)";
@@ -472,7 +469,7 @@ void MeshCoordinator::enrich(std::shared_ptr<LibraryStore> store) {
                 Log::line("ORLEN_ACOUSTID " + line);
         } else if (setup->sound) {
             std::string version = setup->version.empty() ? defaultVersion() : setup->version;
-            identifier = setup->sound->identifier("OrlenPlayer", version, setup->environment);
+            identifier = setup->sound->identifier("OrlenPlayer", version, setup->soundKey);
         }
 
         if (gone()) return;
@@ -521,13 +518,13 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
     job->displayName = setup_.computerName();
     if (setup_.txtRecord) job->txt = setup_.txtRecord();
     Defaults* defaults = setup_.defaults;
-    EnvMap environment = setup_.environment;
+    const bool testInstance = setup_.testInstance;
     auto support = setup_.support;
     auto routes = setup_.routes;
     auto streams = setup_.streams;
     double timeout = setup_.fetchTimeout;
     std::weak_ptr<bool> alive = alive_;
-    worker_->post([this, alive, job, store, preferred, defaults, environment, support, routes, streams, timeout,
+    worker_->post([this, alive, job, store, preferred, defaults, testInstance, support, routes, streams, timeout,
                    asked, handOver = handOver_, then = std::move(then)]() mutable {
         // The running server lets its port go before the new one binds it.
         job->old.reset();
@@ -543,7 +540,7 @@ void MeshCoordinator::serveAfresh(std::shared_ptr<LibraryStore> store, std::opti
             if (*preferred != 0) (void)s.node->start(*preferred, false, advertise);
             if (s.node->port() == 0) (void)s.node->start(0, false, advertise);
         } else {
-            (void)startRemembered(*s.node, *defaults, environment);
+            (void)startRemembered(*s.node, *defaults, testInstance);
         }
         std::optional<PeerLibrary> library;
         if (s.node->port() != 0) {

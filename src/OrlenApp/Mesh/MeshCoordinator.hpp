@@ -69,7 +69,12 @@ public:
 
     struct Setup {
         Defaults* defaults = nullptr;
-        EnvMap environment;
+        // A test instance: the local-network row counts as answered (the
+        // network itself does not) and the serving port is never recorded.
+        bool testInstance = false;
+        // The AcoustID client key (soundKeyVariable); empty: untagged music
+        // is matched by file name and `sound` is never asked.
+        std::string soundKey;
         // Holds "library.sqlite" and the "artwork" folder.
         std::filesystem::path support;
         std::function<Roots()> loadRoots = [] { return Roots::load(); };
@@ -177,7 +182,7 @@ public:
     // that cannot be bound; advertises only with the stored local-network
     // answer. Records the port when nothing was remembered or the remembered
     // one was got, never for a test instance.
-    static LibraryStore::Result<void> startRemembered(MeshNode& node, Defaults& defaults, const EnvMap& environment);
+    static LibraryStore::Result<void> startRemembered(MeshNode& node, Defaults& defaults, bool testInstance);
     // Libraries ordered by their peer's first place in `order`; unknown names last.
     static std::vector<PeerLibrary> inListOrder(std::vector<PeerLibrary> libraries,
                                                 const std::vector<std::string>& order);

@@ -77,9 +77,10 @@ public:
 class SoundIdentification {
 public:
     virtual ~SoundIdentification() = default;
-    // The identifier for one run, or none (it then says why in the log).
+    // The identifier for one run with the AcoustID client key `clientKey`,
+    // or none (it then says why in the log).
     virtual std::shared_ptr<RecordingIdentifier> identifier(const std::string& appName, const std::string& version,
-                                                            const EnvMap& environment) = 0;
+                                                            const std::string& clientKey) = 0;
 };
 
 struct MeshNeighbours {

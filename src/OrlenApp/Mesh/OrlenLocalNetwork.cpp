@@ -1,6 +1,5 @@
 #include "Mesh/OrlenLocalNetwork.hpp"
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Support/LocalNetworkFlag.hpp"
 
@@ -8,8 +7,8 @@ namespace orlen {
 
 bool OrlenLocalNetwork::answered(const Defaults& defaults) { return LocalNetworkFlag::answered(defaults); }
 
-bool OrlenLocalNetwork::asked(const Defaults& defaults, const EnvMap& environment) {
-    return answered(defaults) || OrlenEnvPolicy::isEphemeralInstance(environment);
+bool OrlenLocalNetwork::asked(const Defaults& defaults, bool testInstance) {
+    return answered(defaults) || testInstance;
 }
 
 void OrlenLocalNetwork::adoptEarlierInstall(Defaults& defaults) { LocalNetworkFlag::adoptEarlierInstall(defaults); }

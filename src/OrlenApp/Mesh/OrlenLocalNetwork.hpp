@@ -5,7 +5,6 @@
 // before it was answered.
 #include <string>
 
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -16,7 +15,7 @@ struct OrlenLocalNetwork {
 
     // Whether the row needs no showing: the stored answer, or a test instance
     // (which never shows it). Read afresh on each call.
-    static bool asked(const Defaults& defaults, const EnvMap& environment);
+    static bool asked(const Defaults& defaults, bool testInstance);
     // Whether the network may be used: the stored answer alone, so that a
     // test instance never uses the real network unless its test wrote it.
     static bool answered(const Defaults& defaults);

@@ -5,7 +5,6 @@
 #include <exception>
 #include <system_error>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "ControlNetwork/ControlTLS.hpp"
 #include "ControlNetwork/JSONPairingStore.hpp"
 #include "ControlNetwork/PairingService.hpp"
@@ -142,7 +141,7 @@ std::optional<std::string> RemoteControl::startSteps(std::unique_ptr<ControlServ
         }
         port = server->port();
         fingerprint = tls->certFingerprint();
-        if (env_.defaults && storesPort(port.get(), preference, OrlenEnvPolicy::isEphemeralInstance(env_.env)))
+        if (env_.defaults && storesPort(port.get(), preference, env_.testInstance))
             env_.defaults->set(portKey, std::int64_t(port.get()));
         return std::nullopt;
     } catch (const std::exception& e) {
@@ -242,28 +241,19 @@ void RemoteControl::forget(const std::string& deviceId) {
     reconcileRelay();
 }
 
-bool RemoteControl::relayAllowedHere(const std::map<std::string, std::string>& env) {
-    if (!OrlenEnvPolicy::isEphemeralInstance(env)) return true;
-    auto relay = env.find("ORLEN_VERIFY_RELAY");
-    return relay != env.end() && relay->second == "1";
-}
-
 void RemoteControl::startRelay() {
-    if (!relayAllowedHere(env_.env)) {
+    if (!relayAllowedHere()) {
         ControlLog::note("relay: not started (a test copy of the app; the real one owns the rooms)");
         return;
     }
-    if (OrlenEnvPolicy::isEphemeralInstance(env_.env)) {
-        auto file = env_.env.find("ORLEN_VERIFY_PAIRING_LINK_FILE");
-        if (file != env_.env.end() && !file->second.empty()) {
-            const std::filesystem::path path = file->second;
-            mintLinkFile(path);
-            linkTimer_ = MainQueue::every(50.0, [this, alive = alive_, path] {
-                if (!*alive) return false;
-                if (paired.get().size() <= 7) mintLinkFile(path);
-                return true;
-            });
-        }
+    if (env_.testInstance && !env_.pairingLinkFile.empty()) {
+        const std::filesystem::path path = env_.pairingLinkFile;
+        mintLinkFile(path);
+        linkTimer_ = MainQueue::every(50.0, [this, alive = alive_, path] {
+            if (!*alive) return false;
+            if (paired.get().size() <= 7) mintLinkFile(path);
+            return true;
+        });
     }
     relayBase_ = env_.defaults ? env_.defaults->string(relayBaseKey).value_or("") : "";
     if (relayBase_.empty()) {
@@ -318,7 +308,7 @@ void RemoteControl::notePath(const NetworkPath& path) {
 }
 
 void RemoteControl::reconcileRelay() {
-    if (!store_ || !server_ || !relayIO_ || !relayAllowedHere(env_.env)) return;
+    if (!store_ || !server_ || !relayIO_ || !relayAllowedHere()) return;
     std::set<std::string> wanted;
     for (const auto& pairing : store_->all()) wanted.insert(pairing.deviceId);
     for (auto it = relayLinks_.begin(); it != relayLinks_.end();) {

@@ -54,7 +54,13 @@ public:
     struct Environment {
         std::filesystem::path support;         // the support folder
         Defaults* defaults = nullptr;          // "orlen.remote.port"
-        std::map<std::string, std::string> env;  // the process environment
+        // A test copy of the app (RemoteHostVerify): its bound port is never
+        // written back, and its relay starts only with `relayInTest`.
+        bool testInstance = false;
+        bool relayInTest = false;
+        // Where a test copy keeps a fresh pairing link (written at the relay's
+        // start and every 50 s while it has room for more phones); empty: none.
+        std::filesystem::path pairingLinkFile;
         std::filesystem::path logFolder = RemoteLog::defaultFolder();
         // What command execution reaches (the channel state is the one
         // `start` is given; the installation id and the movement lines are
@@ -137,8 +143,8 @@ public:
     static bool pathReconnects(const std::string& before, const NetworkPath& path);
     static constexpr const char* pathThreadLabel = "com.marivone.orlen.relay-path";
     std::size_t relayLinkCount() const { return relayLinks_.size(); }
-    // Outside a test copy always; in one only with ORLEN_VERIFY_RELAY=1.
-    static bool relayAllowedHere(const std::map<std::string, std::string>& env);
+    // Outside a test copy always; in one only when its relay was asked for.
+    bool relayAllowedHere() const { return !env_.testInstance || env_.relayInTest; }
 
     // The port to ask for, from the stored preference: 0 (any) below 1025.
     static std::uint16_t askedPort(std::optional<std::int64_t> preference);

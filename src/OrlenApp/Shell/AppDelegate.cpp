@@ -1,6 +1,5 @@
 #include "Shell/AppDelegate.hpp"
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Shell/LifeCycle.hpp"
@@ -8,38 +7,22 @@
 
 namespace orlen {
 
-AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
+AppDelegate::AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellVerify verify,
                          std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork,
                          Options options)
     : control_(control),
       services_(services),
       life_(life),
-      environment_(std::move(environment)),
+      verify_(std::move(verify)),
       arguments_(std::move(arguments)),
       defaults_(defaults),
       liveWork_(liveWork),
       options_(std::move(options)) {}
 
-std::optional<std::string> AppDelegate::env(const char* name) const {
-    auto it = environment_.find(name);
-    if (it == environment_.end()) return std::nullopt;
-    return it->second;
-}
-
-bool AppDelegate::headless() const { return env("ORLEN_VERIFY_HEADLESS") == std::optional<std::string>("1"); }
-
 bool AppDelegate::commandLineLaunch() const {
     for (size_t i = 1; i < arguments_.size(); ++i)
         if (arguments_[i].rfind("--", 0) == 0) return true;
     return false;
-}
-
-std::optional<double> AppDelegate::benchQuitAfter(const EnvMap& environment) {
-    auto it = environment.find("ORLEN_BENCH_QUIT_AFTER");
-    double seconds = 0;
-    if (it == environment.end() || !OrlenEnvPolicy::readNumber(it->second, seconds)) return std::nullopt;
-    if (seconds != seconds || seconds > 1e9) return std::nullopt;  // NaN, or later than any run lasts
-    return seconds < 0 ? 0.0 : seconds;
 }
 
 void AppDelegate::mark(const std::string& text) { services_.timing->mark(text); }
@@ -51,7 +34,7 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::function<void(bool)> reply) {
-    if (env("ORLEN_VERIFY_QUITHANG") == std::optional<std::string>("1")) {
+    if (verify_.quitHang) {
         // A test instance whose quit never completes: only the SIGTERM ceiling ends it.
         Log::line("ORLEN_QUIT: the quit is held by ORLEN_VERIFY_QUITHANG");
         return TerminateReply::later;
@@ -87,7 +70,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     hubAsleep_ = services_.quickPlayer->launchFinished();
     mark(std::string("did finish launching (") + (hubAsleep_ ? "quick: opened by a file, hub asleep" : "hub") + ")");
     // 6: a benchmark run quits by itself.
-    if (auto after = benchQuitAfter(environment_)) {
+    if (auto after = verify_.benchQuitAfter) {
         benchQuit_ = MainQueue::afterCommon(*after, [this] {
             mark("bench quit");
             control_.terminate();
@@ -96,11 +79,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 7-9: the updater.
     services_.updater->connect(productKey, [this] { return liveWork_.holdReason().has_value(); });
     services_.updater->adoptExperience(productName, OrlenBrand::emberGold());
-    if (!cli && !OrlenEnvPolicy::isEphemeralInstance(environment_)) services_.cloudSync->startAutoPush();
+    if (!cli && !verify_.testInstance) services_.cloudSync->startAutoPush();
     services_.updater->installDialogs();
     services_.updater->start();
     // 10: the logo mark and the play colour, now or after the first Quick Player picture.
-    if (!env("ORLEN_VERIFY_NOAPPLY")) {
+    if (!verify_.noApply) {
         BrandLaunch* brand = services_.brand;
         auto apply = [brand] {
             brand->migrateMarkToShippedOnce();
@@ -115,8 +98,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 11-15.
     services_.appearance->apply();
     services_.permissions->configure(true);
-    if (!OrlenEnvPolicy::usesVerifyJar(environment_)) services_.installRecord->recordInstalledBinary();
-    if (auto cards = env("ORLEN_PROBE_BATTERY_CARDS")) services_.renders->batteryCards(*cards);
+    if (!verify_.verifyJar) services_.installRecord->recordInstalledBinary();
+    if (verify_.batteryCards) services_.renders->batteryCards(*verify_.batteryCards);
     services_.renders->comingSoonIfAsked();
     services_.renders->homeIfAsked();
     services_.renders->settingsIfAsked();

@@ -10,6 +10,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/LaunchServices.hpp"
+#include "Shell/ShellVerify.hpp"
 
 namespace orlen {
 
@@ -44,7 +45,8 @@ public:
 
     // Every service must be bound (LaunchServices::missing() empty).
     // The updater holds an install while `liveWork` reads live work.
-    AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, EnvMap environment,
+    // `verify`: what the launch of a test instance or a benchmark does differently.
+    AppDelegate(AppControl& control, const LaunchServices& services, LifeCycle& life, ShellVerify verify,
                 std::vector<std::string> arguments, Defaults& defaults, OrlenLiveWork& liveWork, Options options);
 
     bool applicationShouldTerminateAfterLastWindowClosed();
@@ -53,12 +55,9 @@ public:
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
 
-    bool headless() const;            // ORLEN_VERIFY_HEADLESS is exactly "1"
+    bool headless() const { return verify_.headless; }
     bool commandLineLaunch() const;   // some argument begins with "--"
     bool hubAsleep() const { return hubAsleep_; }
-
-    // Seconds from "ORLEN_BENCH_QUIT_AFTER" when its whole value is a number.
-    static std::optional<double> benchQuitAfter(const EnvMap& environment);
 
     static constexpr const char* productKey = "orlen-player";
     static constexpr const char* productName = "Orlen Player";
@@ -67,12 +66,11 @@ public:
 private:
     void ensureWindowAtLaunch();
     void mark(const std::string& text);
-    std::optional<std::string> env(const char* name) const;
 
     AppControl& control_;
     LaunchServices services_;
     LifeCycle& life_;
-    EnvMap environment_;
+    ShellVerify verify_;
     std::vector<std::string> arguments_;
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
 
@@ -26,16 +25,8 @@ std::string LifeLimit::watchdogLine(double seconds) {
     return "ORLEN_VERIFY: watchdog at " + seconds0(seconds) + " s; the polite quit never ran, exiting cleanly";
 }
 
-std::optional<double> LifeLimit::seconds(const EnvMap& environment) {
-    if (!OrlenEnvPolicy::isEphemeralInstance(environment)) return std::nullopt;
-    double limit = OrlenEnvPolicy::maxLifeSeconds(environment, defaultSeconds);
-    if (!(limit > 0)) return std::nullopt;
-    return limit;
-}
-
-std::optional<double> LifeLimit::arm(const EnvMap& environment, std::function<void()> terminate, Setup setup) {
-    auto limit = seconds(environment);
-    if (!limit) return std::nullopt;
+std::optional<double> LifeLimit::arm(std::optional<double> limit, std::function<void()> terminate, Setup setup) {
+    if (!limit || !(*limit > 0)) return std::nullopt;
     auto log = setup.log ? setup.log : [](const std::string& line) { Log::line(line); };
     log(armedLine(*limit));
     setup.time->after(*limit, [log, terminate = std::move(terminate)] {

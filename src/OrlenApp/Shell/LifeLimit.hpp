@@ -1,15 +1,14 @@
 #pragma once
-// A test instance ends itself: after its life limit ("ORLEN_MAXLIFE", then
-// "ORLEN_VERIFY_MAXLIFE", else 240 s) it quits through the ordinary quit path,
-// and a watchdog thread of its own ends the process with status 0 twenty
-// seconds later should that quit never finish. Not a test instance, or a
-// limit of 0 or less: nothing at all.
+// A test instance ends itself: after its life limit (ShellVerify reads it:
+// "ORLEN_MAXLIFE", then "ORLEN_VERIFY_MAXLIFE", else 240 s) it quits through
+// the ordinary quit path, and a watchdog thread of its own ends the process
+// with status 0 twenty seconds later should that quit never finish. No limit
+// (not a test instance, or a limit of 0 or less): nothing at all.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 
@@ -24,10 +23,6 @@ struct LifeLimit {
     static std::string reachedLine();
     static std::string watchdogLine(double seconds);
 
-    // The limit a launch with `environment` gets; none for an instance that is
-    // not a test instance or a limit of 0 or less.
-    static std::optional<double> seconds(const EnvMap& environment);
-
     struct Setup {
         std::shared_ptr<Timeline> time = Timeline::system();
         std::function<void(const std::string& line)> log;   // the system log when empty
@@ -38,9 +33,9 @@ struct LifeLimit {
     // Arms the limit: the log line, the quit after it (`terminate`, on the
     // main loop) and the watchdog. Answers the limit, or none when nothing
     // was armed. The quit timer is never cancelled.
-    static std::optional<double> arm(const EnvMap& environment, std::function<void()> terminate, Setup setup);
-    static std::optional<double> arm(const EnvMap& environment, std::function<void()> terminate) {
-        return arm(environment, std::move(terminate), Setup{});
+    static std::optional<double> arm(std::optional<double> limit, std::function<void()> terminate, Setup setup);
+    static std::optional<double> arm(std::optional<double> limit, std::function<void()> terminate) {
+        return arm(limit, std::move(terminate), Setup{});
     }
 
     // The real watchdog: sleeps `seconds` on a thread of its own, logs and

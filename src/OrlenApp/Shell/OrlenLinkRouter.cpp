@@ -49,10 +49,7 @@ Gtk::Label* noticeLabel(const std::string& text, const char* cssClass) {
 }  // namespace
 
 OrlenLinkRouter::OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup)
-    : owners_(std::move(owners)), center_(center), setup_(std::move(setup)), headless_([this] {
-          auto it = setup_.environment.find("ORLEN_VERIFY_HEADLESS");
-          return it != setup_.environment.end() && it->second == "1";
-      }()) {
+    : owners_(std::move(owners)), center_(center), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
     if (setup_.logFile.empty()) setup_.logFile = AppPaths::support() / logName;
 }
@@ -140,7 +137,7 @@ void OrlenLinkRouter::unregisterTarget(Target& target) {
 }
 
 void OrlenLinkRouter::bringForward() {
-    if (headless_) {
+    if (setup_.headless) {
         log("headless: not bringing a window forward");
         return;
     }
@@ -185,7 +182,7 @@ void OrlenLinkRouter::showWindow() {
 
 void OrlenLinkRouter::showNotice(const std::string& title, const std::string& detail) {
     log("notice: " + title + " (" + detail + ")");
-    if (headless_) return;
+    if (setup_.headless) return;
     if (notice_) {
         if (auto* old = dynamic_cast<Gtk::Overlay*>(notice_->get_parent())) old->remove_overlay(*notice_);
         notice_ = nullptr;
@@ -226,15 +223,8 @@ void OrlenLinkRouter::showNotice(const std::string& title, const std::string& de
 // The links probe -----------------------------------------------------------
 
 void OrlenLinkRouter::startProbe(size_t queued) {
-    auto variable = setup_.environment.find(probeVariable);
-    if (variable == setup_.environment.end()) return;
-    std::vector<std::string> links;
-    for (size_t start = 0; start <= variable->second.size();) {
-        auto end = variable->second.find(' ', start);
-        if (end == std::string::npos) end = variable->second.size();
-        if (end > start) links.push_back(variable->second.substr(start, end - start));
-        start = end + 1;
-    }
+    if (!setup_.probeLinks) return;
+    const std::vector<std::string>& links = *setup_.probeLinks;
     AtomicFile::write(setup_.probeReport,
                       "pid=" + std::to_string(Process::id()) + " coldQueued=" + std::to_string(queued) + "\n");
     probeTimers_.clear();

@@ -6,8 +6,9 @@
 // the main window's content is up wait and run when it registers. A refused
 // link, or one naming a channel that does not exist, shows a short notice over
 // the main window. Every event is one "ORLEN_LINK " line on standard error and
-// in "links.log" in the support folder. "ORLEN_PROBE_LINKS" sends the process
-// its own links over the session bus and writes a report. Main thread only.
+// in "links.log" in the support folder. The links probe of a test instance
+// sends the process its own links over the session bus and writes a report.
+// Main thread only.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +18,6 @@
 
 #include "ChannelKeys/OrlenLink.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/LaunchServices.hpp"
@@ -70,7 +70,12 @@ public:
     };
 
     struct Setup {
-        EnvMap environment;  // the process's, as the entry read it
+        // A headless test instance (ShellVerify::headless): no window is
+        // brought forward.
+        bool headless = false;
+        // The links probe (ShellVerify::probeLinks): the links the process
+        // sends itself once the main window's content is up; none: no probe.
+        std::optional<std::vector<std::string>> probeLinks;
         std::filesystem::path logFile;  // empty: <support>/links.log
         std::filesystem::path probeReport = "/tmp/orlen-links-probe.txt";
         // The application's own name and object path on the session bus,
@@ -85,7 +90,6 @@ public:
 
     static constexpr const char* logName = "links.log";
     static constexpr std::uintmax_t logCap = 1 << 20;  // then one ".old" is kept
-    static constexpr const char* probeVariable = "ORLEN_PROBE_LINKS";
 
     // An activation it waits for is heard on `center`.
     OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup);
@@ -109,7 +113,7 @@ public:
     void log(const std::string& line);
     void showNotice(const std::string& title, const std::string& detail);
 
-    bool headless() const { return headless_; }
+    bool headless() const { return setup_.headless; }
     size_t pendingCount() const { return pending_.size(); }
     // The notice on screen, or null.
     Gtk::Widget* notice() const { return notice_; }
@@ -128,7 +132,6 @@ private:
     Owners owners_;
     NotificationCenter& center_;
     Setup setup_;
-    bool headless_;
     Target* target_ = nullptr;
     std::vector<UrlParts> pending_;
     Gtk::Widget* notice_ = nullptr;

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "Platform/AppendFile.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Process.hpp"
@@ -26,43 +25,50 @@ double secondsSince1970() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-void armCeiling() {
-    std::thread([] {
+// Appends the step to the probe report while the probe runs.
+void probeNote(bool probing, const std::string& step) {
+    if (!probing) return;
+    // Appended, never replaced; a link or another user's file is refused.
+    AppendFile::append(TerminationSignal::probeReportPath(), TerminationSignal::probeLine(secondsSince1970(), step));
+}
+
+void armCeiling(bool probing) {
+    std::thread([probing] {
         std::this_thread::sleep_for(std::chrono::duration<double>(TerminationSignal::ceilingSeconds));
         char text[96];
         std::snprintf(text, sizeof text, "ORLEN_QUIT: still running %.0f s after SIGTERM; exiting",
                       TerminationSignal::ceilingSeconds);
         Log::line(text);
-        TerminationSignal::probeNote("still running at the ceiling");
+        probeNote(probing, "still running at the ceiling");
         Process::exitNow(0);
     }).detach();
 }
 
 void onSignalReceived(const TerminationSignal::Target& target) {
     Log::line("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are given back");
-    TerminationSignal::probeNote("SIGTERM received");
-    armCeiling();
+    probeNote(target.probeModalQuit, "SIGTERM received");
+    armCeiling(target.probeModalQuit);
     MainQueue::post([target] {
         if (auto title = target.modalTitle ? target.modalTitle() : std::nullopt) {
             Log::line("ORLEN_QUIT: closing the open dialog \"" + *title + "\" first");
-            TerminationSignal::probeNote("closing the open dialog");
+            probeNote(target.probeModalQuit, "closing the open dialog");
             if (target.abortModal) target.abortModal();
         }
         // After the modal run has returned to the outer loop.
         MainQueue::post([target] {
-            TerminationSignal::probeNote("terminating");
+            probeNote(target.probeModalQuit, "terminating");
             if (target.terminate) target.terminate();
         });
     });
 }
 
 void probeIfAsked(const TerminationSignal::Target& target) {
-    if (!TerminationSignal::probing()) return;
+    if (!target.probeModalQuit) return;
     // The timer lives for the process; the probe runs once.
     static MainQueue::Timer probe;
     probe = MainQueue::afterCommon(TerminationSignal::probeDelaySeconds, [target] {
         Log::line("ORLEN_QUIT: probe dialog open");
-        TerminationSignal::probeNote("probe dialog open");
+        probeNote(target.probeModalQuit, "probe dialog open");
         if (target.runModalAlert)
             target.runModalAlert("TEST: modal quit probe", "This test dialog closes itself when the probe sends SIGTERM.");
         Log::line("ORLEN_QUIT: probe dialog closed");
@@ -70,11 +76,6 @@ void probeIfAsked(const TerminationSignal::Target& target) {
 }
 
 }  // namespace
-
-bool TerminationSignal::probing() {
-    static const bool on = Environment::value("ORLEN_VERIFY_MODALQUIT") == std::optional<std::string>("1");
-    return on;
-}
 
 std::filesystem::path TerminationSignal::probeReportPath() { return AppPaths::logFolder() / "modal-quit-probe.log"; }
 
@@ -84,12 +85,6 @@ std::string TerminationSignal::probeLine(double now, const std::string& step) {
     std::string line(number, result.ptr);
     if (line.find_first_of(".e") == std::string::npos) line += ".0";
     return line + " " + step + "\n";
-}
-
-void TerminationSignal::probeNote(const std::string& step) {
-    if (!probing()) return;
-    // Appended, never replaced; a link or another user's file is refused.
-    AppendFile::append(probeReportPath(), probeLine(secondsSince1970(), step));
 }
 
 bool TerminationSignal::installed() { return isInstalled; }

@@ -19,6 +19,10 @@ struct TerminationSignal {
         std::function<void()> terminate;
         // Runs a modal alert and returns when it closed (the probe's dialog).
         std::function<void(const std::string& message, const std::string& informative)> runModalAlert;
+        // The modal quit probe of a test instance (ShellVerify::modalQuitProbe):
+        // a probe dialog opens a few seconds after the install, and each step
+        // of the quit is noted in the probe report.
+        bool probeModalQuit = false;
     };
 
     static constexpr double ceilingSeconds = 10.0;
@@ -28,12 +32,9 @@ struct TerminationSignal {
     static void install(Target target);
     static bool installed();
 
-    // "ORLEN_VERIFY_MODALQUIT" is exactly "1" (read once).
-    static bool probing();
-    // The probe report: "<logs>/modal-quit-probe.log".
+    // The probe report: "<logs>/modal-quit-probe.log"; each step of the quit
+    // appends "<seconds since 1970> <step>" while the probe runs.
     static std::filesystem::path probeReportPath();
-    // Appends "<seconds since 1970> <step>" to the report while probing.
-    static void probeNote(const std::string& step);
     // The report line for `step` at `now` (seconds since 1970).
     static std::string probeLine(double now, const std::string& step);
 };

@@ -1,5 +1,6 @@
 #include "Shell/WindowMemory.hpp"
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/DisplayRoster.hpp"
@@ -88,7 +89,7 @@ bool WindowMemory::shouldEnterFullScreen(const Reading& r) {
 
 bool WindowMemory::verifying(const EnvMap& environment) {
     for (auto& [name, value] : environment)
-        if (name.rfind("ORLEN_VERIFY_", 0) == 0) return true;
+        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0) return true;
     return false;
 }
 
@@ -134,20 +135,20 @@ void WindowMemory::toggleFullScreen(Television& television) {
     if (target) toggleFullScreen(*target, television);
 }
 
-void WindowMemory::restore(const Television& television, Defaults& defaults, const EnvMap& environment) {
+void WindowMemory::restore(const Television& television, Defaults& defaults, bool verificationRun) {
     auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
     if (!app) return;
     Gtk::Window* main = WindowMemory::main(app->get_windows());
     if (!main) return;
-    restore(*app, *main, defaults, environment, television.active());
+    restore(*app, *main, defaults, verificationRun, television.active());
 }
 
-void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
+void WindowMemory::restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, bool verificationRun,
                            bool televisionActive) {
     // Television mode owns the window's frame and full screen.
     if (televisionActive) return;
     nameFrame(window, defaults);
-    if (verifying(environment)) return;
+    if (verificationRun) return;
     if (!g_object_get_data(G_OBJECT(app.gobj()), observingKey)) {
         g_object_set_data(G_OBJECT(app.gobj()), observingKey, GINT_TO_POINTER(1));
         for (auto* w : app.get_windows()) observeFullScreen(*w, defaults);

@@ -71,14 +71,23 @@ struct WindowMemory {
     static constexpr const char* frameNamedKey = "orlen-frame-named";
 
     // The main window's full-screen state at launch: the running application's
-    // main window, standard defaults and environment.
-    static void restore(const Television& television, Defaults& defaults, const EnvMap& environment);
+    // main window and standard defaults. `verificationRun`: a verification run
+    // (ShellVerify::verifying), whose window state is left alone.
+    static void restore(const Television& television, Defaults& defaults, bool verificationRun);
     // In order: nothing while television mode holds the window; names the
-    // frame; stops for a test instance; the first time, installs the
+    // frame; stops for a verification run; the first time, installs the
     // full-screen observers on every window of `app`; then puts `window` in
     // full screen when it is asked for.
-    static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
+    static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, bool verificationRun,
                         bool televisionActive);
+    // The same, the verification run told by `environment` (verifying()).
+    static void restore(const Television& television, Defaults& defaults, const EnvMap& environment) {
+        restore(television, defaults, verifying(environment));
+    }
+    static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
+                        bool televisionActive) {
+        restore(app, window, defaults, verifying(environment), televisionActive);
+    }
 
     // The attached screens as this display names them.
     static std::vector<Screen> screens();

@@ -338,7 +338,7 @@ TEST_F(MeshStatusBarTest, NotNowHidesTheRowForThisRunAndARelaunchShowsItAgain) {
 TEST_F(MeshStatusBarTest, ATestInstanceIsNotAskedAndNothingIsStored) {
     house.mesh.reset();
     auto setup = house.setup({});
-    setup.environment = {{"ORLEN_VERIFY_STATUSBAR", "1"}};
+    setup.testInstance = true;
     house.make(setup);
     auto& b = show();
     EXPECT_FALSE(b.row());

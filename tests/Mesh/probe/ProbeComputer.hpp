@@ -47,7 +47,6 @@ inline MeshCoordinator::Setup computerSetup(const std::string& name, const std::
                                             Defaults& defaults) {
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
-    setup.environment = {};
     setup.support = folder / "support";
     setup.loadRoots = [media = (folder / "media").string()] { return Roots{{media}}; };
     setup.saveRoots = [](const Roots&) { return std::nullopt; };

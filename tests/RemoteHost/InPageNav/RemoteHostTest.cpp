@@ -17,6 +17,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RemoteHost/RemoteHostVerify.hpp"
 #include "support/RemoteHooks.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
@@ -43,9 +44,10 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
         env.support = root / "support";
         env.defaults = &defaults;
         env.logFolder = root / "logs";
-        env.loopbackOnly = true;
-        env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"},
-                   {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+        RemoteHostVerify::read({{"ORLEN_VERIFY_HEADLESS", "1"},
+                                {RemoteHostVerify::relayVariable, "1"},
+                                {RemoteHostVerify::pairingLinkFileVariable, (root / "link").string()}})
+            .apply(env);
         env.commands.visible = [] { return std::vector<Channel>{ChannelCatalog::builtin()[0]}; };
         env.commands.settleSeconds = 0;
         // The television the big-screen offer sees now, named to the phone.

@@ -837,7 +837,6 @@ TEST_F(PlayerWindows, LinkNoticeReplacesTheOlderAndLastsFourSeconds) {
     OrlenLinkRouter::Owners owners;
     owners.layer = [&app]() -> Gtk::Overlay* { return app.graph() ? app.graph()->topLayer() : nullptr; };
     OrlenLinkRouter::Setup setup;
-    setup.environment = {};
     setup.logFile = folder / "links.log";
     OrlenLinkRouter router(std::move(owners), notifications, std::move(setup));
     Gtk::Widget* first = nullptr;

@@ -74,7 +74,9 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     env.defaults = &defaults;
     env.logFolder = root / "logs";
     env.loopbackOnly = true;
-    env.env = {{"ORLEN_VERIFY_HEADLESS", "1"}, {"ORLEN_VERIFY_RELAY", "1"}, {"ORLEN_VERIFY_PAIRING_LINK_FILE", (root / "link").string()}};
+    env.testInstance = true;
+    env.relayInTest = true;
+    env.pairingLinkFile = root / "link";
     env.commands.visible = [&] { return presence.visible(); };
     env.commands.gridKey = HomeGridKeys::hook(channels, presence);
     test::withoutPages(env.commands);
