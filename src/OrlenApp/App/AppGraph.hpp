@@ -10,6 +10,7 @@
 #include <gtkmm/aboutdialog.h>
 #include <optional>
 
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Commands/AppActions.hpp"
@@ -19,6 +20,7 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelsVerify.hpp"
 #include "Channels/PageOnScreen.hpp"
 #include "MainWindow/HomeGridScreens.hpp"
 #include "OrlenApp/QuickPlayer/MPVHostView.hpp"
@@ -49,6 +51,7 @@
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchingVerify.hpp"
 
 namespace orlen {
 
@@ -155,6 +158,11 @@ private:
     Appearance& appearance_;
     EnvMap environment_;
     Host host_;
+    // The channel model's, the channel pages' and the history's verification
+    // switches, read once.
+    const ChannelModelVerify channelModelVerify_ = ChannelModelVerify::read(environment_);
+    const ChannelsVerify channelsVerify_ = ChannelsVerify::read(environment_);
+    const WatchingVerify watchingVerify_ = WatchingVerify::read(environment_);
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.

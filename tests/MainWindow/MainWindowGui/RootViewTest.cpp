@@ -160,7 +160,7 @@ protected:
         installPageStyle();
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
-        state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
+        state = std::make_unique<ChannelState>(std::nullopt, *defaults);
         rail = std::make_unique<RailState>(*defaults, notifications, EnvMap{}, railFocus, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
@@ -534,7 +534,7 @@ TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
 TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     auto& first = show();
     Defaults otherDefaults{"root-other", test::freshFolder("root-other"), Defaults::Mode::Memory};
-    ChannelState otherState(EnvMap{}, otherDefaults);
+    ChannelState otherState({}, otherDefaults);
     NotificationCenter otherNotifications;
     RailFocus otherFocus;
     RailState otherRail(otherDefaults, otherNotifications, EnvMap{}, otherFocus, time);
