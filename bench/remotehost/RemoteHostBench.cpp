@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (!page.load(fixtures.urlA("/probe.html"), 60)) return 1;
 
     Defaults defaults("bench", root, Defaults::Mode::Memory);
-    ChannelState channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults);
+    ChannelState channels(std::nullopt, defaults);
     RemoteControl::Environment env;
     env.support = root / "support";
     env.defaults = &defaults;

@@ -7,6 +7,7 @@
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelStorePartition.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -159,7 +160,8 @@ TEST(ChannelStores, HubsShareTheirParentsStoreAndTheVerifyJarHasItsOwn) {
     auto prefs = test::freshDefaults();
     const EnvMap normal = {};
     auto id = [&](const std::string& channel, const EnvMap& env) {
-        return ChannelStorePartition::identifier(test::builtinChannel(channel)->storeChannelID(), env, *prefs);
+        return ChannelStorePartition::identifier(test::builtinChannel(channel)->storeChannelID(),
+                                                 ChannelModelVerify::read(env).verifyStores, *prefs);
     };
     std::set<std::string> disney, amazon;
     for (auto c : {"marvel", "starwars", "pixar", "natgeo", "hulu", "disneyplus"}) disney.insert(id(c, normal));
@@ -172,8 +174,10 @@ TEST(ChannelStores, HubsShareTheirParentsStoreAndTheVerifyJarHasItsOwn) {
 
     const EnvMap verify = {{"ORLEN_VERIFY_CAPTURE", "1"}};
     const EnvMap knob = {{"ORLEN_VERIFY_SHOWHUBS", "1"}};
-    EXPECT_EQ(ChannelStorePartition::key("disneyplus", verify), "orlen.channel.store.verify.disneyplus");
-    EXPECT_EQ(ChannelStorePartition::key("disneyplus", knob), "orlen.channel.store.disneyplus");
+    EXPECT_EQ(ChannelStorePartition::key("disneyplus", ChannelModelVerify::read(verify).verifyStores),
+              "orlen.channel.store.verify.disneyplus");
+    EXPECT_EQ(ChannelStorePartition::key("disneyplus", ChannelModelVerify::read(knob).verifyStores),
+              "orlen.channel.store.disneyplus");
     EXPECT_NE(id("disneyplus", verify), id("disneyplus", normal));
     EXPECT_EQ(id("marvel", verify), id("disneyplus", verify));
     EXPECT_EQ(id("disneyplus", knob), id("disneyplus", normal));
@@ -186,16 +190,16 @@ TEST(ChannelStores, HubsShareTheirParentsStoreAndTheVerifyJarHasItsOwn) {
     fs::path file = prefs->file();
     prefs.reset();
     Defaults again("com.marivone.orlen", file.parent_path(), Defaults::Mode::File);
-    EXPECT_EQ(ChannelStorePartition::identifier("netflix", normal, again), netflix);
+    EXPECT_EQ(ChannelStorePartition::identifier("netflix", false, again), netflix);
 
     // A stored value that is no UUID is replaced.
     again.set("orlen.channel.store.tubi", "not-a-uuid");
-    std::string tubi = ChannelStorePartition::identifier("tubi", normal, again);
+    std::string tubi = ChannelStorePartition::identifier("tubi", false, again);
     EXPECT_TRUE(ChannelStorePartition::parseUUID(tubi));
     EXPECT_EQ(again.string("orlen.channel.store.tubi"), tubi);
     // A lower-case stored UUID still names the same store.
     again.set("orlen.channel.store.suno", "0a1b2c3d-0000-4000-8000-00000000abcd");
-    EXPECT_EQ(ChannelStorePartition::identifier("suno", normal, again), "0A1B2C3D-0000-4000-8000-00000000ABCD");
+    EXPECT_EQ(ChannelStorePartition::identifier("suno", false, again), "0A1B2C3D-0000-4000-8000-00000000ABCD");
 }
 
 }  // namespace

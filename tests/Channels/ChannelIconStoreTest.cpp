@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "ChannelKeys/AccountRail.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelArtPage.hpp"
 #include "Channels/ChannelIconStore.hpp"
@@ -297,7 +298,7 @@ TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     Channel marvel = channel("marvel");
     marvel.brandIconURL = brands.origin() + "/icon.png";
     std::vector<Channel> catalogue = {channel("netflix"), marvel};
-    const EnvMap sealed{{"ORLEN_VERIFY_HEADLESS", "1"}};
+    const AccountRail sealed = AccountRail::sealed(), open = AccountRail::production();
     auto quiet = ChannelIconStore::standardSetup(prefs, sealed, catalogue);
     EXPECT_FALSE(quiet.network);
     prefs.set(ChannelIconStore::lookupSetting, lookup.origin() + "/");
@@ -307,12 +308,12 @@ TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin(), brands.origin()}));
     prefs.set(ChannelIconStore::lookupSetting, "");
     EXPECT_FALSE(ChannelIconStore::standardSetup(prefs, sealed, catalogue).network);
-    auto off = ChannelIconStore::standardSetup(prefs, {}, catalogue);
+    auto off = ChannelIconStore::standardSetup(prefs, open, catalogue);
     EXPECT_TRUE(off.network);
     EXPECT_EQ(off.lookupBase, "");
     EXPECT_FALSE(off.origins);
     prefs.remove(ChannelIconStore::lookupSetting);
-    EXPECT_EQ(ChannelIconStore::standardSetup(prefs, {}, catalogue).lookupBase, ChannelIconStore::defaultLookup);
+    EXPECT_EQ(ChannelIconStore::standardSetup(prefs, open, catalogue).lookupBase, ChannelIconStore::defaultLookup);
 
     // Told where: a start page of another origin is not asked.
     told.bundle = folder / "none";

@@ -2,6 +2,7 @@
 
 #include "ChannelKeys/HomeOrder.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "ChannelTestSupport.hpp"
@@ -27,7 +28,9 @@ class ChannelPresenceTest : public ::testing::Test {
 protected:
     std::unique_ptr<Defaults> prefs = test::freshDefaults();
     EnvMap env;
-    std::unique_ptr<ChannelPresence> make() { return std::make_unique<ChannelPresence>(*prefs, env); }
+    std::unique_ptr<ChannelPresence> make() {
+        return std::make_unique<ChannelPresence>(*prefs, ChannelModelVerify::read(env).presence);
+    }
     Channel addSite(const std::string& name, const std::optional<std::string>& parent) {
         return CustomChannels::add(name, *CustomChannels::normalize(name + ".example"), 1, parent, *prefs);
     }

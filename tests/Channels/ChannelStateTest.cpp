@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
@@ -30,8 +31,8 @@ TEST(ChannelState, FirstSurfaceComesFromTheVariableThenThePreference) {
     };
     for (auto& c : cases) {
         EnvMap env;
-        if (c.variable) env["ORLEN_VERIFY_SURFACE"] = *c.variable;
-        EXPECT_EQ(ChannelState::startsOnChannels(env, c.preference), c.channels)
+        if (c.variable) env[ChannelModelVerify::surfaceVariable] = *c.variable;
+        EXPECT_EQ(ChannelState::startsOnChannels(ChannelModelVerify::read(env).surface, c.preference), c.channels)
             << c.variable.value_or("(unset)") << " / " << c.preference.value_or("(absent)");
     }
     auto prefs = test::freshDefaults();
@@ -43,7 +44,7 @@ TEST(ChannelState, FirstSurfaceComesFromTheVariableThenThePreference) {
 
 TEST(ChannelState, NavigationTimesChannelUse) {
     auto prefs = test::freshDefaults();
-    ChannelState state({{"ORLEN_VERIFY_SURFACE", "library"}}, *prefs);
+    ChannelState state(std::string("library"), *prefs);
     struct Spans : UsageSpans {
         std::vector<std::string> usage;
         void start(const std::string& e) override { usage.push_back("start " + e); }

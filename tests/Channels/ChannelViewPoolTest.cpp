@@ -336,7 +336,7 @@ struct PoolSide {
     }
     std::unique_ptr<Defaults> defaults = test::freshDefaults();
     test::AppObjects objects;
-    std::unique_ptr<ChannelState> state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
+    std::unique_ptr<ChannelState> state = std::make_unique<ChannelState>(std::nullopt, *defaults);
     std::unique_ptr<ChannelViewPool> pool;
 };
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelTestSupport.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -76,7 +77,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'788'768'930.0);  // 2026-09-07T08:15:30Z
     EnvMap env;
     std::unique_ptr<ChannelPresence> make() {
-        return std::make_unique<ChannelPresence>(*prefs, env,
+        return std::make_unique<ChannelPresence>(*prefs, ChannelModelVerify::read(env).presence,
                                                  ChannelPresence::LiveSetup{folder / "signin-events.log", clock});
     }
     static PoolNote pool() { return {"balanced", "netflix,tubi(warm)"}; }

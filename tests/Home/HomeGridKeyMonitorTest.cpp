@@ -30,8 +30,8 @@ TEST(HomeGridKeyMonitor, KeyNamesWithoutHeldModifiers) {
 
 TEST(HomeGridKeyMonitor, TheFirstArrowBringsTheCursorInAndTheHookTakesTheRest) {
     Defaults prefs("com.marivone.orlen", test::freshFolder("monitor"), Defaults::Mode::File);
-    ChannelPresence presence(prefs, EnvMap{});
-    ChannelState state(EnvMap{}, prefs);
+    ChannelPresence presence(prefs, {});
+    ChannelState state({}, prefs);
     auto hook = HomeGridKeys::hook(state, presence);
     state.home();
     ASSERT_FALSE(state.cursor.get());

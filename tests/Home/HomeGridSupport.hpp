@@ -121,8 +121,8 @@ struct HomeFixture {
                          std::function<void(ChannelsHome&)> made = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("home"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
-        state = std::make_unique<ChannelState>(EnvMap{}, *prefs);
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        state = std::make_unique<ChannelState>(std::nullopt, *prefs);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1600, 1000);

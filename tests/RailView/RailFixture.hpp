@@ -75,8 +75,8 @@ struct RailFixture {
     explicit RailFixture(Options options) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
         if (options.preferences) options.preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
-        channels = std::make_unique<ChannelState>(EnvMap{}, *prefs);
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        channels = std::make_unique<ChannelState>(std::nullopt, *prefs);
         railState = std::make_unique<RailState>(*prefs, notifications, RailState::Overrides{}, focus);
         bridge = std::make_unique<RemoteRailBridge>(*railState);
         RecentlyWatched::Setup setup;

@@ -9,6 +9,7 @@
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchingVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -311,8 +312,8 @@ TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
     } cases[] = {{"1", true}, {"0", false}, {"yes", false}, {" 1", false}, {nullptr, false}};
     for (const auto& c : cases) {
         EnvMap environment{{"ORLEN_OTHER", "1"}};
-        if (c.value) environment[RecentlyWatched::kFixturesVariable] = c.value;
-        const auto setup = RecentlyWatched::Setup::standard(prefs, environment);
+        if (c.value) environment[WatchingVerify::recentVariable] = c.value;
+        const auto setup = RecentlyWatched::Setup::standard(prefs, WatchingVerify::read(environment).recentFixtures);
         EXPECT_EQ(setup.fixtures, c.fixtures) << (c.value ? c.value : "unset");
         EXPECT_EQ(setup.file.filename(), "recent.json");
         EXPECT_EQ(setup.defaults, &prefs);

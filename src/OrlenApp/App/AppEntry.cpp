@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/OrlenApp.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Home/JumpPalette.hpp"
@@ -76,8 +77,9 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
                                                                               orlen::EntryServices* services) {
     using namespace orlen;
     Defaults& defaults = services->preferences.standardStore();
-    ChannelState channels(services->environment, defaults);
-    ChannelPresence presence(defaults, services->environment);
+    const auto model = ChannelModelVerify::read(services->environment);
+    ChannelState channels(model.surface, defaults);
+    ChannelPresence presence(defaults, model.presence);
     ShowOnlyActions shown;
     ShellState shell(shown);
     ShortcutStore shortcuts(defaults);

@@ -24,6 +24,7 @@
 #include "Channels/ChannelWebView.hpp"
 #include "Home/ChannelTile.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
+#include "ChannelKeys/AccountRail.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
@@ -149,18 +150,19 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
-      homeVerify_(homeVerify),
-      playerVerify_(QuickPlayerVerify::read(environment)),
       host_(host),
-      objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
-      iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
-      channels_(environment, defaults),
+      homeVerify_(homeVerify),
+      objects_(defaults, channelModelVerify_.presence,
+               ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores)),
+      iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
+                                                 ChannelCatalog::builtin())),
+      channels_(channelModelVerify_.surface, defaults),
       rail_(defaults, notifications, railVerify_.state, railFocus_),
-      history_(RecentlyWatched::Setup::standard(defaults, environment), notBuilt),
+      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_,     signInReader_, notBuilt,
-                    notifications, objects_, pageOnScreen,  host_.liveWork},
+                    notifications, objects_, pageOnScreen,  host_.liveWork, channelsVerify_.openTimes},
       pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
       openSpans_(channels_, notBuilt),
@@ -178,8 +180,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     });
     // New key bindings reach every live page, shown or warmed.
     bindingsToPages_ = objects_.shortcuts.livePagesUpdate.connect([this](const std::string& script) { pool_.evaluateInAll(script); });
-    if (auto site = environment_.find(ChannelAddSite::variable); site != environment_.end())
-        addSite_ = std::make_unique<ChannelAddSite>(site->second, channels_, objects_.presence, defaults_, objects_.blocker,
+    if (channelsVerify_.addSite)
+        addSite_ = std::make_unique<ChannelAddSite>(*channelsVerify_.addSite, channels_, objects_.presence, defaults_, objects_.blocker,
                                                     [this](const std::string& script, PageOnScreen::ProbeResult done) {
                                                         return pool_.onScreen().probe(script, std::move(done));
                                                     });
@@ -296,7 +298,9 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     RootView::Options options;
     options.forcedNav = mainWindowVerify_.nav;
     options.restoresWindow = mainWindowVerify_.restoresWindow;
-    options.restoreWindow = [this] { WindowMemory::restore(television_, defaults_, environment_); };
+    options.restoreWindow = [this, verifying = WindowMemory::verifying(environment_)] {
+        WindowMemory::restore(television_, defaults_, verifying);
+    };
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
                                                           notifications_, objects_},

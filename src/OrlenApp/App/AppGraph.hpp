@@ -10,6 +10,7 @@
 #include <gtkmm/aboutdialog.h>
 #include <optional>
 
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "Commands/AppActions.hpp"
@@ -19,6 +20,7 @@
 #include "Channels/ChannelPageServices.hpp"
 #include "Channels/ChannelSignInReader.hpp"
 #include "Channels/ChannelViewPool.hpp"
+#include "Channels/ChannelsVerify.hpp"
 #include "Channels/PageOnScreen.hpp"
 #include "Home/HomeVerify.hpp"
 #include "Home/WatchHistoryView.hpp"
@@ -54,6 +56,7 @@
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/WatchingVerify.hpp"
 
 namespace orlen {
 
@@ -161,13 +164,17 @@ private:
     qx::QXPopupPresenter& popups_;
     Appearance& appearance_;
     EnvMap environment_;
-    // The verification switches of the views made here, read once.
-    const HomeVerify& homeVerify_;
-    RailVerify railVerify_{RailVerify::read(environment_)};
-    MainWindowVerify mainWindowVerify_{MainWindowVerify::read(environment_)};
-    // The library player's share of the run's player switches.
-    QuickPlayerVerify playerVerify_;
     Host host_;
+    // The verification switches of what the graph makes, each read once from
+    // `environment_` (the home screen's by the application, which outlives the
+    // graph).
+    const HomeVerify& homeVerify_;
+    const RailVerify railVerify_ = RailVerify::read(environment_);
+    const MainWindowVerify mainWindowVerify_ = MainWindowVerify::read(environment_);
+    const QuickPlayerVerify playerVerify_ = QuickPlayerVerify::read(environment_);
+    const ChannelModelVerify channelModelVerify_ = ChannelModelVerify::read(environment_);
+    const ChannelsVerify channelsVerify_ = ChannelsVerify::read(environment_);
+    const WatchingVerify watchingVerify_ = WatchingVerify::read(environment_);
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.

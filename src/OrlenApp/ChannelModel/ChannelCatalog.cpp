@@ -167,8 +167,8 @@ std::optional<Channel> ChannelCatalog::channel(const std::string& id, const Defa
     return std::nullopt;
 }
 
-std::string ChannelStores::identifier(const Channel& channel, const EnvMap& environment, Defaults& defaults) {
-    return ChannelStorePartition::identifier(channel.storeChannelID(), environment, defaults);
+std::string ChannelStores::identifier(const Channel& channel, bool verifyStores, Defaults& defaults) {
+    return ChannelStorePartition::identifier(channel.storeChannelID(), verifyStores, defaults);
 }
 
 }  // namespace orlen

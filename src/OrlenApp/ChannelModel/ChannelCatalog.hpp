@@ -12,7 +12,6 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -35,9 +34,9 @@ struct ChannelCatalog {
 
 // The persistent website data store of a channel: its store channel id's UUID.
 struct ChannelStores {
-    // Made and kept in `defaults` the first time; `environment` names a test
-    // instance's own partition.
-    static std::string identifier(const Channel& channel, const EnvMap& environment, Defaults& defaults);
+    // Made and kept in `defaults` the first time; `verifyStores` names a test
+    // instance's own partition (ChannelModelVerify::verifyStores).
+    static std::string identifier(const Channel& channel, bool verifyStores, Defaults& defaults);
 };
 
 }  // namespace orlen

@@ -62,15 +62,11 @@ nlohmann::json sortedArray(const std::set<std::string>& ids) {
 }
 }  // namespace
 
-ChannelPresence::ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live)
-    : showHubsForVerify([&] {
-          auto it = environment.find("ORLEN_VERIFY_SHOWHUBS");
-          return it != environment.end() && it->second == "1";
-      }()),
+ChannelPresence::ChannelPresence(Defaults& defaults, Verification verification, LiveSetup live)
+    : showHubsForVerify(verification.showHubs),
       defaults_(defaults),
       live_(std::move(live)),
-      verifyInstance_(std::any_of(environment.begin(), environment.end(),
-                                  [](auto& e) { return e.first.rfind("ORLEN_VERIFY_", 0) == 0; })),
+      verifyInstance_(verification.instance),
       provenance_(defaults,
                   [&defaults](const std::string& id) {
                       auto c = ChannelCatalog::channel(id, defaults);

@@ -16,7 +16,6 @@
 #include "ChannelModel/Channel.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Published.hpp"
 #include "SignInSync/SignInProvenance.hpp"
 
@@ -50,8 +49,13 @@ public:
         std::filesystem::path eventLog;  // empty: <support>/signin-events.log
         std::shared_ptr<Clock> clock;    // null: the system's
     };
+    // What a verification run changes (ChannelModelVerify reads it).
+    struct Verification {
+        bool showHubs = false;  // every channel hidden by default counts as shown by hand
+        bool instance = false;  // live readings change `signedIn` only
+    };
 
-    ChannelPresence(Defaults& defaults, const EnvMap& environment, LiveSetup live = {});
+    ChannelPresence(Defaults& defaults, Verification verification, LiveSetup live = {});
     ~ChannelPresence() override;
 
 
@@ -65,7 +69,7 @@ public:
     const std::string nestedKey = "orlen.channel.nested";
     Published<std::set<std::string>> nested{this};            // saved under nestedKey, sorted
     const std::string shownKey = "orlen.channel.shownByHand";
-    // ORLEN_VERIFY_SHOWHUBS=1: every channel hidden by default counts as shown by hand.
+    // Every channel hidden by default counts as shown by hand (Verification::showHubs).
     const bool showHubsForVerify;
 
     // Every channel of the home order in display order (nested channels right

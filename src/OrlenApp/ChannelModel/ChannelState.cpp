@@ -2,14 +2,14 @@
 
 namespace orlen {
 
-bool ChannelState::startsOnChannels(const EnvMap& environment, const std::optional<std::string>& preference) {
-    auto it = environment.find("ORLEN_VERIFY_SURFACE");
-    if (it != environment.end()) return it->second == "channels";
+bool ChannelState::startsOnChannels(const std::optional<std::string>& forcedSurface,
+                                    const std::optional<std::string>& preference) {
+    if (forcedSurface) return *forcedSurface == "channels";
     return !preference || *preference == "channels";
 }
 
-ChannelState::ChannelState(const EnvMap& environment, Defaults& defaults) {
-    showingChannels.set(startsOnChannels(environment, defaults.string("orlen.defaultSurface")));
+ChannelState::ChannelState(const std::optional<std::string>& forcedSurface, Defaults& defaults) {
+    showingChannels.set(startsOnChannels(forcedSurface, defaults.string("orlen.defaultSurface")));
 }
 
 void ChannelState::open(const Channel& channel) {

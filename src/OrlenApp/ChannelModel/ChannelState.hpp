@@ -9,7 +9,6 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Published.hpp"
 
@@ -17,7 +16,9 @@ namespace orlen {
 
 class ChannelState : public Observable {
 public:
-    ChannelState(const EnvMap& environment, Defaults& defaults);
+    // `forcedSurface`, when given, is the surface to start on whatever the
+    // preference says (a verification run's, ChannelModelVerify::surface).
+    ChannelState(const std::optional<std::string>& forcedSurface, Defaults& defaults);
     ~ChannelState() override { *alive_ = false; }
 
     Published<bool> showingChannels{this};
@@ -38,10 +39,11 @@ public:
     // its active id and schedules a warm pass from it.
     sigc::signal<void()> wentHome;
 
-    // True when the surface starts on the channels: ORLEN_VERIFY_SURFACE when
-    // set, else the "orlen.defaultSurface" preference, reads "channels", or
+    // True when the surface starts on the channels: the forced surface when
+    // given, else the "orlen.defaultSurface" preference, reads "channels", or
     // neither is there.
-    static bool startsOnChannels(const EnvMap& environment, const std::optional<std::string>& preference);
+    static bool startsOnChannels(const std::optional<std::string>& forcedSurface,
+                                 const std::optional<std::string>& preference);
 
 private:
     // The channels surface with the history or Coming Soon screen over it.

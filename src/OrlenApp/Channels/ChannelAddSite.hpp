@@ -1,8 +1,8 @@
 #pragma once
-// The add-site check (ORLEN_VERIFY_ADDSITE=<address>): adds the address as a
-// user site, opens it, probes the page on screen, writes a four-line report
-// and removes the site again. When no page is on screen at probe time the run
-// ends there and the site stays.
+// The add-site check (ORLEN_VERIFY_ADDSITE=<address>, read by ChannelsVerify):
+// adds the address as a user site, opens it, probes the page on screen,
+// writes a four-line report and removes the site again. When no page is on
+// screen at probe time the run ends there and the site stays.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +29,6 @@ public:
     using ProbeResult = std::function<void(std::optional<std::string> result, std::string error)>;
     // Evaluates a script in the page on screen; false when there is none.
     using Probe = std::function<bool(const std::string& script, ProbeResult done)>;
-
-    static constexpr const char* variable = "ORLEN_VERIFY_ADDSITE";
 
     // Starts the run for `raw` at once; an address without a host does nothing.
     ChannelAddSite(const std::string& raw, ChannelState& state, ChannelPresence& presence, Defaults& defaults,

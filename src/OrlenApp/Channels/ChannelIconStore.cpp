@@ -154,7 +154,7 @@ std::optional<std::string> ChannelIconStore::resolve(const std::string& base, co
 
 // Setting up ------------------------------------------------------------------
 
-ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults, const EnvMap& environment,
+ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults, const AccountRail& rail,
                                                         const std::vector<Channel>& catalogue) {
     Setup s;
     s.bundle = ResourceFolder::path() / "ChannelArt";
@@ -162,7 +162,7 @@ ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults
     const std::optional<std::string> named = defaults.string(lookupSetting);
     s.lookupBase = named.value_or(defaultLookup);
     while (!s.lookupBase.empty() && s.lookupBase.back() == '/') s.lookupBase.pop_back();
-    if (AccountRail::decide(environment, false).kind() == AccountRail::Kind::sealed) {
+    if (rail.kind() == AccountRail::Kind::sealed) {
         // A test instance stays off the network unless its preferences name a
         // lookup service; then only that and the start pages are asked.
         if (!named || s.lookupBase.empty()) {

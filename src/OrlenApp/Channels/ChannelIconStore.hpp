@@ -29,7 +29,6 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "Platform/Defaults.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -37,6 +36,8 @@
 typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace orlen {
+
+class AccountRail;
 
 // A solid colour, components from 0 to 1.
 struct IconColor {
@@ -78,9 +79,10 @@ public:
     static constexpr int minimumIconWidth = 64;
 
     // The program's: shipped pictures, the support folder's cache, the lookup
-    // from the setting; a sealed test instance asks nothing unless its
-    // preferences name a lookup service, and then only it and the start pages.
-    static Setup standardSetup(const Defaults& defaults, const EnvMap& environment,
+    // from the setting; on a sealed account rail (a test instance) nothing is
+    // asked unless the preferences name a lookup service, and then only it
+    // and the start pages.
+    static Setup standardSetup(const Defaults& defaults, const AccountRail& rail,
                                const std::vector<Channel>& catalogue);
 
     explicit ChannelIconStore(Setup setup);

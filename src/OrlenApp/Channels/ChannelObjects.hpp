@@ -11,7 +11,6 @@
 #include "Channels/ChannelSessions.hpp"
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ProtectedVideo.hpp"
-#include "Platform/Environment.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
 
 namespace orlen {
@@ -26,14 +25,16 @@ struct ChannelObjects {
         std::filesystem::path filters;
         ChannelSessions::Layout sessions;
     };
-    // The program's: the shipped lists, the user's cache and support folders.
-    static Places standardPlaces(Defaults& defaults, const EnvMap& environment);
+    // The program's: the shipped lists, the user's cache and support folders;
+    // `verifyStores` as ChannelSessions::standardLayout takes it.
+    static Places standardPlaces(Defaults& defaults, bool verifyStores);
 
     // A start page that has not begun to arrive this long (seconds) after it
     // was asked for is given up, as a request with that time-out would be.
     static constexpr unsigned standardStartPageTimeout = 60;
 
-    ChannelObjects(Defaults& defaults, const EnvMap& environment, Places places, PlaybackRate::Painter painter = {},
+    ChannelObjects(Defaults& defaults, ChannelPresence::Verification verification, Places places,
+                   PlaybackRate::Painter painter = {},
                    unsigned startPageTimeout = standardStartPageTimeout);
     ChannelObjects(const ChannelObjects&) = delete;
     ChannelObjects& operator=(const ChannelObjects&) = delete;

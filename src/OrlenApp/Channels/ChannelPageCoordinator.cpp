@@ -13,7 +13,6 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/AppendFile.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/Television.hpp"
@@ -403,7 +402,7 @@ void ChannelPageCoordinator::recordOpenTime(bool warm, bool alreadyComplete) {
     std::string line = "ORLEN_OPEN " + channel->id + " ms=" + std::to_string(ms) + " warm=" + (warm ? "true" : "false") +
                        " complete_on_show=" + (alreadyComplete ? "true" : "false");
     Log::line(line);
-    if (Environment::value("ORLEN_VERIFY_WARM")) AppendFile::append("/tmp/orlen-open-times.txt", line + "\n");
+    if (!services.openTimes.empty()) AppendFile::append(services.openTimes, line + "\n");
 }
 
 }  // namespace orlen

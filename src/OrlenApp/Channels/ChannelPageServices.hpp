@@ -3,8 +3,11 @@
 // reports (the history), signed-in detection, the diagnostics count of failed
 // pages, where a playing page posts its watch ticks, the channel objects (key bindings, content blocker, website data,
 // protected-video reading, playback rate, presence on home) and the page on
-// screen, which the pool sets as it shows pages. The composition root makes
+// screen, which the pool sets as it shows pages, and where a verification run
+// keeps the pages' open times. The composition root makes
 // one and hands it to the view pool, which gives it to every page it makes.
+#include <filesystem>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace orlen {
@@ -42,6 +45,9 @@ struct ChannelPageServices {
     PageOnScreen& onScreen;
     // Where the watch poll stamps whether a video plays.
     OrlenLiveWork& liveWork;
+    // A file every open time is appended to as well as logged (a warm
+    // check's report, ChannelsVerify::openTimes); empty: the log only.
+    std::filesystem::path openTimes{};
 };
 
 }  // namespace orlen

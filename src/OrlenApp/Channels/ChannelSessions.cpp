@@ -81,9 +81,9 @@ WebKitWebContext* ChannelSessions::context() {
     return context_.get();
 }
 
-ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, const EnvMap& environment) {
+ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, bool verifyStores) {
     return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
-                  [&defaults, environment](const Channel& c) { return ChannelStores::identifier(c, environment, defaults); }};
+                  [&defaults, verifyStores](const Channel& c) { return ChannelStores::identifier(c, verifyStores, defaults); }};
 }
 
 WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {

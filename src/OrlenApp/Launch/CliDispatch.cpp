@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "ChannelKeys/PellimarPack.hpp"
+#include "ChannelModel/ChannelModelVerify.hpp"
 #include "ChannelModel/ChannelPresence.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
 #include "Platform/AppActivation.hpp"
@@ -71,12 +72,14 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
         // catalogue alone, without the toolkit's libraries.
         {{"--pellimar-rows"}, Arg::optional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
-             ChannelPresence presence(services.preferences.standardStore(), services.environment);
+             ChannelPresence presence(services.preferences.standardStore(),
+                                      ChannelModelVerify::read(services.environment).presence);
              return PellimarCLI::printRows(presence, at + 1 < args.size() ? args[at + 1] : std::string(), std::cout);
          }},
         {{"--selftest-pellimar"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
-             ChannelPresence presence(services.preferences.standardStore(), services.environment);
+             ChannelPresence presence(services.preferences.standardStore(),
+                                      ChannelModelVerify::read(services.environment).presence);
              PellimarCLI::Check check;
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
              check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };

@@ -80,15 +80,6 @@ struct WindowMemory {
     // full screen when it is asked for.
     static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, bool verificationRun,
                         bool televisionActive);
-    // The same, the verification run told by `environment` (verifying()).
-    static void restore(const Television& television, Defaults& defaults, const EnvMap& environment) {
-        restore(television, defaults, verifying(environment));
-    }
-    static void restore(Gtk::Application& app, Gtk::Window& window, Defaults& defaults, const EnvMap& environment,
-                        bool televisionActive) {
-        restore(app, window, defaults, verifying(environment), televisionActive);
-    }
-
     // The attached screens as this display names them.
     static std::vector<Screen> screens();
 };

@@ -50,12 +50,11 @@ bool noise(std::string_view piece, const std::string& channelName) {
 
 }  // namespace
 
-RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, const EnvMap& environment) {
+RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, bool fixtures) {
     Setup setup;
     setup.defaults = &defaults;
     setup.file = AppPaths::support() / kFileName;
-    auto fixtures = environment.find(kFixturesVariable);
-    setup.fixtures = fixtures != environment.end() && fixtures->second == "1";
+    setup.fixtures = fixtures;
     return setup;
 }
 

@@ -15,7 +15,6 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "ChannelModel/WatchReports.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Published.hpp"
 #include "Watching/RecentItem.hpp"
 
@@ -33,7 +32,6 @@ public:
     static constexpr const char* kCapKey = "orlen.recent.cap";
     static constexpr int kDefaultCap = 5;
     static constexpr const char* kFileName = "recent.json";
-    static constexpr const char* kFixturesVariable = "ORLEN_VERIFY_RECENT";
 
     struct Setup {
         std::filesystem::path file;       // the history file
@@ -41,9 +39,9 @@ public:
         std::shared_ptr<Clock> clock;     // null: the system clock
         Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
-        // "recent.json" in the support folder, the cap in `defaults`; fixtures
-        // when ORLEN_VERIFY_RECENT is exactly "1" in `environment`.
-        static Setup standard(Defaults& defaults, const EnvMap& environment);
+        // "recent.json" in the support folder, the cap in `defaults`, the
+        // sample entries when `fixtures` (WatchingVerify::recentFixtures).
+        static Setup standard(Defaults& defaults, bool fixtures);
     };
 
     // Reads the history file (unless in fixture mode); every note is told to `upNext`.

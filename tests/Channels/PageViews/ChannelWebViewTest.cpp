@@ -172,6 +172,10 @@ protected:
     std::string menuTitle;
     test::AppObjects objects{*defaults, folder, [this](const std::string& title) { menuTitle = title; }};
     std::vector<std::string>& watched = objects.standIns.watched;
+    // The page services of a verification run that keeps every open time in a file as well.
+    ChannelPageServices reporting{objects.standIns, objects.standIns, objects.standIns,
+                                  objects.standIns, objects.standIns.notifications, objects,
+                                  objects.onScreen, objects.liveWork, folder / "open-times.txt"};
     Channel fa, hub, fb;
     std::vector<Channel> known;
     std::unique_ptr<ChannelViewPool> pool;
@@ -394,16 +398,8 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
 
 TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     // A verification run keeps every open time in a report file as well.
-    const fs::path report = "/tmp/orlen-open-times.txt";
-    fs::remove(report);
-    setenv("ORLEN_VERIFY_WARM", "1", 1);
-    struct Unset {
-        fs::path report;
-        ~Unset() {
-            unsetenv("ORLEN_VERIFY_WARM");
-            fs::remove(report);
-        }
-    } unset{report};
+    const fs::path report = reporting.openTimes;
+    pool = makePool(reporting);
     showLoaded(fb);
     ASSERT_TRUE(waitLog("ORLEN_OPEN fixb ms="));
     EXPECT_TRUE(std::regex_search(log.lines.back(), std::regex(R"(^ORLEN_OPEN fixb ms=\d+ warm=false complete_on_show=false$)")))
@@ -638,9 +634,8 @@ TEST(ChannelSessionRestart, DISABLED_Phase) {
     };
     gtk_init();
     Defaults defaults("com.marivone.orlen", folder / "prefs", Defaults::Mode::File);
-    EnvMap env;
     ChannelSessions sessions({folder / "support/WebsiteData", folder / "cache", [&](const Channel& c) {
-                                  return ChannelStorePartition::identifier(c.storeChannelID(), env, defaults);
+                                  return ChannelStorePartition::identifier(c.storeChannelID(), false, defaults);
                               }});
     ChannelState state({}, defaults);
     test::AppObjects objects(defaults, folder / "objects");

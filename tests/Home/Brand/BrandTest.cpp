@@ -247,8 +247,8 @@ TEST(OrlenAppearance, TheVariableBeatsThePreferenceAndGtkFollowsTheLook) {
 
 struct TabsFixture {
     Prefs p;
-    ChannelPresence presence{p.defaults, EnvMap{}};
-    ChannelState channels{EnvMap{}, p.defaults};
+    ChannelPresence presence{p.defaults, {}};
+    ChannelState channels{std::nullopt, p.defaults};
     test::RecordedShellActions shellActions;
     ShellState shell{shellActions};
     std::string realName = "ada Lovelace";

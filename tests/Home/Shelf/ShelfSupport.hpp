@@ -33,8 +33,8 @@ struct StateFixture {
     explicit StateFixture(const std::function<void(Defaults&)>& preferences = {}) {
         prefs = std::make_unique<Defaults>("com.marivone.orlen", freshFolder("shelf"), Defaults::Mode::File);
         if (preferences) preferences(*prefs);
-        presence = std::make_unique<ChannelPresence>(*prefs, EnvMap{});
-        state = std::make_unique<ChannelState>(EnvMap{}, *prefs);
+        presence = std::make_unique<ChannelPresence>(*prefs, ChannelPresence::Verification{});
+        state = std::make_unique<ChannelState>(std::nullopt, *prefs);
         shortcuts = std::make_unique<ShortcutStore>(*prefs);
     }
     ~StateFixture() {

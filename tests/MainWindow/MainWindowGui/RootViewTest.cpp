@@ -162,7 +162,7 @@ protected:
         installPageStyle();
         folder = test::freshFolder("root");
         defaults = std::make_unique<Defaults>("root", folder, Defaults::Mode::Memory);
-        state = std::make_unique<ChannelState>(EnvMap{}, *defaults);
+        state = std::make_unique<ChannelState>(std::nullopt, *defaults);
         rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);
         appearance = std::make_unique<FakeAppearance>();
         panes.makeSidebar = [this](const SidebarFlags& flags, const Palette&) -> Gtk::Widget* {
@@ -538,7 +538,7 @@ TEST_F(RootViewTest, TheSidebarsServicePickerIsTheHomesOne) {
 TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
     auto& first = show();
     Defaults otherDefaults{"root-other", test::freshFolder("root-other"), Defaults::Mode::Memory};
-    ChannelState otherState(EnvMap{}, otherDefaults);
+    ChannelState otherState({}, otherDefaults);
     NotificationCenter otherNotifications;
     RailFocus otherFocus;
     RailState otherRail(otherDefaults, otherNotifications, {}, otherFocus, time);
@@ -791,8 +791,8 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     auto token = defaults.observe(WindowMemory::fullScreenKey, [&](const std::string&, const auto& value) {
         if (value && value->is_boolean()) written.push_back(value->template get<bool>());
     });
-    WindowMemory::restore(*app.get(), window, defaults, {}, false);
-    WindowMemory::restore(*app.get(), window, defaults, {}, false);
+    WindowMemory::restore(*app.get(), window, defaults, false, false);
+    WindowMemory::restore(*app.get(), window, defaults, false, false);
     EXPECT_FALSE(window.is_fullscreen());
     window.fullscreen();
     ASSERT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen() && written.size() == 1; }, test::waitCeiling));
@@ -803,7 +803,7 @@ TEST(WindowMemoryRestore, ObserversOncePerApplication) {
     // A window left in full screen comes back in full screen.
     defaults.set(WindowMemory::fullScreenKey, true);
     written.clear();
-    WindowMemory::restore(*app.get(), window, defaults, {}, false);
+    WindowMemory::restore(*app.get(), window, defaults, false, false);
     EXPECT_TRUE(MainQueue::runUntil([&] { return window.is_fullscreen(); }, test::waitCeiling));
     window.unfullscreen();
     MainQueue::runUntil([&] { return !window.is_fullscreen(); }, test::waitCeiling);
@@ -841,7 +841,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     app->add_window(held);
     held.present();
     ASSERT_TRUE(MainQueue::runUntil([&] { return held.get_mapped(); }, test::waitCeiling));
-    WindowMemory::restore(*app.get(), held, defaults, {}, tv.active());
+    WindowMemory::restore(*app.get(), held, defaults, false, tv.active());
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));  // time to go full screen if it were to
     EXPECT_FALSE(WindowMemory::frameNamed(held));
     EXPECT_FALSE(held.is_fullscreen());
@@ -849,7 +849,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     // Television mode let go; a test instance's restore names the frame and
     // stops before full screen.
     tv.on = false;
-    WindowMemory::restore(*app.get(), held, defaults, {{"ORLEN_VERIFY_NAV", "tabs"}}, tv.active());
+    WindowMemory::restore(*app.get(), held, defaults, WindowMemory::verifying({{"ORLEN_VERIFY_NAV", "tabs"}}), tv.active());
     EXPECT_TRUE(WindowMemory::frameNamed(held));
     EXPECT_EQ(size(held), std::pair(640, 480));
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));

@@ -54,7 +54,7 @@ class Commands : public ::testing::Test {
 protected:
     Commands()
         : defaults("commands", std::filesystem::temp_directory_path(), Defaults::Mode::Memory),
-          channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults), rail(defaults, notifications, {}, railFocus), bridge(rail),
+          channels(std::nullopt, defaults), rail(defaults, notifications, {}, railFocus), bridge(rail),
           pointer(PagePointer::Environment{}), nav(pointer, RemoteNav::Hooks{}) {
         bridge.attach(sidebar);
         RemoteCommands::Hooks h;

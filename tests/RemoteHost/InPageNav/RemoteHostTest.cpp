@@ -38,7 +38,7 @@ TEST(RemoteHost, TestCopyPairsAndCarriesOutCommands) {
     const fs::path root = fs::temp_directory_path() / ("orlen-remote-host-" + std::to_string(::getpid()));
     fs::remove_all(root);
     Defaults defaults("host", root, Defaults::Mode::Memory);
-    ChannelState channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults);
+    ChannelState channels(std::nullopt, defaults);
     {
         RemoteControl::Environment env;
         env.support = root / "support";

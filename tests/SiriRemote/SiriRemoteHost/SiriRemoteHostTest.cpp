@@ -59,7 +59,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     auto timeline = std::make_shared<ManualTimeline>();
     auto access = std::make_shared<Granted>();
     Defaults defaults("siri-host", root, Defaults::Mode::Memory);
-    ChannelState channels(EnvMap{{"ORLEN_VERIFY_HEADLESS", "1"}}, defaults);
+    ChannelState channels(std::nullopt, defaults);
     ChannelPresence presence(defaults, {});
     const auto visible = presence.visible();
     ASSERT_GE(visible.size(), 8u);
