@@ -52,6 +52,12 @@ bool OrlenEnvPolicy::isEphemeralInstance(const Env& environment) {
     return false;
 }
 
+bool OrlenEnvPolicy::isVerificationRun(const Env& environment) {
+    for (auto& [name, value] : environment)
+        if (startsWith(name, verifyPrefix)) return true;
+    return false;
+}
+
 bool OrlenEnvPolicy::usesVerifyJar(const Env& environment) {
     const auto& knobs = nonJarVerifyKnobs();
     for (auto& [name, value] : environment) {

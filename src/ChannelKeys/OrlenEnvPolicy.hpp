@@ -18,6 +18,9 @@ struct OrlenEnvPolicy {
     static const std::vector<std::string>& nonJarVerifyKnobs();
 
     static bool isEphemeralInstance(const Env& environment);
+    // A verification run: some name begins with "ORLEN_VERIFY_" (a probe alone
+    // is none).
+    static bool isVerificationRun(const Env& environment);
     static bool usesVerifyJar(const Env& environment);
     static double maxLifeSeconds(const Env& environment, double fallback);
     static bool keepsPreferencesInMemory(const Env& environment, const std::string& realHome);

@@ -13,17 +13,19 @@ TEST(OrlenEnvPolicy, SelftestPassesOnACorrectBuild) { EXPECT_TRUE(OrlenEnvPolicy
 TEST(OrlenEnvPolicy, InstanceKindsByEnvironment) {
     struct Case {
         Env env;
-        bool ephemeral, jar, memory;
+        bool ephemeral, verification, jar, memory;
     } cases[] = {
-        {{{"ORLEN_PROBE_TVMODE", "1"}}, true, false, false},
-        {{{"ORLEN_VERIFY_WINDOW", "1"}}, true, true, true},
-        {{{"ORLEN_VERIFY_PLAYBACK", "netflix"}}, true, false, true},
-        {{{"orlen_verify_window", "1"}}, false, false, false},  // names are case-sensitive
-        {{{"ORLEN_VERIFYX", "1"}}, false, false, false},
-        {{}, false, false, false},
+        {{{"ORLEN_PROBE_TVMODE", "1"}, {"XORLEN_VERIFY_X", "1"}}, true, false, false, false},
+        {{{"ORLEN_VERIFY_WINDOW", "1"}}, true, true, true, true},
+        {{{"HOME", "/h"}, {"ORLEN_VERIFY_PLAYBACK", "netflix"}}, true, true, false, true},
+        {{{"ORLEN_VERIFY_", ""}}, true, true, true, true},
+        {{{"orlen_verify_window", "1"}}, false, false, false, false},  // names are case-sensitive
+        {{{"ORLEN_VERIFYX", "1"}}, false, false, false, false},
+        {{}, false, false, false, false},
     };
     for (auto& c : cases) {
         EXPECT_EQ(OrlenEnvPolicy::isEphemeralInstance(c.env), c.ephemeral);
+        EXPECT_EQ(OrlenEnvPolicy::isVerificationRun(c.env), c.verification);
         EXPECT_EQ(OrlenEnvPolicy::usesVerifyJar(c.env), c.jar);
         EXPECT_EQ(OrlenEnvPolicy::keepsPreferencesInMemory(c.env, "/Users/x"), c.memory);
     }

@@ -40,11 +40,6 @@ TEST(WindowMemory, FullScreenAtLaunch) {
     }
 }
 
-TEST(WindowMemory, VerifyingIsAnyVerifyVariable) {
-    EXPECT_TRUE(WindowMemory::verifying({{"ORLEN_VERIFY_", ""}}));
-    EXPECT_TRUE(WindowMemory::verifying({{"HOME", "/h"}, {"ORLEN_VERIFY_NAV", "tabs"}}));
-    EXPECT_FALSE(WindowMemory::verifying({{"ORLEN_PROBE_TVMODE", "1"}, {"XORLEN_VERIFY_X", "1"}}));
-}
 
 TEST(Scenes, NavigationStyle) {
     struct Row {

@@ -298,7 +298,7 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     RootView::Options options;
     options.forcedNav = mainWindowVerify_.nav;
     options.restoresWindow = mainWindowVerify_.restoresWindow;
-    options.restoreWindow = [this, verifying = WindowMemory::verifying(environment_)] {
+    options.restoreWindow = [this, verifying = OrlenEnvPolicy::isVerificationRun(environment_)] {
         WindowMemory::restore(television_, defaults_, verifying);
     };
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,

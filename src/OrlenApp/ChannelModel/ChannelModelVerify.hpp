@@ -14,7 +14,6 @@ namespace orlen {
 struct ChannelModelVerify {
     static constexpr const char* showHubsVariable = "ORLEN_VERIFY_SHOWHUBS";
     static constexpr const char* surfaceVariable = "ORLEN_VERIFY_SURFACE";
-    static constexpr const char* namePrefix = "ORLEN_VERIFY_";
 
     // Presence in a verification run: hidden hubs shown when ORLEN_VERIFY_SHOWHUBS
     // is exactly "1"; a verification instance when any ORLEN_VERIFY_ name is set.

@@ -1,7 +1,7 @@
 #include "OrlenApp/QuickPlayer/QuickPlayerVerify.hpp"
 
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
-#include "Shell/WindowMemory.hpp"
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 
 namespace orlen {
 
@@ -28,7 +28,7 @@ QuickPlayerVerify QuickPlayerVerify::read(const EnvMap& environment) {
     v.floating = exactlyOne(environment, floatVariable);
     v.engineLog = nonEmpty(environment, engineLogVariable);
     v.nowPlaying = exactlyOne(environment, nowPlayingVariable);
-    v.testInstance = WindowMemory::verifying(environment);
+    v.testInstance = OrlenEnvPolicy::isVerificationRun(environment);
     v.timingBench = lookup(environment, timingVariable).has_value();
     if (auto report = nonEmpty(environment, timingVariable)) v.timingReport = std::filesystem::path(*report);
     v.backstopOff = exactlyOne(environment, backstopOffVariable);

@@ -2,7 +2,6 @@
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Shell/LifeLimit.hpp"
-#include "Shell/WindowMemory.hpp"
 
 namespace orlen {
 
@@ -33,7 +32,7 @@ ShellVerify ShellVerify::read(const EnvMap& environment) {
     ShellVerify v;
     v.testInstance = OrlenEnvPolicy::isEphemeralInstance(environment);
     v.verifyJar = OrlenEnvPolicy::usesVerifyJar(environment);
-    v.verifying = WindowMemory::verifying(environment);
+    v.verifying = OrlenEnvPolicy::isVerificationRun(environment);
     v.headless = lookup(environment, headlessVariable) == one;
     v.quitHang = lookup(environment, quitHangVariable) == one;
     v.noApply = lookup(environment, noApplyVariable).has_value();

@@ -1,6 +1,5 @@
 #include "Shell/WindowMemory.hpp"
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/DisplayRoster.hpp"
@@ -85,12 +84,6 @@ bool WindowMemory::shouldEnterFullScreen(const Reading& r) {
         for (auto& s : r.screens)
             if (!s.builtIn && s.name == *r.tvName) return false;
     return (r.fullscreenOnLaunch || r.wasFullScreen) && !r.alreadyFullScreen;
-}
-
-bool WindowMemory::verifying(const EnvMap& environment) {
-    for (auto& [name, value] : environment)
-        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0) return true;
-    return false;
 }
 
 std::vector<WindowMemory::Screen> WindowMemory::screens() {

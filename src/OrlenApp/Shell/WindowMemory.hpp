@@ -6,7 +6,6 @@
 
 #include <gtkmm.h>
 
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -36,9 +35,6 @@ struct WindowMemory {
     // The rule: full screen when asked for or left so, unless television mode
     // will take the window back (its remembered screen is attached).
     static bool shouldEnterFullScreen(const Reading& reading);
-
-    // True when any environment variable name begins with "ORLEN_VERIFY_".
-    static bool verifying(const EnvMap& environment);
 
     // Marks a window whose frame and full screen another state owns for now
     // (television mode, in-place full screen): nothing of it is remembered.

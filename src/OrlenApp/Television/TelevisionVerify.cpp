@@ -39,7 +39,7 @@ std::optional<int> wholeNumber(const std::string& text) {
 
 TelevisionVerify TelevisionVerify::read(const EnvMap& environment) {
     TelevisionVerify v;
-    v.testInstance = OrlenEnvPolicy::isEphemeralInstance({environment.begin(), environment.end()});
+    v.testInstance = OrlenEnvPolicy::isEphemeralInstance(environment);
     v.idleQuitSeconds = decimal(environment, idleQuitVariable);
     if (auto battery = lookup(environment, batteryVariable)) v.batteryLevel = wholeNumber(*battery);
     v.noSleep = lookup(environment, noSleepVariable).value_or("") == "1";

@@ -849,7 +849,7 @@ TEST(WindowMemoryRestore, FrameWaitsForTelevisionAndTestInstancesStopAfterIt) {
     // Television mode let go; a test instance's restore names the frame and
     // stops before full screen.
     tv.on = false;
-    WindowMemory::restore(*app.get(), held, defaults, WindowMemory::verifying({{"ORLEN_VERIFY_NAV", "tabs"}}), tv.active());
+    WindowMemory::restore(*app.get(), held, defaults, true, tv.active());
     EXPECT_TRUE(WindowMemory::frameNamed(held));
     EXPECT_EQ(size(held), std::pair(640, 480));
     EXPECT_TRUE(test::waitFrames(GTK_WIDGET(held.gobj()), 5));
