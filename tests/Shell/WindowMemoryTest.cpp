@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Shell/Scenes.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -38,22 +37,6 @@ TEST(WindowMemory, FullScreenAtLaunch) {
         r.alreadyFullScreen = row.already;
         EXPECT_EQ(WindowMemory::shouldEnterFullScreen(r), row.want) << row.name;
     }
-}
-
-
-TEST(Scenes, NavigationStyle) {
-    struct Row {
-        std::optional<std::string> stored;
-        std::optional<std::string> forced;
-        const char* want;
-    };
-    const Row rows[] = {
-        {{}, {}, "rail"},          {"tabs", {}, "tabs"},     {"shelf", {}, "shelf"},
-        {"Tabs", {}, "rail"},      {"grid", {}, "rail"},     {"tabs", "shelf", "shelf"},
-        {"tabs", "rail", "rail"},  {"tabs", "", "rail"},     {{}, "tabs", "tabs"},
-    };
-    for (auto& r : rows)
-        EXPECT_EQ(Scenes::navStyle(r.stored, r.forced), r.want) << r.stored.value_or("-") << " " << r.forced.value_or("-");
 }
 
 }  // namespace

@@ -45,12 +45,6 @@ const Scenes::Scene* Scenes::scene(const std::string& id) {
     return nullptr;
 }
 
-std::string Scenes::navStyle(const std::optional<std::string>& stored, const std::optional<std::string>& forced) {
-    const std::optional<std::string> wanted = forced ? forced : stored;
-    if (wanted == std::optional<std::string>("tabs") || wanted == std::optional<std::string>("shelf")) return *wanted;
-    return "rail";
-}
-
 Scenes::Scenes(Glib::RefPtr<Gtk::Application> app, SceneContent& content, SceneHost& host, LifeCycle& life,
                WindowTracker& windows)
     : app_(std::move(app)), content_(content), host_(host), life_(life) {

@@ -68,12 +68,6 @@ public:
     Gtk::Window* find(const std::string& id) const;
     std::vector<Gtk::Window*> windows() const;
 
-    // The main window's navigation style, "rail", "tabs" or "shelf": the
-    // forced one while there is one, else the stored "orlen.navStyle";
-    // anything else reads as "rail".
-    static constexpr const char* navStyleKey = "orlen.navStyle";
-    static std::string navStyle(const std::optional<std::string>& stored, const std::optional<std::string>& forced);
-
     // Floating panels never keep the application regular or count as its window.
     static void markPanel(Gtk::Window& window);
     static bool isPanel(Gtk::Window& window);
