@@ -35,6 +35,8 @@
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Process.hpp"
+#include "Settings/SettingsRender.hpp"
 #include "Rail/RailFocus.hpp"
 
 namespace orlen {
@@ -147,6 +149,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       appearance_(appearance),
       environment_(environment),
       host_(host),
+      renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
+      renderSample_(SettingsVerify::read(environment), renderSuite_),
       objects_(defaults, environment, ChannelObjects::standardPlaces(defaults, environment)),
       iconStore_(ChannelIconStore::standardSetup(defaults, environment, ChannelCatalog::builtin())),
       channels_(environment, defaults),
@@ -239,6 +243,7 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
     actions.about = [this] { showAbout(); };
     AccountRowReader reader;
     reader.account = host_.account.account();
+    reader.renderSignedIn = renderSample_.accountSignedIn();
     return Gtk::make_managed<AccountRow>(
         AccountRow::Parts{reader, notifications_, accountMenu_, std::move(actions), popups_}, palette);
 }

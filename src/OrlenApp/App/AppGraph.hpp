@@ -45,6 +45,8 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "Platform/Defaults.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Settings/SettingsOpener.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -127,6 +129,8 @@ public:
     // The top-shelf home holds the keyboard (its arrows are its own then).
     bool shelfHasKeys() const;
 
+    // What the views show in place of the user's data during a review render.
+    RenderSample& renderSample() { return renderSample_; }
     // The titles the account row offered when it last came on screen.
     const AccountMenuRecord& accountMenu() const { return accountMenu_; }
     // The program's mark pictures and icons.
@@ -155,6 +159,10 @@ private:
     Appearance& appearance_;
     EnvMap environment_;
     Host host_;
+    // The review renders' samples: their switches, read from the entry's
+    // environment, and the settings render's verify suite (kept in memory).
+    Defaults renderSuite_;
+    RenderSample renderSample_;
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.
