@@ -165,15 +165,20 @@ TEST(Dispatch, RowsWithTheirArgumentsRunAsTools) {
     }
 }
 
-// The wizards' picture runs start the toolkit without OpenGL, keeping the
-// toolkit flags the caller gave; both pictures of each are written.
+// The wizards' and the settings kit's picture runs start the toolkit without
+// OpenGL, keeping the toolkit flags the caller gave; every picture of each is
+// written.
 TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
     struct Case {
-        std::string flag, light, dark;
+        std::string flag;
+        std::vector<std::string> names;
     } cases[] = {
-        {"--snapshot-wizard", "wizard-light.png", "wizard-dark.png"},
-        {"--snapshot-clamshell-wizard", "clamshell-light.png", "clamshell-dark.png"},
+        {"--snapshot-wizard", {"wizard-light.png", "wizard-dark.png"}},
+        {"--snapshot-clamshell-wizard", {"clamshell-light.png", "clamshell-dark.png"}},
+        {"--snapshot-settings-kit",
+         {"settings-kit-rows-light.png", "settings-kit-rows-dark.png", "settings-kit-dense-light.png",
+          "settings-kit-dense-dark.png", "settings-kit-tidy-light.png", "settings-kit-tidy-dark.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -181,7 +186,7 @@ TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
         auto r = player({c.flag, folder.string()}, {{"GDK_DEBUG", "vulkan-disable"}}, 60);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const auto& name : {c.light, c.dark})
+        for (const auto& name : c.names)
             EXPECT_GT(std::filesystem::exists(folder / name) ? std::filesystem::file_size(folder / name) : 0u, 0u)
                 << name << ": " << r.out << r.err;
         EXPECT_EQ(r.err.find("Unrecognized value"), std::string::npos) << r.err;

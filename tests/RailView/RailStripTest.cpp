@@ -7,11 +7,9 @@
 #include "RailFixture.hpp"
 #include "ChannelModel/CustomChannels.hpp"
 #include "RailView/RailStrip.hpp"
+#include "support/PointerMoves.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
-
-// After the toolkit's C++ headers: Xlib's macros clash with theirs.
-#include <gdk/x11/gdkx.h>
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -48,18 +46,8 @@ struct StripFixture {
         EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj())));
     }
     // The real pointer to the middle of `widget`, through XTEST, and a click there.
-    void pointTo(Gtk::Widget& widget, const std::string& then = "") {
-        double wx = 0, wy = 0, tx = 0, ty = 0;
-        widget.translate_coordinates(*window, widget.get_width() / 2.0, widget.get_height() / 2.0, wx, wy);
-        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
-        const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
-        auto r = test::WmDisplay::shared().xdotool("mousemove --window " + std::to_string(xid) + " " +
-                                                   std::to_string(static_cast<int>(wx + tx)) + " " +
-                                                   std::to_string(static_cast<int>(wy + ty)) + then);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
-    }
-    void click(Gtk::Widget& widget) { pointTo(widget, " click 1"); }
+    void pointTo(Gtk::Widget& widget) { test::pointTo(*window, widget); }
+    void click(Gtk::Widget& widget) { test::pointTo(*window, widget, "click 1"); }
     // The text of the tooltip the window shows now, empty when it shows none.
     std::string shownTooltip() const {
         std::function<std::string(GtkWidget*)> label = [&](GtkWidget* w) -> std::string {

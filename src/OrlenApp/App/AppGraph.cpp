@@ -36,6 +36,8 @@
 #include "Support/AppPaths.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Process.hpp"
+#include "Settings/SettingsRender.hpp"
 #include "Rail/RailFocus.hpp"
 #include "RemoteHost/RemoteHostVerify.hpp"
 
@@ -152,6 +154,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       environment_(environment),
       host_(host),
       homeVerify_(homeVerify),
+      renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
+      renderSample_(SettingsVerify::read(environment), renderSuite_),
       objects_(defaults, channelModelVerify_.presence,
                ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores)),
       iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
@@ -245,6 +249,7 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
     actions.about = [this] { showAbout(); };
     AccountRowReader reader;
     reader.account = host_.account.account();
+    reader.renderSignedIn = renderSample_.accountSignedIn();
     return Gtk::make_managed<AccountRow>(
         AccountRow::Parts{reader, notifications_, accountMenu_, std::move(actions), popups_}, palette);
 }

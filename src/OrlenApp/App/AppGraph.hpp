@@ -52,6 +52,8 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "Platform/Defaults.hpp"
+#include "Settings/RenderSample.hpp"
 #include "Settings/SettingsOpener.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -137,6 +139,8 @@ public:
     // The top-shelf home holds the keyboard (its arrows are its own then).
     bool shelfHasKeys() const;
 
+    // What the views show in place of the user's data during a review render.
+    RenderSample& renderSample() { return renderSample_; }
     // The titles the account row offered when it last came on screen.
     const AccountMenuRecord& accountMenu() const { return accountMenu_; }
     // The program's mark pictures and icons.
@@ -175,6 +179,10 @@ private:
     const ChannelModelVerify channelModelVerify_ = ChannelModelVerify::read(environment_);
     const ChannelsVerify channelsVerify_ = ChannelsVerify::read(environment_);
     const WatchingVerify watchingVerify_ = WatchingVerify::read(environment_);
+    // The review renders' samples: their switches, read from the entry's
+    // environment, and the settings render's verify suite (kept in memory).
+    Defaults renderSuite_;
+    RenderSample renderSample_;
 
     ChannelObjects objects_;
     // Before every view: the library player's engines are let go through them.

@@ -14,6 +14,7 @@
 #include "Platform/HidAccess.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
+#include "Settings/SettingsKitSample.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"
@@ -82,7 +83,9 @@ void startWithoutOpenGL() {
 int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults) {
     if (args.empty()) return 2;
     // The Quick Player's canvases draw with OpenGL and keep it.
-    if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard") startWithoutOpenGL();
+    if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
+        args[0] == "--snapshot-settings-kit")
+        startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
             std::cerr << "snapshot: could not render " << QuickPlayerSnapshot::firstState << "\n";
@@ -99,6 +102,9 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
                                              OffscreenShot::write);
     }
     if (args[0] == "--snapshot-quick-player" && args.size() > 1) return snapshotQuickPlayer(args);
+    // The settings layout kit's sample pane in each density, light and dark.
+    if (args[0] == "--snapshot-settings-kit" && args.size() > 1)
+        return SettingsKitSample::snapshot(args[1], defaults, OffscreenShot::write);
     return 2;
 }
 

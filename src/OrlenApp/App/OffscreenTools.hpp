@@ -1,7 +1,7 @@
 #pragma once
 // The tool runs that draw off screen with the toolkit: the Apple TV remote
-// wizard's snapshot, the Quick Player's controls and the off-screen
-// renderer's self-test. None starts
+// wizard's snapshot, the Quick Player's controls, the settings layout kit's
+// sample pane and the off-screen renderer's self-test. None starts
 // the remote listener, Bluetooth discovery or any window of the application.
 #include <string>
 #include <vector>

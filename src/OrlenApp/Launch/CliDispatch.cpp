@@ -116,6 +116,10 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);
          }},
+        {{"--snapshot-settings-kit"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-settings-kit", {args[at + 1]}, services);
+         }},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};

@@ -1,0 +1,18 @@
+#pragma once
+// The review renders' switches, read once from the environment the entry hands
+// down: whether the settings render runs, whether any off-screen render does
+// (settings, sidebar, home or Coming Soon), and whether the render wants the
+// signed-in account look.
+#include "Platform/Environment.hpp"
+
+namespace orlen {
+
+struct SettingsVerify {
+    bool settingsRender = false;
+    bool anyRender = false;
+    bool accountSignedIn = false;
+
+    static SettingsVerify read(const EnvMap& environment);
+};
+
+}  // namespace orlen
