@@ -52,6 +52,8 @@ int main() {
     Gtk::init_gtkmm_internals();
     Log::setSink([](std::string_view, void*) {}, nullptr);
     EnvMap env;  // a user's launch: no hook, no life limit
+    const HomeVerify homeVerify = HomeVerify::read(env);
+    const AppPaths paths(std::nullopt, Environment::dataHome(), Environment::stateHome());
     NotificationCenter notifications;
     PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notifications);
     Defaults& defaults = preferences.standardStore();
@@ -73,7 +75,7 @@ int main() {
         NotBuilt& notBuilt;
     } application{notBuilt};
     AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
-                   dialogs, popups, appearance, env, notBuilt,
+                   dialogs, popups, appearance, env, homeVerify, paths, notBuilt,
                    AppGraph::Host{settings, notBuilt, liveWork, application});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,

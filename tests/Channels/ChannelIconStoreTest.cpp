@@ -299,21 +299,21 @@ TEST_F(IconStore, SealedInstancesStayOffTheNetworkUnlessToldWhere) {
     marvel.brandIconURL = brands.origin() + "/icon.png";
     std::vector<Channel> catalogue = {channel("netflix"), marvel};
     const AccountRail sealed = AccountRail::sealed(), open = AccountRail::production();
-    auto quiet = ChannelIconStore::standardSetup(prefs, sealed, catalogue);
+    auto quiet = ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder);
     EXPECT_FALSE(quiet.network);
     prefs.set(ChannelIconStore::lookupSetting, lookup.origin() + "/");
-    auto told = ChannelIconStore::standardSetup(prefs, sealed, catalogue);
+    auto told = ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder);
     EXPECT_TRUE(told.network);
     EXPECT_EQ(told.lookupBase, lookup.origin());
     EXPECT_EQ(told.origins, (std::set<std::string>{lookup.origin(), pages.origin(), brands.origin()}));
     prefs.set(ChannelIconStore::lookupSetting, "");
-    EXPECT_FALSE(ChannelIconStore::standardSetup(prefs, sealed, catalogue).network);
-    auto off = ChannelIconStore::standardSetup(prefs, open, catalogue);
+    EXPECT_FALSE(ChannelIconStore::standardSetup(prefs, sealed, catalogue, folder).network);
+    auto off = ChannelIconStore::standardSetup(prefs, open, catalogue, folder);
     EXPECT_TRUE(off.network);
     EXPECT_EQ(off.lookupBase, "");
     EXPECT_FALSE(off.origins);
     prefs.remove(ChannelIconStore::lookupSetting);
-    EXPECT_EQ(ChannelIconStore::standardSetup(prefs, open, catalogue).lookupBase, ChannelIconStore::defaultLookup);
+    EXPECT_EQ(ChannelIconStore::standardSetup(prefs, open, catalogue, folder).lookupBase, ChannelIconStore::defaultLookup);
 
     // Told where: a start page of another origin is not asked.
     told.bundle = folder / "none";

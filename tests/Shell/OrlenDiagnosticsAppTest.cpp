@@ -40,6 +40,7 @@ struct DiagnosticsFixture : ::testing::Test {
     std::vector<std::string> calls, lines;
     std::vector<DiagnosticsHubConfig> configs;
     Defaults defaults{"diag", test::freshFolder("defaults"), Defaults::Mode::Memory};
+    const std::filesystem::path support = test::freshFolder("diag-support");
     NotificationCenter center;
     Maker maker{calls, configs};
     OrlenDiagnosticsApp diagnostics{maker, center};
@@ -68,7 +69,7 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
         {"command-line run", kBundleIdentifier, {}, {"orlen-player", "--whatever"}},
     };
     for (auto& row : rows) {
-        diagnostics.start(row.bundle, row.env, row.args, defaults);
+        diagnostics.start(row.bundle, row.env, row.args, defaults, support);
         EXPECT_FALSE(diagnostics.running()) << row.name;
     }
     EXPECT_TRUE(calls.empty());
@@ -76,9 +77,9 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
 }
 
 TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
     wire(DiagStart::secondInstance);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
@@ -89,14 +90,15 @@ TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
 
 TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     wire(DiagStart::started);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
     ASSERT_TRUE(diagnostics.running());
     ASSERT_EQ(configs.size(), 1u) << "a second start made another hub";
     auto& c = configs[0];
     EXPECT_EQ(c.sessionIdentifier, "com.marivone.orlen.diagnostics");
     EXPECT_EQ(c.backoff, (std::vector<double>{5.0, 30.0}));
     EXPECT_EQ(c.resourceTimeout, 86400.0);
+    EXPECT_EQ(c.supportDir, support);
     EXPECT_TRUE(c.endpoint.isProduction);
     center.post("NSApplicationWillTerminateNotification");
     EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "flush", "clean"}));

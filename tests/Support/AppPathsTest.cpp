@@ -6,59 +6,69 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Support/AppPaths.hpp"
-#include "support/EnvScope.hpp"
+#include "Support/SupportVerify.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
 namespace fs = std::filesystem;
 
 namespace {
-// Sets (or with nullptr removes) a variable for the life of the object.
-using orlen::test::EnvScope;
+// The paths of a test instance whose support folder is `support`; its data
+// and state homes lie beside it.
+AppPaths isolatedPaths(const fs::path& support) {
+    return AppPaths(support, support.parent_path() / "data", support.parent_path() / "state");
+}
 }  // namespace
 
 TEST(AppPaths, SupportOverrideNeedsHeadlessOneAndAFolder) {
-    fs::path dir = test::freshFolder("override");
-    fs::path normal = fs::path(std::getenv("XDG_DATA_HOME")) / "Orlen";
+    const fs::path dir = test::freshFolder("override");
     struct Case {
         const char* headless;
         const char* support;
-        fs::path want;
+        bool overridden;
     } cases[] = {
-        {nullptr, dir.c_str(), normal},
-        {"1", "", normal},
-        {"1 ", dir.c_str(), normal},
-        {"1", dir.c_str(), dir},
+        {nullptr, dir.c_str(), false}, {"1", "", false},  {"1 ", dir.c_str(), false},
+        {"0", dir.c_str(), false},     {"1", nullptr, false}, {"1", dir.c_str(), true},
     };
     for (auto& c : cases) {
-        EnvScope h("ORLEN_VERIFY_HEADLESS", c.headless);
-        EnvScope s("ORLEN_SUPPORT_DIR", c.support);
-        EXPECT_EQ(AppPaths::support(), c.want);
-        EXPECT_TRUE(fs::is_directory(c.want));
+        EnvMap environment{{"ORLEN_VERIFY_TESTRUN", "1"}};
+        if (c.headless) environment[SupportVerify::headlessVariable] = c.headless;
+        if (c.support) environment[SupportVerify::supportVariable] = c.support;
+        const auto override = SupportVerify::read(environment).supportOverride;
+        EXPECT_EQ(override.has_value(), c.overridden) << (c.headless ? c.headless : "unset") << " " << (c.support ? c.support : "unset");
+        if (override) EXPECT_EQ(*override, dir);
     }
 }
 
-TEST(AppPaths, SupportFolderComesBackAfterDeletion) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", nullptr);
-    fs::remove_all(AppPaths::support());
-    EXPECT_TRUE(fs::is_directory(AppPaths::support()));
-    EXPECT_EQ(AppPaths::databasePath(), (AppPaths::support() / "library.sqlite").string());
+TEST(AppPaths, TheSupportFolderIsTheOverrideOrTheDataHomesAndComesBackAfterDeletion) {
+    const fs::path top = test::freshFolder("paths");
+    const AppPaths normal(std::nullopt, top / "data", top / "state");
+    const AppPaths isolated(top / "own", top / "data", top / "state");
+    EXPECT_EQ(normal.support(), top / "data/Orlen");
+    EXPECT_EQ(isolated.support(), top / "own");
+    for (const AppPaths* paths : {&normal, &isolated}) {
+        fs::remove_all(paths->support());
+        EXPECT_TRUE(fs::is_directory(paths->support()));
+        EXPECT_EQ(paths->databasePath(), (paths->support() / "library.sqlite").string());
+        EXPECT_EQ(paths->progressPath(), (paths->support() / "progress.sqlite").string());
+        EXPECT_EQ(paths->rootsFile(), paths->support() / "roots.json");
+        EXPECT_EQ(paths->logFolder(), top / "state/Orlen Player/Logs");
+        EXPECT_TRUE(fs::is_directory(paths->logFolder()));
+    }
 }
 
 TEST(Roots, RoundTripWithEscapedSlashes) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
-    EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-rt").c_str());
-    EXPECT_TRUE(Roots::load().paths.empty());  // isolated instance: no defaults
+    const AppPaths paths = isolatedPaths(test::freshFolder("roots-rt"));
+    EXPECT_TRUE(Roots::load(paths).paths.empty());  // isolated instance: no defaults
     Roots r{{"/media/films", "/home/u/Music"}};
-    ASSERT_FALSE(r.save());
-    EXPECT_EQ(*AtomicFile::read(AppPaths::rootsFile()), R"({"paths":["\/media\/films","\/home\/u\/Music"]})");
-    EXPECT_EQ(Roots::load(), r);
-    ASSERT_FALSE(AtomicFile::write(AppPaths::rootsFile(), R"({"paths":[]})"));
-    EXPECT_TRUE(Roots::load().paths.empty());
+    ASSERT_FALSE(r.save(paths));
+    EXPECT_EQ(*AtomicFile::read(paths.rootsFile()), R"({"paths":["\/media\/films","\/home\/u\/Music"]})");
+    EXPECT_EQ(Roots::load(paths), r);
+    ASSERT_FALSE(AtomicFile::write(paths.rootsFile(), R"({"paths":[]})"));
+    EXPECT_TRUE(Roots::load(paths).paths.empty());
 }
 
 TEST(Roots, DefaultsAreTheVideosAndMusicFoldersThatExist) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", nullptr);
     fs::path home = std::getenv("HOME");
     fs::create_directories(home / "Videos");
     fs::remove_all(home / "Music");
@@ -68,23 +78,21 @@ TEST(Roots, DefaultsAreTheVideosAndMusicFoldersThatExist) {
 }
 
 TEST(Roots, ADamagedFileIsSetAsideSoTheNextSaveCannotLoseIt) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
-    EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-bad").c_str());
+    const AppPaths paths = isolatedPaths(test::freshFolder("roots-bad"));
     const char* cases[] = {"{\"paths\": [\"/a\", ", R"({"paths": "/a"})", R"({"paths": ["/a", 3]})", R"({"other": []})"};
     for (const char* bad : cases) {
-        fs::remove(AppPaths::support() / "refused-roots.json");
-        ASSERT_FALSE(AtomicFile::write(AppPaths::rootsFile(), bad));
-        EXPECT_TRUE(Roots::load().paths.empty()) << bad;
-        EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
-        ASSERT_FALSE(Roots{{"/new"}}.save());
-        EXPECT_EQ(*AtomicFile::read(AppPaths::support() / "refused-roots.json"), bad);
+        fs::remove(paths.support() / "refused-roots.json");
+        ASSERT_FALSE(AtomicFile::write(paths.rootsFile(), bad));
+        EXPECT_TRUE(Roots::load(paths).paths.empty()) << bad;
+        EXPECT_EQ(*AtomicFile::read(paths.support() / "refused-roots.json"), bad);
+        ASSERT_FALSE(Roots{{"/new"}}.save(paths));
+        EXPECT_EQ(*AtomicFile::read(paths.support() / "refused-roots.json"), bad);
     }
 }
 
 // A roots file that is there but cannot be read is kept for the user, never
 // left where the next save would write over it.
 TEST(Roots, AnUnreadableFileIsSetAsideAndTheNextSaveWritesAFreshOne) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> spoil;
@@ -107,15 +115,15 @@ TEST(Roots, AnUnreadableFileIsSetAsideAndTheNextSaveWritesAFreshOne) {
     };
     for (auto& c : cases) {
         if (c.needsUnprivileged && ::geteuid() == 0) continue;  // root reads any file
-        EnvScope s("ORLEN_SUPPORT_DIR", test::freshFolder("roots-unreadable").c_str());
-        fs::path file = AppPaths::rootsFile(), refused = AppPaths::support() / "refused-roots.json";
+        const AppPaths paths = isolatedPaths(test::freshFolder("roots-unreadable"));
+        fs::path file = paths.rootsFile(), refused = paths.support() / "refused-roots.json";
         c.spoil(file);
         auto before = fs::symlink_status(file).type();
-        EXPECT_TRUE(Roots::load().paths.empty()) << c.name;
+        EXPECT_TRUE(Roots::load(paths).paths.empty()) << c.name;
         EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::not_found) << c.name;
         EXPECT_EQ(fs::symlink_status(refused).type(), before) << c.name;
-        ASSERT_FALSE(Roots{{"/new"}}.save()) << c.name;
-        EXPECT_EQ(Roots::load(), Roots{{"/new"}}) << c.name;
+        ASSERT_FALSE(Roots{{"/new"}}.save(paths)) << c.name;
+        EXPECT_EQ(Roots::load(paths), Roots{{"/new"}}) << c.name;
         if (before == fs::file_type::directory) EXPECT_EQ(*AtomicFile::read(refused / "kept"), "the user's things");
         else if (before == fs::file_type::regular) {
             fs::permissions(refused, fs::perms::owner_read);
@@ -125,9 +133,8 @@ TEST(Roots, AnUnreadableFileIsSetAsideAndTheNextSaveWritesAFreshOne) {
 }
 
 TEST(Roots, AFailedSaveIsReported) {
-    EnvScope h("ORLEN_VERIFY_HEADLESS", "1");
     fs::path dir = test::freshFolder("roots-ro");
-    EnvScope s("ORLEN_SUPPORT_DIR", dir.c_str());
+    const AppPaths paths = isolatedPaths(dir);
     fs::create_directory(dir / "roots.json");  // a folder where the file should go
-    EXPECT_TRUE(Roots{{"/x"}}.save().has_value());
+    EXPECT_TRUE(Roots{{"/x"}}.save(paths).has_value());
 }

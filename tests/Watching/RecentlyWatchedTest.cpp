@@ -305,7 +305,8 @@ TEST(RecentlyWatched, FixturesShowNineSamplesAndNeverTouchTheFile) {
 }
 
 TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
-    Defaults prefs{"recent-standard", test::freshFolder("recent-standard"), Defaults::Mode::Memory};
+    const std::filesystem::path support = test::freshFolder("recent-standard");
+    Defaults prefs{"recent-standard", support, Defaults::Mode::Memory};
     const struct {
         const char* value;
         bool fixtures;
@@ -313,9 +314,10 @@ TEST(RecentlyWatched, TheStandardSetupReadsTheVariableExactly) {
     for (const auto& c : cases) {
         EnvMap environment{{"ORLEN_OTHER", "1"}};
         if (c.value) environment[WatchingVerify::recentVariable] = c.value;
-        const auto setup = RecentlyWatched::Setup::standard(prefs, WatchingVerify::read(environment).recentFixtures);
+        const auto setup =
+            RecentlyWatched::Setup::standard(prefs, WatchingVerify::read(environment).recentFixtures, support);
         EXPECT_EQ(setup.fixtures, c.fixtures) << (c.value ? c.value : "unset");
-        EXPECT_EQ(setup.file.filename(), "recent.json");
+        EXPECT_EQ(setup.file, support / "recent.json");
         EXPECT_EQ(setup.defaults, &prefs);
     }
 }

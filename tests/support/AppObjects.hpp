@@ -67,7 +67,8 @@ struct AppObjects : ChannelObjects {
                unsigned startPageTimeout = standardStartPageTimeout)
         : ChannelObjects(defaults, {},
                          {ResourceFolder::rules(), folder / "ContentFilters",
-                          {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }}},
+                          {folder / "WebsiteData", folder / "cache", [](const Channel& c) { return c.storeChannelID(); }},
+                          folder},
                          std::move(painter), startPageTimeout) {}
 
     PageStandIns standIns;

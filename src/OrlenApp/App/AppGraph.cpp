@@ -143,7 +143,7 @@ private:
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
-                   QuickPlayerMenu& quickPlayer, Host host)
+                   const AppPaths& paths, QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -152,17 +152,18 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       popups_(popups),
       appearance_(appearance),
       environment_(environment),
+      paths_(paths),
       host_(host),
       homeVerify_(homeVerify),
       renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
       renderSample_(SettingsVerify::read(environment), renderSuite_),
       objects_(defaults, channelModelVerify_.presence,
-               ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores)),
+               ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores, paths.support())),
       iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
-                                                 ChannelCatalog::builtin())),
+                                                 ChannelCatalog::builtin(), paths.support())),
       channels_(channelModelVerify_.surface, defaults),
       rail_(defaults, notifications, railVerify_.state, railFocus_),
-      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures), notBuilt),
+      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()), notBuilt),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_,     signInReader_, notBuilt,
@@ -190,7 +191,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                         return pool_.onScreen().probe(script, std::move(done));
                                                     });
     RemoteControl::Environment remote;
-    remote.support = AppPaths::support();
+    remote.support = paths_.support();
     remote.defaults = &defaults_;
     // A test copy listens on loopback only, and its pairing link names it.
     RemoteHostVerify::read(environment_).apply(remote);
@@ -212,7 +213,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_, environment_);
-    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_,
+    mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
                                           *remote_, metadata_, host_.application);

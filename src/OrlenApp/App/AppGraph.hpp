@@ -36,6 +36,7 @@
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
 #include "Rail/RailVerify.hpp"
+#include "Support/AppPaths.hpp"
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/MeshBinding.hpp"
 #include "App/AppKeys.hpp"
@@ -102,10 +103,11 @@ public:
     // Its views follow `appearance`.
     // `keychain`: the run's secrets (the metadata clients' keys).
     // `homeVerify`: the home screen's switches, read once by the application (it outlives the graph).
+    // `paths`: where the application keeps its files, made once by the application.
     AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
              std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
-             Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify, QuickPlayerMenu& quickPlayer,
-             Host host);
+             Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify, const AppPaths& paths,
+             QuickPlayerMenu& quickPlayer, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
@@ -168,6 +170,7 @@ private:
     qx::QXPopupPresenter& popups_;
     Appearance& appearance_;
     EnvMap environment_;
+    const AppPaths& paths_;
     Host host_;
     // The verification switches of what the graph makes, each read once from
     // `environment_` (the home screen's by the application, which outlives the

@@ -3,7 +3,6 @@
 #include "App/AppGraph.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
 #include "Platform/Process.hpp"
-#include "Support/AppPaths.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/RunningInstance.hpp"
@@ -19,7 +18,7 @@
 namespace orlen {
 
 LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                         WindowTracker& windows, const ShellVerify& verify)
+                         WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support)
     : app_(std::move(app)) {
     OrlenLinkRouter::Owners owners;
     // No account client in this build: no link is a sign-in return.
@@ -48,6 +47,7 @@ LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gat
     OrlenLinkRouter::Setup setup;
     setup.headless = verify.headless;
     setup.probeLinks = verify.probeLinks;
+    setup.logFile = support / OrlenLinkRouter::logName;
     setup.busName = app_->get_id();
     setup.objectPath = RunningInstance::objectPath(setup.busName);
     router_ = std::make_unique<OrlenLinkRouter>(std::move(owners), center, std::move(setup));
@@ -78,9 +78,9 @@ bool LinkBinding::showingChannels() const { return graph_ && graph_->channels().
 
 namespace orlen {
 
-InstalledBinaryRecord::Place InstalledBinaryRecord::current() {
+InstalledBinaryRecord::Place InstalledBinaryRecord::current(const std::filesystem::path& support) {
     return {qx::QXUpdate::mainBundlePath(), Environment::home().string(), "", Process::executablePath(),
-            AppPaths::support()};
+            support};
 }
 
 void InstalledBinaryRecord::recordInstalledBinary() {

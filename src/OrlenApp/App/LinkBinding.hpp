@@ -25,7 +25,7 @@ public:
     // `app`, `gate`, `center` and `windows` outlive the binding; `verify`
     // tells a headless test instance and the links probe.
     LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                WindowTracker& windows, const ShellVerify& verify);
+                WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support);
 
     OrlenLinkRouter& router() { return *router_; }
     // The main window's content appeared over `graph`: links run from now on.
@@ -59,9 +59,8 @@ public:
         std::filesystem::path support;
     };
     // This process's place.
-    static Place current();
+    static Place current(const std::filesystem::path& support);
 
-    InstalledBinaryRecord() : place_(current) {}
     explicit InstalledBinaryRecord(std::function<Place()> place) : place_(std::move(place)) {}
 
     // Only a copy installed in place is recorded, and only when the record

@@ -11,17 +11,19 @@
 namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                         bool testInstance, std::string soundKey, RemoteControl& remote, MetadataClients& metadata,
-                         NowPlayingInstaller& installer)
+                         const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
+                         MetadataClients& metadata, NowPlayingInstaller& installer)
     : shell_(shell), notBuilt_(notBuilt), installer_(installer) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
-    progress_ = std::make_unique<WatchProgress>(*this, AppPaths::progressPath(), WatchProgress::Opening::inBackground);
+    progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.testInstance = testInstance;
     setup.soundKey = std::move(soundKey);
-    setup.support = AppPaths::support();
+    setup.support = paths.support();
+    setup.loadRoots = [&paths] { return Roots::load(paths); };
+    setup.saveRoots = [&paths](const Roots& roots) { return roots.save(paths); };
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
     setup.sound = this;
     setup.makeTMDB = [&metadata] { return metadata.installedTMDB(); };

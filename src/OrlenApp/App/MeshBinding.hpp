@@ -39,8 +39,8 @@ public:
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
     // `testInstance` and `soundKey` are MeshCoordinator::Setup's.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
-                bool testInstance, std::string soundKey, RemoteControl& remote, MetadataClients& metadata,
-                NowPlayingInstaller& installer);
+                const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
+                MetadataClients& metadata, NowPlayingInstaller& installer);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }

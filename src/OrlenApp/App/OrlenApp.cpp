@@ -14,6 +14,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
+#include "Support/SupportVerify.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
@@ -97,6 +98,7 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
       environment_(services.environment),
       homeVerify_(HomeVerify::read(environment_)),
       shellVerify_(ShellVerify::read(environment_)),
+      paths_(SupportVerify::read(environment_).supportOverride, Environment::dataHome(), Environment::stateHome()),
       defaults_(services.preferences.standardStore()),
       appearance_(appearanceFrom(defaults_, homeVerify_)) {
     if (!entry_.keychain) throw std::invalid_argument("OrlenApp: the entry made no keychain");
@@ -104,7 +106,8 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
     // The link router needs the application's bus name.
-    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, shellVerify_);
+    links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, shellVerify_,
+                                           paths_.support());
     services_ = bindLaunchServices();
     // A test's own services take the place of the root's.
     services_.overlay(overrides);
@@ -205,7 +208,7 @@ void OrlenApp::onStartup() {
     graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
-                                        quickPlayer_,
+                                        paths_, quickPlayer_,
                                         AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
@@ -381,11 +384,12 @@ void OrlenApp::installTerminationSignal() {
                           MenuKitBridge::parentFor(scenes_->find(Scenes::mainID)));
     };
     target.probeModalQuit = shellVerify_.modalQuitProbe;
+    target.logFolder = paths_.logFolder();
     TerminationSignal::install(std::move(target));
 }
 
 void OrlenApp::startDiagnostics() {
-    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, defaults_);
+    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, defaults_, paths_.support());
 }
 
 bool OrlenApp::hasCountingWindow() {

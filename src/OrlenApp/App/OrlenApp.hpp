@@ -41,6 +41,7 @@
 #include "Shell/LifeCycle.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Shell/ModalRun.hpp"
+#include "Support/AppPaths.hpp"
 #include "Support/OrlenLiveWork.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/ShellVerify.hpp"
@@ -143,6 +144,9 @@ private:
     HomeVerify homeVerify_;
     // The frame's verification switches, read once from `environment_`.
     const ShellVerify shellVerify_;
+    // Where the application keeps its files (a test instance's own support
+    // folder among them), made once from `environment_`.
+    const AppPaths paths_;
     // The standard preference store of the process.
     Defaults& defaults_;
     // How the desktop and "orlen.appearance" want things drawn; every window
@@ -160,7 +164,7 @@ private:
     UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
-    QuickPlayerServices quickPlayer_{notBuilt_, environment_};
+    QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
     struct CurrentTelevision final : Television {
@@ -177,7 +181,7 @@ private:
     OrlenLiveWork liveWork_;
     // The battery guard and idle quit.
     TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
-                             appearance_,    defaults_,          liveWork_, environment_};
+                             appearance_,    defaults_,          liveWork_, environment_, paths_.logFolder()};
     LaunchServices services_;
     // The Settings window's opener and the section asked of it.
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};
@@ -195,7 +199,7 @@ private:
     OrlenDiagnosticsApp diagnostics_{notBuilt_, entry_.notifications};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
     TouchReady touch_;
-    InstalledBinaryRecord installRecord_;
+    InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};
     Glib::RefPtr<Gtk::Application> app_;
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<LinkBinding> links_;

@@ -6,18 +6,18 @@
 #include "Platform/Defaults.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 
-QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment)
+QuickPlayerServices::QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment,
+                                         const std::filesystem::path& support)
     : standIn_(standIn),
       verify_(QuickPlayerVerify::read(environment)),
       toolkitRenderer_(lookup(environment, "GSK_RENDERER")),
       toolkitDebug_(lookup(environment, "GDK_DEBUG")),
-      timing_(std::make_shared<QuickTiming>(QuickTiming::standard(AppPaths::support(), verify_.timingReport))),
+      timing_(std::make_shared<QuickTiming>(QuickTiming::standard(support, verify_.timingReport))),
       registry_(Timeline::system(), timing_),
-      resume_(AppPaths::support()) {
+      resume_(support) {
     NowPlayingBridge::Setup nowPlaying;
     // A test instance never takes the user's name.
     nowPlaying.busName =

@@ -30,7 +30,8 @@ class QuickPlayerServices final : public LaunchTiming,
                                   public QuickPlayerMenu,
                                   public FileOpener {
 public:
-    QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment);
+    // The timing report and the resume points are kept under `support`.
+    QuickPlayerServices(NotBuilt& standIn, const EnvMap& environment, const std::filesystem::path& support);
 
     // With the toolkit up: the players' services and the hub's hooks.
     // The players stamp `liveWork` while a film is open.

@@ -27,7 +27,6 @@
 #include "Platform/WindowTracker.hpp"
 #include "Shell/AppDelegate.hpp"
 #include "Shell/WindowMemory.hpp"
-#include "Support/AppPaths.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
@@ -123,7 +122,8 @@ private:
 
 TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app,
                                    NotificationCenter& notifications, WindowTracker& windows, Appearance& appearance,
-                                   Defaults& defaults, OrlenLiveWork& liveWork, EnvMap environment)
+                                   Defaults& defaults, OrlenLiveWork& liveWork, EnvMap environment,
+                                   std::filesystem::path logFolder)
     : notBuilt_(notBuilt),
       television_(television),
       app_(app),
@@ -133,6 +133,7 @@ TelevisionGuards::TelevisionGuards(NotBuilt& notBuilt, Television& television, A
       defaults_(defaults),
       liveWork_(liveWork),
       environment_(std::move(environment)),
+      logFolder_(std::move(logFolder)),
       verify_(TelevisionVerify::read(environment_)),
       lastInput_(std::make_shared<double>(Clock::system()->monotonic())) {}
 
@@ -145,7 +146,7 @@ BatteryGuard& TelevisionGuards::batteryGuard() {
         BatteryGuard::Options options;
         options.fixedLevel = verify_.batteryLevel;
         options.noSleep = verify_.noSleep;
-        options.logFolder = AppPaths::logFolder();
+        options.logFolder = logFolder_;
         battery_ = std::make_unique<BatteryGuard>(defaults_, *this, notifications_, std::move(options));
     }
     return *battery_;
@@ -227,7 +228,7 @@ void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* p
     if (!idle_) {
         IdleQuit::Options options;
         options.testInstance = verify_.testInstance;
-        options.logFolder = AppPaths::logFolder();
+        options.logFolder = logFolder_;
         options.sessionIdle = SessionIdle::forSession(environment_);
         idle_ = std::make_unique<IdleQuit>(defaults_, *this, std::move(options));
         verify_.apply(*idle_);

@@ -42,10 +42,10 @@ class TelevisionGuards final : public ScreenGuards,
 public:
     // The guards' notices go through `notifications`; whether the application
     // is frontmost is `windows`' word; their settings are in `defaults`; idle
-    // quit reads `liveWork`.
+    // quit reads `liveWork`; the guards' logs go to `logFolder`.
     TelevisionGuards(NotBuilt& notBuilt, Television& television, AppControl& app, NotificationCenter& notifications,
                      WindowTracker& windows, Appearance& appearance, Defaults& defaults, OrlenLiveWork& liveWork,
-                     EnvMap environment);
+                     EnvMap environment, std::filesystem::path logFolder);
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
@@ -98,6 +98,7 @@ private:
     Defaults& defaults_;
     OrlenLiveWork& liveWork_;
     EnvMap environment_;
+    const std::filesystem::path logFolder_;
     // The guards' verification and probe switches, read once.
     TelevisionVerify verify_;
     std::unique_ptr<ClamshellControl> clamshell_;

@@ -9,7 +9,6 @@
 #include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AppendFile.hpp"
 #include "Platform/Log.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 
@@ -342,8 +341,8 @@ void ChannelPresence::liveAnswer(const Channel& channel, const std::string& host
             double now = (live_.clock ? live_.clock : Clock::system())->wall();
             std::string line = eventLine(now, id, pool ? pool() : PoolNote{});
             Log::line("ORLEN_SIGNIN_LOST " + line.substr(0, line.size() - 1));
-            auto file = live_.eventLog.empty() ? AppPaths::support() / eventLogName : live_.eventLog;
-            AppendFile::append(file, line, {.mode = 0644});  // a failure leaves the state to change regardless
+            if (!live_.eventLog.empty())  // a failure leaves the state to change regardless
+                AppendFile::append(live_.eventLog, line, {.mode = 0644});
         }
         remembered[id] = hit;
         nlohmann::json stored = nlohmann::json::object();

@@ -46,7 +46,9 @@ class ChannelPresence : public Observable {
 public:
     // Where live readings record lost sign-ins and what time they read.
     struct LiveSetup {
-        std::filesystem::path eventLog;  // empty: <support>/signin-events.log
+        // The application's is <support>/signin-events.log (eventLogName);
+        // empty: a lost sign-in is logged only.
+        std::filesystem::path eventLog;
         std::shared_ptr<Clock> clock;    // null: the system's
     };
     // What a verification run changes (ChannelModelVerify reads it).

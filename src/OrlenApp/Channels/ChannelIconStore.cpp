@@ -13,7 +13,6 @@
 #include "Channels/ResourceFolder.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -155,10 +154,11 @@ std::optional<std::string> ChannelIconStore::resolve(const std::string& base, co
 // Setting up ------------------------------------------------------------------
 
 ChannelIconStore::Setup ChannelIconStore::standardSetup(const Defaults& defaults, const AccountRail& rail,
-                                                        const std::vector<Channel>& catalogue) {
+                                                        const std::vector<Channel>& catalogue,
+                                                        const std::filesystem::path& support) {
     Setup s;
     s.bundle = ResourceFolder::path() / "ChannelArt";
-    s.cache = AppPaths::support() / "channel-icons";
+    s.cache = support / "channel-icons";
     const std::optional<std::string> named = defaults.string(lookupSetting);
     s.lookupBase = named.value_or(defaultLookup);
     while (!s.lookupBase.empty() && s.lookupBase.back() == '/') s.lookupBase.pop_back();

@@ -82,8 +82,9 @@ public:
     // from the setting; on a sealed account rail (a test instance) nothing is
     // asked unless the preferences name a lookup service, and then only it
     // and the start pages.
+    // The fetched pictures are cached under `support`.
     static Setup standardSetup(const Defaults& defaults, const AccountRail& rail,
-                               const std::vector<Channel>& catalogue);
+                               const std::vector<Channel>& catalogue, const std::filesystem::path& support);
 
     explicit ChannelIconStore(Setup setup);
     ~ChannelIconStore() override;

@@ -6,18 +6,20 @@
 
 namespace orlen {
 
-ChannelObjects::Places ChannelObjects::standardPlaces(Defaults& defaults, bool verifyStores) {
+ChannelObjects::Places ChannelObjects::standardPlaces(Defaults& defaults, bool verifyStores,
+                                                     const std::filesystem::path& support) {
     return {ResourceFolder::rules(), Environment::cacheHome() / kBundleIdentifier / "ContentFilters",
-            ChannelSessions::standardLayout(defaults, verifyStores)};
+            ChannelSessions::standardLayout(defaults, verifyStores, support), support};
 }
 
 ChannelObjects::ChannelObjects(Defaults& defaults, ChannelPresence::Verification verification, Places places,
                                PlaybackRate::Painter painter, unsigned startPageTimeout)
     : shortcuts(defaults),
-      presence(defaults, verification),
+      presence(defaults, verification, ChannelPresence::LiveSetup{places.support / ChannelPresence::eventLogName, nullptr}),
       rate(std::move(painter)),
       blocker(places.rules, places.filters),
       sessions(std::move(places.sessions)),
-      startPageTimeout(startPageTimeout) {}
+      startPageTimeout(startPageTimeout),
+      support(places.support) {}
 
 }  // namespace orlen

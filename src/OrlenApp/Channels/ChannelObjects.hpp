@@ -24,10 +24,12 @@ struct ChannelObjects {
         std::filesystem::path rules;
         std::filesystem::path filters;
         ChannelSessions::Layout sessions;
+        // The support folder: the lost sign-ins' and the double toggles' logs.
+        std::filesystem::path support;
     };
-    // The program's: the shipped lists, the user's cache and support folders;
+    // The program's: the shipped lists, the user's cache folder and `support`;
     // `verifyStores` as ChannelSessions::standardLayout takes it.
-    static Places standardPlaces(Defaults& defaults, bool verifyStores);
+    static Places standardPlaces(Defaults& defaults, bool verifyStores, const std::filesystem::path& support);
 
     // A start page that has not begun to arrive this long (seconds) after it
     // was asked for is given up, as a request with that time-out would be.
@@ -47,6 +49,8 @@ struct ChannelObjects {
     ChannelSessions sessions;
     // Seconds the pages' start pages may take to begin arriving.
     const unsigned startPageTimeout;
+    // Places::support.
+    const std::filesystem::path support;
 };
 
 }  // namespace orlen

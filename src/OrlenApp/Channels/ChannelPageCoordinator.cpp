@@ -16,7 +16,6 @@
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Shell/Television.hpp"
-#include "Support/AppPaths.hpp"
 #include "ChannelModel/WatchReports.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
@@ -69,7 +68,9 @@ bool ChannelPageCoordinator::inWindow(WebKitWebView* web) {
     return web && gtk_widget_get_root(GTK_WIDGET(web)) != nullptr;
 }
 
-std::filesystem::path ChannelPageCoordinator::keyEventsFile() { return AppPaths::support() / "key-events.log"; }
+std::filesystem::path ChannelPageCoordinator::keyEventsFile(const std::filesystem::path& support) {
+    return support / "key-events.log";
+}
 
 void ChannelPageCoordinator::attach(WebKitWebView* page, WebKitUserContentManager* manager) {
     g_weak_ref_set(&web_, page);
@@ -303,7 +304,7 @@ void ChannelPageCoordinator::receive(const nlohmann::json& body, GtkWindow* wind
         }
         case PageMessage::Kind::doubletoggle: {
             Log::line("ORLEN_DOUBLETOGGLE " + PageMessage::oneLine(m.host) + " " + PageMessage::oneLine(m.ring));
-            AppendFile::append(keyEventsFile(), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
+            AppendFile::append(keyEventsFile(services.objects.support), PageMessage::keyEventLine(Clock::system()->wall(), m.host, m.ring),
                                {.cap = keyEventsCap});
             return;
         }

@@ -3,7 +3,6 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/GraphicsDevice.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -81,8 +80,9 @@ WebKitWebContext* ChannelSessions::context() {
     return context_.get();
 }
 
-ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, bool verifyStores) {
-    return Layout{AppPaths::support() / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
+ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, bool verifyStores,
+                                                       const std::filesystem::path& support) {
+    return Layout{support / "WebsiteData", Environment::cacheHome() / kBundleIdentifier / "WebsiteData",
                   [&defaults, verifyStores](const Channel& c) { return ChannelStores::identifier(c, verifyStores, defaults); }};
 }
 

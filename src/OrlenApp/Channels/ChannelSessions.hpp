@@ -48,9 +48,9 @@ public:
     // The rule: the value WEBKIT_SKIA_ENABLE_CPU_RENDERING is to be given,
     // none to leave it as it is (`set`: its value now, null when unset).
     static std::optional<std::string> processorPaintingFor(bool graphicsDevice, const char* set);
-    // The player's layout: support folder, user cache folder, ChannelStores
+    // The player's layout: `support` folder, user cache folder, ChannelStores
     // (the verification set when `verifyStores`, ChannelModelVerify::verifyStores).
-    static Layout standardLayout(Defaults& defaults, bool verifyStores);
+    static Layout standardLayout(Defaults& defaults, bool verifyStores, const std::filesystem::path& support);
 
     WebKitNetworkSession* session(const Channel& channel);
     // The web context of every channel page (made on first use).

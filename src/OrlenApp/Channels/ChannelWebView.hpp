@@ -78,8 +78,8 @@ public:
 
     // True while the page is put in a window (on screen).
     static bool inWindow(WebKitWebView* web);
-    // The support folder file of double-toggle reports.
-    static std::filesystem::path keyEventsFile();
+    // The file of double-toggle reports in the `support` folder.
+    static std::filesystem::path keyEventsFile(const std::filesystem::path& support);
     static constexpr std::uintmax_t keyEventsCap = 1 << 20;
 
 private:

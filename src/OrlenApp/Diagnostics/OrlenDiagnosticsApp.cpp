@@ -6,7 +6,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Sysinfo.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 
@@ -50,12 +49,13 @@ OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
 }
 
 void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
-                                const std::vector<std::string>& arguments, Defaults& defaults) {
+                                const std::vector<std::string>& arguments, Defaults& defaults,
+                                const std::filesystem::path& support) {
     if (hub_) return;
     auto endpoint = productionEndpoint(bundleIdentifier, defaults);
     if (!endpoint) return;
     DiagnosticsHubConfig config;
-    config.supportDir = AppPaths::support();
+    config.supportDir = support;
     config.identity = identity();
     config.endpoint = *endpoint;
     config.sessionIdentifier = DiagnosticsHub::appSessionIdentifier;

@@ -35,8 +35,9 @@ public:
     OrlenDiagnosticsApp& operator=(const OrlenDiagnosticsApp&) = delete;
 
     // Main thread; a second call does nothing once a session has started.
+    // The hub keeps its files under `support`.
     void start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
-               const std::vector<std::string>& arguments, Defaults& defaults);
+               const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
 

@@ -91,6 +91,8 @@ MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, No
     : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)), notifications_(notifications) {
     if (!setup_.makeTMDB || !setup_.makeBrainz)
         throw std::invalid_argument("MeshCoordinator: the TMDB and MusicBrainz makers must be given");
+    if (!setup_.loadRoots || !setup_.saveRoots)
+        throw std::invalid_argument("MeshCoordinator: the library folders' load and save must be given");
     roots.set(setup_.loadRoots());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
     localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.testInstance));

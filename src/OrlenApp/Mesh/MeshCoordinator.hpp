@@ -77,8 +77,10 @@ public:
         std::string soundKey;
         // Holds "library.sqlite" and the "artwork" folder.
         std::filesystem::path support;
-        std::function<Roots()> loadRoots = [] { return Roots::load(); };
-        std::function<std::optional<std::string>(const Roots&)> saveRoots = [](const Roots& r) { return r.save(); };
+        // The stored library folders and their save (required; the
+        // application's are Roots::load and Roots::save over its paths).
+        std::function<Roots()> loadRoots;
+        std::function<std::optional<std::string>(const Roots&)> saveRoots;
         // The computer's name ("library" when the system gives none).
         std::function<std::string()> computerName = [] { return MeshNode::defaultDisplayName(); };
         // The remote control host's TXT keys for each new server.

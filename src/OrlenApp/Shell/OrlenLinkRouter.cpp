@@ -1,5 +1,6 @@
 #include "Shell/OrlenLinkRouter.hpp"
 
+#include <stdexcept>
 #include <ctime>
 
 #include <gio/gio.h>
@@ -14,7 +15,6 @@
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/WindowTracker.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 
@@ -51,7 +51,7 @@ Gtk::Label* noticeLabel(const std::string& text, const char* cssClass) {
 OrlenLinkRouter::OrlenLinkRouter(Owners owners, NotificationCenter& center, Setup setup)
     : owners_(std::move(owners)), center_(center), setup_(std::move(setup)) {
     if (!setup_.clock) setup_.clock = Clock::system();
-    if (setup_.logFile.empty()) setup_.logFile = AppPaths::support() / logName;
+    if (setup_.logFile.empty()) throw std::invalid_argument("OrlenLinkRouter: the links log must be named");
 }
 
 OrlenLinkRouter::~OrlenLinkRouter() {

@@ -76,7 +76,7 @@ public:
         // The links probe (ShellVerify::probeLinks): the links the process
         // sends itself once the main window's content is up; none: no probe.
         std::optional<std::vector<std::string>> probeLinks;
-        std::filesystem::path logFile;  // empty: <support>/links.log
+        std::filesystem::path logFile;  // required: the application's is <support>/links.log (logName)
         std::filesystem::path probeReport = "/tmp/orlen-links-probe.txt";
         // The application's own name and object path on the session bus,
         // where probe links are sent.

@@ -11,7 +11,6 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/TerminationWatch.hpp"
-#include "Support/AppPaths.hpp"
 
 namespace orlen {
 
@@ -25,15 +24,21 @@ double secondsSince1970() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// Appends the step to the probe report while the probe runs.
-void probeNote(bool probing, const std::string& step) {
-    if (!probing) return;
-    // Appended, never replaced; a link or another user's file is refused.
-    AppendFile::append(TerminationSignal::probeReportPath(), TerminationSignal::probeLine(secondsSince1970(), step));
+// The probe report while the probe runs; nothing otherwise.
+std::optional<std::filesystem::path> probeReport(const TerminationSignal::Target& target) {
+    if (!target.probeModalQuit) return std::nullopt;
+    return TerminationSignal::probeReportPath(target.logFolder);
 }
 
-void armCeiling(bool probing) {
-    std::thread([probing] {
+// Appends the step to the probe report while the probe runs.
+void probeNote(const std::optional<std::filesystem::path>& report, const std::string& step) {
+    if (!report) return;
+    // Appended, never replaced; a link or another user's file is refused.
+    AppendFile::append(*report, TerminationSignal::probeLine(secondsSince1970(), step));
+}
+
+void armCeiling(std::optional<std::filesystem::path> probing) {
+    std::thread([probing = std::move(probing)] {
         std::this_thread::sleep_for(std::chrono::duration<double>(TerminationSignal::ceilingSeconds));
         char text[96];
         std::snprintf(text, sizeof text, "ORLEN_QUIT: still running %.0f s after SIGTERM; exiting",
@@ -46,17 +51,17 @@ void armCeiling(bool probing) {
 
 void onSignalReceived(const TerminationSignal::Target& target) {
     Log::line("ORLEN_QUIT: SIGTERM received; quitting the ordinary way so television mode and its sound are given back");
-    probeNote(target.probeModalQuit, "SIGTERM received");
-    armCeiling(target.probeModalQuit);
+    probeNote(probeReport(target), "SIGTERM received");
+    armCeiling(probeReport(target));
     MainQueue::post([target] {
         if (auto title = target.modalTitle ? target.modalTitle() : std::nullopt) {
             Log::line("ORLEN_QUIT: closing the open dialog \"" + *title + "\" first");
-            probeNote(target.probeModalQuit, "closing the open dialog");
+            probeNote(probeReport(target), "closing the open dialog");
             if (target.abortModal) target.abortModal();
         }
         // After the modal run has returned to the outer loop.
         MainQueue::post([target] {
-            probeNote(target.probeModalQuit, "terminating");
+            probeNote(probeReport(target), "terminating");
             if (target.terminate) target.terminate();
         });
     });
@@ -68,7 +73,7 @@ void probeIfAsked(const TerminationSignal::Target& target) {
     static MainQueue::Timer probe;
     probe = MainQueue::afterCommon(TerminationSignal::probeDelaySeconds, [target] {
         Log::line("ORLEN_QUIT: probe dialog open");
-        probeNote(target.probeModalQuit, "probe dialog open");
+        probeNote(probeReport(target), "probe dialog open");
         if (target.runModalAlert)
             target.runModalAlert("TEST: modal quit probe", "This test dialog closes itself when the probe sends SIGTERM.");
         Log::line("ORLEN_QUIT: probe dialog closed");
@@ -77,7 +82,9 @@ void probeIfAsked(const TerminationSignal::Target& target) {
 
 }  // namespace
 
-std::filesystem::path TerminationSignal::probeReportPath() { return AppPaths::logFolder() / "modal-quit-probe.log"; }
+std::filesystem::path TerminationSignal::probeReportPath(const std::filesystem::path& logFolder) {
+    return logFolder / "modal-quit-probe.log";
+}
 
 std::string TerminationSignal::probeLine(double now, const std::string& step) {
     char number[64];

@@ -23,6 +23,8 @@ struct TerminationSignal {
         // a probe dialog opens a few seconds after the install, and each step
         // of the quit is noted in the probe report.
         bool probeModalQuit = false;
+        // The application's log folder: the probe report goes there.
+        std::filesystem::path logFolder;
     };
 
     static constexpr double ceilingSeconds = 10.0;
@@ -32,9 +34,9 @@ struct TerminationSignal {
     static void install(Target target);
     static bool installed();
 
-    // The probe report: "<logs>/modal-quit-probe.log"; each step of the quit
-    // appends "<seconds since 1970> <step>" while the probe runs.
-    static std::filesystem::path probeReportPath();
+    // The probe report: "<logFolder>/modal-quit-probe.log"; each step of the
+    // quit appends "<seconds since 1970> <step>" while the probe runs.
+    static std::filesystem::path probeReportPath(const std::filesystem::path& logFolder);
     // The report line for `step` at `now` (seconds since 1970).
     static std::string probeLine(double now, const std::string& step);
 };

@@ -10,26 +10,22 @@
 namespace orlen {
 namespace fs = std::filesystem;
 
-std::optional<fs::path> AppPaths::supportOverride() {
-    auto headless = Environment::value("ORLEN_VERIFY_HEADLESS");
-    auto dir = Environment::value("ORLEN_SUPPORT_DIR");
-    if (headless && *headless == "1" && dir && !dir->empty()) return fs::path(*dir);
-    return std::nullopt;
-}
+AppPaths::AppPaths(std::optional<fs::path> supportOverride, fs::path dataHome, fs::path stateHome)
+    : supportOverride_(std::move(supportOverride)), dataHome_(std::move(dataHome)), stateHome_(std::move(stateHome)) {}
 
-fs::path AppPaths::support() {
-    fs::path folder = supportOverride().value_or(Environment::dataHome() / "Orlen");
+fs::path AppPaths::support() const {
+    fs::path folder = supportOverride_.value_or(dataHome_ / "Orlen");
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;
 }
 
-std::string AppPaths::databasePath() { return (support() / "library.sqlite").string(); }
-std::string AppPaths::progressPath() { return (support() / "progress.sqlite").string(); }
-fs::path AppPaths::rootsFile() { return support() / "roots.json"; }
+std::string AppPaths::databasePath() const { return (support() / "library.sqlite").string(); }
+std::string AppPaths::progressPath() const { return (support() / "progress.sqlite").string(); }
+fs::path AppPaths::rootsFile() const { return support() / "roots.json"; }
 
-fs::path AppPaths::logFolder() {
-    fs::path folder = Environment::stateHome() / "Orlen Player" / "Logs";
+fs::path AppPaths::logFolder() const {
+    fs::path folder = stateHome_ / "Orlen Player" / "Logs";
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;
@@ -51,9 +47,9 @@ std::vector<std::string> Roots::defaultPaths() {
     return out;
 }
 
-Roots Roots::load() {
-    auto fallback = [] { return Roots{AppPaths::supportOverride() ? std::vector<std::string>{} : defaultPaths()}; };
-    fs::path file = AppPaths::rootsFile();
+Roots Roots::load(const AppPaths& paths) {
+    auto fallback = [&] { return Roots{paths.supportOverride() ? std::vector<std::string>{} : defaultPaths()}; };
+    fs::path file = paths.rootsFile();
     // A file that is there but cannot be used is moved out of the way, so the
     // next save writes a fresh one beside it instead of over it.
     auto refuse = [&](const std::string& why) {
@@ -82,7 +78,7 @@ Roots Roots::load() {
     return roots;
 }
 
-std::optional<std::string> Roots::save() const {
+std::optional<std::string> Roots::save(const AppPaths& where) const {
     json::Value doc = json::Value::object();
     doc["paths"] = paths;
     std::string bytes;
@@ -92,8 +88,9 @@ std::optional<std::string> Roots::save() const {
         Log::line(std::string("Roots: could not encode the library folders: ") + e.what());
         return std::string(e.what());
     }
-    if (auto err = AtomicFile::write(AppPaths::rootsFile(), bytes)) {
-        Log::line("Roots: could not save " + AppPaths::rootsFile().string() + ": " + *err);
+    const fs::path file = where.rootsFile();
+    if (auto err = AtomicFile::write(file, bytes)) {
+        Log::line("Roots: could not save " + file.string() + ": " + *err);
         return err;
     }
     return std::nullopt;

@@ -7,18 +7,29 @@
 
 namespace orlen {
 
-struct AppPaths {
-    // The override when there is one, else $XDG_DATA_HOME/Orlen; created on
+// Made once by the composition root from the environment it was handed and
+// passed to whoever keeps files there.
+class AppPaths {
+public:
+    // `supportOverride`: a test instance's own support folder (SupportVerify);
+    // `dataHome` and `stateHome`: the user's XDG data and state folders.
+    AppPaths(std::optional<std::filesystem::path> supportOverride, std::filesystem::path dataHome,
+             std::filesystem::path stateHome);
+
+    // The override when there is one, else <data home>/Orlen; created on
     // every read when missing (a failure is left to the later writes).
-    static std::filesystem::path support();
-    // Only when ORLEN_VERIFY_HEADLESS is exactly "1" and ORLEN_SUPPORT_DIR is
-    // non-empty.
-    static std::optional<std::filesystem::path> supportOverride();
-    static std::string databasePath();  // library.sqlite
-    static std::string progressPath();  // progress.sqlite
-    static std::filesystem::path rootsFile();  // roots.json
-    // $XDG_STATE_HOME/Orlen Player/Logs, created on read.
-    static std::filesystem::path logFolder();
+    std::filesystem::path support() const;
+    const std::optional<std::filesystem::path>& supportOverride() const { return supportOverride_; }
+    std::string databasePath() const;          // library.sqlite
+    std::string progressPath() const;          // progress.sqlite
+    std::filesystem::path rootsFile() const;   // roots.json
+    // <state home>/Orlen Player/Logs, created on read.
+    std::filesystem::path logFolder() const;
+
+private:
+    std::optional<std::filesystem::path> supportOverride_;
+    std::filesystem::path dataHome_;
+    std::filesystem::path stateHome_;
 };
 
 // The library folders the household library indexes.
@@ -29,9 +40,9 @@ struct Roots {
     // when there is none or it cannot be used. A file that cannot be read or
     // decoded is set aside as "refused-roots.json" so the next save cannot
     // write away the user's list.
-    static Roots load();
+    static Roots load(const AppPaths& paths);
     // Writes "roots.json" atomically; answers the failure, which is also logged.
-    std::optional<std::string> save() const;
+    std::optional<std::string> save(const AppPaths& where) const;
     // The user's videos and music folders that exist, in that order.
     static std::vector<std::string> defaultPaths();
 

@@ -10,7 +10,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
-#include "Support/AppPaths.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentText.hpp"
 
@@ -50,10 +49,11 @@ bool noise(std::string_view piece, const std::string& channelName) {
 
 }  // namespace
 
-RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, bool fixtures) {
+RecentlyWatched::Setup RecentlyWatched::Setup::standard(Defaults& defaults, bool fixtures,
+                                                       const std::filesystem::path& support) {
     Setup setup;
     setup.defaults = &defaults;
-    setup.file = AppPaths::support() / kFileName;
+    setup.file = support / kFileName;
     setup.fixtures = fixtures;
     return setup;
 }

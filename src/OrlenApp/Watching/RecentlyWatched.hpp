@@ -39,9 +39,9 @@ public:
         std::shared_ptr<Clock> clock;     // null: the system clock
         Defaults* defaults = nullptr;     // holds the cap; null: the default cap
 
-        // "recent.json" in the support folder, the cap in `defaults`, the
+        // "recent.json" in the `support` folder, the cap in `defaults`, the
         // sample entries when `fixtures` (WatchingVerify::recentFixtures).
-        static Setup standard(Defaults& defaults, bool fixtures);
+        static Setup standard(Defaults& defaults, bool fixtures, const std::filesystem::path& support);
     };
 
     // Reads the history file (unless in fixture mode); every note is told to `upNext`.

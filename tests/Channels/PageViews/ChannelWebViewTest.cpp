@@ -338,7 +338,7 @@ TEST_F(PagesTest, PageMessagesReachTheirTargets) {
     post(web, "{action: 'log', text: 'two\\r\\nlines'}");
     ASSERT_TRUE(waitLog("ORLEN_CHANNEL page: two"));
     EXPECT_EQ(log.countContaining("ORLEN_DOUBLETOGGLE ? []"), 1);
-    auto events = AtomicFile::read(ChannelPageCoordinator::keyEventsFile());
+    auto events = AtomicFile::read(ChannelPageCoordinator::keyEventsFile(objects.support));
     ASSERT_TRUE(events);
     EXPECT_EQ(std::count(events->begin(), events->end(), '\n'), 2);
     EXPECT_NE(events->find(" host=h\\nx ring=[rrr"), std::string::npos);
