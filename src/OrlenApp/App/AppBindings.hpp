@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Environment.hpp"
 #include "Shell/LaunchServices.hpp"
 
 namespace orlen {

@@ -24,7 +24,6 @@
 #include "MediaServe/MeshNode.hpp"
 #include "MediaServe/MeshRoutes.hpp"
 #include "Mesh/MeshServices.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Published.hpp"

@@ -13,7 +13,6 @@
 #include "MediaLibrary/PlaybackProgress.hpp"
 #include "MediaMetadata/Recording.hpp"
 #include "MediaServe/PeerLibrary.hpp"
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 

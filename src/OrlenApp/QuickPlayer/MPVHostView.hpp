@@ -41,7 +41,6 @@
 #include "MediaServe/PeerLibrary.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLSession.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {

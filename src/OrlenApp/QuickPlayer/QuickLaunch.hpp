@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 

@@ -21,7 +21,6 @@
 #include <string_view>
 
 #include "Platform/Clock.hpp"
-#include "Platform/Environment.hpp"
 
 namespace orlen {
 

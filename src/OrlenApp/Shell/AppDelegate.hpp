@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ChannelKeys/SwitcherGate.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "Shell/ShellVerify.hpp"

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "ChannelKeys/BatteryGuardPolicy.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
 #include "Television/BatteryCard.hpp"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "ChannelKeys/BigScreenArrival.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
 #include "Shell/DisplayRoster.hpp"

@@ -24,7 +24,6 @@
 
 #include "ChannelKeys/DisplayVerdict.hpp"
 #include "Channels/ChannelWebView.hpp"
-#include "Platform/Environment.hpp"
 #include "Platform/Timeline.hpp"
 #include "Shell/DisplayRoster.hpp"
 
