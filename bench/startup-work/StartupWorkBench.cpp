@@ -53,6 +53,7 @@ int main() {
     Log::setSink([](std::string_view, void*) {}, nullptr);
     EnvMap env;  // a user's launch: no hook, no life limit
     const HomeVerify homeVerify = HomeVerify::read(env);
+    const QuickPlayerVerify playerVerify = QuickPlayerVerify::read(env);
     const AppPaths paths(std::nullopt, Environment::dataHome(), Environment::stateHome());
     NotificationCenter notifications;
     PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notifications);
@@ -75,7 +76,7 @@ int main() {
         NotBuilt& notBuilt;
     } application{notBuilt};
     AppGraph graph(notBuilt, television, pageOnScreen, defaults, std::make_shared<MemoryKeychain>(), notifications,
-                   dialogs, popups, appearance, env, homeVerify, paths, notBuilt,
+                   dialogs, popups, appearance, env, homeVerify, playerVerify, paths, notBuilt,
                    AppGraph::Host{settings, notBuilt, liveWork, application});
     auto actions = Gio::SimpleActionGroup::create();
     MenuBar bar(actions,

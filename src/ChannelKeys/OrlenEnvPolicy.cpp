@@ -58,6 +58,11 @@ bool OrlenEnvPolicy::isVerificationRun(const Env& environment) {
     return false;
 }
 
+bool OrlenEnvPolicy::isHeadless(const Env& environment) {
+    auto it = environment.find(headlessVariable);
+    return it != environment.end() && it->second == "1";
+}
+
 bool OrlenEnvPolicy::usesVerifyJar(const Env& environment) {
     const auto& knobs = nonJarVerifyKnobs();
     for (auto& [name, value] : environment) {

@@ -12,6 +12,9 @@ struct OrlenEnvPolicy {
 
     static constexpr const char* verifyPrefix = "ORLEN_VERIFY_";
     static constexpr const char* probePrefix = "ORLEN_PROBE_";
+    // A run with no window brought forward (and, with a support folder named,
+    // its own support folder).
+    static constexpr const char* headlessVariable = "ORLEN_VERIFY_HEADLESS";
 
     // The nine verification knobs that tune a run without making it a capture
     // run, in the order they are listed.
@@ -21,6 +24,8 @@ struct OrlenEnvPolicy {
     // A verification run: some name begins with "ORLEN_VERIFY_" (a probe alone
     // is none).
     static bool isVerificationRun(const Env& environment);
+    // headlessVariable is exactly "1".
+    static bool isHeadless(const Env& environment);
     static bool usesVerifyJar(const Env& environment);
     static double maxLifeSeconds(const Env& environment, double fallback);
     static bool keepsPreferencesInMemory(const Env& environment, const std::string& realHome);

@@ -13,6 +13,7 @@
 #include "Channels/ChannelViewPool.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Commands/CommandsVerify.hpp"
+#include "Settings/SettingsVerify.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
 #include "CommandsFixture.hpp"
@@ -114,14 +115,14 @@ TEST_F(StartupWorkTest, AnUnownedStepIsReportedAndHandlersAreRequired) {
 }
 
 TEST_F(StartupWorkTest, SettingsRenderStartsNothing) {
-    EnvMap env = {{CommandsVerify::settingsRenderVariable, "general"}, {"ORLEN_VERIFY_JAR", "1"}};
+    EnvMap env = {{SettingsVerify::settingsRenderVariable, "general"}, {"ORLEN_VERIFY_JAR", "1"}};
     Run run(env, time, folder, trace);
     EXPECT_FALSE(run.work.run());
     time->advance(60);
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(time->waiting(), 0u);
     // An empty value asks for nothing.
-    Run plain({{CommandsVerify::settingsRenderVariable, ""}}, time, folder, trace);
+    Run plain({{SettingsVerify::settingsRenderVariable, ""}}, time, folder, trace);
     EXPECT_TRUE(plain.work.run());
 }
 

@@ -323,7 +323,7 @@ TEST_F(PlayerSurfaceTest, TheIdleWarmUpDrawsHiddenAndTheFirstFrameIsTheItems) {
 
 TEST_F(PlayerSurfaceTest, AVerificationRunIsMuted) {
     auto s = services();
-    s.muted = QuickPlayerVerify::read({{"ORLEN_VERIFY_PLAYER", "1"}}).testInstance;
+    s.muted = QuickPlayerVerify::read({{"ORLEN_VERIFY_PLAYER", "1"}}).verificationRun;
     MPVHostView view(s);
     view.attach();
     ASSERT_TRUE(view.engine());

@@ -9,7 +9,7 @@ using namespace orlen;
 
 TEST(QuickPlayerVerify, EachSwitchArmsOnlyOnItsOwnRule) {
     const auto none = QuickPlayerVerify::read({});
-    EXPECT_FALSE(none.bench() || none.silent() || none.muted() || none.headless || none.testInstance);
+    EXPECT_FALSE(none.bench() || none.silent() || none.muted() || none.headless || none.verificationRun);
     EXPECT_EQ(none.onScreenGrace(), QuickGLSession::standardGrace);
 
     // Exactly "1".
@@ -20,7 +20,7 @@ TEST(QuickPlayerVerify, EachSwitchArmsOnlyOnItsOwnRule) {
                                           {"ORLEN_QUICK_FLOAT", value}});
         EXPECT_FALSE(v.headless || v.undrawn || v.floating || v.backstopOff) << '"' << value << '"';
         EXPECT_EQ(v.onScreenGrace(), QuickGLSession::standardGrace);
-        EXPECT_TRUE(v.testInstance) << "any verification variable marks a test instance";
+        EXPECT_TRUE(v.verificationRun) << "any verification variable marks a test instance";
     }
     auto armed = QuickPlayerVerify::read({{"ORLEN_VERIFY_HEADLESS", "1"},
                                           {"ORLEN_VERIFY_UNDRAWN", "1"},
@@ -33,7 +33,7 @@ TEST(QuickPlayerVerify, EachSwitchArmsOnlyOnItsOwnRule) {
     // Present, whatever the value; a report or a log only when not empty.
     auto timing = QuickPlayerVerify::read({{"ORLEN_QUICK_TIMING", ""}, {"ORLEN_QUICK_MPVLOG", ""}});
     EXPECT_TRUE(timing.timingBench && timing.bench() && timing.muted());
-    EXPECT_FALSE(timing.silent() || timing.testInstance);
+    EXPECT_FALSE(timing.silent() || timing.verificationRun);
     EXPECT_FALSE(timing.timingReport || timing.engineLog);
     auto reports = QuickPlayerVerify::read({{"ORLEN_QUICK_TIMING", "/r/t.txt"}, {"ORLEN_QUICK_MPVLOG", "/r/mpv.log"}});
     EXPECT_EQ(reports.timingReport, std::filesystem::path("/r/t.txt"));
@@ -44,5 +44,5 @@ TEST(QuickPlayerVerify, EachSwitchArmsOnlyOnItsOwnRule) {
     EXPECT_FALSE(keys.muted());
 
     // A probe variable is no verification run for the player.
-    EXPECT_FALSE(QuickPlayerVerify::read({{"ORLEN_PROBE_BATTERY", "5"}}).testInstance);
+    EXPECT_FALSE(QuickPlayerVerify::read({{"ORLEN_PROBE_BATTERY", "5"}}).verificationRun);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -130,7 +131,7 @@ TEST(LinkRouter, EachVerdictDoesItsOwnThing) {
 }
 
 TEST(LinkRouter, HeadlessNeverBringsAWindowForward) {
-    RouterFixture f(ShellVerify::read({{ShellVerify::headlessVariable, "1"}}));
+    RouterFixture f(ShellVerify::read({{OrlenEnvPolicy::headlessVariable, "1"}}));
     FakeTarget target;
     f.router->registerTarget(target);
     f.router->handle("orlen://channel/Netflix");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Support/AppPaths.hpp"
 #include "Support/SupportVerify.hpp"
@@ -32,7 +33,7 @@ TEST(AppPaths, SupportOverrideNeedsHeadlessOneAndAFolder) {
     };
     for (auto& c : cases) {
         EnvMap environment{{"ORLEN_VERIFY_TESTRUN", "1"}};
-        if (c.headless) environment[SupportVerify::headlessVariable] = c.headless;
+        if (c.headless) environment[OrlenEnvPolicy::headlessVariable] = c.headless;
         if (c.support) environment[SupportVerify::supportVariable] = c.support;
         const auto override = SupportVerify::read(environment).supportOverride;
         EXPECT_EQ(override.has_value(), c.overridden) << (c.headless ? c.headless : "unset") << " " << (c.support ? c.support : "unset");

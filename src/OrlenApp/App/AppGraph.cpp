@@ -128,7 +128,7 @@ public:
     Gtk::Widget* playerPane() override {
         LibraryPlayerServices player{g_.shell_, g_.mesh_->progress(), [&g = g_] {
                                          MPVHostView::Services services{g.playerHosts_, g.defaults_, g.notifications_,
-                                                                        g.engineReaper_, g.playerVerify_.testInstance};
+                                                                        g.engineReaper_, g.playerVerify_.verificationRun};
                                          services.onScreenGrace = g.playerVerify_.onScreenGrace();
                                          return services;
                                      }};
@@ -143,7 +143,7 @@ private:
 AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
                    std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
                    Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
-                   const AppPaths& paths, QuickPlayerMenu& quickPlayer, Host host)
+                   const QuickPlayerVerify& playerVerify, const AppPaths& paths, QuickPlayerMenu& quickPlayer, Host host)
     : notBuilt_(notBuilt),
       television_(television),
       defaults_(defaults),
@@ -155,6 +155,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       paths_(paths),
       host_(host),
       homeVerify_(homeVerify),
+      playerVerify_(playerVerify),
       renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
       renderSample_(SettingsVerify::read(environment), renderSuite_),
       objects_(defaults, channelModelVerify_.presence,

@@ -102,11 +102,13 @@ public:
     // its cards run among `dialogs`' sessions and its popups go through `popups`.
     // Its views follow `appearance`.
     // `keychain`: the run's secrets (the metadata clients' keys).
-    // `homeVerify`: the home screen's switches, read once by the application (it outlives the graph).
+    // `homeVerify`, `playerVerify`: the home screen's and the player's switches, read once by the
+    // application (it outlives the graph).
     // `paths`: where the application keeps its files, made once by the application.
     AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScreen& pageOnScreen, Defaults& defaults,
              std::shared_ptr<Keychain> keychain, NotificationCenter& notifications, qx::QXDialog& dialogs, qx::QXPopupPresenter& popups,
-             Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify, const AppPaths& paths,
+             Appearance& appearance, const EnvMap& environment, const HomeVerify& homeVerify,
+             const QuickPlayerVerify& playerVerify, const AppPaths& paths,
              QuickPlayerMenu& quickPlayer, Host host);
     ~AppGraph() override;
     AppGraph(const AppGraph&) = delete;
@@ -141,8 +143,6 @@ public:
     // The top-shelf home holds the keyboard (its arrows are its own then).
     bool shelfHasKeys() const;
 
-    // What the views show in place of the user's data during a review render.
-    RenderSample& renderSample() { return renderSample_; }
     // The titles the account row offered when it last came on screen.
     const AccountMenuRecord& accountMenu() const { return accountMenu_; }
     // The program's mark pictures and icons.
@@ -173,12 +173,12 @@ private:
     const AppPaths& paths_;
     Host host_;
     // The verification switches of what the graph makes, each read once from
-    // `environment_` (the home screen's by the application, which outlives the
-    // graph).
+    // `environment_` (the home screen's and the player's by the application,
+    // which outlives the graph).
     const HomeVerify& homeVerify_;
     const RailVerify railVerify_ = RailVerify::read(environment_);
     const MainWindowVerify mainWindowVerify_ = MainWindowVerify::read(environment_);
-    const QuickPlayerVerify playerVerify_ = QuickPlayerVerify::read(environment_);
+    const QuickPlayerVerify& playerVerify_;
     const ChannelModelVerify channelModelVerify_ = ChannelModelVerify::read(environment_);
     const ChannelsVerify channelsVerify_ = ChannelsVerify::read(environment_);
     const WatchingVerify watchingVerify_ = WatchingVerify::read(environment_);

@@ -208,7 +208,7 @@ void OrlenApp::onStartup() {
     graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
-                                        paths_, quickPlayer_,
+                                        quickPlayer_.verify(), paths_, quickPlayer_,
                                         AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();

@@ -1,10 +1,12 @@
 #include "Commands/CommandsVerify.hpp"
 
+#include "Settings/SettingsVerify.hpp"
+
 namespace orlen {
 
 CommandsVerify CommandsVerify::read(const EnvMap& environment) {
     CommandsVerify v;
-    v.settingsRender = !lookup(environment, settingsRenderVariable).value_or("").empty();
+    v.settingsRender = SettingsVerify::read(environment).settingsRender;
     return v;
 }
 

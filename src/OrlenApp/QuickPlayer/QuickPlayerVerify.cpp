@@ -21,14 +21,14 @@ std::optional<std::string> nonEmpty(const EnvMap& environment, const char* name)
 
 QuickPlayerVerify QuickPlayerVerify::read(const EnvMap& environment) {
     QuickPlayerVerify v;
-    v.headless = exactlyOne(environment, headlessVariable);
+    v.headless = OrlenEnvPolicy::isHeadless(environment);
     v.undrawn = v.headless && exactlyOne(environment, undrawnVariable);
     if (auto out = lookup(environment, keyCheckVariable)) v.keyCheckReport = std::filesystem::path(*out);
     v.viewTree = lookup(environment, viewTreeVariable).has_value();
     v.floating = exactlyOne(environment, floatVariable);
     v.engineLog = nonEmpty(environment, engineLogVariable);
     v.nowPlaying = exactlyOne(environment, nowPlayingVariable);
-    v.testInstance = OrlenEnvPolicy::isVerificationRun(environment);
+    v.verificationRun = OrlenEnvPolicy::isVerificationRun(environment);
     v.timingBench = lookup(environment, timingVariable).has_value();
     if (auto report = nonEmpty(environment, timingVariable)) v.timingReport = std::filesystem::path(*report);
     v.backstopOff = exactlyOne(environment, backstopOffVariable);

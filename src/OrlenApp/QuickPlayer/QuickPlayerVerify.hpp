@@ -13,7 +13,6 @@
 namespace orlen {
 
 struct QuickPlayerVerify {
-    static constexpr const char* headlessVariable = "ORLEN_VERIFY_HEADLESS";
     static constexpr const char* undrawnVariable = "ORLEN_VERIFY_UNDRAWN";
     static constexpr const char* nowPlayingVariable = "ORLEN_VERIFY_NOWPLAYING";
     static constexpr const char* backstopOffVariable = "ORLEN_VERIFY_BACKSTOP_OFF";
@@ -37,8 +36,8 @@ struct QuickPlayerVerify {
     std::optional<std::string> engineLog;
     // "1": a bench player still claims the desktop's Now Playing.
     bool nowPlaying = false;
-    // Any "ORLEN_VERIFY_" variable (WindowMemory's test-instance rule).
-    bool testInstance = false;
+    // Any "ORLEN_VERIFY_" variable: a verification run (a probe alone is none).
+    bool verificationRun = false;
     // Present (any value): a timing bench runs.
     bool timingBench = false;
     // Non-empty: the timing bench's report.
@@ -50,11 +49,11 @@ struct QuickPlayerVerify {
 
     // A player that keeps nothing of the user's (volume, resume points, live
     // work) and claims Now Playing only when asked.
-    bool bench() const { return testInstance || timingBench || keyCheckReport || headless; }
+    bool bench() const { return verificationRun || timingBench || keyCheckReport || headless; }
     // The engine plays into no sound device.
-    bool silent() const { return headless || testInstance || keyCheckReport; }
+    bool silent() const { return headless || verificationRun || keyCheckReport; }
     // The player starts muted.
-    bool muted() const { return headless || testInstance || timingBench; }
+    bool muted() const { return headless || verificationRun || timingBench; }
     // Seconds a visible view may take to draw an announced frame.
     double onScreenGrace() const;
 };

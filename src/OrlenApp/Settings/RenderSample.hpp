@@ -26,7 +26,8 @@ public:
     static constexpr std::array<const char*, 2> dropboxFolders{"Sample folder 1", "Sample folder 2"};
 
     // `suite`: the settings render's verify suite (SettingsRender::suiteName),
-    // read afresh at each question; it outlives this object.
+    // which the render seeds in place; its value is asked at each question,
+    // never kept. It outlives this object.
     RenderSample(const SettingsVerify& verify, const Defaults& suite);
 
     // The settings render runs.

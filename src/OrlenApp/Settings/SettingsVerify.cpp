@@ -13,7 +13,7 @@ bool switchedOn(const EnvMap& environment, const char* name) {
 
 SettingsVerify SettingsVerify::read(const EnvMap& environment) {
     SettingsVerify verify;
-    verify.settingsRender = switchedOn(environment, "ORLEN_VERIFY_SETTINGS_RENDER");
+    verify.settingsRender = switchedOn(environment, settingsRenderVariable);
     for (const char* name : {"ORLEN_VERIFY_SETTINGS_RENDER", "ORLEN_VERIFY_SIDEBAR_RENDER", "ORLEN_VERIFY_HOME_RENDER",
                              "ORLEN_VERIFY_COMINGSOON_RENDER"}) {
         if (switchedOn(environment, name)) {

@@ -8,6 +8,7 @@
 namespace orlen {
 
 struct SettingsVerify {
+    static constexpr const char* settingsRenderVariable = "ORLEN_VERIFY_SETTINGS_RENDER";
     bool settingsRender = false;
     bool anyRender = false;
     bool accountSignedIn = false;

@@ -33,7 +33,7 @@ ShellVerify ShellVerify::read(const EnvMap& environment) {
     v.testInstance = OrlenEnvPolicy::isEphemeralInstance(environment);
     v.verifyJar = OrlenEnvPolicy::usesVerifyJar(environment);
     v.verifying = OrlenEnvPolicy::isVerificationRun(environment);
-    v.headless = lookup(environment, headlessVariable) == one;
+    v.headless = OrlenEnvPolicy::isHeadless(environment);
     v.quitHang = lookup(environment, quitHangVariable) == one;
     v.noApply = lookup(environment, noApplyVariable).has_value();
     v.batteryCards = lookup(environment, batteryCardsVariable);

@@ -12,7 +12,6 @@
 namespace orlen {
 
 struct ShellVerify {
-    static constexpr const char* headlessVariable = "ORLEN_VERIFY_HEADLESS";
     static constexpr const char* quitHangVariable = "ORLEN_VERIFY_QUITHANG";
     static constexpr const char* noApplyVariable = "ORLEN_VERIFY_NOAPPLY";
     static constexpr const char* batteryCardsVariable = "ORLEN_PROBE_BATTERY_CARDS";

@@ -1,11 +1,13 @@
 #include "Support/SupportVerify.hpp"
 
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
+
 namespace orlen {
 
 SupportVerify SupportVerify::read(const EnvMap& environment) {
     SupportVerify v;
     auto folder = lookup(environment, supportVariable);
-    if (lookup(environment, headlessVariable) == "1" && folder && !folder->empty()) v.supportOverride = *folder;
+    if (OrlenEnvPolicy::isHeadless(environment) && folder && !folder->empty()) v.supportOverride = *folder;
     return v;
 }
 

@@ -9,7 +9,6 @@
 namespace orlen {
 
 struct SupportVerify {
-    static constexpr const char* headlessVariable = "ORLEN_VERIFY_HEADLESS";
     static constexpr const char* supportVariable = "ORLEN_SUPPORT_DIR";
 
     // ORLEN_SUPPORT_DIR when ORLEN_VERIFY_HEADLESS is exactly "1" and the
