@@ -31,6 +31,7 @@
 #include "support/BenchStats.hpp"
 #include "support/FramePaints.hpp"
 #include "support/LoopGaps.hpp"
+#include "support/MemoryRoots.hpp"
 #include "support/QuietMesh.hpp"
 #include "support/FakeCatalogue.hpp"
 #include "support/ProgramDrawing.hpp"
@@ -114,13 +115,13 @@ int main(int argc, char** argv) {
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
     test::QuietShell shell;
     test::NoNeighbours none;
+    test::MemoryRoots roots{Roots{{(work / "media").string()}}};
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.testInstance = true;  // a bench run keeps its port to itself
     setup.support = support;
     std::filesystem::create_directories(work / "media");
-    setup.loadRoots = [&] { return Roots{{(work / "media").string()}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.roots = &roots;
     setup.computerName = [] { return std::string("Bench"); };
     setup.makeTMDB = [&]() -> std::unique_ptr<TMDB> {
         return filmService ? test::tmdbOf(catalogue, cooldown) : nullptr;

@@ -15,6 +15,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/LoopGaps.hpp"
+#include "support/MemoryRoots.hpp"
 #include "support/QuietMesh.hpp"
 
 using namespace orlen;
@@ -49,13 +50,13 @@ int main(int argc, char** argv) {
     Defaults defaults("com.marivone.orlen.bench", work / "prefs", Defaults::Mode::Memory);
     test::QuietShell shell;
     test::NoNeighbours none;
+    test::MemoryRoots roots{Roots{{media.string()}}};
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.testInstance = true;  // a bench run keeps its port to itself
     setup.support = work / "support";
     std::filesystem::create_directories(setup.support);
-    setup.loadRoots = [&] { return Roots{{media.string()}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    setup.roots = &roots;
     setup.computerName = [] { return std::string("Bench"); };
     // The enrichment run after the start finds no film service: nothing leaves the machine.
     setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };

@@ -13,6 +13,7 @@
 #include "Mesh/MeshCoordinator.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/MemoryRoots.hpp"
 #include "support/QuietMesh.hpp"
 #include "support/TestEnv.hpp"
 
@@ -113,8 +114,9 @@ struct Household {
     std::filesystem::path support = freshFolder("support");
     std::unique_ptr<Defaults> defaults =
         std::make_unique<Defaults>("com.marivone.orlen", freshFolder("prefs"), Defaults::Mode::File);
-    Roots stored;
-    int saves = 0;
+    MemoryRoots rootsStore;
+    Roots& stored = rootsStore.stored;
+    int& saves = rootsStore.saves;
     std::unique_ptr<MeshCoordinator> mesh;
 
     MeshCoordinator::Setup setup(std::vector<std::string> roots, std::string name = "Den") {
@@ -122,12 +124,7 @@ struct Household {
         MeshCoordinator::Setup s;
         s.defaults = defaults.get();
         s.support = support;
-        s.loadRoots = [this] { return stored; };
-        s.saveRoots = [this](const Roots& r) -> std::optional<std::string> {
-            stored = r;
-            ++saves;
-            return std::nullopt;
-        };
+        s.roots = &rootsStore;
         s.computerName = [name] { return name; };
         s.browseWindow = 0.1;
         s.fetchTimeout = 2;

@@ -259,6 +259,8 @@ Gtk::Widget* AppGraph::accountRow(const Palette& palette) {
 void AppGraph::markWatched(const UnifiedItem& item) { mesh_->markWatched(item); }
 void AppGraph::markUnwatched(const UnifiedItem& item) { mesh_->markUnwatched(item); }
 // The library's "Needs your eye" entries: the sheet over the main window's content.
+void AppGraph::restoreWindow() { WindowMemory::restore(television_, defaults_, false); }
+
 void AppGraph::openAttention() { attention_.request(); }
 
 void AppGraph::showAbout() {
@@ -305,12 +307,9 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     RootView::Options options;
     options.forcedNav = mainWindowVerify_.nav;
     options.restoresWindow = mainWindowVerify_.restoresWindow;
-    options.restoreWindow = [this, verifying = OrlenEnvPolicy::isVerificationRun(environment_)] {
-        WindowMemory::restore(television_, defaults_, verifying);
-    };
     auto* root = Gtk::make_managed<RootView>(channels_, rail_,
                                              RootServices{pages_, screens_, *panes_, television_, attention_,
-                                                          notifications_, objects_},
+                                                          notifications_, objects_, *this},
                                              defaults_, std::move(options));
     root_ = root;
     root->signal_destroy().connect([this, root] {

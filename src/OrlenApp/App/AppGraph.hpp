@@ -74,7 +74,7 @@ class TelevisionBinding;
 // among `dialogs`' sessions.
 void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
-class AppGraph : public SceneContent, private ShellActions {
+class AppGraph : public SceneContent, private ShellActions, private WindowRestore {
 public:
     // What the application around the graph gives it; every member is required.
     // What the graph asks of the application around it; the application
@@ -201,6 +201,10 @@ private:
     void markWatched(const UnifiedItem& item) override;
     void markUnwatched(const UnifiedItem& item) override;
     void openAttention() override;
+    // WindowMemory's restore of the main window. The root view asks it only
+    // outside verification runs (MainWindowVerify::restoresWindow), so it is
+    // never one here.
+    void restoreWindow() override;
     // The library views' actions reach the graph.
     ShellState shell_{*this};
     RecentlyWatched history_;

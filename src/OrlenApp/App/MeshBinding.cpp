@@ -13,7 +13,7 @@ namespace orlen {
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer)
-    : shell_(shell), notBuilt_(notBuilt), installer_(installer) {
+    : shell_(shell), notBuilt_(notBuilt), installer_(installer), roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
@@ -22,8 +22,7 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     setup.testInstance = testInstance;
     setup.soundKey = std::move(soundKey);
     setup.support = paths.support();
-    setup.loadRoots = [&paths] { return Roots::load(paths); };
-    setup.saveRoots = [&paths](const Roots& roots) { return roots.save(paths); };
+    setup.roots = &roots_;
     setup.txtRecord = [&remote] { return remote.txtRecord(); };
     setup.sound = this;
     setup.makeTMDB = [&metadata] { return metadata.installedTMDB(); };

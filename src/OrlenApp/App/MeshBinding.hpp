@@ -79,6 +79,7 @@ private:
     NotBuilt& notBuilt_;
     NowPlayingInstaller& installer_;
     ItemHook markWatched_, markUnwatched_;
+    RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;
     std::unique_ptr<MeshCoordinator> mesh_;
 };

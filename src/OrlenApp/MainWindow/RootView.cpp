@@ -1,7 +1,5 @@
 #include "MainWindow/RootView.hpp"
 
-#include <stdexcept>
-
 #include "Platform/AppActivation.hpp"
 
 #include "Channels/ChannelObjects.hpp"
@@ -39,7 +37,6 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
       services_(services),
       options_(std::move(options)),
       defaults_(defaults) {
-    if (!options_.restoreWindow) throw std::invalid_argument("RootView: no restoreWindow handler");
     MainWindowStyle::install();
     set_hexpand(true);
     set_vexpand(true);
@@ -335,7 +332,8 @@ void RootView::appear() {
     };
     if (options_.refreshPresence) options_.refreshPresence();
     else services_.objects.presence.refresh();
-    if (options_.restoresWindow) restoreTimer_ = options_.time->after(restoreDelay, options_.restoreWindow);
+    if (options_.restoresWindow)
+        restoreTimer_ = options_.time->after(restoreDelay, [&restore = services_.windowRestore] { restore.restoreWindow(); });
     services_.panes.scheduleVerificationHooks(*this);
 }
 

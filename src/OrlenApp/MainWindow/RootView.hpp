@@ -77,6 +77,14 @@ private:
     std::function<void()> handler_;
 };
 
+// Puts the main window back to its remembered frame and full screen once the
+// root view is on screen; the application implements it.
+class WindowRestore {
+public:
+    virtual ~WindowRestore() = default;
+    virtual void restoreWindow() = 0;
+};
+
 // What a root view is made over besides the navigation states.
 struct RootServices {
     ChannelPages& pages;
@@ -87,6 +95,7 @@ struct RootServices {
     // Where television mode's and in-place full screen's changes are heard.
     NotificationCenter& notifications;
     ChannelObjects& objects;  // the key hints and the presence on home
+    WindowRestore& windowRestore;
 };
 
 class RootView : public Gtk::Box {
@@ -99,7 +108,6 @@ public:
         std::optional<std::string> forcedNav;
         // Whether each showing restores the window (after restoreDelay).
         bool restoresWindow = true;
-        std::function<void()> restoreWindow;           // the window's frame and full screen; required
         std::function<void()> refreshPresence;         // the presence's refresh() when empty
         // The bar's hide and the window memory's delay run on it.
         std::shared_ptr<Timeline> time = Timeline::system();

@@ -91,9 +91,8 @@ MeshCoordinator::MeshCoordinator(MeshShell& shell, MeshNeighbours neighbours, No
     : shell_(shell), neighbours_(neighbours), setup_(std::move(setup)), notifications_(notifications) {
     if (!setup_.makeTMDB || !setup_.makeBrainz)
         throw std::invalid_argument("MeshCoordinator: the TMDB and MusicBrainz makers must be given");
-    if (!setup_.loadRoots || !setup_.saveRoots)
-        throw std::invalid_argument("MeshCoordinator: the library folders' load and save must be given");
-    roots.set(setup_.loadRoots());
+    if (!setup_.roots) throw std::invalid_argument("MeshCoordinator: the library folders' store must be given");
+    roots.set(setup_.roots->load());
     OrlenLocalNetwork::adoptEarlierInstall(*setup_.defaults);
     localNetworkAsked.set(OrlenLocalNetwork::asked(*setup_.defaults, setup_.testInstance));
     worker_ = std::make_unique<SerialQueue>("orlen.mesh.start");
@@ -255,7 +254,7 @@ void MeshCoordinator::fetchOwn(std::uint16_t port) {
 
 void MeshCoordinator::rescan() {
     serving_.reset();
-    if (auto failed = setup_.saveRoots(roots.get())) (void)failed;  // logged by the roots file itself
+    if (auto failed = setup_.roots->save(roots.get())) (void)failed;  // logged by the roots file itself
     start();
 }
 

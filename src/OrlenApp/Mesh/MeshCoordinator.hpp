@@ -76,10 +76,9 @@ public:
         std::string soundKey;
         // Holds "library.sqlite" and the "artwork" folder.
         std::filesystem::path support;
-        // The stored library folders and their save (required; the
-        // application's are Roots::load and Roots::save over its paths).
-        std::function<Roots()> loadRoots;
-        std::function<std::optional<std::string>(const Roots&)> saveRoots;
+        // The stored library folders (required; the application's is a
+        // RootsFile over its paths). Outlives the coordinator.
+        RootsStore* roots = nullptr;
         // The computer's name ("library" when the system gives none).
         std::function<std::string()> computerName = [] { return MeshNode::defaultDisplayName(); };
         // The remote control host's TXT keys for each new server.

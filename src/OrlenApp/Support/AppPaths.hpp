@@ -49,4 +49,24 @@ struct Roots {
     bool operator==(const Roots&) const = default;
 };
 
+// Where the library folders are kept, for whoever indexes them.
+class RootsStore {
+public:
+    virtual ~RootsStore() = default;
+    virtual Roots load() = 0;
+    // The failure, when the list could not be kept.
+    virtual std::optional<std::string> save(const Roots& roots) = 0;
+};
+
+// The application's: "roots.json" in its support folder.
+class RootsFile final : public RootsStore {
+public:
+    explicit RootsFile(const AppPaths& paths) : paths_(paths) {}
+    Roots load() override { return Roots::load(paths_); }
+    std::optional<std::string> save(const Roots& roots) override { return roots.save(paths_); }
+
+private:
+    const AppPaths& paths_;
+};
+
 }  // namespace orlen

@@ -112,6 +112,13 @@ struct FakeTelevision : Television {
 
 // The panes the test gives the root view: each one made by the test's own
 // function, none where it gives none.
+// Counts the window restores the root view asks for.
+struct CountingRestore : WindowRestore {
+    explicit CountingRestore(int& count) : count(count) {}
+    void restoreWindow() override { ++count; }
+    int& count;
+};
+
 struct TestPanes : RootPanes {
     std::function<Gtk::Widget*(const SidebarFlags&, const Palette&)> makeSidebar;
     std::function<Gtk::Widget*(const Palette&)> makeTopTabs, makeTopShelfHome;
@@ -187,7 +194,6 @@ protected:
         RootView::Options options;
         options.forcedNav = verify.nav;
         options.restoresWindow = verify.restoresWindow;
-        options.restoreWindow = [this] { ++restores; };
         options.refreshPresence = [this] { ++presenceRefreshes; };
         options.time = time;
         window = new Gtk::Window();
@@ -196,7 +202,7 @@ protected:
         window->set_default_size(1180, 760);
         qx::QXEnvironment::setAppearance(*window, *appearance);
         root = Gtk::make_managed<RootView>(*state, *rail,
-                                           RootServices{pool, screens, panes, tv, attention, notifications, objects},
+                                           RootServices{pool, screens, panes, tv, attention, notifications, objects, restore},
                                            *defaults, options);
         window->set_child(*root);
         window->present();
@@ -259,6 +265,7 @@ protected:
     bool& television = tv.on;
     std::string windowID;
     int restores = 0, presenceRefreshes = 0, sidebarsMade = 0;
+    CountingRestore restore{restores};
     SidebarFlags lastSidebar;
 };
 
@@ -550,14 +557,16 @@ TEST_F(RootViewTest, TwoRootViewsKeepTheirStateApart) {
                              homeVerify};
     FakeTelevision otherTv;
     AttentionRequests otherAttention;
+    int otherRestores = 0;
+    CountingRestore otherRestore{otherRestores};
     RootView::Options options;
-    options.restoreWindow = [] {};
     options.refreshPresence = [&otherPresence] { otherPresence.refresh(); };
     options.time = time;
     Gtk::Window otherWindow;
     otherWindow.set_default_size(900, 600);
     auto* second = Gtk::make_managed<RootView>(
-        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications, otherObjects},
+        otherState, otherRail, RootServices{otherPool, otherScreens, otherPanes, otherTv, otherAttention, otherNotifications, otherObjects,
+                     otherRestore},
         otherDefaults, options);
     otherWindow.set_child(*second);
     otherWindow.present();

@@ -14,6 +14,7 @@
 
 #include "Mesh/MeshCoordinator.hpp"
 #include "Platform/Defaults.hpp"
+#include "support/MemoryRoots.hpp"
 #include "support/QuietMesh.hpp"
 
 namespace orlen::test::probe {
@@ -44,12 +45,12 @@ inline bool stopAsked() {
 }
 
 inline MeshCoordinator::Setup computerSetup(const std::string& name, const std::filesystem::path& folder,
-                                            Defaults& defaults) {
+                                            Defaults& defaults, MemoryRoots& roots) {
     MeshCoordinator::Setup setup;
     setup.defaults = &defaults;
     setup.support = folder / "support";
-    setup.loadRoots = [media = (folder / "media").string()] { return Roots{{media}}; };
-    setup.saveRoots = [](const Roots&) { return std::nullopt; };
+    roots.stored = Roots{{(folder / "media").string()}};
+    setup.roots = &roots;
     setup.computerName = [name] { return name; };
     setup.sweepInterval = 3;
     setup.makeTMDB = [] { return std::unique_ptr<TMDB>(); };

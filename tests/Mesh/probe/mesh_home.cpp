@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
     // The enrichment run after the start: no film service, MusicBrainz on a
     // closed loopback port; nothing leaves the namespace.
-    auto setup = test::probe::computerSetup(name, folder, defaults);
+    test::MemoryRoots roots;
+    auto setup = test::probe::computerSetup(name, folder, defaults, roots);
     MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     auto statuses = mesh.status.willSet.connect([](const MeshCoordinator::Status& s) {
         std::printf("status %s\n", s.text().c_str());

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     OrlenLocalNetwork::allow(defaults);
     test::QuietShell shell;
     test::NoNeighbours nothing;
-    auto setup = test::probe::computerSetup(name, folder, defaults);
+    test::MemoryRoots roots;
+    auto setup = test::probe::computerSetup(name, folder, defaults, roots);
     setup.makeTMDB = [&] { return test::tmdbOf(catalogue, cooldown); };
     MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     mesh.start();

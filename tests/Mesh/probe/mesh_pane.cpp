@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     StateShell shell(state);
     test::NoNeighbours nothing;
     WatchProgress progress(shell, (folder / "support" / "progress.sqlite").string());
-    auto setup = test::probe::computerSetup(name, folder, defaults);
+    test::MemoryRoots roots;
+    auto setup = test::probe::computerSetup(name, folder, defaults, roots);
     MeshCoordinator mesh(shell, nothing.all(), nothing.notifications, setup);
     progress.connect();
     mesh.start();
