@@ -196,26 +196,11 @@ std::string clean(std::string_view raw) {
     return std::string(trimChars(out, " -._"));
 }
 
-bool isYear(std::string_view t) {
-    return t.size() == 4 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           (t.starts_with("19") || t.starts_with("20"));
-}
-
-// "(2005)", "[2005]", or the word 2005 standing alone.
-std::size_t trailingYearLength(std::string_view name) {
-    if (name.size() > 6) {
-        std::string_view t = name.substr(name.size() - 6);
-        if (((t[0] == '(' && t[5] == ')') || (t[0] == '[' && t[5] == ']')) && isYear(t.substr(1, 4))) return 6;
-    }
-    if (name.size() > 5 && name[name.size() - 5] == ' ' && isYear(name.substr(name.size() - 4))) return 4;
-    return 0;
-}
-
-// A cleaned series name without what names the release rather than the
-// series: leading release groups in square brackets ("[Group] Show") and the
-// year that tells remakes apart at its end ("Show (2001)", the usual folder
-// form of library managers, or "Show.2005.S01E01" of release names). A name
-// that would lose every word stays whole.
+// A cleaned series name without the release groups in square brackets that
+// lead it ("[Group] Show"): they name who released the files, not the series.
+// A year stays: it is how a remake is told apart ("Doctor Who (2005)" is not
+// "Doctor Who (1963)"), and a name may be a year ("1923"). A name that would
+// lose every word stays whole.
 std::string seriesOnly(std::string name) {
     std::string_view rest = name;
     while (rest.starts_with('[')) {
@@ -223,7 +208,6 @@ std::string seriesOnly(std::string name) {
         if (close == std::string_view::npos) break;
         rest = trimChars(rest.substr(close + 1), " -._");
     }
-    if (std::size_t year = trailingYearLength(rest)) rest = trimChars(rest.substr(0, rest.size() - year), " -._");
     return rest.empty() ? name : std::string(rest);
 }
 

@@ -61,31 +61,46 @@ TEST(SeriesParser, ReadsEpisodeMarksSeriesNamesAndTitles) {
     for (const auto& c : cases) EXPECT_EQ(SeriesParser::parse(c.path), c.info) << c.path;
 }
 
-// Release groups in square brackets before the name, the bracketed year of a
-// series folder or name, and tags glued bracket to bracket name no series
-// and no episode title.
-TEST(SeriesParser, LeavesReleaseGroupsAndYearsOutOfSeriesNames) {
+// Release groups in square brackets before the name and tags glued bracket
+// to bracket name no series and no episode title; a year stays in the series
+// name, so that a remake is a show of its own.
+TEST(SeriesParser, LeavesReleaseGroupsOutOfSeriesNamesAndKeepsYears) {
     const Case cases[] = {
         {"/Anime/[Fansub] Some Show - S01E02 [1080p][HEVC].mkv", info("Some Show", 1, 2, std::nullopt, true)},
         {"/Anime/[Sub Group][Raws] Some Show - 1x05 (720p).mkv", info("Some Show", 1, 5, std::nullopt, true)},
-        {"/TV/Show (2005)/Season 2/Show (2005) - S02E03 - The Trip.mkv", info("Show", 2, 3, "The Trip", true)},
-        {"/TV/Show [1999]/Season 1/S01E01.mkv", info("Show", 1, 1, std::nullopt, true)},
-        {"/Shows/Show (2005)/S01E04.mkv", info("Show", 1, 4, std::nullopt, true)},
-        {"/Shows/Show (2005) S01E04.mkv", info("Show", 1, 4, std::nullopt, true)},
+        {"/TV/Show (2005)/Season 2/Show (2005) - S02E03 - The Trip.mkv", info("Show (2005)", 2, 3, "The Trip", true)},
+        {"/TV/Show [1999]/Season 1/S01E01.mkv", info("Show [1999]", 1, 1, std::nullopt, true)},
+        {"/Shows/Show (2005)/S01E04.mkv", info("Show (2005)", 1, 4, std::nullopt, true)},
+        {"/Shows/Show (2005) S01E04.mkv", info("Show (2005)", 1, 4, std::nullopt, true)},
         {"/Shows/Show.S01E04.[1080p][x265].mkv", info("Show", 1, 4, std::nullopt, true)},
-        // Only a year at the end goes, and a name is never emptied.
         {"/Shows/1923 S01E01.mkv", info("1923", 1, 1, std::nullopt, true)},
-        {"/Shows/Show.2005.S01E01.720p.mkv", info("Show", 1, 1, std::nullopt, true)},
-        {"/Shows/Show 2005 - 1x01.mkv", info("Show", 1, 1, std::nullopt, true)},
+        {"/Shows/1923/Season 1/1923 - S01E02.mkv", info("1923", 1, 2, std::nullopt, true)},
+        {"/Shows/Show.2005.S01E01.720p.mkv", info("Show 2005", 1, 1, std::nullopt, true)},
+        {"/Shows/Show 2005 - 1x01.mkv", info("Show 2005", 1, 1, std::nullopt, true)},
         {"/Shows/Show 12005 S01E01.mkv", info("Show 12005", 1, 1, std::nullopt, true)},
         {"/Shows/Show 2005 Again S01E01.mkv", info("Show 2005 Again", 1, 1, std::nullopt, true)},
         {"/Shows/(2005) Show S01E01.mkv", info("(2005) Show", 1, 1, std::nullopt, true)},
-        {"/Shows/(2005) S01E01.mkv", info("(2005)", 1, 1, std::nullopt, true)},
+        {"/Shows/[Group] (2005) S01E01.mkv", info("(2005)", 1, 1, std::nullopt, true)},
+        // A name is never emptied.
         {"/Shows/[Group] S01E01.mkv", info("[Group]", 1, 1, std::nullopt, true)},
-        {"/Shows/Show (1850) S01E01.mkv", info("Show (1850)", 1, 1, std::nullopt, true)},
         {"/Shows/Show [Group] S01E01.mkv", info("Show [Group]", 1, 1, std::nullopt, true)},
     };
     for (const auto& c : cases) EXPECT_EQ(SeriesParser::parse(c.path), c.info) << c.path;
+}
+
+// The remake and the original, however their files are named, are two shows.
+TEST(SeriesParser, ARemakeAndItsOriginalStayApart) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"/TV/Doctor Who (2005) S01E01.mkv", "/TV/Doctor Who (1963) S01E01.mkv"},
+        {"/TV/Doctor.Who.2005.S01E01.720p.mkv", "/TV/Doctor.Who.1963.S01E01.mkv"},
+        {"/TV/Doctor Who (2005)/Season 1/S01E01.mkv", "/TV/Doctor Who (1963)/Season 1/S01E01.mkv"},
+    };
+    for (const auto& [remake, original] : pairs) {
+        auto a = SeriesParser::parse(remake), b = SeriesParser::parse(original);
+        ASSERT_TRUE(a && b) << remake;
+        EXPECT_NE(a->series, b->series) << remake << " | " << original;
+        EXPECT_TRUE(a->series.starts_with("Doctor Who")) << a->series;
+    }
 }
 
 TEST(SeriesParser, SortsPathsIntoLibraryPlaces) {
