@@ -367,6 +367,7 @@ private:
             remaining_ = size;
         }
         file_ = std::move(file);
+        streaming_ = true;
         out_ = std::move(head);
         sendHead();
     }
@@ -400,6 +401,9 @@ private:
             if (n > 0) {
                 offset_ += n;
                 remaining_ -= n;
+                // A film streamed to another computer counts as use until its
+                // last byte leaves, however long one request runs.
+                if (streaming_) core_->streams->stamp();
                 // A piece taken whole: the socket may take more now. A short
                 // one means its buffer is full (or the file ended early): one
                 // more call would only say so (EAGAIN), so wait for room
@@ -505,6 +509,7 @@ private:
     bool answered_ = false;
     std::string out_;
     std::shared_ptr<const ServedFile> file_;
+    bool streaming_ = false;  // file_ is a stream's, not the listing's
     std::int64_t offset_ = 0;
     std::int64_t remaining_ = 0;
 };

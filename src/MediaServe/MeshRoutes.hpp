@@ -38,8 +38,8 @@ class MeshStreamClock {
 public:
     explicit MeshStreamClock(std::shared_ptr<Clock> clock = Clock::system()) : clock_(std::move(clock)) {}
     void stamp();
-    // Seconds on the monotonic clock since the last stream request that found
-    // its file; none before the first.
+    // Seconds on the monotonic clock since a stream last sent bytes (or, for an
+    // empty file, since its request found the file); none before the first.
     std::optional<double> secondsSinceLastStream() const;
 
 private:

@@ -138,6 +138,18 @@ protected:
         return node->port();
     }
     std::string id(const fs::path& p) { return MeshWire::itemId(p.string()); }
+    // A connection that asked for `film` (with `extra` head lines) and whose
+    // reply has begun: the sockets then hold a few MiB of it while nothing is
+    // read. -1 when the reply did not begin.
+    int streamBegun(std::uint16_t port, const fs::path& film, const std::string& extra = "") {
+        int fd = connectTo(port);
+        if (fd < 0) return -1;
+        sendAll(fd, "GET /stream/" + id(film) + " HTTP/1.1\r\n" + extra + "\r\n");
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 30000) == 1) return fd;
+        ::close(fd);
+        return -1;
+    }
     // A sparse "big.mkv" of `size` bytes in the library.
     fs::path bigFilm(std::uint64_t size) {
         auto big = media / "big.mkv";
@@ -393,19 +405,29 @@ TEST_F(Server, AFourGibibyteStreamKeepsMemoryBounded) {
     EXPECT_LT(after - before, 64 * 1024) << "kB of RSS grown";
 }
 
+// One long request keeps the stream clock fresh while its bytes leave: the
+// clock reads the last byte sent, not the request that began the stream.
+TEST_F(Server, AStreamStampsTheClockUntilItsLastByte) {
+    auto big = bigFilm(std::uint64_t{64} << 20);
+    int fd = streamBegun(startNode(), big, "Range: bytes=0-\r\n");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(streams->secondsSinceLastStream());
+    clock->advance(600);
+    std::size_t total = 0;
+    std::string head = readAll(fd, &total);
+    ::close(fd);
+    EXPECT_EQ(total, (std::size_t{64} << 20) + head.find("\r\n\r\n") + 4);
+    ASSERT_TRUE(streams->secondsSinceLastStream());
+    EXPECT_DOUBLE_EQ(*streams->secondsSinceLastStream(), 0) << "the bytes sent after the wait stamped it";
+}
+
 // A file cut short while it is sent: the reply stops where the file now ends
 // and the connection closes, rather than waiting for room to send bytes that
 // no longer exist.
 TEST_F(Server, AFileCutShortWhileSentEndsTheReplyThere) {
     auto big = bigFilm(std::uint64_t{256} << 20);
-    auto port = startNode();
-    int fd = connectTo(port);
+    int fd = streamBegun(startNode(), big);
     ASSERT_GE(fd, 0);
-    sendAll(fd, "GET /stream/" + MeshWire::itemId(big.string()) + " HTTP/1.1\r\n\r\n");
-    // The reply has begun and fills the sockets (a few MiB at most) while
-    // nothing is read.
-    pollfd p{fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 30000), 1);
     fs::resize_file(big, std::uint64_t{128} << 20);
     std::size_t total = 0;
     std::string head = readAll(fd, &total);

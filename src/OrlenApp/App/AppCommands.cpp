@@ -115,7 +115,10 @@ void OrlenApp::installCommands() {
     startup_->set(StartupWork::Step::linkRouter, [this, &g] { links_->attach(g); });
     linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });
     startup_->set(StartupWork::Step::poolAdapting, [&g] { g.pool().beginAdapting(); });
-    startup_->set(StartupWork::Step::idleQuit, [this, &g] { guards_.startIdleQuit(g.shell(), &g.playerHosts()); });
+    // Another computer streaming from this one's library counts as use.
+    startup_->set(StartupWork::Step::idleQuit, [this, &g] {
+        guards_.startIdleQuit(g.shell(), &g.playerHosts(), &g.mesh().mesh().streams());
+    });
     // The key path: one router with the application's steps, then its monitor
     // on every window.
     startup_->set(StartupWork::Step::shortcutHooks, [&g] { g.routeKeys(); });

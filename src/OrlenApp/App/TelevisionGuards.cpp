@@ -18,6 +18,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "Television/ScreenUnmirror.hpp"
 #include "MediaControl/ControlLog.hpp"
+#include "MediaServe/MeshRoutes.hpp"
 #include "MediaShell/ShellState.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Clock.hpp"
@@ -222,9 +223,11 @@ void TelevisionGuards::restoreLidSetting(int percent, int floor) {
     clamshell().restoreIfNeeded(true, false, percent, floor);
 }
 
-void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* players) {
+void TelevisionGuards::startIdleQuit(ShellState& shell, const MPVHostRegistry* players,
+                                     const MeshStreamClock* served) {
     shell_ = &shell;
     players_ = players;
+    served_ = served;
     if (!idle_) {
         IdleQuit::Options options;
         options.testInstance = verify_.testInstance;
@@ -299,8 +302,7 @@ IdleQuitHost::LiveWork TelevisionGuards::liveWork() const {
 }
 
 std::optional<double> TelevisionGuards::servingAgo() const {
-    // No household library server runs in this build.
-    return std::nullopt;
+    return served_ ? served_->secondsSinceLastStream() : std::nullopt;
 }
 
 void TelevisionGuards::quit() { app_.terminate(); }

@@ -24,6 +24,7 @@
 namespace orlen {
 
 class MPVHostRegistry;
+class MeshStreamClock;
 
 class AppControl;
 class Appearance;
@@ -49,8 +50,11 @@ public:
     ~TelevisionGuards() override;
 
     // Starts idle quit over the library's shell state (main window start-up).
-    // `players`: the library player's host views (none: the shell state's word alone).
-    void startIdleQuit(ShellState& shell, const MPVHostRegistry* players = nullptr);
+    // `players`: the library player's host views (none: the shell state's word
+    // alone); `served`: when the library server last sent stream bytes (none:
+    // nothing is served from here).
+    void startIdleQuit(ShellState& shell, const MPVHostRegistry* players = nullptr,
+                       const MeshStreamClock* served = nullptr);
     BatteryGuard& batteryGuard();
     ClamshellControl& clamshell();
     // The "Clamshell Mode" window's content, placed as a wizard when first shown.
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<BigScreenOffer> offer_;
     ShellState* shell_ = nullptr;
     const MPVHostRegistry* players_ = nullptr;
+    const MeshStreamClock* served_ = nullptr;
     NotificationCenter::Token becameActive_, resignedActive_;
     // The window whose input is followed (a weak pointer) and when it last saw some.
     mutable void* inputWindow_ = nullptr;

@@ -138,6 +138,9 @@ public:
     // Starts a sweep; returns its number (see newestSweepApplied()).
     int sweep();
     void watchDropbox();
+    // When this computer's library server last sent stream bytes (every
+    // server this coordinator starts shares it).
+    const MeshStreamClock& streams() const { return *setup_.streams; }
     void refreshAttentionCount();
 
     // Manual naming for the attention sheet. The work runs off the main loop;
