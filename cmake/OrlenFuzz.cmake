@@ -22,7 +22,7 @@ set(ORLEN_FUZZ_RUNNER ${CMAKE_SOURCE_DIR}/tests/support/run-fuzz)
 
 function(orlen_fuzz_target)
   cmake_parse_arguments(ARG "" "NAME;CORPUS;DICT;MAX_LEN;RUNS;TEST;WHAT" "SOURCES;PACKAGES;LIBS" ${ARGN})
-  if(NOT ORLEN_CLANGXX)
+  if(NOT ORLEN_CLANGXX OR NOT ORLEN_BUILD_FUZZERS)
     return()
   endif()
   foreach(required NAME SOURCES CORPUS TEST WHAT)

@@ -27,6 +27,41 @@ function(orlen_targets_below dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Adds NAME, a target that builds every program, shared library and
+# generated-file target defined in the folders below the top-level folders
+# DIRS (added so far) that a plain build builds, and through their
+# dependencies the static libraries they link; nothing else.
+function(orlen_product_target name)
+  get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  set(parts "")
+  foreach(sub IN LISTS added)
+    set(inside OFF)
+    foreach(dir IN LISTS ARGN)
+      if(sub STREQUAL dir OR sub MATCHES "^${dir}/")
+        set(inside ON)
+      endif()
+    endforeach()
+    if(NOT inside)
+      continue()
+    endif()
+    orlen_targets_below(${sub} found)
+    foreach(target IN LISTS found)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(excluded OR type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY)$")
+        continue()
+      endif()
+      list(APPEND parts ${target})
+    endforeach()
+  endforeach()
+  if(NOT parts)
+    message(FATAL_ERROR "orlen_product_target: nothing to build in ${ARGN}")
+  endif()
+  add_custom_target(${name})
+  add_dependencies(${name} ${parts})
+  message(STATUS "The ${name} target builds: ${parts}")
+endfunction()
+
 # orlen_module(NAME [DEPS libs...] [PRIVATE_DEPS libs...] [EXTRA_SOURCES files...])
 # A static library from every .cpp beside this CMakeLists.txt (and in its
 # subfolders), with the folder's parent on the include path of the library and
