@@ -1,6 +1,7 @@
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -30,11 +31,25 @@ std::optional<size_t> firstIndex(const Args& args, const std::string& flag) {
     return std::nullopt;
 }
 
-// A tool whose subsystem this build does not carry yet.
-std::function<std::optional<int>(const Args&, size_t, EntryServices&)> pending(const char* reason) {
-    return [reason](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
-        return CliDispatch::notMeasured(args[at], reason);
-    };
+// A row whose subsystem this build does not carry yet.
+CliDispatch::Row pending(std::string flag, Arg arg, const char* reason, CliDispatch::Usage usage) {
+    return {{std::move(flag)},
+            arg,
+            [reason](const Args& args, size_t at, EntryServices&) -> std::optional<int> {
+                return CliDispatch::notMeasured(args[at], reason);
+            },
+            {std::move(usage)},
+            true};
+}
+
+// The group a usage line is listed under, by its flag.
+enum class Group { option, tool, selftest, snapshot };
+
+Group groupOf(const std::string& synopsis) {
+    if (synopsis.starts_with("--selftest-")) return Group::selftest;
+    if (synopsis.starts_with("--snapshot-") || synopsis.starts_with("--shot-")) return Group::snapshot;
+    if (synopsis.starts_with("-h") || synopsis.starts_with("--help")) return Group::option;
+    return Group::tool;
 }
 
 }  // namespace
@@ -53,11 +68,15 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 }
 
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
+    static const char* const permissionWizard = "the permission wizard is not part of this build";
+    static const char* const signInSync = "sign-in sync is not part of this build";
+    static const char* const settingsWindow = "the Settings window is not part of this build";
     static const std::vector<Row> table = {
         {{"--selftest-focus-guard"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              return SelftestFocusGuard::selftest(services.notifications, services.windows);
-         }},
+         },
+         {{"--selftest-focus-guard", "checks that a tool run cannot take the keyboard focus"}}},
         // The grab an armed guard must catch and turn into an ended run.
         {{"--selftest-focus-guard-decoy"}, Arg::none,
          [](const Args&, size_t, EntryServices&) -> std::optional<int> {
@@ -65,9 +84,20 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              std::cerr << "focus guard decoy: activate was NOT intercepted\n";
              std::cerr.flush();
              return 1;
-         }},
-        {{"--permission-check"}, Arg::none, pending("the permission wizard is not part of this build")},
-        {{"--permission-windowshot"}, Arg::required, pending("the permission wizard is not part of this build")},
+         },
+         {{"--selftest-focus-guard-decoy", "tries to take the focus; an armed focus guard ends the run"}}},
+        // The usage, from the table itself; it needs nothing but this library.
+        {{"--help", "-h"}, Arg::none,
+         [](const Args&, size_t, EntryServices&) -> std::optional<int> {
+             std::cout << usage();
+             std::cout.flush();
+             return 0;
+         },
+         {{"-h, --help", "prints this help and exits"}}},
+        pending("--permission-check", Arg::none, permissionWizard,
+                {"--permission-check", "checks the permissions the remotes need"}),
+        pending("--permission-windowshot", Arg::required, permissionWizard,
+                {"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}),
         // The command launcher's rows: read from the preferences and the
         // catalogue alone, without the toolkit's libraries.
         {{"--pellimar-rows"}, Arg::optional,
@@ -75,7 +105,8 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              ChannelPresence presence(services.preferences.standardStore(),
                                       ChannelModelVerify::read(services.environment).presence);
              return PellimarCLI::printRows(presence, at + 1 < args.size() ? args[at + 1] : std::string(), std::cout);
-         }},
+         },
+         {{"--pellimar-rows [QUERY]", "prints the command launcher's rows for QUERY as JSON"}}},
         {{"--selftest-pellimar"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              ChannelPresence presence(services.preferences.standardStore(),
@@ -84,23 +115,30 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              check.pack = OrlenMain::bundlePath() / PellimarPack::packPath;
              check.paletteRowIDs = [&](std::string& why) { return OrlenMain::paletteRowIDs(why, services); };
              return PellimarCLI::selftest(presence, services.preferences.standardStore(), check, std::cout);
-         }},
+         },
+         {{"--selftest-pellimar", "checks the command launcher's rows and catalogue"}}},
         {{"--selftest-local-network"}, Arg::none,
-         [](const Args&, size_t, EntryServices&) -> std::optional<int> { return LocalNetworkFlag::selftest(); }},
+         [](const Args&, size_t, EntryServices&) -> std::optional<int> { return LocalNetworkFlag::selftest(); },
+         {{"--selftest-local-network", "checks the stored local-network answer on a scratch store"}}},
         {{"--selftest-pref-shield"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              return TestPreferenceShield::selftestCLI(services.preferences);
-         }},
+         },
+         {{"--selftest-pref-shield", "checks that a test instance never writes the user's preferences"}}},
         {{"--meta-eval"}, Arg::requiredPair,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              // The evaluation reaches the catalogue through curl and reads
              // titles through ICU: the system library carries it.
              return OrlenMain::runSystemTool({args[at], args[at + 1], args[at + 2]}, services);
-         }},
-        {{"--selftest-keychain"}, Arg::wholeList, pending("sign-in sync is not part of this build")},
-        {{"--selftest-signins"}, Arg::none, pending("sign-in sync is not part of this build")},
-        {{"--selftest-stream-logins"}, Arg::none, pending("sign-in sync is not part of this build")},
-        {{"--selftest-update-experience"}, Arg::none, pending("the update experience is not part of this build")},
+         },
+         {{"--meta-eval SET REPORT", "scores title matching on the labelled SET and writes REPORT"}}},
+        pending("--selftest-keychain", Arg::wholeList, signInSync,
+                {"--selftest-keychain", "checks the sign-in keychain"}),
+        pending("--selftest-signins", Arg::none, signInSync, {"--selftest-signins", "checks the channel sign-ins"}),
+        pending("--selftest-stream-logins", Arg::none, signInSync,
+                {"--selftest-stream-logins", "checks the streaming services' logins"}),
+        pending("--selftest-update-experience", Arg::none, "the update experience is not part of this build",
+                {"--selftest-update-experience", "checks the update dialogs"}),
         {{"--selftest-menu-kit", "--shot-menu-kit"}, Arg::wholeList,
          [](const Args& args, size_t, EntryServices&) -> std::optional<int> {
              // "--shot-menu-kit" needs an output folder; without it the row does not apply.
@@ -110,44 +148,86 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              // The kit's painters and palettes live in the application's
              // library; loading it starts no toolkit, display or bus.
              return OrlenMain::runMenuKitTool(args);
-         }},
-        {{"--permission-lint"}, Arg::wholeList, pending("the permission wizard is not part of this build")},
+         },
+         {{"--selftest-menu-kit", "checks the menu kit's colour contrast in both themes"},
+          {"--shot-menu-kit FOLDER", "draws the menu kit's pictures into FOLDER"}}},
+        pending("--permission-lint", Arg::wholeList, permissionWizard,
+                {"--permission-lint", "checks the permission wizard's texts"}),
         {{"--snapshot-clamshell-wizard"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-clamshell-wizard", {args[at + 1]}, services);
-         }},
+         },
+         {{"--snapshot-clamshell-wizard FOLDER", "draws the Clamshell Mode window into FOLDER"}}},
         {{"--snapshot-settings-kit"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-settings-kit", {args[at + 1]}, services);
-         }},
+         },
+         {{"--snapshot-settings-kit FOLDER", "draws the settings kit's sample pane into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};
              if (at + 2 < args.size()) rest.push_back(args[at + 2]);
              return OrlenMain::runOffscreenTool("--snapshot-quick-player", rest, services);
-         }},
+         },
+         {{"--snapshot-quick-player FOLDER [FRAME]", "draws the Quick Player's controls (over FRAME) into FOLDER"}}},
         {{"--snapshot-wizard"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-wizard", {args[at + 1]}, services);
-         }},
-        {{"--selftest-help"}, Arg::none, pending("the Help menu targets are not part of this build")},
+         },
+         {{"--snapshot-wizard FOLDER", "draws the Apple TV remote's wizard into FOLDER"}}},
+        pending("--selftest-help", Arg::none, "the Help menu targets are not part of this build",
+                {"--selftest-help", "checks the Help menu's targets"}),
         {{"--selftest-offscreen-shot"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--selftest-offscreen-shot", {}, services);
-         }},
+         },
+         {{"--selftest-offscreen-shot", "checks the off-screen pictures and prints their timings"}}},
         {{"--selftest-updater-location"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
              // The location rule reads paths through ICU: the system library carries it.
              return OrlenMain::runSystemTool({"--selftest-updater-location"}, services);
-         }},
-        {{"--selftest-settings-search"}, Arg::none, pending("the Settings window is not part of this build")},
-        {{"--selftest-window-shape"}, Arg::none, pending("the Settings window is not part of this build")},
+         },
+         {{"--selftest-updater-location", "checks which install folders the updater keeps up to date"}}},
+        pending("--selftest-settings-search", Arg::none, settingsWindow,
+                {"--selftest-settings-search", "checks the Settings window's search"}),
+        pending("--selftest-window-shape", Arg::none, settingsWindow,
+                {"--selftest-window-shape", "checks the Settings window's shape"}),
         {{"--selftest-rail-focus"}, Arg::none,
          [](const Args&, size_t, EntryServices&) -> std::optional<int> {
              return summarize("rail-focus: ", RailFocus::selftest());
-         }},
+         },
+         {{"--selftest-rail-focus", "checks the rail's focus rules"}}},
     };
     return table;
+}
+
+std::string CliDispatch::usage() {
+    std::string out =
+        "Usage: orlen-player [FILE | LINK]...\n"
+        "       orlen-player OPTION [ARGUMENT]...\n"
+        "\n"
+        "Starts Orlen Player. A FILE opens in the Quick Player; an orlen: LINK (orlen://home,\n"
+        "orlen://library, orlen://channel/ID) is followed. When a copy is already running, it\n"
+        "takes the files and links and this one ends.\n"
+        "A tool, self-test or snapshot runs without a window and ends with its own status;\n"
+        "3 means this build cannot measure it.\n";
+    std::size_t width = 0;
+    for (const auto& row : rows())
+        for (const auto& line : row.usage) width = std::max(width, line.synopsis.size());
+    const std::pair<Group, const char*> groups[] = {
+        {Group::option, "Options"}, {Group::tool, "Tools"}, {Group::selftest, "Self-tests"}, {Group::snapshot, "Snapshots"}};
+    for (const auto& [group, title] : groups) {
+        out += "\n";
+        out += title;
+        out += ":\n";
+        for (const auto& row : rows())
+            for (const auto& line : row.usage) {
+                if (groupOf(line.synopsis) != group) continue;
+                out += "  " + line.synopsis + std::string(width - line.synopsis.size() + 2, ' ') + line.what;
+                out += row.notBuilt ? " (not in this build)\n" : "\n";
+            }
+    }
+    return out;
 }
 
 const std::set<std::string>& CliDispatch::cliFlags() {
@@ -162,7 +242,7 @@ const std::set<std::string>& CliDispatch::cliFlags() {
 
 bool CliDispatch::isCommandLineRun(const Args& args) {
     for (size_t i = 1; i < args.size(); ++i)
-        if (args[i].rfind("--", 0) == 0) return true;
+        if (args[i].rfind("--", 0) == 0 || cliFlags().contains(args[i])) return true;
     return false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The command-line tools and self-tests: the 25 flags, tested in a fixed order
-// before any GTK object exists. The first row that matches runs and its status
-// ends the process.
+// The command-line tools and self-tests: the help and the 25 tool flags,
+// tested in a fixed order before any GTK object exists. The first row that
+// matches runs and its status ends the process. Each row carries its lines of
+// the usage text ("--help"), so a row cannot go unlisted.
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,6 +20,12 @@ struct CliDispatch {
     // How a row reads the argument right after its flag.
     enum class Arg { none, required, optional, requiredPair, requiredAndOptional, wholeList };
 
+    // One line of the usage text: the flag with its arguments, and what it does.
+    struct Usage {
+        std::string synopsis;  // "--shot-menu-kit FOLDER"
+        std::string what;      // one line, no full stop
+    };
+
     struct Row {
         std::vector<std::string> flags;  // a row matches when any argument equals one of them
         Arg arg = Arg::none;
@@ -26,6 +33,11 @@ struct CliDispatch {
         // services; answers the exit status, or nullopt when the row declines
         // (the dispatch goes on).
         std::function<std::optional<int>(const Args&, size_t flagIndex, EntryServices& services)> run;
+        // Its lines of the usage text, one for each way to call it.
+        std::vector<Usage> usage;
+        // This build does not carry the tool's subsystem: the row answers
+        // "NOT MEASURED" with status 3, and the usage says so.
+        bool notBuilt = false;
     };
 
     // Every flag of the table, the set the launch gate skips for.
@@ -33,8 +45,12 @@ struct CliDispatch {
     // The rows in dispatch order (the two focus-guard flags come first).
     static const std::vector<Row>& rows();
 
-    // True when some argument after the program name begins with "--".
+    // True when some argument after the program name begins with "--" or is
+    // a flag of the table ("-h").
     static bool isCommandLineRun(const Args& args);
+    // The usage text "--help" prints: how to start the program, then every
+    // row's lines grouped as options, tools, self-tests and snapshots.
+    static std::string usage();
     // Runs the first matching row; nullopt when none matched (a normal launch).
     // The focus guard's self-test comes first, then `guard` (the caller's, kept
     // for the rest of the process) is armed when asked for, then the decoy and

@@ -1,0 +1,123 @@
+// "--help" as the user runs it, the table it is made from, and the tool
+// reference in docs/ that must name every row.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Launch/CliDispatch.hpp"
+#include "support/TestEnv.hpp"
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::ProcessResult runPlayer(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> extra) {
+    auto env = test::instanceEnv(test::freshFolder("help"));
+    for (auto& [k, v] : extra) env[k] = v;
+    args.insert(args.begin(), test::playerBinary().string());
+    return test::run(args, env, 30);
+}
+
+// The libraries the dynamic loader reports mapping (LD_DEBUG=files).
+std::vector<std::string> mappedFiles(const std::string& err) {
+    std::vector<std::string> files;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("file=");
+        if (at == std::string::npos) continue;
+        auto end = line.find_first_of(" ;", at);
+        files.push_back(line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5));
+    }
+    return files;
+}
+
+// The flags a line of usage names: every word that begins with a dash.
+std::set<std::string> flagsOf(const std::string& synopsis) {
+    std::set<std::string> flags;
+    static const std::regex flag("(^|[ ,])(--?[a-z][a-z-]*)");
+    for (std::sregex_iterator it(synopsis.begin(), synopsis.end(), flag), end; it != end; ++it)
+        flags.insert((*it)[2]);
+    return flags;
+}
+
+// Every flag of every row is in that row's usage lines, and every line names
+// a flag of its own row: a row cannot be left out of "--help".
+TEST(Help, EveryRowOfTheTableHasItsUsageLines) {
+    std::set<std::string> listed;
+    for (const auto& row : CliDispatch::rows()) {
+        std::set<std::string> named;
+        for (const auto& line : row.usage) {
+            EXPECT_FALSE(line.what.empty()) << line.synopsis;
+            EXPECT_EQ(line.what.find('\n'), std::string::npos) << line.synopsis;
+            for (const auto& f : flagsOf(line.synopsis)) named.insert(f);
+        }
+        EXPECT_EQ(named, std::set<std::string>(row.flags.begin(), row.flags.end())) << row.flags.front();
+        listed.insert(named.begin(), named.end());
+    }
+    EXPECT_EQ(listed, CliDispatch::cliFlags());
+    EXPECT_TRUE(CliDispatch::cliFlags().contains("--help"));
+    EXPECT_TRUE(CliDispatch::cliFlags().contains("-h"));
+}
+
+// "--help" and "-h", wherever they stand, print the usage and end with 0,
+// with no display and no bus, mapping none of the toolkit, the web engine or
+// the program's other libraries; "-h" alone counts as a command-line run.
+TEST(Help, PrintsTheUsageAndExitsWithoutTheToolkit) {
+    const std::map<std::string, std::optional<std::string>> bare = {
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+        {"LD_DEBUG", "files"}};
+    const std::vector<std::vector<std::string>> calls = {
+        {"--help"}, {"-h"}, {"film.mkv", "-h"}, {"--banana", "--help"}, {"--help", "--selftest-rail-focus"}};
+    for (const auto& args : calls) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        auto r = runPlayer(args, bare);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        EXPECT_EQ(r.out, CliDispatch::usage());
+        for (const auto& file : mappedFiles(r.err))
+            for (const char* heavy :
+                 {"libgtk", "libwebkit", "libjavascriptcore", "liborlen-app.so", "liborlen-system.so", "libcurl"})
+                EXPECT_EQ(file.find(heavy), std::string::npos) << file << " mapped by a help run";
+    }
+    const std::string text = CliDispatch::usage();
+    EXPECT_TRUE(text.starts_with("Usage: orlen-player [FILE | LINK]...\n")) << text;
+    for (const char* group : {"\nOptions:\n", "\nTools:\n", "\nSelf-tests:\n", "\nSnapshots:\n"})
+        EXPECT_NE(text.find(group), std::string::npos) << group;
+    // A tool this build lacks is marked in its line.
+    EXPECT_NE(text.find("--selftest-keychain"), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("--selftest-keychain") != std::string::npos)
+            EXPECT_TRUE(line.ends_with("(not in this build)")) << line;
+}
+
+// Every flag the program answers is named in the documentation under docs/,
+// as itself (not as the start of a longer flag).
+TEST(Help, EveryFlagIsNamedInTheDocs) {
+    std::string docs;
+    for (const auto& entry : fs::directory_iterator(test::sourceDir() / "docs")) {
+        if (entry.path().extension() != ".md") continue;
+        std::ifstream in(entry.path());
+        docs += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+    }
+    ASSERT_FALSE(docs.empty());
+    for (const auto& flag : CliDispatch::cliFlags()) {
+        bool named = false;
+        for (auto at = docs.find(flag); at != std::string::npos && !named; at = docs.find(flag, at + 1)) {
+            const char after = at + flag.size() < docs.size() ? docs[at + flag.size()] : ' ';
+            const char before = at > 0 ? docs[at - 1] : ' ';
+            named = !(std::isalnum(static_cast<unsigned char>(after)) || after == '-') && before != '-';
+        }
+        EXPECT_TRUE(named) << flag << " is named nowhere in docs/";
+    }
+}
+
+}  // namespace
+}  // namespace orlen
