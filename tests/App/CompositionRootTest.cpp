@@ -7,7 +7,9 @@
 #include <vector>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <set>
 
 #include "App/AppBindings.hpp"
 #include "App/AppPanes.hpp"
@@ -156,6 +158,28 @@ TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {
                              "ORLEN_NOT_BUILT: the sidebar view is not part of this build",
                              "ORLEN_NOT_BUILT: clamshell mode is not part of this build",
                          }));
+}
+
+// The README's "Not built yet" list names exactly the subsystems the root
+// declares not built, each once.
+TEST(NotBuilt, TheReadmeListsTheSameUnbuiltSubsystems) {
+    std::ifstream in(test::sourceDir() / "README.md");
+    ASSERT_TRUE(in) << "README.md";
+    std::vector<std::string> listed;
+    bool inList = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) {
+            inList = line == "### Not built yet";
+            continue;
+        }
+        if (!inList || !line.starts_with("- **")) continue;
+        const auto end = line.find("**", 4);
+        ASSERT_NE(end, std::string::npos) << line;
+        listed.push_back(line.substr(4, end - 4));
+    }
+    const std::set<std::string> readme(listed.begin(), listed.end());
+    EXPECT_EQ(readme.size(), listed.size()) << "a subsystem is listed twice";
+    EXPECT_EQ(readme, std::set<std::string>(notBuiltSubsystems.begin(), notBuiltSubsystems.end()));
 }
 
 }  // namespace

@@ -36,6 +36,27 @@ inline constexpr std::array notBuiltLaunchServices{
     std::string_view{"permissions"},
 };
 
+// The subsystems a user of this build misses, by the names the README's "Not
+// built yet" list gives them (a test holds the two to the same names). Each
+// is bound to the stand-in below wherever it will go: a launch service above,
+// a menu action's owner, a start-up step, a command-line row or a window.
+inline constexpr std::array notBuiltSubsystems{
+    std::string_view{"The Settings window"},
+    std::string_view{"The account client"},
+    std::string_view{"Sign-in sync"},
+    std::string_view{"The updater's download and install"},
+    std::string_view{"The permission wizard"},
+    std::string_view{"Diagnostics and feedback reports"},
+    std::string_view{"Up Next and Coming Soon"},
+    std::string_view{"The play colour's sync"},
+    std::string_view{"Dropbox music"},
+    std::string_view{"The Sonos rooms"},
+    std::string_view{"Sound identification"},
+    std::string_view{"The phone remote's room devices"},
+    std::string_view{"The playback automation"},
+    std::string_view{"The Help menu's targets"},
+};
+
 class NotBuilt final : public LaunchTiming,
                        public LinkRouter,
                        public FileOpener,
