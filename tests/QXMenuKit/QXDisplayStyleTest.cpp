@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
+#include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXDisplayStyle.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -15,8 +18,11 @@ using namespace qx;
 
 namespace {
 
-// The width the toolkit asks for `label` on its display.
+// The width the toolkit asks for `label` once its window has drawn with the
+// display's sheets as they are now.
 int naturalWidth(Gtk::Label& label) {
+    EXPECT_TRUE(orlen::MainQueue::runUntil([&] { return label.get_mapped(); }, orlen::test::waitCeiling));
+    EXPECT_TRUE(orlen::test::waitFrames(GTK_WIDGET(label.get_root()->gobj())));
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
     label.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
     return minimum;
@@ -26,8 +32,11 @@ TEST(QXDisplayStyle, InstallsOncePerDisplayAndReachesItsWidgets) {
     GdkDisplay* display = gdk_display_get_default();
     ASSERT_NE(display, nullptr);
     const std::string name = "qx-test-wide";
+    Gtk::Window window;
     Gtk::Label label("x");
     label.add_css_class("qx-test-wide");
+    window.set_child(label);
+    window.present();
     ASSERT_LT(naturalWidth(label), 300);
 
     int made = 0;
