@@ -1,7 +1,6 @@
 #include "QXMenuKit/QXContextMenu.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -15,6 +14,7 @@
 
 #include "Platform/MainQueue.hpp"
 #include "QXMenuKit/QXActionList.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXMenuRules.hpp"
 #include "QXMenuKit/QXPaint.hpp"
@@ -32,19 +32,11 @@ namespace {
 // frame clock ticking for its length, so a key pressed meanwhile waits for the
 // next tick instead of being drawn at once.
 void installDrillLook(GdkDisplay* display) {
-    static std::set<GdkDisplay*> done;
-    if (!display || done.count(display)) return;
-    done.insert(display);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider,
-                                    "text.qx-drill-filter { border: 1px solid alpha(currentColor, 0.3);"
-                                    " border-radius: 6px; padding: 4px 6px; min-height: 20px; }\n"
-                                    "scrolledwindow.qx-drill-scroller > scrollbar,"
-                                    " scrolledwindow.qx-drill-scroller > scrollbar slider { transition: none; }\n",
-                                    -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    QXDisplayStyle::install(display, "qx-drill",
+                            "text.qx-drill-filter { border: 1px solid alpha(currentColor, 0.3);"
+                            " border-radius: 6px; padding: 4px 6px; min-height: 20px; }\n"
+                            "scrolledwindow.qx-drill-scroller > scrollbar,"
+                            " scrolledwindow.qx-drill-scroller > scrollbar slider { transition: none; }\n");
 }
 
 // The back chevron: the kit's glyph at 12 in `muted`.

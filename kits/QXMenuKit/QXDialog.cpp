@@ -1,7 +1,6 @@
 #include "QXMenuKit/QXDialog.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -11,6 +10,7 @@
 #include "Platform/AppActivation.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "QXMenuKit/QXScreen.hpp"
 #include "QXMenuKit/QXWeakRef.hpp"
@@ -51,17 +51,10 @@ double fittingHeight(Gtk::Widget& frame) {
 }
 
 void installWindowLook(GdkDisplay* display) {
-    static std::set<GdkDisplay*> done;
-    if (!display || done.count(display)) return;
-    done.insert(display);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider,
-                                    "window.qx-dialog-window, window.qx-dialog-window > contents {"
-                                    " background: transparent; box-shadow: none; border: none; }\n",
-                                    -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    g_object_unref(provider);
+    QXDisplayStyle::install(display, "qx-dialog-window",
+                            "window.qx-dialog-window, window.qx-dialog-window > contents {"
+                            " background: transparent; box-shadow: none; border: none; }\n",
+                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 // A card's own window, for a card shown over no window.

@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
+
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace qx {
 
@@ -22,21 +23,13 @@ void QXNativeTint::apply(Gtk::Widget& widget, const QXResolved& r) {
     for (const auto& c : widget.get_css_classes())
         if (c.raw().rfind("qx-accent-", 0) == 0) widget.remove_css_class(c);
     widget.add_css_class(cls);
-    static std::set<std::pair<GdkDisplay*, std::string>> done;
-    GdkDisplay* display = gtk_widget_get_display(widget.gobj());
-    if (!display || done.count({display, cls})) return;
-    done.insert({display, cls});
-    const std::string sheet =
-        "." + cls + " popover radio:checked, ." + cls + " popover check:checked { background-color: #" + accent +
-        "; color: #" + on + "; border-color: #" + accent + "; }\n"
-        "." + cls + " popover calendar > grid > label.day-number:selected { background-color: #" + accent +
-        "; color: #" + on + "; }\n"
-        "." + cls + " popover spinbutton:focus-within { outline-color: #" + accent + "; }\n";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, sheet.c_str(), -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    QXDisplayStyle::install(gtk_widget_get_display(widget.gobj()), cls, [&] {
+        return "." + cls + " popover radio:checked, ." + cls + " popover check:checked { background-color: #" +
+               accent + "; color: #" + on + "; border-color: #" + accent + "; }\n"
+               "." + cls + " popover calendar > grid > label.day-number:selected { background-color: #" + accent +
+               "; color: #" + on + "; }\n"
+               "." + cls + " popover spinbutton:focus-within { outline-color: #" + accent + "; }\n";
+    });
 }
 
 }  // namespace qx

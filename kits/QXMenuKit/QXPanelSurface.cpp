@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <set>
 
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 
 namespace qx {
@@ -92,17 +91,8 @@ std::string QXPanelSurface::popoverClass(GdkDisplay* display, const QXResolved& 
     std::string body = css("X", r, false, composited);
     char name[32];
     std::snprintf(name, sizeof name, "qx-%zx", std::hash<std::string>()(body));
-    static std::map<GdkDisplay*, std::set<std::string>> installed;
-    auto& done = installed[display];
-    if (display && !done.count(name)) {
-        GtkCssProvider* provider = gtk_css_provider_new();
-        std::string text = css(name, r, false, composited);
-        gtk_css_provider_load_from_data(provider, text.c_str(), static_cast<gssize>(text.size()));
-        gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        g_object_unref(provider);
-        done.insert(name);
-    }
+    QXDisplayStyle::install(
+        display, name, [&] { return css(name, r, false, composited); }, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     return name;
 }
 

@@ -1,9 +1,9 @@
 #include "QXMenuKit/QXPlainButton.hpp"
 
-#include <set>
-
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
+
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace qx {
 
@@ -16,14 +16,7 @@ constexpr const char* kCss =
     " min-width: 0; min-height: 0; }\n";
 
 void install(GdkDisplay* display) {
-    static std::set<GdkDisplay*> done;
-    if (!display || done.count(display)) return;
-    done.insert(display);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kCss, -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    g_object_unref(provider);
+    QXDisplayStyle::install(display, "qx-plain", kCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 }  // namespace

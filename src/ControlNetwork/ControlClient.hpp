@@ -6,6 +6,8 @@
 // silent, as first choice. The project's own test clients and the control
 // server's benchmarks drive the server through it. Calls are synchronous and
 // may come from several threads.
+// Not Platform's HttpClient: that one trusts only the system's authorities and sends headers as given, while this
+// one trusts a self-signed certificate by its pinned fingerprint and signs each request once its connection is up.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -14,6 +14,7 @@
 #include "MediaControl/RequestSigner.hpp"
 #include "Platform/Clock.hpp"
 #include "ServerFixture.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -356,7 +357,7 @@ TEST(ControlServer, ReplyAfterTheServerIsGoneIsDropped) {
         EXPECT_NE(pending.get(), 200);
     }
     kept(ControlState{});  // nothing to answer on, nothing breaks
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "MediaControl/PairingMessages.hpp"
 #include "MediaControl/RequestSigner.hpp"
 #include "ServerFixture.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -262,7 +263,7 @@ TEST(ControlSession, CutTenSecondsAfterAcceptance) {
     EXPECT_TRUE(idle.closedWithin(test::serverWaitCeiling));
     EXPECT_EQ(waiting.readAll(2), "");
     never.front()(ControlState{});  // the late answer is lost
-    MainQueue::runFor(0.1);
+    ASSERT_TRUE(test::drainPosted());
 }
 
 TEST(ControlSession, AnswerLargerThanTheSocketBuffersArrivesWhole) {

@@ -10,6 +10,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "support/FakeService.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::ledgertest {
 namespace {
@@ -86,7 +87,7 @@ struct Computer {
         return result.value_or(false);
     }
     bool waitForLine(const std::string& prefix) {
-        return MainQueue::runUntil([&] { return store.lastLine().starts_with(prefix); }, kCeiling);
+        return test::waitFor([&] { return store.lastLine().starts_with(prefix); }, kCeiling);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "LibraryFixture.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "support/LoopWaits.hpp"
 
 namespace orlen::test {
 
@@ -68,7 +69,7 @@ inline bool settle(ShellState& state) {
     bool fired = false;
     auto c = state.changed.connect([&] { fired = true; });
     state.noteChange();
-    bool ok = MainQueue::runUntil([&] { return fired; }, waitCeiling);
+    bool ok = waitFor([&] { return fired; });
     c.disconnect();
     return ok && drainMainLoop();
 }

@@ -13,6 +13,7 @@
 #include "Mesh/MeshCoordinator.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/MemoryRoots.hpp"
 #include "support/QuietMesh.hpp"
 #include "support/TestEnv.hpp"
@@ -144,7 +145,7 @@ struct Household {
     }
     // Until the own library has arrived and a sweep composed it.
     bool waitComposedWithSelf(double seconds = 30) {
-        return MainQueue::runUntil(
+        return test::waitFor(
             [&] { return mesh->selfLibrary() && !shell.reachable.empty() && shell.reachable.front().peer == mesh->ownPeerName(); },
             seconds);
     }

@@ -5,6 +5,7 @@
 #include "Platform/HidAccess.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/HidFixture.hpp"
+#include "support/LoopWaits.hpp"
 
 using namespace orlen;
 using orlen::test::HidTree;
@@ -24,7 +25,7 @@ struct RemoteRecorder : HidRemoteSource::Listener {
     }
     void problem(const std::string& line) override { events.push_back("problem " + line); }
     bool wait(std::size_t n) {
-        return MainQueue::runUntil([&] { return events.size() >= n; }, 10);
+        return test::waitFor([&] { return events.size() >= n; });
     }
 };
 
@@ -131,6 +132,6 @@ TEST(HidDeviceWatch, TheRealUdevMonitorStartsWithoutDevices) {
     int notices = 0;
     EXPECT_EQ(watch->start([&](bool, const std::string&) { ++notices; }), 0);
     for (const auto& name : watch->enumerate()) EXPECT_EQ(name.rfind("hidraw", 0), 0u) << name;
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(notices, 0);
 }

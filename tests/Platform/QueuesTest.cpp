@@ -11,6 +11,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "support/LoopWaits.hpp"
 
 using namespace orlen;
 
@@ -69,7 +70,11 @@ TEST(MainQueue, TimersFireCancelAndRepeat) {
     {
         ScopedTimer scoped = MainQueue::after(0.02, [&] { ++cancelled; });
     }  // dropped before it fires
-    MainQueue::runFor(0.2);
+    // The timers are the main loop's real ones: the repeat's third tick is the
+    // last to come, and a timer of the test's own due after that gives the
+    // cancelled ones their moment too.
+    ASSERT_TRUE(test::waitFor([&] { return ticks == 3 && once == 1; }));
+    ASSERT_TRUE(test::timersDue(0.03));
     EXPECT_EQ(once, 1);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(ticks, 3);
@@ -115,7 +120,7 @@ TEST(NotificationCenter, DeliversOnThePostingThreadOrTheMainLoopAndTokensRemove)
     direct.reset();
     center.post("orlen.watchTick");
     onMain.reset();
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(got.size(), 2u);
 }
 
@@ -136,10 +141,10 @@ TEST(Published, FieldsAnnounceBeforeStoringAndTheObjectCoalesces) {
     m.count = 2;
     m.title = "x";
     EXPECT_EQ(before, (std::vector<std::string>{"0->1", "1->2"}));
-    MainQueue::runFor(0.02);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changes, 1);
     m.count = 3;
-    MainQueue::runFor(0.02);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changes, 2);
 }
 
@@ -150,6 +155,6 @@ TEST(Published, AnObjectGoneBeforeTheTurnEmitsNothing) {
         m.changed.connect([&] { ++changes; });
         m.count = 9;
     }
-    MainQueue::runFor(0.02);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changes, 0);
 }

@@ -10,6 +10,7 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -109,12 +110,12 @@ TEST(Appearance, FakeAnnouncesOnceAfterSeveralChanges) {
     EXPECT_TRUE(fake.isDark());
     EXPECT_EQ(changed, 0);  // announced on the main loop
     MainQueue::runUntil([&] { return changed > 0; }, test::waitCeiling);
-    MainQueue::runFor(0.02);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, std::vector<ColorScheme>{ColorScheme::dark});
     // Setting the same values again changes nothing.
     fake.set({ColorScheme::dark, true, true, 1.5});
-    MainQueue::runFor(0.02);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changed, 1);
 }
 
@@ -318,6 +319,8 @@ TEST(SystemAppearance, ReadsThePortalWhenItAppearsLater) {
     o.busAddress = bus.address();
     o.useGSettings = false;
     SystemAppearance appearance(o);
+    // A real span: "later" means after the first read has met no portal,
+    // which leaves nothing of its own to wait for.
     MainQueue::runFor(0.2);
     EXPECT_FALSE(appearance.portalAnswered());
     EXPECT_EQ(appearance.traits(), AppearanceTraits{});

@@ -25,6 +25,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
 #include "Pictures.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -110,7 +111,7 @@ struct ActionMenuScene {
     }
     Gtk::Popover* popover() const { return dynamic_cast<Gtk::Popover*>(presenter.openSurface()); }
     bool waitShown() {
-        return MainQueue::runUntil([this] { return popover() && popover()->get_mapped(); }, 10) &&
+        return orlen::test::waitFor([this] { return popover() && popover()->get_mapped(); }) &&
                orlen::test::waitFrames(GTK_WIDGET(popover()->gobj()));
     }
     QXActionList* list() {

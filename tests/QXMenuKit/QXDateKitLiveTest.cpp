@@ -25,6 +25,7 @@
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
 #include "QXMenuKit/QXTime.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -211,8 +212,7 @@ struct FieldScene {
         scene.reset();
     }
     bool waitShown() {
-        return MainQueue::runUntil([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); },
-                                   10) &&
+        return orlen::test::waitFor([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); }) &&
                orlen::test::waitFrames(presenter.openSurface()->gobj());
     }
     // Opens the field and stages the day after the value's with the keyboard.

@@ -8,6 +8,7 @@
 #include "QXMenuKit/QXGlyphView.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXRender.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 
 using namespace qx;
@@ -169,10 +170,10 @@ TEST_F(QXEnvironmentTest, WidgetsRedrawWhenTheirAppearanceChanges) {
 
     // Once unmapped it no longer follows.
     window.hide();
-    orlen::MainQueue::runFor(0.05);
+    ASSERT_TRUE(orlen::test::drainPosted());
     before = swatch.draws;
     desktop.set({orlen::ColorScheme::light, false, false, 1.0});
-    orlen::MainQueue::runFor(0.1);
+    ASSERT_TRUE(orlen::test::drainPosted());
     EXPECT_EQ(swatch.draws, before);
     EXPECT_TRUE(QXRender::png(test::picturePath("hidden.png"), swatch).has_value());
 }

@@ -29,6 +29,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXRender.hpp"
 #include "QXMenuKit/QXScreen.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
@@ -368,8 +369,7 @@ struct PickerScene {
         return {};
     }
     bool waitShown() {
-        return MainQueue::runUntil([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); },
-                                   10) &&
+        return orlen::test::waitFor([this] { return presenter.openSurface() && presenter.openSurface()->get_mapped(); }) &&
                orlen::test::waitFrames(presenter.openSurface()->gobj());
     }
 };

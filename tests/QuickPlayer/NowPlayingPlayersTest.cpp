@@ -10,7 +10,9 @@
 #include "Platform/Timeline.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "MediaEngine/EngineTestSupport.hpp"
 #include "support/BusPeer.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -74,7 +76,6 @@ protected:
         controller->start();
         return controller;
     }
-    bool wait(const std::function<bool()>& done) { return MainQueue::runUntil(done, 60); }
     std::string playerctl(std::vector<std::string> args) {
         args.insert(args.begin(), {"playerctl", "-p", "orlen_player"});
         auto r = test::runPeer(args, bus.address());
@@ -101,24 +102,24 @@ protected:
 // jump of 2 s while paused says Seeked where 1 s says nothing.
 TEST_F(NowPlayingPlayersTest, APlayingClipAsPlayerctlSeesIt) {
     auto player = open("hour.mp4");
-    ASSERT_TRUE(wait([&] { return player->shown() && player->model().duration.get() > 0; }));
-    ASSERT_TRUE(wait([&] { return bridge->service().owned(); }));
-    ASSERT_TRUE(wait([&] { return player->model().position.get() > 0.5; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && player->model().duration.get() > 0; }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] { return bridge->service().owned(); }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().position.get() > 0.5; }, test::engineWaitCeiling));
     EXPECT_EQ(playerctl({"metadata", "title"}), "hour");
     EXPECT_EQ(playerctl({"status"}), "Playing");
     EXPECT_EQ(print("Rate"), "1.0");
     EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "3600000000");
 
     EXPECT_EQ(playerctl({"play-pause"}), "");
-    ASSERT_TRUE(wait([&] { return player->model().paused.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().paused.get(); }, test::engineWaitCeiling));
     EXPECT_EQ(bridge->lastStatus(), NowPlayingBridge::success);
-    ASSERT_TRUE(wait([&] { return print("PlaybackStatus") == "'Paused'"; }));
+    ASSERT_TRUE(test::waitFor([&] { return print("PlaybackStatus") == "'Paused'"; }, test::engineWaitCeiling));
 
     test::SignalLog log(bus.connection(), Mpris::objectPath);
     auto seekBy = [&](double seconds) {
         double before = player->model().position.get();
         player->perform(QuickKeyMap::Action::seek(seconds));
-        EXPECT_TRUE(wait([&] { return std::abs(player->model().position.get() - before - seconds) < 0.2; }));
+        EXPECT_TRUE(test::waitFor([&] { return std::abs(player->model().position.get() - before - seconds) < 0.2; }, test::engineWaitCeiling));
         test::drainMainLoop();
         print("PlaybackStatus");  // the signals sent before this reply have come
     };
@@ -133,8 +134,8 @@ TEST_F(NowPlayingPlayersTest, APlayingClipAsPlayerctlSeesIt) {
 // A film played to its end reads as paused.
 TEST_F(NowPlayingPlayersTest, TheEndReadsPaused) {
     auto player = open("languages.mp4");
-    ASSERT_TRUE(wait([&] { return player->model().eof.get(); }));
-    ASSERT_TRUE(wait([&] { return print("PlaybackStatus") == "'Paused'"; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().eof.get(); }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] { return print("PlaybackStatus") == "'Paused'"; }, test::engineWaitCeiling));
     EXPECT_EQ(playerctl({"metadata", "title"}), "languages");
 }
 
@@ -153,39 +154,39 @@ TEST_F(NowPlayingPlayersTest, WindowsTakeAndHandOverNowPlaying) {
     bridge->install(shell, nullptr);
 
     auto a = open("hour.mp4");
-    ASSERT_TRUE(wait([&] { return a->shown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return a->shown(); }, test::engineWaitCeiling));
     auto b = open("languages.mp4");
     // The window manager gives a new window the focus once it maps: that
     // comes first, or it lands between the activations below.
-    ASSERT_TRUE(wait([&] { return b->shown() && bridge->holder() == b && b->window().is_active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return b->shown() && bridge->holder() == b && b->window().is_active(); }, test::engineWaitCeiling));
     AppActivation::activate(G_OBJECT(a->window().gobj()));
-    ASSERT_TRUE(wait([&] { return bridge->holder() == a; }));
-    ASSERT_TRUE(wait([&] { return print("Metadata").find("'hour'") != std::string::npos; }));
+    ASSERT_TRUE(test::waitFor([&] { return bridge->holder() == a; }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] { return print("Metadata").find("'hour'") != std::string::npos; }, test::engineWaitCeiling));
     AppActivation::activate(G_OBJECT(b->window().gobj()));
-    ASSERT_TRUE(wait([&] { return bridge->holder() == b; }));
+    ASSERT_TRUE(test::waitFor([&] { return bridge->holder() == b; }, test::engineWaitCeiling));
 
     // Raise presents the holder's window.
     AppActivation::activate(G_OBJECT(a->window().gobj()));
-    ASSERT_TRUE(wait([&] { return bridge->holder() == a; }));
+    ASSERT_TRUE(test::waitFor([&] { return bridge->holder() == a; }, test::engineWaitCeiling));
     bridge->quickBegan(b);  // b holds while a is the active window
     EXPECT_EQ(playerctl({"metadata", "title"}), "languages");
     auto raised = test::callOn(bus.connection(), bridge->service().busName(), Mpris::objectPath,
                                "org.mpris.MediaPlayer2", "Raise");
     EXPECT_FALSE(raised.error);
-    EXPECT_TRUE(wait([&] { return b->window().is_active(); }));
+    EXPECT_TRUE(test::waitFor([&] { return b->window().is_active(); }, test::engineWaitCeiling));
 
     // Bench players: none claims without the variable set to exactly "1".
     for (const char* value : {"", "true", "0"}) {
         EnvMap env{{QuickPlayerVerify::timingVariable, "1"}};
         if (*value) env["ORLEN_VERIFY_NOWPLAYING"] = value;
         auto bench = open("hour.mp4", env);
-        ASSERT_TRUE(wait([&] { return bench->shown(); }));
+        ASSERT_TRUE(test::waitFor([&] { return bench->shown(); }, test::engineWaitCeiling));
         EXPECT_FALSE(bench->claimsNowPlaying()) << value;
         EXPECT_NE(bridge->holder(), bench) << value;
         bench->shutDown();
     }
     auto asked = open("hour.mp4", {{QuickPlayerVerify::timingVariable, "1"}, {"ORLEN_VERIFY_NOWPLAYING", "1"}});
-    ASSERT_TRUE(wait([&] { return asked->shown() && bridge->holder() == asked; }));
+    ASSERT_TRUE(test::waitFor([&] { return asked->shown() && bridge->holder() == asked; }, test::engineWaitCeiling));
     asked->shutDown();
     EXPECT_EQ(bridge->holder(), b);  // the most recently opened other shown player
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Environment.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "QuickMedia.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -84,15 +85,6 @@ std::string mappedFiles(long pid) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 // Asks the running copy for an application action, as a menu item would.
 test::ProcessResult activate(const std::filesystem::path& folder, const std::string& action) {
     auto id = applicationID(folder);
@@ -126,7 +118,7 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
             return test::run({test::playerBinary().string(), clip("languages.mp4").string(), clip("hour.mp4").string()}, e,
                              60);
         });
-        ASSERT_TRUE(waitFor([&] { return shownAt(marks(folder)) != -1; }, 30));
+        ASSERT_TRUE(test::pollFor([&] { return shownAt(marks(folder)) != -1; }, 30));
         auto early = marks(folder);
         // Shown once: at the film's shape (320 x 240 raised to 480 x 360)
         // when its size was known first (the file's header, or the picture's
@@ -165,7 +157,7 @@ TEST_F(QuickLaunchPathTest, AColdFileLaunchKeepsTheHubAsleepUntilOrlenHome) {
         if (!headless) {
             auto r = activate(folder, "orlen-home");
             ASSERT_EQ(r.status, 0) << r.err;
-            ASSERT_TRUE(waitFor([&] { return count(marks(folder), "hub services started (big-screen offer, battery guard)") == 1; }, 20));
+            ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "hub services started (big-screen offer, battery guard)") == 1; }, 20));
             r = activate(folder, "orlen-home");
             ASSERT_EQ(r.status, 0) << r.err;
         }
@@ -198,10 +190,10 @@ TEST_F(QuickLaunchPathTest, ASecondLaunchHandsItsFileToTheRunningCopy) {
     auto program = std::async(std::launch::async, [&] {
         return test::run({test::playerBinary().string(), clip("languages.mp4").string()}, e, 60);
     });
-    ASSERT_TRUE(waitFor([&] { return count(marks(folder), "did finish launching (quick: opened by a file, hub asleep)") == 1; }, 30));
+    ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "did finish launching (quick: opened by a file, hub asleep)") == 1; }, 30));
     auto second = test::run({test::playerBinary().string(), clip("hour.mp4").string()}, e, 30);
     EXPECT_EQ(second.status, 0) << second.err;
-    ASSERT_TRUE(waitFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; }, 20));
+    ASSERT_TRUE(test::pollFor([&] { return count(marks(folder), "odoc: 1 file(s) while running") == 1; }, 20));
     auto result = program.get();
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0);

@@ -23,6 +23,8 @@
 #include "Support/OrlenLiveWork.hpp"
 #include "QuickPlayerCore/QuickPlayerEngine.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "MediaEngine/EngineTestSupport.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestApplication.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -114,7 +116,6 @@ protected:
         for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find("ms ") + 3));
         return out;
     }
-    bool wait(const std::function<bool()>& done) { return MainQueue::runUntil(done, 60); }
     // The controller's own lines of the log (not the engine's events), for a
     // failure's message.
     std::string ownMarks() const {
@@ -156,31 +157,31 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
     std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:09,000\nHello\n";
 
     auto player = open({film});
-    ASSERT_TRUE(wait([&] { return player->shown() && registry.firstPixelsSeen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && registry.firstPixelsSeen(); }, test::engineWaitCeiling));
     auto& window = player->window();
-    ASSERT_TRUE(wait([&] { return window.get_width() == 480 && window.get_height() == 360; }))
+    ASSERT_TRUE(test::waitFor([&] { return window.get_width() == 480 && window.get_height() == 360; }, test::engineWaitCeiling))
         << window.get_width() << "x" << window.get_height();
     EXPECT_EQ(player->model().title.get(), "languages");
-    ASSERT_TRUE(wait([&] { return player->model().audioTracks->size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().audioTracks->size() == 2; }, test::engineWaitCeiling));
     EXPECT_EQ(player->model().audioTracks.get()[0].lang, "eng");
     EXPECT_EQ(player->model().audioTracks.get()[1].lang, "fra");
     EXPECT_FALSE(player->model().errorText->has_value());
     keepShot("quick-controller");
 
     player->addSubtitle(srt);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         auto subs = player->model().subTracks.get();
         return subs.size() == 1 && subs[0].selected && subs[0].external;
-    }));
+    }, test::engineWaitCeiling));
     player->selectSub(std::nullopt);
     player->refreshTracks();
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         auto subs = player->model().subTracks.get();
         return subs.size() == 1 && !subs[0].selected;
-    }));
+    }, test::engineWaitCeiling));
 
     // The end forgets the film's point.
-    ASSERT_TRUE(wait([&] { return player->model().eof.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().eof.get(); }, test::engineWaitCeiling));
     EXPECT_EQ(resume->count(), 0u);
     EXPECT_TRUE(player->model().controlsVisible.get());
 
@@ -192,7 +193,7 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
     player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
     player->startOver();
     EXPECT_EQ(registry.teardowns().size(), 1u);
-    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     auto lines = marks();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "player closed"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "engine destroyed"), 1);
@@ -206,12 +207,12 @@ TEST_F(QuickPlayerControllerTest, PlaysFitsListsTracksAndClosesOnce) {
 // menu moves its check mark once the engine's track list has been read again.
 TEST_F(QuickPlayerControllerTest, TheControlsMenuFollowsTheEngine) {
     auto player = open({clip("languages.mp4")});
-    ASSERT_TRUE(wait([&] { return player->shown() && player->model().audioTracks->size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && player->model().audioTracks->size() == 2; }, test::engineWaitCeiling));
     auto* controls = player->controls();
     ASSERT_TRUE(controls);
     ASSERT_TRUE(controls->tracksMenu());
     EXPECT_TRUE(controls->is_ancestor(player->window()));
-    ASSERT_TRUE(wait([&] { return !player->model().interactive.empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !player->model().interactive.empty(); }, test::engineWaitCeiling));
 
     auto checked = [&](const std::string& id) {
         for (const auto& section : controls->tracksMenu()->sections())
@@ -219,12 +220,12 @@ TEST_F(QuickPlayerControllerTest, TheControlsMenuFollowsTheEngine) {
                 if (row.id == id) return row.systemImage == std::optional<std::string>("checkmark");
         return false;
     };
-    ASSERT_TRUE(wait([&] { return checked("aud-1"); }));
+    ASSERT_TRUE(test::waitFor([&] { return checked("aud-1"); }, test::engineWaitCeiling));
     EXPECT_FALSE(checked("aud-2"));
     for (const auto& section : controls->tracksMenu()->sections())
         for (const auto& row : section.actions)
             if (row.id == "aud-2") row.action();
-    ASSERT_TRUE(wait([&] { return checked("aud-2") && !checked("aud-1"); }));
+    ASSERT_TRUE(test::waitFor([&] { return checked("aud-2") && !checked("aud-1"); }, test::engineWaitCeiling));
     EXPECT_TRUE(checked("sub-off"));
 }
 
@@ -256,20 +257,20 @@ TEST_F(QuickPlayerControllerTest, FailuresShowTheirText) {
             };
         auto player = open(c.files, s);
         if (c.error) {
-            ASSERT_TRUE(wait([&] { return player->model().errorText->has_value(); }));
+            ASSERT_TRUE(test::waitFor([&] { return player->model().errorText->has_value(); }, test::engineWaitCeiling));
             EXPECT_EQ(*player->model().errorText.get(), *c.error);
             EXPECT_TRUE(player->failed());
             EXPECT_TRUE(player->shown());
             EXPECT_TRUE(player->model().paused.get());
             EXPECT_FALSE(player->sleepHeld());
         } else {
-            ASSERT_TRUE(wait([&] { return player->currentFile() == c.files.back() && player->model().duration.get() > 0; }));
-            ASSERT_TRUE(wait([&] { return player->shown(); }));
+            ASSERT_TRUE(test::waitFor([&] { return player->currentFile() == c.files.back() && player->model().duration.get() > 0; }, test::engineWaitCeiling));
+            ASSERT_TRUE(test::waitFor([&] { return player->shown(); }, test::engineWaitCeiling));
             EXPECT_FALSE(player->model().errorText->has_value());
             EXPECT_FALSE(player->failed());
         }
         player->shutDown();
-        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+        ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     }
     // An entry that never opened is no play failure.
     EXPECT_TRUE(failures.empty());
@@ -288,11 +289,11 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     {
         auto player = open({film});
         EXPECT_EQ(player->model().resumeNote.get(), std::optional<std::string>("Resumed at 30:00"));
-        ASSERT_TRUE(wait([&] { return readPosition(*player) >= 1800; }));
+        ASSERT_TRUE(test::waitFor([&] { return readPosition(*player) >= 1800; }, test::engineWaitCeiling));
         player->startOver();
         EXPECT_FALSE(player->model().resumeNote->has_value());
         EXPECT_FALSE(resume->lookup(film).position);
-        ASSERT_TRUE(wait([&] { return readPosition(*player) < 60; }));
+        ASSERT_TRUE(test::waitFor([&] { return readPosition(*player) < 60; }, test::engineWaitCeiling));
         player->shutDown();
         EXPECT_FALSE(resume->lookup(film).position) << "a few seconds in is no resume point";
     }
@@ -303,26 +304,26 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
     ASSERT_FALSE(before.empty());
     auto* other = new Gtk::Window();
     other->present();
-    ASSERT_TRUE(wait([&] { return other->get_mapped(); }));
+    ASSERT_TRUE(test::waitFor([&] { return other->get_mapped(); }, test::engineWaitCeiling));
     {
         auto player = open({film}, services({{"ORLEN_VERIFY_HEADLESS", "1"}}));
         EXPECT_TRUE(player->isBench());
-        ASSERT_TRUE(wait([&] { return readPosition(*player) >= 1800 && player->shown(); }));
+        ASSERT_TRUE(test::waitFor([&] { return readPosition(*player) >= 1800 && player->shown(); }, test::engineWaitCeiling));
         // Off screen and behind the other window.
         auto mine = QuickX11Window::xid(player->window()), theirs = QuickX11Window::xid(*other);
-        ASSERT_TRUE(wait([&] {
+        ASSERT_TRUE(test::waitFor([&] {
             auto order = QuickX11Window::stacking();
             auto a = std::find(order.begin(), order.end(), mine), b = std::find(order.begin(), order.end(), theirs);
             return a != order.end() && b != order.end() && a < b;
-        }));
+        }, test::engineWaitCeiling));
         EXPECT_EQ(player->frame().x, -20000);
         player->startOver();
-        ASSERT_TRUE(wait([&] { return readPosition(*player) < 60; }));
+        ASSERT_TRUE(test::waitFor([&] { return readPosition(*player) < 60; }, test::engineWaitCeiling));
         player->shutDown();
     }
     other->destroy();
     delete other;
-    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     resume->flush(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     EXPECT_EQ(bytesOf(folder / "quick-resume.json"), before);
 }
@@ -331,11 +332,11 @@ TEST_F(QuickPlayerControllerTest, ResumesWhereTheUserStopped) {
 // at its first 960 x 540, once.
 TEST_F(QuickPlayerControllerTest, SoundAloneShowsTheFirstSizeAfterTheFallback) {
     auto player = open({clip("tone.m4a")});
-    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown(); }, test::engineWaitCeiling));
     auto& window = player->window();
-    ASSERT_TRUE(wait([&] { return window.get_width() == 960 && window.get_height() == 540; }))
+    ASSERT_TRUE(test::waitFor([&] { return window.get_width() == 960 && window.get_height() == 540; }, test::engineWaitCeiling))
         << window.get_width() << "x" << window.get_height();
-    ASSERT_TRUE(wait([&] { return player->model().duration.get() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->model().duration.get() > 0; }, test::engineWaitCeiling));
     auto lines = marks();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "window shown 960x540"), 1);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("video reconfig"); }), 0);
@@ -355,21 +356,21 @@ TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
         auto calls = manager.calls();
         return std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.method == method; });
     };
-    ASSERT_TRUE(wait([&] { return count("Inhibit") == 1 && player->sleepHeld(); }));
+    ASSERT_TRUE(test::waitFor([&] { return count("Inhibit") == 1 && player->sleepHeld(); }, test::engineWaitCeiling));
     player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
-    ASSERT_TRUE(wait([&] { return count("Uninhibit") == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return count("Uninhibit") == 1; }, test::engineWaitCeiling));
     EXPECT_FALSE(player->sleepHeld());
     player->perform(QuickKeyMap::Action::of(QuickKeyMap::Action::Kind::playPause));
-    ASSERT_TRUE(wait([&] { return count("Inhibit") == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return count("Inhibit") == 2; }, test::engineWaitCeiling));
     player->shutDown();
-    ASSERT_TRUE(wait([&] { return count("Uninhibit") == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return count("Uninhibit") == 2; }, test::engineWaitCeiling));
     auto calls = manager.calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].flags, 8u);
     EXPECT_EQ(calls[0].reason, QuickSleepGuard::reason);
     EXPECT_EQ(calls[1].cookie, calls[0].cookie);
     EXPECT_EQ(calls[3].cookie, calls[2].cookie);
-    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
 }
 
 // A playing film with the controls and the message hidden updates no view:
@@ -378,7 +379,7 @@ TEST_F(QuickPlayerControllerTest, KeepsTheDisplayAwakeOnlyWhilePlaying) {
 TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
     auto player = open({clip("hour.mp4")});
     auto& m = player->model();
-    ASSERT_TRUE(wait([&] { return player->shown() && !m.controlsVisible.get() && !m.hud->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && !m.controlsVisible.get() && !m.hud->has_value(); }, test::engineWaitCeiling));
     // Updates are counted by whether anything showed when they came: the
     // pointer's arrival over a window just shown may bring the controls back
     // on a loaded machine, and that is the other rule, not a fault.
@@ -388,21 +389,21 @@ TEST_F(QuickPlayerControllerTest, PublishesThePositionOnlyWhileItIsOnScreen) {
         if (!m.controlsVisible.get() && !m.hud->has_value()) ++hiddenUpdates;
     });
     double from = 0;
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return std::isfinite(from = readPosition(*player));
-    }));
-    ASSERT_TRUE(wait([&] {
+    }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return readPosition(*player) > from + 1;
-    }));
+    }, test::engineWaitCeiling));
     EXPECT_EQ(hiddenUpdates, 0);
 
     player->showControls();
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return m.position.get() > from + 1;
-    }));
+    }, test::engineWaitCeiling));
     EXPECT_GT(updates, 0);
     watch.disconnect();
 }
@@ -416,23 +417,23 @@ TEST_F(QuickPlayerControllerTest, APlayingFilmStampsTheLiveWorkReading) {
     auto bench = open({clip("hour.mp4")}, std::move(benchServices));
     ASSERT_TRUE(bench->isBench());
     double from = 0;
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         bench->onTick();
         return std::isfinite(from = readPosition(*bench));
-    }));
-    ASSERT_TRUE(wait([&] {
+    }, test::engineWaitCeiling));
+    ASSERT_TRUE(test::waitFor([&] {
         bench->onTick();
         return readPosition(*bench) > from + 1;
-    })) << "the benchmark's film plays and ticks";
+    }, test::engineWaitCeiling)) << "the benchmark's film plays and ticks";
     EXPECT_FALSE(benchLive.snapshot().watchingAt);
     bench->shutDown();
 
     auto player = open({clip("hour.mp4")});
     ASSERT_FALSE(player->isBench());
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return liveWork.snapshot().watching;
-    }));
+    }, test::engineWaitCeiling));
     EXPECT_EQ(liveWork.holdReason(), "a film is playing");
     // The next ticks come well within ten seconds of that stamp.
     auto stamp = liveWork.snapshot().watchingAt;
@@ -466,9 +467,9 @@ TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
     using K = A::Kind;
     auto player = open({clip("hour.mp4")});
     auto& m = player->model();
-    ASSERT_TRUE(wait([&] { return player->shown() && m.duration.get() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && m.duration.get() > 0; }, test::engineWaitCeiling));
     player->perform(A::of(K::playPause));
-    ASSERT_TRUE(wait([&] { return m.paused.get() && m.hud->has_value() && m.hud.get()->text == "Pause"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.paused.get() && m.hud->has_value() && m.hud.get()->text == "Pause"; }, test::engineWaitCeiling));
     EXPECT_EQ(m.hud.get()->symbol, "pause.fill");
 
     double start = settledPosition(*player);
@@ -477,53 +478,53 @@ TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
         if (hud) ids.push_back(hud->id);
     });
     for (int i = 0; i < 3; ++i) player->perform(A::seek(10));
-    ASSERT_TRUE(wait([&] { return ids.size() >= 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return ids.size() >= 3; }, test::engineWaitCeiling));
     ASSERT_TRUE(m.hud->has_value());
     EXPECT_EQ(m.hud.get()->text, "+10 s");
     EXPECT_EQ(m.hud.get()->symbol, "goforward");
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return std::abs(m.position.get() - (start + 30)) < 0.5;
-    })) << m.position.get() << " from " << start;
+    }, test::engineWaitCeiling)) << m.position.get() << " from " << start;
     // Three messages, each a new one; the last fades 0.9 s later.
     std::set<std::uint64_t> distinct(ids.begin(), ids.end());
     EXPECT_GE(distinct.size(), 3u);
-    ASSERT_TRUE(wait([&] { return !m.hud->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !m.hud->has_value(); }, test::engineWaitCeiling));
     watch.disconnect();
     // Paused: the controls stay.
     player->hide(0.05);
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(test::timersDue(0.05));  // past the moment the hide was asked for
     EXPECT_TRUE(m.controlsVisible.get());
 
     // Speed stops at 4×: twelve steps from 1, then one more.
     for (int i = 0; i < 13; ++i) player->perform(A::speed(0.25));
-    ASSERT_TRUE(wait([&] { return m.speed.get() == 4.0 && m.hud->has_value() && m.hud.get()->text == "4\u00D7"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.speed.get() == 4.0 && m.hud->has_value() && m.hud.get()->text == "4\u00D7"; }, test::engineWaitCeiling));
     player->perform(A::speed(0.25));
-    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->symbol == "hare.fill"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.hud.get().has_value() && m.hud.get()->symbol == "hare.fill"; }, test::engineWaitCeiling));
     EXPECT_EQ(m.hud.get()->text, "4\u00D7");
     player->perform(A::of(K::speedReset));
-    ASSERT_TRUE(wait([&] { return m.speed.get() == 1.0; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.speed.get() == 1.0; }, test::engineWaitCeiling));
     EXPECT_EQ(m.hud.get()->text, "Normal speed");
 
     // The volume: from 98 up by 5 is 100 %, full level; up while muted unmutes.
     player->setVolume(98);
     player->perform(A::of(K::mute));
-    ASSERT_TRUE(wait([&] { return m.muted.get() && m.hud.get().has_value() && m.hud.get()->text == "Muted"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.muted.get() && m.hud.get().has_value() && m.hud.get()->text == "Muted"; }, test::engineWaitCeiling));
     player->perform(A::volume(5));
-    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->text == "100%"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.hud.get().has_value() && m.hud.get()->text == "100%"; }, test::engineWaitCeiling));
     EXPECT_EQ(m.hud.get()->level, std::optional<double>(1.0));
     EXPECT_EQ(m.hud.get()->symbol, "speaker.wave.2.fill");
-    ASSERT_TRUE(wait([&] { return !m.muted.get() && m.volume.get() == 100; }));
+    ASSERT_TRUE(test::waitFor([&] { return !m.muted.get() && m.volume.get() == 100; }, test::engineWaitCeiling));
 
     // Playing: a seek brings the controls up and they fade 2.5 s later,
     // hiding the pointer of the active window until it moves.
     player->perform(A::of(K::playPause));
-    ASSERT_TRUE(wait([&] { return !m.paused.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !m.paused.get(); }, test::engineWaitCeiling));
     player->perform(A::seek(-10));
-    ASSERT_TRUE(wait([&] { return m.hud.get().has_value() && m.hud.get()->text == "\u221210 s"; }));
+    ASSERT_TRUE(test::waitFor([&] { return m.hud.get().has_value() && m.hud.get()->text == "\u221210 s"; }, test::engineWaitCeiling));
     EXPECT_TRUE(m.controlsVisible.get());
     auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !m.controlsVisible.get(); }, test::engineWaitCeiling));
     EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(2400));
     if (player->window().is_active()) {
         EXPECT_TRUE(player->pointerHidden());
@@ -534,12 +535,12 @@ TEST_F(QuickPlayerControllerTest, CommandsSeekStepAndConfirm) {
     // Resting on the seek bar keeps them; leaving the window hides them soon.
     player->hoverScrubber(0.5);
     player->hide(0.05);
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(test::timersDue(0.05));  // past the moment the hide was asked for
     EXPECT_TRUE(m.controlsVisible.get());
     player->hoverScrubber(std::nullopt);
     player->pointerLeft();
     since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait([&] { return !m.controlsVisible.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !m.controlsVisible.get(); }, test::engineWaitCeiling));
     EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(350));
 }
 
@@ -556,23 +557,23 @@ TEST_F(QuickPlayerControllerTest, MenuCommandsAndQuit) {
     auto first = players.open({clip("hour.mp4")});
     ASSERT_TRUE(first);
     auto& m = first->model();
-    ASSERT_TRUE(wait([&] { return first->shown() && m.duration.get() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return first->shown() && m.duration.get() > 0; }, test::engineWaitCeiling));
     first->setPaused(true);
-    ASSERT_TRUE(wait([&] { return m.paused.get(); }));
+    ASSERT_TRUE(test::waitFor([&] { return m.paused.get(); }, test::engineWaitCeiling));
     double start = settledPosition(*first);
 
     EXPECT_FALSE(players.menu("forward")) << "no player window is active";
     active = first;
     EXPECT_TRUE(players.menu("forward"));
     EXPECT_FALSE(players.menu("reload"));
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         first->onTick();
         return std::abs(m.position.get() - (start + 60)) < 0.5;
-    })) << m.position.get();
+    }, test::engineWaitCeiling)) << m.position.get();
     EXPECT_EQ(m.hud.get()->text, "+1 min");
 
     auto second = players.open({clip("languages.mp4")});
-    ASSERT_TRUE(wait([&] { return second->shown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return second->shown(); }, test::engineWaitCeiling));
     EXPECT_EQ(usage, (std::vector<std::string>{"quick-player-open", "quick-player-open"}));
     EXPECT_EQ(players.players().size(), 2u);
 
@@ -581,13 +582,13 @@ TEST_F(QuickPlayerControllerTest, MenuCommandsAndQuit) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit: 2 engine(s) closed"), 1);
     EXPECT_TRUE(players.players().empty());
     EXPECT_FALSE(players.menu("forward")) << "a closed player takes no command";
-    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
 }
 
 TEST_F(QuickPlayerControllerTest, QuitNamesEnginesStillClosingAtTheDeadline) {
     QuickPlayer players(services(), {});
     auto player = players.open({clip("languages.mp4")});
-    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown(); }, test::engineWaitCeiling));
     // An engine whose teardown never ends.
     auto stuck = std::make_shared<std::counting_semaphore<>>(0);
     registry.tearingDown(stuck);
@@ -611,7 +612,7 @@ std::vector<std::string> reportLines(const std::filesystem::path& file) {
 TEST_F(QuickPlayerControllerTest, KeySelfCheckPassesThroughTheDesktopsKeyPath) {
     auto report = folder / "keys.txt";
     auto player = open({clip("keys1915.mp4")}, services({{"ORLEN_QUICK_VERIFY", report.string()}}));
-    ASSERT_TRUE(wait([&] { return player->shown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown(); }, test::engineWaitCeiling));
     ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(report); }, 90));
     auto lines = reportLines(report);
     ASSERT_GE(lines.size(), 2u);
@@ -642,8 +643,18 @@ TEST_F(QuickPlayerControllerTest, KeySelfCheckPassesThroughTheDesktopsKeyPath) {
     // A second player with the same request leaves the report alone.
     std::filesystem::remove(report);
     auto second = open({clip("languages.mp4")}, services({{"ORLEN_QUICK_VERIFY", report.string()}}));
-    ASSERT_TRUE(wait([&] { return second->shown() && registry.firstPixelsSeen(); }));
-    MainQueue::runFor(3);
+    ASSERT_TRUE(test::waitFor([&] { return second->shown() && registry.firstPixelsSeen(); }, test::engineWaitCeiling));
+    // A player claims the check at its first frame: once the second one has
+    // had its own, it has passed the moment it would have begun.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            auto all = marks();
+            return std::count_if(all.begin(), all.end(), [](const std::string& l) {
+                       return l.starts_with("FIRST FRAME (playback restart)");
+                   }) >= 2;
+        },
+        test::engineWaitCeiling));
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_FALSE(std::filesystem::exists(report));
 }
 
@@ -652,16 +663,16 @@ TEST_F(QuickPlayerControllerTest, KeySelfCheckPassesThroughTheDesktopsKeyPath) {
 TEST_F(QuickPlayerControllerTest, KeySelfCheckOnAShortFilmInAnInactiveWindowIsIncomplete) {
     auto report = folder / "keys.txt";
     auto player = open({clip("short1914.mp4")});
-    ASSERT_TRUE(wait([&] { return player->shown() && player->model().duration.get() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && player->model().duration.get() > 0; }, test::engineWaitCeiling));
     // Half-way in, so that a frame back has somewhere to go.
     player->seekToFraction(0.5);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return player->model().position.get() > 900;
-    }));
+    }, test::engineWaitCeiling));
     auto* other = new Gtk::Window();
     other->present();
-    ASSERT_TRUE(wait([&] { return other->is_active() && !player->window().is_active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return other->is_active() && !player->window().is_active(); }, test::engineWaitCeiling));
     QuickKeyVerify::run(player, report);
     ASSERT_TRUE(MainQueue::runUntil([&] { return std::filesystem::exists(report); }, 90));
     auto lines = reportLines(report);
@@ -711,21 +722,21 @@ TEST_F(QuickPlayerControllerTest, ReFitsOnceWhenThePictureHasAnotherShape) {
     auto& window = player->window();
     // The width tells the re-fit (the height follows the window manager's
     // aspect rule, which the later 16:9 changes).
-    ASSERT_TRUE(wait([&] { return player->shown() && window.get_width() == 768; }))
+    ASSERT_TRUE(test::waitFor([&] { return player->shown() && window.get_width() == 768; }, test::engineWaitCeiling))
         << window.get_width() << "x" << window.get_height() << "\n" << ownMarks();
     // Centred where it was: 960 x 540 in the middle of the screen, then 720 x 576.
     const QuickFrame refitted{576, 252, 768, 576};
     EXPECT_EQ(player->frame(), refitted);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         auto lines = marks();
         return std::find(lines.begin(), lines.end(), "video reconfig 1024x576 vo=libmpv hwdec=no") != lines.end();
-    })) << ownMarks();
+    }, test::engineWaitCeiling)) << ownMarks();
     test::drainMainLoop();
     EXPECT_EQ(player->frame(), refitted);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         auto aspect = QuickX11Window::aspect(window);
         return aspect && std::abs(aspect->width / aspect->height - 16.0 / 9.0) < 0.03;
-    }));
+    }, test::engineWaitCeiling));
     auto lines = marks();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "window shown 720x576"), 1) << ownMarks();
     EXPECT_FALSE(player->model().errorText->has_value());
@@ -753,44 +764,46 @@ TEST_F(QuickPlayerControllerTest, AwkwardNamesAndAFileRemovedMidPlay) {
         auto film = folder / c.name;
         std::filesystem::copy_file(clip("languages.mp4"), film, std::filesystem::copy_options::overwrite_existing);
         auto player = open({film});
-        ASSERT_TRUE(wait([&] { return player->currentFile() == film && player->model().duration.get() > 0; }));
+        ASSERT_TRUE(test::waitFor([&] { return player->currentFile() == film && player->model().duration.get() > 0; }, test::engineWaitCeiling));
         EXPECT_EQ(player->model().title.get(), c.title);
         EXPECT_EQ(std::string(player->window().get_title()), c.title);
         EXPECT_EQ(player->resumeIdentity(film).has_value(), c.remembered);
         EXPECT_FALSE(player->model().errorText->has_value());
         player->shutDown();
-        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+        ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     }
 
     auto film = folder / "going.mp4";
     std::filesystem::copy_file(clip("hour.mp4"), film);
     auto player = open({film});
     auto& m = player->model();
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return m.duration.get() > 0 && readPosition(*player) > 1;
-    }));
+    }, test::engineWaitCeiling));
     // The preview pictures work while the file is there...
     player->showControls();
     player->hoverScrubber(0.5);
-    ASSERT_TRUE(wait([&] { return bool(m.hoverImage.get()); }));
+    ASSERT_TRUE(test::waitFor([&] { return bool(m.hoverImage.get()); }, test::engineWaitCeiling));
     keepShot("quick-hover");
     player->hoverScrubber(std::nullopt);
     EXPECT_FALSE(m.hoverImage.get());
     std::filesystem::remove(film);
     double removedAt = readPosition(*player);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         player->onTick();
         return readPosition(*player) > removedAt + 2;
-    }));
+    }, test::engineWaitCeiling));
     // ...and give none for a moment not asked for before.
     player->hoverScrubber(0.75);
+    // A real span: a picture the worker cannot make is never delivered, so
+    // there is no answer to wait for.
     MainQueue::runFor(1);
     EXPECT_FALSE(m.hoverImage.get());
     EXPECT_FALSE(m.errorText->has_value());
     EXPECT_FALSE(player->failed());
     player->shutDown();
-    ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     EXPECT_TRUE(failures.empty());
 }
 
@@ -835,21 +848,21 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
         player->start();
         auto& window = player->window();
         if (c.nextPlays) {
-            ASSERT_TRUE(wait([&] { return player->currentFile() == c.files.back() && m.duration.get() > 0; }))
+            ASSERT_TRUE(test::waitFor([&] { return player->currentFile() == c.files.back() && m.duration.get() > 0; }, test::engineWaitCeiling))
                 << ownMarks();
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << testing::PrintToString(texts);
             EXPECT_EQ(failures, std::vector<std::string>{"playback-error"});
-            ASSERT_TRUE(wait([&] { return player->sleepHeld() && count("Inhibit") > count("Uninhibit"); }))
+            ASSERT_TRUE(test::waitFor([&] { return player->sleepHeld() && count("Inhibit") > count("Uninhibit"); }, test::engineWaitCeiling))
                 << "paused " << m.paused.get() << " eof " << m.eof.get() << " failed " << player->failed() << "\n"
                 << ownMarks();
         } else {
-            ASSERT_TRUE(wait([&] { return player->shown() && player->failed(); })) << ownMarks();
-            ASSERT_TRUE(wait([&] { return window.get_width() == 480 && window.get_height() == 360; }))
+            ASSERT_TRUE(test::waitFor([&] { return player->shown() && player->failed(); }, test::engineWaitCeiling)) << ownMarks();
+            ASSERT_TRUE(test::waitFor([&] { return window.get_width() == 480 && window.get_height() == 360; }, test::engineWaitCeiling))
                 << window.get_width() << "x" << window.get_height();
             EXPECT_EQ(m.errorText.get(), std::optional<std::string>(text));
             EXPECT_EQ(failures, std::vector<std::string>{"playback-error"});
             EXPECT_FALSE(player->sleepHeld());
-            ASSERT_TRUE(wait([&] { return count("Inhibit") == count("Uninhibit"); }));
+            ASSERT_TRUE(test::waitFor([&] { return count("Inhibit") == count("Uninhibit"); }, test::engineWaitCeiling));
         }
         if (c.nextPlays) {
             EXPECT_FALSE(m.errorText->has_value());
@@ -858,7 +871,7 @@ TEST_F(QuickPlayerControllerTest, ACutShortFilmEndsOrFailsAndTheNextPlays) {
         EXPECT_FALSE(c.nextPlays && m.paused.get()) << "the next film plays";
         watch.disconnect();
         player->shutDown();
-        ASSERT_TRUE(wait([&] { return registry.teardowns().empty() && count("Inhibit") == count("Uninhibit"); }));
+        ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty() && count("Inhibit") == count("Uninhibit"); }, test::engineWaitCeiling));
     }
     EXPECT_FALSE(resume->lookup(cut).position);
 }
@@ -891,18 +904,18 @@ TEST_F(QuickPlayerControllerTest, LiveWorkAndTheViewTree) {
         s.liveWork = &live;
         std::filesystem::remove(folder / "quickplayer.log");
         auto player = open({clip("hour.mp4")}, std::move(s));
-        ASSERT_TRUE(wait([&] {
+        ASSERT_TRUE(test::waitFor([&] {
             return player->shown() && !startingWith(marks(), "FIRST FRAME (playback restart)").empty();
-        }));
+        }, test::engineWaitCeiling));
         if (c.live) {
-            ASSERT_TRUE(wait([&] { return live.snapshot().watching; }));
+            ASSERT_TRUE(test::waitFor([&] { return live.snapshot().watching; }, test::engineWaitCeiling));
         } else {
             for (int i = 0; i < 4; ++i) player->onTick();
-            MainQueue::runFor(1);
+            ASSERT_TRUE(test::drainPosted());
             EXPECT_FALSE(live.snapshot().watchingAt);
         }
         if (c.viewTree) {
-            ASSERT_TRUE(wait([&] { return !startingWith(marks(), "view ").empty(); }));
+            ASSERT_TRUE(test::waitFor([&] { return !startingWith(marks(), "view ").empty(); }, test::engineWaitCeiling));
             test::drainMainLoop();
             auto views = startingWith(marks(), "view ");
             auto& window = player->window();
@@ -915,11 +928,12 @@ TEST_F(QuickPlayerControllerTest, LiveWorkAndTheViewTree) {
             ASSERT_NE(video, views.end());
             EXPECT_TRUE(video->starts_with("view    ")) << *video << ": nested under the window";
         } else {
-            MainQueue::runFor(1);
+            // Past the moment a view tree asked for at the first frame would be written.
+            ASSERT_TRUE(test::timersDue(QuickPlayerController::viewTreeDelay));
             EXPECT_TRUE(startingWith(marks(), "view ").empty());
         }
         player->shutDown();
-        ASSERT_TRUE(wait([&] { return registry.teardowns().empty(); }));
+        ASSERT_TRUE(test::waitFor([&] { return registry.teardowns().empty(); }, test::engineWaitCeiling));
     }
 }
 
@@ -941,7 +955,7 @@ TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
             MainQueue::runUntil([] { return QuickX11Window::monitors().size() == 1; }, 10);
         }
     } restore{xrandr};
-    ASSERT_TRUE(wait([] { return QuickX11Window::monitors().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([] { return QuickX11Window::monitors().size() == 2; }, test::engineWaitCeiling));
     Display* x11 = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     XWarpPointer(x11, None, DefaultRootWindow(x11), 0, 0, 0, 0, 1500, 500);
     XSync(x11, False);
@@ -955,28 +969,28 @@ TEST_F(QuickPlayerControllerTest, OpensOnThePointersMonitorAndCascades) {
     };
     // Sound alone keeps the first frame: no film shape moves it.
     auto first = open({clip("tone.m4a")});
-    ASSERT_TRUE(wait([&] { return first->shown() && first->window().get_mapped(); }));
+    ASSERT_TRUE(test::waitFor([&] { return first->shown() && first->window().get_mapped(); }, test::engineWaitCeiling));
     EXPECT_EQ(first->frame(), (QuickFrame{640 + 640 - 480, 540 - 270, 960, 540}));
-    ASSERT_TRUE(wait([&] { return placed(first->window()) == std::pair{800, 270}; }))
+    ASSERT_TRUE(test::waitFor([&] { return placed(first->window()) == std::pair{800, 270}; }, test::engineWaitCeiling))
         << placed(first->window()).first << "," << placed(first->window()).second;
 
     auto s = services({{"ORLEN_QUICK_FLOAT", "1"}});
     auto second = QuickPlayerController::make({clip("tone.m4a")}, first->frame(), s);
     registry.opened(second);
     second->start();
-    ASSERT_TRUE(wait([&] { return second->shown() && second->window().get_mapped(); }));
+    ASSERT_TRUE(test::waitFor([&] { return second->shown() && second->window().get_mapped(); }, test::engineWaitCeiling));
     EXPECT_EQ(second->frame(), (QuickFrame{824, 294, 960, 540}));
-    ASSERT_TRUE(wait([&] { return placed(second->window()) == std::pair{824, 294}; }))
+    ASSERT_TRUE(test::waitFor([&] { return placed(second->window()) == std::pair{824, 294}; }, test::engineWaitCeiling))
         << placed(second->window()).first << "," << placed(second->window()).second;
     EXPECT_TRUE(second->model().floating.get());
     keepShot("quick-cascade");
-    ASSERT_TRUE(wait([&] { return QuickX11Window::isAbove(second->window()); }));
+    ASSERT_TRUE(test::waitFor([&] { return QuickX11Window::isAbove(second->window()); }, test::engineWaitCeiling));
 
     EXPECT_FALSE(QuickX11Window::isAbove(first->window()));
     first->toggleFloat();
-    ASSERT_TRUE(wait([&] { return QuickX11Window::isAbove(first->window()); }));
+    ASSERT_TRUE(test::waitFor([&] { return QuickX11Window::isAbove(first->window()); }, test::engineWaitCeiling));
     first->toggleFloat();
-    ASSERT_TRUE(wait([&] { return !QuickX11Window::isAbove(first->window()); }));
+    ASSERT_TRUE(test::waitFor([&] { return !QuickX11Window::isAbove(first->window()); }, test::engineWaitCeiling));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "QXMenuKit/QXRender.hpp"
 #include "RailFixture.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/WmDisplay.hpp"
 
@@ -46,7 +47,6 @@ void keepPicture(RailFixture& f, const std::string& name) {
     EXPECT_FALSE(failure) << failure.value_or("");
 }
 
-bool waitFor(const std::function<bool()>& condition) { return MainQueue::runUntil(condition, test::waitCeiling); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
         // Stored at the click, not when the motion ends.
         EXPECT_EQ(f.stored(RailRules::collapsedKey),
                   opening ? std::vector<std::string>{} : std::vector<std::string>{"TV Channels"});
-        ASSERT_TRUE(waitFor([&] { return rail.rebuilds() > before && rail.sectionBody("tv"); }));
+        ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before && rail.sectionBody("tv"); }));
         EXPECT_TRUE(rail.row("row:Add a service")) << "the rows stay drawn while they move";
         EXPECT_TRUE(rail.moving());
         for (const auto& [after, shut] : closing) {
@@ -82,9 +82,9 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
             clock.t = start + after;
             auto* body = rail.sectionBody("tv");
             ASSERT_TRUE(body);
-            EXPECT_TRUE(waitFor([&] { return std::abs(body->openness() - open) < 1e-6; })) << body->openness();
+            EXPECT_TRUE(test::waitFor([&] { return std::abs(body->openness() - open) < 1e-6; })) << body->openness();
             const int height = static_cast<int>(std::lround(rowsHeight * open));
-            EXPECT_TRUE(waitFor([&] { return std::abs(body->get_height() - height) <= 1; })) << body->get_height();
+            EXPECT_TRUE(test::waitFor([&] { return std::abs(body->get_height() - height) <= 1; })) << body->get_height();
             EXPECT_TRUE(test::waitFrames(GTK_WIDGET(f.window->gobj()), 1));
             // What follows the section moves with its lower edge.
             EXPECT_NEAR(top(f, *rail.header("music")), openY - rowsHeight * (1 - open), 2);
@@ -92,16 +92,16 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
             if (after == 0.09) keepPicture(f, opening ? "tv-opening-halfway" : "tv-closing-halfway");
         }
         clock.t = start + 0.18;
-        EXPECT_TRUE(waitFor([&] { return !rail.moving(); }));
+        EXPECT_TRUE(test::waitFor([&] { return !rail.moving(); }));
         if (opening) {
-            EXPECT_TRUE(waitFor([&] { return rail.sectionBody("tv") && rail.sectionBody("tv")->get_height() == rowsHeight; }));
+            EXPECT_TRUE(test::waitFor([&] { return rail.sectionBody("tv") && rail.sectionBody("tv")->get_height() == rowsHeight; }));
             EXPECT_TRUE(rail.row("row:Add a service"));
             EXPECT_NEAR(top(f, *rail.header("music")), openY, 1);
         } else {
             // At rest the closed section's rows are gone, as if it had been closed all along.
-            EXPECT_TRUE(waitFor([&] { return !rail.sectionBody("tv"); }));
+            EXPECT_TRUE(test::waitFor([&] { return !rail.sectionBody("tv"); }));
             EXPECT_FALSE(rail.row("row:Add a service"));
-            EXPECT_TRUE(waitFor([&] { return std::abs(top(f, *rail.header("music")) - (openY - rowsHeight)) <= 3; }))
+            EXPECT_TRUE(test::waitFor([&] { return std::abs(top(f, *rail.header("music")) - (openY - rowsHeight)) <= 3; }))
                 << top(f, *rail.header("music"));
         }
         clock.t += 1;
@@ -112,7 +112,7 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
         SCOPED_TRACE(entry);
         const int before = rail.rebuilds();
         ASSERT_TRUE(rail.choose("section:tv", entry));
-        ASSERT_TRUE(waitFor([&] { return rail.rebuilds() > before; }));
+        ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before; }));
         EXPECT_FALSE(rail.moving());
         EXPECT_EQ(rail.row("row:Add a service") != nullptr, drawn);
         if (drawn) EXPECT_EQ(rail.sectionBody("tv")->openness(), 1);
@@ -122,16 +122,16 @@ TEST(RailMotion, AHeadersClickClosesAndOpensTheRowsOverTheEaseInOutAndItsMenuAtO
     // A click in the middle of a close turns it back from where it is.
     const double start = clock.t;
     rail.headerClicked("tv");
-    ASSERT_TRUE(waitFor([&] { return rail.sectionBody("tv") && rail.moving(); }));
+    ASSERT_TRUE(test::waitFor([&] { return rail.sectionBody("tv") && rail.moving(); }));
     clock.t = start + 0.09;
-    ASSERT_TRUE(waitFor([&] { return std::abs(rail.sectionBody("tv")->openness() - 0.5) < 1e-6; }));
+    ASSERT_TRUE(test::waitFor([&] { return std::abs(rail.sectionBody("tv")->openness() - 0.5) < 1e-6; }));
     const int before = rail.rebuilds();
     rail.headerClicked("tv");
-    ASSERT_TRUE(waitFor([&] { return rail.rebuilds() > before && rail.sectionBody("tv"); }));
-    EXPECT_TRUE(waitFor([&] { return std::abs(rail.sectionBody("tv")->openness() - 0.5) < 1e-6; }))
+    ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before && rail.sectionBody("tv"); }));
+    EXPECT_TRUE(test::waitFor([&] { return std::abs(rail.sectionBody("tv")->openness() - 0.5) < 1e-6; }))
         << rail.sectionBody("tv")->openness();
     clock.t = start + 0.09 + 0.18;
-    EXPECT_TRUE(waitFor([&] { return !rail.moving() && rail.sectionBody("tv")->openness() == 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return !rail.moving() && rail.sectionBody("tv")->openness() == 1; }));
     EXPECT_EQ(f.stored(RailRules::collapsedKey), std::vector<std::string>{});
 }
 
@@ -150,13 +150,13 @@ TEST(RailMotion, ANewChannelOrderSpringsEachRowFromWhereItStood) {
     // A rebuild that keeps the order (another section closing) moves no row.
     const int before = rail.rebuilds();
     rail.toggleSection("Music Channels");
-    ASSERT_TRUE(waitFor([&] { return rail.rebuilds() > before; }));
+    ASSERT_TRUE(test::waitFor([&] { return rail.rebuilds() > before; }));
     for (const auto& key : keys) EXPECT_EQ(rail.row(key)->shift(), 0) << key;
 
     // The third row goes before the first: it rises, the other two step down.
     const double start = clock.t;
     f.presence->move(keys[2].substr(3), keys[0].substr(3));
-    ASSERT_TRUE(waitFor([&] { return rail.row(keys[2]) && rail.row(keys[2])->shift() != 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return rail.row(keys[2]) && rail.row(keys[2])->shift() != 0; }));
     EXPECT_EQ(rail.rowKeys()[1], keys[2]) << "the row after Home";
     // Row, and the sign of its first shift (below its new place is positive).
     const std::vector<std::pair<std::string, int>> rows = {{keys[2], 1}, {keys[0], -1}, {keys[1], -1}};
@@ -176,12 +176,12 @@ TEST(RailMotion, ANewChannelOrderSpringsEachRowFromWhereItStood) {
     for (const auto& [key, sign] : rows) {
         SCOPED_TRACE(key);
         const double expected = first[key] * (1 - spring.progress(0.1));
-        EXPECT_TRUE(waitFor([&] { return std::abs(rail.row(key)->shift() - expected) < 0.01; })) << rail.row(key)->shift();
+        EXPECT_TRUE(test::waitFor([&] { return std::abs(rail.row(key)->shift() - expected) < 0.01; })) << rail.row(key)->shift();
         EXPECT_LT(std::abs(rail.row(key)->shift()), std::abs(first[key]));
     }
 
     // Once the spring rests, every row is at its new place.
     clock.t = start + spring.settleTime() + 0.01;
-    EXPECT_TRUE(waitFor([&] { return !rail.moving(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !rail.moving(); }));
     for (const auto& [key, sign] : rows) EXPECT_EQ(rail.row(key)->shift(), 0) << key;
 }

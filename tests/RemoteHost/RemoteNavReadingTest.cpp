@@ -8,6 +8,7 @@
 #include "Platform/MainTask.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 #include "RemoteHost/RemoteNavScripts.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 
 namespace orlen {
@@ -94,7 +95,7 @@ TEST(MainTaskWaits, FirstAnswerWinsAndTheTimeOutFallsBack) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
     EXPECT_EQ(*got, -1);
     (*late)(7);
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(*got, -1);
     EXPECT_EQ(timeouts, 1);
 
@@ -105,7 +106,7 @@ TEST(MainTaskWaits, FirstAnswerWinsAndTheTimeOutFallsBack) {
     (*late)(2);
     ASSERT_TRUE(MainQueue::runUntil([&] { return got.has_value(); }, test::waitCeiling));
     EXPECT_EQ(*got, 1);
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(timeouts, 1);
 }
 

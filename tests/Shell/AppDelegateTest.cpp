@@ -8,6 +8,7 @@
 #include "Shell/AppDelegate.hpp"
 #include "Shell/LifeCycle.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -118,6 +119,7 @@ struct Recorder final : LaunchTiming, LinkRouter, TouchSupport, FeedbackReporter
 };
 
 struct Launch {
+    double checkDelay;
     Trace trace;
     std::function<void()> deferred;
     FakeControl control{trace};
@@ -128,7 +130,7 @@ struct Launch {
     std::unique_ptr<AppDelegate> delegate;
 
     Launch(EnvMap env, std::vector<std::string> args = {"orlen-player"}, bool files = false, double check = 0.05)
-        : services(trace, files, &deferred) {
+        : checkDelay(check), services(trace, files, &deferred) {
         AppDelegate::Options options;
         options.windowCheckDelay = check;
         options.feedbackIngestKey = "k";
@@ -216,7 +218,8 @@ TEST(AppDelegate, LaunchThatOpenedFilesLeavesTheHubAsleep) {
     launch.deferred();
     auto n = launch.trace.size();
     EXPECT_EQ(Trace(launch.trace.end() - 3, launch.trace.end()), (Trace{"migrate", "mark apply", "play colour"}));
-    MainQueue::runFor(0.15);
+    // Past the moment a window check made at launch would have run.
+    ASSERT_TRUE(test::timersDue(launch.checkDelay));
     EXPECT_EQ(launch.control.reopens, 0) << "a window check ran for a launch that left the hub asleep";
     EXPECT_EQ(launch.trace.size(), n);
 }
@@ -246,7 +249,7 @@ TEST(AppDelegate, WindowCheckAfterLaunch) {
         launch.control.reopenError = row.error;
         launch.run();
         EXPECT_EQ(launch.control.reopens, 0) << "checked before the delay";
-        MainQueue::runFor(0.2);
+        ASSERT_TRUE(test::timersDue(launch.checkDelay));
         EXPECT_EQ(launch.control.reopens, row.reopens);
         EXPECT_EQ(log.count("ORLEN_LAUNCH: no window 2 s after launch; asking for a reopen in the background"),
                   row.noWindowLines);
@@ -293,7 +296,7 @@ TEST(AppDelegate, HeldQuitNeverAnswers) {
     bool replied = false;
     EXPECT_EQ(launch.delegate->applicationShouldTerminate([&](bool) { replied = true; }),
               AppDelegate::TerminateReply::later);
-    MainQueue::runFor(0.2);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_FALSE(replied);
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/TerminationSignal.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -53,7 +54,7 @@ TEST(TerminationSignal, InstallTwiceHandlesOneSignalOnce) {
 
     raise(SIGTERM);
     EXPECT_TRUE(MainQueue::runUntil([&] { return terminates > 0; }, test::waitCeiling));
-    MainQueue::runFor(0.2);
+    ASSERT_TRUE(test::drainPosted());
     Log::setSink(nullptr, nullptr);
     EXPECT_EQ(terminates, 1);
     EXPECT_EQ(aborts, 1);

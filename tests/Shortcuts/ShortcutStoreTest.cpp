@@ -8,6 +8,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 
@@ -237,7 +238,7 @@ TEST(ShortcutStore, EveryChangeReachesLivePagesAndObservers) {
     EXPECT_EQ(scripts.size(), 3u);
     EXPECT_NE(scripts[2].find(R"("short":5)"), std::string::npos);
     EXPECT_TRUE(MainQueue::runUntil([&] { return changes > 0; }, test::waitCeiling));
-    MainQueue::runFor(0.05);
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changes, 1);  // three changes, one coalesced announcement
 }
 

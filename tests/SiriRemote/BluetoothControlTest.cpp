@@ -3,6 +3,7 @@
 #include "Platform/BluetoothControl.hpp"
 #include "Platform/MainQueue.hpp"
 #include "SiriRemote/FakeBluez.hpp"
+#include "support/LoopWaits.hpp"
 
 using namespace orlen;
 using test::FakeBluez;
@@ -30,7 +31,7 @@ struct Result {
             error = e;
         };
     }
-    bool wait() { return MainQueue::runUntil([this] { return done; }, 10.0); }
+    bool wait() { return test::waitFor([this] { return done; }); }
 };
 
 }  // namespace

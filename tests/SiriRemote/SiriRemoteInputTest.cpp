@@ -11,6 +11,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/MainQueue.hpp"
 #include "support/HidFixture.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using orlen::test::HidTree;
@@ -49,7 +50,7 @@ protected:
     void SetUp() override { nav.timeline = timeline; }
     void TearDown() override {
         input.reset();
-        pump();
+        test::drainMainLoop();
         std::filesystem::remove_all(prefs);
     }
 
@@ -66,23 +67,17 @@ protected:
             },
             [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
     }
-    // Runs what the main loop has ready: node reads and the tasks they post.
-    static void pump() {
-        for (int i = 0; i < 4; ++i)
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-    }
     // Moves the clock in tick-sized steps, letting the loop run between them.
     void advance(double seconds) {
         const int steps = int(std::lround(seconds / 0.05));
         for (int i = 0; i < steps; ++i) {
             timeline->advance(0.05);
-            pump();
+            test::drainMainLoop();
         }
     }
     void send(const std::vector<std::uint8_t>& report, const std::string& node = "hidraw1") {
         tree.write(node, report);
-        pump();
+        test::drainMainLoop();
     }
     int count(const std::string& line) const { return int(std::count(lines.begin(), lines.end(), line)); }
     int countPrefix(const std::string& prefix) const {
@@ -92,7 +87,7 @@ protected:
         tree.add("hidraw1", "0005:0000004C:00000266", uniq, orlen::test::remoteDescriptor(), 1);
         input = make();
         input->start();
-        pump();
+        test::drainMainLoop();
         ASSERT_TRUE(input->listening());
         ASSERT_EQ(input->remotes->size(), 1u);
     }
@@ -162,7 +157,7 @@ TEST_F(SiriRemoteInputTest, InterfacesOfOneRemoteMakeOneConnectedRemote) {
         tree.add("hidraw" + std::to_string(i), "0005:0000004C:0000026D", "AA-BB-CC-DD-EE-01",
                  orlen::test::remoteDescriptor(), i);
     ASSERT_TRUE(MainQueue::runUntil([&] { return countPrefix("siri remote: interface attached, ") == 3; }, 30));
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(count("siri remote: connected, Siri Remote (2nd generation) key aa:bb:cc:dd:ee:01 durable true"), 1);
     EXPECT_EQ(count("siri remote: the desktop also receives this remote's arrow keys (hwdb not installed)"), 1);
     ASSERT_EQ(input->remotes->size(), 1u);
@@ -250,7 +245,7 @@ TEST_F(SiriRemoteInputTest, EnrollmentIsSavedOnlyWithAnAddress) {
         input.reset();
         tree.remove("hidraw1");
         tree.hangUp("hidraw1");
-        pump();
+        test::drainMainLoop();
     }
 }
 
@@ -297,7 +292,7 @@ TEST_F(SiriRemoteInputTest, StopDropsQueuedValuesAndEndsTheSession) {
     EXPECT_THROW(input->watch(second), std::logic_error) << "one watcher at a time";
     tree.write("hidraw1", {1, 0x43, 0, 0, 0});  // read and queued, not yet run
     input->stop();
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(nav.verbs.empty());
     EXPECT_EQ(countPrefix("siri remote: page"), 0);
     EXPECT_EQ(count("siri remote: listener stopped (session 1)"), 1);
@@ -379,14 +374,14 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
     };
     for (int i = 0; i < 10; ++i) batch(100);
     ASSERT_TRUE(MainQueue::runUntil([&] { return input->capturedRaw.get() >= 1999; }, 30));
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(countPrefix("siri remote: page "), 1500);
     EXPECT_EQ(count("siri remote: raw logging limit reached (1500 lines this session); switch the remote off and on "
                     "to capture more"),
               1);
     for (int i = 0; i < 11; ++i) batch(100);
     ASSERT_TRUE(MainQueue::runUntil([&] { return !input->capturing.get(); }, 30));
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(input->capturedRaw.get(), 4000);
     const auto cap = std::find(lines.begin(), lines.end(), "siri remote capture: hit the 4000 line cap; stopping");
     ASSERT_NE(cap, lines.end());
@@ -397,7 +392,7 @@ TEST_F(SiriRemoteInputTest, CaptureAndRawLineLimits) {
 
     input->stop();
     input->start();
-    pump();
+    test::drainMainLoop();
     send({1, 0x43, 0, 0, 0});
     EXPECT_EQ(countPrefix("siri remote: page 0x0C usage 0x43"), 1) << "a new session logs raw lines again";
 }
@@ -407,13 +402,13 @@ TEST_F(SiriRemoteInputTest, EnrolledPresenceComparesKeyAndModel) {
     input = make();
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::unknown) << "off";
     input->start();
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::present) << "no enrollment: any remote";
     input.reset();
     defaults.set(SiriRemoteInput::enrolledKey, Defaults::Value::array({address, "76", "614"}));
     input = make();
     input->start();
-    pump();
+    test::drainMainLoop();
     ASSERT_EQ(input->remotes->size(), 1u);
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::absent) << "same key, another product";
     access->grant = false;
@@ -436,7 +431,7 @@ TEST_F(SiriRemoteInputTest, ListensThroughTheSystemsUdevWithNoRemote) {
         [this](const std::string& line) { lines.push_back(line); },
         [](std::function<void()> fn) { MainQueue::post(std::move(fn)); }});
     input->start();
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(input->listening());
     EXPECT_EQ(input->openError.get(), std::nullopt);
     EXPECT_EQ(lines.front(), "siri remote: listening (session 1)");

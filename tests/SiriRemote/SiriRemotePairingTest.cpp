@@ -13,6 +13,7 @@
 #include "Platform/MainQueue.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
+#include "support/Waits.hpp"
 
 using namespace orlen;
 using orlen::test::FakeBluez;
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         pairing.reset();
         input.reset();
-        pump();
+        test::drainMainLoop();
         std::filesystem::remove_all(prefs);
     }
 
@@ -86,26 +87,21 @@ protected:
     }
     void listen() {
         input->setEnabled(true);
-        pump();
+        test::drainMainLoop();
         ASSERT_TRUE(input->listening());
-    }
-    static void pump() {
-        for (int i = 0; i < 4; ++i)
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
     }
     // The wizard's ticks: whole seconds.
     void seconds(int n) {
         for (int i = 0; i < n; ++i) {
             timeline->advance(1.0);
-            pump();
+            test::drainMainLoop();
         }
     }
     // The listener's gesture ticks need small steps.
     void fine(double s) {
         for (int i = 0, steps = int(std::lround(s / 0.05)); i < steps; ++i) {
             timeline->advance(0.05);
-            pump();
+            test::drainMainLoop();
         }
     }
     void addRemote(const std::string& node, const std::string& uniq, unsigned minor) {
@@ -115,9 +111,9 @@ protected:
     }
     void send(const std::string& node, std::uint8_t usage) {
         tree.write(node, {1, usage, 0, 0, 0});
-        pump();
+        test::drainMainLoop();
         tree.write(node, {1, 0, 0, 0, 0});
-        pump();
+        test::drainMainLoop();
     }
     // A centre press answering the prompt, then the router's settle time.
     void centre(const std::string& node) {
@@ -287,10 +283,10 @@ TEST_F(SiriRemotePairingTest, TryItCountsOnlyTheBoundRemotesOwnPresses) {
     EXPECT_FALSE(std::get<Pairing::TryIt>(pairing->stage.get()).received);
 
     tree.write("hidraw1", {1, 0x42, 0, 0, 0});  // Up, held: one press, then repeats
-    pump();
+    test::drainMainLoop();
     fine(1.0);
     tree.write("hidraw1", {1, 0, 0, 0, 0});
-    pump();
+    test::drainMainLoop();
     EXPECT_GE(std::count(nav.verbs.begin(), nav.verbs.end(), "up"), 3) << "the hold repeated";
     EXPECT_EQ(std::get<Pairing::TryIt>(pairing->stage.get()).received, "up");
     send("hidraw1", 0x43);
@@ -421,7 +417,7 @@ TEST_F(SiriRemotePairingTest, GiveBackReleasesOnceWhenItCan) {
     EXPECT_TRUE(pairing->releaseTried());
     EXPECT_EQ(pairing->releaseNote.get(), Pairing::releasingText);
     timeline->advance(1.3);
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(pairing->releaseNote.get(), Pairing::releasingText);
     EXPECT_EQ(calls("RemoveDevice " + kHci0 + " /org/bluez/hci0/dev_AA_BB_CC_DD_EE_01"), 0);
     timeline->advance(0.1);
@@ -455,7 +451,7 @@ TEST_F(SiriRemotePairingTest, APairingDuringAGiveBackEndsItsHold) {
     EXPECT_EQ(pairing->wire().connected, "Siri Remote (1st generation)") << "the remote drives Orlen";
     nav.verbs.clear();
     send("hidraw1", 0x44);
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(nav.verbs, std::vector<std::string>{"left"});
 
     // The same through the window's Use This Remote.

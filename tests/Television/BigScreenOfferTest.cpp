@@ -17,6 +17,7 @@
 #include "Platform/SystemBus.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "WideDisplay.hpp"
 
@@ -519,12 +520,6 @@ bus::VariantPtr sessionCall(GDBusConnection* c, const char* name, const char* pa
                                                        G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, nullptr));
 }
 
-// Runs what the main loop has pending, without waiting.
-void drain() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
 bool owned(GDBusConnection* c, const char* name) {
     auto r = sessionCall(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
                          g_variant_new("(s)", name));
@@ -610,12 +605,12 @@ TEST_F(BigScreen, WithNoWindowOnScreenTheCardIsANotificationWhoseButtonsAnswer) 
         // reply came first on the one connection): its handler is pending.
         surfaces.show(sony, nullptr, [&](BigScreenCards::Answer a) { answers.push_back(a); });
         ASSERT_TRUE(MainQueue::runUntil([&] { auto c = calls("Notify"); return c && g_variant_n_children(c.get()) == 2; }, 30));
-        drain();
+        test::drainMainLoop();
         surfaces.close();
         EXPECT_TRUE(MainQueue::runUntil(
             [&] { auto c = calls("CloseNotification"); return c && g_variant_n_children(c.get()) == 1; }, 30));
     }
-    drain();
+    test::drainMainLoop();
     g_object_unref(app);
     test::PrivateBus::end(daemon.get());
 }

@@ -18,6 +18,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
@@ -101,8 +102,6 @@ void publishFrameExtents(GtkWindow* window, std::vector<long> extents) {
     XCloseDisplay(d);
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds = test::waitCeiling) { return MainQueue::runUntil(done, seconds); }
-
 class TelevisionOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +123,7 @@ protected:
         gtk_window_set_child(window, gtk_label_new("Orlen"));
         gtk_window_set_default_size(window, 900, 600);
         gtk_widget_set_visible(GTK_WIDGET(window), true);
-        ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }));
+        ASSERT_TRUE(test::waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }));
         // Where the window manager put it, once it has settled: the same
         // frame two reads 0.2 s apart (a loaded machine places it late).
         before = WindowPlacement::frame(window);
@@ -140,7 +139,9 @@ protected:
         if (window) gtk_window_destroy(window);
         xrandr({"--delmonitor", "HDMI-1"});
         xrandr({"--delmonitor", "DP-2"});
-        MainQueue::runFor(0.2);
+        // The server has the change: a round trip brings its news, and the loop hands it out.
+        gdk_display_sync(gdk_display_get_default());
+        test::drainMainLoop();
     }
     void addTelevision() { ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"})); }
     TelevisionMode& make(std::function<double()> now = nullptr) {
@@ -226,34 +227,34 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(gtk_window_get_decorated(window));
     EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
-    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text() << "\n" << all();
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text() << "\n" << all();
     EXPECT_TRUE(WindowPlacement::sticky(window));
     EXPECT_EQ(count("ORLEN_TV: on, display SONY TV  *30 frame {{1920, 0}, {1280, 720}}"), 1) << all();
     EXPECT_EQ(count(std::string("ORLEN_TV_SOUND: sound moved to ") + kTv + " from Built-in Speakers"), 1) << all();
     EXPECT_EQ(server.defaultSink(), "hdmi-sony");
 
     // Taken out of full screen by another program (after the placement's own
-    // confirmation): put back.
+    // confirmation, a real span of the main loop's timers): put back.
     MainQueue::runFor(0.5);
     dropFullscreen(window);
-    ASSERT_TRUE(waitFor([&] { return count("; putting it back") == 1; }))
+    ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == 1; }))
         << all() << gtk_window_is_fullscreen(window) << WindowPlacement::frame(window).text();
-    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text();
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text();
 
     // Unplugged: the window gets back what it had, and the sound goes back.
     ASSERT_TRUE(xrandr({"--delmonitor", "HDMI-1"}));
-    ASSERT_TRUE(waitFor([&] { return !tv.active(); })) << all();
+    ASSERT_TRUE(test::waitFor([&] { return !tv.active(); })) << all();
     EXPECT_EQ(count("ORLEN_TV: off (the television went away), was on SONY TV  *30"), 1) << all();
     EXPECT_EQ(posts, 2);
     EXPECT_EQ(defaults.boolean(TelevisionMode::onAtQuitKey), std::optional<bool>(false));
     EXPECT_TRUE(gtk_window_get_decorated(window));
-    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == before; }))
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == before; }))
         << WindowPlacement::frame(window).text() << " wanted " << before.text();
     EXPECT_FALSE(WindowPlacement::sticky(window));
     EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
     EXPECT_EQ(count("ORLEN_TV_SOUND: sound given back to Built-in Speakers"), 1) << all();
     // Window memory may remember again once the restore has settled.
-    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
+    EXPECT_TRUE(test::waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
 }
 
 // A window manager putting the title bar back after full screen may publish
@@ -268,9 +269,9 @@ TEST_F(TelevisionOnX11, AHeldMoveMadeBeforeTheBordersArePublishedLandsOnceTheyAr
     auto unhold = WindowPlacement::moveResizeHeld(window, wanted);
     // Reckoned without borders: the frame went where the window should be.
     const ScreenRect low{wanted.x + static_cast<int>(borders[0]), wanted.y + static_cast<int>(borders[2]), 900, 600};
-    ASSERT_TRUE(waitFor([&] { return WindowPlacement::frame(window) == low; })) << WindowPlacement::frame(window).text();
+    ASSERT_TRUE(test::waitFor([&] { return WindowPlacement::frame(window) == low; })) << WindowPlacement::frame(window).text();
     publishFrameExtents(window, borders);
-    EXPECT_TRUE(waitFor([&] { return WindowPlacement::frame(window) == wanted; }))
+    EXPECT_TRUE(test::waitFor([&] { return WindowPlacement::frame(window) == wanted; }))
         << WindowPlacement::frame(window).text() << " wanted " << wanted.text();
     unhold();
     unhold();  // once is enough; more is harmless
@@ -281,34 +282,36 @@ TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) 
     double now = 1000;
     auto& tv = make([&] { return now; });
     ASSERT_TRUE(tv.enter(window));
-    ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << all();
-    MainQueue::runFor(0.5);
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
+    MainQueue::runFor(0.5);  // the placement's confirmation: a real span of the main loop's timers
 
     // Another screen arrives; a drop 0.2 s later waits for the second to pass.
     ASSERT_TRUE(xrandr({"--setmonitor", "DP-2", "1280/700x480/400+1920+720", "none"}));
-    ASSERT_TRUE(waitFor([&] { return roster.read().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return roster.read().size() == 3; }));
     MainQueue::runFor(0.3);
     now += 0.2;
     dropFullscreen(window);
+    // A real span: the mode's snap check runs on the main loop's timers, and
+    // it must find the second not yet passed (the mode's clock stands still).
     MainQueue::runFor(1.5);
     EXPECT_EQ(count("; putting it back"), 0) << all();
     EXPECT_TRUE(tv.active());
     now += 1.0;
-    ASSERT_TRUE(waitFor([&] { return count("; putting it back") == 1; })) << all();
+    ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == 1; })) << all();
 
     // Four more drops within 3 s: the fifth snap attempt pauses.
     for (int drop = 2; drop <= 5; ++drop) {
-        ASSERT_TRUE(waitFor([&] { return onTelevision(); })) << all();
+        ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
         now += 0.4;
         dropFullscreen(window);
         if (drop < 5) {
-            ASSERT_TRUE(waitFor([&] { return count("; putting it back") == drop; })) << all();
+            ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == drop; })) << all();
         }
     }
-    ASSERT_TRUE(waitFor([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
+    ASSERT_TRUE(test::waitFor([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
     EXPECT_EQ(count("ORLEN_TV: the window keeps being resized on SONY TV  *30; snap-back paused to avoid a layout loop"), 1);
     EXPECT_EQ(count("; putting it back"), 4);
-    MainQueue::runFor(0.5);
+    MainQueue::runFor(0.5);  // a real span: no snap check puts it back meanwhile
     EXPECT_FALSE(gtk_window_is_fullscreen(window));
     EXPECT_TRUE(tv.active());
 }
@@ -317,7 +320,7 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     addTelevision();
     auto& tv = make();
     ASSERT_TRUE(tv.enter(window));
-    ASSERT_TRUE(waitFor([&] { return onTelevision(); }));
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); }));
     // The sound chosen by hand meanwhile stays where the user put it.
     server.setDefault("bh");
     center.post("test.willTerminate");
@@ -328,7 +331,7 @@ TEST_F(TelevisionOnX11, QuittingLeavesWithTheFlagAndAClosedWindowEndsTheMode) {
     EXPECT_EQ(server.defaultSink(), "bh");
     // Window memory keeps its hands off until the restore has settled.
     EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
-    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
 
     // On again, then the window closes: the mode ends with it.
     ASSERT_TRUE(tv.enter(window));
@@ -349,14 +352,14 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     addTelevision();
     make();
     ASSERT_TRUE(mode->enter(window));
-    ASSERT_TRUE(waitFor([&] { return onTelevision(); }));
+    ASSERT_TRUE(test::waitFor([&] { return onTelevision(); }));
     mode->exit(nullptr, "asked");  // the window starts leaving full screen
     mode.reset();
     int reads = screenReads;
-    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
     EXPECT_TRUE(gtk_window_get_decorated(window));
     // Window memory may remember the window again: no mode holds it.
-    EXPECT_TRUE(waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
+    EXPECT_TRUE(test::waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
     EXPECT_EQ(screenReads, reads);
 
     // Gone right after placing the window: its confirmation (0.3 s) is due
@@ -367,7 +370,7 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     reads = screenReads;
     bool later = false;
     ScopedTimer marker = MainQueue::after(0.6, [&] { later = true; });
-    ASSERT_TRUE(waitFor([&] { return later; }));
+    ASSERT_TRUE(test::waitFor([&] { return later; }));
     EXPECT_EQ(screenReads, reads);
 
     // No reference of the mode's keeps the closed window.
@@ -375,7 +378,7 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     g_weak_ref_init(&weak, window);
     gtk_window_destroy(window);
     window = nullptr;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         GObject* o = static_cast<GObject*>(g_weak_ref_get(&weak));
         if (o) g_object_unref(o);
         return o == nullptr;
@@ -386,14 +389,14 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
 TEST_F(TelevisionOnX11, AWindowInFullScreenLeavesItBeforeTheMoveAndGetsItBack) {
     addTelevision();
     gtk_window_fullscreen(window);
-    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
+    ASSERT_TRUE(test::waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
     auto& tv = make();
     EXPECT_EQ(tv.enter(window), std::optional<std::string>(kTv));
     EXPECT_EQ(count("ORLEN_TV: leaving full screen before moving to SONY TV  *30"), 1) << all();
     EXPECT_FALSE(tv.active());
-    ASSERT_TRUE(waitFor([&] { return tv.active() && onTelevision(); })) << all();
+    ASSERT_TRUE(test::waitFor([&] { return tv.active() && onTelevision(); })) << all();
     tv.exit(nullptr, "asked");
-    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }))
+    ASSERT_TRUE(test::waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }))
         << WindowPlacement::frame(window).text();
 }
 
@@ -415,7 +418,7 @@ TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
     inPlace.enter(window);
     EXPECT_TRUE(inPlace.active());
     EXPECT_EQ(inPlacePosts, 1);
-    ASSERT_TRUE(waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
+    ASSERT_TRUE(test::waitFor([&] { return gtk_window_is_fullscreen(window) && WindowPlacement::frame(window) == kPanel; }));
     EXPECT_TRUE(WindowMemory::held(*Glib::wrap(window)));
 
     GtkWindow* other = GTK_WINDOW(gtk_window_new());
@@ -428,7 +431,7 @@ TEST_F(TelevisionOnX11, InPlaceFullScreenBelongsToTheWindowThatEntered) {
     EXPECT_FALSE(inPlace.active());
     EXPECT_EQ(exits, 0);
     EXPECT_EQ(inPlacePosts, 2);
-    ASSERT_TRUE(waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
 
     inPlace.enter(window);
     inPlace.exit(window, false);

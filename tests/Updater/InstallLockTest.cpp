@@ -206,7 +206,7 @@ TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
     writeFile(path + ".new", "");
     fs::rename(path + ".new", path);
     helper->release();
-    ASSERT_TRUE(waitFor([&] { return hold_->state() == InstallHold::State::held; }));
+    ASSERT_TRUE(pollFor([&] { return hold_->state() == InstallHold::State::held; }));
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_NE(log.find("waiting for an install to let go of the installation lock " + path + " ("), std::string::npos)
@@ -233,15 +233,15 @@ TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
     auto second = std::make_unique<LockHolder>(path);
     ASSERT_TRUE(second->held());
     first->release();
-    ASSERT_TRUE(waitFor([&] { return logSince(mark).find("opening it once more") != std::string::npos; }));
+    ASSERT_TRUE(pollFor([&] { return logSince(mark).find("opening it once more") != std::string::npos; }));
     // This copy holds the second file open and waits on it.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pollFor([&] {
         return countOf(logSince(mark), "waiting for an install to let go of the installation lock " + path) == 2;
     }));
     writeFile(path + ".3", "");
     fs::rename(path + ".3", path);
     second->release();
-    ASSERT_TRUE(waitFor([&] { return hold_->state() == InstallHold::State::idle; }));
+    ASSERT_TRUE(pollFor([&] { return hold_->state() == InstallHold::State::idle; }));
     QXUpdate::traceSync("barrier");
     std::string log = logSince(mark);
     EXPECT_EQ(countOf(log, "waiting for an install to let go of the installation lock " + path), 2) << log;

@@ -88,11 +88,11 @@ TEST(SwapGate, WaitsWhileHeldAndReportsTheRelease) {
     size_t mark = logMark();
     auto holder = std::make_unique<LockHolder>(gate);
     ASSERT_TRUE(holder->held());
-    // The holder lets go some time into the wait; the wait must end after
-    // that, and well before its limit.
+    // The holder lets go once the wait has begun (it has said so in the log);
+    // the wait must end after that, and well before its limit.
     std::atomic<bool> released{false};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        pollFor([&] { return logSince(mark).find("this launch waits for it") != std::string::npos; });
         released = true;
         holder->release();
     });

@@ -90,7 +90,7 @@ void expectOneRelaunch(const Installation& inst, const Swap& c) {
     auto copy = std::async(std::launch::async,
                            [&] { return test::run({inst.exe.string(), "orlen://watch/1", doc.string()}, env, 60); });
     // The copy waits at the gate while the swap runs...
-    ASSERT_TRUE(waitFor([&] { return slurp(inst.log).find("an install holds " + inst.gate) != std::string::npos; }))
+    ASSERT_TRUE(pollFor([&] { return slurp(inst.log).find("an install holds " + inst.gate) != std::string::npos; }))
         << c.name << "\n" << slurp(inst.log);
     // ...which puts a new program in place and lets go.
     writeFile(inst.top / "new-program", recorderScript(record), fs::perms(0755));
@@ -101,7 +101,7 @@ void expectOneRelaunch(const Installation& inst, const Swap& c) {
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     // The relaunched program has written its whole line.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pollFor([&] {
         std::string line = fs::exists(record) ? slurp(record) : "";
         return !line.empty() && line.back() == '\n';
     })) << c.name << "\n" << slurp(inst.log);

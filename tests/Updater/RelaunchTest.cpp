@@ -40,7 +40,7 @@ protected:
     std::string recorder() const { return (dir_ / "open-recorder").string(); }
     // What the opener was started with, once it ran.
     std::string opened(double seconds = 10) {
-        waitFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds);
+        pollFor([&] { return slurp(record_).find('\n') != std::string::npos; }, seconds);
         return slurp(record_);
     }
     // Waits until the relauncher has ended: its end of the socket is closed.
@@ -52,7 +52,7 @@ protected:
     // reading its descriptor 3 for more: from then on only the end of this
     // copy (end of file) lets it go on to open.
     bool relauncherAwaitsTheEnd(const Relauncher& relauncher) const {
-        return waitFor([&] {
+        return pollFor([&] {
             int unread = -1;
             if (::ioctl(relauncher.socket(), TIOCOUTQ, &unread) != 0 || unread != 0) return false;
             auto pid = relauncherPid();
@@ -257,7 +257,7 @@ TEST_F(RelaunchTest, WatchdogGivesUpWhenThisCopyNeverEnds) {
     std::string message = std::string("front") + '\0';
     ASSERT_EQ(::write(sv[0], message.data(), message.size()), static_cast<ssize_t>(message.size()));
     int status = -1;
-    ASSERT_TRUE(waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10));
+    ASSERT_TRUE(pollFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string text = slurp(log);
     EXPECT_EQ(countOf(text, " relauncher: the copy (pid 4242) did not end within 1 s; not opening\n"), 1) << text;
@@ -283,12 +283,12 @@ TEST(OpenScript, StartsTheInstalledProgramWithItsMarkers) {
     auto r = open({"-g", "--env", "QX_BACKGROUND_LAUNCH=1", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string(),
                    "/m/a b.mkv", "orlen://home"});
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(waitFor([&] { return fs::exists(record); }));
+    ASSERT_TRUE(pollFor([&] { return fs::exists(record); }));
     EXPECT_EQ(slurp(record), "start relaunched=1 background=1 token=unset args=/m/a b.mkv orlen://home\n");
     fs::remove(record);
     r = open({"-n", "--env", "QXU_RELAUNCHED=1", "-a", bundle.string()});
     EXPECT_EQ(r.status, 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(record); }));
+    ASSERT_TRUE(pollFor([&] { return fs::exists(record); }));
     EXPECT_EQ(slurp(record), "start relaunched=1 background=unset token=token-1 args=\n");
 
     EXPECT_EQ(open({"-a", (dir / "Missing.app").string()}).status, 1);

@@ -18,6 +18,7 @@ extern char** environ;
 
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
 namespace updatertest {
@@ -58,16 +59,8 @@ inline std::string logSince(size_t mark) {
 }
 inline size_t logMark() { return slurp(qx::QXUpdate::logPath()).size(); }
 
-// Waits until `ready()` or the time runs out.
-template <typename F>
-bool waitFor(F ready, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ready();
-}
+// The updater's work runs in other processes and threads: its tests poll.
+using orlen::test::pollFor;
 
 // A helper process holding an exclusive flock on `path` until told to let go
 // (or killed). The file is created when missing.

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "Home/DropLine.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -14,14 +15,10 @@ namespace {
 
 // A plain button: no frame, padding or background of the desktop's theme.
 void plainStyle(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto p = Gtk::CssProvider::create();
-        p->load_from_data(
-            "button.orlen-tile-cell { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
-        return p;
-    }();
     widget.add_css_class("orlen-tile-cell");
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-tile-cell",
+                                "button.orlen-tile-cell { all: unset; padding: 0; margin: 0; min-width: 0;"
+                                " min-height: 0; }");
 }
 
 }  // namespace

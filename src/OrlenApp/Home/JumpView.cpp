@@ -15,6 +15,7 @@
 #include "Core/Ascii.hpp"
 #include "Home/SymbolView.hpp"
 #include "MediaShell/Palette.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -23,14 +24,10 @@ namespace {
 // The selected row's fill: the shelf's gold.
 constexpr RGB selectionColor{0xC8A872};
 
-// The palette's look, once per display; always the dark colours.
-void installStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
+// The palette's look; always the dark colours.
+std::string jumpSheet() {
     const Palette& p = Palette::dark();
-    std::string css =
+    return
         "box.orlen-jump { background-color: " + p.surface.cssHex() +
         "; border-radius: 16px; border: 1px solid rgba(255,255,255,0.10);"
         " box-shadow: 0 12px 40px rgba(0,0,0,0.45); }\n"
@@ -48,10 +45,10 @@ void installStyle() {
         "label.orlen-jump-title { font-size: 15px; font-weight: 500; color: " + p.textPrimary.cssHex() + "; }\n"
         "label.orlen-jump-detail { font-size: 12px; color: " + p.textSecondary.cssHex() + "; }\n"
         "box.orlen-jump-row.selected label { color: " + p.background.cssHex() + "; }\n";
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
+
+// The palette's look, once per display.
+void installJumpStyle() { qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-jump", &jumpSheet); }
 
 }  // namespace
 
@@ -59,7 +56,7 @@ std::string JumpView::trimmed(const std::string& query) { return std::string(Asc
 
 JumpView::JumpView(std::vector<JumpPalette::Row> all, Actions actions, const std::string& query)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), all_(std::move(all)), actions_(std::move(actions)) {
-    installStyle();
+    installJumpStyle();
     add_css_class("orlen-jump");
     set_size_request(width, height);
     set_overflow(Gtk::Overflow::HIDDEN);

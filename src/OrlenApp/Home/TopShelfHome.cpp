@@ -20,6 +20,7 @@
 #include "Home/SymbolView.hpp"
 #include "MediaShell/Palette.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 
 namespace orlen {
@@ -45,13 +46,9 @@ double mix(double a, double b, double t) { return a + (b - a) * t; }
 // The hero's shade: black at 35 % at the top to 92 % at the bottom.
 constexpr double gradientTop = 0.35, gradientBottom = 0.92;
 
-// The shelf's texts, once per display.
-void installStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    const std::string css =
+// The shelf's texts.
+std::string shelfSheet() {
+    return
         "label.orlen-shelf-title { font-size: 34px; font-weight: bold; color: white; }\n"
         "label.orlen-shelf-line { font-size: 14px; color: rgba(255,255,255,0.75); }\n"
         "label.orlen-shelf-hint { font-size: 12px; color: rgba(255,255,255,0.55); }\n"
@@ -59,10 +56,10 @@ void installStyle() {
         TopShelfHome::accent.cssHex() + "; }\n"
         "button.orlen-shelf-open label { font-size: 13px; font-weight: bold; color: " +
         TopShelfHome::openText.cssHex() + "; }\n";
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
+
+// The shelf's texts, once per display.
+void installShelfStyle() { qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-shelf", &shelfSheet); }
 
 // One slot's card in `frame`: the channel tile, or the library tile.
 void paintSlot(Gtk::Snapshot& snap, const TopShelfHome::Slot& slot, const ChannelPictures& pictures, bool signedIn,
@@ -257,7 +254,7 @@ TopShelfHome::TopShelfHome(ShellState& shell, ChannelState& channels, ChannelPre
       presence_(presence),
       sources_(std::move(sources)),
       driver_(*this, [this](double now) { return frame(now); }) {
-    installStyle();
+    installShelfStyle();
     set_name("top-shelf-home");
     set_focusable(true);
     set_hexpand(true);

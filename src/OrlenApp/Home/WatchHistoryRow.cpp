@@ -10,6 +10,8 @@
 
 #include <gtk/gtk.h>
 
+#include "QXMenuKit/QXDisplayStyle.hpp"
+
 namespace orlen {
 
 namespace {
@@ -27,12 +29,9 @@ void installActions(void* klass, void*) {
 // theme. One provider per display serves every row.
 void plainButton(Gtk::Widget& widget) {
     widget.add_css_class("orlen-history-row");
-    auto display = widget.get_display();
-    if (!display || g_object_get_data(G_OBJECT(display->gobj()), "orlen-history-row-css")) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data("button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0; min-height: 0; }");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_set_data_full(G_OBJECT(display->gobj()), "orlen-history-row-css", provider->gobj_copy(), g_object_unref);
+    qx::QXDisplayStyle::install(gtk_widget_get_display(widget.gobj()), "orlen-history-row",
+                                "button.orlen-history-row { all: unset; padding: 0; margin: 0; min-width: 0;"
+                                " min-height: 0; }");
 }
 
 // The app's face at an absolute size, as the text styles set labels.

@@ -6,22 +6,17 @@
 
 #include "MediaShell/Pluralize.hpp"
 #include "MediaShell/TextStyle.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
 namespace {
 
 void installSidebarStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
-        "list.orlen-family { background: none; }\n"
-        "list.orlen-family > row { padding: 5px 12px; }\n"
-        "list.orlen-family > row.orlen-family-header { padding: 12px 12px 2px 12px; }\n");
-    Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-family",
+                                "list.orlen-family { background: none; }\n"
+                                "list.orlen-family > row { padding: 5px 12px; }\n"
+                                "list.orlen-family > row.orlen-family-header { padding: 12px 12px 2px 12px; }\n");
 }
 
 Gtk::Label* label(const std::string& text, TextStyle style, const RGB& color) {

@@ -6,6 +6,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "MediaShell/TextStyle.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -13,13 +14,8 @@ namespace {
 // The tile is its column, edge to edge: no padding or minimum size of the
 // button's own.
 void installTileStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data("button.orlen-library-tile { padding: 0; min-width: 0; min-height: 0; border: none; }");
-    Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-library-tile",
+                                "button.orlen-library-tile { padding: 0; min-width: 0; min-height: 0; border: none; }");
 }
 }  // namespace
 

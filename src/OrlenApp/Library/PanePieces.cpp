@@ -9,6 +9,8 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
+#include "QXMenuKit/QXDisplayStyle.hpp"
+
 // The position model: only a count. Items are made when a view asks for one.
 struct _OrlenPositions {
     GObject parent_instance;
@@ -99,17 +101,9 @@ void Dot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 }
 
 void makePlain(Gtk::Button& button) {
-    static bool installed = false;
-    if (!installed) {
-        if (auto display = Gdk::Display::get_default()) {
-            installed = true;
-            auto css = Gtk::CssProvider::create();
-            css->load_from_data(
-                "button.orlen-plain { padding: 0; min-width: 0; min-height: 0; border: none; box-shadow: none; "
-                "background: none; }");
-            Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        }
-    }
+    qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-plain",
+                                "button.orlen-plain { padding: 0; min-width: 0; min-height: 0; border: none;"
+                                " box-shadow: none; background: none; }");
     button.set_has_frame(false);
     button.add_css_class("flat");
     button.add_css_class("orlen-plain");

@@ -12,6 +12,7 @@
 #include "Library/ItemTile.hpp"
 #include "MediaShell/Pluralize.hpp"
 #include "MediaShell/TextStyle.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -147,12 +148,8 @@ LibraryTile* EntryCell::tile() const {
 // ---- The pane's grids ----
 
 void PaneGrid::installStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    qx::QXDisplayStyle::install(
+        gdk_display_get_default(), "orlen-pane-grid",
         "listview.orlen-shelf-row, gridview.orlen-pane-grid { background: none; }\n"
         "listview.orlen-shelf-row { padding: 0 18px; }\n"
         "listview.orlen-shelf-row > row { padding: 0; margin: 0; border: none; background: none; }\n"
@@ -160,7 +157,6 @@ void PaneGrid::installStyle() {
         "gridview.orlen-pane-grid.orlen-pane-grid-alone { padding-top: 18px; }\n"
         "gridview.orlen-pane-grid > child { padding: 0; margin: 0; border: none; background: none; }\n"
         "scrolledwindow.orlen-pane-scroll, scrolledwindow.orlen-pane-scroll > viewport { background: none; }\n");
-    Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 Gtk::GridView* PaneGrid::make(GListModel* model, ShellState& state, ArtworkLoader* loader,

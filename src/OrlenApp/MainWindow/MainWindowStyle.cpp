@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include "MediaShell/Palette.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -45,13 +46,7 @@ std::string MainWindowStyle::css() {
 }
 
 void MainWindowStyle::install() {
-    static GdkDisplay* installedOn = nullptr;
-    auto display = Gdk::Display::get_default();
-    if (!display || display->gobj() == installedOn) return;
-    installedOn = display->gobj();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css());
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    qx::QXDisplayStyle::install(gdk_display_get_default(), "orlen-main-window", &MainWindowStyle::css);
 }
 
 void MainWindowStyle::styleWidget(Gtk::Widget& widget, const std::string& css) {

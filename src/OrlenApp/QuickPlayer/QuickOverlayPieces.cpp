@@ -9,6 +9,7 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "QXMenuKit/QXPaint.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 
@@ -21,10 +22,8 @@ int ceilPoints(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
 void QuickOverlayStyle::install() {
-    auto display = Gdk::Display::get_default();
-    if (!display || display->get_data("orlen-quick-overlay-style")) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(
+    qx::QXDisplayStyle::install(
+        gdk_display_get_default(), "orlen-quick-overlay",
         ".quick-overlay label { color: white; text-shadow: none; }\n"
         ".quick-overlay spinner { color: white; }\n"
         ".quick-overlay windowcontrols { border-spacing: 2px; }\n"
@@ -44,9 +43,8 @@ void QuickOverlayStyle::install() {
         ".quick-bubble-text { font-size: 12px; font-weight: 600; font-feature-settings: \"tnum\"; }\n"
         "button.quick-plain, button.quick-plain:hover, button.quick-plain:active, button.quick-plain:checked {"
         " background: none; border: none; box-shadow: none; padding: 0; margin: 0; min-width: 0; min-height: 0;"
-        " outline: none; }\n");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 20);
-    display->set_data("orlen-quick-overlay-style", reinterpret_cast<void*>(1));
+        " outline: none; }\n",
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 20);
 }
 
 void unparentChildren(Gtk::Widget& widget) {

@@ -247,8 +247,13 @@ private:
     void mark(const std::string& line);
     bool playing() const;
     QuickFrame workArea() const;
+    // `fn` run on this controller while it lives and is not closing.
     template <class Fn>
-    std::function<void()> weakly(Fn fn);
+    std::function<void()> weakly(Fn fn) {
+        return [weak = weak_from_this(), fn = std::move(fn)] {
+            if (auto self = weak.lock(); self && !self->closing_) fn(*self);
+        };
+    }
 
     std::vector<std::filesystem::path> files_;
     Services services_;

@@ -218,6 +218,10 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
     qx::QXSymbol::draw(snapshot, "checkmark", qx::QXRect{cx, cy, k, k}, k, qx::QXColor{check.r, check.g, check.b, 1});
 }
 
+void accessibleLabel(Gtk::Widget& widget, const std::string& text) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+}
+
 void askedTooltip(Gtk::Widget& widget, std::string text) {
     if (text.empty()) return;
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(),

@@ -48,6 +48,9 @@ void paintStripChannel(Gtk::Snapshot& snapshot, double width, double height, con
 // pays per row. Accessibility reads `text` as the widget's description.
 void askedTooltip(Gtk::Widget& widget, std::string text);
 
+// The name accessibility reads for `widget`.
+void accessibleLabel(Gtk::Widget& widget, const std::string& text);
+
 // A filled circle `size` points across.
 class RailDot : public Gtk::Widget {
 public:

@@ -14,6 +14,13 @@ std::string RailRules::sectionTitle(const std::string& key) {
     return RailSections::title(key).value_or("Library");
 }
 
+std::string RailRules::sectionCaption(const std::string& key) {
+    std::string caption = sectionTitle(key);
+    std::transform(caption.begin(), caption.end(), caption.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return caption;
+}
+
 bool RailRules::blockPresent(const std::string& key, const Counts& counts) {
     if (key == "music") return counts.music > 0;
     if (key == "recent") return counts.history > 0;

@@ -26,6 +26,8 @@ struct RailRules {
 
     // The display title of a section key; any unknown key reads "Library".
     static std::string sectionTitle(const std::string& key);
+    // A section header's text: its title in capitals.
+    static std::string sectionCaption(const std::string& key);
 
     // What the sections read to decide their blocks.
     struct Counts {

@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/stylecontext.h>
 
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
@@ -61,18 +59,13 @@ int SettingsKitSample::snapshot(const std::filesystem::path& folder, Defaults& p
     for (auto [density, name] : {std::pair{SettingsDensity::rows, "rows"}, std::pair{SettingsDensity::dense, "dense"},
                                  std::pair{SettingsDensity::tidy, "tidy"}}) {
         for (bool dark : {false, true}) {
-            FakeAppearance appearance(AppearanceTraits{dark ? ColorScheme::dark : ColorScheme::light});
-            SettingsContext context{appearance, preferences, popups, density};
-            // The window's ground behind the pane.
-            auto backdrop = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-            auto css = Gtk::CssProvider::create();
-            css->load_from_data("box { background-color: " + Palette::forScheme(dark).background.cssHex() + "; }");
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            backdrop->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            backdrop->append(*Gtk::make_managed<SettingsKitSample>(context));
-            const int written = write(*backdrop, width, dark, folder,
-                                      std::string("settings-kit-") + name + (dark ? "-dark" : "-light"), 0.4);
+            // The pane on the window's ground.
+            const int written = SchemeShot::write(
+                write, folder, std::string("settings-kit-") + name + (dark ? "-dark" : "-light"), dark,
+                Palette::forScheme(dark).background.cssHex(), width, [&](Appearance& appearance) {
+                    return Gtk::make_managed<SettingsKitSample>(
+                        SettingsContext{appearance, preferences, popups, density});
+                });
             if (written != 0 && status == 0) status = written;
         }
     }

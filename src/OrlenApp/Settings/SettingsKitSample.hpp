@@ -6,15 +6,14 @@
 #include <string>
 
 #include "Settings/DensityForm.hpp"
+#include "Settings/SchemeShot.hpp"
 
 namespace orlen {
 
 class SettingsKitSample : public DensityForm {
 public:
     static constexpr int width = 560;
-    // Draws `view` `width` wide in the scheme into `<dir>/<name>.png`; 0 when written.
-    using ShotWriter = std::function<int(Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
-                                         const std::string& name, double settle)>;
+    using ShotWriter = SchemeShot::Writer;
 
     explicit SettingsKitSample(const SettingsContext& context);
 

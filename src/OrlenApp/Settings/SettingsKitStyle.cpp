@@ -10,14 +10,11 @@
 #include <gtkmm/widget.h>
 
 #include "Platform/Appearance.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
 namespace {
-
-// Marks a display that carries the kit's style sheet (held as its data, so
-// nothing outside the display remembers it).
-constexpr const char* kitSheetKey = "orlen-settings-kit-sheet";
 
 constexpr const char* kitSheet = R"CSS(
 .orlen-settings-section-title { font-weight: bold; margin-left: 4px; }
@@ -49,15 +46,7 @@ struct OwnSheet {
 }  // namespace
 
 void SettingsKitStyle::install(Gtk::Widget& widget) {
-    auto display = widget.get_display();
-    if (!display) return;
-    GObject* holder = G_OBJECT(display->gobj());
-    if (g_object_get_data(holder, kitSheetKey)) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kitSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    // The display keeps the sheet (and this reference to it) for its life.
-    g_object_set_data_full(holder, kitSheetKey, provider->gobj_copy(), g_object_unref);
+    qx::QXDisplayStyle::install(gtk_widget_get_display(widget.gobj()), "orlen-settings-kit", kitSheet);
 }
 
 void SettingsKitStyle::follow(Gtk::Widget& widget, Appearance& appearance, const char* slot,

@@ -15,6 +15,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/WindowTracker.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 
 namespace orlen {
 
@@ -22,17 +23,12 @@ namespace {
 
 // The notice: a dark rounded card, a semibold title over a dimmer detail.
 void installNoticeStyle() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(
+    qx::QXDisplayStyle::install(
+        gdk_display_get_default(), "orlen-link-notice",
         "box.orlen-link-notice { background-color: rgb(31,31,31); border: 1px solid rgba(255,255,255,0.10);"
         " border-radius: 14px; padding: 14px 18px; }\n"
         "label.orlen-link-notice-title { font-size: 15px; font-weight: 600; color: #ffffff; }\n"
         "label.orlen-link-notice-detail { font-size: 12px; font-weight: 400; color: rgba(255,255,255,0.75); }\n");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 Gtk::Label* noticeLabel(const std::string& text, const char* cssClass) {

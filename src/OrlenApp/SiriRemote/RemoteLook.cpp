@@ -23,6 +23,8 @@ Gdk::RGBA RemoteLook::grey(bool isDark, double light, double dark, double opacit
     return rgba(level, level, level, opacity);
 }
 
+std::string RemoteLook::windowGround(bool isDark) { return isDark ? "rgb(33,33,33)" : "rgb(247,247,247)"; }
+
 Gdk::RGBA RemoteLook::accent(Gtk::Widget& widget) {
     GdkRGBA found;
     auto* context = gtk_widget_get_style_context(widget.gobj());

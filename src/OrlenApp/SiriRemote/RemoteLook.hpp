@@ -19,6 +19,8 @@ struct RemoteLook {
     static Gdk::RGBA success(bool isDark);
     static Gdk::RGBA warning(bool isDark);
     static Gdk::RGBA white();
+    // The grey the remote's windows stand on, as a CSS colour.
+    static std::string windowGround(bool isDark);
 
     enum class Font { body, headline, callout, calloutSemibold, bodySemibold, title2 };
     // A wrapping, leading-aligned label of plain text (never markup).

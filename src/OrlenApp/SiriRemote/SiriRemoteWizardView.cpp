@@ -340,20 +340,14 @@ int SiriRemoteWizardView::snapshot(const std::filesystem::path& folder, SiriRemo
                                    const ShotWriter& write) {
     int status = 0;
     for (bool dark : {false, true}) {
-        FakeAppearance appearance(AppearanceTraits{dark ? ColorScheme::dark : ColorScheme::light});
-        // The grey the window stands on, behind the whole picture.
-        auto backdrop = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(dark ? "box { background-color: rgb(33,33,33); }"
-                                 : "box { background-color: rgb(247,247,247); }");
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        backdrop->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        auto* view = Gtk::make_managed<SiriRemoteWizardView>(SiriRemoteParts{pairing, input, bluetooth, appearance},
-                                                              Options{false, nullptr, {}});
-        view->set_size_request(minWidth, -1);
-        backdrop->append(*view);
-        const int s = write(*backdrop, minWidth, dark, folder, dark ? "wizard-dark" : "wizard-light", 0.4);
+        const int s = SchemeShot::write(
+            write, folder, dark ? "wizard-dark" : "wizard-light", dark, RemoteLook::windowGround(dark), minWidth,
+            [&](Appearance& appearance) {
+                auto* view = Gtk::make_managed<SiriRemoteWizardView>(
+                    SiriRemoteParts{pairing, input, bluetooth, appearance}, Options{false, nullptr, {}});
+                view->set_size_request(minWidth, -1);
+                return view;
+            });
         if (s != 0) status = s;
     }
     return status;

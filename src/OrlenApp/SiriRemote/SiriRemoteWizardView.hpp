@@ -21,6 +21,7 @@
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "OrlenApp/SiriRemote/SiriRemoteDiagram.hpp"
 #include "OrlenApp/SiriRemote/SiriRemotePairingCard.hpp"
+#include "Settings/SchemeShot.hpp"
 #include "Settings/SettingsOpener.hpp"
 
 namespace orlen {
@@ -52,8 +53,7 @@ public:
 
     // Renders one appearance off screen to <dir>/<name>.png; answers the
     // writer's status (0 written).
-    using ShotWriter = std::function<int(Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
-                                         const std::string& name, double settle)>;
+    using ShotWriter = SchemeShot::Writer;
     // The window as it stands now, light then dark, 560 wide on grey, into
     // "wizard-light.png" and "wizard-dark.png" of `folder`. Both are
     // attempted; 0 when both were written, else the status of the last write

@@ -11,6 +11,7 @@
 #include "OrlenMarkKit/OrlenMarkArtView.hpp"
 #include "OrlenMarkKit/OrlenPlayColorPref.hpp"
 #include "Platform/Defaults.hpp"
+#include "QXMenuKit/QXDisplayStyle.hpp"
 #include "Television/WindowPlacement.hpp"
 
 namespace orlen {
@@ -46,14 +47,9 @@ const std::string& styleSheet() {
 }
 
 void styleOnce() {
-    static bool done = false;
-    if (done) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(styleSheet());
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
-    done = true;
+    qx::QXDisplayStyle::install(
+        gdk_display_get_default(), "orlen-big-screen", [] { return styleSheet(); },
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
 }
 
 Gtk::Label* label(const std::string& text, const char* cls, bool wrap) {

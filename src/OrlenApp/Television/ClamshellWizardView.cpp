@@ -205,23 +205,17 @@ void ClamshellWizardView::press() {
 
 int ClamshellWizardView::snapshot(const std::filesystem::path& folder, int floorPercent, const ShotWriter& write) {
     int status[2] = {0, 0};
+    Options options;
+    options.scrolls = false;
+    options.floorPercent = floorPercent;
     for (bool dark : {false, true}) {
-        FakeAppearance appearance(AppearanceTraits{dark ? ColorScheme::dark : ColorScheme::light});
-        // The grey the window stands on, behind the whole picture.
-        auto backdrop = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(dark ? "box { background-color: rgb(33,33,33); }"
-                                 : "box { background-color: rgb(247,247,247); }");
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        backdrop->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        Options options;
-        options.scrolls = false;
-        options.floorPercent = floorPercent;
-        auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance, options);
-        view->set_size_request(minWidth, -1);
-        backdrop->append(*view);
-        status[dark] = write(*backdrop, minWidth, dark, folder, dark ? "clamshell-dark" : "clamshell-light", 0.4);
+        status[dark] = SchemeShot::write(write, folder, dark ? "clamshell-dark" : "clamshell-light", dark,
+                                         RemoteLook::windowGround(dark), minWidth, [&](Appearance& appearance) {
+                                             auto* view = Gtk::make_managed<ClamshellWizardView>(nullptr, appearance,
+                                                                                                 options);
+                                             view->set_size_request(minWidth, -1);
+                                             return view;
+                                         });
     }
     return status[1] != 0 ? status[1] : status[0];
 }

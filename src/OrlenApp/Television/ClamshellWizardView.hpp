@@ -14,6 +14,7 @@
 
 #include "OrlenApp/Television/ClamshellControl.hpp"
 #include "Platform/Appearance.hpp"
+#include "Settings/SchemeShot.hpp"
 
 namespace orlen {
 
@@ -44,8 +45,7 @@ public:
     std::string buttonTitle() const;
     Gtk::Button& button() { return *button_; }
 
-    using ShotWriter = std::function<int(Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
-                                         const std::string& name, double settle)>;
+    using ShotWriter = SchemeShot::Writer;
     // The view before its first reading, light then dark, 560 wide at its full
     // height on grey, into "clamshell-light.png" and "clamshell-dark.png" of
     // `folder`: the dark render's status when it failed, else the light one's.

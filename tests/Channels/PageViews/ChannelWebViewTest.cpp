@@ -31,6 +31,7 @@
 #include "Support/OrlenLiveWork.hpp"
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/Waits.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "support/BuiltinChannel.hpp"
@@ -161,7 +162,7 @@ protected:
         ASSERT_TRUE(evalJs(web, "webkit.messageHandlers.orlen.postMessage(" + body + "), true"));
     }
     bool waitLog(const std::string& part, double timeout = 10) {
-        return MainQueue::runUntil([&] { return log.countContaining(part) > 0; }, timeout);
+        return test::waitFor([&] { return log.countContaining(part) > 0; }, timeout);
     }
 
     fs::path folder = test::freshFolder("pages");
@@ -383,7 +384,12 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return !pool->isWatching(); }, test::waitCeiling));
     EXPECT_FALSE(objects.liveWork.holdReason());
     std::size_t seen = ticks.size();
-    MainQueue::runFor(1.0);
+    // Two more polls: the page counts the probes it is asked for, and each
+    // answer reaches this process before the count read after it.
+    ASSERT_TRUE(evalJs(web, "window.__polls = 0; window.__probeBefore = window.__probeBefore || window.__orlenProbe;"
+                            "window.__orlenProbe = function () { ++window.__polls; return window.__probeBefore(); }, true"));
+    ASSERT_TRUE(test::waitJs(web, "window.__polls >= 2"));
+    ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(ticks.size(), seen);
 
     // Leaving the screen stops the poll at its next tick.
@@ -392,7 +398,9 @@ TEST_F(PagesTest, TheWatchPollTicksForAHubWhileAVideoPlays) {
     host.take();
     EXPECT_TRUE(MainQueue::runUntil([&] { return !coordinator->watchPollRunning(); }, test::waitCeiling));
     seen = ticks.size();
-    MainQueue::runFor(1.0);
+    // With the poll stopped, an answer still on its way arrives before this one.
+    ASSERT_TRUE(evalJs(web, "true"));
+    ASSERT_TRUE(test::drainMainLoop());
     EXPECT_EQ(ticks.size(), seen);
 }
 
@@ -433,7 +441,8 @@ TEST_F(PagesTest, AWarmReopenIsCompleteOnShow) {
     // A second show with no finished navigation between logs nothing more.
     ChannelWebView again(fa, state, *pool);
     again.show();
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(evalJs(shown, "true"));  // a round trip: what the page sent before has arrived
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixa"), 1);
 
     auto lines = AtomicFile::read(report);
@@ -486,7 +495,8 @@ TEST_F(PagesTest, ProtectedVideoIsReportedOncePerLoad) {
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(evalJs(web, "document.getElementById('v').dispatchEvent(new Event('encrypted')), true"));
     ASSERT_TRUE(waitLog("ORLEN_CHANNEL protected video unavailable: fixa"));
-    MainQueue::runFor(0.5);
+    ASSERT_TRUE(evalJs(web, "true"));  // a round trip: the second event's message has arrived
+    ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(log.count("ORLEN_CHANNEL protected video unavailable: fixa"), 1);
     EXPECT_EQ(objects.protectedVideo.keySystemsAvailable.get(), false) << "no Widevine or FairPlay in this engine";
     EXPECT_EQ(objects.protectedVideo.unavailable.get().count("fixa"), 1u);
@@ -545,9 +555,8 @@ TEST_F(PagesTest, PlayMenuCommandsReachThePageOnScreen) {
 TEST_F(PagesTest, PageFullScreenGoesThroughTelevisionMode) {
     auto& television = objects.standIns;
     WebKitWebView* web = showLoaded(fa);
-    auto settle = [] { MainQueue::runFor(0.2); };
     post(web, "{action: 'fullscreen', on: false}");  // not active: nothing to leave
-    settle();
+    ASSERT_TRUE(test::drainPosted());
     post(web, "{action: 'fullscreen', on: true}");
     ASSERT_TRUE(MainQueue::runUntil([&] { return television.inPlace; }, test::waitCeiling));
     EXPECT_EQ(television.inPlaceWindow, host.window());
@@ -588,7 +597,7 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
     ChannelWebView view(dead, state, *pool);
     host.put(view.show());
     MainQueue::runUntil([&] { return !webkit_web_view_is_loading(view.coordinator()->web()); }, 10);
-    MainQueue::runFor(0.3);
+    ASSERT_TRUE(test::drainPosted());  // the load's end was told before it stopped loading
     EXPECT_EQ(log.countContaining("ORLEN_CHANNEL nav failed"), 0);
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixdead"), 0);
 }

@@ -906,6 +906,8 @@ TEST(WindowMemoryMain, SkipsPanelsQuickPlayersAndHiddenWindows) {
     tv.inPlace = true;
     WindowMemory::toggleFullScreen(*hub, tv);
     EXPECT_EQ(tv.exits, (std::vector<bool>{true, true}));
+    // A real span: a window manager that left full screen would say so in its
+    // own time; one that keeps it says nothing.
     MainQueue::runFor(0.3);
     EXPECT_TRUE(hub->is_fullscreen());
     WindowMemory::toggleFullScreen(*hub, tv);

@@ -24,6 +24,7 @@
 #include "Commands/MenuBar.hpp"
 #include "Shell/Scenes.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/PrivateDisplay.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
@@ -226,12 +227,7 @@ protected:
     }
     std::string log() const { return slurp(errFile); }
     bool waitForLog(const std::string& needle, double seconds) {
-        auto start = Clock::now();
-        while (since(start) < seconds) {
-            if (log().find(needle) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return test::pollFor([&] { return log().find(needle) != std::string::npos; }, seconds);
     }
     // The visible windows of the player titled exactly `title`.
     std::vector<std::string> windows(const std::string& title, double wait = 0) {
@@ -903,12 +899,7 @@ TEST_F(PlayerWindows, LinksColdStartHandOverAndDesktopEntry) {
     // A cold start shows the hub like any launch.
     ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
     auto waitFor = [&](const fs::path& file, const std::string& needle, double seconds) {
-        auto start = Clock::now();
-        while (since(start) < seconds) {
-            if (slurp(file).find(needle) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test::pollFor([&] { return slurp(file).find(needle) != std::string::npos; }, seconds);
     };
     ASSERT_TRUE(waitFor(report, "state=done", 40)) << slurp(report) << log();
     const std::string probe = slurp(report);

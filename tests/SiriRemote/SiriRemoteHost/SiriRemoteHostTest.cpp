@@ -25,6 +25,7 @@
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
 #include "support/RemoteHooks.hpp"
+#include "support/Waits.hpp"
 #include "Support/OrlenLiveWork.hpp"
 
 namespace orlen {
@@ -40,11 +41,6 @@ auto whileLooping(F fn) {
     return future.get();
 }
 
-void pump() {
-    for (int i = 0; i < 4; ++i)
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-}
 
 struct Granted : HidAccess {
     bool granted() const override { return true; }
@@ -122,7 +118,7 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
 
     auto second = [&] {
         timeline->advance(1.0);
-        pump();
+        test::drainMainLoop();
     };
     second();
     second();  // the snapshot look
@@ -142,14 +138,14 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     // The centre press binds it; its Down is the test press.
     auto press = [&](std::uint8_t usage) {
         tree.write("hidraw1", {1, usage, 0, 0, 0});
-        pump();
+        test::drainMainLoop();
         tree.write("hidraw1", {1, 0, 0, 0, 0});
-        pump();
+        test::drainMainLoop();
     };
     press(0x41);
     for (int i = 0; i < 32; ++i) {
         timeline->advance(0.05);
-        pump();
+        test::drainMainLoop();
     }
     ASSERT_EQ(pairing.stageName(), "tryIt");
     press(0x43);

@@ -24,6 +24,7 @@
 #include "Settings/SettingsRequest.hpp"
 #include "SiriRemote/FakeBluez.hpp"
 #include "support/HidFixture.hpp"
+#include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "support/ProgramDisplay.hpp"
 
@@ -51,11 +52,6 @@ struct QuietWizard : RemoteAccessWizard {
     void present(bool) override {}
 };
 
-void pump() {
-    for (int i = 0; i < 4; ++i)
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-}
 
 void walk(Gtk::Widget& w, const std::function<void(Gtk::Widget&)>& fn) {
     if (!w.get_visible()) return;
@@ -100,7 +96,7 @@ protected:
         automation.reset();
         control.reset();
         input.reset();
-        pump();
+        test::drainMainLoop();
         std::filesystem::remove_all(prefs);
     }
     void make() {
@@ -120,14 +116,14 @@ protected:
     SiriRemoteParts parts() { return SiriRemoteParts{*pairing, *input, *automation, appearance}; }
     void listen() {
         input->setEnabled(true);
-        pump();
+        test::drainMainLoop();
         ASSERT_TRUE(input->listening());
     }
     void addRemote(const std::string& node, const std::string& uniq, unsigned minor) {
         tree.add(node, "0005:0000004C:00000266", uniq, orlen::test::remoteDescriptor(), minor);
         const std::size_t before = input->remotes->size();
         ASSERT_TRUE(MainQueue::runUntil([&] { return input->remotes->size() > before; }, 30));
-        pump();
+        test::drainMainLoop();
     }
     // Shows `content` in a window of its own and waits for it to be on screen.
     void show(Gtk::Widget& content) {
@@ -139,7 +135,7 @@ protected:
     }
     void stage(P::Stage s) {
         pairing->stage = std::move(s);
-        pump();
+        test::drainMainLoop();
     }
 
     FakeBluez bluez;
@@ -166,7 +162,7 @@ TEST_F(SiriRemoteSurfacesTest, CardFollowsTheStage) {
 
     // Idle with the remote given back: the ignoring line, then both idle actions.
     input->returnedToAppleTV = true;
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(shows(*card, "Orlen is ignoring the Siri Remote while it's with the Apple TV."));
     EXPECT_EQ(buttons(*card), (std::vector<std::string>{"Pair with This Computer\u2026", "Give Back to Apple TV\u2026"}));
 
@@ -181,7 +177,7 @@ TEST_F(SiriRemoteSurfacesTest, CardFollowsTheStage) {
     // holdButtons: the sighting's words before and after the Connect chain.
     stage(P::HoldButtons{0});
     pairing->sighting = BluetoothPaneSight::Connectable{"Siri Remote"};
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(shows(*card, "Orlen is about to connect it.")) << ::testing::PrintToString(texts(*card));
     EXPECT_TRUE(buttonNamed(*card, "Cancel"));
 
@@ -226,7 +222,7 @@ TEST_F(SiriRemoteSurfacesTest, CardWhileGivingBack) {
 
     listen();
     // Listening, nothing attached: the remote has left.
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(shows(*card, "The remote has left this computer. Now hand it to the Apple TV."));
     EXPECT_TRUE(buttonNamed(*card, "The Apple TV responds")->get_sensitive());
 
@@ -238,10 +234,10 @@ TEST_F(SiriRemoteSurfacesTest, CardWhileGivingBack) {
     EXPECT_FALSE(buttonNamed(*card, "The Apple TV responds")->get_sensitive());
     EXPECT_FALSE(buttonNamed(*card, "Try Again"));
     pairing->releaseNote = std::string("Opening Bluetooth Settings\u2026");
-    pump();
+    test::drainMainLoop();
     EXPECT_FALSE(buttonNamed(*card, "Try Again"));
     pairing->releaseNote = std::string("Bluetooth could not forget it.");
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(buttonNamed(*card, "Try Again"));
     EXPECT_TRUE(shows(*card, "Bluetooth could not forget it."));
 
@@ -260,22 +256,22 @@ TEST_F(SiriRemoteSurfacesTest, LeavingTheScreenCancelsOnlyAFlowUnderWay) {
     stage(P::HoldButtons{0});
     window->minimize();
     ASSERT_TRUE(MainQueue::runUntil(minimised, 30));
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(pairing->stageName(), "holdButtons");
     window->unminimize();
     ASSERT_TRUE(MainQueue::runUntil([&] { return !minimised(); }, 30));
-    pump();
+    test::drainMainLoop();
     // An outcome stays for next time.
     stage(P::Confirmed{"Siri Remote", true});
     card->set_visible(false);
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(pairing->stageName(), "confirmed");
     card->set_visible(true);
-    pump();
+    test::drainMainLoop();
     // Leaving while the remote is being put into pairing mode cancels.
     stage(P::HoldButtons{0});
     window->set_visible(false);
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(pairing->stageName(), "idle");
 }
 
@@ -289,7 +285,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
 
     // Nothing connected: the pair button is the default.
     listen();
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(view->situation(), RemoteSituation::noRemote);
     EXPECT_TRUE(shows(*view, "The remote is not connected to this computer."));
     EXPECT_TRUE(shows(*view, "Its address"));
@@ -306,7 +302,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
 
     // Given back: Give Back insensitive, Pair the default.
     input->returnedToAppleTV = true;
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(view->situation(), RemoteSituation::withAppleTV);
     EXPECT_FALSE(buttonNamed(*view, "Give Back to Apple TV\u2026")->get_sensitive());
     EXPECT_EQ(gtk_window_get_default_widget(window->gobj()),
@@ -330,7 +326,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
 
     // More Remote Settings asks for the remote section.
     g_signal_emit_by_name(buttonNamed(*view, "More Remote Settings\u2026")->gobj(), "clicked");
-    pump();
+    test::drainMainLoop();
     EXPECT_EQ(settings.requestedTab(), std::optional<std::string>("remote"));
     EXPECT_EQ(settingsOpened, 1);
 
@@ -345,7 +341,7 @@ TEST_F(SiriRemoteSurfacesTest, WindowSituationsAndActionBar) {
 
     // Capturing.
     input->startCapture();
-    pump();
+    test::drainMainLoop();
     EXPECT_TRUE(buttonNamed(*view, "Recording\u2026 swipe now"));
     EXPECT_TRUE(shows(*view, "0 report(s)"));
     input->stopCapture();
@@ -398,7 +394,7 @@ TEST_F(SiriRemoteSurfacesTest, DiagramPixelsAndLabel) {
 TEST_F(SiriRemoteSurfacesTest, SymbolWithoutColourTakesItsText) {
     auto* row = RemoteLook::symbolLabel("exclamationmark.triangle", "Words", RemoteLook::Font::body, nullptr, 15);
     show(*row);
-    pump();
+    test::drainMainLoop();
     auto* mark = dynamic_cast<RemoteSymbol*>(row->get_first_child());
     ASSERT_TRUE(mark);
     ASSERT_TRUE(MainQueue::runUntil([&] { return mark->get_width() > 0; }, 30));

@@ -24,6 +24,7 @@
 #include "support/MockBus.hpp"
 #include "support/TestEnv.hpp"
 #include "support/ProgramDisplay.hpp"
+#include "support/Waits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
 
@@ -63,8 +64,7 @@ protected:
     }
     void TearDown() override {
         if (window_) window_->destroy();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        test::drainMainLoop();
     }
     ClamshellWizardView& open() {
         control_ = std::make_unique<ClamshellControl>(defaults_, mock_.address(),

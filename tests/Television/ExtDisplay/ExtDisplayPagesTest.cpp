@@ -18,6 +18,7 @@
 #include "Television/WindowPlacement.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
@@ -89,7 +90,9 @@ protected:
         probe.reset();
         surface.reset();
         xrandr({"--delmonitor", "HDMI-1"});
-        MainQueue::runFor(0.2);
+        // The server has the change: a round trip brings its news, and the loop hands it out.
+        gdk_display_sync(gdk_display_get_default());
+        test::drainMainLoop();
     }
     // Settle 2 s unless asked: the Play step comes at the settle time then,
     // which a page still loading may not have reached.

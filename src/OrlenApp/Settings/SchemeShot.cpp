@@ -1,0 +1,24 @@
+#include "Settings/SchemeShot.hpp"
+
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+namespace orlen {
+
+int SchemeShot::write(const Writer& write, const std::filesystem::path& folder, const std::string& name, bool dark,
+                      const std::string& ground, int width, const Make& make) {
+    FakeAppearance appearance(AppearanceTraits{dark ? ColorScheme::dark : ColorScheme::light});
+    auto backdrop = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("box { background-color: " + ground + "; }");
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    backdrop->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    backdrop->append(*make(appearance));
+    return write(*backdrop, width, dark, folder, name, 0.4);
+}
+
+}  // namespace orlen

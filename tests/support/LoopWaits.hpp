@@ -1,0 +1,54 @@
+#pragma once
+// Waits on conditions of the main loop alone (GLib, no toolkit), beside the
+// toolkit's in Waits.hpp: a condition the test names has come; everything
+// posted to the main queue before now has run; the main queue's timers due
+// by a moment have fired. A condition another process or thread makes is
+// polled instead. Each wait gives up at a generous ceiling and answers
+// whether its condition came.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "Platform/MainQueue.hpp"
+
+namespace orlen::test {
+
+// How long these waits are willing to wait on a machine under load (the
+// ceiling of Waits.hpp too).
+inline constexpr double loopWaitCeiling = 30;
+
+// Runs the main loop until `done()` answers true (false at the ceiling).
+inline bool waitFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
+    return MainQueue::runUntil(done, ceiling);
+}
+
+// Polls `done()` without the main loop (another process's file, a worker
+// thread's result) until it answers true.
+inline bool pollFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(ceiling);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs the main loop until everything posted to the main queue before this
+// call has run: posts run in order, so one of its own marks the point.
+inline bool drainPosted(double ceiling = loopWaitCeiling) {
+    auto reached = std::make_shared<bool>(false);
+    MainQueue::post([reached] { *reached = true; });
+    return MainQueue::runUntil([reached] { return *reached; }, ceiling);
+}
+
+// Runs the main loop until the main queue's standard timers due within
+// `seconds` from now have fired: a timer of its own due then marks the point
+// (timers fire in due order). For tests of what real timers do.
+inline bool timersDue(double seconds, double ceiling = loopWaitCeiling) {
+    auto reached = std::make_shared<bool>(false);
+    MainQueue::after(seconds, [reached] { *reached = true; });
+    return MainQueue::runUntil([reached] { return *reached; }, ceiling + seconds);
+}
+
+}  // namespace orlen::test
