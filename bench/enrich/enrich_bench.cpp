@@ -32,7 +32,7 @@ int configuredPass(const fs::path& library, const fs::path& artwork) {
     // The services, key and addresses this user's program would use.
     NotificationCenter notices;
     PreferenceStores preferences(PreferenceStores::userFolder(), Defaults::Mode::File, notices);
-    MetadataClients clients(preferences.standardStore(), Keychain::standardFor(false));
+    MetadataClients clients(preferences.standardStore(), Keychain::standardFor(false), Environment::current());
     auto tmdb = clients.installedTMDB();
     auto brainz = clients.libraryMusicBrainz();
     Enricher enricher(**store, artwork, tmdb.get(), *brainz, nullptr, nullptr, clients.enricherOptions());

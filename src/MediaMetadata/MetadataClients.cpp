@@ -5,8 +5,10 @@
 
 namespace orlen {
 
-MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain)
-    : settings_(settings), keys_(std::move(keychain)) {}
+MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment)
+    : settings_(settings), keys_(std::move(keychain)) {
+    if (auto base = lookup(environment, TVmaze::baseVariable)) tvmazeVariable_[TVmaze::baseVariable] = *base;
+}
 
 TMDB::Endpoints MetadataClients::tmdbEndpoints() const { return TMDB::Endpoints::configured(settings_); }
 
@@ -16,6 +18,18 @@ ServiceBase MetadataClients::musicBrainzBase() const {
 
 ServiceBase MetadataClients::coverArtBase() const {
     return ServiceBase::configured(settings_, CoverArtArchive::baseSetting, CoverArtArchive::defaultBase);
+}
+
+ServiceBase MetadataClients::tvmazeBase() const { return TVmaze::configuredBase(settings_, tvmazeVariable_); }
+
+std::unique_ptr<TVmaze> MetadataClients::tvmaze() {
+    return std::make_unique<TVmaze>(TVmaze::over(), tvmazePacer_, tvmazeBase());
+}
+
+TVmaze::Credits MetadataClients::tvmazeCredits() const { return TVmaze::Credits::configured(settings_); }
+
+WatchEvidence::Domains MetadataClients::watchEvidenceDomains() const {
+    return WatchEvidence::configuredDomains(settings_);
 }
 
 std::string MetadataClients::contact() const { return MusicBrainz::configuredContact(settings_); }

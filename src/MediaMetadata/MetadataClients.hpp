@@ -3,8 +3,9 @@
 // their addresses and the contact come from the settings (read afresh for each
 // client), every TMDB client holds off through one cooldown table, every
 // MusicBrainz client passes one pacer (the service takes one request a second
-// from a program), and the TMDB key comes from one key source. The program
-// makes one of these and hands it to whatever makes a client.
+// from a program), every TVmaze client one pacer (half a second between the
+// program's requests), and the TMDB key comes from one key source. The
+// program makes one of these and hands it to whatever makes a client.
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "MediaMetadata/TMDBKeySource.hpp"
+#include "MediaMetadata/TVmaze.hpp"
+#include "MediaMetadata/WatchEvidence.hpp"
+#include "Platform/Environment.hpp"
 
 namespace orlen {
 
@@ -21,7 +25,8 @@ class Keychain;
 
 class MetadataClients {
 public:
-    MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain);
+    // `environment` is the program's; only ORLEN_TVMAZE_BASE is read from it.
+    MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment);
     MetadataClients(const MetadataClients&) = delete;
     MetadataClients& operator=(const MetadataClients&) = delete;
 
@@ -29,6 +34,7 @@ public:
     TMDB::Endpoints tmdbEndpoints() const;
     ServiceBase musicBrainzBase() const;
     ServiceBase coverArtBase() const;
+    ServiceBase tvmazeBase() const;
     // "orlen.metadata.contact", else the project's page.
     std::string contact() const;
 
@@ -36,18 +42,25 @@ public:
     std::unique_ptr<TMDB> installedTMDB();
     // MusicBrainz as the library's client: "OrlenMediaLibrary" 0.1.
     std::unique_ptr<MusicBrainz> libraryMusicBrainz();
+    // A TVmaze client through its own session, passing the program's pacer.
+    std::unique_ptr<TVmaze> tvmaze();
+    TVmaze::Credits tvmazeCredits() const;
+    WatchEvidence::Domains watchEvidenceDomains() const;
     // An enricher's artwork address and contact.
     Enricher::Options enricherOptions() const;
 
     TMDBKeySource& keys() { return keys_; }
     ProviderCooldown& cooldown() { return cooldown_; }
     RequestPacer& musicBrainzPacer() { return pacer_; }
+    RequestPacer& tvmazePacer() { return tvmazePacer_; }
 
 private:
     Defaults& settings_;
     TMDBKeySource keys_;
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};
+    RequestPacer tvmazePacer_{TVmaze::pacingFloor};
+    EnvMap tvmazeVariable_;
 };
 
 }  // namespace orlen

@@ -59,13 +59,6 @@ bool isListOfObjects(const json::Value& v) {
 MusicBrainz::Err::Err(Kind kind, std::string text)
     : kind_(kind), text_(std::move(text)), description_(describe(kind_, text_)) {}
 
-void RequestPacer::pass(const std::function<double()>& now, const std::function<void(double)>& sleep) {
-    std::lock_guard g(lock_);
-    double wait = last_ + floor_ - now();
-    if (wait > 0) sleep(wait);
-    last_ = now();
-}
-
 MusicBrainz::MusicBrainz(std::string appName, std::string version, std::string contact, RequestPacer& pacer,
                          Options options)
     : userAgent_(appName + "/" + version + " ( " + contact + " )"),

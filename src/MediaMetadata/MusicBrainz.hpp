@@ -12,7 +12,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,30 +19,13 @@
 
 #include "Core/Json.hpp"
 #include "MediaMetadata/Recording.hpp"
+#include "MediaMetadata/RequestPacer.hpp"
 #include "MediaMetadata/ServiceBase.hpp"
 
 namespace orlen {
 
 class Defaults;
 class HttpClient;
-
-// The least spacing of requests shared by several clients.
-class RequestPacer {
-public:
-    explicit RequestPacer(double floor) : floor_(floor) {}
-    RequestPacer(const RequestPacer&) = delete;
-    RequestPacer& operator=(const RequestPacer&) = delete;
-    // The floor the service asks of a whole program.
-    static constexpr double musicBrainzFloor = 1.0;
-    // Waits (through `sleep`) until `floor` seconds after the last request it
-    // let through, then lets this one through.
-    void pass(const std::function<double()>& now, const std::function<void(double)>& sleep);
-
-private:
-    std::mutex lock_;
-    double floor_;
-    double last_ = -std::numeric_limits<double>::infinity();
-};
 
 class MusicBrainz {
 public:

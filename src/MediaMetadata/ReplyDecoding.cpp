@@ -86,6 +86,12 @@ std::int64_t requiredInt(const json::Value& object, std::string_view key, const 
     return integerOf(required(object, key, where), member(where, key));
 }
 
+bool requiredBool(const json::Value& object, std::string_view key, const std::string& where) {
+    const json::Value& v = required(object, key, where);
+    if (!v.is_boolean()) wrongType(member(where, key), "a boolean", v);
+    return v.get<bool>();
+}
+
 double requiredNumber(const json::Value& object, std::string_view key, const std::string& where) {
     const json::Value& v = required(object, key, where);
     if (!v.is_number()) wrongType(member(where, key), "a number", v);

@@ -33,6 +33,7 @@ const json::Value& requiredObject(const json::Value& object, std::string_view ke
 const json::Value& requiredArray(const json::Value& object, std::string_view key, const std::string& where);
 std::string requiredString(const json::Value& object, std::string_view key, const std::string& where);
 std::int64_t requiredInt(const json::Value& object, std::string_view key, const std::string& where);
+bool requiredBool(const json::Value& object, std::string_view key, const std::string& where);
 double requiredNumber(const json::Value& object, std::string_view key, const std::string& where);
 std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& where);
 std::optional<std::int64_t> optionalInt(const json::Value& object, std::string_view key, const std::string& where);

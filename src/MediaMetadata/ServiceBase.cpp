@@ -95,6 +95,16 @@ std::optional<ServiceBase> ServiceBase::parse(std::string_view text, std::string
     return out;
 }
 
+bool ServiceBase::isPlainPath(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    for (char c : path) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                  c == '_' || c == '~' || c == '/';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 ServiceBase ServiceBase::configured(const Defaults& settings, const char* settingKey, std::string_view fallback) {
     if (auto text = settings.string(settingKey); text && !text->empty()) {
         std::string why;

@@ -26,6 +26,10 @@ struct ServiceBase {
     // with an optional final "/", and for plain http to a host not on loopback.
     static std::optional<ServiceBase> parse(std::string_view text, std::string* why = nullptr);
 
+    // A path below a service's root: unreserved characters and "/", not
+    // starting with "/" ("search/movie", "shows/82").
+    static bool isPlainPath(std::string_view path);
+
     // The value of the setting `settingKey`, else `fallback`.
     static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback);
 };

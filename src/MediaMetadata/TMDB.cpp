@@ -10,33 +10,15 @@
 
 namespace orlen {
 
-namespace {
-
-std::string describe(TMDB::Err::Kind kind, const std::string& text, int status) {
+std::string TMDB::Failures::describe(Kind kind, const std::string& text, int status) {
     switch (kind) {
-        case TMDB::Err::Kind::network: return "network: " + text;
-        case TMDB::Err::Kind::http: return "TMDB returned HTTP " + std::to_string(status);
-        case TMDB::Err::Kind::decode: return "could not read TMDB's answer: " + text;
-        case TMDB::Err::Kind::noKey: return "no TMDB API key: set TMDB_API_KEY, or store one beside the app";
+        case Kind::network: return "network: " + text;
+        case Kind::http: return "TMDB returned HTTP " + std::to_string(status);
+        case Kind::decode: return "could not read TMDB's answer: " + text;
+        case Kind::noKey: return "no TMDB API key: set TMDB_API_KEY, or store one beside the app";
     }
     return {};
 }
-
-// A path below the API root: unreserved characters and "/", not starting with "/".
-bool isPlainPath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
-    for (char c : path) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                  c == '_' || c == '~' || c == '/';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TMDB::Err::Err(Kind kind, std::string text, int status)
-    : kind_(kind), text_(std::move(text)), status_(status), description_(describe(kind_, text_, status_)) {}
 
 TMDB::Endpoints TMDB::Endpoints::configured(const Defaults& settings) {
     return {ServiceBase::configured(settings, apiBaseSetting, defaultApiBase),
@@ -50,7 +32,7 @@ TMDB::TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown, 
       pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
       now_([clock = Clock::system()] { return clock->wall(); }),
       cooldown_(cooldown) {
-    if (apiKey_.empty()) throw Err::noKey();
+    if (apiKey_.empty()) throw Err(Err::Kind::noKey, {}, 0);
 }
 
 TMDB::~TMDB() = default;
@@ -75,7 +57,7 @@ TMDB::Attempt TMDB::fetchOnce(const std::string& url) {
 }
 
 std::string TMDB::get(std::string_view path, const Query& query) {
-    if (!isPlainPath(path)) throw Err::network("could not build query URL");
+    if (!ServiceBase::isPlainPath(path)) throw Err::network("could not build query URL");
     Query items;
     items.reserve(query.size() + 1);
     items.emplace_back("api_key", apiKey_);

@@ -20,6 +20,7 @@
 
 #include "MediaMetadata/Film.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/ProviderError.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
 #include "MediaMetadata/ServiceBase.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
@@ -59,34 +60,18 @@ public:
 
     enum class KeyCheck { works, rejected, unreachable };
 
-    class Err : public std::exception {
-    public:
+    // "network: ...", "TMDB returned HTTP 503", "could not read TMDB's answer: ...",
+    // and the missing key's sentence.
+    struct Failures {
         enum class Kind { network, http, decode, noKey };
-        static Err network(std::string text) { return Err(Kind::network, std::move(text), 0); }
-        static Err http(int status) { return Err(Kind::http, {}, status); }
-        static Err decode(std::string text) { return Err(Kind::decode, std::move(text), 0); }
-        static Err noKey() { return Err(Kind::noKey, {}, 0); }
-
-        Kind kind() const { return kind_; }
-        const std::string& text() const { return text_; }
-        int status() const { return status_; }
-        // "network: ...", "TMDB returned HTTP 503", "could not read TMDB's answer: ...".
-        const std::string& description() const { return description_; }
-        const char* what() const noexcept override { return description_.c_str(); }
-        bool operator==(const Err& o) const { return kind_ == o.kind_ && text_ == o.text_ && status_ == o.status_; }
-
-    private:
-        Err(Kind kind, std::string text, int status);
-        Kind kind_;
-        std::string text_;
-        int status_;
-        std::string description_;
+        static std::string describe(Kind kind, const std::string& text, int status);
     };
+    using Err = ProviderError<Failures>;
 
     static constexpr const char* attribution =
         "This product uses the TMDB API but is not endorsed or certified by TMDB.";
 
-    // A client with `apiKey` (throws Err::noKey when it is empty) on
+    // A client with `apiKey` (throws the noKey Err when it is empty) on
     // `endpoints`, holding off through `cooldown` (shared with the program's
     // other clients). Without a session the client makes its own.
     TMDB(std::string apiKey, Endpoints endpoints, ProviderCooldown& cooldown,

@@ -171,8 +171,8 @@ TEST(ProviderCooldown, TheClientsOfOneMakerShareItsTable) {
     test::EnvScope key(TMDB::keyVariable, "shared-key");
     Defaults settings("metadata-test", test::freshFolder("defaults"), Defaults::Mode::Memory);
     settings.set(TMDB::apiBaseSetting, fake.origin());
-    MetadataClients program(settings, std::make_shared<MemoryKeychain>());
-    MetadataClients another(settings, std::make_shared<MemoryKeychain>());
+    MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {});
+    MetadataClients another(settings, std::make_shared<MemoryKeychain>(), {});
     auto failure = [](TMDB& client) -> std::optional<TMDB::Err> {
         client.setPause([](double) {});
         try {

@@ -176,7 +176,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })),
-      metadata_(defaults, std::move(keychain)),
+      metadata_(defaults, std::move(keychain), environment_),
       marks_{ResourceFolder::path()} {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});

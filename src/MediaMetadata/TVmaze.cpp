@@ -1,0 +1,155 @@
+#include "MediaMetadata/TVmaze.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Log.hpp"
+
+namespace orlen {
+
+namespace {
+
+const char* const timedOutText = "timed out after 25 s";
+
+class HttpTransport final : public TVmaze::Transport {
+public:
+    explicit HttpTransport(std::shared_ptr<HttpClient> session) : session_(std::move(session)) {}
+
+    TVmaze::Answer get(const std::string& url, double limit) override {
+        HttpClient::Request request;
+        request.url = url;
+        request.totalLimit = limit;
+        request.maxBody = HttpClient::jsonBodyCap;
+        HttpClient::Response response = session_->get(request);
+        TVmaze::Answer answer;
+        answer.status = response.status;
+        answer.timedOut = response.timedOut;
+        if (response.error)
+            answer.error = std::move(response.error);
+        else if (response.status != 0)
+            answer.body = std::move(response.body);
+        return answer;
+    }
+
+private:
+    std::shared_ptr<HttpClient> session_;
+};
+
+// A fraction of a second from 0 to 1, both included, in steps of 2^-53.
+double randomFraction() {
+    std::random_device source;
+    std::uint64_t bits = (static_cast<std::uint64_t>(source()) << 32 | source()) >> 11;
+    return static_cast<double>(bits) / static_cast<double>((std::uint64_t{1} << 53) - 1);
+}
+
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+}  // namespace
+
+std::string TVmaze::Failures::describe(Kind kind, const std::string& text, int status) {
+    switch (kind) {
+        case Kind::network: return "network: " + text;
+        case Kind::http: return "TVmaze returned HTTP " + std::to_string(status);
+        case Kind::decode: return "could not read TVmaze's answer: " + text;
+    }
+    return {};
+}
+
+TVmaze::Credits TVmaze::Credits::configured(const Defaults& settings) {
+    return {ServiceBase::configured(settings, siteSetting, defaultSite).origin() + "/",
+            ServiceBase::configured(settings, licenseSiteSetting, defaultLicenseSite).origin() +
+                "/licenses/by-sa/4.0/"};
+}
+
+std::shared_ptr<TVmaze::Transport> TVmaze::over(std::shared_ptr<HttpClient> session) {
+    return std::make_shared<HttpTransport>(session ? std::move(session) : std::make_shared<HttpClient>());
+}
+
+ServiceBase TVmaze::configuredBase(const Defaults& settings, const EnvMap& environment) {
+    if (auto text = orlen::lookup(environment, baseVariable); text && !text->empty()) {
+        std::string why;
+        if (auto base = ServiceBase::parse(*text, &why)) return *base;
+        std::string line = "ORLEN_METADATA ignores the address in ";
+        line.append(baseVariable).append(" (").append(why).append("): \"").append(*text).append("\"");
+        Log::line(line);
+    }
+    return ServiceBase::configured(settings, baseSetting, defaultBase);
+}
+
+TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base)
+    : transport_(std::move(transport)), pacer_(pacer), root_(base.origin() + "/"), pause_(sleepFor) {}
+
+std::optional<std::string> TVmaze::get(std::string_view path, const Query& query) {
+    std::string url = root_ + std::string(path);
+    if (!query.empty()) url += "?" + HttpClient::query(query);
+    if (!ServiceBase::isPlainPath(path) || !HttpClient::isValidURL(url))
+        throw Err::network("could not build query URL");
+
+    // The pacing runs on the monotonic clock, which a change of the wall clock
+    // cannot move.
+    auto clock = Clock::system();
+    const std::function<double()> now = [&clock] { return clock->monotonic(); };
+    const std::function<void(double)> sleep = sleepFor;
+
+    std::optional<std::string> lastError;
+    bool lastTimedOut = false;
+    int lastStatus = 0;
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        if (attempt > 0) pause_((lastStatus == 429 ? 10.0 : std::ldexp(1.0, attempt)) + randomFraction());
+        pacer_.pass(now, sleep);
+        Answer answer = transport_->get(url, requestWait_);
+        if (answer.timedOut) {
+            lastTimedOut = true;
+            lastError.reset();
+            lastStatus = 0;
+            continue;
+        }
+        lastTimedOut = false;
+        lastError = std::move(answer.error);
+        lastStatus = answer.status;
+        if (lastStatus == 200 && answer.body) return std::move(answer.body);
+        if (lastStatus == 404) return std::nullopt;
+        if (lastStatus >= 400 && lastStatus <= 499 && lastStatus != 429) throw Err::http(lastStatus);
+    }
+    Err failure = lastTimedOut ? Err::network(timedOutText)
+                  : lastError  ? Err::network(*lastError)
+                               : Err::http(lastStatus);
+    Log::line("ORLEN_TVMAZE gave up on " + std::string(path) + " after " + std::to_string(maxAttempts) +
+              " attempts: " + failure.description());
+    throw failure;
+}
+
+std::vector<TVmaze::Show> TVmaze::search(const std::string& name, int limit) {
+    auto body = get("search/shows", {{"q", name}});
+    if (!body) return {};
+    auto shows = decodeSearch(*body);
+    if (shows.size() > static_cast<std::size_t>(std::max(limit, 0))) shows.resize(static_cast<std::size_t>(std::max(limit, 0)));
+    return shows;
+}
+
+std::optional<TVmaze::Show> TVmaze::show(std::int64_t id, bool withEpisodes) {
+    Query embeds{{"embed[]", "nextepisode"}, {"embed[]", "previousepisode"}};
+    if (withEpisodes) embeds.emplace_back("embed[]", "episodes");
+    auto body = get("shows/" + std::to_string(id), embeds);
+    if (!body) return std::nullopt;
+    return decodeShow(*body);
+}
+
+std::optional<TVmaze::Show> TVmaze::lookup(const std::string& imdb, bool withEpisodes) {
+    auto body = get("lookup/shows", {{"imdb", imdb}});
+    if (!body) return std::nullopt;
+    return show(decodeShow(*body).tvmazeID, withEpisodes);
+}
+
+std::optional<TVmaze::Show> TVmaze::singleGuess(const std::string& name) {
+    auto body = get("singlesearch/shows", {{"q", name}});
+    if (!body) return std::nullopt;
+    return decodeShow(*body);
+}
+
+}  // namespace orlen
