@@ -1,5 +1,6 @@
 #include "Platform/HttpClient.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include <ctime>
 
 #include <pthread.h>
+#include <strings.h>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -162,6 +164,11 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     }
     // A body goes at once, without waiting for "100 Continue".
     if (putBody) headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    // Without an Accept of the caller's, libcurl would add its own.
+    if (request.exactHeaders && std::none_of(request.headers.begin(), request.headers.end(), [](const auto& h) {
+            return h.first.size() == 6 && strncasecmp(h.first.c_str(), "accept", 6) == 0;
+        }))
+        headers.reset(curl_slist_append(headers.release(), "Accept:"));
     const std::string caFile = options_.extraCAFile ? options_.extraCAFile->string() : std::string();
 
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -175,8 +182,9 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    if (request.direct) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, milliseconds(request.totalLimit));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                      milliseconds(std::min(options_.connectTimeout, std::max(request.totalLimit, 0.001))));
@@ -184,12 +192,12 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(options_.idleTimeout))));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    if (!request.exactHeaders) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (!options_.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    if (!options_.userAgent.empty() && !request.exactHeaders) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
     if (!caFile.empty()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCA);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, caFile.c_str());
@@ -233,6 +241,22 @@ bool HttpClient::isValidURL(const std::string& url) {
     std::string name(scheme);
     curl_free(scheme);
     return name == "http" || name == "https";
+}
+
+std::optional<HttpClient::URLParts> HttpClient::urlParts(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* text = nullptr;
+        const CURLUcode code = curl_url_get(parsed.get(), which, &text, 0);
+        if (code != CURLUE_OK || !text) return std::nullopt;
+        std::string out(text);
+        curl_free(text);
+        return out;
+    };
+    auto scheme = part(CURLUPART_SCHEME);
+    if (!scheme) return std::nullopt;
+    return URLParts{*scheme, part(CURLUPART_HOST).value_or("")};
 }
 
 std::string HttpClient::percentEncode(std::string_view text) {

@@ -44,6 +44,15 @@ public:
         // The whole attempt, connecting and redirects included.
         double totalLimit = 25;
         std::size_t maxBody = jsonBodyCap;
+        // A redirect answer is the answer (its status), not followed.
+        bool followRedirects = true;
+        // Never through a proxy, whatever http_proxy and all_proxy say (for
+        // an address on this machine, whose traffic must not leave it).
+        bool direct = false;
+        // Only `headers` go out besides Host and the body's Content-Length:
+        // no Accept, no Accept-Encoding (and no user agent of the options
+        // unless named here).
+        bool exactHeaders = false;
     };
 
     struct Response {
@@ -78,6 +87,14 @@ public:
 
     // Whether `url` is an absolute http or https address the client can send to.
     static bool isValidURL(const std::string& url);
+    // The parts of an absolute address as the client reads it, or nullopt
+    // when it cannot. The scheme comes lower case; an IPv6 host keeps its
+    // brackets; the host is empty when the address names none.
+    struct URLParts {
+        std::string scheme;
+        std::string host;
+    };
+    static std::optional<URLParts> urlParts(const std::string& url);
     // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).
     static std::string percentEncode(std::string_view text);
     // "name=value&..." with both sides percent-encoded, in the given order.

@@ -40,6 +40,14 @@ std::string Sysinfo::productName() {
     return {};
 }
 
+std::string Sysinfo::deviceTreeModel() {
+    std::ifstream model("/proc/device-tree/model", std::ios::binary);
+    std::string text;
+    // The property ends in a NUL byte.
+    if (model) std::getline(model, text, '\0');
+    return text;
+}
+
 std::optional<std::uint64_t> Sysinfo::clockTicksPerSecond() {
     long hz = ::sysconf(_SC_CLK_TCK);
     if (hz <= 0) return std::nullopt;

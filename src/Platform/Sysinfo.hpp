@@ -23,6 +23,9 @@ struct Sysinfo {
     static std::optional<Kernel> kernel();
     // The machine's model name as its firmware reports it; empty when unknown.
     static std::string productName();
+    // The board's model as its device tree names it (machines without DMI,
+    // such as ARM boards); empty when there is none.
+    static std::string deviceTreeModel();
     // The unit of the kernel's process times (clock ticks per second).
     static std::optional<std::uint64_t> clockTicksPerSecond();
 };

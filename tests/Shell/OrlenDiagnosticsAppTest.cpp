@@ -43,6 +43,7 @@ struct DiagnosticsFixture : ::testing::Test {
     const std::filesystem::path support = test::freshFolder("diag-support");
     NotificationCenter center;
     Maker maker{calls, configs};
+    const OrlenDiagnosticsApp::Build build{"2.3.1", "412"};
     OrlenDiagnosticsApp diagnostics{maker, center};
     void SetUp() override {
         Log::setSink([](std::string_view l, void* self) { static_cast<DiagnosticsFixture*>(self)->lines.emplace_back(l); }, this);
@@ -69,7 +70,7 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
         {"command-line run", kBundleIdentifier, {}, {"orlen-player", "--whatever"}},
     };
     for (auto& row : rows) {
-        diagnostics.start(row.bundle, row.env, row.args, defaults, support);
+        diagnostics.start(row.bundle, build, row.env, row.args, defaults, support);
         EXPECT_FALSE(diagnostics.running()) << row.name;
     }
     EXPECT_TRUE(calls.empty());
@@ -77,9 +78,9 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
 }
 
 TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     wire(DiagStart::secondInstance);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
@@ -90,8 +91,8 @@ TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
 
 TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     wire(DiagStart::started);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
-    diagnostics.start(std::string(kBundleIdentifier), {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     ASSERT_TRUE(diagnostics.running());
     ASSERT_EQ(configs.size(), 1u) << "a second start made another hub";
     auto& c = configs[0];
@@ -100,6 +101,12 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     EXPECT_EQ(c.resourceTimeout, 86400.0);
     EXPECT_EQ(c.supportDir, support);
     EXPECT_TRUE(c.endpoint.isProduction);
+    EXPECT_EQ(c.endpoint.url, DiagEndpoint::defaultFeedbackBaseURL() + "/diagnostics");
+    EXPECT_EQ(c.productionURL, c.endpoint.url);
+    EXPECT_EQ(c.identity.appVersion, "2.3.1");
+    EXPECT_EQ(c.identity.appBuild, "412");
+    EXPECT_EQ(c.identity, DiagIdentity::current("2.3.1", "412"));
+    EXPECT_EQ(c.sabotage, DiagSabotage{}) << "the application turned a fault switch on";
     center.post("NSApplicationWillTerminateNotification");
     EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "flush", "clean"}));
     EXPECT_TRUE(lines.empty());
@@ -110,6 +117,45 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     EXPECT_FALSE(c.autoReportOn());
     defaults.set(OrlenDiagnosticsApp::autoReportKey, "no");
     EXPECT_TRUE(c.autoReportOn());
+}
+
+// The address comes from the feedback service's base address setting, and
+// the diagnostics address setting takes its place; only https, or plain
+// http on this machine for the latter, is taken.
+TEST_F(OrlenDiagnosticsAppTest, ProductionAddressFromTheSettings) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> base, endpoint;
+        std::optional<std::string> url;  // none: diagnostics stay off
+    };
+    const Row rows[] = {
+        {"build default", std::nullopt, std::nullopt, DiagEndpoint::defaultFeedbackBaseURL() + "/diagnostics"},
+        {"base setting", "https://fb.example.test/", std::nullopt, "https://fb.example.test/diagnostics"},
+        {"base over http", "http://fb.example.test", std::nullopt, std::nullopt},
+        {"base in capitals", "HTTPS://fb.example.test", std::nullopt, std::nullopt},
+        {"endpoint overrides", "https://fb.example.test", "https://other.example.test/d", "https://other.example.test/d"},
+        {"loopback endpoint", std::nullopt, "http://127.0.0.1:8080/diagnostics", "http://127.0.0.1:8080/diagnostics"},
+        {"plain http elsewhere", std::nullopt, "http://fb.example.test/diagnostics", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        Defaults store{"diag-url", test::freshFolder("defaults"), Defaults::Mode::Memory};
+        if (row.base) store.set(OrlenDiagnosticsApp::feedbackBaseURLKey, *row.base);
+        if (row.endpoint) store.set(OrlenDiagnosticsApp::endpointKey, *row.endpoint);
+        auto url = OrlenDiagnosticsApp::productionURL(store);
+        EXPECT_EQ(url ? std::optional(*url) : std::nullopt, row.url) << row.name;
+        auto endpoint = OrlenDiagnosticsApp::productionEndpoint(std::string(kBundleIdentifier), store);
+        EXPECT_EQ(endpoint.has_value(), row.url.has_value()) << row.name;
+        if (endpoint) EXPECT_TRUE(DiagEndpoint::isAllowed(endpoint->url, *url)) << row.name;
+    }
+
+    // A refused address keeps diagnostics off and says why.
+    wire(DiagStart::started);
+    defaults.set(OrlenDiagnosticsApp::feedbackBaseURLKey, "http://fb.example.test");
+    diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
+    EXPECT_FALSE(diagnostics.running());
+    EXPECT_TRUE(configs.empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ORLEN_DIAG: not started (the feedback service's address (orlen.feedback.baseURL) is not an https address)");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Shell/ModalRun.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "Shell/TerminationSignal.hpp"
+#include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "Shell/WindowMemory.hpp"
 
@@ -389,7 +390,10 @@ void OrlenApp::installTerminationSignal() {
 }
 
 void OrlenApp::startDiagnostics() {
-    diagnostics_.start(std::string(kBundleIdentifier), environment_, args_, defaults_, paths_.support());
+    // The report names the version and build the install folder says it is.
+    OrlenDiagnosticsApp::Build build;
+    if (auto bundle = qx::BundleIdentity::read(qx::QXUpdate::mainBundlePath())) build = {bundle->version, bundle->build};
+    diagnostics_.start(std::string(kBundleIdentifier), build, environment_, args_, defaults_, paths_.support());
 }
 
 bool OrlenApp::hasCountingWindow() {

@@ -9,17 +9,21 @@
 #include <string>
 #include <vector>
 
-namespace orlen {
+#include "OrlenDiagnostics/DiagEndpoint.hpp"
+#include "OrlenDiagnostics/DiagIdentity.hpp"
+#include "OrlenDiagnostics/DiagSabotage.hpp"
 
-struct DiagEndpoint {
-    std::string url;
-    bool isProduction = false;
-};
+namespace orlen {
 
 struct DiagnosticsHubConfig {
     std::filesystem::path supportDir;
-    std::string identity;  // application version and build, system version, hardware model
+    DiagIdentity identity;
     DiagEndpoint endpoint;
+    // The one https address besides this machine's that a transport may post
+    // to (DiagEndpoint::isAllowed).
+    std::string productionURL;
+    // The engine's fault switches: all off in the application.
+    DiagSabotage sabotage;
     std::string sessionIdentifier;
     std::vector<double> backoff;
     std::function<bool()> autoReportOn;

@@ -5,7 +5,6 @@
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/Sysinfo.hpp"
 
 namespace orlen {
 
@@ -13,13 +12,6 @@ namespace {
 double now() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string identity() {
-    std::string text = "Orlen Player";
-    if (auto k = Sysinfo::kernel()) text += "; " + k->name + " " + k->release + "; " + k->machine;
-    if (std::string model = Sysinfo::productName(); !model.empty()) text += "; " + model;
-    return text;
 }
 }  // namespace
 
@@ -32,10 +24,27 @@ const char* describe(DiagStart outcome) {
     return "?";
 }
 
+std::expected<std::string, std::string> OrlenDiagnosticsApp::productionURL(const Defaults& defaults) {
+    if (std::string endpoint = defaults.stringOr(endpointKey, ""); !endpoint.empty()) {
+        if (DiagEndpoint::isHttps(endpoint) || DiagEndpoint::isLoopback(endpoint)) return endpoint;
+        std::string why = "the setting ";
+        why += endpointKey;
+        why += " is neither an https address nor plain http on this machine";
+        return std::unexpected(std::move(why));
+    }
+    const std::string base = defaults.stringOr(feedbackBaseURLKey, DiagEndpoint::defaultFeedbackBaseURL());
+    if (auto url = DiagEndpoint::productionURL(base)) return *url;
+    std::string why = "the feedback service's address (";
+    why += feedbackBaseURLKey;
+    why += ") is not an https address";
+    return std::unexpected(std::move(why));
+}
+
 std::optional<DiagEndpoint> OrlenDiagnosticsApp::productionEndpoint(const std::optional<std::string>& bundleIdentifier,
                                                                     const Defaults& defaults) {
-    if (bundleIdentifier != std::optional<std::string>(kBundleIdentifier)) return std::nullopt;
-    return DiagEndpoint{defaults.stringOr(endpointKey, ""), true};
+    auto url = productionURL(defaults);
+    if (!url) return std::nullopt;
+    return DiagEndpoint::production(bundleIdentifier, *url);
 }
 
 bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) { return defaults.boolOr(autoReportKey, true); }
@@ -48,28 +57,33 @@ OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
     willTerminate_.reset();
 }
 
-void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
-                                const std::vector<std::string>& arguments, Defaults& defaults,
-                                const std::filesystem::path& support) {
+void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const Build& build,
+                                const EnvMap& environment, const std::vector<std::string>& arguments,
+                                Defaults& defaults, const std::filesystem::path& support) {
     if (hub_) return;
-    auto endpoint = productionEndpoint(bundleIdentifier, defaults);
-    if (!endpoint) return;
+    // Only the production application reports.
+    if (bundleIdentifier != std::optional<std::string>(DiagEndpoint::appBundleIdentifier)) return;
+    // A test instance and a command-line run never get a hub.
+    for (auto& [name, value] : environment)
+        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0 || name.rfind(OrlenEnvPolicy::probePrefix, 0) == 0) return;
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i].rfind("--", 0) == 0) return;
+    auto url = productionURL(defaults);
+    if (!url) {
+        Log::line("ORLEN_DIAG: not started (" + url.error() + ")");
+        return;
+    }
     DiagnosticsHubConfig config;
     config.supportDir = support;
-    config.identity = identity();
-    config.endpoint = *endpoint;
+    config.identity = DiagIdentity::current(build.version, build.build);
+    config.endpoint = *DiagEndpoint::production(bundleIdentifier, *url);
+    config.productionURL = *url;
     config.sessionIdentifier = DiagnosticsHub::appSessionIdentifier;
     config.backoff = {5.0, 30.0};
     Defaults* store = &defaults;
     config.autoReportOn = [store] { return autoReportOn(*store); };
     config.now = now;
     config.resourceTimeout = 86400.0;
-
-    // A test instance and a command-line run never get a hub.
-    for (auto& [name, value] : environment)
-        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0 || name.rfind(OrlenEnvPolicy::probePrefix, 0) == 0) return;
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i].rfind("--", 0) == 0) return;
 
     std::shared_ptr<DiagnosticsHub> hub = maker_.make(config, environment, arguments);
     DiagStart outcome = hub ? hub->start(false, true) : DiagStart::unavailable;

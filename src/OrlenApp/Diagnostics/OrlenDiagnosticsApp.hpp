@@ -3,6 +3,7 @@
 // never a test instance or a command-line run; a heartbeat every 300 s while
 // the application runs and a clean-exit mark on an orderly quit. The
 // application owns one.
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,23 @@ class Defaults;
 class OrlenDiagnosticsApp {
 public:
     static constexpr const char* autoReportKey = "orlen.diagnostics.autoReport";
-    static constexpr const char* endpointKey = "orlen.diagnostics.endpoint";  // the service's address
+    // The feedback service's base address; the build's default when unset.
+    static constexpr const char* feedbackBaseURLKey = "orlen.feedback.baseURL";
+    // The diagnostics address itself, in place of the base address's.
+    static constexpr const char* endpointKey = "orlen.diagnostics.endpoint";
     static constexpr double heartbeatSeconds = 300.0;
 
+    // The version and build the install folder names.
+    struct Build {
+        std::string version;
+        std::string build;
+    };
+
+    // The diagnostics address the settings give: the endpoint setting when
+    // set, else the base address plus "/diagnostics". Either must be https
+    // (the endpoint setting may also name plain http on this machine); none
+    // otherwise, with the reason in words.
+    static std::expected<std::string, std::string> productionURL(const Defaults& defaults);
     // The production endpoint, only for the production bundle identifier.
     static std::optional<DiagEndpoint> productionEndpoint(const std::optional<std::string>& bundleIdentifier,
                                                           const Defaults& defaults);
@@ -36,7 +51,7 @@ public:
 
     // Main thread; a second call does nothing once a session has started.
     // The hub keeps its files under `support`.
-    void start(const std::optional<std::string>& bundleIdentifier, const EnvMap& environment,
+    void start(const std::optional<std::string>& bundleIdentifier, const Build& build, const EnvMap& environment,
                const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
