@@ -234,3 +234,33 @@ TEST(CommandLine, DispatchHandsTheRequestsOverAndSummarises) {
     EXPECT_EQ(lines[0], SwapPaths::lockPath("/a/Orlen", "/t/locks"));
     EXPECT_EQ(lines[4], "probe: taken");
 }
+
+TEST(CommandLine, CleanupRemovesOnlyTheFolderClaimedAtTheStart) {
+    fs::path top = fs::canonical(test::freshFolder("claim"));
+    const fs::path own = top / "qxu-swap.orlen-player.AAAAAA";
+    writeFile(own / "qxu-swap", "program", fs::perms(0755));
+    EXPECT_EQ(SwapMain::ownFolder((top / "plain/qxu-swap").string()), std::nullopt);
+    EXPECT_EQ(SwapMain::ownFolder(std::string("relative/qxu-swap.x/qxu-swap")), std::nullopt);
+    EXPECT_EQ(SwapMain::ownFolder(std::nullopt), std::nullopt);
+    auto claimed = SwapMain::ownFolder((own / "qxu-swap").string());
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->parent, top.string());
+    EXPECT_EQ(claimed->name, "qxu-swap.orlen-player.AAAAAA");
+
+    // Replaced after the start by another folder of the same name: kept.
+    SwapRun run({"install", "--cleanup"}, Seal({}), RehearsalSwitches{}, claimed);
+    fs::rename(own, top / "moved");
+    writeFile(own / "planted", "keep");
+    EXPECT_FALSE(SwapMain::removeOwnFolder(run));
+    EXPECT_EQ(slurp(own / "planted"), "keep");
+    // Replaced by a link to the claimed folder: neither is touched.
+    fs::remove_all(own);
+    fs::create_directory_symlink(top / "moved", own);
+    EXPECT_FALSE(SwapMain::removeOwnFolder(run));
+    EXPECT_TRUE(fs::exists(top / "moved/qxu-swap"));
+    // The claimed folder itself under its name: removed, with what it holds.
+    fs::remove(own);
+    fs::rename(top / "moved", own);
+    EXPECT_TRUE(SwapMain::removeOwnFolder(run));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(own)));
+}
