@@ -20,18 +20,15 @@
 #include <vector>
 
 #include "Core/Bytes.hpp"
+#include "support/BenchStats.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "QXUSwapHelper/Folder.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using orlen::bench::median;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void makeTree(const fs::path& root, int files, std::size_t bytes) {
     fs::create_directories(root / "bin");
