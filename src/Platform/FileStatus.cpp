@@ -1,6 +1,7 @@
 #include "Platform/FileStatus.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orlen {
@@ -22,6 +23,7 @@ std::optional<FileStatus> from(int result, const struct stat& st, int* error) {
                                      : FileStatus::Type::other;
     out.mode = static_cast<unsigned>(st.st_mode & 07777);
     out.owner = static_cast<unsigned>(st.st_uid);
+    out.group = static_cast<unsigned>(st.st_gid);
     out.links = static_cast<std::uint64_t>(st.st_nlink);
     out.size = static_cast<std::uint64_t>(st.st_size);
     return out;
@@ -44,6 +46,16 @@ std::optional<FileStatus> FileStatus::ofEntry(const std::filesystem::path& path,
 std::optional<FileStatus> FileStatus::ofDescriptor(int fd, int* error) {
     struct stat st {};
     int result = ::fstat(fd, &st);
+    return from(result, st, error);
+}
+
+}  // namespace orlen
+
+namespace orlen {
+
+std::optional<FileStatus> FileStatus::ofEntryAt(int folder, const std::string& name, int* error) {
+    struct stat st {};
+    int result = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     return from(result, st, error);
 }
 

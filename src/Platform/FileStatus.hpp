@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace orlen {
 
@@ -15,6 +16,7 @@ struct FileStatus {
     Type type = Type::other;
     unsigned mode = 0;  // the permission bits with set-id and sticky (07777)
     unsigned owner = 0;
+    unsigned group = 0;
     std::uint64_t links = 0;
     std::uint64_t size = 0;
 
@@ -24,6 +26,8 @@ struct FileStatus {
     static std::optional<FileStatus> ofEntry(const std::filesystem::path& path, int* error = nullptr);
     // The file an open descriptor refers to.
     static std::optional<FileStatus> ofDescriptor(int fd, int* error = nullptr);
+    // The entry `name` inside the folder open as `folder` (a link is not followed).
+    static std::optional<FileStatus> ofEntryAt(int folder, const std::string& name, int* error = nullptr);
 
     // The same file: the same device and inode.
     bool sameFile(const FileStatus& other) const { return device == other.device && inode == other.inode; }

@@ -1,7 +1,13 @@
 #include "Platform/ProcStatus.hpp"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
+
+#include "Platform/FileDescriptor.hpp"
 
 namespace orlen {
 namespace fs = std::filesystem;
@@ -41,6 +47,40 @@ std::optional<std::string> ProcStatus::statLine(int pid, const fs::path& proc) {
     std::string text;
     if (!in || !std::getline(in, text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> ProcStatus::statRecord(int pid, int* error, const fs::path& proc) {
+    auto fail = [&](int e) -> std::optional<std::string> {
+        if (error) *error = e;
+        return std::nullopt;
+    };
+    if (pid <= 0) return fail(ENOENT);
+    const fs::path file = proc / std::to_string(pid) / "stat";
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return fail(errno == ENOENT || errno == ESRCH ? ENOENT : errno);
+    // The kernel writes the record whole on the first read of a fresh open.
+    char buf[4096];
+    ssize_t n;
+    do n = ::read(fd.get(), buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return fail(errno == ESRCH ? ENOENT : errno);
+    if (error) *error = 0;
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::optional<std::string> ProcStatus::executablePath(int pid, int* error, const fs::path& proc) {
+    auto fail = [&](int e) -> std::optional<std::string> {
+        if (error) *error = e;
+        return std::nullopt;
+    };
+    if (pid <= 0) return fail(ENOENT);
+    const fs::path link = proc / std::to_string(pid) / "exe";
+    char buf[4096];
+    ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(ENOENT);
+    if (error) *error = 0;
+    return std::string(buf, static_cast<size_t>(n));
 }
 
 std::optional<long> ProcStatus::proportionalKilobytes(int pid, const fs::path& proc) {

@@ -21,6 +21,16 @@ struct ProcStatus {
     // The first line of process `pid`'s stat record; nullopt when there is no
     // such process.
     static std::optional<std::string> statLine(int pid, const std::filesystem::path& proc = "/proc");
+    // The whole stat record of process `pid`, read in one go; nullopt with the
+    // errno in `error` (ENOENT when there is no such process).
+    static std::optional<std::string> statRecord(int pid, int* error = nullptr,
+                                                 const std::filesystem::path& proc = "/proc");
+    // The path of the program file process `pid` runs, as the kernel reports
+    // it (" (deleted)" appended once the file is gone); nullopt with the errno
+    // in `error` (ENOENT for a kernel thread or a process that is gone, EACCES
+    // for another account's process).
+    static std::optional<std::string> executablePath(int pid, int* error = nullptr,
+                                                     const std::filesystem::path& proc = "/proc");
     // The proportional set of process `pid` in kilobytes (each shared page
     // split among the processes that map it), from its smaps_rollup record;
     // nullopt when there is no such process or the record cannot be read.

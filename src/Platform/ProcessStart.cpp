@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace orlen {
 
@@ -59,6 +60,24 @@ int ProcessStart::inNewSession(const std::vector<std::string>& argv, const std::
     envp.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, args[0], actions, attributes, args.data(), envp.data()) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
+int ProcessStart::quiet(const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    SpawnSetup setup;
+    if (!setup.haveActions) return -1;
+    auto* actions = &setup.actions;
+    bool ok = posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+    if (!ok) return -1;
+    std::vector<std::string> argCopy = argv;
+    std::vector<char*> args;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
     return static_cast<int>(pid);
 }
 

@@ -16,6 +16,11 @@ struct ProcessStart {
     // The child's pid, or -1.
     static int inNewSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                             int passed = -1);
+    // Starts the program at `argv[0]` (a path) in this session with this
+    // process's environment and standard input, its standard output and error
+    // on the null device, and no other descriptor of this process. The
+    // child's pid, or -1.
+    static int quiet(const std::vector<std::string>& argv);
     // Waits (through interruptions) for the child `pid` to end: its exit
     // status, or 128 + the signal that ended it (128 when the wait failed).
     static int waitForExit(int pid);

@@ -6,17 +6,24 @@
 
 namespace qx {
 
-std::optional<BundleIdentity> BundleIdentity::read(const std::string& bundle) {
+std::optional<BundleIdentity::Members> BundleIdentity::members(const std::string& bundle) {
     auto bytes = orlen::AtomicFile::read(bundle + "/" + kRelativePath);
     if (!bytes || bytes->size() > 64 * 1024) return std::nullopt;
     auto doc = orlen::json::parse(*bytes);
     if (!doc || !doc->is_object()) return std::nullopt;
-    auto text = [&](const char* key) -> std::string {
-        auto it = doc->find(key);
-        return it != doc->end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    BundleIdentity id{text("identifier"), text("name"), text("version"), text("build")};
-    if (id.identifier.empty()) return std::nullopt;
+    auto text = [&](const char* key) { return orlen::json::stringMember(*doc, key); };
+    return Members{text("identifier"), text("name"), text("version"), text("build"), text("executable")};
+}
+
+std::optional<BundleIdentity> BundleIdentity::read(const std::string& bundle) {
+    auto m = members(bundle);
+    if (!m || !m->identifier || m->identifier->empty()) return std::nullopt;
+    BundleIdentity id{*m->identifier, m->name.value_or(""), m->version.value_or(""), m->build.value_or("")};
+    // Only a plain name inside bin/: never a path that leads elsewhere.
+    const auto& exe = m->executable;
+    if (exe && !exe->empty() && *exe != "." && *exe != ".." && exe->find('/') == std::string::npos &&
+        exe->find('\0') == std::string::npos)
+        id.executable = *exe;
     return id;
 }
 
@@ -34,6 +41,7 @@ std::string BundleIdentity::json() const {
     doc["name"] = name;
     doc["version"] = version;
     doc["build"] = build;
+    if (executable != kDefaultExecutable) doc["executable"] = executable;
     return orlen::json::write(doc, {});
 }
 

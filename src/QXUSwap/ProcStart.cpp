@@ -34,7 +34,11 @@ std::optional<uint64_t> ProcStart::startTicks(const std::string& statText) {
 std::optional<ProcStart> ProcStart::of(int pid) {
     auto text = orlen::ProcStatus::statLine(pid);
     if (!text) return std::nullopt;
-    auto ticks = startTicks(*text);
+    return ofStatText(*text);
+}
+
+std::optional<ProcStart> ProcStart::ofStatText(const std::string& statText) {
+    auto ticks = startTicks(statText);
     auto hz = orlen::Sysinfo::clockTicksPerSecond();
     if (!ticks || !hz) return std::nullopt;
     uint64_t perSecond = *hz;

@@ -20,6 +20,8 @@ struct ProcStart {
     // sec + "." + usec, both plain decimal (no zero padding).
     std::string description() const;
 
+    // The start of the process whose /proc/<pid>/stat text this is.
+    static std::optional<ProcStart> ofStatText(const std::string& statText);
     // The start-time field (clock ticks since boot) of a /proc/<pid>/stat text.
     static std::optional<uint64_t> startTicks(const std::string& statText);
 

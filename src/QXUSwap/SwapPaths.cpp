@@ -16,12 +16,6 @@ namespace qx {
 
 namespace {
 
-// NFC first, then the full Unicode lower-case mapping of the root locale.
-std::optional<std::string> composedLowerCase(const std::string& path) {
-    if (!orlen::unicode::isValidUTF8(path)) return std::nullopt;
-    return orlen::unicode::lower(orlen::unicode::nfc(path));
-}
-
 bool sameFolder(const std::string& a, const std::string& b) {
     auto sa = orlen::FileStatus::of(a), sb = orlen::FileStatus::of(b);
     return sa && sb && sa->sameFile(*sb);
@@ -79,10 +73,14 @@ std::string SwapPaths::canonicalBundlePath(const std::string& path) {
     return resolved + "/" + name;
 }
 
+std::string SwapPaths::foldedForm(const std::string& path) {
+    // NFC first, then the full Unicode lower-case mapping of the root locale.
+    if (!orlen::unicode::isValidUTF8(path)) return orlen::Ascii::lower(path);
+    return orlen::unicode::lower(orlen::unicode::nfc(path));
+}
+
 std::string SwapPaths::lockKey(const std::string& bundle) {
-    std::string canonical = canonicalBundlePath(bundle);
-    if (auto folded = composedLowerCase(canonical)) return orlen::Sha256::hex(*folded);
-    return orlen::Sha256::hex(orlen::Ascii::lower(canonical));
+    return orlen::Sha256::hex(foldedForm(canonicalBundlePath(bundle)));
 }
 
 std::string SwapPaths::lockPath(const std::string& bundle, const std::string& root) {

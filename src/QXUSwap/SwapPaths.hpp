@@ -25,6 +25,11 @@ struct SwapPaths {
     // folder. The folder itself is never resolved.
     static std::string canonicalBundlePath(const std::string& path);
 
+    // The form two spellings of a path are compared in: composed (NFC), then
+    // lower-cased by the full Unicode mapping; a text that is not valid UTF-8
+    // has only its ASCII letters lower-cased.
+    static std::string foldedForm(const std::string& path);
+
     // 64 lower-case hex digits: SHA-256 of the canonical path, composed (NFC)
     // and then lower-cased. A path that is not valid UTF-8 is hashed as its
     // bytes with only ASCII letters lower-cased.

@@ -18,6 +18,7 @@ extern char** environ;
 
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
+#include "support/FileBytes.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
@@ -25,18 +26,8 @@ namespace updatertest {
 namespace fs = std::filesystem;
 namespace test = orlen::test;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const fs::path& p, const std::string& text, fs::perms mode = fs::perms(0644)) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    fs::permissions(p, mode);
-}
+using orlen::test::slurp;
+using orlen::test::writeFile;
 
 // An install folder at `bundle`: a stand-in program and an identity file.
 inline fs::path layInstallation(const fs::path& bundle, const std::string& identifier = "com.marivone.orlen") {

@@ -12,6 +12,7 @@
 #include "Platform/ProcessStart.hpp"
 #include "Platform/SocketPair.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
+#include "QXUSwap/Opener.hpp"
 #include "Updater/Relauncher.hpp"
 
 namespace qx {
@@ -47,40 +48,6 @@ exec 3<&-
 how=()
 [ "$mode" = front ] || how=(-g --env QX_BACKGROUND_LAUNCH=1)
 exec "${tool[@]}" "${how[@]}" --env QXU_RELAUNCHED=1 "$flag" "$target" "${docs[@]}"
-)SH";
-
-// The opener: [-g] [-n] [--env NAME=VALUE]... (-a FOLDER | -b ID) [ITEM...].
-// -a starts FOLDER/bin/orlen-player with the items in a session of its own;
-// -b launches the desktop entry ID.desktop (ID a plain identifier, never a
-// path); -g leaves the activation token
-// behind so the copy does not take the focus. Exits once the copy is started.
-const char* const kOpenScript = R"SH(bg=0 flag= target=
-envs=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    -g) bg=1; shift ;;
-    -n) shift ;;
-    --env) [ $# -ge 2 ] || exit 64; envs+=("$2"); shift 2 ;;
-    -a|-b) [ $# -ge 2 ] || exit 64; flag=$1 target=$2; shift 2; break ;;
-    *) exit 64 ;;
-  esac
-done
-[ -n "$flag" ] || exit 64
-[ "$bg" = 1 ] && unset XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
-for e in "${envs[@]}"; do case $e in [A-Za-z_]*=*) export "$e" ;; esac; done
-if [ "$flag" = -a ]; then
-  prog=$target/bin/orlen-player
-  [ -f "$prog" ] && [ -x "$prog" ] || exit 1
-  exec setsid -f "$prog" "$@" </dev/null >/dev/null 2>&1
-fi
-case $target in ''|.*|*[!A-Za-z0-9._-]*) exit 64 ;; esac
-IFS=: read -r -a dirs <<<"${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
-for d in "${dirs[@]}"; do
-  if [ -n "$d" ] && [ -f "$d/applications/$target.desktop" ]; then
-    exec gio launch "$d/applications/$target.desktop" "$@" </dev/null >/dev/null 2>&1
-  fi
-done
-exit 1
 )SH";
 
 // The current environment without the relaunch marker, with the desktop's
@@ -124,7 +91,7 @@ std::vector<std::string> carried(const std::optional<QXUpdate::LaunchEventInfo>&
 }  // namespace
 
 const char* QXUpdate::relauncherScript() { return kRelauncherScript; }
-const char* QXUpdate::openScript() { return kOpenScript; }
+const char* QXUpdate::openScript() { return Opener::script(); }
 
 const std::set<std::string>& QXUpdate::personSenders() {
     // A launch the desktop made at a person's request carries an activation

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/FileDescriptor.hpp"
+#include "QXUSwap/Opener.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace qx {
@@ -19,7 +20,7 @@ public:
     // its options, and the shell that runs the relauncher's script.
     struct Programs {
         std::string openTool = "/bin/bash";
-        std::vector<std::string> openPrefix = {"-c", QXUpdate::openScript(), "qxu-open"};
+        std::vector<std::string> openPrefix = Opener::prefix();
         std::string shell = "/bin/bash";
     };
 

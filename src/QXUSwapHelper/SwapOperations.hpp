@@ -1,0 +1,39 @@
+#pragma once
+// The operations the swap helper's command line hands its work to: the
+// install, the restore, the probe of an installation's lock and the
+// self-test. The program binds the ones it is built with; an operation this
+// build does not have answers so, never with success.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QXUSwapHelper/CommandLine.hpp"
+#include "QXUSwapHelper/Report.hpp"
+
+namespace qx {
+
+class SwapRun;
+
+class SwapOperations {
+public:
+    virtual ~SwapOperations() = default;
+    virtual Outcome install(const InstallRequest& request, SwapRun& run, Report& report) = 0;
+    virtual Outcome restore(const RestoreRequest& request, SwapRun& run, Report& report) = 0;
+    // The probe line of `bundle`'s shared lock; nullopt when this build cannot probe.
+    virtual std::optional<std::string> probe(const std::string& bundle, SwapRun& run) = 0;
+    // (failures, notes) of the self-test.
+    virtual std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) = 0;
+};
+
+// The operations of a build that has the command line only: each says that
+// it is not in this build, changes nothing, and answers `usage`.
+class CommandLineOnlyOperations final : public SwapOperations {
+public:
+    Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;
+    Outcome restore(const RestoreRequest& request, SwapRun& run, Report& report) override;
+    std::optional<std::string> probe(const std::string& bundle, SwapRun& run) override;
+    std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) override;
+};
+
+}  // namespace qx

@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers for the swap helper's tests: files, install folders and the
+// built program.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "QXUSwap/BundleIdentity.hpp"
+#include "support/FileBytes.hpp"
+#include "support/TestEnv.hpp"
+
+namespace swaptest {
+namespace fs = std::filesystem;
+namespace test = orlen::test;
+
+using orlen::test::slurp;
+using orlen::test::writeFile;
+
+// An install folder: bundle.json, its program and a data file.
+inline void makeBundle(const fs::path& bundle, const std::string& id, const std::string& version,
+                       const std::string& build, const std::string& program = "#!/bin/sh\nexit 0\n") {
+    qx::BundleIdentity identity{id, "Test", version, build};
+    writeFile(bundle / qx::BundleIdentity::kRelativePath, identity.json());
+    writeFile(bundle / "bin/orlen-player", program, fs::perms(0755));
+    writeFile(bundle / "share/data.txt", "data of " + id + " " + build + "\n");
+}
+
+inline std::string helperProgram() { return (test::binaryDir() / "libexec/orlen-player/qxu-swap").string(); }
+
+// Waits for `condition` for at most 30 s, checking every 10 ms.
+inline bool waitFor(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+}  // namespace swaptest
