@@ -415,16 +415,6 @@ TEST_F(SiriRemoteInputTest, EnrolledPresenceComparesKeyAndModel) {
     EXPECT_EQ(input->enrolledPresence(), SiriRemoteInput::Presence::unknown) << "access read afresh";
 }
 
-TEST(NotBuiltAccessWizard, SaysSoOnce) {
-    std::vector<std::string> lines;
-    NotBuiltAccessWizard wizard([&](const std::string& l) { lines.push_back(l); });
-    wizard.configure(true);
-    wizard.present(true);
-    wizard.present(false);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("siri remote: ", 0), 0u);
-}
-
 TEST_F(SiriRemoteInputTest, ListensThroughTheSystemsUdevWithNoRemote) {
     input = std::make_unique<SiriRemoteInput>(SiriRemoteInput::Dependencies{
         defaults, timeline, access, SiriRemoteInput::systemSources(timeline), nav, wizard,

@@ -20,6 +20,7 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "SiriRemote/SiriRemoteWizardView.hpp"
+#include "App/PermissionsBinding.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Home/ChannelTile.hpp"
@@ -210,10 +211,13 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote.commands.leaveFullscreenInPlace = [this] {
         if (auto* w = television_.inPlace().window()) television_.exitInPlace(w, false);
     };
+    pointer_ = std::make_unique<PointerControl>(defaults_, PointerControl::system(Gdk::Display::get_default()),
+                                                host_.permissions.pointerHooks());
+    remote.commands.pointer = pointer_.get();
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
-    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, defaults_, environment_);
+    siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),

@@ -52,6 +52,7 @@
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "MenuKit/AccountServices.hpp"
+#include "RemoteHost/PointerControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
@@ -62,6 +63,8 @@
 #include "Watching/WatchingVerify.hpp"
 
 namespace orlen {
+
+class PermissionsBinding;
 
 class Appearance;
 class Defaults;
@@ -94,6 +97,9 @@ public:
         // The live-work readings the pages and the remote stamp.
         OrlenLiveWork& liveWork;
         Application& application;
+        // The permission catalogue: the pointer control's offer, the Apple
+        // TV remote's access request.
+        PermissionsBinding& permissions;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
@@ -233,6 +239,8 @@ private:
     AppKeys keyHandlers_{*this};
     std::optional<KeyRouter> keys_;
     std::unique_ptr<ChannelAddSite> addSite_;
+    // The phone's trackpad as this computer's pointer (the remote's commands reach it).
+    std::unique_ptr<PointerControl> pointer_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     // The metadata clients' shared addresses, cooldowns, pacer and key.

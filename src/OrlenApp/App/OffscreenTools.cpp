@@ -30,12 +30,18 @@ struct NoNav final : SiriRemoteNavTarget {
     void performLocal(const std::string&) override {}
 };
 
+// The pictures press nothing, so no access is asked for.
+struct NoAccessWizard final : RemoteAccessWizard {
+    void configure(bool) override {}
+    void present(bool) override {}
+};
+
 void note(const std::string& line) { ControlLog::note(line); }
 
 int snapshotWizard(const std::string& folder, Defaults& defaults) {
     // The wizard as the stored state stands: the listener is made, not started.
     NoNav nav;
-    NotBuiltAccessWizard wizard(note);
+    NoAccessWizard wizard;
     auto access = std::make_shared<SystemHidAccess>();
     SiriRemoteInput input(SiriRemoteInput::Dependencies{
         defaults, Timeline::system(), access, SiriRemoteInput::systemSources(Clock::system()), nav, wizard,

@@ -63,6 +63,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.brand = &brand_;
     services.appearance = &brand_;
     services.links = &links_->router();
+    services.permissions = &permissions_;
     for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
     return services;
 }
@@ -210,7 +211,7 @@ void OrlenApp::onStartup() {
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_, quickPlayer_,
-                                        AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_});
+                                        AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_, permissions_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     installActions();

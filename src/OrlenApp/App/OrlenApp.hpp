@@ -16,6 +16,7 @@
 #include "App/LinkBinding.hpp"
 #include "App/BrandBinding.hpp"
 #include "App/NotBuilt.hpp"
+#include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
@@ -160,6 +161,9 @@ private:
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
     NotBuilt notBuilt_{dialogs_};
+    // The permission catalogue: the launch's permission step, the pointer
+    // control's offer, the Apple TV remote's access request.
+    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_)};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.

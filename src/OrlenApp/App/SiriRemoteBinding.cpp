@@ -31,12 +31,11 @@ SiriRemoteBinding::Setup SiriRemoteBinding::Setup::system(Defaults& defaults, co
                  std::move(automation)};
 }
 
-SiriRemoteBinding::SiriRemoteBinding(RemoteControl& host, Setup setup)
+SiriRemoteBinding::SiriRemoteBinding(RemoteControl& host, RemoteAccessWizard& wizard, Setup setup)
     : host_(host),
-      wizard_(setup.log),
       access_(setup.access),
       input_(SiriRemoteInput::Dependencies{setup.defaults, setup.timeline, access_, std::move(setup.openSource), *this,
-                                           wizard_, setup.log,
+                                           wizard, setup.log,
                                            [](std::function<void()> work) { MainQueue::post(std::move(work)); }}),
       bluetooth_(setup.bluetoothBus),
       automation_(bluetooth_, std::move(setup.automation)) {

@@ -4,8 +4,8 @@
 // lines go to the control log; the computer's Bluetooth; and the pairing
 // wizard's one engine, which the phone reaches through the host's
 // "siriRemote" command and whose state goes into every answer (`wire` fills
-// the host's hooks for that before the host is made). The permission
-// wizard is not built yet and says so once.
+// the host's hooks for that before the host is made). Asking for the
+// remote's access goes to the application's permission catalogue.
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,9 +38,9 @@ public:
         static Setup system(Defaults& defaults, const EnvMap& environment);
     };
 
-    SiriRemoteBinding(RemoteControl& host, Defaults& defaults, const EnvMap& environment)
-        : SiriRemoteBinding(host, Setup::system(defaults, environment)) {}
-    SiriRemoteBinding(RemoteControl& host, Setup setup);
+    SiriRemoteBinding(RemoteControl& host, RemoteAccessWizard& wizard, Defaults& defaults, const EnvMap& environment)
+        : SiriRemoteBinding(host, wizard, Setup::system(defaults, environment)) {}
+    SiriRemoteBinding(RemoteControl& host, RemoteAccessWizard& wizard, Setup setup);
     ~SiriRemoteBinding() override;
     // Fills the phone host's wizard hooks: they reach the pairing of the
     // binding `binding` answers (made after the host, so none before it is
@@ -56,7 +56,6 @@ public:
 
 private:
     RemoteControl& host_;
-    NotBuiltAccessWizard wizard_;
     std::shared_ptr<HidAccess> access_;
     SiriRemoteInput input_;
     BluetoothControl bluetooth_;

@@ -308,3 +308,7 @@ std::optional<double> TelevisionGuards::servingAgo() const {
 void TelevisionGuards::quit() { app_.terminate(); }
 
 }  // namespace orlen
+
+// Xlib's macro `None` ends with this file: a unity batch joins the next
+// source to it, and that one may name a type `None`.
+#undef None

@@ -39,12 +39,6 @@ std::optional<std::int64_t> decimal(const std::string& s) {
 
 }  // namespace
 
-void NotBuiltAccessWizard::present(bool) {
-    if (logged_) return;
-    logged_ = true;
-    log_("siri remote: the permission wizard is not built yet; install the remote access rule (see the README)");
-}
-
 // Carries one session's node events onto the next loop turn, with the
 // session's number, so work of an ended session is recognised and dropped.
 class SiriRemoteInput::SessionListener final : public HidRemoteSource::Listener {

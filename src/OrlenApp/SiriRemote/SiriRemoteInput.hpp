@@ -42,18 +42,6 @@ public:
     virtual void present(bool activate) = 0;
 };
 
-// Stands in until the permission wizard exists: says so in the log, once.
-class NotBuiltAccessWizard final : public RemoteAccessWizard {
-public:
-    explicit NotBuiltAccessWizard(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
-    void configure(bool) override {}
-    void present(bool) override;
-
-private:
-    std::function<void(const std::string&)> log_;
-    bool logged_ = false;
-};
-
 class SiriRemoteInput : public Observable {
 public:
     using Router = SiriRemoteRouter;

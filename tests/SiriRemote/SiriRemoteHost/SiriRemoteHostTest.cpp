@@ -88,8 +88,13 @@ TEST(SiriRemoteHost, APhonePairsARemoteThatThenDrivesHome) {
     BluetoothPaneAutomation::Options options;
     options.note = log;
     options.hasRemoteNode = [&made](const std::string& a) { return made && made->input().remotes->contains(a); };
+    // Access is granted here: the wizard is never asked.
+    struct NoWizard final : RemoteAccessWizard {
+        void configure(bool) override {}
+        void present(bool) override {}
+    } wizard;
     SiriRemoteBinding binding(
-        host, SiriRemoteBinding::Setup{defaults, timeline, access,
+        host, wizard, SiriRemoteBinding::Setup{defaults, timeline, access,
                                        [&](HidRemoteSource::Listener& l) {
                                            return std::make_unique<HidRemoteSource>(
                                                tree.paths, HidDeviceWatch::folder(tree.paths), timeline, l);

@@ -1,0 +1,109 @@
+#pragma once
+// The permission layer as the application runs it: this session's device
+// readings, the login clock, the probes and requests, and the application's
+// catalogue with its offer. The launch's permission step and the Apple TV
+// remote's "Allow Remote Access…" reach the catalogue here, and the phone's
+// pointer control offers the wizard through `pointerHooks`.
+//
+// The permission wizard's window and the grant runs (the access helper's
+// pointer verb behind the administrator's password prompt) are not part of
+// this build yet: `PermissionWizardStandIn` takes their place. It keeps the
+// configured permissions, writes the wizard's decision lines to the log, and
+// says once in the log that the wizard, or the grant run, is not there; it
+// shows nothing and changes no access.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Permissions/OrlenPermissions.hpp"
+#include "PermissionKit/QXPermissionProbes.hpp"
+#include "PermissionKit/QXPermissionRequest.hpp"
+#include "PermissionKit/QXWizardPort.hpp"
+#include "Platform/DeviceAccess.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/LoginClock.hpp"
+#include "RemoteHost/PointerControl.hpp"
+#include "Shell/LaunchServices.hpp"
+#include "SiriRemote/SiriRemoteInput.hpp"
+
+namespace orlen {
+
+class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost, public qx::QXGrantPrompts {
+public:
+    static constexpr const char* wizardMissingLine =
+        "permissions: the permission wizard is not part of this build yet; nothing is shown";
+    static constexpr const char* grantMissingLine =
+        "permissions: granting device access is not part of this build yet; nothing was changed";
+
+    // `arguments`: the process's, program first; `log`: where its lines go.
+    PermissionWizardStandIn(std::vector<std::string> arguments, std::function<void(const std::string&)> log);
+
+    // QXWizardPort
+    void configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand& brand,
+                   const std::vector<qx::QXPermission>& permissions, bool writeState) override;
+    void enableFreshProcessCheck() override {}
+    void present(bool activate) override;
+    // QXRequestHost: no fresh-copy question is installed.
+    bool isToolRun() const override;
+    void emitDecision(const std::string& line) override;
+    bool freshCheckInstalled() const override { return false; }
+    std::optional<std::string> permissionID(std::string_view pane) const override;
+    void askFresh(std::string_view pane, std::function<void(std::optional<bool>)> done) override;
+    bool restartForUnseen(std::string_view) override { return false; }
+    void openPane(std::string_view pane) override;
+    // QXGrantPrompts
+    void pointer() override { tell(grantMissingLine, grantTold_); }
+    void remote() override { tell(grantMissingLine, grantTold_); }
+
+    const std::vector<qx::QXPermission>& permissions() const { return permissions_; }
+
+private:
+    void tell(const char* line, bool& told);
+
+    std::vector<std::string> arguments_;
+    std::function<void(const std::string&)> log_;
+    std::vector<qx::QXPermission> permissions_;
+    bool wizardTold_ = false;
+    bool grantTold_ = false;
+};
+
+class PermissionsBinding final : public PermissionsLaunch, public RemoteAccessWizard {
+public:
+    struct Setup {
+        EnvMap environment;
+        std::vector<std::string> arguments;
+        DeviceAccessPaths device;
+        LoginClock::Sources login;
+        // The application's icon mark, made when a wizard screen shows it.
+        qx::QXViewMaker mark;
+        // The control log.
+        std::function<void(const std::string&)> log;
+        // The running system's: its devices, its buses, the app icon, the control log.
+        static Setup system(const EnvMap& environment, std::vector<std::string> arguments);
+    };
+
+    explicit PermissionsBinding(Setup setup);
+
+    // PermissionsLaunch and the remote's wizard: the catalogue's configuration.
+    void configure(bool writeState) override { permissions_.configure(writeState); }
+    // The remote's "Allow Remote Access…" presents the wizard.
+    void present(bool activate) override { wizard_.present(activate); }
+
+    // The pointer control's offer (the trackpad's missing grant) and its
+    // settings row's set-up button.
+    PointerControl::Hooks pointerHooks();
+
+    OrlenPermissions& permissions() { return permissions_; }
+    qx::QXPermissionProbes& probes() { return probes_; }
+    PermissionWizardStandIn& wizard() { return wizard_; }
+
+private:
+    DeviceAccess device_;
+    LoginClock login_;
+    PermissionWizardStandIn wizard_;
+    qx::QXPermissionProbes probes_;
+    OrlenPermissions permissions_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,28 @@
+// Whether other programs' windows can be read: the accessibility bus's
+// launcher answers on the session bus (a bus of the test's own here).
+#include <gtest/gtest.h>
+
+#include "Platform/DeviceAccess.hpp"
+#include "support/MockBus.hpp"
+
+namespace {
+
+using namespace orlen::test;
+
+TEST(AccessibilityBus, AnswersOnlyWhenItsLauncherGivesAnAddress) {
+    MockBus mock;
+    orlen::DeviceAccessPaths paths;
+    paths.sessionBus = mock.address();
+    const orlen::DeviceAccess access({}, paths);
+    EXPECT_FALSE(access.accessibilityBusAnswers()) << "no launcher on the bus";
+    mock.startObject("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus");
+    EXPECT_FALSE(access.accessibilityBusAnswers()) << "a launcher without the method";
+    mock.call("org.a11y.Bus", "/org/a11y/bus", kMock, "AddMethod",
+              g_variant_new("(sssss)", "org.a11y.Bus", "GetAddress", "", "s", "ret = 'unix:path=/tmp/at-spi-bus'"));
+    EXPECT_TRUE(access.accessibilityBusAnswers());
+    mock.call("org.a11y.Bus", "/org/a11y/bus", kMock, "AddMethod",
+              g_variant_new("(sssss)", "org.a11y.Bus", "GetAddress", "", "s", "import time; time.sleep(0.5); ret = 'x'"));
+    EXPECT_FALSE(access.accessibilityBusAnswers(100)) << "too slow";
+}
+
+}  // namespace
