@@ -13,6 +13,7 @@
 
 #include <gtkmm.h>
 
+#include "App/AccountBinding.hpp"
 #include "App/LinkBinding.hpp"
 #include "App/BrandBinding.hpp"
 #include "App/NotBuilt.hpp"
@@ -160,6 +161,8 @@ private:
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
     NotBuilt notBuilt_{dialogs_};
+    // The account row's account: the entry's account kit.
+    AccountBinding account_{entry_.account, notBuilt_};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
     // The logo mark and the look at launch.
