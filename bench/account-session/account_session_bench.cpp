@@ -25,9 +25,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-double micros(Clock::time_point from, Clock::time_point to) {
+double micros(Steady::time_point from, Steady::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
 
@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         // Alternate which goes first.
         for (int turn = 0; turn < 2; ++turn) {
             bool kitTurn = (turn == 0) == (i % 2 == 0);
-            auto start = Clock::now();
+            auto start = Steady::now();
             bool ok = kitTurn ? kit.token().has_value() : lookup();
-            auto end = Clock::now();
+            auto end = Steady::now();
             allFound = allFound && ok;
             (kitTurn ? ours : peer).push_back(micros(start, end));
         }
