@@ -1,46 +1,35 @@
 #pragma once
 // The signed-in Marivone account as the rest of the application reads it:
 // the account token, its e-mail address, the sync token of its app-sync
-// documents and the service's base address. The account client fills it;
-// everyone else only reads. Any thread.
-#include <mutex>
+// documents and the service's base address. Every read asks the account kit
+// (and so the keyring) anew; nothing is kept here. Any thread.
 #include <optional>
 #include <string>
 
-namespace orlen {
+#include "MarivoneAccount/MarivonePro.hpp"
 
-class NotificationCenter;
+namespace orlen {
 
 class AccountSession {
 public:
-    // Posted on the session's notification center when the account signs
-    // out or a different account signs in.
-    static constexpr const char* accountDidChange = "MarivoneAccountDidChange";
+    // Posted on the kit's notification center, on the main loop, when the
+    // account signs out or a different account signs in.
+    static constexpr const char* accountDidChange = marivone::MarivonePro::accountDidChange;
 
-    struct SignIn {
-        std::string token;
-        std::string email;
-        std::optional<std::string> syncToken;  // absent for a sign-in that predates sync
-    };
+    explicit AccountSession(marivone::MarivonePro& kit) : kit_(kit) {}
 
-    // `hub`: scheme and host of the account service, no trailing slash.
-    AccountSession(NotificationCenter& center, std::string hub);
-
-    std::optional<std::string> token() const;
+    // None when signed out, when the token expires within a minute, and while
+    // the account gate is shut.
+    std::optional<std::string> token() const { return kit_.token(); }
     // Empty when signed out.
-    std::string email() const;
-    std::optional<std::string> syncToken() const;
-    std::string hub() const;
-
-    // The account client's side.
-    void signIn(SignIn signIn);
-    void signOut();
+    std::string email() const { return kit_.email(); }
+    std::optional<std::string> syncToken() const { return kit_.syncToken(); }
+    // Scheme and host of the account service, no trailing slash; empty when
+    // the configured address may not carry the account's tokens.
+    std::string hub() const { return kit_.usableHub(); }
 
 private:
-    NotificationCenter& center_;
-    mutable std::mutex lock_;
-    std::string hub_;
-    std::optional<SignIn> current_;
+    marivone::MarivonePro& kit_;
 };
 
 }  // namespace orlen

@@ -10,74 +10,15 @@
 
 #include "I18n/Utf8.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/SecretHandles.hpp"
 
 namespace orlen {
 
 namespace {
 
+using namespace secret;
+
 constexpr const char* kLocked = "the keyring is locked";
-
-const SecretSchema& schema() {
-    static const SecretSchema made = [] {
-        SecretSchema s{};
-        s.name = "com.marivone.orlen.Secret";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return made;
-}
-
-// The same attributes, matched whatever schema name an item carries.
-const SecretSchema& anySchema() {
-    static const SecretSchema made = [] {
-        SecretSchema s = schema();
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        return s;
-    }();
-    return made;
-}
-
-template <class T>
-struct ObjectUnref {
-    void operator()(T* p) const { g_object_unref(p); }
-};
-template <class T>
-using Object = std::unique_ptr<T, ObjectUnref<T>>;
-
-struct ItemsFree {
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using Items = std::unique_ptr<GList, ItemsFree>;
-
-struct TableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Table = std::unique_ptr<GHashTable, TableUnref>;
-
-struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using Value = std::unique_ptr<SecretValue, ValueUnref>;
-
-// A GError slot that frees what it receives.
-class Error {
-public:
-    Error() = default;
-    Error(const Error&) = delete;
-    Error& operator=(const Error&) = delete;
-    ~Error() {
-        if (error_) g_error_free(error_);
-    }
-    GError** out() { return &error_; }
-    explicit operator bool() const { return error_ != nullptr; }
-    bool locked() const { return error_ && g_error_matches(error_, SECRET_ERROR, SECRET_ERROR_IS_LOCKED); }
-    std::string message() const { return error_ && error_->message ? error_->message : "no reason given"; }
-
-private:
-    GError* error_ = nullptr;
-};
 
 // The keyring keeps C strings: valid UTF-8 without a NUL byte.
 bool isText(const std::string& text) { return unicode::isValidUTF8Text(text); }
@@ -94,8 +35,6 @@ Table attributes(const std::string& service, const std::string* account) {
 std::string label(const std::string& service, const std::string& account) {
     return "Orlen Player: " + service + " (" + account + ")";
 }
-
-const char* pathOf(gpointer proxy) { return g_dbus_proxy_get_object_path(G_DBUS_PROXY(proxy)); }
 
 // The collection `name` names (an alias or an object path), unlocked; null with
 // `error` set otherwise. A fresh proxy each time, so its Locked property is read
@@ -127,7 +66,7 @@ Object<SecretCollection> openCollection(SecretService* service, const std::strin
 
 Items search(SecretCollection* collection, GHashTable* match, SecretSearchFlags flags, std::string& error) {
     Error e;
-    Items items(secret_collection_search_sync(collection, &anySchema(), match, flags, nullptr, e.out()));
+    Items items(secret_collection_search_sync(collection, &secret::anyItemSchema(), match, flags, nullptr, e.out()));
     if (e) {
         error = e.locked() ? std::string(kLocked) : "the keyring could not be read: " + e.message();
         return nullptr;
@@ -250,7 +189,7 @@ bool SecretKeychain::set(const std::string& service, const std::string& account,
     Table match = attributes(service, &account);
     Value value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     Error e;
-    Object<SecretItem> stored(secret_item_create_sync(collection.get(), &schema(), match.get(),
+    Object<SecretItem> stored(secret_item_create_sync(collection.get(), &secret::itemSchema(), match.get(),
                                                       label(service, account).c_str(), value.get(),
                                                       SECRET_ITEM_CREATE_REPLACE, nullptr, e.out()));
     if (!stored) {
@@ -263,7 +202,7 @@ bool SecretKeychain::set(const std::string& service, const std::string& account,
     Items all = search(collection.get(), match.get(), SECRET_SEARCH_ALL, error);
     for (GList* l = all.get(); l; l = l->next) {
         auto* item = static_cast<SecretItem*>(l->data);
-        if (g_strcmp0(pathOf(item), pathOf(stored.get())) == 0) continue;
+        if (g_strcmp0(secret::objectPath(item), secret::objectPath(stored.get())) == 0) continue;
         Error d;
         if (!secret_item_delete_sync(item, nullptr, d.out()))
             Log::line("Keychain: an older copy of " + service + " (" + account + ") stays: " + d.message());

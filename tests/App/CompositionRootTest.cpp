@@ -21,6 +21,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/PreferenceStores.hpp"
+#include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -97,8 +98,9 @@ TEST(CompositionRoot, BindsEveryLaunchServiceAndTheStandInOnlyWhereListed) {
             WindowTracker windows{notifications};
             PreferenceStores preferences(test::freshFolder("root-prefs"), Defaults::Mode::Memory, notifications);
             const EnvMap environment;
+            test::TestAccount account(preferences.standardStore(), notifications, {.open = false});
             OrlenApp app({"orlen-player"}, EntryServices{notifications, windows, preferences, environment,
-                                                         std::make_shared<MemoryKeychain>()});
+                                                         std::make_shared<MemoryKeychain>(), &account.kit});
             LaunchServices services = app.launchServices();
             std::string wrong;
             services.each([&](std::string_view name, auto* binding) {

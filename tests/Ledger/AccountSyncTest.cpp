@@ -9,62 +9,25 @@
 #include "OrlenApp/Ledger/AccountLedgerTransport.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/WindowTracker.hpp"
-#include "support/FakeService.hpp"
+#include "support/FakeAccountService.hpp"
 #include "support/LoopWaits.hpp"
 
 namespace orlen::ledgertest {
 namespace {
 
-using test::FakeReply;
-using test::FakeRequest;
-using test::FakeService;
+using test::FakeAccountService;
 
-constexpr const char* kPath = "/api/appsync/orlen-player";
+constexpr const char* kDocument = "orlen-player";
+constexpr const char* kAna = "ana@example.com";
 constexpr double kCeiling = 30;
-
-// The account's "orlen-player" document: 409 when "if_version" is stale, and
-// as many extra 409s as the test asks for.
-struct AccountDocument {
-    std::mutex lock;
-    bool exists = false;
-    std::string payload;
-    std::int64_t version = 0;
-    int conflictsToGive = 0;
-    int writes = 0;
-    nlohmann::json lastMeta;
-
-    FakeReply answer(const FakeRequest& request) {
-        std::lock_guard g(lock);
-        if (request.header("authorization") != "Bearer sync-ana") return FakeReply::withStatus(401);
-        if (request.method == "GET") {
-            nlohmann::json reply = {{"exists", exists}, {"version", version}};
-            if (exists) reply["payload_json"] = Base64::encode(asBytes(payload));
-            return FakeReply::json(reply.dump());
-        }
-        ++writes;
-        auto body = nlohmann::json::parse(request.body);
-        if (conflictsToGive > 0) {
-            --conflictsToGive;
-            return FakeReply::withStatus(409);
-        }
-        if (body["if_version"] != version) return FakeReply::withStatus(409);
-        payload = textOf(*Base64::decode(body["payload_json"].get<std::string>()));
-        lastMeta = nlohmann::json::parse(body["tombstones_json"].get<std::string>());
-        exists = true;
-        ++version;
-        return FakeReply::json(nlohmann::json{{"version", version}}.dump());
-    }
-    LedgerEnvelope envelope() {
-        std::lock_guard g(lock);
-        return std::get<LedgerEnvelope>(LedgerEnvelope::decode(payload));
-    }
-};
 
 // One computer: its own folder, account session, notification center, clock
 // and transport.
 struct Computer {
     fs::path support;
     NotificationCenter center;
+    Defaults defaults;
+    test::TestAccount signedIn;
     AccountSession account;
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(1'800'000'000.0);
     HttpClient http;
@@ -74,10 +37,12 @@ struct Computer {
 
     explicit Computer(const std::string& hub, const std::string& name)
         : support(test::freshFolder(name)),
-          account(center, hub),
+          defaults("ledger-test", support, Defaults::Mode::Memory),
+          signedIn(defaults, center, {hub}),
+          account(signedIn.kit),
           transport({account, http, Timeline::system(), [](int) { return 0.01; }}),
-          store(MacLedger::Options{support, (account.signIn({"token", "ana@example.com", "sync-ana"}), account), center,
-                                   time, transport, marks}) {}
+          store(MacLedger::Options{support, (signedIn.signIn("token", kAna, "sync-ana"), account), center, time,
+                                   transport, marks}) {}
 
     // Pushes now and waits for the answer.
     bool push() {
@@ -93,12 +58,14 @@ struct Computer {
 
 class AccountSyncTest : public ::testing::Test {
 protected:
-    FakeService service;
-    AccountDocument document;
+    FakeAccountService service;
 
     void SetUp() override {
-        service.route(kPath, [this](const FakeRequest& r, std::size_t) { return document.answer(r); });
+        service.addAccount(kAna, "sync-ana");
+        service.serveDocument(kDocument);
     }
+    FakeAccountService::Document document() const { return service.document(kAna, kDocument); }
+    LedgerEnvelope envelope() const { return std::get<LedgerEnvelope>(LedgerEnvelope::decode(document().payload)); }
 };
 
 TEST_F(AccountSyncTest, AFollowOnOneComputerReachesTheOtherOnItsNextActivation) {
@@ -109,8 +76,8 @@ TEST_F(AccountSyncTest, AFollowOnOneComputerReachesTheOtherOnItsNextActivation) 
     ASSERT_TRUE(a.store.follow(1399, {"Game of Thrones", "hbo", std::nullopt, "search"}));
     ASSERT_TRUE(a.push()) << a.store.lastLine();
     EXPECT_EQ(a.store.lastLine(), "pushed 1 ops to the account");
-    EXPECT_EQ(document.lastMeta, (nlohmann::json{{"format", "orlenenv1"}, {"ops", 1}, {"device", a.store.deviceId()}}));
-    EXPECT_FALSE(document.envelope().signins);
+    EXPECT_EQ(document().meta, (nlohmann::json{{"format", "orlenenv1"}, {"ops", 1}, {"device", a.store.deviceId()}}));
+    EXPECT_FALSE(envelope().signins);
 
     b.time->advance(MacLedger::foregroundPullSpacing);
     b.center.post(WindowTracker::didBecomeActive);
@@ -120,36 +87,34 @@ TEST_F(AccountSyncTest, AFollowOnOneComputerReachesTheOtherOnItsNextActivation) 
     // B adds its own and pushes the union; A pulls it back.
     ASSERT_TRUE(b.store.unfollow(1399));
     ASSERT_TRUE(b.push()) << b.store.lastLine();
-    EXPECT_EQ(document.envelope().ledger->ops.size(), 2u);
+    EXPECT_EQ(envelope().ledger->ops.size(), 2u);
 }
 
 TEST_F(AccountSyncTest, ConflictsAreTriedTwiceMoreThenReported) {
     Computer a(service.origin(), "mac-a");
     ASSERT_TRUE(a.store.follow(1, {"One", "hbo", std::nullopt, "search"}));
-    document.conflictsToGive = 2;
+    service.giveConflicts(kAna, kDocument, 2);
     ASSERT_TRUE(a.push()) << a.store.lastLine();
-    EXPECT_EQ(document.writes, 3);
+    EXPECT_EQ(document().writes, 3);
 
     ASSERT_TRUE(a.store.follow(2, {"Two", "hbo", std::nullopt, "search"}));
-    document.conflictsToGive = 3;
+    service.giveConflicts(kAna, kDocument, 3);
     EXPECT_FALSE(a.push());
-    EXPECT_EQ(document.writes, 6);
+    EXPECT_EQ(document().writes, 6);
     EXPECT_EQ(a.store.lastLine(),
               "push failed: Another device wrote to the account at the same moment; tried again and still lost the race.");
 }
 
 TEST_F(AccountSyncTest, ALegacyBareSignInsDocumentIsKeptAsTheSignInsHalf) {
     const std::string legacy = std::string(LedgerEnvelope::kSealedMagic) + std::string("\x01\x02sealed", 8);
-    document.exists = true;
-    document.payload = legacy;
-    document.version = 4;
+    service.setDocument(kAna, kDocument, {.exists = true, .payload = legacy, .version = 4});
     Computer a(service.origin(), "mac-a");
     ASSERT_TRUE(a.store.seen(7, 1, 1, std::nullopt));
     ASSERT_TRUE(a.push()) << a.store.lastLine();
-    auto envelope = document.envelope();
-    EXPECT_EQ(envelope.signins, Base64::encode(asBytes(legacy)));
-    ASSERT_TRUE(envelope.ledger);
-    EXPECT_EQ(envelope.ledger->ops.size(), 1u);
+    auto held = envelope();
+    EXPECT_EQ(held.signins, Base64::encode(asBytes(legacy)));
+    ASSERT_TRUE(held.ledger);
+    EXPECT_EQ(held.ledger->ops.size(), 1u);
 
     // A pull of a document whose ledger this computer holds merges nothing.
     a.store.pull("account");
@@ -158,7 +123,7 @@ TEST_F(AccountSyncTest, ALegacyBareSignInsDocumentIsKeptAsTheSignInsHalf) {
 
 TEST_F(AccountSyncTest, AWrongSyncTokenIsTheServicesAnswerInTheLine) {
     Computer a(service.origin(), "mac-a");
-    a.account.signIn({"token", "ana@example.com", "sync-stale"});
+    a.signedIn.signIn("token", kAna, "sync-stale");
     a.store.pull("account");
     ASSERT_TRUE(a.waitForLine("account pull failed: ")) << a.store.lastLine();
     EXPECT_EQ(a.store.lastLine(), "account pull failed: The account service answered 401.");

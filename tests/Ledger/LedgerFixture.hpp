@@ -1,5 +1,6 @@
 #pragma once
-// A ledger store on a support folder of its own, with a signed-out account, a
+// A ledger store on a support folder of its own, with a signed-out account (an
+// account kit of its own, its items in memory), a
 // manual time line, a transport whose calls the test answers, and sign-in
 // marks that remember what they were asked.
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@
 
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/SignInBinding.hpp"
+#include "Platform/Defaults.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
+#include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen::ledgertest {
@@ -60,7 +63,9 @@ protected:
 
     fs::path support = test::freshFolder("ledger-support");
     NotificationCenter center;
-    AccountSession account{center, "https://127.0.0.1:9"};
+    Defaults defaults{"ledger-test", support, Defaults::Mode::Memory};
+    test::TestAccount signedIn{defaults, center, {"https://127.0.0.1:9"}};
+    AccountSession account{signedIn.kit};
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>(kStart);
     ScriptedTransport transport;
     RecordingMarks marks;
@@ -70,7 +75,7 @@ protected:
             MacLedger::Options{support, account, center, time, transport, marks, fixtures});
     }
     void signIn(const std::string& email, const std::string& sync = "sync-1") {
-        account.signIn({"token", email, sync});
+        signedIn.signIn("token", email, sync);
     }
     static std::string keyOf(const std::string& email) { return *SignInBinding::accountOf(email); }
     fs::path accountFile(const std::string& email) const {

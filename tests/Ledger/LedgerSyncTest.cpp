@@ -128,7 +128,7 @@ TEST_F(SyncTest, SigningOutTellsTheListsAndTheAccountPullWaits) {
     answer(0, 0);
     std::vector<int> merged;
     auto watch = center.observe(MacLedger::ledgerChanged, [&](const Notification& n) { merged.push_back(n.userInfo["merged"]); });
-    account.signOut();
+    signedIn.signOut();
     drain();
     EXPECT_EQ(merged, std::vector<int>{0});
     EXPECT_EQ(store->lastLine(), "not signed in to Marivone (sync waits)");

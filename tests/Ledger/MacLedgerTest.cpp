@@ -126,7 +126,7 @@ TEST_F(StoreTest, TheAccountLessLedgerGoesToTheFirstAccountOnly) {
     EXPECT_EQ(marks.adopted.size(), 1u);
 
     // Signed out, the account-less ledger has a device id of its own.
-    account.signOut();
+    signedIn.signOut();
     ASSERT_TRUE(store->ensureOwner());
     EXPECT_EQ(store->ledger().deviceID(), base + "-local");
     ASSERT_TRUE(store->seen(3, std::nullopt, std::nullopt, "https://example.com/watch"));

@@ -11,7 +11,10 @@
 #include "OrlenAccount/SyncError.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Defaults.hpp"
 #include "support/FakeService.hpp"
+#include "support/TestAccount.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
@@ -121,11 +124,13 @@ TEST(SignInBinding, TheAccountKeyIsTheTrimmedLowerCasedAddressHashed) {
     EXPECT_EQ(SignInBinding::hash("abc"), "ba7816bf8f01cfea414140de");
 
     NotificationCenter center;
-    AccountSession session(center, "https://127.0.0.1");
+    Defaults defaults("binding-test", test::freshFolder("binding-prefs"), Defaults::Mode::Memory);
+    test::TestAccount account(defaults, center, {"https://127.0.0.1"});
+    AccountSession session(account.kit);
     EXPECT_FALSE(SignInBinding::current(session));
-    session.signIn({"token", "ana@example.com", std::nullopt});
+    account.signIn("token", "ana@example.com", std::nullopt);
     EXPECT_FALSE(SignInBinding::current(session)) << "a sign-in without a sync token has no binding";
-    session.signIn({"token", "ana@example.com", "sync-1"});
+    account.signIn("token", "ana@example.com", "sync-1");
     auto current = SignInBinding::current(session);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->bearer, "sync-1");
@@ -140,20 +145,6 @@ TEST(SyncError, SentencesDependOnlyOnTheCase) {
     EXPECT_EQ(SyncError::cancelled().description(), "Cancelled.");
     EXPECT_EQ(SyncError::conflict().description(),
               "Another device wrote to the account at the same moment; tried again and still lost the race.");
-}
-
-TEST(AccountSession, TellsWhenTheAccountChanges) {
-    NotificationCenter center;
-    int changes = 0;
-    auto token = center.observe(AccountSession::accountDidChange, [&](const Notification&) { ++changes; });
-    AccountSession session(center, "https://127.0.0.1");
-    session.signIn({"t", "a@example.com", "s"});
-    session.signIn({"t2", "a@example.com", "s2"});  // the same account signing in again
-    session.signOut();
-    session.signOut();
-    EXPECT_EQ(changes, 2);
-    EXPECT_FALSE(session.token());
-    EXPECT_EQ(session.email(), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <libsecret/secret.h>
 
 #include "Platform/Keychain.hpp"
+#include "Platform/KeychainItems.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/SecretKeychain.hpp"
@@ -363,6 +364,13 @@ TEST(SecretKeychainWithoutKeyring, DISABLED_Child) {
     EXPECT_TRUE(store.lastError().starts_with("the keyring is not available: ")) << store.lastError();
     EXPECT_EQ(log.lines.size(), 4u);
     EXPECT_FALSE(log.anyContains("unstored-secret"));
+    // The items' store answers in the keychain's number for a missing service.
+    SecretKeychainItems items;
+    KeychainQuery item;
+    item.service = "orlen-test";
+    item.account = "tv";
+    EXPECT_EQ(items.copyMatching(item).status, KeychainStatus::notAvailable);
+    EXPECT_EQ(items.add(item, "unstored-secret"), KeychainStatus::notAvailable);
 }
 
 // A normal launch keeps secrets in the keyring; a test instance never reaches it.
@@ -404,6 +412,24 @@ TEST_F(LockedCollectionTest, ALockedCollectionReadsAsMissingWithoutAPrompt) {
     EXPECT_TRUE(log.lines.empty());
     unlock();
     EXPECT_EQ(store.lookup(service, "tv").secret, "kept");
+}
+
+// The items' store reads a locked collection without asking anyone: -25308 at
+// once, the item kept for when the collection is open again.
+TEST_F(LockedCollectionTest, ItemsOfALockedCollectionAnswerInteractionNotAllowed) {
+    SecretKeychainItems items(path);
+    KeychainQuery item;
+    item.service = service;
+    item.account = "token";
+    ASSERT_EQ(items.add(item, "kept"), KeychainStatus::success);
+    lock();
+    EXPECT_EQ(items.copyMatching(item).status, KeychainStatus::interactionNotAllowed);
+    EXPECT_EQ(items.add(item, "other"), KeychainStatus::interactionNotAllowed);
+    EXPECT_EQ(items.remove(item), KeychainStatus::interactionNotAllowed);
+    unlock();
+    auto found = items.copyMatching(item);
+    EXPECT_EQ(found.status, KeychainStatus::success);
+    EXPECT_EQ(found.data, "kept");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_run(int argc, ch
         return 1;
     }
     orlen::EntryServices forApp{services->notifications, services->windows, services->preferences, environment,
-                                services->keychain};
+                                services->keychain, services->account};
     orlen::OrlenApp app(std::move(args), forApp);
     return app.run();
 }

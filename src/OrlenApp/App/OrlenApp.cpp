@@ -205,13 +205,13 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(defaults_, entry_.notifications, pageOnScreen_);
-    // The account client and the updater's check are not part of this build:
-    // the account row's entries reach the stand-in.
+    // The account row reads the account kit; signing in and the updater's
+    // check are not part of this build and reach the stand-in.
     graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_, quickPlayer_,
-                                        AppGraph::Host{settings_, notBuilt_, liveWork_, *graphHost_, permissions_});
+                                        AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_});
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     installActions();

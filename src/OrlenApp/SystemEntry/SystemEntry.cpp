@@ -6,13 +6,18 @@
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
+#include "MarivoneAccount/MarivoneAccountGate.hpp"
+#include "MarivoneAccount/MarivonePro.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MetaEvaluation.hpp"
 #include "MediaMetadata/OnDeviceTitleProposer.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
+#include "Platform/KeychainItems.hpp"
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
@@ -30,13 +35,43 @@ void makeKeychain(EntryServices& services) {
     services.keychain = Keychain::standardFor(OrlenEnvPolicy::isEphemeralInstance(services.environment));
 }
 
-// The account rail, the hand-over to a running copy, then the application.
+// The account kit of a windowed run: the run's one account gate, which starts
+// shut, and the kit over it. A test instance keeps the account's items in
+// memory, as it does every secret.
+struct AccountKit {
+    marivone::MarivoneAccountGate gate;
+    std::unique_ptr<KeychainItems> items;
+    HttpClient http;
+    marivone::MarivonePro pro;
+
+    AccountKit(EntryServices& services, const AccountRail& rail)
+        : items(OrlenEnvPolicy::isEphemeralInstance(services.environment)
+                    ? std::unique_ptr<KeychainItems>(std::make_unique<MemoryKeychainItems>())
+                    : std::make_unique<SecretKeychainItems>()),
+          pro(marivone::MarivonePro::Parts{gate, *items, services.preferences.standardStore(), http, Clock::system(),
+                                           services.notifications, builtInHub(rail)}) {}
+
+    // A development service's origin, else the address the build names
+    // (empty in a source build).
+    static std::string builtInHub(const AccountRail& rail) {
+        if (rail.kind() == AccountRail::Kind::localService) return rail.origin();
+        return ORLEN_ACCOUNT_HUB_BUILT_IN;
+    }
+};
+
+// The account rail, the hand-over to a running copy, the account gate, then
+// the application.
 int showWindow(std::vector<std::string> args, EntryServices& services) {
-    launchAccountRail(services.environment);
+    AccountRail rail = launchAccountRail(services.environment);
     // Files and links for a copy already running go to it straight away: the
     // graphical library is loaded only by the copy that will show them.
     if (SystemEntry::handOverToRunningCopy(args, services.environment)) return 0;
-    return OrlenMain::runApplication(std::move(args), services);
+    AccountKit account(services, rail);
+    if (rail.opensGate()) account.gate.openForTheRunningApp(account.pro.launchCheck());
+    account.pro.configure("orlen-player", "orlen");
+    EntryServices withAccount = services;
+    withAccount.account = &account.pro;
+    return OrlenMain::runApplication(std::move(args), withAccount);
 }
 
 // The title-matching evaluation: the set's report written to the report path.

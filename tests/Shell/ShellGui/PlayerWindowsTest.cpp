@@ -26,6 +26,7 @@
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/PrivateDisplay.hpp"
+#include "support/TestAccount.hpp"
 #include "support/TestEnv.hpp"
 #include "support/Waits.hpp"
 #include "Platform/Keychain.hpp"
@@ -278,7 +279,10 @@ protected:
     WindowTracker tracker{notifications};
     PreferenceStores preferences{PreferenceStores::userFolder(), Defaults::Mode::File, notifications};
     EnvMap environment = Environment::current();
-    EntryServices entry{notifications, tracker, preferences, environment, std::make_shared<MemoryKeychain>()};
+    // A test instance's account: the gate stays shut.
+    test::TestAccount account{preferences.standardStore(), notifications, {.open = false}};
+    EntryServices entry{notifications, tracker, preferences,
+                        environment,   std::make_shared<MemoryKeychain>(), &account.kit};
     pid_t pid = -1;
     bool exited = false;
     Clock::time_point started;

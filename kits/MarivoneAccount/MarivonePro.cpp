@@ -1,0 +1,242 @@
+#include "MarivoneAccount/MarivonePro.hpp"
+
+#include "MarivoneAccount/MarivoneHub.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/MainQueue.hpp"
+#include "Platform/NotificationCenter.hpp"
+
+namespace marivone {
+
+namespace {
+
+orlen::KeychainQuery sessionItem(const std::string& service, const std::string& account) {
+    orlen::KeychainQuery query;
+    query.service = service;
+    query.account = account;
+    return query;
+}
+
+}  // namespace
+
+MarivonePro::MarivonePro(Parts parts) : parts_(std::move(parts)) {}
+
+// Configuration.
+
+void MarivonePro::configure(std::string product, std::string urlScheme) {
+    {
+        std::lock_guard g(configLock_);
+        product_ = std::move(product);
+        urlScheme_ = std::move(urlScheme);
+    }
+    orlen::MainQueue::post(launchCheck());
+}
+
+std::function<void()> MarivonePro::whileAlive(std::function<void()> f) {
+    return [alive = std::weak_ptr<int>(alive_), f = std::move(f)] {
+        if (alive.lock()) f();
+    };
+}
+
+std::function<void()> MarivonePro::launchCheck() {
+    return whileAlive([this] { keyringLaunchCheck(); });
+}
+
+std::string MarivonePro::product() const {
+    {
+        std::lock_guard g(configLock_);
+        if (product_) return *product_;
+    }
+    orlen::Log::line(
+        "MarivoneAccount: product read before configure(). Call MarivonePro.configure(product:urlScheme:) at launch.");
+    return std::string(orlen::kBundleIdentifier).insert(0, "UNCONFIGURED-");
+}
+
+std::string MarivonePro::urlScheme() const {
+    {
+        std::lock_guard g(configLock_);
+        if (urlScheme_) return *urlScheme_;
+    }
+    orlen::Log::line("MarivoneAccount: urlScheme read before configure().");
+    return "unconfigured";
+}
+
+bool MarivonePro::isConfigured() const {
+    std::lock_guard g(configLock_);
+    return product_ && urlScheme_;
+}
+
+void MarivonePro::setProduct(std::string product) {
+    std::lock_guard g(configLock_);
+    product_ = std::move(product);
+}
+
+void MarivonePro::setURLScheme(std::string urlScheme) {
+    std::lock_guard g(configLock_);
+    urlScheme_ = std::move(urlScheme);
+}
+
+std::string MarivonePro::hub() const {
+    auto set = parts_.defaults.string(hubKey);
+    if (set && !set->empty()) return *set;
+    return parts_.builtInHub;
+}
+
+void MarivonePro::setHub(const std::string& hub) { parts_.defaults.set(hubKey, hub); }
+
+std::string MarivonePro::usableHub() const {
+    std::string base = hub();
+    if (MarivoneHub::accepts(base)) return base;
+    bool log;
+    {
+        std::lock_guard g(configLock_);
+        log = !hubRefusalLogged_;
+        hubRefusalLogged_ = true;
+    }
+    if (log)
+        // The address itself stays out of the log: it may carry a user and password.
+        orlen::Log::line(
+            "MarivoneAccount: the account service address is neither https nor http to this computer, so no "
+            "request is sent to it");
+    return {};
+}
+
+std::optional<std::string> MarivonePro::endpoint(std::string_view path) const {
+    std::string base = usableHub();
+    if (base.empty()) return std::nullopt;
+    return base + std::string(path);
+}
+
+// Keyring primitives.
+
+std::optional<std::string> MarivonePro::kcRead(const std::string& service, const std::string& account) {
+    parts_.gate.noteKeychainCall();
+    auto found = parts_.keychain.copyMatching(sessionItem(service, account));
+    // A failed read answers as a missing item does; so does empty text.
+    if (found.status != orlen::KeychainStatus::success || found.data.empty()) return std::nullopt;
+    return std::move(found.data);
+}
+
+std::optional<std::string> MarivonePro::kcLoad(const std::string& account) {
+    if (!parts_.gate.allow("keychain read of " + account)) return std::nullopt;
+    return kcRead(service, account);
+}
+
+void MarivonePro::kcSave(const std::string& account, const std::string& value) {
+    if (!parts_.gate.allow("keychain write of " + account)) return;
+    parts_.gate.noteKeychainCall();
+    auto item = sessionItem(service, account);
+    parts_.keychain.remove(item);
+    if (value.empty()) return;
+    int status = parts_.keychain.add(item, value);
+    if (status != orlen::KeychainStatus::success)
+        orlen::Log::line("Marivone account keychain write failed: OSStatus " + std::to_string(status));
+}
+
+orlen::KeychainItems::Found MarivonePro::kcShared(const orlen::KeychainQuery& query, SharedCall call,
+                                                  const std::string& data) {
+    orlen::KeychainItems::Found out;
+    if (!parts_.gate.allow("keyring keychain call")) {
+        out.status = orlen::KeychainStatus::interactionNotAllowed;
+        return out;
+    }
+    parts_.gate.noteKeychainCall();
+    switch (call) {
+        case SharedCall::copyMatching: return parts_.keychain.copyMatching(query);
+        case SharedCall::add: out.status = parts_.keychain.add(query, data); break;
+        case SharedCall::remove: out.status = parts_.keychain.remove(query); break;
+        case SharedCall::update: out.status = parts_.keychain.update(query, data); break;
+    }
+    return out;
+}
+
+// The session.
+
+std::string MarivonePro::email() { return kcLoad("email").value_or(""); }
+
+std::optional<std::string> MarivonePro::liveToken() {
+    auto stored = kcLoad("token");
+    if (!stored) return std::nullopt;
+    // A token without a readable expiry counts as valid.
+    if (auto exp = expiry(*stored); exp && *exp <= parts_.clock->wall() + expiryMargin) return std::nullopt;
+    return stored;
+}
+
+std::optional<std::string> MarivonePro::token() { return liveToken(); }
+
+bool MarivonePro::signedIn() { return liveToken().has_value(); }
+
+std::optional<std::string> MarivonePro::syncToken() { return kcLoad("sync"); }
+
+std::optional<double> MarivonePro::tokenIssuedAt() {
+    auto live = liveToken();
+    if (!live) return std::nullopt;
+    return issuedAt(*live);
+}
+
+std::optional<std::string> MarivonePro::cid() {
+    auto stored = kcLoad("token");
+    if (!stored) return std::nullopt;
+    return cid(std::string_view(*stored));
+}
+
+std::string MarivonePro::signedInLine() {
+    if (!parts_.gate.allow("signedInLine")) return notSignedInLine;
+    if (!liveToken()) return notSignedInLine;
+    std::string address = email();
+    if (address.empty()) return "Signed into your Marivone account.";
+    return "Signed into your Marivone account with " + address + ".";
+}
+
+void MarivonePro::signOut() {
+    if (!parts_.gate.allow("sign out")) return;
+    {
+        std::lock_guard g(renewLock_);
+        kcSave("token", "");
+        kcSave("email", "");
+        kcSave("sync", "");
+        // Renewals and sign-ins already under way can no longer store.
+        authLedger_.end();
+        parts_.defaults.set(keyringHandoffDeclinedKey, true);
+    }
+    publishSignedInAddress();
+    orlen::MainQueue::post(whileAlive([this] { parts_.notifications.post(accountDidChange); }));
+}
+
+void MarivonePro::publishSignedInAddress() {
+    if (!parts_.gate.isOpen()) return;
+    std::string address = kcLoad("email").value_or("");
+    auto published = parts_.defaults.string(emailKey);
+    if (!address.empty()) {
+        if (published != address) parts_.defaults.set(emailKey, address);
+    } else if (published) {
+        parts_.defaults.remove(emailKey);
+    }
+}
+
+// Sign-in methods.
+
+std::optional<MarivoneSignInMethod> MarivonePro::lastSignInMethod() const {
+    auto raw = parts_.defaults.string(lastSignInMethodKey);
+    if (!raw) return std::nullopt;
+    return MarivoneSignInMethods::fromRawValue(*raw);
+}
+
+void MarivonePro::setLastSignInMethod(std::optional<MarivoneSignInMethod> method) {
+    if (method) parts_.defaults.set(lastSignInMethodKey, MarivoneSignInMethods::rawValue(*method));
+    else parts_.defaults.remove(lastSignInMethodKey);
+}
+
+// The launch check.
+
+void MarivonePro::keyringLaunchCheck() {
+    if (!parts_.gate.isOpen() || !isConfigured() || launchCheckDone_) return;
+    launchCheckDone_ = true;
+    ++launchChecksRun_;
+}
+
+int MarivonePro::launchChecksRun() const { return launchChecksRun_.load(); }
+
+}  // namespace marivone

@@ -1,0 +1,171 @@
+#pragma once
+// The account kit: its configuration (the product id, the return scheme of
+// sign-ins, the account service's base address), the signed-in session kept
+// on the keyring (account token, e-mail address, sync token), what the
+// account token's claims say, sign-out, the copy of the signed-in address in
+// the preferences and the account-change notice.
+//
+// One object per process, made by the process entry over the run's gate,
+// keyring items, preferences, HTTP client, clock and notification center, and
+// handed to whatever reads the account. Every keyring read or write passes the
+// gate first; while it is shut the kit answers as a signed-out account would
+// and touches no item. Nothing is cached: every read asks the keyring.
+//
+// Any thread, unless a member says otherwise.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "MarivoneAccount/MarivoneAccountGate.hpp"
+#include "MarivoneAccount/MarivoneAuthLedger.hpp"
+#include "MarivoneAccount/MarivoneSignInMethod.hpp"
+#include "Platform/KeychainItems.hpp"
+
+namespace orlen {
+class Clock;
+class Defaults;
+class HttpClient;
+class NotificationCenter;
+}  // namespace orlen
+
+namespace marivone {
+
+class MarivonePro final {
+public:
+    // Posted on the notification center, always on the main loop and after
+    // the keyring changed, when the signed-in account changes.
+    static constexpr const char* accountDidChange = "MarivoneAccountDidChange";
+    static constexpr const char* accountLinkTitle = "Open your Marivone account";
+    static constexpr const char* notSignedInLine = "Not signed in on this computer.";
+    // The keyring service of the session's items ("token", "email", "sync").
+    static constexpr const char* service = "com.marivone.orlen.account";
+
+    // Preferences.
+    static constexpr const char* hubKey = "marivone.account.hub";
+    static constexpr const char* emailKey = "marivone.account.email";
+    static constexpr const char* keyringHandoffDeclinedKey = "marivone.account.keyringHandoffDeclined";
+    static constexpr const char* lastSignInMethodKey = "MarivoneLastSignInMethod";
+
+    // A token whose expiry lies this close ahead counts as absent.
+    static constexpr double expiryMargin = 60;
+
+    struct Parts {
+        MarivoneAccountGate& gate;
+        orlen::KeychainItems& keychain;
+        orlen::Defaults& defaults;
+        orlen::HttpClient& http;
+        std::shared_ptr<orlen::Clock> clock;
+        orlen::NotificationCenter& notifications;
+        // The service's base address when the "marivone.account.hub" setting
+        // holds none: the build's own, or a development service's.
+        std::string builtInHub;
+    };
+
+    explicit MarivonePro(Parts parts);
+    MarivonePro(const MarivonePro&) = delete;
+    MarivonePro& operator=(const MarivonePro&) = delete;
+
+    // Configuration. configure() stores both values, then queues the launch
+    // keyring check on the main loop.
+    void configure(std::string product, std::string urlScheme);
+    // Unset before configure(): logs and answers a fallback that is not kept.
+    std::string product() const;
+    std::string urlScheme() const;
+    bool isConfigured() const;
+    void setProduct(std::string product);
+    void setURLScheme(std::string urlScheme);
+
+    // The service's base address: the setting, else the built-in one.
+    std::string hub() const;
+    void setHub(const std::string& hub);
+    // The base address when requests may be sent to it (MarivoneHub::accepts);
+    // empty, with one log line per kit, when they may not.
+    std::string usableHub() const;
+    // The usable base plus `path`; none when the base is not usable.
+    std::optional<std::string> endpoint(std::string_view path) const;
+    std::optional<std::string> accountURL() const { return endpoint("/account"); }
+
+    // The session.
+    std::string email();
+    std::optional<std::string> token();
+    bool signedIn();
+    std::optional<std::string> syncToken();
+    std::optional<double> tokenIssuedAt();
+    std::optional<std::string> cid();
+    std::string signedInLine();
+
+    // Removes the session's items, ends the current sign-in generation, sets
+    // the hand-off declined flag, withdraws the published address and posts
+    // one accountDidChange on the main loop. A shut gate: nothing at all.
+    void signOut();
+    // Mirrors the stored e-mail into "marivone.account.email" (removes it when
+    // none is stored). Silent on a shut gate.
+    void publishSignedInAddress();
+
+    // What the account token's claims say (its signature is never checked).
+    static std::optional<nlohmann::json> claims(std::string_view token);
+    static std::optional<double> expiry(std::string_view token);
+    static std::optional<double> issuedAt(std::string_view token);
+    static std::optional<std::string> cid(std::string_view token);
+    static std::optional<std::string> loginEmail(std::string_view token);
+
+    std::optional<MarivoneSignInMethod> lastSignInMethod() const;
+    void setLastSignInMethod(std::optional<MarivoneSignInMethod> method);
+
+    // Keyring primitives. kcRead is one raw read, counted but not gated;
+    // kcLoad and kcSave are the gated read and write of one session item
+    // (an empty value removes it); kcShared is the gated entry of the shared
+    // keyring's items.
+    std::optional<std::string> kcRead(const std::string& service, const std::string& account);
+    std::optional<std::string> kcLoad(const std::string& account);
+    void kcSave(const std::string& account, const std::string& value);
+    enum class SharedCall { copyMatching, add, remove, update };
+    orlen::KeychainItems::Found kcShared(const orlen::KeychainQuery& query, SharedCall call,
+                                         const std::string& data = {});
+
+    // The sign-in guard: a function run under the renewal lock with the
+    // sign-in generation.
+    template <class F>
+    auto underRenewLock(F&& f) {
+        std::lock_guard g(renewLock_);
+        return f(authLedger_);
+    }
+
+    // Runs once, on the main loop, with the gate open and the kit configured;
+    // later calls return at once.
+    void keyringLaunchCheck();
+    // The launch check as a job for the main loop; it does nothing once the
+    // kit is gone.
+    std::function<void()> launchCheck();
+    // How many launch checks ran (0 or 1).
+    int launchChecksRun() const;
+
+    MarivoneAccountGate& gate() { return parts_.gate; }
+
+private:
+    // A job for the main loop that runs `f` unless the kit is gone by then.
+    std::function<void()> whileAlive(std::function<void()> f);
+    // The token when it passes the expiry test, none otherwise.
+    std::optional<std::string> liveToken();
+
+    Parts parts_;
+    mutable std::mutex configLock_;
+    std::optional<std::string> product_;
+    std::optional<std::string> urlScheme_;
+    mutable bool hubRefusalLogged_ = false;  // under configLock_
+    bool launchCheckDone_ = false;           // main loop only
+    std::atomic<int> launchChecksRun_{0};
+    std::mutex renewLock_;
+    MarivoneAuthLedger authLedger_;
+    // Jobs queued on the main loop hold it weakly: main thread only.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace marivone
