@@ -21,7 +21,7 @@
 #include "MediaMetadata/Film.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 
 namespace orlen {
