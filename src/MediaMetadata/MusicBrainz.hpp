@@ -20,7 +20,7 @@
 #include "Core/Json.hpp"
 #include "MediaMetadata/Recording.hpp"
 #include "MediaMetadata/RequestPacer.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 
 namespace orlen {
 

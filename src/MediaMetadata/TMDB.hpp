@@ -22,7 +22,7 @@
 #include "MediaMetadata/ProviderCooldown.hpp"
 #include "MediaMetadata/ProviderError.hpp"
 #include "MediaMetadata/ProviderKeyState.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 
 namespace orlen {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Core/Json.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 
 namespace orlen {
 

@@ -25,7 +25,7 @@
 
 #include "MediaMetadata/ProviderError.hpp"
 #include "MediaMetadata/RequestPacer.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
 #include "Platform/Environment.hpp"
 

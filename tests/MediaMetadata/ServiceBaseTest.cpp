@@ -2,7 +2,7 @@
 
 #include "MediaMetadata/MetadataClients.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Keychain.hpp"

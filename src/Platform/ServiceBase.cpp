@@ -1,4 +1,4 @@
-#include "MediaMetadata/ServiceBase.hpp"
+#include "Platform/ServiceBase.hpp"
 
 #include <charconv>
 
@@ -109,7 +109,7 @@ ServiceBase ServiceBase::configured(const Defaults& settings, const char* settin
     if (auto text = settings.string(settingKey); text && !text->empty()) {
         std::string why;
         if (auto base = parse(*text, &why)) return *base;
-        Log::line(std::string("ORLEN_METADATA ignores the address in the setting ") + settingKey + " (" + why +
+        Log::line(std::string("ORLEN_SERVICES ignores the address in the setting ") + settingKey + " (" + why +
                   "): \"" + *text + "\"; the default stays");
     }
     return *parse(fallback);
