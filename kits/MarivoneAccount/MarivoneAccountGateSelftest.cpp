@@ -32,10 +32,10 @@ int MarivoneAccountGate::selfTest(MarivonePro& kit, const Report& report) {
         std::function<bool()> answersSignedOut;
     };
     const Read reads[] = {
-        {"signedIn", [&] { return !kit.token(); }},
-        {"email", [&] { return kit.kcLoad("email").value_or("").empty(); }},
+        {"signedIn", [&] { return !kit.signedIn(); }},
+        {"email", [&] { return kit.email().empty(); }},
         {"token", [&] { return !kit.token(); }},
-        {"syncToken", [&] { return kit.kcLoad("sync").value_or("").empty(); }},
+        {"syncToken", [&] { return !kit.syncToken(); }},
         {"signedInLine", [&] { return kit.signedInLine() == MarivonePro::notSignedInLine; }},
         {"signOut",
          [&] {

@@ -6,13 +6,7 @@
 namespace orlen {
 
 ServiceBase DropboxSession::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    if (auto text = lookup(environment, baseVariable); text && !text->empty()) {
-        std::string why;
-        if (auto base = ServiceBase::parse(*text, &why)) return *base;
-        Log::line(std::string("ORLEN_DROPBOX ignores the address in ") + baseVariable + " (" + why + "): \"" + *text +
-                  "\"");
-    }
-    return ServiceBase::configured(settings, baseSetting, defaultBase);
+    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
 }
 
 DropboxSession DropboxSession::configured(const Defaults& settings, const EnvMap& environment) {

@@ -71,18 +71,18 @@ std::shared_ptr<TVmaze::Transport> TVmaze::over(std::shared_ptr<HttpClient> sess
 }
 
 ServiceBase TVmaze::configuredBase(const Defaults& settings, const EnvMap& environment) {
-    if (auto text = orlen::lookup(environment, baseVariable); text && !text->empty()) {
-        std::string why;
-        if (auto base = ServiceBase::parse(*text, &why)) return *base;
-        std::string line = "ORLEN_METADATA ignores the address in ";
-        line.append(baseVariable).append(" (").append(why).append("): \"").append(*text).append("\"");
-        Log::line(line);
-    }
-    return ServiceBase::configured(settings, baseSetting, defaultBase);
+    return ServiceBase::configured(settings, baseSetting, defaultBase, environment, baseVariable);
 }
 
 TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base)
-    : transport_(std::move(transport)), pacer_(pacer), root_(base.origin() + "/"), pause_(sleepFor) {}
+    : TVmaze(std::move(transport), pacer, base, Timing{}) {}
+
+TVmaze::TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base, Timing timing)
+    : transport_(std::move(transport)),
+      pacer_(pacer),
+      root_(base.origin() + "/"),
+      pause_(timing.pause ? std::move(timing.pause) : std::function<void(double)>(sleepFor)),
+      requestWait_(timing.requestWait) {}
 
 std::optional<std::string> TVmaze::get(std::string_view path, const Query& query) {
     std::string url = root_ + std::string(path);

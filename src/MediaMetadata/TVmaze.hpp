@@ -88,16 +88,19 @@ public:
     // API; a value that does not read is logged and passed over.
     static ServiceBase configuredBase(const Defaults& settings, const EnvMap& environment);
 
+    // How a client waits: the pause between attempts (the pacing always
+    // sleeps for real) and one attempt's limit.
+    struct Timing {
+        std::function<void(double)> pause;  // none: sleep
+        double requestWait = requestLimit;
+    };
+
     // A client of `base` sending through `transport`, every attempt passing
     // `pacer` (the program's one).
     TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base);
+    TVmaze(std::shared_ptr<Transport> transport, RequestPacer& pacer, const ServiceBase& base, Timing timing);
     TVmaze(const TVmaze&) = delete;
     TVmaze& operator=(const TVmaze&) = delete;
-
-    // Set before the client is shared between threads: the wait between
-    // attempts (the pacing always sleeps for real) and one attempt's limit.
-    void setPause(std::function<void(double)> pause) { pause_ = std::move(pause); }
-    void setRequestWait(double seconds) { requestWait_ = seconds; }
 
     // One logical request of `path` below the base with `query` in its order:
     // the body of a 200, none for a 404. Throws Err.
@@ -132,7 +135,7 @@ private:
     RequestPacer& pacer_;
     std::string root_;  // the base with its final "/"
     std::function<void(double)> pause_;
-    double requestWait_ = requestLimit;
+    double requestWait_;
 };
 
 }  // namespace orlen

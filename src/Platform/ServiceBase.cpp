@@ -110,9 +110,19 @@ ServiceBase ServiceBase::configured(const Defaults& settings, const char* settin
         std::string why;
         if (auto base = parse(*text, &why)) return *base;
         Log::line(std::string("ORLEN_SERVICES ignores the address in the setting ") + settingKey + " (" + why +
-                  "): \"" + *text + "\"; the default stays");
+                  "); the default stays");
     }
     return *parse(fallback);
+}
+
+ServiceBase ServiceBase::configured(const Defaults& settings, const char* settingKey, std::string_view fallback,
+                                    const EnvMap& environment, const char* variable) {
+    if (auto text = lookup(environment, variable); text && !text->empty()) {
+        std::string why;
+        if (auto base = parse(*text, &why)) return *base;
+        Log::line(std::string("ORLEN_SERVICES ignores the address in ") + variable + " (" + why + ")");
+    }
+    return configured(settings, settingKey, fallback);
 }
 
 }  // namespace orlen

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Environment.hpp"
+
 namespace orlen {
 
 class Defaults;
@@ -30,8 +32,13 @@ struct ServiceBase {
     // starting with "/" ("search/movie", "shows/82").
     static bool isPlainPath(std::string_view path);
 
-    // The value of the setting `settingKey`, else `fallback`.
+    // The value of the setting `settingKey`, else `fallback`. A refused value
+    // is logged with its reason, never with its text (an address may carry a
+    // user name and password).
     static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback);
+    // The same, after the environment's `variable`, which wins when it reads.
+    static ServiceBase configured(const Defaults& settings, const char* settingKey, std::string_view fallback,
+                                  const EnvMap& environment, const char* variable);
 };
 
 }  // namespace orlen

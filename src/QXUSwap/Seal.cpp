@@ -334,6 +334,10 @@ int Seal::check(const std::string& bundle, const std::optional<std::string>& tea
     auto manifest = readSealFile(*folder, kManifest);
     auto signed_ = readSealFile(*folder, kSignature);
     if (!manifest || !signed_) return kUnsealed;
+    // The seal's own folder is left out of the manifest, so it may hold the
+    // two seal files and nothing else: anything beside them is unsealed.
+    auto inSeal = folder->names();
+    if (!inSeal || inSeal->size() != 2) return kChanged;
     auto parsed = readManifest(*manifest);
     if (!parsed || !verifies(parsed->second, *manifest, *signed_)) return kBadSignature;
     const auto& [expected, key] = *parsed;

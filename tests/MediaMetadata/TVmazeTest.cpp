@@ -49,13 +49,13 @@ private:
 // One client of one fake, with its own pacer (real) and its pauses recorded
 // instead of slept.
 struct TVmazeRig {
-    explicit TVmazeRig(std::shared_ptr<TVmaze::Transport> transport = TVmaze::over())
-        : client(std::move(transport), pacer, *ServiceBase::parse(fake.origin())) {
-        client.setPause([this](double s) {
-            std::lock_guard g(lock);
-            pauses.push_back(s);
-        });
-    }
+    explicit TVmazeRig(std::shared_ptr<TVmaze::Transport> transport = TVmaze::over(), double requestWait = TVmaze::requestLimit)
+        : client(std::move(transport), pacer, *ServiceBase::parse(fake.origin()),
+                 {[this](double s) {
+                      std::lock_guard g(lock);
+                      pauses.push_back(s);
+                  },
+                  requestWait}) {}
     template <class F>
     std::optional<TVmaze::Err> failure(F call) {
         try {
@@ -118,11 +118,10 @@ TEST(TVmazeRequests, StatusesAttemptsAndPauses) {
     }
     {
         SCOPED_TRACE("three time-outs");
-        TVmazeRig rig;
+        TVmazeRig rig(TVmaze::over(), 0.2);
         FakeReply hang;
         hang.hang = true;
         rig.fake.route("/shows/1", hang);
-        rig.client.setRequestWait(0.2);
         auto failed = rig.failure([&] { rig.client.show(1, false); });
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->description(), "network: timed out after 25 s");
