@@ -161,4 +161,17 @@ int DirectoryHandle::removeTree(const std::string& name) const {
     return inner ? inner : errno;
 }
 
+int DirectoryHandle::removeFolder(const std::string& name, const FileStatus& claimed) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
+    FileDescriptor sub(::openat(fd_.get(), name.c_str(), kFolderFlags));
+    if (!sub) return errno;
+    auto st = FileStatus::ofDescriptor(sub.get());
+    if (!st || !st->sameFile(claimed)) return ESTALE;
+    int inner = emptyFolder(sub.get(), 1);
+    // Only an empty folder goes with the name: were another one put there
+    // since, its content stays.
+    if (::unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
+    return inner ? inner : errno;
+}
+
 }  // namespace orlen

@@ -55,6 +55,11 @@ public:
     // levels deep). 0 once the name is gone (also when it was missing),
     // else the errno of the first entry that could not be removed.
     int removeTree(const std::string& name) const;
+    // Removes the folder `name` and everything below it only when the folder
+    // opened is `claimed` (its device and inode): the check and the emptying
+    // go through one descriptor, so a folder put in its place meanwhile is
+    // left alone. ESTALE when it is not the claimed folder.
+    int removeFolder(const std::string& name, const FileStatus& claimed) const;
 
 private:
     explicit DirectoryHandle(FileDescriptor fd) : fd_(std::move(fd)) {}

@@ -197,9 +197,10 @@ bool SwapMain::removeOwnFolder(const SwapRun& run) {
     const auto& own = *run.ownFolder;
     auto parent = orlen::DirectoryHandle::open(own.parent);
     if (!parent) return false;
-    auto st = parent->statusOf(own.name);
-    if (!st || !st->isFolder() || FileID{static_cast<std::int64_t>(st->device), st->inode} != own.id) return false;
-    return parent->removeTree(own.name) == 0;
+    orlen::FileStatus claimed;
+    claimed.device = static_cast<std::uint64_t>(own.id.dev);
+    claimed.inode = own.id.ino;
+    return parent->removeFolder(own.name, claimed) == 0;
 }
 
 int SwapMain::program(const std::vector<std::string>& args, const std::vector<Seal::PublicKey>& publisherKeys,
