@@ -163,7 +163,7 @@ bool QXPermissionSpecLint::selftest(std::ostream& out, std::ostream& err, const 
     }
 
     if (!check({}, none).empty()) {
-        err << "SELFTEST FAIL: empty spec produced findings\n";
+        err << "SELFTEST FAIL: an empty permission record produced findings\n";
         passed = false;
     }
     out << (passed ? "permission-lint selftest OK (1 control clean, decoy caught by 5 rules)"

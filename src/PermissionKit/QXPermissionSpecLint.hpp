@@ -29,7 +29,7 @@ struct QXPermissionSpec {
     std::optional<std::string> dialogImageName;
     std::function<bool()> probe;
 
-    // The spec of a permission (no probe).
+    // The record of a permission (no probe).
     static QXPermissionSpec of(const QXPermission& permission);
 };
 

@@ -11,9 +11,11 @@ extern char** environ;
 namespace orlen {
 namespace fs = std::filesystem;
 
-EnvMap Environment::current() {
+EnvMap Environment::current() { return of(environ); }
+
+EnvMap Environment::of(char** entries) {
     EnvMap env;
-    for (char** e = environ; e && *e; ++e) {
+    for (char** e = entries; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (!eq) continue;
         env.emplace(std::string(static_cast<const char*>(*e), eq), std::string(eq + 1));

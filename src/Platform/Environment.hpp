@@ -15,6 +15,9 @@ struct Environment {
     // The environment now. Read by the process entry (Launch, SystemEntry and
     // the application's entry) and handed down; nothing below reads it.
     static EnvMap current();
+    // The "NAME=VALUE" entries a program's main() was given (its third
+    // argument), as a map.
+    static EnvMap of(char** entries);
     // The current environment as "NAME=VALUE" entries, in the process's order.
     static std::vector<std::string> entries();
     static std::optional<std::string> value(const char* name);

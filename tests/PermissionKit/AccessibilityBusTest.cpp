@@ -20,9 +20,11 @@ TEST(AccessibilityBus, AnswersOnlyWhenItsLauncherGivesAnAddress) {
     mock.call("org.a11y.Bus", "/org/a11y/bus", kMock, "AddMethod",
               g_variant_new("(sssss)", "org.a11y.Bus", "GetAddress", "", "s", "ret = 'unix:path=/tmp/at-spi-bus'"));
     EXPECT_TRUE(access.accessibilityBusAnswers());
+    // A launcher that never answers: the read gives up at its limit.
     mock.call("org.a11y.Bus", "/org/a11y/bus", kMock, "AddMethod",
-              g_variant_new("(sssss)", "org.a11y.Bus", "GetAddress", "", "s", "import time; time.sleep(0.5); ret = 'x'"));
-    EXPECT_FALSE(access.accessibilityBusAnswers(100)) << "too slow";
+              g_variant_new("(sssss)", "org.a11y.Bus", "GetAddress", "", "s",
+                            "import threading; threading.Event().wait(); ret = 'x'"));
+    EXPECT_FALSE(access.accessibilityBusAnswers(100)) << "no answer";
 }
 
 }  // namespace

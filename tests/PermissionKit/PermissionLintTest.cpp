@@ -17,7 +17,7 @@ using qx::QXPermissionSpecLint;
 
 const QXPermissionSpecLint::ImageTest noPictures = [](const std::string&, bool) { return false; };
 
-// A spec that meets the bar; each case changes what it tests.
+// A permission record that meets the bar; each case changes what it tests.
 QXPermissionSpec clean(std::string id = "clean") {
     QXPermissionSpec s;
     s.id = std::move(id);
@@ -167,7 +167,7 @@ TEST(QXPermissionSpecLint, SelftestPassesAndABrokenRuleSaysWhich) {
               "SELFTEST FAIL: decoy was not caught by rule 'deep-link'\n"
               "SELFTEST FAIL: decoy was not caught by rule 'cost-of-skipping'\n"
               "SELFTEST FAIL: decoy was not caught by rule 'dialog-image'\n"
-              "SELFTEST FAIL: empty spec produced findings\n");
+              "SELFTEST FAIL: an empty permission record produced findings\n");
 }
 
 TEST(QXPermissionSpecLint, TheDecoyYieldsSixFindings) {

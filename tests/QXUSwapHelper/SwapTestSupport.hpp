@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "QXUSwap/BundleIdentity.hpp"
+#include "support/LoopWaits.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
 
@@ -31,15 +32,8 @@ inline void makeBundle(const fs::path& bundle, const std::string& id, const std:
 
 inline std::string helperProgram() { return (test::binaryDir() / "libexec/orlen-player/qxu-swap").string(); }
 
-// Waits for `condition` for at most 30 s, checking every 10 ms.
-inline bool waitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// Waits for `condition` (another process's file) for at most 30 s.
+inline bool waitFor(const std::function<bool()>& condition) { return test::pollFor(condition, 30); }
 
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> out;

@@ -283,7 +283,7 @@ TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) 
     auto& tv = make([&] { return now; });
     ASSERT_TRUE(tv.enter(window));
     ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
-    MainQueue::runFor(0.5);  // the placement's confirmation: a real span of the main loop's timers
+    MainQueue::runFor(0.5);
 
     // Another screen arrives; a drop 0.2 s later waits for the second to pass.
     ASSERT_TRUE(xrandr({"--setmonitor", "DP-2", "1280/700x480/400+1920+720", "none"}));
@@ -311,7 +311,7 @@ TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) 
     ASSERT_TRUE(test::waitFor([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
     EXPECT_EQ(count("ORLEN_TV: the window keeps being resized on SONY TV  *30; snap-back paused to avoid a layout loop"), 1);
     EXPECT_EQ(count("; putting it back"), 4);
-    MainQueue::runFor(0.5);  // a real span: no snap check puts it back meanwhile
+    MainQueue::runFor(0.5);
     EXPECT_FALSE(gtk_window_is_fullscreen(window));
     EXPECT_TRUE(tv.active());
 }

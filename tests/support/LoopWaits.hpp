@@ -23,15 +23,11 @@ inline bool waitFor(const std::function<bool()>& done, double ceiling = loopWait
     return MainQueue::runUntil(done, ceiling);
 }
 
-// Polls `done()` without the main loop (another process's file, a worker
-// thread's result) until it answers true.
+// Asks `done()` until it answers true, for what no main-loop event announces
+// (another process's file, a worker thread's result): the main loop wakes at
+// least every 10 ms to ask again.
 inline bool pollFor(const std::function<bool()>& done, double ceiling = loopWaitCeiling) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(ceiling);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return MainQueue::runUntil(done, ceiling);
 }
 
 // Runs the main loop until everything posted to the main queue before this
