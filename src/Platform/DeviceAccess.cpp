@@ -37,7 +37,7 @@ std::optional<std::string> smallFile(const std::filesystem::path& path, std::siz
 }  // namespace
 
 DeviceAccess::DeviceAccess(EnvMap environment, DeviceAccessPaths paths)
-    : environment_(std::move(environment)), paths_(std::move(paths)) {}
+    : environment_(std::move(environment)), paths_(std::move(paths)), hid_(paths_.hid, paths_.etc) {}
 
 bool DeviceAccess::isX11(const EnvMap& environment) {
     if (lookup(environment, "XDG_SESSION_TYPE") == std::optional<std::string>("wayland")) return false;
@@ -58,7 +58,7 @@ bool DeviceAccess::pointerRuleInstalled() const {
 
 bool DeviceAccess::pointerGrantRecorded() const { return pointerRuleInstalled() || uinput().groupPending; }
 
-bool DeviceAccess::remoteGranted() const { return SystemHidAccess(paths_.hid, paths_.etc).granted(); }
+bool DeviceAccess::remoteGranted() const { return hid_.granted(); }
 
 bool DeviceAccess::accessibilityBusAnswers(int timeoutMs) const {
     GError* raw = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Environment.hpp"
+#include "Platform/HidAccess.hpp"
 #include "Platform/HidRemoteSource.hpp"
 #include "Platform/UinputAccess.hpp"
 
@@ -51,7 +52,7 @@ public:
     // What the pointer's settings checkbox reads: the rule is ours, or the
     // uinput group was given but this login does not carry it yet.
     bool pointerGrantRecorded() const;
-    // Every remote node present opens read-only (no other node is opened);
+    // Every remote node present may be read by this user (no node is opened);
     // with none present, the remote rule is installed.
     bool remoteGranted() const;
     // The accessibility (AT-SPI) bus launcher answers within `timeoutMs`.
@@ -63,6 +64,7 @@ public:
 private:
     EnvMap environment_;
     DeviceAccessPaths paths_;
+    SystemHidAccess hid_;
 };
 
 }  // namespace orlen

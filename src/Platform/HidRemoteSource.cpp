@@ -81,41 +81,75 @@ bool HidRemoteIds::isRemote(const Id& id) {
     return bus && vendor && product;
 }
 
+namespace {
+
+// Reads `name`/device/uevent beside `sysClass` into `buffer` (descriptions are a
+// few hundred bytes); false when it cannot be opened or read.
+bool readDescription(int sysClass, const char* name, std::string_view* text, char (&buffer)[4096]) {
+    char relative[256];
+    const int length = std::snprintf(relative, sizeof relative, "%s/device/uevent", name);
+    if (length <= 0 || size_t(length) >= sizeof relative) return false;
+    FileDescriptor fd(::openat(sysClass, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return false;
+    size_t filled = 0;
+    while (filled < sizeof buffer) {
+        const ssize_t n = ::read(fd.get(), buffer + filled, sizeof buffer - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += size_t(n);
+    }
+    *text = std::string_view(buffer, filled);
+    return true;
+}
+
+}  // namespace
+
+std::optional<HidRemoteIds::Id> HidRemoteIds::identify(int sysClass, const char* name, HidNode* node,
+                                                      std::string* why) {
+    why->clear();
+    char buffer[4096];
+    std::string_view text;
+    if (!readDescription(sysClass, name, &text, buffer)) {
+        *why = std::string(name) + ": no device description";
+        return std::nullopt;
+    }
+    std::optional<Id> id;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.starts_with("HID_ID=")) {
+            id = parse(std::string(line.substr(7)));
+            if (!id) {
+                *why = std::string(name) + ": unreadable HID_ID \"" + std::string(line.substr(7)) + "\"";
+                return std::nullopt;
+            }
+        } else if (node && line.starts_with("HID_UNIQ=")) {
+            node->uniq = line.substr(9);
+        } else if (node && line.starts_with("HID_NAME=")) {
+            node->hidName = line.substr(9);
+        }
+    }
+    if (!id) *why = std::string(name) + ": no HID_ID";
+    return id;
+}
+
 std::optional<HidNode> HidRemoteIds::read(const HidPaths& paths, const std::string& name, std::string* why) {
     why->clear();
     if (name.rfind("hidraw", 0) != 0 || name.find('/') != std::string::npos) return std::nullopt;
-    const auto folder = paths.sysClass / name;
-    const auto uevent = slurp(folder / "device" / "uevent");
-    if (!uevent) {
+    FileDescriptor sysClass(::open(paths.sysClass.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!sysClass) {
         *why = name + ": no device description";
         return std::nullopt;
     }
     HidNode node;
     node.name = name;
-    std::optional<Id> id;
-    std::istringstream lines(*uevent);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("HID_ID=", 0) == 0) {
-            id = parse(line.substr(7));
-            if (!id) {
-                *why = name + ": unreadable HID_ID \"" + line.substr(7) + "\"";
-                return std::nullopt;
-            }
-        } else if (line.rfind("HID_UNIQ=", 0) == 0) {
-            node.uniq = line.substr(9);
-        } else if (line.rfind("HID_NAME=", 0) == 0) {
-            node.hidName = line.substr(9);
-        }
-    }
-    if (!id) {
-        *why = name + ": no HID_ID";
-        return std::nullopt;
-    }
-    if (!isRemote(*id)) return std::nullopt;
+    const auto id = identify(sysClass.get(), name.c_str(), &node, why);
+    if (!id || !isRemote(*id)) return std::nullopt;
     node.bus = id->bus;
     node.vendorID = id->vendorID;
     node.productID = id->productID;
-    if (auto dev = slurp(folder / "dev")) {
+    if (auto dev = slurp(paths.sysClass / name / "dev")) {
         unsigned major = 0, minor = 0;
         if (std::sscanf(dev->c_str(), "%u:%u", &major, &minor) == 2) node.interfaceId = makedev(major, minor);
     }

@@ -55,6 +55,10 @@ struct HidRemoteIds {
     // The node's description, or none with `why` set when it cannot be read
     // or is not a remote (`why` is then empty).
     static std::optional<HidNode> read(const HidPaths& paths, const std::string& name, std::string* why);
+    // The identity in node `name`'s description under the open class folder
+    // `sysClass`, filling `node`'s name and serial when given; none with `why`
+    // set when the description is missing or unreadable.
+    static std::optional<Id> identify(int sysClass, const char* name, HidNode* node, std::string* why);
     // The symbolic name of an errno value ("EACCES"), or its number.
     static std::string errorName(int error);
     // The hidraw node names present under `paths.sysClass`.

@@ -129,6 +129,36 @@ TEST_F(DeviceProbes, APointerRouteIsUinputOrAnX11Session) {
     EXPECT_EQ(asNobody(tree, {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"}).route, 1) << "uinput";
 }
 
+// One access object kept across probes, as the settings pane keeps it: a node
+// that goes and comes back as another device is described afresh, and the
+// remote's node is asked about, never opened.
+TEST(RemoteProbe, ADeviceThatComesBackAsAnotherIsReadAgainAndNoNodeIsOpened) {
+    DeviceTree tree;
+    tree.node("hidraw1", "0003:0000046D:0000C52B", 0600);
+    orlen::DeviceAccessPaths paths;
+    paths.etc = tree.root / "etc";
+    paths.hid.sysClass = tree.root / "sys";
+    paths.hid.dev = tree.root / "dev";
+    const DeviceAccess access({}, paths);
+    EXPECT_FALSE(access.remoteGranted()) << "a keyboard, and no remote rule";
+    EXPECT_FALSE(access.remoteGranted()) << "asked twice";
+
+    // The remote arrives under the same name; its folder is a new entry, as
+    // the kernel's is when a device is plugged in.
+    const auto next = tree.root / "sys" / "hidraw1.next" / "device";
+    fs::create_directories(next);
+    std::ofstream(next / "uevent") << "HID_ID=0005:0000004C:00000266\nHID_NAME=Remote\n";
+    fs::remove_all(tree.root / "sys" / "hidraw1");
+    fs::rename(tree.root / "sys" / "hidraw1.next", tree.root / "sys" / "hidraw1");
+
+    orlen::FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), (tree.root / "dev" / "hidraw1").c_str(), IN_OPEN), 0);
+    EXPECT_TRUE(access.remoteGranted()) << "the remote's node is ours to read";
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch.get(), events, sizeof events), 0) << "the remote's node was opened";
+}
+
 TEST(SessionType, ComesFromTheEnvironmentAlone) {
     struct Case {
         orlen::EnvMap environment;
