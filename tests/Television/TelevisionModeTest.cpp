@@ -124,8 +124,9 @@ protected:
         gtk_window_set_default_size(window, 900, 600);
         gtk_widget_set_visible(GTK_WIDGET(window), true);
         ASSERT_TRUE(test::waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) && WindowPlacement::position(window); }));
-        // Where the window manager put it, once it has settled: the same
-        // frame two reads 0.2 s apart (a loaded machine places it late).
+        // Where the window manager put it, once it has settled. A real span:
+        // the window manager announces no end to its placing, so settled is the
+        // same frame two reads 0.2 s apart (a loaded machine places it late).
         before = WindowPlacement::frame(window);
         for (int read = 0; read < 100; ++read) {
             MainQueue::runFor(0.2);
@@ -144,14 +145,14 @@ protected:
         test::drainMainLoop();
     }
     void addTelevision() { ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1280/700x720/400+1920+0", "none"})); }
-    TelevisionMode& make(std::function<double()> now = nullptr) {
+    TelevisionMode& make() {
         mode = std::make_unique<TelevisionMode>(TelevisionMode::Options{
             defaults, center, &audio,
             [this] {
                 ++screenReads;
                 return roster.read();
             },
-            [this] { return window; }, std::move(now),
+            [this] { return window; }, timeline,
             [this](const std::string& l) { lines.push_back(l); }, "test.willTerminate"});
         return *mode;
     }
@@ -161,6 +162,15 @@ protected:
     int count(const std::string& part) const {
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    // Waits for `done`, running the mode's own timers as they fall due: the
+    // window manager answers in its own time, the mode's time moves only here.
+    bool advanceUntil(const std::function<bool()>& done) {
+        return test::waitFor([&] {
+            if (done()) return true;
+            if (const auto due = timeline->nextDue()) timeline->advance(*due);
+            return done();
+        });
     }
     std::string all() const {
         std::string out;
@@ -178,6 +188,7 @@ protected:
     NotificationCenter::Token changedToken;
     std::vector<std::string> lines;
     TelevisionAudio audio{{outputs, defaults, [this](const std::string& l) { lines.push_back(l); }, folder}};
+    std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>();
     std::unique_ptr<TelevisionMode> mode;
     GtkWindow* window = nullptr;
     ScreenRect before;
@@ -233,11 +244,11 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(count(std::string("ORLEN_TV_SOUND: sound moved to ") + kTv + " from Built-in Speakers"), 1) << all();
     EXPECT_EQ(server.defaultSink(), "hdmi-sony");
 
-    // Taken out of full screen by another program (after the placement's own
-    // confirmation, a real span of the main loop's timers): put back.
-    MainQueue::runFor(0.5);
+    // Taken out of full screen by another program, after the placement's own
+    // confirmation: put back.
+    timeline->advance(0.5);
     dropFullscreen(window);
-    ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == 1; }))
+    ASSERT_TRUE(advanceUntil([&] { return count("; putting it back") == 1; }))
         << all() << gtk_window_is_fullscreen(window) << WindowPlacement::frame(window).text();
     ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << WindowPlacement::frame(window).text();
 
@@ -254,7 +265,7 @@ TEST_F(TelevisionOnX11, EntersHoldsTheFrameAndComesBackWhenTheTelevisionGoes) {
     EXPECT_EQ(server.defaultSink(), "BuiltInSpeakerDevice");
     EXPECT_EQ(count("ORLEN_TV_SOUND: sound given back to Built-in Speakers"), 1) << all();
     // Window memory may remember again once the restore has settled.
-    EXPECT_TRUE(test::waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
+    EXPECT_TRUE(advanceUntil([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
 }
 
 // A window manager putting the title bar back after full screen may publish
@@ -279,40 +290,41 @@ TEST_F(TelevisionOnX11, AHeldMoveMadeBeforeTheBordersArePublishedLandsOnceTheyAr
 
 TEST_F(TelevisionOnX11, SnapBackWaitsASecondAfterAScreenChangeAndPausesInALoop) {
     addTelevision();
-    double now = 1000;
-    auto& tv = make([&] { return now; });
+    auto& tv = make();
     ASSERT_TRUE(tv.enter(window));
     ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
-    MainQueue::runFor(0.5);
+    timeline->advance(0.5);  // the placement's confirmation finds it there
 
-    // Another screen arrives; a drop 0.2 s later waits for the second to pass.
+    // Another screen arrives (the mode reads the screens when told; its own
+    // timers run only when the test moves its time); a drop 0.2 s later waits
+    // for the second to pass.
+    const int reads = screenReads;
     ASSERT_TRUE(xrandr({"--setmonitor", "DP-2", "1280/700x480/400+1920+720", "none"}));
-    ASSERT_TRUE(test::waitFor([&] { return roster.read().size() == 3; }));
-    MainQueue::runFor(0.3);
-    now += 0.2;
+    ASSERT_TRUE(test::waitFor([&] { return roster.read().size() == 3 && screenReads > reads; }));
+    timeline->advance(0.2);
     dropFullscreen(window);
-    // A real span: the mode's snap check runs on the main loop's timers, and
-    // it must find the second not yet passed (the mode's clock stands still).
-    MainQueue::runFor(1.5);
+    ASSERT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
+    timeline->advance(0.7);
     EXPECT_EQ(count("; putting it back"), 0) << all();
     EXPECT_TRUE(tv.active());
-    now += 1.0;
-    ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == 1; })) << all();
+    ASSERT_TRUE(advanceUntil([&] { return count("; putting it back") == 1; })) << all();
 
     // Four more drops within 3 s: the fifth snap attempt pauses.
     for (int drop = 2; drop <= 5; ++drop) {
         ASSERT_TRUE(test::waitFor([&] { return onTelevision(); })) << all();
-        now += 0.4;
+        timeline->advance(0.4);
         dropFullscreen(window);
         if (drop < 5) {
-            ASSERT_TRUE(test::waitFor([&] { return count("; putting it back") == drop; })) << all();
+            ASSERT_TRUE(advanceUntil([&] { return count("; putting it back") == drop; })) << all();
         }
     }
-    ASSERT_TRUE(test::waitFor([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
+    ASSERT_TRUE(advanceUntil([&] { return count("snap-back paused to avoid a layout loop") == 1; })) << all();
     EXPECT_EQ(count("ORLEN_TV: the window keeps being resized on SONY TV  *30; snap-back paused to avoid a layout loop"), 1);
     EXPECT_EQ(count("; putting it back"), 4);
-    MainQueue::runFor(0.5);
-    EXPECT_FALSE(gtk_window_is_fullscreen(window));
+    // Paused: time goes on and the window stays where it was put.
+    timeline->advance(0.5);
+    EXPECT_EQ(count("; putting it back"), 4) << all();
+    EXPECT_TRUE(test::waitFor([&] { return !gtk_window_is_fullscreen(window); }));
     EXPECT_TRUE(tv.active());
 }
 
@@ -362,15 +374,14 @@ TEST_F(TelevisionOnX11, AModeThatGoesLeavesNothingOfItsOwnToRun) {
     EXPECT_TRUE(test::waitFor([&] { return !WindowMemory::held(*Glib::wrap(window)); }));
     EXPECT_EQ(screenReads, reads);
 
-    // Gone right after placing the window: its confirmation (0.3 s) is due
-    // before this timer.
+    // Gone right after placing the window: its confirmation (due at 0.3 s)
+    // never runs.
     make();
     ASSERT_TRUE(mode->enter(window));
     mode.reset();
     reads = screenReads;
-    bool later = false;
-    ScopedTimer marker = MainQueue::after(0.6, [&] { later = true; });
-    ASSERT_TRUE(test::waitFor([&] { return later; }));
+    EXPECT_EQ(timeline->waiting(), 0u) << "the mode left work of its own behind";
+    timeline->advance(0.6);
     EXPECT_EQ(screenReads, reads);
 
     // No reference of the mode's keeps the closed window.

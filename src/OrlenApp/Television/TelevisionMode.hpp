@@ -16,6 +16,7 @@
 #include "ChannelKeys/TelevisionScreenChoice.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Timeline.hpp"
 #include "Shell/DisplayRoster.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -41,8 +42,9 @@ public:
         std::function<std::vector<DisplayRoster::Entry>()> screens;
         // The main window, for calls that name none.
         std::function<GtkWindow*()> mainWindow;
-        // Seconds on a steady clock.
-        std::function<double()> now;
+        // The mode's clock and timers; none: the steady clock and the main
+        // loop's timers.
+        std::shared_ptr<Timeline> timeline;
         std::function<void(const std::string&)> log;
         // The notification the application posts as it quits.
         std::string willTerminate;
