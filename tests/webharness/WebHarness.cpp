@@ -19,6 +19,7 @@
 
 #include "PageScript/ChannelKeyLayerSource.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/Waits.hpp"
 
 namespace orlen::webharness {
 
@@ -177,8 +178,11 @@ WebHarness::~WebHarness() {
         if (messageHandlerId_) g_signal_handler_disconnect(manager, messageHandlerId_);
         g_object_unref(manager);
     }
-    MainQueue::runFor(0.05);
+    // What the tear-down queued runs before the next test's page is made.
+    test::drainMainLoop();
 }
+
+void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
 
 bool WebHarness::load(const std::string& url, double timeoutSeconds) {
     struct State {
@@ -273,7 +277,6 @@ bool WebHarness::waitFor(const std::string& condition, double timeoutSeconds) {
     }
 }
 
-void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
 
 std::vector<nlohmann::json> WebHarness::messagesOf(const std::string& action) const {
     std::vector<nlohmann::json> out;
