@@ -184,6 +184,11 @@ WebHarness::~WebHarness() {
 
 void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
 
+void WebHarness::settle() {
+    test::waitInputDelivered(window_);
+    eval("true");
+}
+
 bool WebHarness::load(const std::string& url, double timeoutSeconds) {
     struct State {
         bool finished = false;
@@ -319,7 +324,7 @@ void WebHarness::focusWindow(GtkWidget* focus) {
     XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
     XSync(x, False);
     gtk_widget_grab_focus(focus ? focus : GTK_WIDGET(view_));
-    pump(0.1);
+    test::waitInputDelivered(window_);
 }
 
 void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* focus) {
@@ -341,7 +346,7 @@ void WebHarness::pressKey(unsigned long keysym, KeyModifiers mods, GtkWidget* fo
     XTestFakeKeyEvent(x, code, False, CurrentTime);
     for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(x, *it, False, CurrentTime);
     XSync(x, False);
-    pump(0.2);
+    settle();
 }
 
 std::pair<int, int> WebHarness::onScreen(GtkWidget* widget, double x, double y) const {
@@ -369,7 +374,7 @@ void WebHarness::clickAt(double x, double y) {
     pointer->moveTo({rx, ry});
     pointer->button(PointerSink::Button::left, true);
     pointer->button(PointerSink::Button::left, false);
-    pump(0.2);
+    settle();
 }
 
 bool WebHarness::snapshot(const std::filesystem::path& png, double timeoutSeconds) {

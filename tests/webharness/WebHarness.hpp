@@ -71,8 +71,13 @@ public:
                         double timeoutSeconds = kWaitCeiling);
     // Polls `condition` (a JS expression) until it is truthy; false on time-out.
     bool waitFor(const std::string& condition, double timeoutSeconds = kWaitCeiling);
-    // Lets the main loop run for `seconds`.
+    // Lets the main loop run for `seconds` (for a span that is itself the behaviour).
     void pump(double seconds);
+    // Lets the input made on the display so far reach the window and runs
+    // what is ready on this side, then waits for the page to answer a call
+    // sent now: what reached the page before has been handled, and what the
+    // page posted meanwhile has arrived.
+    void settle();
 
     // Messages the page posted to "orlen", oldest first.
     const std::vector<PageMessage>& messages() const { return messages_; }

@@ -121,10 +121,8 @@ TEST_F(KeyPathPages, ThePageOnScreenHearsKeysFromTheSidebarOrItsOwnFocus) {
     page->eval("window.heard = [], window.toggles = 0, true");
     page->pressKey(XK_space);  // the view has the focus
     ASSERT_TRUE(heardCount(1));
-    // What the key set off on this side has run, and the page has answered a
-    // call sent after it: a second delivery would have been heard by now.
-    ASSERT_TRUE(test::drainMainLoop());
-    page->eval("true");
+    // A second delivery would have been heard by now.
+    page->settle();
     EXPECT_EQ(heard(), json::array({key(" ", false, true)}));
     EXPECT_EQ(page->eval("window.toggles"), json(1));
 }
@@ -168,10 +166,8 @@ TEST_F(KeyPathPages, TheLibraryPlayerStandsAsideForAFocusedPage) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return toggles == 1; }, test::waitCeiling));
     page->pressKey(XK_space);
     ASSERT_TRUE(heardCount(1));
-    // What the key set off on this side has run, and the page has answered a
-    // call sent after it: a second delivery would have been heard by now.
-    ASSERT_TRUE(test::drainMainLoop());
-    page->eval("true");
+    // A second delivery would have been heard by now.
+    page->settle();
     EXPECT_EQ(heard(), json::array({key(" ", false, true)}));
     EXPECT_EQ(toggles, 1);
 }

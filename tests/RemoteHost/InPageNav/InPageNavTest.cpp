@@ -134,7 +134,7 @@ TEST_F(InPageNav, HoverRevealsTheControlAndOneClickLands) {
     const std::string note = press("select");
     EXPECT_TRUE(note.starts_with("pressed span \"Continue Watching\" for ")) << note;
     EXPECT_TRUE(page->waitFor("window.clicks.cta === 1"));
-    page->pump(0.3);
+    page->settle();
     EXPECT_EQ(page->eval("window.clicks.cta"), 1);
     EXPECT_EQ(count("remote nav: select asked for id "), 1);
     // The click came through the real pointer, which rests where it clicked.
@@ -162,7 +162,8 @@ TEST_F(InPageNav, ASecondSelectOvertakesTheFirst) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return first->has_value() && second->has_value(); }, 15));
     EXPECT_EQ(**first, "overtaken by the next press");
     EXPECT_TRUE(second->value().starts_with("pressed span")) << **second;
-    page->pump(0.3);
+    EXPECT_TRUE(page->waitFor("window.clicks.cta >= 1"));
+    page->settle();
     EXPECT_EQ(page->eval("window.clicks.cta"), 1);
 }
 
@@ -172,7 +173,7 @@ TEST_F(InPageNav, AControlDrawnOverTheTargetIsRefused) {
     EXPECT_EQ(press("select"),
               "did not press \"Continue Watching Episode 16\": something else: button \"Remove from Watchlist\" "
               "is in the way, and pressing it would do something else");
-    page->pump(0.3);
+    page->settle();
     EXPECT_EQ(page->eval("window.clicks"), 0);
 }
 
