@@ -255,7 +255,7 @@ void UpNextLedgerStore::runLiveCheck(const std::string& spec) {
 
 void UpNextLedgerStore::notYet(const std::string& what) {
     if (!told_.insert(what).second) return;
-    Log::line("Up Next: " + what + " is not part of this build yet");
+    Log::tagged("ORLEN_NOT_BUILT: ", "Up Next's " + what + " is not part of this build");
 }
 
 void UpNextLedgerStore::noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) {
@@ -270,7 +270,7 @@ void UpNextLedgerStore::noteTick(const Channel&, const std::string&, const std::
 
 void UpNextLedgerStore::flushTicks() {
     if (fixtures() || pendingTicks_.empty()) return;
-    notYet("recording watch time in the ledger");
+    notYet("recording of watch time in the ledger");
 }
 
 void UpNextLedgerStore::rebuildOffers() {
@@ -285,14 +285,14 @@ void UpNextLedgerStore::considerAutoFollow() {
 
 void UpNextLedgerStore::refresh(const std::vector<std::int64_t>&) {
     if (fixtures()) return;
-    notYet("the schedule refresh");
+    notYet("schedule refresh");
 }
 
 void UpNextLedgerStore::refreshIfStale() {
     if (fixtures()) return;
-    notYet("the schedule refresh");
+    notYet("schedule refresh");
 }
 
-void UpNextLedgerStore::republishICS() { notYet("the release calendar"); }
+void UpNextLedgerStore::republishICS() { notYet("release calendar"); }
 
 }  // namespace orlen
