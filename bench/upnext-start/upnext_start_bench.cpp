@@ -1,7 +1,7 @@
 // bench_upnext_start FOLDER: the Up Next store made and let go over a ledger
 // that follows 200 shows and a matching shows file of about 5 MB (one show
 // with 15,000 episodes, the others with 40), beside Python's reading of the
-// same file (interpreter start included), median of the runs.
+// same file (json.load alone, in one interpreter), medians of the runs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +104,19 @@ int main(int argc, char** argv) {
     });
     if (listed != 200) std::fprintf(stderr, "the store listed %zu shows\n", listed);
 
-    const std::string python = "python3 -c \"import json; json.load(open('" + file.string() + "'))\"";
-    const double reference = medianMs(9, [&] {
-        if (std::system(python.c_str()) != 0) std::fprintf(stderr, "python failed\n");
-    });
+    // Python's json.load of the same file, timed inside one interpreter (its
+    // start-up, seconds on a loaded machine, is not the reading's).
+    const std::string python =
+        "python3 -c \"import json, time, statistics\n"
+        "def once():\n"
+        "    t = time.perf_counter(); json.load(open('" + file.string() + "')); return time.perf_counter() - t\n"
+        "once()\n"
+        "print(statistics.median(once() * 1000 for _ in range(9)))\"";
+    double reference = 0;
+    if (FILE* out = ::popen(python.c_str(), "r")) {
+        if (std::fscanf(out, "%lf", &reference) != 1) std::fprintf(stderr, "python printed no time\n");
+        ::pclose(out);
+    }
     std::printf("shows_file_bytes %.0f bytes\n", static_cast<double>(fs::file_size(file)));
     std::printf("start_ms %.2f ms\n", start);
     std::printf("python_json_load_ms %.2f ms\n", reference);
