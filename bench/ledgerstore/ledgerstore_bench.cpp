@@ -17,20 +17,16 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Timeline.hpp"
-#include "support/BenchStats.hpp"
+#include "support/LedgerBench.hpp"
 
 using namespace orlen;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct IdleTransport : LedgerTransport {
-    void pullLedger(MacLedger&, const std::string&, Completion) override {}
-    void pushLedger(MacLedger&, const std::string&, Completion) override {}
-};
-struct NoMarks : SignInMarks {
-    int adoptFileMarks(const std::string&) override { return 0; }
-};
+using bench::IdleTransport;
+using bench::medianMs;
+using bench::NoMarks;
 
 void print(const char* figure, double value, const char* unit) { std::printf("%s %.2f %s\n", figure, value, unit); }
 
@@ -64,16 +60,6 @@ LedgerDocument household(std::size_t count, const std::string& devicePrefix, std
     return builder.document();
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs + 1; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        double ms = bench::elapsedMs(start, std::chrono::steady_clock::now());
-        if (i > 0) times.push_back(ms);
-    }
-    return bench::median(times);
-}
 
 struct Store {
     NotificationCenter center;

@@ -21,6 +21,7 @@ public:
     void checkForUpdates() override { notBuilt_.checkForUpdates(); }
 
     const AccountSession& session() const { return session_; }
+    AccountSession& session() { return session_; }
 
 private:
     static marivone::MarivonePro& required(marivone::MarivonePro* kit) {

@@ -165,7 +165,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                  ChannelCatalog::builtin(), paths.support())),
       channels_(channelModelVerify_.surface, defaults),
       rail_(defaults, notifications, railVerify_.state, railFocus_),
-      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()), notBuilt),
+      metadata_(defaults, std::move(keychain), environment_),
+      upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
+          host.session, notifications, *meshRoutes_, paths, environment_, defaults,
+          metadata_, [&notBuilt] { notBuilt.tell("the Coming Soon model"); }})),
+      history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()),
+               upNext_->store()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
       pageServices_{television, history_,     signInReader_, notBuilt,
@@ -177,7 +182,6 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })),
-      metadata_(defaults, std::move(keychain), environment_),
       marks_{ResourceFolder::path()} {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
@@ -221,7 +225,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
-                                          *remote_, metadata_, host_.application);
+                                          *remote_, metadata_, host_.application, meshRoutes_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

@@ -43,6 +43,7 @@
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Keychain.hpp"
 #include "App/AppPanes.hpp"
+#include "App/UpNextBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
 #include "Library/ArtworkLoader.hpp"
@@ -100,6 +101,8 @@ public:
         // The permission catalogue: the pointer control's offer, the Apple
         // TV remote's access request.
         PermissionsBinding& permissions;
+        // The signed-in account, for the watch ledger's sync.
+        AccountSession& session;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.
@@ -134,6 +137,8 @@ public:
     ShellState& shell() { return shell_; }
     // The household library: coordinator, watch progress and their neighbours.
     MeshBinding& mesh() { return *mesh_; }
+    // The watch ledger and the Up Next store.
+    UpNextBinding& upNext() { return *upNext_; }
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
@@ -202,6 +207,12 @@ private:
     ChannelState channels_;
     RailFocus railFocus_;
     RailState rail_;
+    // The metadata clients' shared addresses, cooldowns, pacer and key.
+    MetadataClients metadata_;
+    // The routes every library server of the run shares ("/upnext.ics").
+    std::shared_ptr<MeshRoutes> meshRoutes_ = std::make_shared<MeshRoutes>();
+    // Before the watch history, which notes watches in the store.
+    std::unique_ptr<UpNextBinding> upNext_;
     // ShellActions: the marks go to the watch progress once it is connected,
     // the attention row opens the sheet over the root view.
     void markWatched(const UnifiedItem& item) override;
@@ -243,8 +254,6 @@ private:
     std::unique_ptr<PointerControl> pointer_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
-    // The metadata clients' shared addresses, cooldowns, pacer and key.
-    MetadataClients metadata_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
     Gtk::Widget* accountRow(const Palette& palette);

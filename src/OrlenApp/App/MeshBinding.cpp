@@ -12,7 +12,8 @@ namespace orlen {
 
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
-                         MetadataClients& metadata, NowPlayingInstaller& installer)
+                         MetadataClients& metadata, NowPlayingInstaller& installer,
+                         std::shared_ptr<MeshRoutes> routes)
     : shell_(shell), notBuilt_(notBuilt), installer_(installer), roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
@@ -28,6 +29,7 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     setup.makeTMDB = [&metadata] { return metadata.installedTMDB(); };
     setup.makeBrainz = [&metadata] { return metadata.libraryMusicBrainz(); };
     setup.enricher = metadata.enricherOptions();
+    setup.routes = std::move(routes);
     mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, notifications,
                                               std::move(setup));
 }

@@ -37,10 +37,11 @@ public:
         virtual void installNowPlaying(ShellState& shell) = 0;
     };
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
+    // its servers answer the run's shared `routes` too;
     // `testInstance` and `soundKey` are MeshCoordinator::Setup's.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
-                MetadataClients& metadata, NowPlayingInstaller& installer);
+                MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }

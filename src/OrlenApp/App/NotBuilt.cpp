@@ -98,10 +98,6 @@ void NotBuilt::pageFailed() { tell("the diagnostics counters"); }
 void NotBuilt::start(const std::string&) { tell("the diagnostics counters"); }
 void NotBuilt::stop(const std::string&) { tell("the diagnostics counters"); }
 
-void NotBuilt::noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) {
-    tell("Up Next");
-}
-
 bool NotBuilt::take(const std::string&) {
     tell("the Quick Player");
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in for every subsystem this build does not have yet (the Quick
-// Player, the updater's service, television mode, the sidebar view, Up Next,
-// diagnostics and the rest the README lists). The composition root binds it
+// Player, the updater's service, television mode, the sidebar view, Coming
+// Soon, diagnostics and the rest the README lists). The composition root binds it
 // wherever the real subsystem will go. Each part says once in the log that it
 // is not part of this build and answers as that subsystem's absence reads: no
 // window, no file opened, nothing shown, nothing kept. A link or file handed
@@ -22,7 +22,6 @@
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
 #include "Television/ExtDisplayProbe.hpp"
-#include "UpNext/UpNextStore.hpp"
 
 namespace orlen {
 
@@ -75,7 +74,6 @@ class NotBuilt final : public LaunchTiming,
                        public SignedInReader,
                        public PageFailures,
                        public UsageSpans,
-                       public UpNextStore,
                        public QuickPlayerMenu,
                        public DiagnosticsHubMaker,
                        public RootPanes,
@@ -147,9 +145,6 @@ public:
     // UsageSpans
     void start(const std::string& event) override;
     void stop(const std::string& event) override;
-    // UpNextStore: keeps no watch evidence.
-    void noteWatch(const Channel& channel, const std::string& cleanTitle, const std::string& rawTitle,
-                   const std::string& url) override;
     // QuickPlayerMenu: no Quick Player window takes a command.
     bool take(const std::string& action) override;
     // DiagnosticsHubMaker: no hub ("unavailable").

@@ -147,6 +147,7 @@ OrlenApp::~OrlenApp() {
     appeared_.disconnect();
     meshStopped_.disconnect();
     linksGone_.disconnect();
+    upNextQuit_.disconnect();
     links_.reset();
     windowObservers_.clear();
     scenes_.reset();
@@ -211,7 +212,9 @@ void OrlenApp::onStartup() {
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_, quickPlayer_,
-                                        AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_});
+                                        AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session()});
+    // Pending watch time goes to the ledger as the application quits.
+    upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();
     installActions();

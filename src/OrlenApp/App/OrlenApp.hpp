@@ -222,7 +222,7 @@ private:
     sigc::connection appeared_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;
-    sigc::connection hubGone_, quitPlayers_;
+    sigc::connection hubGone_, quitPlayers_, upNextQuit_;
     Gtk::Window* hubWindow_ = nullptr;  // the hub window whose content is on screen
     int lateEngines_ = 0;               // engines still closing at the quit deadline
 };

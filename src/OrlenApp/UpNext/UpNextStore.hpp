@@ -1,8 +1,7 @@
 #pragma once
 // The Up Next store as the rest of the application reaches it. Up Next keeps
 // watch evidence (show names and days, follow offers). The composition root
-// gives it to whoever notes watches (until Up Next is built, a stand-in that
-// keeps nothing and says so once).
+// gives its store (UpNextLedgerStore) to whoever notes watches.
 #include <string>
 
 #include "ChannelModel/Channel.hpp"

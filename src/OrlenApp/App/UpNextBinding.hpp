@@ -1,0 +1,69 @@
+#pragma once
+// Up Next in the application: the watch ledger of this computer (its file in
+// the support folder, synced through the signed-in account's app-sync
+// document) and the Up Next store over it, made once by the composition root
+// and torn down store first. The Coming Soon model the store touches is not
+// built yet: the stand-in says so.
+#include <functional>
+#include <memory>
+
+#include "MediaServe/MeshRoutes.hpp"
+#include "OrlenApp/Ledger/AccountLedgerTransport.hpp"
+#include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/Environment.hpp"
+#include "Platform/HttpClient.hpp"
+#include "SignInSync/SignInProvenance.hpp"
+#include "UpNext/UpNextLedgerStore.hpp"
+
+namespace orlen {
+
+class AccountSession;
+class AppPaths;
+class Defaults;
+class MetadataClients;
+class NotificationCenter;
+
+class UpNextBinding {
+public:
+    struct Parts {
+        AccountSession& account;
+        NotificationCenter& center;
+        // The library servers' shared routes.
+        MeshRoutes& routes;
+        const AppPaths& paths;
+        const EnvMap& environment;
+        // The channels' catalogue with the user's sites, and sign-in sync's
+        // marks, adopted by the first account that signs in.
+        Defaults& defaults;
+        // The live check's TMDB and TVmaze clients.
+        MetadataClients& metadata;
+        // Touched once on the main loop's next turn: the Coming Soon model.
+        std::function<void()> comingSoon;
+    };
+
+    explicit UpNextBinding(Parts parts);
+    ~UpNextBinding();
+    UpNextBinding(const UpNextBinding&) = delete;
+    UpNextBinding& operator=(const UpNextBinding&) = delete;
+
+    MacLedger& ledger() { return *ledger_; }
+    UpNextLedgerStore& store() { return *store_; }
+
+private:
+    // Sign-in sync's record of where each sign-in came from, kept in the
+    // preferences (the channel presence reads the same record).
+    struct Marks final : SignInMarks {
+        explicit Marks(Defaults& defaults);
+        int adoptFileMarks(const std::string& firstAccount) override;
+        SignInProvenance provenance;
+    };
+
+    std::shared_ptr<Timeline> time_;
+    HttpClient http_;
+    AccountLedgerTransport transport_;
+    Marks marks_;
+    std::unique_ptr<MacLedger> ledger_;
+    std::unique_ptr<UpNextLedgerStore> store_;
+};
+
+}  // namespace orlen

@@ -1,0 +1,79 @@
+#include "UpNext/FollowedShow.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "UpNext/LocalDays.hpp"
+
+namespace orlen {
+
+namespace {
+
+void addAiring(std::vector<ScheduledEpisode>& out, const TVmazeAiring& airing) {
+    if (auto episode = ScheduledEpisode::fromTVmaze(airing)) out.push_back(std::move(*episode));
+}
+
+// The dated episodes of the show's one schedule source: TVmaze's (`first`,
+// then the airings) once a TVmaze schedule was fetched, else TMDB's `tmdb`.
+std::vector<ScheduledEpisode> candidates(const FollowedShow& show, const std::optional<TVmazeAiring>& first,
+                                         const std::optional<TMDBEpisode>& tmdb) {
+    std::vector<ScheduledEpisode> out;
+    if (show.scheduleOKAt) {
+        if (first) addAiring(out, *first);
+        if (show.airings)
+            for (const auto& airing : *show.airings) addAiring(out, airing);
+    } else if (tmdb) {
+        if (auto episode = ScheduledEpisode::fromTMDB(*tmdb)) out.push_back(std::move(*episode));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ScheduledEpisode> FollowedShow::upcomingEpisodes(double now) const {
+    auto today = LocalDays().startOf(now);
+    const double cutoff = now - 3600;
+    std::vector<ScheduledEpisode> kept;
+    for (auto& episode : candidates(*this, std::nullopt, next)) {
+        bool keep = episode.instant ? *episode.instant >= cutoff : (today && episode.day >= *today);
+        if (keep) kept.push_back(std::move(episode));
+    }
+    std::stable_sort(kept.begin(), kept.end(), ScheduledEpisode::before);
+    return kept;
+}
+
+std::optional<ScheduledEpisode> FollowedShow::latestAired(double now) const {
+    std::optional<ScheduledEpisode> best;
+    for (auto& episode : candidates(*this, lastAiring, last)) {
+        if (episode.instant.value_or(episode.day) > now) continue;
+        if (!best || ScheduledEpisode::before(*best, episode)) best = std::move(episode);
+    }
+    return best;
+}
+
+bool FollowedShow::hasUnwatchedAired(double now) const {
+    auto latest = latestAired(now);
+    if (!latest) return false;
+    if (!lastSeenSeason || !lastSeenEpisode) return true;
+    return std::tuple(*lastSeenSeason, *lastSeenEpisode) < std::tuple(latest->season, latest->number.value_or(0));
+}
+
+bool FollowedShow::airsWithin(int days, double now) const {
+    auto upcoming = upcomingEpisodes(now);
+    if (upcoming.empty()) return false;
+    LocalDays local;
+    auto today = local.startOf(now);
+    if (!today) return false;
+    auto limit = local.addDays(*today, days);
+    return limit && upcoming.front().day <= *limit;
+}
+
+std::vector<EpisodeKey> FollowedShow::episodeKeys() const {
+    std::vector<EpisodeKey> keys;
+    if (!allEpisodes) return keys;
+    for (const auto& airing : *allEpisodes)
+        if (airing.number) keys.push_back({airing.season, *airing.number});
+    return keys;
+}
+
+}  // namespace orlen

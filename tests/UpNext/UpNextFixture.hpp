@@ -1,0 +1,65 @@
+#pragma once
+// An Up Next store over a real ledger store on a support folder of its own
+// (the ledger tests' fixture: a signed-out account of its own, a manual time
+// line, a transport the test answers), with the built-in channels.
+#include <memory>
+#include <string>
+
+#include "../Ledger/LedgerFixture.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "MediaServe/MeshRoutes.hpp"
+#include "UpNext/ShowsFile.hpp"
+#include "UpNext/UpNextLedgerStore.hpp"
+
+namespace orlen::upnexttest {
+
+namespace fs = std::filesystem;
+
+class UpNextFixture : public ledgertest::LedgerFixture {
+protected:
+    std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
+    std::unique_ptr<MacLedger> ledger;
+    int comingSoonTouched = 0;
+
+    UpNextLedgerStore::Services services(MacLedger& on, UpNextVerify verify = {}) {
+        LiveCheck::Clients live;
+        live.tmdb = [] { return std::unique_ptr<TMDB>(); };
+        live.now = [this] { return time->wall(); };
+        return UpNextLedgerStore::Services{
+            on,
+            center,
+            time,
+            *routes,
+            support,
+            verify,
+            [this](const std::string& id) { return ChannelCatalog::channel(id, defaults); },
+            "orlen.watchTick",
+            std::move(live),
+            support / "live-report.txt",
+            [this] { ++comingSoonTouched; },
+        };
+    }
+    std::unique_ptr<UpNextLedgerStore> makeStore(UpNextVerify verify = {}) {
+        if (!ledger) ledger = make(verify.fixtures);
+        return std::make_unique<UpNextLedgerStore>(services(*ledger, verify));
+    }
+    // The ledger store, its one-time import done while no older file was there.
+    void madeWithoutOlderFiles() {
+        ledger = make();
+        ASSERT_EQ(ledger->migrateIfNeeded(showsFile(), support / EvidenceRecord::fileName).kind,
+                  MacLedger::MigrationResult::Kind::noLegacyFile);
+    }
+    fs::path showsFile() const { return support / ShowsFile::fileName; }
+
+    static std::vector<std::int64_t> ids(const std::vector<FollowedShow>& shows) {
+        std::vector<std::int64_t> out;
+        for (const auto& s : shows) out.push_back(s.tmdbID);
+        return out;
+    }
+    // Another computer's ledger operations, merged as the account's copy.
+    void mergeFromOtherComputer(const Ledger& other) {
+        ASSERT_NO_THROW(ledger->mergeFromAccount(other.document(), keyOf("ana@example.com")));
+    }
+};
+
+}  // namespace orlen::upnexttest
