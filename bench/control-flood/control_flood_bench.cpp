@@ -7,6 +7,14 @@
 //   HOSTILE 0 it sends 200 reads alone. Prints "<LABEL>_p50 <s> s",
 //   "<LABEL>_p99 <s> s", "<LABEL>_requests <n> count", "<LABEL>_failed <n>
 //   count" and "<LABEL>_hostile_opened <n> count".
+//
+// bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL
+//   One paired device ("bench-100") reads the state over a new TLS connection
+//   every 200 ms for SECONDS, while SLOTS hostile connections of one KIND
+//   ("idle", "tls-idle", "trickle"; "none" for no flood) from ADDRESSES
+//   loopback addresses reconnect as soon as the server closes them. Prints
+//   "<LABEL>_answered_share <percent> %", "<LABEL>_p99_ms <ms> ms",
+//   "<LABEL>_over_1s <n> count" and "<LABEL>_hostile_opened <n> count".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,9 +29,68 @@
 using namespace orlen;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+int probe(std::uint16_t port, const std::string& kind, int slots, int addresses, double seconds, const std::string& label) {
+    ControlClient client("https://127.0.0.1:" + std::to_string(port), "bench-100", "Bench", Bytes(32, 100),
+                         std::nullopt);
+    test::LoopbackFlood::Slots mix;
+    if (kind == "idle")
+        mix.idleTCP = slots;
+    else if (kind == "tls-idle")
+        mix.idleTLS = slots;
+    else if (kind == "trickle")
+        mix.trickle = slots;
+    else if (kind != "none") {
+        std::fprintf(stderr, "bench_control_flood: no flood kind called %s\n", kind.c_str());
+        return 2;
+    }
+    std::unique_ptr<test::LoopbackFlood> flood;
+    if (slots > 0 && kind != "none") {
+        flood = std::make_unique<test::LoopbackFlood>(port, mix, addresses, 1 << 30);
+        // In full swing before the first probe: every slot opened once.
+        auto warm = Clock::now() + std::chrono::seconds(60);
+        while (flood->opened() < slots && Clock::now() < warm)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<double> answered;
+    int sent = 0, failed = 0;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (auto next = Clock::now(); next < end; next += std::chrono::milliseconds(200)) {
+        std::this_thread::sleep_until(next);
+        auto started = Clock::now();
+        ++sent;
+        try {
+            client.state();
+            answered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        } catch (const std::exception& e) {
+            if (failed++ < 5) std::fprintf(stderr, "%s: a probe failed: %s\n", label.c_str(), e.what());
+        }
+    }
+    int opened = flood ? flood->opened() : 0;
+    flood.reset();
+    std::sort(answered.begin(), answered.end());
+    double p99 = answered.empty() ? 0.0
+                                  : answered[std::min(answered.size() - 1,
+                                                      static_cast<std::size_t>(0.99 * static_cast<double>(answered.size())))];
+    long slow = std::count_if(answered.begin(), answered.end(), [](double ms) { return ms > 1000; });
+    std::printf("%s_answered_share %.1f %%\n", label.c_str(), sent ? 100.0 * static_cast<double>(answered.size()) / sent : 0.0);
+    std::printf("%s_p99_ms %.2f ms\n", label.c_str(), p99);
+    std::printf("%s_over_1s %ld count\n", label.c_str(), slow);
+    std::printf("%s_hostile_opened %d count\n", label.c_str(), opened);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 8 && std::string(argv[1]) == "probe")
+        return probe(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
+                     std::atof(argv[6]), argv[7]);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_control_flood PORT HOSTILE ADDRESSES LABEL\n");
+        std::fprintf(stderr,
+                     "usage: bench_control_flood PORT HOSTILE ADDRESSES LABEL\n"
+                     "       bench_control_flood probe PORT KIND SLOTS ADDRESSES SECONDS LABEL\n");
         return 2;
     }
     auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));

@@ -13,6 +13,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "ControlNetwork/ControlSessionTable.hpp"
 #include "ControlNetwork/TLSReceiveBuffer.hpp"
 #include "ControlNetwork/TLSSendBuffer.hpp"
 #include "Core/Ascii.hpp"
@@ -63,24 +64,31 @@ auto seconds(double s) { return std::chrono::duration_cast<asio::steady_timer::d
 
 }  // namespace
 
-// One accepted connection (see ControlHTTP for the framing).
+// One accepted connection (see ControlHTTP for the framing). What the
+// server's table knows of it (progress, handshake, a complete head) is told
+// to the table under its id.
 class SessionBase : public std::enable_shared_from_this<SessionBase> {
 public:
-    SessionBase(std::string peer, std::string address) : peer(std::move(peer)), address(std::move(address)) {}
+    SessionBase(std::string peer, std::string address, ControlSessionTable::Id id,
+                std::weak_ptr<ControlServer::Core> core)
+        : peer(std::move(peer)), address(std::move(address)), id(id), core_(std::move(core)) {}
     virtual ~SessionBase() = default;
     virtual void start() = 0;
     // The one answer; later calls send nothing. Runs on the server thread.
     virtual void respond(int status, std::string body) = 0;
     virtual void cut() = 0;
+    // Bytes from the peer wait in the socket, not yet read.
+    virtual bool hasUnreadBytes() = 0;
+
+    // The peer took a handshake step (or its bytes wait unread). Server thread only.
+    void progressed();
 
     const std::string peer;     // "<address>:<port>" for log lines
-    const std::string address;  // the remote address, for the per-address bound
-    std::uint64_t order = 0;    // acceptance order
-    // When the peer last got anywhere: accepted, handshake done, bytes read.
-    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
-    // A complete request head has arrived (or an answer is on its way): the
-    // connection is doing work and is not closed to make room.
-    bool headDelivered = false;
+    const std::string address;  // the remote address, for the table's bounds and standing
+    const ControlSessionTable::Id id;
+
+protected:
+    std::weak_ptr<ControlServer::Core> core_;
 };
 
 struct ControlServer::Core : std::enable_shared_from_this<Core> {
@@ -92,7 +100,8 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
           verifier(std::move(verifier)),
           tls(std::move(tls)),
           handler(std::make_shared<const Handler>(std::move(handler))),
-          options(options) {
+          options(options),
+          table({options.maxSessions, options.maxSessionsPerAddress}) {
         if (!this->verifier) this->verifier = std::make_shared<RequestVerifier>(this->store);
     }
     ~Core() { shutdown(); }
@@ -116,10 +125,9 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::shared_ptr<SSL_CTX> sslContext;
     std::uint64_t acceptorGeneration = 0;
-    std::uint64_t accepted = 0;
     tcp::endpoint acceptedFrom;  // filled by each accept call
-    std::map<SessionBase*, std::shared_ptr<SessionBase>> sessions;
-    std::map<std::string, std::size_t> perAddress;
+    std::map<ControlSessionTable::Id, std::shared_ptr<SessionBase>> sessions;
+    ControlSessionTable table;
 
     bool onServerThread() const { return thread.get_id() == std::this_thread::get_id(); }
 
@@ -244,18 +252,16 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    // `remote` is the peer's address as the accept call gave it.
+    // `remote` is the peer's address as the accept call gave it. The table
+    // decides whether it stays and whose place it takes.
     void admit(tcp::socket socket, const tcp::endpoint& remote);
-    // With every session taken, closes the oldest one that has not delivered
-    // a complete request head; false when every one has.
-    bool makeRoom(const std::string& forPeer);
 
     void finished(SessionBase* session) {
-        auto it = sessions.find(session);
-        if (it == sessions.end()) return;
+        table.remove(session->id);
+        auto it = sessions.find(session->id);
+        if (it == sessions.end() || it->second.get() != session) return;
         auto keep = it->second;  // released after the bookkeeping below
         sessions.erase(it);
-        if (auto a = perAddress.find(session->address); a != perAddress.end() && --a->second == 0) perAddress.erase(a);
     }
 
     // A completion that answers on `session`'s connection, from any thread.
@@ -270,12 +276,24 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         };
     }
 
+    // `address` is the connection's remote address, empty for the relay
+    // (which may not pair); a correctly signed request or a pairing from an
+    // address gives it standing in the table (server thread).
     void dispatch(const std::string& method, const std::string& target, const Headers& headers,
-                  const std::string& body, const std::string& peer, bool allowPairing, const Completion& done);
+                  const std::string& body, const std::string& peer, const std::string& address,
+                  const Completion& done);
     void run(const ControlRequest& request, const std::string& peer, bool quiet, const Completion& done);
+    void signedFrom(const std::string& address) {
+        if (!address.empty()) table.signedFrom(address, std::chrono::steady_clock::now());
+    }
+    // True when the exchange succeeded.
     template <class Message, class Call>
-    void pair(const std::string& body, const Completion& done, Call call);
+    bool pair(const std::string& body, const Completion& done, Call call);
 };
+
+void SessionBase::progressed() {
+    if (auto core = core_.lock()) core->table.progressed(id, std::chrono::steady_clock::now());
+}
 
 namespace {
 
@@ -306,13 +324,12 @@ error_code tlsError(SSL* ssl, int result) {
 class Session final : public SessionBase {
 public:
     Session(tcp::socket socket, std::unique_ptr<SSL, SSLFree> ssl, std::string peer, std::string address,
-            double answerSeconds, std::weak_ptr<ControlServer::Core> core)
-        : SessionBase(std::move(peer), std::move(address)),
+            ControlSessionTable::Id id, double answerSeconds, std::weak_ptr<ControlServer::Core> core)
+        : SessionBase(std::move(peer), std::move(address), id, std::move(core)),
           answerSeconds_(answerSeconds),
           socket_(std::move(socket)),
           ssl_(std::move(ssl)),
-          timer_(socket_.get_executor()),
-          core_(std::move(core)) {}
+          timer_(socket_.get_executor()) {}
 
     void start() override {
         ControlLog::note("connection from " + peer);
@@ -337,8 +354,7 @@ public:
         SSL_set_ex_data(ssl_.get(), progressIndex(), static_cast<SessionBase*>(this));
         SSL_set_info_callback(ssl_.get(), [](const SSL* s, int where, int) {
             if (!(where & (SSL_CB_LOOP | SSL_CB_HANDSHAKE_DONE))) return;
-            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex())))
-                session->lastProgress = std::chrono::steady_clock::now();
+            if (auto* session = static_cast<SessionBase*>(SSL_get_ex_data(s, progressIndex()))) session->progressed();
         });
         handshake();
     }
@@ -356,6 +372,11 @@ public:
             if (ec) return self->cut();
             self->linger();
         });
+    }
+
+    bool hasUnreadBytes() override {
+        error_code ec;
+        return !closed_ && socket_.available(ec) > 0 && !ec;
     }
 
     void cut() override {
@@ -409,7 +430,7 @@ private:
         ERR_clear_error();
         int result = SSL_do_handshake(ssl_.get());
         if (result == 1) {
-            lastProgress = std::chrono::steady_clock::now();
+            if (auto core = core_.lock()) core->table.established(id, std::chrono::steady_clock::now());
             return readMore();
         }
         if (!await(result, [this] { handshake(); })) received(tlsError(ssl_.get(), result), 0);
@@ -456,17 +477,22 @@ private:
                 ControlLog::note("connection ended before any request from " + peer + ": " + ec.message());
             return cut();
         }
+        auto core = core_.lock();
+        if (!core) return cut();
+        // The first bytes of the request are a step forward; more of a head
+        // that does not end are not, so a trickler goes stale.
+        if (buffer_.empty()) core->table.progressed(id, std::chrono::steady_clock::now());
         buffer_.append(chunk_.data(), n);
-        lastProgress = std::chrono::steady_clock::now();
         ControlHTTP::Outcome outcome = ControlHTTP::read(buffer_);
-        if (!outcome.needsMore()) headDelivered = true;
-        if (outcome.answer) return respond(outcome.answer->status, std::move(outcome.answer->body));
+        if (!outcome.needsMore()) core->table.atWork(id);
+        if (outcome.answer) {
+            ControlLog::note("refused request from " + peer + ": " + outcome.answer->why);
+            return respond(outcome.answer->status, std::move(outcome.answer->body));
+        }
         if (outcome.request) {
-            auto core = core_.lock();
-            if (!core) return cut();
             buffer_.clear();
             const ControlHTTP::Request& r = *outcome.request;
-            core->dispatch(r.method, r.target, r.headers, r.body, peer, true, core->answerOn(weak_from_this()));
+            core->dispatch(r.method, r.target, r.headers, r.body, peer, address, core->answerOn(weak_from_this()));
             return;
         }
         readMore();
@@ -547,7 +573,6 @@ private:
     std::unique_ptr<SSL, SSLFree> ssl_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point idleBy_, closingBy_;
-    std::weak_ptr<ControlServer::Core> core_;
     std::array<char, ControlHTTP::readSize> chunk_{};
     std::string buffer_;
     bool answered_ = false;
@@ -558,24 +583,13 @@ private:
 }  // namespace
 
 void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote) {
+    using Verdict = ControlSessionTable::Admission::Verdict;
     error_code ec;
     asio::ip::address address = remote.address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string addressText = address.to_string();
     std::string peer = addressText + ":" + std::to_string(remote.port());
-    if (perAddress[addressText] >= options.maxSessionsPerAddress) {
-        if (perAddress[addressText] == 0) perAddress.erase(addressText);
-        ControlLog::note("refused connection from " + peer + ": too many connections from " + addressText);
-        socket.close(ec);
-        return;
-    }
-    if (sessions.size() >= options.maxSessions && !makeRoom(peer)) {
-        ControlLog::note("refused connection from " + peer + ": every connection is at work on a request");
-        socket.close(ec);
-        return;
-    }
-    socket.set_option(tcp::no_delay(true), ec);
     std::unique_ptr<SSL, SSLFree> ssl;
     if (sslContext) {
         ssl.reset(SSL_new(sslContext.get()));
@@ -586,62 +600,63 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
             return;
         }
     }
-    std::shared_ptr<SessionBase> session =
-        std::make_shared<Session>(std::move(socket), std::move(ssl), peer, addressText, options.answerSeconds,
-                                  weak_from_this());
-    session->order = ++accepted;
-    sessions[session.get()] = session;
-    perAddress[addressText] += 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (table.entries().size() >= options.maxSessions) {
+        // A connection whose bytes wait unread has got somewhere: the server
+        // has not come to them yet (a burst of newcomers is accepted first).
+        for (auto& [id, session] : sessions)
+            if (session->hasUnreadBytes()) table.progressed(id, now);
+    }
+    ControlSessionTable::Admission admission = table.admit(addressText, !ssl, now);
+    if (admission.verdict != Verdict::admitted) {
+        const char* why = admission.verdict == Verdict::allAtWork ? "every connection is at work on a request"
+                          : admission.verdict == Verdict::outranked
+                              ? "every connection it could replace is from an address with signed requests"
+                              : nullptr;
+        ControlLog::note("refused connection from " + peer + ": " +
+                         (why ? std::string(why) : "too many connections from " + addressText));
+        socket.close(ec);
+        return;
+    }
+    if (admission.displaced) {
+        if (auto it = sessions.find(*admission.displaced); it != sessions.end()) {
+            std::shared_ptr<SessionBase> displaced = it->second;
+            ControlLog::note("closed " + displaced->peer + " to make room for " + peer +
+                             ": it had sent no complete request");
+            displaced->cut();
+        }
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::shared_ptr<SessionBase> session = std::make_shared<Session>(
+        std::move(socket), std::move(ssl), peer, addressText, admission.id, options.answerSeconds, weak_from_this());
+    sessions[session->id] = session;
     session->start();
 }
 
-bool ControlServer::Core::makeRoom(const std::string& forPeer) {
-    // The address holding the most connections gives one up first (a crowd
-    // from a few addresses cannot push out a client from its own); among
-    // those, the one that has got nowhere for longest (a client in the middle
-    // of its handshake has just been accepted or just sent something).
-    // Shares count the waiting connections only: a client's own answered
-    // ones, still closing, do not count against its next.
-    std::map<std::string, std::size_t> waiting;
-    for (auto& [raw, session] : sessions)
-        if (!session->headDelivered) ++waiting[session->address];
-    std::shared_ptr<SessionBase> oldest;
-    std::size_t oldestShare = 0;
-    for (auto& [raw, session] : sessions) {
-        if (session->headDelivered) continue;
-        std::size_t share = waiting[session->address];
-        bool staler = oldest && (session->lastProgress < oldest->lastProgress ||
-                                 (session->lastProgress == oldest->lastProgress && session->order < oldest->order));
-        if (!oldest || share > oldestShare || (share == oldestShare && staler)) {
-            oldest = session;
-            oldestShare = share;
-        }
-    }
-    if (!oldest) return false;
-    ControlLog::note("closed " + oldest->peer + " to make room for " + forPeer + ": it had sent no complete request");
-    oldest->cut();
-    return true;
-}
-
 template <class Message, class Call>
-void ControlServer::Core::pair(const std::string& body, const Completion& done, Call call) {
+bool ControlServer::Core::pair(const std::string& body, const Completion& done, Call call) {
     try {
         std::optional<nlohmann::json> value = json::parse(body);
         std::optional<Message> message = value ? Message::fromJson(*value) : std::nullopt;
         if (!message) throw ControlError::malformedRequest("json");
         std::optional<std::string> encoded = ControlCodec::encode(call(*message).toJson());
-        if (!encoded) return done({500, internalErrorBody});
+        if (!encoded) {
+            done({500, internalErrorBody});
+            return false;
+        }
         done({200, std::move(*encoded)});
+        return true;
     } catch (const ControlError& e) {
         done(errorAnswer(e));
     } catch (const std::exception&) {
         // A pairing store that cannot save.
         done(errorAnswer(ControlError::malformedRequest("json")));
     }
+    return false;
 }
 
 void ControlServer::Core::dispatch(const std::string& method, const std::string& target, const Headers& headers,
-                                   const std::string& body, const std::string& peer, bool allowPairing,
+                                   const std::string& body, const std::string& peer, const std::string& address,
                                    const Completion& done) {
     using K = ControlError::Kind;
     const std::string path = target.substr(0, target.find('?'));
@@ -665,20 +680,25 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
 
     const bool isPairStart = path == "/pair/v1/start", isPairConfirm = path == "/pair/v1/confirm";
     if (method == "POST" && (isPairStart || isPairConfirm)) {
-        if (!allowPairing) {
+        if (address.empty()) {
             ControlLog::note("refused " + method + " " + path + " from " + peer + ": pairing is local only");
             return done(errorAnswer(ControlError::of(K::notFound)));
         }
-        if (isPairStart)
-            return pair<PairStartRequest>(body, done, [this](const PairStartRequest& m) { return pairing->start(m); });
-        return pair<PairConfirmRequest>(body, done,
-                                        [this](const PairConfirmRequest& m) { return pairing->confirm(m); });
+        if (isPairStart) {
+            pair<PairStartRequest>(body, done, [this](const PairStartRequest& m) { return pairing->start(m); });
+            return;
+        }
+        // A phone that has just paired is as good as one that signs.
+        if (pair<PairConfirmRequest>(body, done, [this](const PairConfirmRequest& m) { return pairing->confirm(m); }))
+            signedFrom(address);
+        return;
     }
 
     // The signature covers the target exactly as sent, query included.
     if (method == "POST" && path == "/control/v1") {
         try {
             verifier->verify(method, target, headers, body);
+            signedFrom(address);
             ControlRequest request = ControlCodec::decodeRequest(body);
             return run(request, peer, quiet, done);
         } catch (const ControlError& e) {
@@ -693,6 +713,7 @@ void ControlServer::Core::dispatch(const std::string& method, const std::string&
         } catch (const ControlError& e) {
             return done(errorAnswer(e));
         }
+        signedFrom(address);
         return run(ControlRequest::fresh(ControlRequest::Command::State{}), peer, false, done);
     }
     if (path == "/control/v1" || path == "/control/v1/state" || isPairStart || isPairConfirm)
@@ -745,7 +766,7 @@ void ControlServer::relayDispatch(std::string_view method, std::string path, con
                                   Completion done) {
     Headers lowered;
     for (const auto& [name, value] : headers) lowered[Ascii::lower(name)] = value;
-    core_->dispatch(Ascii::upper(method), path, lowered, body, "relay", false, done);
+    core_->dispatch(Ascii::upper(method), path, lowered, body, "relay", {}, done);
 }
 
 const char* ControlServer::reason(int status) { return ControlHTTP::reason(status); }

@@ -17,12 +17,14 @@
 // Connections are bounded: at most `maxSessionsPerAddress` from one address
 // (further ones are closed at once) and `maxSessions` in all. The listener
 // never stops accepting: with every session taken, a connection that has not
-// yet delivered a complete request head is closed to make room: from the
-// address holding the most such connections, the one that has got nowhere
-// for longest (no handshake step, no byte), the oldest on a tie (and
-// the new one is closed when every session is at work on a request), so idle
-// or trickling connections cannot keep a paired client out. Each connection
-// is cut 10 s after acceptance unless it has been answered.
+// yet delivered a complete request head is closed to make room, chosen by
+// ControlSessionTable: connections from addresses that never sent a
+// correctly signed request go first, a paired device's connection (its
+// handshake done, its address signed within 10 minutes) last, so idle or
+// trickling connections from any number of addresses cannot keep a paired
+// client out. Each connection is cut 10 s after acceptance unless it has
+// been answered. A request head that breaks the framing rules (ControlHTTP)
+// is answered at once, logged "refused request from <peer>: ..." and closed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "MediaControl/ControlHTTP.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Core/Ascii.hpp"
@@ -12,8 +13,34 @@ namespace {
 
 ControlHTTP::Outcome refuse(const ControlError& error) {
     ControlHTTP::Outcome out;
-    out.answer = ControlHTTP::Answer{error.httpStatus(), error.replyBody()};
+    std::string why = error.wireCode();
+    if (!error.detail().empty()) why += " (" + error.detail() + ")";
+    if (error.kind() == ControlError::Kind::bodyTooLarge) why += " (" + std::to_string(error.count()) + " bytes declared)";
+    out.answer = ControlHTTP::Answer{error.httpStatus(), error.replyBody(), std::move(why)};
     return out;
+}
+
+// RFC 9110's token characters, of which a field name is made.
+bool isToken(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// One header line, "name: value" with optional white space around the value;
+// the refusal's detail when it is not one.
+std::optional<std::string> fieldLineFault(std::string_view line, std::size_t colon) {
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) return "folded header line";
+    if (colon == std::string_view::npos) return "header line without a colon";
+    std::string_view name = line.substr(0, colon);
+    if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) return "white space before a header's colon";
+    if (!isToken(name)) return "header name";
+    // (A NUL never gets this far: the head is refused as no text.)
+    if (line.substr(colon + 1).find_first_of("\r\n") != std::string_view::npos) return "header value";
+    return std::nullopt;
 }
 
 std::vector<std::string_view> words(std::string_view line) {
@@ -46,7 +73,7 @@ ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
     if (end == std::string_view::npos) {
         if (buffer.size() > maxHeadBytes) {
             Outcome out;
-            out.answer = Answer{431, R"({"error":"headers_too_large"})"};
+            out.answer = Answer{431, R"({"error":"headers_too_large"})", "headers_too_large (no blank line in 8192 bytes)"};
             return out;
         }
         return {};
@@ -70,8 +97,10 @@ ControlHTTP::Outcome ControlHTTP::read(std::string_view buffer) {
             request.method = Ascii::upper(parts[0]);
             request.target = std::string(parts[1]);
             first = false;
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::string name = Ascii::lower(Ascii::trim(line.substr(0, colon)));
+        } else {
+            std::size_t colon = line.find(':');
+            if (auto fault = fieldLineFault(line, colon)) return refuse(ControlError::malformedRequest(*fault));
+            std::string name = Ascii::lower(line.substr(0, colon));
             // One body length, said once: a second Content-Length or any
             // Transfer-Encoding could frame the body another way than ours.
             if (name == "transfer-encoding") return refuse(ControlError::malformedRequest("transfer-encoding"));

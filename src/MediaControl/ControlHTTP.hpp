@@ -6,9 +6,12 @@
 // Limits: a head is refused 431 only while more than 8192 bytes have arrived
 // without the blank line; a declared body over 1 MiB is refused 413 before it
 // is read. Refused 400 "malformed": a request line that is not three words
-// ending in "HTTP/1.1" or "HTTP/1.0", a Content-Length that is not one run
-// of decimal digits within 64 bits, a second Content-Length, and any
-// Transfer-Encoding.
+// ending in "HTTP/1.1" or "HTTP/1.0"; a header line that is not a field name
+// (a token), a colon and a value, as RFC 9112 reads one: a line without a
+// colon, white space between the name and its colon, a folded continuation
+// line (one starting with a space or a tab), a value holding a CR or LF;
+// a Content-Length that is not one run of decimal digits within 64 bits, a
+// second Content-Length, and any Transfer-Encoding.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,8 +26,8 @@ struct ControlHTTP {
     static constexpr std::int64_t maxDeclaredBody = 1'048'576;
     static constexpr std::size_t readSize = 16384;
 
-    // Header names lower-cased, names and values trimmed of spaces and tabs; a
-    // repeated name keeps its last value (a repeated Content-Length is refused).
+    // Header names lower-cased, values trimmed of spaces and tabs; a repeated
+    // name keeps its last value (a repeated Content-Length is refused).
     using Headers = std::map<std::string, std::string>;
 
     struct Request {
@@ -37,6 +40,7 @@ struct ControlHTTP {
     struct Answer {
         int status = 0;
         std::string body;  // JSON
+        std::string why;   // for the log: the error code and what was wrong, e.g. "malformed (folded header line)"
     };
 
     // What the buffered bytes amount to: more bytes are needed (neither member

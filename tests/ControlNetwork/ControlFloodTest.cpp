@@ -1,11 +1,15 @@
 // A paired client is answered while hostile connections from many loopback
 // addresses come and go: idle TCP, TLS done but no request, and heads
-// trickled a byte at a time.
+// trickled a byte at a time; and a phone pairs during such a flood.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "ControlNetwork/ControlClient.hpp"
+#include "MediaControl/ControlLog.hpp"
 #include "Platform/Clock.hpp"
 #include "LoopbackFlood.hpp"
 #include "ServerFixture.hpp"
@@ -14,32 +18,125 @@
 namespace orlen {
 namespace {
 
+using test::LoopbackFlood;
 using test::ServerRig;
 
-TEST(ControlFlood, APairedClientIsAnsweredWhileIdleAndSlowConnectionsComeAndGo) {
+// The control log's "closed <peer> to make room for <peer>" lines, counted as
+// they come (a flood writes too many to keep), with any that closed a
+// connection of the paired client's address.
+class MakeRoomLines {
+public:
+    explicit MakeRoomLines(std::string keptAddress) : shared_(std::make_shared<Shared>()) {
+        ControlLog::setSink([shared = shared_, kept = "closed " + keptAddress + ":"](const std::string& line) {
+            if (line.find(" to make room for ") == std::string::npos) return;
+            std::lock_guard held(shared->lock);
+            ++shared->count;
+            if (line.starts_with(kept) && shared->wrong.size() < 5) shared->wrong.push_back(line);
+        });
+    }
+    ~MakeRoomLines() { ControlLog::setSink({}); }
+    int count() const {
+        std::lock_guard held(shared_->lock);
+        return shared_->count;
+    }
+    std::vector<std::string> wrong() const {
+        std::lock_guard held(shared_->lock);
+        return shared_->wrong;
+    }
+
+private:
+    struct Shared {
+        mutable std::mutex lock;
+        int count = 0;
+        std::vector<std::string> wrong;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+struct Probes {
+    int answered = 0;
+    std::vector<std::string> failures;
+};
+
+// `count` signed state reads at the phone's pace, one every 200 ms, each on
+// a connection of its own, while the main loop turns for the handler.
+Probes probe(ControlClient& client, int count) {
+    return test::whileLooping([&] {
+        Probes out;
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_until(next);  // the probes' pace, not a wait for the server
+            next += std::chrono::milliseconds(200);
+            try {
+                client.state();
+                ++out.answered;
+            } catch (const std::exception& e) {
+                out.failures.push_back("probe " + std::to_string(i) + ": " + e.what());
+            }
+        }
+        return out;
+    });
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+// A paired phone in use (its first read before the flood), then 50 probes,
+// about 10 s, while `slots` from `addresses` loopback addresses reconnect as
+// soon as the server closes them.
+void pairedPhoneKeepsItsAnswers(LoopbackFlood::Slots slots, int addresses) {
     ServerRig rig;
     Bytes key(32, 7);
     rig.store->save(Pairing{"phone", "Phone", Pairing::keyHashOf(key), 0}, key);
     ControlClient client(rig.base(), "phone", "Phone", key, rig.server->certFingerprint());
+    ASSERT_EQ(probe(client, 1).answered, 1);
 
-    test::LoopbackFlood flood(rig.server->port(), 500, 20, 40000);
-    // The flood is in full swing before the client starts.
-    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 1500; }, 60));
-    for (int i = 0; i < 20; ++i) {
-        int status = test::whileLooping([&] {
-            try {
-                client.state();
-                return 200;
-            } catch (const ControlHTTPError& e) {
-                return e.status;
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << e.what();
-                return -1;
-            }
-        });
-        EXPECT_EQ(status, 200) << "request " << i << " after " << flood.opened() << " hostile connections";
-    }
-    EXPECT_GT(flood.opened(), 1500);
+    MakeRoomLines lines("127.0.0.1");
+    const int total = slots.idleTCP + slots.idleTLS + slots.trickle;
+    LoopbackFlood flood(rig.server->port(), slots, addresses, 1 << 30);
+    // In full swing before the first probe: every slot opened, and again.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 2 * total; }, 60)) << flood.opened();
+    Probes run = probe(client, 50);
+    EXPECT_EQ(run.answered, 50) << joined(run.failures);
+    EXPECT_EQ(lines.wrong(), std::vector<std::string>{}) << "the paired phone's connections were closed";
+    EXPECT_GT(lines.count(), 0) << "the flood never filled the table";
+}
+
+TEST(ControlFloodOfIdleConnections, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.idleTCP = 300}, 50);
+}
+
+TEST(ControlFloodOfIdleTLSConnections, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.idleTLS = 300}, 50);
+}
+
+TEST(ControlFloodOfTricklers, APairedPhoneIsAnsweredWithFiftyAttackingAddresses) {
+    pairedPhoneKeepsItsAnswers({.trickle = 300}, 50);
+}
+
+TEST(ControlFloodFromFourAddresses, APairedPhoneIsAnsweredWhileEveryKindComesAndGoes) {
+    pairedPhoneKeepsItsAnswers({100, 100, 100}, 4);
+}
+
+// A phone with no history pairs while every kind floods from 50 addresses:
+// its connections go after the attackers' idle and trickling ones. Once
+// paired it is served like any paired phone.
+TEST(ControlFloodWhilePairing, APhoneWithNoHistoryPairsWithinFiveSeconds) {
+    ServerRig rig;
+    LoopbackFlood flood(rig.server->port(), {100, 100, 100}, 50, 1 << 30);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return flood.opened() >= 600; }, 60)) << flood.opened();
+    PairingCode code = rig.pairing->beginPairing();
+    ControlClient phone(rig.base(), "new-phone", "New Phone", std::nullopt, std::nullopt);
+    auto paired = std::async(std::launch::async, [&] { return phone.pair(code.digits); });
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return paired.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5))
+        << "not paired within 5 s";
+    EXPECT_TRUE(paired.get().paired);
+    Probes run = probe(phone, 5);
+    EXPECT_EQ(run.answered, 5) << joined(run.failures);
 }
 
 }  // namespace

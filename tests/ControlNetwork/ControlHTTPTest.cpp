@@ -30,17 +30,18 @@ TEST(ControlHTTP, HeadLimitOnlyWhileNoBlankLine) {
 TEST(ControlHTTP, RequestLineAndHeaders) {
     auto out = ControlHTTP::read(
         "post   /control/v1/state?x=1   HTTP/1.0  \r\n"
-        "X-Orlen-Device :\t  phone-1 \t\r\n"
+        "X-Orlen-Device:\t  phone-1 \t\r\n"
         "x-orlen-device: phone-2\r\n"
-        "no colon here\r\n"
         "X-Empty:\r\n"
+        "!#$%&'*+-.^_`|~09azAZ:x\r\n"  // every kind of name character
         "\r\n");
     ASSERT_TRUE(out.request);
     EXPECT_EQ(out.request->method, "POST");
     EXPECT_EQ(out.request->target, "/control/v1/state?x=1");
     EXPECT_EQ(out.request->headers.at("x-orlen-device"), "phone-2");  // the last one wins
     EXPECT_EQ(out.request->headers.at("x-empty"), "");
-    EXPECT_EQ(out.request->headers.size(), 2u);
+    EXPECT_EQ(out.request->headers.at("!#$%&'*+-.^_`|~09azaz"), "x");
+    EXPECT_EQ(out.request->headers.size(), 3u);
     EXPECT_EQ(out.request->body, "");
 }
 
@@ -68,7 +69,7 @@ TEST(ControlHTTP, DeclaredBodyLength) {
     };
     const Case cases[] = {
         {"Content-Length: 5", "hello", "hello"},
-        {"CONTENT-LENGTH  :  5", "helloEXTRA", "hello"},   // any case, spaces around
+        {"CONTENT-LENGTH:  5 \t", "helloEXTRA", "hello"},  // any case, white space around the value
         {"content-length: 5", "hell", "<more>"},
         {"Content-Length: 0", "ignored", ""},
         {"Content-Length: 007", "abcdefg", "abcdefg"},    // leading zeros are still digits
@@ -88,6 +89,36 @@ TEST(ControlHTTP, DeclaredBodyLength) {
     EXPECT_EQ(tooLarge.answer->status, 413);
     EXPECT_EQ(tooLarge.answer->body, R"({"error":"body_too_large"})");
     EXPECT_TRUE(ControlHTTP::read("POST /control/v1 HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n").needsMore());
+}
+
+// Header lines as RFC 9112 reads them: a field name, its colon, a value. The
+// server answers anything else 400 rather than guess what was meant.
+TEST(ControlHTTP, HeaderLinesThatAreNotNameColonValueAreRefused) {
+    struct Case {
+        std::string lines;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"Content-Length : 2", "malformed (white space before a header's colon)"},
+        {"Content-Length\t: 2", "malformed (white space before a header's colon)"},
+        {"no colon here", "malformed (header line without a colon)"},
+        {"X-Orlen-Device: phone\r\n  -1", "malformed (folded header line)"},
+        {"X-Orlen-Device: phone\r\n\t-1", "malformed (folded header line)"},
+        {" X-Orlen-Device: phone", "malformed (folded header line)"},  // before the first field
+        {": no name", "malformed (header name)"},
+        {"X Orlen: 1", "malformed (header name)"},
+        {"X(Orlen): 1", "malformed (header name)"},
+        {std::string("X-A: a\rb"), "malformed (header value)"},
+        {std::string("X-A: a\nb"), "malformed (header value)"},
+        {std::string("X-A: a\0b", 8), "malformed (head)"},  // not text at all
+    };
+    for (const Case& c : cases) {
+        auto out = ControlHTTP::read("POST /control/v1 HTTP/1.1\r\nContent-Length: 2\r\n" + c.lines + "\r\n\r\nok");
+        ASSERT_TRUE(out.answer) << c.lines;
+        EXPECT_EQ(out.answer->status, 400) << c.lines;
+        EXPECT_EQ(out.answer->body, R"({"error":"malformed"})") << c.lines;
+        EXPECT_EQ(out.answer->why, c.why) << c.lines;
+    }
 }
 
 // A body framed any other way than one plain decimal length is refused, never

@@ -40,7 +40,7 @@ TEST(ControlSession, FramingOverTLS) {
     // One byte per write.
     {
         RawConnection c(port, true);
-        std::string request = "POST /pair/v1/start HTTP/1.1\r\ncontent-LENGTH : \t" + std::to_string(body.size()) +
+        std::string request = "POST /pair/v1/start HTTP/1.1\r\ncontent-LENGTH: \t" + std::to_string(body.size()) +
                               "  \r\n\r\n" + body;
         for (char ch : request) ASSERT_TRUE(c.send(std::string(1, ch)));
         std::string answer = c.readAll();
@@ -76,6 +76,34 @@ TEST(ControlSession, FramingOverTLS) {
         EXPECT_EQ(statusOf(answer), c.status) << c.name << ": " << answer;
         EXPECT_EQ(bodyOf(answer), c.body) << c.name;
     }
+}
+
+// The lenient header forms a proxy might read another way: each is answered
+// 400, logged and closed; the next connection is served as usual.
+TEST(ControlSession, HeaderLinesAreReadStrictly) {
+    LogLines log;
+    ServerRig rig;
+    const std::string body = startBody();
+    const std::string length = std::to_string(body.size());
+    const std::pair<std::string, std::string> forms[] = {
+        {"Content-Length : " + length + "\r\n", "malformed (white space before a header's colon)"},
+        {"Content-Length: " + length + "\r\nX-Note\r\n", "malformed (header line without a colon)"},
+        {"Content-Length: " + length + "\r\nX-Note: a\r\n b\r\n", "malformed (folded header line)"},
+    };
+    for (const auto& [headers, why] : forms) {
+        log.clear();
+        RawConnection c(rig.server->port(), true);
+        ASSERT_TRUE(c.send("POST /pair/v1/start HTTP/1.1\r\n" + headers + "\r\n" + body));
+        std::string answer = c.readAll();
+        EXPECT_EQ(statusOf(answer), 400) << why << ": " << answer;
+        EXPECT_EQ(bodyOf(answer), R"({"error":"malformed"})") << why;
+        EXPECT_TRUE(c.closedWithin(test::serverWaitCeiling)) << why;
+        EXPECT_TRUE(log.hasStarting("refused request from 127.0.0.1:", ": " + why)) << why;
+        EXPECT_FALSE(log.hasStarting("request POST")) << why << ": it was routed";
+    }
+    std::string answer = exchange(rig.server->port(), "POST /pair/v1/start HTTP/1.1\r\nContent-Length: " + length +
+                                                          "\r\n\r\n" + body);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
 }
 
 TEST(ControlSession, HeadOf8192BytesWaitsForItsBlankLine) {

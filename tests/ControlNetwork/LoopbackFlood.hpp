@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orlen::test {
@@ -28,14 +29,23 @@ namespace orlen::test {
 class LoopbackFlood {
 public:
     enum Kind { idleTCP, idleTLS, trickle };
+    // How many slots of each kind; slot i comes from address i modulo the
+    // number of addresses.
+    struct Slots {
+        int idleTCP = 0;
+        int idleTLS = 0;
+        int trickle = 0;
+    };
 
-    LoopbackFlood(std::uint16_t port, int perKind, int addresses, int maxOpened, bool tls = true)
+    LoopbackFlood(std::uint16_t port, Slots slots, int addresses, int maxOpened, bool tls = true)
         : port_(port), addresses_(addresses), maxOpened_(maxOpened), tls_(tls) {
         ctx_ = SSL_CTX_new(TLS_client_method());
-        for (Kind k : {idleTCP, idleTLS, trickle})
-            for (int i = 0; i < perKind; ++i) slots_.push_back({k, -1, nullptr, 0});
+        for (auto [k, count] : {std::pair{idleTCP, slots.idleTCP}, {idleTLS, slots.idleTLS}, {trickle, slots.trickle}})
+            for (int i = 0; i < count; ++i) slots_.push_back({k, -1, nullptr, 0});
         thread_ = std::thread([this] { run(); });
     }
+    LoopbackFlood(std::uint16_t port, int perKind, int addresses, int maxOpened, bool tls = true)
+        : LoopbackFlood(port, Slots{perKind, perKind, perKind}, addresses, maxOpened, tls) {}
     ~LoopbackFlood() {
         stop_ = true;
         thread_.join();
