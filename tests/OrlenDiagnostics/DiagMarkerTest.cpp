@@ -20,6 +20,7 @@
 #include "OrlenDiagnostics/DiagMarker.hpp"
 #include "OrlenDiagnostics/UsageCounters.hpp"
 #include "support/FileBytes.hpp"
+#include "FileMode.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -31,11 +32,6 @@ using Previous = DiagMarker::Previous;
 
 constexpr double t0 = 1'700'000'000.0;
 const DiagIdentity identity{"2.3.1", "412", "6.1.0", "Test,1"};
-
-unsigned markerModeOf(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
 
 // A child process running the marker; killed with SIGKILL, or left to end
 // when its input closes.
@@ -230,9 +226,9 @@ TEST(DiagMarker, FirstLaunchMakesAPrivateFolderAndACleanEndIsNoReport) {
     EXPECT_FALSE(fs::exists(folder));
     auto start = marker.begin(t0, identity, true, {}, false);
     EXPECT_EQ(start, DiagMarker::Start(DiagMarker::Started{}));
-    EXPECT_EQ(markerModeOf(folder), 0700u);
-    EXPECT_EQ(markerModeOf(folder / DiagMarker::lockFile), 0600u);
-    EXPECT_EQ(markerModeOf(folder / DiagMarker::sessionFile), 0600u);
+    EXPECT_EQ(test::fileMode(folder), 0700u);
+    EXPECT_EQ(test::fileMode(folder / DiagMarker::lockFile), 0600u);
+    EXPECT_EQ(test::fileMode(folder / DiagMarker::sessionFile), 0600u);
     EXPECT_FALSE(fs::exists(folder / DiagMarker::ledgerFile));
     EXPECT_FALSE(fs::exists(folder / DiagMarker::unsentFile));
     const Session current = marker.current().value();
@@ -261,7 +257,7 @@ TEST(DiagMarker, FirstLaunchMakesAPrivateFolderAndACleanEndIsNoReport) {
     // A folder made wider earlier is tightened.
     fs::permissions(folder, fs::perms(0755));
     launch(folder, t0 + 2000, true);
-    EXPECT_EQ(markerModeOf(folder), 0700u);
+    EXPECT_EQ(test::fileMode(folder), 0700u);
 }
 
 TEST(DiagMarker, FailingCallbacksKeepTheLastFourAndTheLedgerKeepsThirtyTwo) {
@@ -370,8 +366,8 @@ TEST(DiagMarker, UnreadableFilesCountAsAbsentAndTheSwitchesBreakTheirGuarantee) 
     // spool-permissions-default: the folder and files keep the default modes.
     const fs::path loose = test::freshFolder("diagnostics") / "d";
     launch(loose, t0, true, true, false, *DiagSabotage::named("spool-permissions-default"));
-    EXPECT_NE(markerModeOf(loose), 0700u);
-    EXPECT_NE(markerModeOf(loose / DiagMarker::sessionFile), 0600u);
+    EXPECT_NE(test::fileMode(loose), 0700u);
+    EXPECT_NE(test::fileMode(loose / DiagMarker::sessionFile), 0600u);
 
     // stopBeforeNewSession: dealt with, no new session, nothing written later.
     const fs::path stop = test::freshFolder("diagnostics");

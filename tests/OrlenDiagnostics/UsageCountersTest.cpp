@@ -20,6 +20,7 @@
 #include "OrlenDiagnostics/UsageCounters.hpp"
 #include "Platform/Clock.hpp"
 #include "support/FileBytes.hpp"
+#include "FileMode.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -27,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clockwork = std::chrono::steady_clock;
-
-unsigned modeBits(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
 
 std::int64_t countIn(const fs::path& file, const std::string& event) {
     auto state = UsageCounters::load(file);
@@ -202,7 +198,7 @@ TEST(UsageCounters, SpansOnTheWallClock) {
     counters->stop(UsageEvent::libraryPlay);
     EXPECT_EQ(counters->snapshot(), (UsageCounters::State{resetAt, {}, {}}));
     EXPECT_EQ(UsageCounters::load(c.file), (UsageCounters::State{resetAt, {}, {}}));
-    EXPECT_EQ(modeBits(c.file), 0600u);
+    EXPECT_EQ(test::fileMode(c.file), 0600u);
 }
 
 TEST(UsageCounters, BackwardsClockCountedIsTheSwitchThatCountsANegativeSpan) {
@@ -313,9 +309,9 @@ TEST(UsageCounters, WritesMakeAPrivateFolderAndFile) {
     counters->record(UsageEvent::appLaunch);
     counters->flush();
     EXPECT_EQ(countIn(deep, "app-launch"), 1);
-    EXPECT_EQ(modeBits(deep), 0600u);
-    EXPECT_EQ(modeBits(deep.parent_path()), 0700u);
-    EXPECT_EQ(modeBits(deep.parent_path().parent_path()), 0700u);
+    EXPECT_EQ(test::fileMode(deep), 0600u);
+    EXPECT_EQ(test::fileMode(deep.parent_path()), 0700u);
+    EXPECT_EQ(test::fileMode(deep.parent_path().parent_path()), 0700u);
 
     // The fault switch leaves the system's default modes.
     const fs::path loose = c.folder / "b" / UsageCounters::fileName;
@@ -323,8 +319,8 @@ TEST(UsageCounters, WritesMakeAPrivateFolderAndFile) {
                                         {*DiagSabotage::named("spool-permissions-default"), {}});
     defaults->record(UsageEvent::appLaunch);
     defaults->flush();
-    EXPECT_NE(modeBits(loose), 0600u);
-    EXPECT_NE(modeBits(loose.parent_path()), 0700u);
+    EXPECT_NE(test::fileMode(loose), 0600u);
+    EXPECT_NE(test::fileMode(loose.parent_path()), 0700u);
 
     // Counters not persisted: flush writes nothing.
     const fs::path kept = c.folder / "c" / UsageCounters::fileName;
