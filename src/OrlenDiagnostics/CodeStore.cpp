@@ -4,6 +4,7 @@
 
 #include "Core/Json.hpp"
 #include "OrlenDiagnostics/DiagCode.hpp"
+#include "OrlenDiagnostics/DiagFiles.hpp"
 #include "Platform/AtomicFile.hpp"
 
 namespace orlen {
@@ -57,16 +58,7 @@ bool CodeStore::record(const std::string& code, DiagReason reason, double at) co
     json::Value doc = json::Value::object();
     if (state.last) doc["last"] = recordDocument(*state.last);
     if (state.lastAutomatic) doc["lastAutomatic"] = recordDocument(*state.lastAutomatic);
-    std::string bytes;
-    try {
-        bytes = json::canonical(doc);
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-    AtomicFile::Options options;
-    options.mode = sabotage_.spoolPermissionsDefault ? 0644 : 0600;
-    options.createFolders = false;
-    return !AtomicFile::replace(url_, bytes, options);
+    return DiagFiles::writeJson(url_, doc, sabotage_, {.makeFolder = false, .durable = true});
 }
 
 }  // namespace orlen

@@ -6,16 +6,17 @@
 
 namespace orlen {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)) {
-    worker_ = std::thread([this] { run(); });
+SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), shared_(std::make_shared<Shared>()) {
+    worker_ = std::thread([name = name_, shared = shared_] { run(name, shared); });
 }
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard g(lock_);
-        stopping_ = true;
+        std::lock_guard g(shared_->lock);
+        shared_->stopping = true;
+        shared_->delayed.clear();
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
     if (worker_.joinable()) {
         if (onQueue()) worker_.detach();
         else worker_.join();
@@ -24,10 +25,22 @@ SerialQueue::~SerialQueue() {
 
 void SerialQueue::post(std::function<void()> job) {
     {
-        std::lock_guard g(lock_);
-        jobs_.push_back(std::move(job));
+        std::lock_guard g(shared_->lock);
+        shared_->jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
+}
+
+void SerialQueue::postAfter(double seconds, std::function<void()> job) {
+    const Due due = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    {
+        std::lock_guard g(shared_->lock);
+        if (shared_->stopping) return;
+        shared_->delayed.emplace(due, std::move(job));
+    }
+    shared_->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& job) {
@@ -44,16 +57,27 @@ void SerialQueue::sync(const std::function<void()>& job) {
     f.wait();
 }
 
-void SerialQueue::run() {
-    ThreadName::set(name_);
+void SerialQueue::run(const std::string& name, const std::shared_ptr<Shared>& shared) {
+    ThreadName::set(name);
+    Shared& s = *shared;
     for (;;) {
         std::function<void()> job;
         {
-            std::unique_lock g(lock_);
-            wake_.wait(g, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;  // stopping and drained
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::unique_lock g(s.lock);
+            for (;;) {
+                // Delayed jobs that came due join the queue in due order.
+                const auto now = std::chrono::steady_clock::now();
+                while (!s.delayed.empty() && s.delayed.begin()->first <= now) {
+                    s.jobs.push_back(std::move(s.delayed.begin()->second));
+                    s.delayed.erase(s.delayed.begin());
+                }
+                if (!s.jobs.empty() || s.stopping) break;
+                if (s.delayed.empty()) s.wake.wait(g);
+                else s.wake.wait_until(g, s.delayed.begin()->first);
+            }
+            if (s.jobs.empty()) return;  // stopping and drained
+            job = std::move(s.jobs.front());
+            s.jobs.pop_front();
         }
         job();
     }

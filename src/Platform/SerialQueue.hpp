@@ -1,9 +1,15 @@
 #pragma once
-// A named worker thread that runs jobs one at a time in posting order. The
-// destructor runs every job already posted, then joins.
+// A named worker thread that runs jobs one at a time in posting order, and
+// delayed jobs when they come due (on the monotonic clock). The destructor
+// runs every job already posted, drops delayed jobs that are not due yet,
+// then joins. A job may destroy its own queue: the worker then finishes the
+// jobs already posted on its own and ends.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +24,10 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void post(std::function<void()> job);
+    // Runs `job` on the queue `seconds` after now (monotonic), after the jobs
+    // already due at that moment; jobs due at the same moment run in posting
+    // order.
+    void postAfter(double seconds, std::function<void()> job);
     // Runs `job` on the queue and waits for it; runs inline when called from
     // the queue's own thread.
     void sync(const std::function<void()>& job);
@@ -25,12 +35,20 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void run();
+    using Due = std::chrono::steady_clock::time_point;
+    // What the worker shares with the queue; the worker keeps it alive when
+    // a job destroyed the queue.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        std::multimap<Due, std::function<void()>> delayed;
+        bool stopping = false;
+    };
+    static void run(const std::string& name, const std::shared_ptr<Shared>& shared);
+
     std::string name_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::thread worker_;
 };
 

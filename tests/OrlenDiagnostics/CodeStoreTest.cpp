@@ -10,17 +10,13 @@
 #include "OrlenDiagnostics/CodeStore.hpp"
 #include "OrlenDiagnostics/DiagCode.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "FileMode.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned modeOf(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
 
 TEST(DiagCode, ValidityAndDisplay) {
     const DiagSabotage allOff{};
@@ -49,7 +45,7 @@ TEST(CodeStore, RecordsLastAndLastAutomatic) {
     ASSERT_TRUE(store.record("AAAA2222", DiagReason::uncleanExit, 1'700'000'000.25));
     const CodeStore::Record automatic{"AAAA2222", 1'700'000'000.25, DiagReason::uncleanExit};
     EXPECT_EQ(store.load(), (CodeStore::State{automatic, automatic}));
-    EXPECT_EQ(modeOf(store.url()), 0600u);
+    EXPECT_EQ(test::fileMode(store.url()), 0600u);
     EXPECT_EQ(store.load().last->display(), "AAAA-2222");
 
     // A report on request moves "last" only.
@@ -95,7 +91,7 @@ TEST(CodeStore, DamagedMissingAndUnwritable) {
     // With the permissions switch the file keeps the default mode.
     const CodeStore loose(folder / "loose.json", DiagSabotage::named("spool-permissions-default").value());
     ASSERT_TRUE(loose.record("AAAA2222", DiagReason::uncleanExit, 1));
-    EXPECT_NE(modeOf(loose.url()), 0600u);
+    EXPECT_NE(test::fileMode(loose.url()), 0600u);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <thread>
 
@@ -96,6 +102,50 @@ TEST(SerialQueue, RunsInOrderSyncWaitsAndDestructionDrains) {
     }
     ASSERT_EQ(seen.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(SerialQueue, DelayedJobsRunWhenDueAndAJobMayEndItsQueue) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> seen;
+    auto note = [&](std::string what) {
+        std::lock_guard g(m);
+        seen.push_back(std::move(what));
+        cv.notify_all();
+    };
+    {
+        SerialQueue q("orlen.test.delayed");
+        const auto posted = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point ranAt;
+        q.postAfter(0.2, [&] {
+            ranAt = std::chrono::steady_clock::now();
+            note("late");
+        });
+        q.postAfter(0.1, [&] { note("early"); });
+        q.post([&] { note("now"); });
+        {
+            std::unique_lock g(m);
+            ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return seen.size() == 3; }));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"now", "early", "late"}));
+        EXPECT_GE(std::chrono::duration<double>(ranAt - posted).count(), 0.2);
+        // A delayed job not yet due when the queue ends is dropped.
+        q.postAfter(3600, [&] { note("never"); });
+    }
+    EXPECT_EQ(seen.size(), 3u);
+
+    // A job that destroys its own queue: the worker ends on its own, after
+    // the jobs posted before.
+    auto* q = new SerialQueue("orlen.test.self");
+    std::atomic<bool> posted{false};
+    std::atomic<bool> after{false};
+    q->post([&posted, q] {
+        while (!posted) std::this_thread::yield();
+        delete q;
+    });
+    q->post([&] { after = true; });
+    posted = true;
+    EXPECT_TRUE(test::pollFor([&] { return after.load(); }));
 }
 
 TEST(NotificationCenter, DeliversOnThePostingThreadOrTheMainLoopAndTokensRemove) {
