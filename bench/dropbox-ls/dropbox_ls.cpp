@@ -4,8 +4,9 @@
 //
 // bench_dropbox_ls fake WORK: the same client against a loopback fake that
 // answers every request after 50 ms: eight concurrent listings that start with
-// an expired token (exchanges made), one 2,000-entry page decoded (beside the
-// JSON parse alone), and a 10-page listAll beside ten measured round trips.
+// an expired token (exchanges made), one 2,000-entry page decoded (beside a
+// document-tree parse of the same text), and a 10-page listAll beside ten
+// measured round trips.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -167,15 +168,17 @@ int againstFake(const std::string& work) {
     std::size_t kept = 0;
     for (int i = 0; i < 30; ++i) {
         auto start = Steady::now();
+        kept += DropboxAPI::page(full).entries.size();
+        auto decoded = Steady::now();
         auto value = json::parse(full);
         auto parsed = Steady::now();
-        kept += DropboxAPI::page(*value).entries.size();
-        auto done = Steady::now();
-        parse.push_back(bench::elapsedMs(start, parsed));
-        decode.push_back(bench::elapsedMs(start, done));
+        if (!value) return 1;
+        decode.push_back(bench::elapsedMs(start, decoded));
+        parse.push_back(bench::elapsedMs(decoded, parsed));
     }
     std::printf("decode_2000_entries_ms %.2f ms (median of 30; target at most 5)\n", bench::median(decode));
-    std::printf("peer_json_parse_2000_entries_ms %.2f ms (the parse alone)\n", bench::median(parse));
+    std::printf("peer_json_parse_2000_entries_ms %.2f ms (a document tree of nlohmann::json, the parse alone)\n",
+                bench::median(parse));
     if (kept != 30u * 2000u) std::printf("decode_kept_entries %zu entries (expected 60000)\n", kept);
 
     // A 10-page listing beside ten round trips of the same client.

@@ -42,6 +42,13 @@ void appendEscapingSlashes(std::string& out, std::string_view text) {
     out.append(text, run);
 }
 
+// Text the writer copies as it is: printable ASCII without quote or backslash.
+bool copiesAsIs(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    return true;
+}
+
 }  // namespace
 
 std::string write(const Value& value, WriteOptions options) {
@@ -55,6 +62,13 @@ std::string write(const Value& value, WriteOptions options) {
 }
 
 void appendString(std::string& out, std::string_view text, WriteOptions options) {
+    if (copiesAsIs(text)) {
+        out += '"';
+        if (options.escapeSlash) appendEscapingSlashes(out, text);
+        else out += text;
+        out += '"';
+        return;
+    }
     std::string quoted = compact(Value(text));
     if (options.escapeSlash) appendEscapingSlashes(out, quoted);
     else out += quoted;

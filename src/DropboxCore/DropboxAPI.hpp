@@ -98,21 +98,22 @@ public:
     std::string temporaryLink(std::string_view path) const;
     Account currentAccount() const;
 
-    // A listing answer read into a page: "entries" an array of objects and
-    // "cursor" text, else badPayload; entries without a known ".tag", a
-    // "path_display" or a "path_lower" are left out.
-    static Page page(const json::Value& answer);
+    // A listing answer's text read into a page: one JSON object whose
+    // "entries" is an array of objects and "cursor" text, else badPayload;
+    // entries without a known ".tag", a "path_display" or a "path_lower" are
+    // left out.
+    static Page page(std::string_view answer);
     // The path a listing sends: "" for the root, else with a leading "/".
     static std::string listingPath(std::string_view path);
 
     double timeout() const { return timeout_; }
     const DropboxSession& session() const { return session_; }
 
-    // The answer object of `endpoint` with a fresh token, one retry after an
+    // The text of `endpoint`'s answer with a fresh token, one retry after an
     // expired one.
-    json::Value call(std::string_view endpoint, const std::optional<json::Value>& arguments) const;
-    // One request with `token`.
-    json::Value send(std::string_view endpoint, const std::optional<json::Value>& arguments,
+    std::string call(std::string_view endpoint, const std::optional<json::Value>& arguments) const;
+    // One request with `token`: the text of a 200 answer.
+    std::string send(std::string_view endpoint, const std::optional<json::Value>& arguments,
                      const std::string& token) const;
 
 private:

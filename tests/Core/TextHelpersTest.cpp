@@ -1,11 +1,14 @@
-// The ASCII text helpers, hexadecimal and SHA-256 every library shares.
+// The ASCII text helpers, hexadecimal, SHA-256 and the JSON writer's pieces every library shares.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "Core/Ascii.hpp"
 #include "Core/Bytes.hpp"
 #include "Core/Hex.hpp"
+#include "Core/Json.hpp"
 #include "Core/Sha256.hpp"
 #include "Core/Uuid.hpp"
 
@@ -91,4 +94,19 @@ TEST(Uuid, TextRoundTripsAndRandomOnesAreVersionFour) {
     EXPECT_EQ(t[14], '4');
     EXPECT_NE(std::string("89AB").find(t[19]), std::string::npos);
     EXPECT_EQ(Uuid::parse(t), a);
+}
+
+TEST(JsonPieces, StringsAreSpelledAsTheWholeWriterSpellsThem) {
+    const std::vector<std::string> texts = {"",        "plain text",   "a/b",         "quote \" here", "back\\slash",
+                                            "tab\there", "\x01\x1f\x7f", "caf\xc3\xa9", "\xf0\x9f\x98\x80 / x"};
+    for (const auto& text : texts) {
+        for (bool slash : {false, true}) {
+            std::string piece = "[";
+            json::appendString(piece, text, {.escapeSlash = slash});
+            EXPECT_EQ(piece + "]", json::write(json::Value::array({text}), {.escapeSlash = slash})) << text;
+        }
+    }
+    std::string untouched = "x";
+    EXPECT_THROW(json::appendString(untouched, "bad \xff"), std::invalid_argument);
+    EXPECT_EQ(untouched, "x");
 }

@@ -232,7 +232,7 @@ TEST(DropboxAPI, NoAnswerInTimeAndNoServerAreTransportFailures) {
 }
 
 TEST(DropboxAPI, PagesKeepTheReadableEntriesInOrder) {
-    auto answer = json::parse(R"({"cursor":"c","entries":[
+    auto page = DropboxAPI::page(R"({"cursor":"c","entries":[
         {".tag":"file","path_display":"/A.mkv","path_lower":"/a.mkv","size":12,"id":"id:a","content_hash":"h",
          "client_modified":"2024-03-01T12:30:05Z"},
         {".tag":"symlink","path_display":"/L","path_lower":"/l"},
@@ -240,8 +240,6 @@ TEST(DropboxAPI, PagesKeepTheReadableEntriesInOrder) {
         {".tag":"deleted","path_display":"/D","path_lower":"/d","client_modified":"2024-03-01T12:30:05.250Z"},
         {".tag":"folder","path_display":"/G","path_lower":"/g","size":"12","id":5,"client_modified":"2024-03-01T13:30:05+01:00"}
     ]})");
-    ASSERT_TRUE(answer);
-    auto page = DropboxAPI::page(*answer);
     EXPECT_EQ(page.cursor, "c");
     EXPECT_FALSE(page.hasMore);
     using Tag = DropboxAPI::Entry::Tag;
@@ -254,16 +252,27 @@ TEST(DropboxAPI, PagesKeepTheReadableEntriesInOrder) {
     EXPECT_EQ(page.entries, expected);
 
     for (const char* bad : {R"({"cursor":"c"})", R"({"entries":[]})", R"({"entries":{},"cursor":"c"})",
-                            R"({"entries":[],"cursor":7})", R"({"entries":[{".tag":"file"},3],"cursor":"c"})"}) {
+                            R"({"entries":[],"cursor":7})", R"({"entries":[{".tag":"file"},3],"cursor":"c"})",
+                            R"({"entries":[],"cursor":"c"} {})", "{\"entries\":[],\"cursor\":\"\xff\"}",
+                            R"({"entries":[],"cursor":"\udc00"})", R"({"entries":[],"cursor":"c",})", "", "[]"}) {
         try {
-            DropboxAPI::page(*json::parse(bad));
+            DropboxAPI::page(bad);
             ADD_FAILURE() << bad << " read as a page";
         } catch (const Err& e) {
             EXPECT_EQ(e, Err::badPayload()) << bad;
         }
     }
-    EXPECT_TRUE(DropboxAPI::page(*json::parse(R"({"entries":[],"cursor":"c","has_more":true})")).hasMore);
-    EXPECT_FALSE(DropboxAPI::page(*json::parse(R"({"entries":[],"cursor":"c","has_more":"yes"})")).hasMore);
+    EXPECT_TRUE(DropboxAPI::page(R"({"entries":[],"cursor":"c","has_more":true})").hasMore);
+    EXPECT_FALSE(DropboxAPI::page(R"({"entries":[],"cursor":"c","has_more":"yes"})").hasMore);
+    // A member named twice counts by its last value.
+    auto twice = DropboxAPI::page(
+        R"({"entries":[3],"cursor":1,"entries":[{".tag":"folder",".tag":"file","path_display":"/X","path_lower":"/x",)"
+        R"("size":1,"size":2.9}],"cursor":"c2","has_more":true,"has_more":null})");
+    EXPECT_EQ(twice.cursor, "c2");
+    EXPECT_FALSE(twice.hasMore);
+    ASSERT_EQ(twice.entries.size(), 1u);
+    EXPECT_EQ(twice.entries[0].tag, DropboxAPI::Entry::Tag::file);
+    EXPECT_EQ(twice.entries[0].size, 2);
 }
 
 TEST(DropboxAPI, InternetDatesReadToTheSecondOnly) {
