@@ -9,7 +9,8 @@
 
 #include "MediaMetadata/ReplyDecoding.hpp"
 #include "MediaMetadata/StreamingAvailability.hpp"
-#include "Platform/HttpClient.hpp"
+#include "ChannelKeys/UrlParts.hpp"
+#include "Core/Ascii.hpp"
 
 namespace orlen {
 
@@ -34,6 +35,104 @@ struct ShowRow {
     std::optional<std::int64_t> releaseYear;
     std::optional<std::map<std::string, std::string>> verticalPoster;
 };
+
+// Whether the member `key` of an object `depth` containers deep (the reply
+// itself is 1) is one read below; `path` holds the member names open at
+// depths 1 to 3.
+bool readMember(int depth, const std::string& key, const std::string (&path)[4]) {
+    auto among = [&](std::initializer_list<std::string_view> names) {
+        for (auto n : names)
+            if (n == key) return true;
+        return false;
+    };
+    if (depth == 1) return among({"changes", "shows", "hasMore", "nextCursor"});
+    if (path[1] == "changes") {
+        if (depth == 3)
+            return among({"changeType", "itemType", "showId", "showType", "service", "streamingOptionType", "addon",
+                          "timestamp", "link"});
+        if (depth == 4) return among({"id", "name"});
+    } else if (path[1] == "shows") {
+        if (depth == 3) return among({"title", "imdbId", "tmdbId", "releaseYear", "imageSet"});
+        if (depth == 4) return path[3] != "imageSet" || key == "verticalPoster";
+    }
+    return true;
+}
+
+// Builds the reply's JSON with only the members read below: whatever else the
+// service sends (overviews, cast, the streaming options of every country) is
+// only scanned, never built.
+class ChangesReplyBuilder final : public json::Value::json_sax_t {
+public:
+    explicit ChangesReplyBuilder(json::Value& out) : dom_(out, false) {}
+
+    bool null() override { return skipped() || dom_.null(); }
+    bool boolean(bool v) override { return skipped() || dom_.boolean(v); }
+    bool number_integer(number_integer_t v) override { return skipped() || dom_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return skipped() || dom_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) override { return skipped() || dom_.number_float(v, s); }
+    bool string(string_t& v) override { return skipped() || dom_.string(v); }
+    bool binary(binary_t& v) override { return skipped() || dom_.binary(v); }
+    bool start_object(std::size_t n) override { return opened() || dom_.start_object(n); }
+    bool start_array(std::size_t n) override { return opened() || dom_.start_array(n); }
+    bool end_object() override { return closed() || dom_.end_object(); }
+    bool end_array() override { return closed() || dom_.end_array(); }
+    bool key(string_t& k) override {
+        if (skipping_) return true;
+        if (depth_ >= 1 && depth_ <= 3) path_[depth_] = k;
+        if (!readMember(depth_, k, path_)) {
+            skipping_ = true;
+            nested_ = 0;
+            return true;
+        }
+        return dom_.key(k);
+    }
+    bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) override {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    // A scalar: the end of a skipped value when it stands alone.
+    bool skipped() {
+        if (!skipping_) return false;
+        if (nested_ == 0) skipping_ = false;
+        return true;
+    }
+    bool opened() {
+        if (skipping_) {
+            ++nested_;
+            return true;
+        }
+        ++depth_;
+        return false;
+    }
+    bool closed() {
+        if (skipping_) {
+            if (--nested_ == 0) skipping_ = false;
+            return true;
+        }
+        --depth_;
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json::Value> dom_;
+    int depth_ = 0;
+    bool skipping_ = false;
+    int nested_ = 0;
+    std::string path_[4];
+};
+
+json::Value parseChangesReply(std::string_view body) {
+    json::Value value;
+    ChangesReplyBuilder builder(value);
+    bool parsed = false;
+    try {
+        parsed = json::Value::sax_parse(body.begin(), body.end(), &builder);
+    } catch (const json::Value::exception&) {
+        parsed = false;
+    }
+    if (!parsed) throw reply::DecodeError("the data is not valid JSON");
+    return value;
+}
 
 std::optional<bool> optionalFlag(const json::Value& object, std::string_view key, const std::string& where) {
     auto it = object.find(key);
@@ -92,8 +191,10 @@ ShowRow showRowAt(const json::Value& value, const std::string& where) {
 // may not hand the desktop any other kind of link to open.
 std::optional<std::string> webAddress(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto parts = HttpClient::urlParts(*text);
-    if (!parts || parts->host.empty() || (parts->scheme != "http" && parts->scheme != "https")) return std::nullopt;
+    auto parts = UrlParts::parse(*text);
+    if (!parts || !parts->scheme || !parts->hasAuthority || !parts->host || parts->host->empty()) return std::nullopt;
+    if (!Ascii::equalIgnoringCase(*parts->scheme, "http") && !Ascii::equalIgnoringCase(*parts->scheme, "https"))
+        return std::nullopt;
     return text;
 }
 
@@ -134,7 +235,7 @@ StreamingAvailability::Page StreamingAvailability::decodeChanges(std::string_vie
     std::map<std::string, ShowRow> shows;
     Page page;
     try {
-        json::Value value = reply::parse(body);
+        json::Value value = parseChangesReply(body);
         reply::requireObject(value, "");
         const json::Value& list = reply::requiredArray(value, "changes", "");
         for (std::size_t i = 0; i < list.size(); ++i) changes.push_back(changeRowAt(list[i], reply::element("changes", i)));

@@ -273,6 +273,26 @@ TEST(StreamingAvailabilityDecoding, TheFieldsOfAnArrival) {
     EXPECT_EQ(page.arrivals[4].tmdbMovieID, std::nullopt);
 }
 
+TEST(StreamingAvailabilityDecoding, MembersNotReadAreIgnoredWhateverTheirShape) {
+    const std::string body = R"json({"meta":{"changes":7,"shows":[1,{"title":2}]},"changes":[
+        {"extra":[[{"timestamp":"x"}],null],"changeType":"new","showId":"s","service":{"id":"hulu",
+         "imageSet":{"name":5},"homePage":"h"},"streamingOptionType":"free","timestamp":3,"more":{"link":1}}],
+      "shows":{"s":{"streamingOptions":{"us":[{"link":7,"title":[]}]},"title":"Kept","cast":["a"],
+                    "imageSet":{"horizontalPoster":{"w1":1},"verticalPoster":{"w92":"https://p/92"}}}},
+      "hasMore":true,"tail":"x"})json";
+    auto page = SA::decodeChanges(body);
+    ASSERT_EQ(page.arrivals.size(), 1u);
+    EXPECT_EQ(page.arrivals[0].title, "Kept");
+    EXPECT_EQ(page.arrivals[0].serviceName, "hulu");
+    EXPECT_EQ(page.arrivals[0].posterURL, "https://p/92");
+    EXPECT_TRUE(page.hasMore);
+    EXPECT_EQ(SA::decodeChanges(body + " ").arrivals.size(), 1u);
+    for (std::string bad : {body + "x", body.substr(0, body.size() - 1), std::string()}) {
+        auto failure = failureOf([&] { SA::decodeChanges(bad); });
+        EXPECT_EQ(failure, SA::Err::decode("the data is not valid JSON")) << bad;
+    }
+}
+
 TEST(StreamingAvailabilityDecoding, RepliesThatDoNotReadFailWhole) {
     std::vector<std::pair<const char*, std::string>> cases{
         {"no changes", R"({"shows":{}})"},
