@@ -13,6 +13,7 @@
 
 #include "MediaMetadata/StreamingAvailabilityPolicy.hpp"
 #include "support/BenchStats.hpp"
+#include "support/JsonPeer.hpp"
 
 using namespace orlen;
 
@@ -68,9 +69,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_arrivals <work folder>\n");
         return 2;
     }
-    const std::string file = std::string(argv[1]) + "/changes.json";
     const std::string reply = pageReply(100);
-    std::ofstream(file, std::ios::binary) << reply;
+    const std::string file = bench::writeReplyFile(argv[1], "changes.json", reply);
     std::printf("reply_bytes %zu bytes\n", reply.size());
 
     SA::Page page;
@@ -87,16 +87,12 @@ int main(int argc, char** argv) {
     std::printf("decode_page_ms %.3f ms\n", bench::median(decode));
     std::printf("limit_decode_page_ms 3 ms\n");
 
-    std::vector<double> jq;
-    for (int i = 0; i < 5; ++i) {
-        auto start = Steady::now();
-        if (std::system(("jq . '" + file + "' >/dev/null").c_str()) != 0) {
-            std::fprintf(stderr, "jq failed\n");
-            return 1;
-        }
-        jq.push_back(bench::elapsedMs(start, Steady::now()));
+    auto jq = bench::jqMedianMs(file, 5);
+    if (!jq) {
+        std::fprintf(stderr, "jq failed\n");
+        return 1;
     }
-    std::printf("jq_ms %.2f ms\n", bench::median(jq));
+    std::printf("jq_ms %.2f ms\n", *jq);
 
     // The worst case for the budget: every page says more follow, with a cursor
     // never seen before.
