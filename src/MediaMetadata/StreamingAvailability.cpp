@@ -20,21 +20,7 @@ public:
 
     StreamingAvailability::Answer get(const std::string& url, const StreamingAvailability::Query& headers,
                                       double limit) override {
-        HttpClient::Request request;
-        request.url = url;
-        request.headers = headers;
-        request.totalLimit = limit;
-        request.maxBody = HttpClient::jsonBodyCap;
-        HttpClient::Response response = session_->get(request);
-        StreamingAvailability::Answer answer;
-        answer.status = response.status;
-        answer.timedOut = response.timedOut;
-        answer.retryAfter = std::move(response.retryAfter);
-        if (response.error)
-            answer.error = std::move(response.error);
-        else if (response.status != 0)
-            answer.body = std::move(response.body);
-        return answer;
+        return serviceGet(*session_, url, headers, limit);
     }
 
 private:
@@ -148,7 +134,12 @@ bool StreamingAvailability::isConfigured(const std::shared_ptr<Keychain>& keycha
 }
 
 bool StreamingAvailability::storeKeyInKeychain(Keychain& keychain, const std::string& text) {
-    return keychain.set(keychainService, keychainAccount, text);
+    switch (keychain.update(keychainService, keychainAccount, text)) {
+        case KeychainUpdate::updated: return true;
+        case KeychainUpdate::missing: return keychain.set(keychainService, keychainAccount, text);
+        case KeychainUpdate::failed: return false;
+    }
+    return false;
 }
 
 std::optional<std::string> StreamingAvailability::keyFromKeychain(const std::shared_ptr<Keychain>& keychain,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "MediaMetadata/ProviderError.hpp"
+#include "MediaMetadata/ServiceAnswer.hpp"
 #include "MediaMetadata/StreamingAvailabilityArrival.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/ServiceBase.hpp"
@@ -95,13 +96,7 @@ public:
     static Err quotaError() { return Err(Err::Kind::quota, {}, 0); }
 
     // What one request brought back.
-    struct Answer {
-        int status = 0;                        // 0 without an HTTP answer
-        std::optional<std::string> body;       // a zero-length body is a body
-        std::optional<std::string> error;      // the transport's failure in words
-        std::optional<std::string> retryAfter; // the "Retry-After" header
-        bool timedOut = false;                 // no answer within the limit
-    };
+    using Answer = ServiceAnswer;
     // Sends one GET with `headers`, giving up after `limit` seconds. May be
     // called from several threads at once.
     class Transport {

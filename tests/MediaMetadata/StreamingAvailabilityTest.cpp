@@ -422,7 +422,11 @@ TEST_F(StreamingAvailabilityKeys, ArgumentOverEnvironmentOverKeyring) {
 }
 
 TEST_F(StreamingAvailabilityKeys, StoringReplacesTheKeyAndTheProgramsClientReadsIt) {
-    ASSERT_TRUE(SA::storeKeyInKeychain(*keychain, "first"));
+    // An item another tool made is updated in place.
+    auto r = test::run({"/bin/sh", "-c",
+                        "printf %s first | secret-tool store --label=Mine service com.marivone.orlen account "
+                        "streaming-availability-api-key"});
+    ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(SA::storeKeyInKeychain(*keychain, "second"));
     EXPECT_EQ(SA::keyFromKeychain(keychain, 2), "second");
     EXPECT_EQ(keychain->accounts(SA::keychainService),
