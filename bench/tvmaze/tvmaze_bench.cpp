@@ -11,6 +11,7 @@
 
 #include "MediaMetadata/TVmaze.hpp"
 #include "support/BenchStats.hpp"
+#include "support/JsonPeer.hpp"
 
 using namespace orlen;
 
@@ -69,9 +70,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_tvmaze <work folder>\n");
         return 2;
     }
-    const std::string file = std::string(argv[1]) + "/show.json";
     const std::string reply = showReply(1000);
-    std::ofstream(file, std::ios::binary) << reply;
+    const std::string file = bench::writeReplyFile(argv[1], "show.json", reply);
     std::printf("reply_bytes %zu bytes\n", reply.size());
 
     TVmaze::Show show;
@@ -83,16 +83,12 @@ int main(int argc, char** argv) {
     std::printf("decode_show_ms %.2f ms\n", decode);
     std::printf("limit_decode_show_ms 15 ms\n");
 
-    std::vector<double> jq;
-    for (int i = 0; i < 5; ++i) {
-        auto start = Steady::now();
-        if (std::system(("jq . '" + file + "' >/dev/null").c_str()) != 0) {
-            std::fprintf(stderr, "jq failed\n");
-            return 1;
-        }
-        jq.push_back(bench::elapsedMs(start, Steady::now()));
+    auto jq = bench::jqMedianMs(file, 5);
+    if (!jq) {
+        std::fprintf(stderr, "jq failed\n");
+        return 1;
     }
-    std::printf("jq_ms %.2f ms\n", bench::median(jq));
+    std::printf("jq_ms %.2f ms\n", *jq);
 
     // "now" inside the schedule, so both rules have airings on either side.
     const double now = 1'704'067'200.0 + 150 * 86400.0;  // 2024-05-30 UTC

@@ -6,8 +6,10 @@
 namespace orlen {
 
 MetadataClients::MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment)
-    : settings_(settings), keys_(std::move(keychain)) {
+    : settings_(settings), keychain_(keychain), keys_(std::move(keychain)) {
     if (auto base = lookup(environment, TVmaze::baseVariable)) tvmazeVariable_[TVmaze::baseVariable] = *base;
+    for (const char* name : {StreamingAvailability::baseVariable, StreamingAvailability::keyVariable})
+        if (auto value = lookup(environment, name)) streamingVariables_[name] = *value;
 }
 
 TMDB::Endpoints MetadataClients::tmdbEndpoints() const { return TMDB::Endpoints::configured(settings_); }
@@ -27,6 +29,30 @@ std::unique_ptr<TVmaze> MetadataClients::tvmaze() {
 }
 
 TVmaze::Credits MetadataClients::tvmazeCredits() const { return TVmaze::Credits::configured(settings_); }
+
+ServiceBase MetadataClients::streamingAvailabilityBase() const {
+    return StreamingAvailability::configuredBase(settings_, streamingVariables_);
+}
+
+std::unique_ptr<StreamingAvailability> MetadataClients::streamingAvailability(std::optional<std::string> apiKey) {
+    StreamingAvailability::Setup setup;
+    setup.base = streamingAvailabilityBase();
+    setup.environmentKey = lookup(streamingVariables_, StreamingAvailability::keyVariable);
+    setup.keychain = keychain_;
+    return std::make_unique<StreamingAvailability>(std::move(apiKey), StreamingAvailability::over(), std::move(setup));
+}
+
+std::string MetadataClients::streamingAvailabilityCreditURL() const {
+    return StreamingAvailability::attributionURL(settings_);
+}
+
+bool MetadataClients::streamingAvailabilityConfigured() const { return StreamingAvailability::isConfigured(keychain_); }
+
+bool MetadataClients::storeStreamingAvailabilityKey(const std::string& key) {
+    return StreamingAvailability::storeKeyInKeychain(*keychain_, key);
+}
+
+TitleLinks::Hosts MetadataClients::titleLinkHosts() const { return TitleLinks::Hosts::configured(settings_); }
 
 WatchEvidence::Domains MetadataClients::watchEvidenceDomains() const {
     return WatchEvidence::configuredDomains(settings_);

@@ -4,7 +4,9 @@
 // client), every TMDB client holds off through one cooldown table, every
 // MusicBrainz client passes one pacer (the service takes one request a second
 // from a program), every TVmaze client one pacer (half a second between the
-// program's requests), and the TMDB key comes from one key source. The
+// program's requests), the TMDB key comes from one key source, and the
+// Streaming Availability key from the variable the program started with or
+// the keyring. The
 // program makes one of these and hands it to whatever makes a client.
 #include <memory>
 #include <string>
@@ -12,9 +14,11 @@
 #include "MediaMetadata/Enricher.hpp"
 #include "MediaMetadata/MusicBrainz.hpp"
 #include "MediaMetadata/ProviderCooldown.hpp"
+#include "MediaMetadata/StreamingAvailability.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "MediaMetadata/TMDBKeySource.hpp"
 #include "MediaMetadata/TVmaze.hpp"
+#include "MediaMetadata/TitleLinks.hpp"
 #include "MediaMetadata/WatchEvidence.hpp"
 #include "Platform/Environment.hpp"
 
@@ -25,7 +29,9 @@ class Keychain;
 
 class MetadataClients {
 public:
-    // `environment` is the program's; only ORLEN_TVMAZE_BASE is read from it.
+    // `environment` is the program's; only ORLEN_TVMAZE_BASE,
+    // ORLEN_STREAMING_AVAILABILITY_BASE and STREAMING_AVAILABILITY_API_KEY are
+    // read from it.
     MetadataClients(Defaults& settings, std::shared_ptr<Keychain> keychain, const EnvMap& environment);
     MetadataClients(const MetadataClients&) = delete;
     MetadataClients& operator=(const MetadataClients&) = delete;
@@ -45,6 +51,16 @@ public:
     // A TVmaze client through its own session, passing the program's pacer.
     std::unique_ptr<TVmaze> tvmaze();
     TVmaze::Credits tvmazeCredits() const;
+    ServiceBase streamingAvailabilityBase() const;
+    // Streaming Availability with `apiKey` when it is not empty, else the
+    // environment's key, else the keyring's; throws its noKey Err without one.
+    std::unique_ptr<StreamingAvailability> streamingAvailability(std::optional<std::string> apiKey);
+    // The link of Streaming Availability's credit.
+    std::string streamingAvailabilityCreditURL() const;
+    // Whether the keyring holds a Streaming Availability key (2 s at most).
+    bool streamingAvailabilityConfigured() const;
+    bool storeStreamingAvailabilityKey(const std::string& key);
+    TitleLinks::Hosts titleLinkHosts() const;
     WatchEvidence::Domains watchEvidenceDomains() const;
     // An enricher's artwork address and contact.
     Enricher::Options enricherOptions() const;
@@ -56,11 +72,13 @@ public:
 
 private:
     Defaults& settings_;
+    std::shared_ptr<Keychain> keychain_;
     TMDBKeySource keys_;
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};
     RequestPacer tvmazePacer_{TVmaze::pacingFloor};
     EnvMap tvmazeVariable_;
+    EnvMap streamingVariables_;
 };
 
 }  // namespace orlen

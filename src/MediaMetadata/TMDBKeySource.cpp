@@ -1,9 +1,6 @@
 #include "MediaMetadata/TMDBKeySource.hpp"
 
-#include <chrono>
-#include <condition_variable>
-#include <thread>
-
+#include "MediaMetadata/KeyringRead.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"
@@ -32,33 +29,9 @@ std::optional<std::string> TMDBKeySource::fromKeychain(double timeout) {
         std::lock_guard g(lock_);
         if (cached_) return *cached_;
     }
-    // The read runs on a worker of its own so that this thread can stop
-    // waiting; the answer slot is shared with it, and an answer that comes
-    // after the wait ended is dropped with the slot.
-    struct Slot {
-        std::mutex lock;
-        std::condition_variable done;
-        bool answered = false;
-        std::optional<std::string> key;
-    };
-    auto slot = std::make_shared<Slot>();
-    std::thread([slot, store = keychain_] {
-        std::optional<std::string> key;
-        KeychainLookup found = store->lookup(TMDB::keychainService, TMDB::keychainAccount);
-        if (found.status == KeychainLookup::Status::found) key = TMDB::trimmedKey(found.secret);
-        std::lock_guard g(slot->lock);
-        slot->key = std::move(key);
-        slot->answered = true;
-        slot->done.notify_all();
-    }).detach();
-    std::optional<std::string> key;
-    {
-        std::unique_lock lock(slot->lock);
-        if (!slot->done.wait_for(lock, std::chrono::duration<double>(std::max(timeout, 0.0)),
-                                 [&] { return slot->answered; }))
-            return std::nullopt;
-        key = slot->key;
-    }
+    auto answer = readKeyWithin(keychain_, TMDB::keychainService, TMDB::keychainAccount, timeout);
+    if (!answer) return std::nullopt;
+    std::optional<std::string> key = std::move(*answer);
     std::lock_guard g(lock_);
     cached_ = key;
     return key;

@@ -20,21 +20,7 @@ class HttpTransport final : public TVmaze::Transport {
 public:
     explicit HttpTransport(std::shared_ptr<HttpClient> session) : session_(std::move(session)) {}
 
-    TVmaze::Answer get(const std::string& url, double limit) override {
-        HttpClient::Request request;
-        request.url = url;
-        request.totalLimit = limit;
-        request.maxBody = HttpClient::jsonBodyCap;
-        HttpClient::Response response = session_->get(request);
-        TVmaze::Answer answer;
-        answer.status = response.status;
-        answer.timedOut = response.timedOut;
-        if (response.error)
-            answer.error = std::move(response.error);
-        else if (response.status != 0)
-            answer.body = std::move(response.body);
-        return answer;
-    }
+    TVmaze::Answer get(const std::string& url, double limit) override { return serviceGet(*session_, url, {}, limit); }
 
 private:
     std::shared_ptr<HttpClient> session_;

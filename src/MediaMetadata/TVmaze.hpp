@@ -25,6 +25,7 @@
 
 #include "MediaMetadata/ProviderError.hpp"
 #include "MediaMetadata/RequestPacer.hpp"
+#include "MediaMetadata/ServiceAnswer.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
 #include "Platform/Environment.hpp"
@@ -69,12 +70,7 @@ public:
     using Err = ProviderError<Failures>;
 
     // What one attempt brought back.
-    struct Answer {
-        int status = 0;                    // 0 without an HTTP answer
-        std::optional<std::string> body;   // a zero-length body is a body
-        std::optional<std::string> error;  // the transport's failure in words
-        bool timedOut = false;             // no answer within the limit
-    };
+    using Answer = ServiceAnswer;
     // Sends one GET. May be called from several threads at once.
     class Transport {
     public:

@@ -21,6 +21,15 @@ KeychainRemoval Keychain::erase(const std::string& service, const std::string& a
     return lastError().empty() ? KeychainRemoval::missing : KeychainRemoval::failed;
 }
 
+KeychainUpdate Keychain::update(const std::string& service, const std::string& account, const std::string& secret) {
+    switch (lookup(service, account).status) {
+        case KeychainLookup::Status::found: return set(service, account, secret) ? KeychainUpdate::updated : KeychainUpdate::failed;
+        case KeychainLookup::Status::missing: return KeychainUpdate::missing;
+        case KeychainLookup::Status::failed: return KeychainUpdate::failed;
+    }
+    return KeychainUpdate::failed;
+}
+
 std::shared_ptr<Keychain> Keychain::standardFor(bool testInstance) {
     if (testInstance) return std::make_shared<MemoryKeychain>();
     return std::make_shared<SecretKeychain>();
@@ -37,6 +46,15 @@ KeychainLookup MemoryKeychain::lookup(const std::string& service, const std::str
 
 KeychainRemoval MemoryKeychain::erase(const std::string& service, const std::string& account) {
     return remove(service, account) ? KeychainRemoval::removed : KeychainRemoval::missing;
+}
+
+KeychainUpdate MemoryKeychain::update(const std::string& service, const std::string& account,
+                                     const std::string& secret) {
+    std::lock_guard g(lock_);
+    auto it = items_.find({service, account});
+    if (it == items_.end()) return KeychainUpdate::missing;
+    it->second = secret;
+    return KeychainUpdate::updated;
 }
 
 std::optional<std::string> MemoryKeychain::get(const std::string& service, const std::string& account) {

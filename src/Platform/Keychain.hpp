@@ -22,6 +22,9 @@ struct KeychainLookup {
 // What one removal did.
 enum class KeychainRemoval { removed, missing, failed };
 
+// What one update did: `missing` when there was no item to update.
+enum class KeychainUpdate { updated, missing, failed };
+
 class Keychain {
 public:
     virtual ~Keychain() = default;
@@ -31,6 +34,9 @@ public:
     virtual KeychainLookup lookup(const std::string& service, const std::string& account);
     // Removes the pair; `missing` when nothing was stored.
     virtual KeychainRemoval erase(const std::string& service, const std::string& account);
+    // Replaces the secret of the pair's stored item and nothing else about it;
+    // adds no item (`missing` when there is none).
+    virtual KeychainUpdate update(const std::string& service, const std::string& account, const std::string& secret);
     virtual std::optional<std::string> get(const std::string& service, const std::string& account) = 0;
     // Answers false when the store refused the write.
     virtual bool set(const std::string& service, const std::string& account, const std::string& secret) = 0;
@@ -50,6 +56,7 @@ class MemoryKeychain final : public Keychain {
 public:
     KeychainLookup lookup(const std::string& service, const std::string& account) override;
     KeychainRemoval erase(const std::string& service, const std::string& account) override;
+    KeychainUpdate update(const std::string& service, const std::string& account, const std::string& secret) override;
     std::optional<std::string> get(const std::string& service, const std::string& account) override;
     bool set(const std::string& service, const std::string& account, const std::string& secret) override;
     bool remove(const std::string& service, const std::string& account) override;

@@ -211,6 +211,40 @@ bool SecretKeychain::set(const std::string& service, const std::string& account,
     return true;
 }
 
+KeychainUpdate SecretKeychain::update(const std::string& service, const std::string& account,
+                                     const std::string& secret) {
+    std::lock_guard g(lock_);
+    lastError_.clear();
+    if (!isText(service) || !isText(account)) {
+        fail("update", service, &account, "the service or account name is not UTF-8 text", true);
+        return KeychainUpdate::failed;
+    }
+    if (!isText(secret)) {
+        fail("update", service, &account, "the secret is not UTF-8 text, and the keyring keeps text only", true);
+        return KeychainUpdate::failed;
+    }
+    std::string error;
+    SecretService* connection = connect(error);
+    Object<SecretCollection> collection = connection ? openCollection(connection, collection_, error) : nullptr;
+    Table match = attributes(service, &account);
+    Items items = collection ? search(collection.get(), match.get(), SECRET_SEARCH_ALL, error) : nullptr;
+    if (!error.empty()) {
+        fail("update", service, &account, std::move(error), false);
+        return KeychainUpdate::failed;
+    }
+    if (!items) return KeychainUpdate::missing;
+    Value value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    for (GList* l = items.get(); l; l = l->next) {
+        Error e;
+        if (!secret_item_set_secret_sync(static_cast<SecretItem*>(l->data), value.get(), nullptr, e.out())) {
+            fail("update", service, &account,
+                 e.locked() ? std::string(kLocked) : "the keyring did not update the secret: " + e.message(), false);
+            return KeychainUpdate::failed;
+        }
+    }
+    return KeychainUpdate::updated;
+}
+
 bool SecretKeychain::remove(const std::string& service, const std::string& account) {
     std::lock_guard g(lock_);
     return eraseLocked(service, account) == KeychainRemoval::removed;

@@ -59,6 +59,9 @@ public:
     // A locked collection or item reads as missing here (nothing prompts).
     KeychainLookup lookup(const std::string& service, const std::string& account) override;
     KeychainRemoval erase(const std::string& service, const std::string& account) override;
+    // The secret of every item of the pair, keeping each item's label and
+    // attributes; `missing` when the collection holds none.
+    KeychainUpdate update(const std::string& service, const std::string& account, const std::string& secret) override;
 
 private:
     struct ServiceUnref {

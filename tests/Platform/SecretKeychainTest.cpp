@@ -434,3 +434,54 @@ TEST_F(LockedCollectionTest, ItemsOfALockedCollectionAnswerInteractionNotAllowed
 
 }  // namespace
 }  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// The labels of the pair's items whatever their schema, read past the store.
+std::vector<std::string> labelsOf(const std::string& service, const std::string& account) {
+    SecretSchema any{};
+    any.name = "org.freedesktop.Secret.Generic";
+    any.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    any.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    any.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GHashTable* match = secret_attributes_build(&any, "service", service.c_str(), "account", account.c_str(), nullptr);
+    ErrorSlot e;
+    GList* items = secret_service_search_sync(sharedService(), &any, match, SECRET_SEARCH_ALL, nullptr, &e.error);
+    g_hash_table_unref(match);
+    EXPECT_EQ(e.error, nullptr) << e.message();
+    std::vector<std::string> out;
+    for (GList* l = items; l; l = l->next) {
+        gchar* label = secret_item_get_label(static_cast<SecretItem*>(l->data));
+        out.emplace_back(label ? label : "");
+        g_free(label);
+    }
+    g_list_free_full(items, g_object_unref);
+    return out;
+}
+
+TEST_F(SecretKeychainTest, AnUpdateReplacesOnlyTheSecretAndAddsNothing) {
+    SecretKeychain store;
+    EXPECT_EQ(store.update(service, "tv", "nowhere"), KeychainUpdate::missing);
+    EXPECT_EQ(store.lookup(service, "tv").status, KeychainLookup::Status::missing) << "nothing was added";
+    auto r = test::run({"/bin/sh", "-c", "printf %s 'first' | secret-tool store --label=Mine service \"$1\" account tv",
+                        "sh", service});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(store.update(service, "tv", " second\n"), KeychainUpdate::updated) << store.lastError();
+    EXPECT_EQ(store.lookup(service, "tv").secret, " second\n");
+    EXPECT_EQ(labelsOf(service, "tv"), std::vector<std::string>{"Mine"});
+    EXPECT_EQ(store.update(service, "tv", "\xff"), KeychainUpdate::failed);
+    EXPECT_EQ(store.lookup(service, "tv").secret, " second\n");
+}
+
+TEST(MemoryKeychainUpdate, OnlyWhatIsStored) {
+    MemoryKeychain store;
+    EXPECT_EQ(store.update("s", "a", "x"), KeychainUpdate::missing);
+    EXPECT_EQ(store.get("s", "a"), std::nullopt);
+    store.set("s", "a", "old");
+    EXPECT_EQ(store.update("s", "a", "new"), KeychainUpdate::updated);
+    EXPECT_EQ(store.get("s", "a"), "new");
+}
+
+}  // namespace
+}  // namespace orlen

@@ -1,0 +1,102 @@
+#include "MediaMetadata/TitleLinks.hpp"
+
+#include "I18n/Utf8.hpp"
+#include "I18n/WhiteSpace.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/ServiceBase.hpp"
+
+namespace orlen {
+
+namespace {
+
+bool keptInQuery(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!$'()*,-.:;@_~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "tt" and at least one ASCII digit, nothing else.
+bool isIMDbTitleID(const std::optional<std::string>& id) {
+    if (!id || id->size() < 3 || !id->starts_with("tt")) return false;
+    for (char c : std::string_view(*id).substr(2))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void hostSetting(const Defaults& settings, const char* key, std::string& host) {
+    auto text = settings.string(key);
+    if (!text || text->empty()) return;
+    // A host with an optional port: exactly what an https origin holds.
+    if (auto base = ServiceBase::parse("https://" + *text); base && base->origin() == "https://" + *text) {
+        host = *text;
+        return;
+    }
+    Log::line(std::string("ORLEN_METADATA ignores the host in the setting ") + key + "; the default stays");
+}
+
+}  // namespace
+
+TitleLinks::Hosts TitleLinks::Hosts::configured(const Defaults& settings) {
+    Hosts hosts;
+    hostSetting(settings, imdbSetting, hosts.imdb);
+    hostSetting(settings, rottenTomatoesSetting, hosts.rottenTomatoes);
+    hostSetting(settings, letterboxdSetting, hosts.letterboxd);
+    hostSetting(settings, traktSetting, hosts.trakt);
+    hostSetting(settings, aniListSetting, hosts.aniList);
+    hostSetting(settings, myAnimeListSetting, hosts.myAnimeList);
+    return hosts;
+}
+
+std::string TitleLinks::query(std::string_view title) {
+    if (!unicode::isValidUTF8(title)) return {};
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : unicode::trimWhiteSpace(title)) {
+        if (keptInQuery(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<TitleLinks::Link> TitleLinks::links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,
+                                                const std::optional<std::string>& imdbID, const Hosts& hosts) {
+    const std::string q = query(title);
+    const bool searchable = !q.empty();
+    const std::int64_t tmdb = tmdbID.value_or(0);
+    const bool hasTMDB = tmdb >= 1;
+    std::vector<Link> out;
+    auto add = [&](const char* site, const std::string& host, const std::string& rest) {
+        std::string url = "https://" + host + rest;
+        if (HttpClient::isValidURL(url)) out.push_back({site, std::move(url)});
+    };
+
+    if (isIMDbTitleID(imdbID))
+        add("IMDb", hosts.imdb, "/title/" + *imdbID + "/");
+    else if (searchable)
+        add("IMDb", hosts.imdb, "/find/?q=" + q);
+    if (searchable) add("Rotten Tomatoes", hosts.rottenTomatoes, "/search?search=" + q);
+    if (kind == Kind::film) {
+        if (hasTMDB)
+            add("Letterboxd", hosts.letterboxd, "/tmdb/" + std::to_string(tmdb) + "/");
+        else if (searchable)
+            add("Letterboxd", hosts.letterboxd, "/search/films/" + q + "/");
+    }
+    if (hasTMDB)
+        add("Trakt", hosts.trakt,
+            "/search/tmdb/" + std::to_string(tmdb) + "?id_type=" + (kind == Kind::film ? "movie" : "show"));
+    else if (searchable)
+        add("Trakt", hosts.trakt, "/search?query=" + q);
+    if (kind == Kind::anime && searchable) {
+        add("AniList", hosts.aniList, "/search/anime?search=" + q);
+        add("MyAnimeList", hosts.myAnimeList, "/anime.php?q=" + q + "&cat=anime");
+    }
+    return out;
+}
+
+}  // namespace orlen
