@@ -22,6 +22,12 @@ bool isWordCharacter(char32_t c);
 bool isDecimalDigit(char32_t c);
 // A letter, mark or number of any script (general categories L, M and N).
 bool isAlphanumeric(char32_t c);
+// The Alphabetic property (letters of every script, letter-like numbers and
+// marks that are part of a letter).
+bool isAlphabetic(char32_t c);
+// Whether the code point has a Unicode numeric type (decimal, digit or numeric:
+// "5", "٣", "½", "Ⅻ", "三"...).
+bool hasNumericType(char32_t c);
 // A code point that continues the user-perceived character before it
 // (Grapheme_Cluster_Break Extend, ZWJ or SpacingMark).
 bool extendsCharacter(char32_t c);

@@ -70,4 +70,19 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t limit) {
     return utf8.substr(0, cut);
 }
 
+std::vector<std::string_view> graphemes(std::string_view utf8) {
+    std::vector<std::string_view> out;
+    if (oneCharacterPerByte(utf8)) {
+        for (std::size_t i = 0; i < utf8.size(); ++i) out.push_back(utf8.substr(i, 1));
+        return out;
+    }
+    std::size_t start = 0;
+    eachCluster(utf8, [&](std::size_t end) {
+        out.push_back(utf8.substr(start, end - start));
+        start = end;
+        return true;
+    });
+    return out;
+}
+
 }  // namespace orlen::unicode

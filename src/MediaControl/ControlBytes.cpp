@@ -2,6 +2,7 @@
 
 #include "Core/Base64.hpp"
 #include "Core/Hex.hpp"
+#include "Core/KeyDerivation.hpp"
 #include "Core/Sha256.hpp"
 
 #include <cstdlib>
@@ -11,18 +12,10 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 
 namespace orlen {
 namespace {
-
-struct KdfFree {
-    void operator()(EVP_KDF* k) const { EVP_KDF_free(k); }
-};
-struct KdfCtxFree {
-    void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
-};
 
 struct MacCtxFree {
     void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
@@ -63,24 +56,7 @@ std::optional<Bytes> ControlBytes::fromBase64(std::string_view text) { return Ba
 std::string ControlBytes::hex(ByteView data) { return Hex::encode(data); }
 
 Bytes ControlBytes::hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t length) {
-    std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
-    if (!kdf) std::abort();
-    std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
-    if (!ctx) std::abort();
-    // OpenSSL refuses a null pointer even for zero lengths.
-    std::uint8_t none = 0;
-    auto ptr = [&none](ByteView v) { return v.empty() ? &none : const_cast<std::uint8_t*>(v.data()); };
-    char digest[] = "SHA256";
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ptr(ikm), ikm.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, ptr(salt), salt.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, ptr(info), info.size()),
-        OSSL_PARAM_construct_end(),
-    };
-    Bytes key(length);
-    if (EVP_KDF_derive(ctx.get(), key.data(), key.size(), params) != 1) std::abort();
-    return key;
+    return KeyDerivation::hkdfSha256(ikm, salt, info, length);
 }
 
 std::array<std::uint8_t, 32> ControlBytes::hmacSha256(ByteView key, ByteView data) {

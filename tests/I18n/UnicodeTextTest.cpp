@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "I18n/CaseMapping.hpp"
+#include "I18n/CharacterClass.hpp"
 #include "I18n/Folding.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/Normalization.hpp"
@@ -100,6 +101,35 @@ TEST(Graphemes, CountsAndCutsUserPerceivedCharacters) {
         EXPECT_EQ(graphemePrefix(c.text, 2), c.firstTwo) << c.text;
         EXPECT_EQ(graphemePrefix(c.text, 100), c.text) << c.text;
         EXPECT_EQ(graphemePrefix(c.text, 0), "") << c.text;
+        auto clusters = graphemes(c.text);
+        EXPECT_EQ(clusters.size(), c.count) << c.text;
+        std::string joined;
+        for (auto cluster : clusters) joined += cluster;
+        EXPECT_EQ(joined, c.text);
+        if (c.count >= 2) {
+            EXPECT_EQ(std::string(clusters[0]) + std::string(clusters[1]), c.firstTwo) << c.text;
+        }
+    }
+}
+
+TEST(CharacterClass, AlphabeticAndNumericTypes) {
+    struct Case {
+        char32_t c;
+        bool alphabetic, numeric;
+    } cases[] = {
+        {U'A', true, false},     {U'z', true, false},  {U'7', false, true},   {U'-', false, false},
+        {U'_', false, false},    {U' ', false, false}, {U'\u00C9', true, false},  // É
+        {U'\u0416', true, false},  // Ж
+        {U'\u0663', false, true},  // Arabic-Indic three
+        {U'\u00BD', false, true},  // ½
+        {U'\u216B', true, true},   // Ⅻ: a letter-like number
+        {U'\u4E09', true, true},   // 三 has a numeric value
+        {U'\u0301', false, false}, // a combining accent on its own
+        {U'\u2605', false, false}, // a star
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(isAlphabetic(c.c), c.alphabetic) << static_cast<std::uint32_t>(c.c);
+        EXPECT_EQ(hasNumericType(c.c), c.numeric) << static_cast<std::uint32_t>(c.c);
     }
 }
 
