@@ -144,6 +144,16 @@ bool DirectoryHandle::readFile(const std::string& name, const std::function<void
     return true;
 }
 
+int DirectoryHandle::makeFolder(const std::string& name, unsigned mode) const {
+    return ::mkdirat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int DirectoryHandle::setMode(unsigned mode) const {
+    return ::fchmod(fd_.get(), static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
+}
+
+bool DirectoryHandle::canWriteAndSearch() const { return ::faccessat(fd_.get(), ".", W_OK | X_OK, 0) == 0; }
+
 int DirectoryHandle::rename(const std::string& from, const std::string& to, Rename how) const {
     unsigned flags = how == Rename::exchange ? RENAME_EXCHANGE : how == Rename::noReplace ? RENAME_NOREPLACE : 0u;
     return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), flags) == 0 ? 0 : errno;

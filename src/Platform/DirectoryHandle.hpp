@@ -47,6 +47,12 @@ public:
     // regular file).
     bool readFile(const std::string& name, const std::function<void(const char*, std::size_t)>& take,
                   FileStatus* opened = nullptr, int* error = nullptr, std::size_t chunk = 1 << 20) const;
+    // Makes the folder `name` inside with `mode` (the umask applies); 0 or the errno.
+    int makeFolder(const std::string& name, unsigned mode) const;
+    // Sets this folder's own permission bits (07777) through the descriptor; 0 or the errno.
+    int setMode(unsigned mode) const;
+    // Whether this account (its real ids) may create entries here.
+    bool canWriteAndSearch() const;
     // Renames `from` to `to`, both inside this folder, in one system call;
     // 0 or the errno.
     int rename(const std::string& from, const std::string& to, Rename how) const;

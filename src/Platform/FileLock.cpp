@@ -4,14 +4,24 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orlen {
 
-std::optional<FileLock> FileLock::open(const std::filesystem::path& path, OpenOptions options, int* error) {
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+namespace {
+
+int openFlags(const FileLock::OpenOptions& options) {
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (options.create) flags |= O_CREAT;
+    if (options.create && options.exclusive) flags |= O_EXCL;
     if (!options.followLinks) flags |= O_NOFOLLOW;
-    FileDescriptor fd(::open(path.c_str(), flags, static_cast<mode_t>(options.mode)));
+    return flags;
+}
+
+}  // namespace
+
+std::optional<FileLock> FileLock::adoptOpened(int raw, int* error) {
+    FileDescriptor fd(raw);
     if (!fd) {
         if (error) *error = errno;
         return std::nullopt;
@@ -21,6 +31,16 @@ std::optional<FileLock> FileLock::open(const std::filesystem::path& path, OpenOp
     if (current >= 0) ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK);
     if (error) *error = 0;
     return FileLock(std::move(fd));
+}
+
+std::optional<FileLock> FileLock::openIn(const DirectoryHandle& folder, const std::string& name, OpenOptions options,
+                                         int* error) {
+    return adoptOpened(::openat(folder.descriptor(), name.c_str(), openFlags(options), static_cast<mode_t>(options.mode)),
+                       error);
+}
+
+std::optional<FileLock> FileLock::open(const std::filesystem::path& path, OpenOptions options, int* error) {
+    return adoptOpened(::open(path.c_str(), openFlags(options), static_cast<mode_t>(options.mode)), error);
 }
 
 int FileLock::tryLock(Kind kind) {
@@ -36,6 +56,10 @@ int FileLock::lock(Kind kind) {
 
 void FileLock::unlock() { ::flock(fd_.get(), LOCK_UN); }
 
-bool FileLock::setMode(unsigned mode) { return ::fchmod(fd_.get(), static_cast<mode_t>(mode)) == 0; }
+int FileLock::setMode(unsigned mode) { return ::fchmod(fd_.get(), static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno; }
+
+int FileLock::setGroup(unsigned group) {
+    return ::fchown(fd_.get(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0 ? 0 : errno;
+}
 
 }  // namespace orlen

@@ -26,6 +26,7 @@ std::optional<FileStatus> from(int result, const struct stat& st, int* error) {
     out.group = static_cast<unsigned>(st.st_gid);
     out.links = static_cast<std::uint64_t>(st.st_nlink);
     out.size = static_cast<std::uint64_t>(st.st_size);
+    out.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the system knows of a file: its identity (device and inode), type,
-// permission bits, owner, link count and size.
+// permission bits, owner, link count, size and modification time.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +19,7 @@ struct FileStatus {
     unsigned group = 0;
     std::uint64_t links = 0;
     std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;  // last modification, whole seconds since the epoch
 
     // The file `path` names, links followed; nullopt with the errno in `error`.
     static std::optional<FileStatus> of(const std::filesystem::path& path, int* error = nullptr);

@@ -34,7 +34,9 @@ struct SwapPaths {
     // and then lower-cased. A path that is not valid UTF-8 is hashed as its
     // bytes with only ASCII letters lower-cased.
     static std::string lockKey(const std::string& bundle);
-    // root + "/" + lockKey + ".lock".
+    // lockKey + ".lock": the lock file's name in the lock root.
+    static std::string lockFileName(const std::string& bundle);
+    // root + "/" + lockFileName.
     static std::string lockPath(const std::string& bundle, const std::string& root = kLockRoot);
 
     // "." + name + suffix.
@@ -42,10 +44,10 @@ struct SwapPaths {
     // The file beside the canonical install folder: its folder + "/." + its name + suffix.
     static std::string markerPath(const std::string& bundle, const std::string& suffix);
 
-    // Makes the lock root's parent and the lock root usable (created 01777 when
-    // missing, mode set back to 01777 when this account owns them); nullopt when
-    // both are usable, else the reason naming the folder.
-    static std::optional<std::string> lockRootRefusal(const std::string& root = kLockRoot);
+    // The last part of a path ("/a/b" gives "b"), and the folder holding it
+    // ("/a/b" gives "/a", "/a" the root, a path without a slash the empty text).
+    static std::string lastPart(const std::string& path);
+    static std::string parentOf(const std::string& path);
 
     // Device and inode as "dev:ino".
     static std::string fileIDText(uint64_t device, uint64_t inode);

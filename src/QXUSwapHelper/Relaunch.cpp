@@ -57,7 +57,7 @@ bool runOpen(const std::vector<std::string>& args, Report& report, const SwapRun
     errno = 0;
     if (!orlen::AppendFile::append(*record, line, {.mode = 0644})) {
         int error = errno ? errno : EIO;
-        std::string why = "errno " + std::to_string(error) + ": " + std::strerror(error);
+        std::string why = errnoText(error);
         orlen::AtomicFile::write(*record + ".failed", "errno " + std::to_string(error) + ": " + line);
         report.say("rehearsal: the open record " + *record + " could not be written (" + why + ")");
     }

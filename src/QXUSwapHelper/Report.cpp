@@ -1,5 +1,6 @@
 #include "QXUSwapHelper/Report.hpp"
 
+#include <cstring>
 #include <ctime>
 
 #include "QXUSwap/UpdaterLog.hpp"
@@ -16,6 +17,8 @@ std::optional<Outcome> outcomeFromRaw(std::int32_t raw) {
         default: return std::nullopt;
     }
 }
+
+std::string errnoText(int error) { return "errno " + std::to_string(error) + ": " + std::strerror(error); }
 
 std::string finalLine(Outcome outcome, const std::optional<std::string>& relaunch) {
     std::string base;

@@ -26,6 +26,9 @@ inline int exitStatus(Outcome outcome) { return static_cast<int>(outcome); }
 // relaunch text when there is one.
 std::string finalLine(Outcome outcome, const std::optional<std::string>& relaunch);
 
+// "errno " + the number + ": " + the system's text for it.
+std::string errnoText(int error);
+
 class Report {
 public:
     // `role` is UpdaterLog::kShim for an install run, UpdaterLog::kHelper otherwise.

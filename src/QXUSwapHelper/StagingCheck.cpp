@@ -11,14 +11,6 @@ namespace qx {
 
 namespace {
 
-// "/a/b" gives "/a", "/a" the root, a path without a slash the empty text.
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool contains(const std::vector<FileID>& ids, const FileID& id) {
@@ -34,11 +26,11 @@ bool isTeamID(const std::string& team) {
 
 std::vector<FileID> ancestorIDs(const std::string& path, bool includeSelf) {
     std::vector<FileID> out;
-    std::string at = includeSelf ? path : parentOf(path);
+    std::string at = includeSelf ? path : SwapPaths::parentOf(path);
     for (;;) {
         if (auto id = fileID(at, false)) out.push_back(*id);
         if (at == "/" || at.empty()) break;
-        at = parentOf(at);
+        at = SwapPaths::parentOf(at);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/ProcStatus.hpp"
 #include "QXUSwap/SwapPaths.hpp"
+#include "QXUSwapHelper/HelperFolders.hpp"
 #include "QXUSwapHelper/ProcRecord.hpp"
 
 namespace qx {
@@ -79,28 +80,18 @@ int pidPathCommand(const SwapRun& run, std::ostream& out) {
     return 1;
 }
 
-std::string lastPart(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::optional<OwnFolder> SwapMain::ownFolder(const std::optional<std::string>& executablePath) {
     if (!executablePath || executablePath->empty() || executablePath->front() != '/') return std::nullopt;
-    const std::string folder = folderOf(*executablePath);
-    const std::string name = lastPart(folder);
+    const std::string folder = SwapPaths::parentOf(*executablePath);
+    const std::string name = SwapPaths::lastPart(folder);
     if (name.rfind(kHelperFolderPrefix, 0) != 0 || name.size() == std::string(kHelperFolderPrefix).size())
         return std::nullopt;
     auto st = orlen::FileStatus::ofEntry(folder);
     if (!st || !st->isFolder()) return std::nullopt;
-    return OwnFolder{folder, folderOf(folder), name, FileID{static_cast<std::int64_t>(st->device), st->inode}};
+    return OwnFolder{folder, SwapPaths::parentOf(folder), name, FileID{static_cast<std::int64_t>(st->device), st->inode},
+                     *executablePath};
 }
 
 void SwapMain::resolveTarget(SwapRun& run) {
@@ -164,6 +155,12 @@ int SwapMain::dispatch(SwapRun& run, SwapOperations& operations, const std::map<
     if (command == "--selftest") return selftestCommand(run, operations, out);
     if (command == "lock-path") return lockPathCommand(run, operations, out);
     if (command == "pidpath") return pidPathCommand(run, out);
+    if (command == "install" || command == "restore") {
+        // Before anything else: claim the folder this helper runs from and
+        // sweep what earlier helpers of the same application left beside it.
+        if (auto own = HelperFolders::holdOwnFolder(run))
+            HelperFolders::sweepStaleHelperFolders(*own, HelperFolders::kStaleAfter);
+    }
     if (command == "install") {
         std::optional<std::string> copyWait;
         if (auto it = environment.find("QXU_COPY_WAIT"); it != environment.end()) copyWait = it->second;

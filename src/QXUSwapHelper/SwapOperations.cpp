@@ -1,5 +1,7 @@
 #include "QXUSwapHelper/SwapOperations.hpp"
 
+#include "QXUSwapHelper/SharedLock.hpp"
+
 namespace qx {
 
 Outcome CommandLineOnlyOperations::install(const InstallRequest&, SwapRun&, Report& report) {
@@ -12,7 +14,9 @@ Outcome CommandLineOnlyOperations::restore(const RestoreRequest&, SwapRun&, Repo
     return Outcome::usage;
 }
 
-std::optional<std::string> CommandLineOnlyOperations::probe(const std::string&, SwapRun&) { return std::nullopt; }
+std::optional<std::string> CommandLineOnlyOperations::probe(const std::string& bundle, SwapRun& run) {
+    return SharedLock::probeLine(run, bundle);
+}
 
 std::pair<std::vector<std::string>, std::vector<std::string>> CommandLineOnlyOperations::selftest(SwapRun&) {
     return {{"this qxu-swap has no self-test"}, {}};

@@ -26,8 +26,9 @@ public:
     virtual std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) = 0;
 };
 
-// The operations of a build that has the command line only: each says that
-// it is not in this build, changes nothing, and answers `usage`.
+// The operations of a build that has the command line and the lock probe
+// only: the install, the restore and the self-test each say that they are
+// not in this build, change nothing, and answer `usage`.
 class CommandLineOnlyOperations final : public SwapOperations {
 public:
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;

@@ -29,6 +29,8 @@ std::optional<std::string> SwapRun::opt(const std::string& key) const { return f
 
 bool SwapRun::flag(const std::string& flag) const { return std::find(args_.begin(), args_.end(), flag) != args_.end(); }
 
+std::string SwapRun::sharedFolder() const { return hooks.lockFolders ? hooks.lockFolders->first : sharedRoot; }
+
 std::string SwapRun::lockFolder() const { return hooks.lockFolders ? hooks.lockFolders->second : lockRoot; }
 
 }  // namespace qx

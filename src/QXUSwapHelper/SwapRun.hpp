@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/FileDescriptor.hpp"
+#include "Platform/FileLock.hpp"
 #include "QXUSwap/ProcStart.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "QXUSwap/SwapPaths.hpp"
@@ -46,6 +46,7 @@ struct OwnFolder {
     std::string parent;  // the folder that holds it
     std::string name;    // its last part
     FileID id;
+    std::string program;  // the program file in it the process runs
 };
 
 class SwapRun {
@@ -68,11 +69,13 @@ public:
     std::string lockRoot = SwapPaths::kLockRoot;
     // Shared lock files this process created.
     std::set<std::string> createdLockFiles;
+    // Every lock held through a HeldLocks: the install locks and swap gates
+    // (`liveLocks`) and the shared installation locks (`liveSharedLocks`).
     std::vector<HeldLockFile> liveLocks, liveSharedLocks;
     // Seconds of stall after which the check before a move rescans.
     double stallRescanAfter = 5;
     // The helper's own program file, held shared for the whole run once claimed.
-    orlen::FileDescriptor ownFolderLock;
+    std::optional<orlen::FileLock> ownFolderLock;
     const std::optional<OwnFolder> ownFolder;
     const Seal seal;
     // UpdaterLog::kShim for "install", UpdaterLog::kHelper otherwise.
@@ -82,7 +85,8 @@ public:
     std::int32_t targetPID = 0;
     std::optional<ProcStart> targetStart;
 
-    // The lock root in use: the hooks' when set.
+    // The shared root and the lock root in use: the hooks' when set.
+    std::string sharedFolder() const;
     std::string lockFolder() const;
 };
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
+#include "Platform/Accounts.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileLock.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/FileSystem.hpp"
@@ -37,7 +39,7 @@ TEST(FileLock, SharedHoldersExcludeAnExclusiveOne) {
     ASSERT_TRUE(st);
     EXPECT_TRUE(st->isRegular());
     EXPECT_EQ(st->owner, Process::userID());
-    EXPECT_TRUE(third->setMode(0644));
+    EXPECT_EQ(third->setMode(0644), 0);
     EXPECT_EQ(FileStatus::of(path)->mode, 0644u);
     EXPECT_TRUE(FileStatus::of(path)->sameFile(*st));
 }
@@ -52,6 +54,40 @@ TEST(FileLock, ALinkIsRefusedWhenAsked) {
     EXPECT_TRUE(FileLock::open(folder / "link", {}));
     EXPECT_EQ(FileStatus::ofEntry(folder / "link")->type, FileStatus::Type::link);
     EXPECT_EQ(FileStatus::of(folder / "link")->type, FileStatus::Type::regular);
+}
+
+TEST(FileLock, FilesInsideAHeldFolderAreNamedRelativeToIt) {
+    fs::path top = test::freshFolder("lock-in");
+    auto folder = DirectoryHandle::open(top);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->makeFolder("sub", 0700), 0);
+    EXPECT_EQ(folder->makeFolder("sub", 0700), EEXIST);
+    EXPECT_EQ(folder->setMode(01777), 0);
+    EXPECT_EQ(FileStatus::ofEntry(top)->mode, 01777u);
+    EXPECT_TRUE(folder->canWriteAndSearch());
+    int error = 0;
+    auto made = FileLock::openIn(*folder, "made", {.create = true, .exclusive = true, .mode = 0600}, &error);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(FileLock::openIn(*folder, "made", {.create = true, .exclusive = true}, &error));
+    EXPECT_EQ(error, EEXIST);
+    fs::create_symlink(top / "made", top / "link");
+    EXPECT_FALSE(FileLock::openIn(*folder, "link", {.followLinks = false}, &error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(made->setGroup(FileStatus::ofEntry(top / "made")->group), 0);
+    EXPECT_EQ(made->setMode(0640), 0);
+    EXPECT_EQ(FileStatus::ofEntry(top / "made")->mode, 0640u);
+    // The modification time in whole seconds, as set.
+    fs::last_write_time(top / "made", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto age = now - FileStatus::ofEntry(top / "made")->modifiedSeconds;
+    EXPECT_GE(age, 7199);
+    EXPECT_LE(age, 7260);
+}
+
+TEST(Accounts, LoginNamesOfKnownAccountsOnly) {
+    EXPECT_EQ(Accounts::loginName(0), std::optional<std::string>("root"));
+    EXPECT_EQ(Accounts::loginName(4242424), std::nullopt);
 }
 
 TEST(FileSystem, RenameNeverReplacesAndExclusiveCreateNeverFollows) {

@@ -10,7 +10,7 @@
 
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwapHelper/SwapMain.hpp"
-#include "SwapTestSupport.hpp"
+#include "LockTestSupport.hpp"
 
 using namespace qx;
 using namespace swaptest;
@@ -79,12 +79,25 @@ TEST(Program, ReadOnlyCommands) {
     EXPECT_EQ(SwapPaths::lockPath(bundle).rfind("/var/tmp/QXUpdate/locks/", 0), 0u);
     EXPECT_FALSE(fs::exists(top / "Apps/.Orlen Player.qxu-lock")) << "printing the paths creates nothing";
 
-    // This build has no lock probe: it says so after the paths, never a state.
+    // The probe tries the installation's shared lock alone and lets it go;
+    // a lock file it made on the machine's lock root goes again here.
+    const std::string lockFile = SwapPaths::lockPath(bundle);
+    const bool existed = fs::exists(fs::symlink_status(lockFile));
     auto probe = helper({"lock-path", "--bundle", bundle, "--probe"});
-    EXPECT_EQ(probe.status, 64);
+    EXPECT_EQ(probe.status, 0);
     auto probeLines = linesOf(probe.out);
     ASSERT_EQ(probeLines.size(), 5u);
-    EXPECT_EQ(probeLines[4].rfind("usage: ", 0), 0u) << probeLines[4];
+    EXPECT_EQ(probeLines[4], "probe: taken");
+    {
+        Holder copy(lockFile, true);
+        EXPECT_EQ(linesOf(helper({"lock-path", "--bundle", bundle, "--probe"}).out).back(), "probe: running copies");
+    }
+    {
+        Holder install(lockFile, false);
+        EXPECT_EQ(linesOf(helper({"lock-path", "--bundle", bundle, "--probe"}).out).back(), "probe: another install");
+    }
+    EXPECT_FALSE(Holder::heldByOthers(lockFile));
+    if (!existed) fs::remove(lockFile);
 
     auto self = helper({"pidpath", "--pid", std::to_string(::getpid())});
     EXPECT_EQ(self.status, 0);

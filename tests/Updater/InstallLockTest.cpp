@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "QXUSwap/LockRoot.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "UpdaterTestSupport.hpp"
 #include "Updater/InstallHold.hpp"
@@ -168,10 +169,13 @@ TEST_F(HoldTest, UnusableLockFoldersAndFilesLeaveTheCopyRunningWithoutAHold) {
     fs::path top = test::freshFolder("bad-roots");
     fs::create_directories(top / "shared");
     fs::create_directories(top / "target");
+    ::chmod((top / "target").c_str(), 0700);
     fs::create_symlink(top / "target", top / "shared/locks");
     size_t mark = logMark();
     EXPECT_EQ(hold_->take(bundle_, (top / "shared/locks").string()), std::nullopt);
     EXPECT_EQ(hold_->state(), InstallHold::State::idle);
+    EXPECT_EQ(statOf((top / "target").string()).st_mode & 07777, 0700u) << "the folder behind the link keeps its mode";
+    EXPECT_TRUE(fs::is_empty(top / "target"));
     QXUpdate::traceSync("barrier");
     EXPECT_NE(logSince(mark).find("the installation lock cannot be used (" + (top / "shared/locks").string() +
                                   " is a link or a file, not a folder); this copy is announced only by its process"),
@@ -192,7 +196,7 @@ TEST_F(HoldTest, UnusableLockFoldersAndFilesLeaveTheCopyRunningWithoutAHold) {
 
 TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
     std::string path = QXUpdate::installLockPath(bundle_, root_);
-    ASSERT_EQ(SwapPaths::lockRootRefusal(root_), std::nullopt);
+    ASSERT_EQ(LockRoot::prepareLockRoot(root_).refusal, std::nullopt);
     auto helper = std::make_unique<LockHolder>(path);
     ASSERT_TRUE(helper->held());
     ino_t before = statOf(path).st_ino;
@@ -221,7 +225,7 @@ TEST_F(HoldTest, WaitsBesideAnInstallAndHoldsTheFileThatReplacedTheLock) {
 
 TEST_F(HoldTest, ALockReplacedTwiceWhileWaitingLeavesTheCopyWithoutAHold) {
     std::string path = QXUpdate::installLockPath(bundle_, root_);
-    ASSERT_EQ(SwapPaths::lockRootRefusal(root_), std::nullopt);
+    ASSERT_EQ(LockRoot::prepareLockRoot(root_).refusal, std::nullopt);
     auto first = std::make_unique<LockHolder>(path);
     ASSERT_TRUE(first->held());
     size_t mark = logMark();

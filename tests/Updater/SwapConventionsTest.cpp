@@ -7,6 +7,7 @@
 
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/ProcStart.hpp"
+#include "QXUSwap/LockRoot.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "QXUSwap/UpdaterLog.hpp"
 #include "Platform/Environment.hpp"
@@ -74,36 +75,41 @@ TEST(LockRoot, FoldersAreMadeSharedAndRefusedWhenUnsafe) {
         return st.st_mode & 07777;
     };
     // Missing folders are created sticky and open to all.
-    EXPECT_EQ(SwapPaths::lockRootRefusal((top / "made/locks").string()), std::nullopt);
+    EXPECT_EQ(LockRoot::prepareLockRoot((top / "made/locks").string()).refusal, std::nullopt);
     EXPECT_EQ(mode(top / "made"), 01777u);
     EXPECT_EQ(mode(top / "made/locks"), 01777u);
     // Our own folder with another mode is set back.
     fs::create_directories(top / "own/locks");
     fs::permissions(top / "own/locks", fs::perms(0700));
-    EXPECT_EQ(SwapPaths::lockRootRefusal((top / "own/locks").string()), std::nullopt);
+    EXPECT_EQ(LockRoot::prepareLockRoot((top / "own/locks").string()).refusal, std::nullopt);
     EXPECT_EQ(mode(top / "own/locks"), 01777u);
     // A link is never a lock folder.
     fs::create_directories(top / "elsewhere");
     fs::create_directories(top / "linked");
     fs::create_symlink(top / "elsewhere", top / "linked/locks");
-    EXPECT_EQ(SwapPaths::lockRootRefusal((top / "linked/locks").string()),
+    EXPECT_EQ(LockRoot::prepareLockRoot((top / "linked/locks").string()).refusal,
               (top / "linked/locks").string() + " is a link or a file, not a folder");
     // A folder of another account without the sticky bit is refused.
     if (::geteuid() == 0) {
         fs::create_directories(top / "other/locks");
         ::chmod((top / "other/locks").c_str(), 0755);
         ASSERT_EQ(::chown((top / "other/locks").c_str(), 4321, 4321), 0);
-        EXPECT_EQ(SwapPaths::lockRootRefusal((top / "other/locks").string()),
+        EXPECT_EQ(LockRoot::prepareLockRoot((top / "other/locks").string()).refusal,
                   (top / "other/locks").string() + " is shared without the sticky bit");
+        // With the sticky bit its owner could still replace the lock files in it.
+        ::chmod((top / "other/locks").c_str(), 01777);
+        EXPECT_EQ(LockRoot::prepareLockRoot((top / "other/locks").string()).refusal,
+                  (top / "other/locks").string() + " belongs to the account " + LockRoot::accountName(4321) +
+                      ", which can replace what is in it");
     }
     // A parent that cannot be read, and one that cannot be made.
     writeFile(top / "file", "x");
-    EXPECT_EQ(SwapPaths::lockRootRefusal((top / "file/sub/locks").string()),
+    EXPECT_EQ(LockRoot::prepareLockRoot((top / "file/sub/locks").string()).refusal,
               (top / "file/sub").string() + " cannot be read (errno 20)");
     fs::create_directories(top / "closed");
     ::chmod((top / "closed").c_str(), 0555);
     if (::geteuid() != 0)
-        EXPECT_EQ(SwapPaths::lockRootRefusal((top / "closed/sub/locks").string()),
+        EXPECT_EQ(LockRoot::prepareLockRoot((top / "closed/sub/locks").string()).refusal,
                   (top / "closed/sub").string() + " could not be created (errno 13)");
 }
 

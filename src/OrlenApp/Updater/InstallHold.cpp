@@ -6,8 +6,9 @@
 
 #include "Platform/FileLock.hpp"
 #include "Platform/FileStatus.hpp"
-#include "Platform/Process.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
+#include "QXUSwap/LockRoot.hpp"
+#include "QXUSwap/SwapPaths.hpp"
 #include "Updater/QXUpdate.hpp"
 
 namespace qx {
@@ -32,28 +33,39 @@ void backToIdle(Shared& hold) {
     hold.state = InstallHold::State::idle;
 }
 
-std::optional<orlen::FileLock> openHoldFile(const std::string& path) {
-    int error = 0;
-    auto file = orlen::FileLock::open(path, {.create = true, .mode = 0644}, &error);
-    if (!file) {
-        QXUpdate::trace("cannot open the installation lock " + path + " (errno " + std::to_string(error) + ")" +
-                        kUnannounced);
+// Opens the installation lock `path` (the file `name` of the lock root) the
+// way the swap helper does: the lock root reached through descriptors, the
+// file never through a link.
+std::optional<orlen::FileLock> openHoldFile(const std::string& root, const std::string& name, const std::string& path) {
+    auto prepared = LockRoot::prepareLockRoot(root);
+    if (prepared.refusal) {
+        QXUpdate::trace("the installation lock cannot be used (" + *prepared.refusal + ")" + kUnannounced);
         return std::nullopt;
     }
-    auto st = file->status();
-    if (!st || !st->isRegular()) {
+    auto opened = LockRoot::openLockFile(*prepared.folder, name);
+    if (opened.notRegular) {
         QXUpdate::trace("the installation lock " + path + " is not a regular file" + kUnannounced);
         return std::nullopt;
     }
-    if (st->owner == orlen::Process::effectiveUserID() && st->mode != 0644) file->setMode(0644);
-    return file;
+    if (!opened.file) {
+        QXUpdate::trace("cannot open the installation lock " + path + " (errno " + std::to_string(opened.error) + ")" +
+                        kUnannounced);
+        return std::nullopt;
+    }
+    return std::move(opened.file);
 }
 
-void holdShared(std::shared_ptr<Shared> hold, orlen::FileLock file, const std::string& path, bool reopened);
+// Where the hold's file is: the lock root, the file's name in it and its path.
+struct HoldPlace {
+    std::string root, name, path;
+};
+
+void holdShared(std::shared_ptr<Shared> hold, orlen::FileLock file, const HoldPlace& place, bool reopened);
 
 // The lock is taken on `file`: it is the hold when the file is still the one
 // at `path`; a file replaced meanwhile is let go and the new one opened once.
-void settleHold(std::shared_ptr<Shared> hold, orlen::FileLock file, const std::string& path, bool reopened) {
+void settleHold(std::shared_ptr<Shared> hold, orlen::FileLock file, const HoldPlace& place, bool reopened) {
+    const std::string& path = place.path;
     {
         std::lock_guard guard(hold->lock);
         if (hold->dropped) return;  // the file closes here
@@ -71,35 +83,37 @@ void settleHold(std::shared_ptr<Shared> hold, orlen::FileLock file, const std::s
     { orlen::FileLock closing = std::move(file); }
     if (!reopened) {
         QXUpdate::trace("the installation lock " + path + " was replaced while this copy waited; opening it once more");
-        auto again = openHoldFile(path);
+        auto again = openHoldFile(place.root, place.name, path);
         if (!again) {
             backToIdle(*hold);
             return;
         }
-        holdShared(std::move(hold), std::move(*again), path, true);
+        holdShared(std::move(hold), std::move(*again), place, true);
         return;
     }
     QXUpdate::trace("the installation lock " + path + " was replaced again while this copy waited" + kUnannounced);
     backToIdle(*hold);
 }
 
-void holdShared(std::shared_ptr<Shared> hold, orlen::FileLock file, const std::string& path, bool reopened) {
+void holdShared(std::shared_ptr<Shared> hold, orlen::FileLock file, const HoldPlace& place, bool reopened) {
+    const std::string& path = place.path;
     using Kind = orlen::FileLock::Kind;
     int error;
     do error = file.tryLock(Kind::shared);
     while (error == EINTR);
     if (error == 0) {
-        settleHold(std::move(hold), std::move(file), path, reopened);
+        settleHold(std::move(hold), std::move(file), place, reopened);
         return;
     }
     if (error == EWOULDBLOCK) {
         QXUpdate::trace("waiting for an install to let go of the installation lock " + path + " (" +
                         QXUpdate::fileIDText(file.descriptor()).value_or("?") + ")");
         // The caller never waits for an install to finish.
-        std::thread([hold = std::move(hold), file = std::move(file), path, reopened]() mutable {
+        std::thread([hold = std::move(hold), file = std::move(file), place, reopened]() mutable {
+            const std::string& path = place.path;
             int waited = file.lock(Kind::shared);
             if (waited == 0) {
-                settleHold(std::move(hold), std::move(file), path, reopened);
+                settleHold(std::move(hold), std::move(file), place, reopened);
                 return;
             }
             QXUpdate::trace("the wait for the installation lock " + path + " ended without a hold (errno " +
@@ -137,19 +151,14 @@ std::optional<std::string> InstallHold::take(const std::string& bundle, const st
         if (shared_->state != State::idle) return std::nullopt;
         shared_->state = State::beingTaken;
     }
-    if (auto why = QXUpdate::lockRootRefusal(root)) {
-        QXUpdate::trace("the installation lock cannot be used (" + *why + ")" + kUnannounced);
-        backToIdle(*shared_);
-        return std::nullopt;
-    }
-    std::string path = QXUpdate::installLockPath(bundle, root);
-    auto file = openHoldFile(path);
+    HoldPlace place{root, SwapPaths::lockFileName(bundle), QXUpdate::installLockPath(bundle, root)};
+    auto file = openHoldFile(place.root, place.name, place.path);
     if (!file) {
         backToIdle(*shared_);
         return std::nullopt;
     }
-    holdShared(shared_, std::move(*file), path, false);
-    return path;
+    holdShared(shared_, std::move(*file), place, false);
+    return place.path;
 }
 
 }  // namespace qx

@@ -104,8 +104,6 @@ std::string QXUpdate::installLockPath(const std::string& bundle, const std::stri
     return SwapPaths::lockPath(bundle, root);
 }
 
-std::optional<std::string> QXUpdate::lockRootRefusal(const std::string& root) { return SwapPaths::lockRootRefusal(root); }
-
 std::optional<std::string> QXUpdate::fileIDText(int fd) {
     auto st = orlen::FileStatus::ofDescriptor(fd);
     if (!st) return std::nullopt;

@@ -162,7 +162,6 @@ struct QXUpdate {
     static std::vector<std::string> locationSelftest();
     static std::string canonicalBundlePath(const std::string& path);
     static std::string installLockPath(const std::string& bundle, const std::string& root);
-    static std::optional<std::string> lockRootRefusal(const std::string& root);
     // "dev:ino" of the file open as `fd`.
     static std::optional<std::string> fileIDText(int fd);
     static std::optional<std::string> processStartText(int pid);
