@@ -12,6 +12,8 @@
 
 #include "MediaLedger/Ledger.hpp"
 #include "OrlenAccount/AccountSession.hpp"
+#include "Platform/Defaults.hpp"
+#include "support/TestAccount.hpp"
 #include "OrlenAccount/SignInBinding.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -63,13 +65,15 @@ LedgerDocument household(std::size_t count, const std::string& devicePrefix, std
 
 struct Store {
     NotificationCenter center;
-    AccountSession account{center, "https://127.0.0.1:9"};
+    Defaults defaults{"bench", fs::temp_directory_path(), Defaults::Mode::Memory};
+    test::TestAccount signedIn{defaults, center, {"https://127.0.0.1:9"}};
+    AccountSession account{signedIn.kit};
     IdleTransport transport;
     NoMarks marks;
     std::unique_ptr<MacLedger> ledger;
 
     Store(const fs::path& support, const LedgerDocument& document) {
-        account.signIn({"token", "bench@example.com", "sync"});
+        signedIn.signIn("token", "bench@example.com", "sync");
         const std::string key = *SignInBinding::accountOf("bench@example.com");
         AtomicFile::write(support / ("ledger-account-" + key + ".json"), document.canonicalJSON());
         ledger = std::make_unique<MacLedger>(MacLedger::Options{support, account, center,

@@ -52,6 +52,11 @@ std::optional<json::Value> DiagFiles::readJson(const fs::path& path) {
     return json::parse(*text);
 }
 
+void DiagFiles::setAsideUnusable(const fs::path& path) {
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::regular) AtomicFile::setAside(path);
+}
+
 std::optional<double> DiagFiles::timeValue(const json::Value& value) {
     if (!value.is_number()) return std::nullopt;
     const double t = value.get<double>();

@@ -38,6 +38,11 @@ bool writeJson(const std::filesystem::path& path, const json::Value& value, cons
 // The file's JSON document; none when it is missing, unreadable or no JSON.
 std::optional<json::Value> readJson(const std::filesystem::path& path);
 
+// Moves a file that is there but cannot be used out of the way ("refused-…"
+// beside it), so the next write does not replace the only copy; anything but
+// a regular file is left where it is.
+void setAsideUnusable(const std::filesystem::path& path);
+
 // A time point (seconds since 1970) as a JSON number may hold it.
 std::optional<double> timeValue(const json::Value& value);
 

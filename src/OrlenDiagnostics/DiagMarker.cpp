@@ -18,11 +18,17 @@ std::optional<std::string> textMember(const json::Value& object, const char* key
 
 std::vector<DiagMarker::Session> readSessions(const fs::path& url) {
     auto doc = DiagFiles::readJson(url);
-    if (!doc || !doc->is_array()) return {};
+    if (!doc || !doc->is_array()) {
+        DiagFiles::setAsideUnusable(url);
+        return {};
+    }
     std::vector<DiagMarker::Session> out;
     for (const auto& item : *doc) {
         auto session = DiagMarker::Session::from(item);
-        if (!session) return {};
+        if (!session) {
+            DiagFiles::setAsideUnusable(url);
+            return {};
+        }
         out.push_back(std::move(*session));
     }
     return out;
@@ -88,14 +94,14 @@ bool DiagMarker::write(const json::Value& value, const fs::path& url, const Diag
 
 DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, bool autoReportOn, const Queue& queue,
                                     bool stopBeforeNewSession) {
-    // 1 and 2. The folder, private even when an earlier run made it wider.
+    // The folder, private even when an earlier run made it wider.
     if (!DiagFiles::makeFolder(dir_, sabotage_)) return Unavailable{"cannot create the diagnostics folder"};
     if (!sabotage_.spoolPermissionsDefault) {
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
 
-    // 3. The lock: one process at a time owns the folder.
+    // The lock: one process at a time owns the folder.
     int error = 0;
     auto lock = FileLock::open(dir_ / lockFile, {.create = true, .mode = 0600, .followLinks = false}, &error);
     if (!lock) return Unavailable{"cannot open the lock file (errno " + std::to_string(error) + ")"};
@@ -105,12 +111,13 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
     }
     lock_ = std::move(lock);
 
-    // 4 to 6. The candidates: kept sessions first, then the last one unless
+    // The candidates: kept sessions first, then the last one unless
     // it ended cleanly or is kept already.
     std::vector<Session> kept;
     if (!sabotage_.unsentSessionNotKept) kept = readSessions(dir_ / unsentFile);
     std::optional<Session> last;
     if (auto doc = DiagFiles::readJson(dir_ / sessionFile)) last = Session::from(*doc);
+    if (!last) DiagFiles::setAsideUnusable(dir_ / sessionFile);
     std::vector<Session> candidates = kept;
     if (last && !last->clean &&
         std::none_of(candidates.begin(), candidates.end(), [&](const Session& s) { return s.id == last->id; }))
@@ -118,10 +125,12 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
 
     std::optional<Previous> previous;
     if (!candidates.empty()) {
-        // 8. The ledger.
+        // The ledger of sessions already handled.
         Ledger ledger;
-        if (auto doc = DiagFiles::readJson(dir_ / ledgerFile))
-            if (auto read = Ledger::from(*doc)) ledger = std::move(*read);
+        std::optional<Ledger> stored;
+        if (auto doc = DiagFiles::readJson(dir_ / ledgerFile)) stored = Ledger::from(*doc);
+        if (stored) ledger = std::move(*stored);
+        else DiagFiles::setAsideUnusable(dir_ / ledgerFile);
         bool ledgerChanged = false;
         std::vector<Session> retry;
         auto handle = [&](const std::string& id) {
@@ -132,7 +141,7 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
             ledgerChanged = true;
         };
 
-        // 9. The first matching row decides.
+        // The first matching rule decides.
         for (const Session& candidate : candidates) {
             const bool known =
                 std::find(ledger.handled.begin(), ledger.handled.end(), candidate.id) != ledger.handled.end();
@@ -163,7 +172,7 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
             }
         }
 
-        // 10. The ledger, then the kept list.
+        // The ledger, then the kept list.
         if (ledgerChanged && !write(ledger.document(), dir_ / ledgerFile, sabotage_))
             return Unavailable{"cannot write the report ledger"};
         if (!sabotage_.unsentSessionNotKept) {
@@ -188,7 +197,7 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
         }
     }
 
-    // 11 and 12. The new session.
+    // The new session.
     if (stopBeforeNewSession) return Started{previous};
     Session fresh{Uuid::random().text(), now, now, false, version.appVersion, version.appBuild};
     if (!write(fresh.document(), dir_ / sessionFile, sabotage_, true)) return Unavailable{"cannot write the session marker"};

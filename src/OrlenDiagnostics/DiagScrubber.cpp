@@ -203,7 +203,7 @@ constexpr Decoy decoys[] = {
     {"url", "https://cdn.example.com/v.mp4?sig=abc"},
     {"url", "file:///private/tmp/x"},
     {"user-password", "rtsp://user:secret@10.0.0.2/live"},
-    {"local-host", "Alices-Mac.local"},
+    {"local-host", "alices-laptop.local"},
     {"ipv4", "192.168.1.20"},
     {"mac-address", "aa:bb:cc:dd:ee:ff"},
     {"base64-run", "QUJDREVGR0hJSktMQUJDREVGR0hJSktMQUJDREVGR0hJSktM"},

@@ -256,8 +256,9 @@ void UsageCounters::reset() {
 
 std::optional<UsageCounters::State> UsageCounters::load(const std::filesystem::path& url) {
     auto doc = DiagFiles::readJson(url);
-    if (!doc) return std::nullopt;
-    return stateFrom(*doc);
+    auto state = doc ? stateFrom(*doc) : std::nullopt;
+    if (!state) DiagFiles::setAsideUnusable(url);
+    return state;
 }
 
 void UsageCounters::write(const State& state, const std::filesystem::path& url, const DiagSabotage& sabotage) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "Platform/FileDescriptor.hpp"
 
@@ -27,8 +28,8 @@ bool SystemHidAccess::granted() const {
     // folder once and asks the kernel about each remote node's permission
     // without opening it: no device is opened just to learn whether it could be.
     bool any = false;
-    DIR* folder = ::opendir(paths_.sysClass.c_str());
-    if (folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(paths_.sysClass.c_str()), ::closedir);
+    if (DIR* folder = listing.get()) {
         const FileDescriptor dev(::open(paths_.dev.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         bool refused = false;
         std::string why;
@@ -48,7 +49,6 @@ bool SystemHidAccess::granted() const {
                 break;
             }
         }
-        ::closedir(folder);
         if (refused) return false;
     }
     if (any) return true;

@@ -30,7 +30,7 @@ SA::Arrival arrivalOf(std::string show, std::int64_t timestamp, std::string titl
 }
 
 // Pages per kind in call order; each page's one arrival is named "<kind><n>".
-// A page spec is a cursor for "more after this" (an empty text for no cursor),
+// A page description is a cursor for "more after this" (an empty text for no cursor),
 // none for the last page, or "!" to throw.
 struct ScriptedSource {
     std::map<SA::ChangeKind, std::vector<std::optional<std::string>>> pages;
@@ -41,12 +41,12 @@ struct ScriptedSource {
             std::size_t n = std::count_if(calls.begin(), calls.end(), [&](auto& c) { return std::get<0>(c) == kind; });
             calls.emplace_back(kind, from, cursor);
             auto& list = pages.at(kind);
-            const auto& spec = list.at(std::min(n, list.size() - 1));
-            if (spec == "!") throw SA::Err::http(500);
+            const auto& described = list.at(std::min(n, list.size() - 1));
+            if (described == "!") throw SA::Err::http(500);
             SA::Page page;
             page.arrivals.push_back(arrivalOf(std::string(rawValue(kind)) + std::to_string(n + 1), 0));
-            page.hasMore = spec.has_value();
-            if (spec && !spec->empty()) page.nextCursor = spec;
+            page.hasMore = described.has_value();
+            if (described && !described->empty()) page.nextCursor = described;
             return page;
         };
     }

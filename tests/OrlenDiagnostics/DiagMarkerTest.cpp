@@ -258,6 +258,17 @@ TEST(DiagMarker, FirstLaunchMakesAPrivateFolderAndACleanEndIsNoReport) {
     fs::permissions(folder, fs::perms(0755));
     launch(folder, t0 + 2000, true);
     EXPECT_EQ(test::fileMode(folder), 0700u);
+
+    // A ledger that does not read is kept aside when it is needed (the last
+    // session did not end cleanly), and so is a marker that does not read:
+    // neither is written over.
+    launch(folder, t0 + 3000, true, true, false);  // a session that never ends cleanly
+    launch(folder, t0 + 4000, true);
+    EXPECT_EQ(test::slurp(folder / (std::string("refused-") + DiagMarker::ledgerFile)), "garbage");
+    test::writeFile(folder / DiagMarker::sessionFile, "torn");
+    launch(folder, t0 + 5000, true, true, false);
+    EXPECT_EQ(test::slurp(folder / (std::string("refused-") + DiagMarker::sessionFile)), "torn");
+    EXPECT_TRUE(sessionIn(folder)) << "a new marker is written in its place";
 }
 
 TEST(DiagMarker, FailingCallbacksKeepTheLastFourAndTheLedgerKeepsThirtyTwo) {

@@ -62,6 +62,8 @@ TEST(UsageCounters, ABurstFromEightThreadsIsOneWriteTwoSecondsLater) {
     const auto burstDone = Clockwork::now();
     ASSERT_LT(std::chrono::duration<double>(burstDone - first).count(), 1.5) << "the burst took too long to prove anything";
 
+    // A real span: the write comes 2 s after the first change, and that delay
+    // is what this test shows.
     auto written = watch.next();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->name, UsageCounters::fileName);
@@ -267,10 +269,15 @@ TEST(UsageCounters, AFileThatDoesNotReadStartsANewPeriod) {
     for (const auto& text : unreadable) {
         Counted c;
         test::writeFile(c.file, text);
-        EXPECT_FALSE(UsageCounters::load(c.file)) << text;
         auto counters = c.make();
         EXPECT_EQ(counters->snapshot(), (UsageCounters::State{c.clock.wall(), {}, {}})) << text;
-        EXPECT_EQ(test::slurp(c.file), text) << "loading wrote the file";
+        // The only copy is kept aside, and the new period's first write goes
+        // beside it, never over it.
+        const auto aside = c.file.parent_path() / ("refused-" + c.file.filename().string());
+        EXPECT_EQ(test::slurp(aside), text) << "the unreadable file was not kept";
+        counters->flush();
+        EXPECT_EQ(test::slurp(aside), text) << "the unreadable file was written over";
+        EXPECT_TRUE(UsageCounters::load(c.file)) << text;
     }
     // Null durations count as absent; unknown top-level members are ignored.
     Counted c;

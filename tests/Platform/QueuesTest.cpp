@@ -114,6 +114,7 @@ TEST(SerialQueue, DelayedJobsRunWhenDueAndAJobMayEndItsQueue) {
         cv.notify_all();
     };
     {
+        // A real span: the delay itself is what is shown (0.2 s).
         SerialQueue q("orlen.test.delayed");
         const auto posted = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point ranAt;

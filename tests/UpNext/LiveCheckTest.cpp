@@ -1,4 +1,4 @@
-// The live check: the ids of its spec, its report against loopback TMDB and
+// The live check: the ids of its list, its report against loopback TMDB and
 // TVmaze services, the report file, and the store's live run; the calendar
 // route through a real library server; the watch tick's reading.
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ struct Services {
 
 TEST(LiveCheck, TheSpecsIdsAreTrimmedSignedDecimalsAndTheRestIsDropped) {
     struct Case {
-        const char* spec;
+        const char* idList;
         std::vector<std::int64_t> ids;
     } cases[] = {
         {"1399, x, ,1396", {1399, 1396}},
@@ -74,7 +74,7 @@ TEST(LiveCheck, TheSpecsIdsAreTrimmedSignedDecimalsAndTheRestIsDropped) {
         {" +5 ,-3,\t7\n", {5, -3, 7}},
         {"+-2,9x,1 2,99999999999999999999,0x10", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(LiveCheck::parseIDs(c.spec), c.ids) << c.spec;
+    for (const auto& c : cases) EXPECT_EQ(LiveCheck::parseIDs(c.idList), c.ids) << c.idList;
 }
 
 TEST(LiveCheck, TheReportOfEachShowFromTMDBAndTVmaze) {

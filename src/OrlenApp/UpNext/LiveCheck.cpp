@@ -72,13 +72,13 @@ void checkShow(std::string& out, std::int64_t id, TMDB& tmdb, const Clients& cli
 
 }  // namespace
 
-std::vector<std::int64_t> parseIDs(std::string_view spec) {
+std::vector<std::int64_t> parseIDs(std::string_view idList) {
     std::vector<std::int64_t> ids;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        auto comma = spec.find(',', start);
+    while (start <= idList.size()) {
+        auto comma = idList.find(',', start);
         auto length = comma == std::string_view::npos ? std::string_view::npos : comma - start;
-        auto piece = Ascii::trim(spec.substr(start, length), Ascii::whiteSpace);
+        auto piece = Ascii::trim(idList.substr(start, length), Ascii::whiteSpace);
         if (!piece.empty()) {
             std::string_view digits = piece;
             if (digits.front() == '+') digits.remove_prefix(1);

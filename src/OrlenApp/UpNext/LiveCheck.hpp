@@ -27,9 +27,9 @@ struct Clients {
     std::function<double()> now;
 };
 
-// The ids of a spec: pieces between commas, trimmed, read as decimal
+// The ids of an id list: pieces between commas, trimmed, read as decimal
 // integers with an optional sign; pieces that do not read are dropped.
-std::vector<std::int64_t> parseIDs(std::string_view spec);
+std::vector<std::int64_t> parseIDs(std::string_view idList);
 // The report's lines, each ended by a line feed.
 std::string report(const std::vector<std::int64_t>& ids, const Clients& clients);
 // Replaces `path` with `text` (mode 0600); false when that failed.

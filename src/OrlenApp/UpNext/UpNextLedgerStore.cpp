@@ -243,8 +243,8 @@ void UpNextLedgerStore::save() {
     AtomicFile::write(path, bytes);
 }
 
-void UpNextLedgerStore::runLiveCheck(const std::string& spec) {
-    auto ids = LiveCheck::parseIDs(spec);
+void UpNextLedgerStore::runLiveCheck(const std::string& idList) {
+    auto ids = LiveCheck::parseIDs(idList);
     liveWorker_ = std::make_unique<SerialQueue>("up next live check");
     liveWorker_->post([ids = std::move(ids), clients = services_.live, path = services_.liveReport] {
         ThreadPriority::background();

@@ -134,7 +134,7 @@ private:
     void readPendingTicks();
     void installObservers();
     void armHourly();
-    void runLiveCheck(const std::string& spec);
+    void runLiveCheck(const std::string& idList);
     void save();
     void setAsideRefused();
     // Sets the seen marks of each show from the queue's progress.

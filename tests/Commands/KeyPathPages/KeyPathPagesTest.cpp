@@ -144,7 +144,7 @@ TEST_F(KeyPathPages, APageOffScreenOrBehindAQuickPlayerHearsNothing) {
     g_object_set_data(G_OBJECT(page->window()), "orlen-quick-player", nullptr);
     page->pressKey(XK_Escape, {}, page->sidebar());
     ASSERT_TRUE(heardCount(1));
-    page->pump(0.3);
+    page->settle();
     EXPECT_EQ(heard(), json::array({key("Escape", false, false)}));
     EXPECT_EQ(page->eval("window.toggles"), json(0));
 }

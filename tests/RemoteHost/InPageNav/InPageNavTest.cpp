@@ -213,7 +213,6 @@ TEST_F(InPageNav, MenuAndBack) {
     EXPECT_EQ(press("back"), "closed");
     EXPECT_TRUE(page->waitFor("document.getElementById('dialog').style.display === 'none'"));
     page->eval("history.pushState({}, '', '#later'); 1");
-    page->pump(0.1);
     EXPECT_EQ(press("back"), "back");
     EXPECT_TRUE(page->waitFor("location.hash === ''"));
     EXPECT_EQ(press("back"), "nowhere");
@@ -239,7 +238,7 @@ TEST_F(InPageNav, RingWatcherFollowsTheRealPointer) {
     ASSERT_TRUE(sink->moveTo({x, y}));
     ASSERT_TRUE(page->waitFor("window.__orlenRingAnchor !== null"));
     ASSERT_TRUE(sink->moveTo({x + 3, y + 3}));  // 6 away: kept
-    page->pump(0.2);
+    page->settle();
     EXPECT_EQ(page->eval(ringShown), true);
     ASSERT_TRUE(sink->moveTo({x + 4, y + 3}));  // 7 away: hidden
     EXPECT_TRUE(page->waitFor("!(" + ringShown + ")", 10));
