@@ -172,7 +172,7 @@ TEST_F(RelaunchTest, RelauncherOpensOnlyAfterThisCopyEndsWithTheMessage) {
     for (auto& c : cases) {
         fs::remove(record_);
         {
-            Relauncher relauncher(programs());
+            Relauncher relauncher({}, programs());
             ASSERT_TRUE(relauncher.start(c.target));
             EXPECT_EQ(relauncher.target(), c.target);
             size_t mark = logMark();
@@ -191,7 +191,7 @@ TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
     // The first relauncher ends at once; the fresh one is a real relauncher.
     RT target = RT::path("/Apps/Fresh.app");
     {
-        Relauncher relauncher(programs());
+        Relauncher relauncher({}, programs());
         shellIs("/bin/true");
         ASSERT_TRUE(relauncher.start(target));
         ASSERT_TRUE(relauncherEnded(relauncher));
@@ -206,7 +206,7 @@ TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
     EXPECT_EQ(opened(), "-g|--env|QX_BACKGROUND_LAUNCH=1|--env|QXU_RELAUNCHED=1|-a|/Apps/Fresh.app|\n");
 
     // When no fresh one can start, nothing took the relaunch.
-    Relauncher relauncher(programs());
+    Relauncher relauncher({}, programs());
     shellIs("/bin/true");
     ASSERT_TRUE(relauncher.start(target));
     ASSERT_TRUE(relauncherEnded(relauncher));
@@ -222,7 +222,7 @@ TEST_F(RelaunchTest, AVanishedRelauncherIsReplacedOnce) {
 }
 
 TEST_F(RelaunchTest, WithoutARelauncherThisCopyOpensDirectly) {
-    Relauncher relauncher(programs());
+    Relauncher relauncher({}, programs());
     EXPECT_FALSE(relauncher.perform(relaunchTo(RT::path("/Apps/A.app")), std::nullopt));
     size_t mark = logMark();
     relauncher.openDirectly(relaunchTo(RT::path("/Apps/A.app")),
@@ -233,7 +233,7 @@ TEST_F(RelaunchTest, WithoutARelauncherThisCopyOpensDirectly) {
               std::string::npos)
         << logSince(mark);
     fs::remove(record_);
-    Relauncher missingOpener({(dir_ / "missing-opener").string(), {}, shell_.string()});
+    Relauncher missingOpener({}, {(dir_ / "missing-opener").string(), {}, shell_.string()});
     mark = logMark();
     missingOpener.openDirectly(QXUpdate::LaunchCheck{}, std::nullopt);
     EXPECT_NE(logSince(mark).find("so this copy opens " + QXUpdate::mainBundlePath() +

@@ -182,8 +182,6 @@ WebHarness::~WebHarness() {
     test::drainMainLoop();
 }
 
-void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
-
 void WebHarness::settle() {
     test::waitInputDelivered(window_);
     eval("true");
@@ -281,6 +279,8 @@ bool WebHarness::waitFor(const std::string& condition, double timeoutSeconds) {
         pump(0.05);
     }
 }
+
+void WebHarness::pump(double seconds) { MainQueue::runFor(seconds); }
 
 
 std::vector<nlohmann::json> WebHarness::messagesOf(const std::string& action) const {

@@ -98,7 +98,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv, argv
 int SystemEntry::launch(std::vector<std::string> args, EntryServices& services) {
     bool ephemeral = OrlenEnvPolicy::isEphemeralInstance(services.environment);
     // The gate and the relauncher a stale copy starts live as long as the launch.
-    qx::LaunchGate gate;
+    qx::LaunchGate gate(services.environment);
     if (!qx::QXUpdate::launchGateSkipped(args, CliDispatch::cliFlags())) {
         auto check = gate.check(qx::QXUpdate::mainBundlePath(), 30.0, !ephemeral, Environment::home().string(),
                                 kBundleIdentifier);

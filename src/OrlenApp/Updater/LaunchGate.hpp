@@ -14,8 +14,9 @@ namespace qx {
 
 class LaunchGate {
 public:
-    LaunchGate() = default;
-    explicit LaunchGate(Relauncher::Programs programs) : relauncher_(std::move(programs)) {}
+    // `environment` is this process's as its entry read it.
+    explicit LaunchGate(orlen::EnvMap environment, Relauncher::Programs programs = {})
+        : relauncher_(std::move(environment), std::move(programs)) {}
     LaunchGate(const LaunchGate&) = delete;
     LaunchGate& operator=(const LaunchGate&) = delete;
 

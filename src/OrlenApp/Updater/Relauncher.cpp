@@ -150,7 +150,8 @@ bool QXUpdate::relaunchInFront(const std::optional<LaunchEventInfo>& event,
     return personSenders().count(*event->senderBundleID) > 0;
 }
 
-Relauncher::Relauncher() : Relauncher(Programs{}) {}
+
+Relauncher::Relauncher(orlen::EnvMap environment) : Relauncher(std::move(environment), Programs{}) {}
 
 bool Relauncher::start(const QXUpdate::RelaunchTarget& target) {
     // The relauncher's end is placed above the low descriptors before it
@@ -174,7 +175,7 @@ bool Relauncher::start(const QXUpdate::RelaunchTarget& target) {
 bool Relauncher::perform(const QXUpdate::LaunchCheck& check, const std::optional<QXUpdate::LaunchEventInfo>& event) {
     using RelaunchTarget = QXUpdate::RelaunchTarget;
     if (!socket_) return false;
-    bool front = QXUpdate::relaunchInFront(event, orlen::Environment::current());
+    bool front = QXUpdate::relaunchInFront(event, environment_);
     bool link = false;
     auto items = carried(event, &link);
     size_t documents = items.size() - (link ? 1 : 0);
@@ -222,7 +223,7 @@ void Relauncher::openDirectly(const QXUpdate::LaunchCheck& check,
     QXUpdate::RelaunchTarget target = check.target ? *check.target
                                       : target_    ? *target_
                                                    : QXUpdate::RelaunchTarget::path(QXUpdate::mainBundlePath());
-    bool front = QXUpdate::relaunchInFront(event, orlen::Environment::current());
+    bool front = QXUpdate::relaunchInFront(event, environment_);
     bool link = false;
     auto items = carried(event, &link);
     std::vector<std::string> argv = {programs_.openTool};

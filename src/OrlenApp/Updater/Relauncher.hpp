@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Environment.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "QXUSwap/Opener.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -24,9 +25,11 @@ public:
         std::string shell = "/bin/bash";
     };
 
-    // The installed shell and opener.
-    Relauncher();
-    explicit Relauncher(Programs programs) : programs_(std::move(programs)) {}
+    // `environment` is this process's as its entry read it (it tells a launch
+    // in front from one in the background); `programs` the shell and opener.
+    explicit Relauncher(orlen::EnvMap environment);
+    Relauncher(orlen::EnvMap environment, Programs programs)
+        : environment_(std::move(environment)), programs_(std::move(programs)) {}
     Relauncher(const Relauncher&) = delete;
     Relauncher& operator=(const Relauncher&) = delete;
 
@@ -48,6 +51,7 @@ public:
     int socket() const { return socket_.get(); }
 
 private:
+    orlen::EnvMap environment_;
     Programs programs_;
     orlen::FileDescriptor socket_;
     std::optional<QXUpdate::RelaunchTarget> target_;
