@@ -1,0 +1,92 @@
+#include "ComingSoon/ComingSoonText.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "I18n/SharedPattern.hpp"
+#include "I18n/Utf8.hpp"
+#include "I18n/WhiteSpace.hpp"
+
+namespace orlen {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> monthNames{"Jan",  "Feb", "March", "April", "May", "June",
+                                                      "July", "Aug", "Sept",  "Oct",   "Nov", "Dec"};
+constexpr std::array<std::string_view, 7> weekdayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
+
+// The tables by their 1-based numbers; a number outside them (a key made from
+// numbers that name no date) gives the number itself rather than a read past
+// the table.
+template <std::size_t N>
+std::string tableName(const std::array<std::string_view, N>& table, std::int64_t number) {
+    if (number < 1 || number > static_cast<std::int64_t>(N)) return std::to_string(number);
+    return std::string(table[static_cast<std::size_t>(number - 1)]);
+}
+
+struct ZoneName {
+    std::string_view id;
+    std::string_view text;
+};
+constexpr std::array<ZoneName, 6> usZoneNames{{
+    {"America/New_York", "ET"},
+    {"America/Detroit", "ET"},
+    {"America/Toronto", "ET"},
+    {"America/Chicago", "CT"},
+    {"America/Denver", "MT"},
+    {"America/Los_Angeles", "PT"},
+}};
+
+}  // namespace
+
+std::string ComingSoonText::shortText(const DayKey& day) {
+    return tableName(monthNames, day.month) + " " + std::to_string(day.day);
+}
+
+std::string ComingSoonText::weekday(const DayKey& day, const unicode::ZoneCalendar& calendar) {
+    return tableName(weekdayNames, day.weekday(calendar));
+}
+
+std::string ComingSoonText::weekdayShort(const DayKey& day, const unicode::ZoneCalendar& calendar) {
+    return weekday(day, calendar).substr(0, 3);
+}
+
+std::string ComingSoonText::longText(const DayKey& day, const unicode::ZoneCalendar& calendar) {
+    return weekday(day, calendar) + ", " + shortText(day);
+}
+
+std::string ComingSoonText::heading(const DayKey& day, const DayKey& today, const unicode::ZoneCalendar& calendar) {
+    if (day == today) return "Today, " + longText(day, calendar);
+    if (day == today.adding(1, calendar)) return "Tomorrow, " + longText(day, calendar);
+    return longText(day, calendar);
+}
+
+std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& calendar) {
+    unicode::WallTime wall = calendar.wall(instantOf(instant));
+    int shown = wall.hour % 12 == 0 ? 12 : wall.hour % 12;
+    char text[32];
+    if (wall.minute != 0) std::snprintf(text, sizeof text, "%d:%02d", shown, wall.minute);
+    else std::snprintf(text, sizeof text, "%d", shown);
+    return std::string(text) + (wall.hour < 12 ? "am" : "pm");
+}
+
+std::string ComingSoonText::zone(std::string_view zoneId, double instant) {
+    for (const ZoneName& name : usZoneNames)
+        if (name.id == zoneId) return std::string(name.text);
+    auto calendar = unicode::ZoneCalendar::make(zoneId, "en_US_POSIX");
+    if (!calendar) return std::string(zoneId);
+    std::string abbreviation = calendar->abbreviation(instantOf(instant));
+    return abbreviation.empty() ? std::string(zoneId) : abbreviation;
+}
+
+std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
+    if (!unicode::isValidUTF8(title)) return std::nullopt;
+    std::string_view trimmed = unicode::trimWhiteSpace(title);
+    if (trimmed.empty()) return std::nullopt;
+    static const unicode::SharedPattern placeholder(R"(^(TBA|TBD|Episode \d+)$)", {.caseInsensitive = true});
+    if (placeholder.matchesWhole(trimmed)) return std::nullopt;
+    return std::string(trimmed);
+}
+
+}  // namespace orlen
