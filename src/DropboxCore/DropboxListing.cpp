@@ -46,6 +46,39 @@ DropboxIndex::Listing gathered(const DropboxAPI& api, DropboxAPI::Page first,
     return listing;
 }
 
+// Rows by key for one merge: open addressing over the row numbers, at most
+// half full, since a merge never holds more keys than its base and entries.
+// Keys live in the caller's vector; nothing is ever removed, as a removed row
+// stays in place, empty.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t most) {
+        std::size_t size = 16;
+        while (size < most * 2) size *= 2;
+        slots_.assign(size, empty);
+        mask_ = size - 1;
+    }
+
+    std::optional<std::size_t> find(std::string_view key, const std::vector<std::string_view>& keys) const {
+        for (std::size_t at = std::hash<std::string_view>{}(key) & mask_;; at = (at + 1) & mask_) {
+            if (slots_[at] == empty) return std::nullopt;
+            if (keys[slots_[at]] == key) return slots_[at];
+        }
+    }
+
+    // `key` must not be in the table yet.
+    void insert(std::string_view key, std::size_t row) {
+        std::size_t at = std::hash<std::string_view>{}(key) & mask_;
+        while (slots_[at] != empty) at = (at + 1) & mask_;
+        slots_[at] = row;
+    }
+
+private:
+    static constexpr std::size_t empty = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slots_;
+    std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 DropboxIndex::Listing DropboxIndex::list(const DropboxAPI& api, const std::string& folder,
@@ -68,19 +101,51 @@ DropboxIndex::Listing DropboxIndex::list(const DropboxAPI& api, const std::strin
 
 std::vector<DropboxIndex::Row> DropboxIndex::merge(std::vector<Row> base, const std::vector<DropboxAPI::Entry>& entries,
                                                    const Classify& classify) {
-    // The rows in arrival order (a removed one is left empty) and a map from
-    // each live key to its row. Entry keys point into the entries; base keys
-    // into `baseKeys`, which is never resized after it is filled.
+    // The rows in arrival order (a removed one is left empty), each with its
+    // key and the step that last put it. Entry keys point into the entries;
+    // base keys into `baseKeys`, which is never resized after it is filled.
+    const std::size_t most = base.size() + entries.size();
     std::vector<std::optional<Row>> rows;
-    rows.reserve(base.size() + entries.size());
+    std::vector<std::string_view> keys;
+    std::vector<std::size_t> putAt;
+    rows.reserve(most);
+    keys.reserve(most);
+    putAt.reserve(most);
     std::vector<std::string> baseKeys;
     baseKeys.reserve(base.size());
-    std::unordered_map<std::string_view, std::size_t> byKey;
-    byKey.reserve(base.size() + entries.size());
+    KeyTable byKey(most);
+    // A deleted folder is noted with its step rather than swept at once: a
+    // row under it is gone when it was last put before that step. A large
+    // delta of deletions then costs one look per row, not a scan per folder.
+    std::unordered_map<std::string_view, std::size_t> deletedFolders;
+    auto goneWithFolder = [&](std::size_t row) {
+        if (deletedFolders.empty()) return false;
+        const std::string_view key = keys[row];
+        for (auto slash = key.find('/'); slash != std::string_view::npos; slash = key.find('/', slash + 1)) {
+            if (auto it = deletedFolders.find(key.substr(0, slash)); it != deletedFolders.end() && it->second > putAt[row])
+                return true;
+        }
+        return false;
+    };
+    // The live row under `key`, or none; a row its folder's deletion took is
+    // no longer live.
+    auto live = [&](std::string_view key) -> std::optional<std::size_t> {
+        auto row = byKey.find(key, keys);
+        if (!row || !rows[*row] || goneWithFolder(*row)) return std::nullopt;
+        return row;
+    };
+    std::size_t step = 0;
     auto put = [&](std::string_view key, Row row) {
-        auto [it, added] = byKey.try_emplace(key, rows.size());
-        if (added) rows.emplace_back(std::move(row));
-        else rows[it->second] = std::move(row);
+        ++step;
+        if (auto at = byKey.find(key, keys)) {
+            rows[*at] = std::move(row);
+            putAt[*at] = step;
+            return;
+        }
+        byKey.insert(key, rows.size());
+        rows.emplace_back(std::move(row));
+        keys.push_back(key);
+        putAt.push_back(step);
     };
     for (auto& row : base) {
         baseKeys.push_back(lowerKey(row.id));
@@ -93,26 +158,23 @@ std::vector<DropboxIndex::Row> DropboxIndex::merge(std::vector<Row> base, const 
                 if (auto kind = classify(entry.pathDisplay)) {
                     put(key, Row{std::string(withoutLeadingSlash(entry.pathDisplay)), title(entry.pathDisplay),
                                  std::move(*kind), entry.size});
-                } else if (auto it = byKey.find(key); it != byKey.end()) {
-                    rows[it->second].reset();
-                    byKey.erase(it);
+                } else if (auto row = live(key)) {
+                    rows[*row].reset();
                 }
                 break;
             case DropboxAPI::Entry::Tag::folder: break;
             case DropboxAPI::Entry::Tag::deleted:
-                if (auto it = byKey.find(key); it != byKey.end()) {
-                    rows[it->second].reset();
-                    byKey.erase(it);
-                } else {
-                    const std::string prefix = std::string(key) + "/";
-                    std::erase_if(byKey, [&](const auto& item) {
-                        if (!item.first.starts_with(prefix)) return false;
-                        rows[item.second].reset();
-                        return true;
-                    });
-                }
+                ++step;
+                // A deleted key that is a live row removes that row alone;
+                // otherwise it was a folder, and everything under it goes.
+                if (auto row = live(key)) rows[*row].reset();
+                else deletedFolders.insert_or_assign(key, step);
                 break;
         }
+    }
+    if (!deletedFolders.empty()) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] && goneWithFolder(i)) rows[i].reset();
     }
 
     // Plain code-point order of the NFC forms: UTF-8 bytes compare in
@@ -132,17 +194,17 @@ std::vector<DropboxIndex::Row> DropboxIndex::merge(std::vector<Row> base, const 
         composed.push_back(unicode::nfc(text));
         return composed.back();
     };
-    std::vector<SortKey> keys;
-    keys.reserve(byKey.size());
+    std::vector<SortKey> order;
+    order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]) keys.push_back({sortText(rows[i]->title), sortText(rows[i]->id), i});
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (int order = a.title.compare(b.title); order != 0) return order < 0;
+        if (rows[i]) order.push_back({sortText(rows[i]->title), sortText(rows[i]->id), i});
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+        if (int compared = a.title.compare(b.title); compared != 0) return compared < 0;
         return a.id < b.id;
     });
     std::vector<Row> out;
-    out.reserve(keys.size());
-    for (const auto& key : keys) out.push_back(std::move(*rows[key.row]));
+    out.reserve(order.size());
+    for (const auto& key : order) out.push_back(std::move(*rows[key.row]));
     return out;
 }
 

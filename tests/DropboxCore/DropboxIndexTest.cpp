@@ -161,6 +161,16 @@ TEST(DropboxIndex, MergeDeletesRowsOrWholeFoldersAndSortsByCodePoint) {
                                {deletedEntry("/a/x.mkv")}, videos);
     EXPECT_EQ(ids(rows), std::vector<std::string>{"A/x.mkv/y.mkv"});
 
+    // Entries apply in order: a file put back after its folder's deletion
+    // stays, and later deletions see what is left at their turn.
+    const std::vector<Row> old = {{"M/Old/One.mkv", "One", "video", 1}, {"M/Old/Two.mkv", "Two", "video", 1},
+                                  {"M/Oldest.mkv", "Oldest", "video", 1}};
+    rows = DropboxIndex::merge(old, {deletedEntry("/m/old"), fileEntry("/M/Old/Two.mkv"), deletedEntry("/m/old/one.mkv")},
+                               videos);
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"M/Oldest.mkv", "M/Old/Two.mkv"}));
+    rows = DropboxIndex::merge(old, {deletedEntry("/m/old"), fileEntry("/M/Old/Two.mkv"), deletedEntry("/m")}, videos);
+    EXPECT_TRUE(rows.empty());
+
     // Files replace rows by lower-cased key; a file the classifier refuses removes its row.
     rows = DropboxIndex::merge({{"Movies/ÉTÉ.mkv", "ÉTÉ", "video", 1}, {"Movies/n.mkv", "n", "video", 1}},
                                {{Tag::file, "/Movies/Été.mkv", "/movies/été.mkv", 9, "", {}, {}},
