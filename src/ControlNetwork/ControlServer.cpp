@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <set>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -184,6 +185,13 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
         }
     }
 
+    // The kernel's queue of connections not yet accepted. It is served
+    // first in, first out, whoever connected, so under a flood a phone waits
+    // behind every connection queued before it: at the system's 4096 that is
+    // half a second and more. A short queue keeps the wait short; a full one
+    // drops newcomers' first SYN, which a flood's reconnections feel first.
+    static constexpr int listenBacklog = 128;
+
     static std::unique_ptr<tcp::acceptor> open(asio::io_context& io, const Options& options, bool reuse) {
         auto make = [&](const tcp::endpoint& endpoint, bool dualStack) {
             auto a = std::make_unique<tcp::acceptor>(io);
@@ -191,7 +199,7 @@ struct ControlServer::Core : std::enable_shared_from_this<Core> {
             if (dualStack) a->set_option(asio::ip::v6_only(false));
             a->set_option(tcp::acceptor::reuse_address(reuse));
             a->bind(endpoint);
-            a->listen(asio::socket_base::max_listen_connections);
+            a->listen(listenBacklog);
             return a;
         };
         if (options.loopbackOnly) return make(tcp::endpoint(asio::ip::address_v4::loopback(), options.port), false);
@@ -604,8 +612,17 @@ void ControlServer::Core::admit(tcp::socket socket, const tcp::endpoint& remote)
     if (table.entries().size() >= options.maxSessions) {
         // A connection whose bytes wait unread has got somewhere: the server
         // has not come to them yet (a burst of newcomers is accepted first).
-        for (auto& [id, session] : sessions)
-            if (session->hasUnreadBytes()) table.progressed(id, now);
+        // Only the table's choice is asked, and asked again while its choice
+        // has bytes waiting: a flood of newcomers then costs a look or two
+        // each, not one at every open connection.
+        const auto standing = table.standing(addressText, now);
+        std::set<ControlSessionTable::Id> looked;
+        while (auto choice = table.choose(standing, now)) {
+            if (!looked.insert(*choice).second) break;
+            auto it = sessions.find(*choice);
+            if (it == sessions.end() || !it->second->hasUnreadBytes()) break;
+            table.progressed(*choice, now);
+        }
     }
     ControlSessionTable::Admission admission = table.admit(addressText, !ssl, now);
     if (admission.verdict != Verdict::admitted) {
