@@ -340,8 +340,8 @@ Gtk::Widget* AppGraph::settingsWindow() {
                             note,
                             Timeline::system()},
         settingsVerify_);
-    // Placed outermost: on the right screen when a television is attached.
-    WizardPlacement::onFirstShow(
+    // Placed outermost: on the right screen while television mode is on.
+    WizardPlacement::onFirstShowWithTelevision(
         *view, [this] { return television_.mode().active(); }, [this] { return television_.mode().displayName(); },
         note);
     return view;
