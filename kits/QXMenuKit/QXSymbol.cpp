@@ -74,6 +74,23 @@ const std::map<std::string, std::string, std::less<>>& table() {
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19zm4.6 6.1-1.4-1.3"
          "-4.6 5.3-2.1-2-1.3 1.4 3.6 3.4z'/></svg>"},
+        // The Settings window's sections.
+        {"sidebar.left", QX_SVG("<rect x='3' y='4.5' width='18' height='15' rx='2.5'/><path d='M9.5 4.5v15'/>")},
+        {"circle.lefthalf.filled",
+         QX_SVG("<circle cx='12' cy='12' r='8.5'/><path d='M12 3.5a8.5 8.5 0 0 0 0 17z' fill='#000'/>")},
+        {"keyboard", QX_SVG("<rect x='2.5' y='6' width='19' height='12' rx='2'/>"
+                            "<path d='M6 9.5h1M9.5 9.5h1M13.5 9.5h1M17 9.5h1M6 12.5h1M17 12.5h1M9.5 12.5h5M8 15.5h8'/>")},
+        {"sparkles.tv", QX_SVG("<rect x='3' y='6.5' width='18' height='11.5' rx='2'/><path d='M8 21h8'/>"
+                               "<path d='M12 9.5l.9 2 2 .9-2 .9-.9 2-.9-2-2-.9 2-.9z'/><path d='M17 2.5v3M15.5 4h3'/>")},
+        {"folder", QX_SVG("<path d='M3 6.5a1.5 1.5 0 0 1 1.5-1.5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v9a1.5 1.5 0 0 1-1.5 1.5"
+                          "h-15A1.5 1.5 0 0 1 3 18z'/>")},
+        {"iphone.radiowaves.left.and.right",
+         QX_SVG("<rect x='8.5' y='3.5' width='7' height='17' rx='1.5'/><path d='M11 17.5h2'/>"
+                "<path d='M5.5 8.5a5 5 0 0 0 0 7M3 6a8.5 8.5 0 0 0 0 12M18.5 8.5a5 5 0 0 1 0 7M21 6a8.5 8.5 0 0 1 0 12'/>")},
+        {"person.badge.key", QX_SVG("<circle cx='9' cy='8' r='3.5'/><path d='M2.5 20c0-3.8 2.9-6.2 6.5-6.2 1.4 0 2.7.4 3.7 1'/>"
+                                    "<circle cx='17.5' cy='13.5' r='2.5'/><path d='M17.5 16v5M17.5 18.5h2'/>")},
+        {"chart.bar.doc.horizontal", QX_SVG("<path d='M6 2.5h8.5L19 7v14.5H6z'/><path d='M14.5 2.5V7H19'/>"
+                                            "<path d='M9 11h6M9 14.5h8M9 18h4'/>")},
         // The jump palette's and the top shelf's places.
         {"magnifyingglass", QX_SVG("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5 5'/>")},
         {"house", QX_SVG("<path d='M3.5 11.5 12 4l8.5 7.5'/><path d='M6 9.5V20h4.5v-5.5h3V20H18V9.5'/>")},

@@ -130,6 +130,23 @@ TEST(Dispatch, MenuKitSelftestRunsWithoutDisplayOrBus) {
     EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
 }
 
+// The Settings window's two self-tests give their verdict with no display and
+// no bus: the search rule in the system library, the shape report's numbers in
+// the application's library.
+TEST(Dispatch, SettingsSelftestsRunWithoutDisplayOrBus) {
+    const std::map<std::string, std::optional<std::string>> bare = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+    for (auto [flag, summary] : {std::pair{"--selftest-settings-search", "settings-search: PASS (0 failures)\n"},
+                                 std::pair{"--selftest-window-shape", "window-shape: PASS (0 failures)\n"}}) {
+        auto r = player({flag}, bare);
+        EXPECT_FALSE(r.timedOut) << flag;
+        EXPECT_EQ(r.status, 0) << flag << ": " << r.err;
+        EXPECT_EQ(r.out, summary) << flag;
+        EXPECT_EQ(r.err.find("cannot open display"), std::string::npos) << r.err;
+    }
+}
+
 // The screenshot run as the user starts it: 22 pictures and the count line.
 TEST(Dispatch, MenuKitShotRunWritesItsPictures) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
@@ -179,6 +196,8 @@ TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
         {"--snapshot-settings-kit",
          {"settings-kit-rows-light.png", "settings-kit-rows-dark.png", "settings-kit-dense-light.png",
           "settings-kit-dense-dark.png", "settings-kit-tidy-light.png", "settings-kit-tidy-dark.png"}},
+        {"--snapshot-settings",
+         {"settings-plain-light.png", "settings-plain-dark.png", "settings-batt-light.png", "settings-batt-dark.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);

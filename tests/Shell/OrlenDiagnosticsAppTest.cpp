@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
+#include "OrlenDiagnostics/UsageCounters.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -20,6 +21,15 @@ struct FakeHub : DiagnosticsHub {
     void flushUsageCounters() override { calls.push_back("flush"); }
     void markClean(double) override { calls.push_back("clean"); }
     void heartbeat(double) override { calls.push_back("heartbeat"); }
+    UsageCounting& counters() override { return counting; }
+    struct Counting : UsageCounting {
+        std::vector<std::string>& calls;
+        explicit Counting(std::vector<std::string>& c) : calls(c) {}
+        void record(UsageEvent event) override { calls.push_back("record " + std::string(event.rawValue())); }
+        void fail(FailureName) override {}
+        void start(UsageEvent) override {}
+        void stop(UsageEvent) override {}
+    } counting{calls};
 };
 
 // Makes fake hubs that answer `outcome`; none before `wire`.
@@ -82,6 +92,7 @@ TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
     wire(DiagStart::secondInstance);
     diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
+    EXPECT_EQ(diagnostics.counters(), nullptr) << "counts went to a hub that did not start";
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
     center.post("NSApplicationWillTerminateNotification");
@@ -107,8 +118,11 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     EXPECT_EQ(c.identity.appBuild, "412");
     EXPECT_EQ(c.identity, DiagIdentity::current("2.3.1", "412"));
     EXPECT_EQ(c.sabotage, DiagSabotage{}) << "the application turned a fault switch on";
+    // The running hub's counters take the application's counts.
+    ASSERT_NE(diagnostics.counters(), nullptr);
+    diagnostics.counters()->record(UsageEvent::settingsOpen);
     center.post("NSApplicationWillTerminateNotification");
-    EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "flush", "clean"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "record settings-open", "flush", "clean"}));
     EXPECT_TRUE(lines.empty());
 
     // The hub asks afresh each time.

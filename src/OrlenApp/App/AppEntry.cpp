@@ -21,6 +21,7 @@
 #include "Shortcuts/ShortcutStore.hpp"
 #include "App/OffscreenTools.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
+#include "Settings/WindowShapeReporter.hpp"
 #include "OrlenApp/QuickPlayer/QuickGLArea.hpp"
 #include "Channels/ChannelSessions.hpp"
 
@@ -85,5 +86,14 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_palette_row_ids(
     ShortcutStore shortcuts(defaults);
     JumpPalette palette(channels, presence, shell, shortcuts, JumpPalette::Owners{});
     for (const auto& id : palette.rowIDs()) each(id.c_str(), context);
+    return 0;
+}
+
+// The window-shape report's self-test: each failure line handed to `each`,
+// before any toolkit exists. Always 0.
+extern "C" __attribute__((visibility("default"))) int orlen_app_window_shape_selftest(void (*each)(const char*, void*),
+                                                                                    void* context,
+                                                                                    orlen::EntryServices*) {
+    for (const auto& line : orlen::WindowShapeReporter::selftest()) each(line.c_str(), context);
     return 0;
 }

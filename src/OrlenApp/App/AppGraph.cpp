@@ -38,7 +38,9 @@
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
+#include "Platform/Timeline.hpp"
 #include "Settings/SettingsRender.hpp"
+#include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
 #include "RemoteHost/RemoteHostVerify.hpp"
 
@@ -158,7 +160,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       homeVerify_(homeVerify),
       playerVerify_(playerVerify),
       renderSuite_(SettingsRender::suiteName(Process::id()), defaults.file().parent_path(), Defaults::Mode::Memory),
-      renderSample_(SettingsVerify::read(environment), renderSuite_),
+      renderSample_(settingsVerify_, renderSuite_),
       objects_(defaults, channelModelVerify_.presence,
                ChannelObjects::standardPlaces(defaults, channelModelVerify_.verifyStores, paths.support())),
       iconStore_(ChannelIconStore::standardSetup(defaults, AccountRail::decide(environment, false),
@@ -308,8 +310,9 @@ ChannelTile::PictureSource AppGraph::tilePictures() {
 Gtk::Widget* AppGraph::build(const std::string& sceneID) {
     if (sceneID == Scenes::siriRemoteWizardID) return siriRemoteWizard();
     if (sceneID == Scenes::clamshellWizardID) return host_.application.clamshellWizard();
+    if (sceneID == Scenes::settingsID) return settingsWindow();
     if (sceneID != Scenes::mainID) {
-        notBuilt_.tell(sceneID == Scenes::settingsID ? "the Settings window" : "the " + sceneID + " window");
+        notBuilt_.tell("the " + sceneID + " window");
         return nullptr;
     }
     RootView::Options options;
@@ -324,6 +327,24 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         if (root_ == root) root_ = nullptr;
     });
     return root;
+}
+
+void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }
+
+Gtk::Widget* AppGraph::settingsWindow() {
+    auto note = [](const std::string& line) { ControlLog::note(line); };
+    auto* view = Gtk::make_managed<SettingsView>(
+        SettingsView::Parts{{SettingsContext{appearance_, defaults_, popups_}, settingsPanes_, settingsSearch_,
+                             host_.settings},
+                            [this] { return host_.application.usageCounters(); },
+                            note,
+                            Timeline::system()},
+        settingsVerify_);
+    // Placed outermost: on the right screen while television mode is on.
+    WizardPlacement::onFirstShowWithTelevision(
+        *view, [this] { return television_.mode().active(); }, [this] { return television_.mode().displayName(); },
+        note);
+    return view;
 }
 
 Gtk::Widget* AppGraph::siriRemoteWizard() {

@@ -57,7 +57,10 @@
 #include "RemoteHost/RemoteControl.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
-#include "Settings/SettingsOpener.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "Settings/SettingsVerify.hpp"
+#include "SettingsWindow/SettingsPlaceholderPane.hpp"
+#include "SettingsWindow/SettingsSearchKey.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -73,6 +76,7 @@ class NotBuilt;
 class NotificationCenter;
 class OrlenLiveWork;
 class TelevisionBinding;
+class UsageCounting;
 
 // The shared-folder picker over the coordinator, its refusals told in a notice
 // among `dialogs`' sessions.
@@ -91,9 +95,11 @@ public:
         virtual Gtk::Widget* clamshellWizard() = 0;
         // The television the big-screen offer sees, for the phone's answers.
         virtual std::optional<std::string> bigScreenName() = 0;
+        // The running diagnostics hub's usage counters; null without a hub.
+        virtual UsageCounting* usageCounters() = 0;
     };
     struct Host {
-        SettingsOpener& settings;  // the Settings window, on a section
+        SettingsRequest& settings;  // the Settings window, on a section, and the section asked
         AccountServices& account;  // the account row's account, sign-in and update check
         // The live-work readings the pages and the remote stamp.
         OrlenLiveWork& liveWork;
@@ -166,9 +172,13 @@ public:
     // The library player's host views as the key path reaches them.
     MPVHostRegistry& playerHosts() { return playerHosts_; }
 
-    // SceneContent: the hub is the root view over the application's states;
-    // the wizards and Settings are not built yet.
+    // SceneContent: the hub is the root view over the application's states,
+    // beside the wizards' and the Settings window's contents.
     Gtk::Widget* build(const std::string& sceneID) override;
+    // The Settings window's content.
+    Gtk::Widget* settingsWindow();
+    // Ctrl+F into the Settings window's search field.
+    SettingsSearchKey& settingsSearch() { return settingsSearch_; }
     // The Apple TV remote's wizard window content.
     Gtk::Widget* siriRemoteWizard();
 
@@ -193,6 +203,8 @@ private:
     const ChannelModelVerify channelModelVerify_ = ChannelModelVerify::read(environment_);
     const ChannelsVerify channelsVerify_ = ChannelsVerify::read(environment_);
     const WatchingVerify watchingVerify_ = WatchingVerify::read(environment_);
+    // The Settings window's and the review renders' switches, read once.
+    const SettingsVerify settingsVerify_ = SettingsVerify::read(environment_);
     // The review renders' samples: their switches, read from the entry's
     // environment, and the settings render's verify suite (kept in memory).
     Defaults renderSuite_;
@@ -256,6 +268,11 @@ private:
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<JumpPalette> jump_;
+    // The Settings window: where Ctrl+F finds its search field, and its panes
+    // (none built yet: each says so once).
+    SettingsSearchKey settingsSearch_;
+    SettingsPlaceholderPanes settingsPanes_{[this](const std::string& name) { missingPane(name); }};
+    void missingPane(const std::string& name);
     Gtk::Widget* accountRow(const Palette& palette);
     // What the channel tiles show: the icon store's pictures.
     ChannelTile::PictureSource tilePictures();

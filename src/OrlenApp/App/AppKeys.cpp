@@ -32,7 +32,7 @@ bool AppKeys::gridKey(const std::string& key) {
                                      [this](const std::string& k) { return graph_.actions().gridKey(k); });
 }
 
-bool AppKeys::settingsSearch(GtkWindow*) { return false; }
+bool AppKeys::settingsSearch(GtkWindow* keyWindow) { return graph_.settingsSearch().find(keyWindow); }
 
 bool AppKeys::libraryKeys(const KeyCombo& chord) {
     return LibraryKeys::handle(graph_.objects().shortcuts, chord, library_);

@@ -2,7 +2,7 @@
 // The key path's steps over the application's objects: the app actions, the
 // home grid's keys (the first arrow brings the cursor in; none while the top
 // shelf moves its own focus), the library player's keys and the channel page
-// on screen. The Settings window is not built yet: its search takes nothing.
+// on screen, and Ctrl+F into the Settings window's search field.
 #include "Commands/LibraryKeys.hpp"
 #include "Shortcuts/KeyRouter.hpp"
 

@@ -15,6 +15,7 @@
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Settings/SettingsKitSample.hpp"
+#include "SettingsWindow/SettingsSnapshot.hpp"
 #include "SiriRemote/BluetoothPaneAutomation.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 #include "SiriRemote/SiriRemotePairing.hpp"
@@ -90,7 +91,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args.empty()) return 2;
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
-        args[0] == "--snapshot-settings-kit")
+        args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -111,6 +112,9 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     // The settings layout kit's sample pane in each density, light and dark.
     if (args[0] == "--snapshot-settings-kit" && args.size() > 1)
         return SettingsKitSample::snapshot(args[1], defaults, OffscreenShot::write);
+    // The Settings window's shell, plain and searched, light and dark.
+    if (args[0] == "--snapshot-settings" && args.size() > 1)
+        return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
     return 2;
 }
 

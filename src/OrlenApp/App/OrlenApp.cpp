@@ -86,6 +86,7 @@ public:
         auto* offer = app_.guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;
     }
+    UsageCounting* usageCounters() override { return app_.diagnostics_.counters(); }
     void installNowPlaying(ShellState& shell) override {
         app_.quickPlayer_.nowPlaying().install(shell, shell.music.get());
     }

@@ -63,22 +63,38 @@ void WizardPlacement::apply(Gtk::Window& window, bool televisionActive,
          yesNo(on->aboveTelevision) + ", all workspaces " + yesNo(on->sharedAcrossSpaces));
 }
 
-void WizardPlacement::onFirstShow(Gtk::Widget& content, std::function<bool()> televisionActive,
-                                  std::function<std::optional<std::string>()> televisionName, Log log) {
+namespace {
+
+void placeOnFirstShow(Gtk::Widget& content, std::function<bool()> televisionActive,
+                      std::function<std::optional<std::string>()> televisionName, WizardPlacement::Log log,
+                      bool onlyWithTelevision) {
     auto placed = std::make_shared<bool>(false);
-    content.signal_map().connect([&content, placed, televisionActive, televisionName, log] {
+    content.signal_map().connect([&content, placed, televisionActive, televisionName, log, onlyWithTelevision] {
         if (*placed) return;
         *placed = true;
+        if (onlyWithTelevision && !(televisionActive && televisionActive())) return;
         // After this pass; dropped with the content if it goes first.
         Glib::signal_idle().connect_once(sigc::track_obj(
             [widget = &content, televisionActive, televisionName, log] {
                 auto* window = dynamic_cast<Gtk::Window*>(widget->get_root());
                 if (!window) return;
-                apply(*window, televisionActive && televisionActive(),
-                      televisionName ? televisionName() : std::nullopt, log);
+                WizardPlacement::apply(*window, televisionActive && televisionActive(),
+                                       televisionName ? televisionName() : std::nullopt, log);
             },
             content));
     });
+}
+
+}  // namespace
+
+void WizardPlacement::onFirstShow(Gtk::Widget& content, std::function<bool()> televisionActive,
+                                  std::function<std::optional<std::string>()> televisionName, Log log) {
+    placeOnFirstShow(content, std::move(televisionActive), std::move(televisionName), std::move(log), false);
+}
+
+void WizardPlacement::onFirstShowWithTelevision(Gtk::Widget& content, std::function<bool()> televisionActive,
+                                                std::function<std::optional<std::string>()> televisionName, Log log) {
+    placeOnFirstShow(content, std::move(televisionActive), std::move(televisionName), std::move(log), true);
 }
 
 }  // namespace orlen

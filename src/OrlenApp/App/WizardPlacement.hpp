@@ -22,6 +22,10 @@ struct WizardPlacement {
     // pass of the main loop).
     static void onFirstShow(Gtk::Widget& content, std::function<bool()> televisionActive,
                             std::function<std::optional<std::string>()> televisionName, Log log);
+    // The same, but only when television mode is on at that first show (the
+    // Settings window: otherwise the desktop places and focuses it as it is).
+    static void onFirstShowWithTelevision(Gtk::Widget& content, std::function<bool()> televisionActive,
+                                          std::function<std::optional<std::string>()> televisionName, Log log);
 };
 
 }  // namespace orlen

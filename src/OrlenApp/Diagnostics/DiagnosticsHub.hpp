@@ -33,6 +33,8 @@ struct DiagnosticsHubConfig {
 
 enum class DiagStart { started, unavailable, secondInstance };
 
+class UsageCounting;
+
 class DiagnosticsHub {
 public:
     virtual ~DiagnosticsHub() = default;
@@ -40,6 +42,8 @@ public:
     virtual void flushUsageCounters() = 0;
     virtual void markClean(double now) = 0;
     virtual void heartbeat(double now) = 0;
+    // The process's usage counters, which the hub keeps and reports.
+    virtual UsageCounting& counters() = 0;
 
     static constexpr const char* appSessionIdentifier = "com.marivone.orlen.diagnostics";
 };

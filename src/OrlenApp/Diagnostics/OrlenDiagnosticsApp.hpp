@@ -55,6 +55,8 @@ public:
                const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
+    // The running hub's usage counters; null when no session started.
+    UsageCounting* counters() const { return hub_ ? &hub_->counters() : nullptr; }
 
 private:
     DiagnosticsHubMaker& maker_;

@@ -70,7 +70,6 @@ int CliDispatch::notMeasured(const std::string& flag, const std::string& reason)
 const std::vector<CliDispatch::Row>& CliDispatch::rows() {
     static const char* const permissionWizard = "the permission wizard is not part of this build";
     static const char* const signInSync = "sign-in sync is not part of this build";
-    static const char* const settingsWindow = "the Settings window is not part of this build";
     static const std::vector<Row> table = {
         {{"--selftest-focus-guard"}, Arg::none,
          [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
@@ -188,10 +187,30 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runSystemTool({"--selftest-updater-location"}, services);
          },
          {{"--selftest-updater-location", "checks which install folders the updater keeps up to date"}}},
-        pending("--selftest-settings-search", Arg::none, settingsWindow,
-                {"--selftest-settings-search", "checks the Settings window's search"}),
-        pending("--selftest-window-shape", Arg::none, settingsWindow,
-                {"--selftest-window-shape", "checks the Settings window's shape"}),
+        {{"--selftest-settings-search"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The search lower-cases through ICU: the system library carries it.
+             return OrlenMain::runSystemTool({"--selftest-settings-search"}, services);
+         },
+         {{"--selftest-settings-search", "checks the Settings window's search"}}},
+        {{"--selftest-window-shape"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The report lives in the application's library; loading it starts no toolkit.
+             std::string why;
+             auto failures = OrlenMain::applicationLines(OrlenMain::windowShapeEntry, why, services);
+             if (!failures) {
+                 std::cerr << "Orlen: " << why << "\n";
+                 std::cerr.flush();
+                 return 70;
+             }
+             return summarize("window-shape: ", *failures);
+         },
+         {{"--selftest-window-shape", "checks the window-shape report's numbers"}}},
+        {{"--snapshot-settings"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-settings", {args[at + 1]}, services);
+         },
+         {{"--snapshot-settings FOLDER", "draws the Settings window, plain and searched, into FOLDER"}}},
         {{"--selftest-rail-focus"}, Arg::none,
          [](const Args&, size_t, EntryServices&) -> std::optional<int> {
              return summarize("rail-focus: ", RailFocus::selftest());

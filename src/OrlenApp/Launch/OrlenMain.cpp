@@ -112,21 +112,26 @@ int OrlenMain::runOffscreenTool(const std::string& flag, const std::vector<std::
     return callApplicationLibrary(offscreenEntry, std::move(withFlag), &services);
 }
 
-std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why, EntryServices& services) {
+std::optional<std::vector<std::string>> OrlenMain::applicationLines(const char* name, std::string& why,
+                                                                    EntryServices& services) {
     auto loaded = SharedLibrary::open(applicationLibrary(), &why);
-    if (!loaded) return {};
+    if (!loaded) return std::nullopt;
     loaded->keepForProcess();
     using Each = void (*)(const char*, void*);
     using Entry = int (*)(Each, void*, EntryServices*);
-    auto entry = reinterpret_cast<Entry>(loaded->symbol(paletteEntry));
+    auto entry = reinterpret_cast<Entry>(loaded->symbol(name));
     if (!entry) {
-        why = applicationLibrary().string() + " has no " + paletteEntry;
-        return {};
+        why = applicationLibrary().string() + " has no " + name;
+        return std::nullopt;
     }
-    std::vector<std::string> ids;
-    entry([](const char* id, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(id); }, &ids,
-          &services);
-    return ids;
+    std::vector<std::string> lines;
+    entry([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->emplace_back(line); },
+          &lines, &services);
+    return lines;
+}
+
+std::vector<std::string> OrlenMain::paletteRowIDs(std::string& why, EntryServices& services) {
+    return applicationLines(paletteEntry, why, services).value_or(std::vector<std::string>{});
 }
 
 int OrlenMain::runApplication(std::vector<std::string> args, EntryServices& services) {

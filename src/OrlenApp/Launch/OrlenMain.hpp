@@ -42,6 +42,14 @@ struct OrlenMain {
     // reason in `why` when the library cannot be loaded.
     static constexpr const char* paletteEntry = "orlen_app_palette_row_ids";
     static std::vector<std::string> paletteRowIDs(std::string& why, EntryServices& services);
+    // The window-shape report's self-test in the application's library (no
+    // toolkit is started): its failure lines.
+    static constexpr const char* windowShapeEntry = "orlen_app_window_shape_selftest";
+    // Loads the application's library and collects the lines its entry `name`
+    // hands back; none with the reason in `why` when the library or the entry
+    // cannot be found.
+    static std::optional<std::vector<std::string>> applicationLines(const char* name, std::string& why,
+                                                                    EntryServices& services);
     // Loads the application's library and runs the application with `args`
     // over the run's `services`; 70 with a line on standard error when the
     // library cannot be loaded.

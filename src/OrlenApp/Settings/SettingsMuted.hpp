@@ -30,6 +30,9 @@ void settingsMuted(Gtk::Label& label, bool dark);
 // Draws the widget's text in the muted grey of the scheme in force, now and
 // after every switch between light and dark.
 void settingsMuted(Gtk::Widget& widget, Appearance& appearance);
+// The help texts' colour (help lines and the help of other sheets): the muted
+// grey, one colour for both.
+inline void helpStyle(Gtk::Widget& widget, Appearance& appearance) { settingsMuted(widget, appearance); }
 // The same with the palette's primary text colour.
 void settingsPrimary(Gtk::Widget& widget, Appearance& appearance);
 // Shows `text` in the muted grey in the text field (an entry or a password

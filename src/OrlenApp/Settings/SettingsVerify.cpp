@@ -1,5 +1,9 @@
 #include "Settings/SettingsVerify.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace orlen {
 
 namespace {
@@ -22,7 +26,19 @@ SettingsVerify SettingsVerify::read(const EnvMap& environment) {
         }
     }
     verify.accountSignedIn = lookup(environment, "ORLEN_VERIFY_ACCOUNT") == "signed-in";
+    if (auto tab = lookup(environment, "ORLEN_VERIFY_SETTINGS_TAB")) verify.tab = *tab;
+    verify.height = heightOf(lookup(environment, "ORLEN_VERIFY_SETTINGS_HEIGHT"));
     return verify;
+}
+
+double SettingsVerify::heightOf(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return defaultHeight;
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    if (end == text->c_str() || *end != '\0') return defaultHeight;
+    // Not a number sits below every bound.
+    if (std::isnan(value) || value < minHeight) return minHeight;
+    return std::min(value, maxHeight);
 }
 
 }  // namespace orlen

@@ -34,7 +34,8 @@ const std::vector<Scenes::Scene>& Scenes::scenes() {
         {mainID, "Orlen", 1180, 760, 900, 560},
         {clamshellWizardID, "Clamshell Mode", 560, 880, 560, 420},
         {siriRemoteWizardID, "Apple TV Remote", 600, 660, 560, 420},
-        {settingsID, "Settings", 760, 560, 0, 0},
+        // The content sets its minimum and its first height.
+        {settingsID, "Settings", 1040, 720, 0, 0},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "OrlenApp/SiriRemote/SiriRemoteWizardView.hpp"
 
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
+#include "Platform/Timeline.hpp"
 #include "Settings/SettingsMuted.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 
@@ -88,7 +89,7 @@ SiriRemoteWizardView::SiriRemoteWizardView(SiriRemoteParts parts, Options option
     append(*bar_);
 
     // Keeps the window resizable and logs its shape; draws nothing.
-    append(*Gtk::make_managed<WindowShapeReporter>("remote wizard", options_.log));
+    append(*Gtk::make_managed<WindowShapeReporter>("remote wizard", options_.log, Timeline::system()));
 
     connections_.push_back(parts_.pairing.changed.connect([this] { rebuild(); }));
     connections_.push_back(parts_.input.changed.connect([this] { rebuild(); }));

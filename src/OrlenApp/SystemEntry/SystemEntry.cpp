@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "ChannelKeys/SettingsSearch.hpp"
 #include "Launch/AccountRailLaunch.hpp"
 #include "Launch/CliDispatch.hpp"
 #include "Launch/OrlenMain.hpp"
@@ -128,6 +129,8 @@ int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& servi
     if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2], services);
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
+    if (args.size() == 1 && args[0] == "--selftest-settings-search")
+        return CliDispatch::summarize("settings-search: ", SettingsSection::searchSelftest());
     std::cerr << "Orlen: the system library has no tool " << (args.empty() ? std::string("(none)") : args[0]) << "\n";
     std::cerr.flush();
     return 70;

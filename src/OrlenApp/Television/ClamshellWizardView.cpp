@@ -4,6 +4,7 @@
 #include "MediaShell/Palette.hpp"
 #include "OrlenApp/SiriRemote/RemoteLook.hpp"
 #include "Settings/SettingsMuted.hpp"
+#include "Platform/Timeline.hpp"
 #include "Settings/WindowShapeReporter.hpp"
 #include "Television/ClamshellDiagram.hpp"
 
@@ -53,7 +54,7 @@ ClamshellWizardView::ClamshellWizardView(ClamshellControl* control, Appearance& 
     set_hexpand(true);
     if (options_.scrolls) set_vexpand(true);
     // Keeps the window resizable and logs its shape; draws nothing.
-    append(*Gtk::make_managed<WindowShapeReporter>("clamshell wizard", options_.log));
+    append(*Gtk::make_managed<WindowShapeReporter>("clamshell wizard", options_.log, Timeline::system()));
     build();
     appearanceChanged_ = appearance_.changed.connect([this] { build(); });
     signal_unmap().connect([this] { releaseDefault(); });

@@ -1,0 +1,45 @@
+#include "SettingsWindow/SettingsSnapshot.hpp"
+
+#include "MediaShell/Palette.hpp"
+#include "Platform/Timeline.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "SettingsWindow/SettingsPlaceholderPane.hpp"
+#include "SettingsWindow/SettingsSearchKey.hpp"
+#include "SettingsWindow/SettingsView.hpp"
+
+namespace orlen {
+
+int SettingsSnapshot::write(const std::filesystem::path& folder, Defaults& preferences,
+                            const SchemeShot::Writer& write) {
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    SettingsPlaceholderPanes panes({});
+    SettingsSearchKey searchKey;
+    SettingsRequest requests([] {});
+    const SettingsVerify verify;
+    int status = 0;
+    for (bool searched : {false, true}) {
+        for (bool dark : {false, true}) {
+            const std::string name =
+                std::string("settings-") + (searched ? typed : "plain") + (dark ? "-dark" : "-light");
+            const int written = SchemeShot::write(
+                write, folder, name, dark, Palette::forScheme(dark).background.cssHex(), width,
+                [&](Appearance& appearance) {
+                    auto* view = Gtk::make_managed<SettingsView>(
+                        SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey,
+                                             requests},
+                                            {},
+                                            {},
+                                            Timeline::system()},
+                        verify);
+                    if (searched) view->shell().setQuery(typed);
+                    return view;
+                });
+            if (written != 0 && status == 0) status = written;
+        }
+    }
+    return status;
+}
+
+}  // namespace orlen
