@@ -21,6 +21,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-6.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# The website data of a sign-in jar: gzip tars made and read in memory.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # The playback engine: libmpv and the OpenGL resolvers its render context needs.
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)

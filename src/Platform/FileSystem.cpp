@@ -27,6 +27,30 @@ std::optional<std::filesystem::path> FileSystem::makeTemporaryFolder(const std::
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
+    return makePrivateFolder(base, prefix, error);
+}
+
+FileDescriptor FileSystem::openExclusive(const std::filesystem::path& path, unsigned mode, int* error) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (error) *error = fd ? 0 : errno;
+    return fd;
+}
+
+int FileSystem::writeAll(const FileDescriptor& fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd.get(), data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+std::optional<std::filesystem::path> FileSystem::makePrivateFolder(const std::filesystem::path& base,
+                                                                   const std::string& prefix, int* error) {
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         if (error) *error = errno;

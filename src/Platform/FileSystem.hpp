@@ -1,8 +1,11 @@
 #pragma once
 // The file operations the standard library has no word for.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "Platform/FileDescriptor.hpp"
 
 namespace orlen {
 
@@ -19,6 +22,16 @@ struct FileSystem {
     // folder, named `prefix` and six random characters; nullopt when none
     // could be made (`error` then holds the errno).
     static std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix, int* error = nullptr);
+    // The same in `base` (which must exist).
+    static std::optional<std::filesystem::path> makePrivateFolder(const std::filesystem::path& base,
+                                                                  const std::string& prefix, int* error = nullptr);
+    // A new file opened for writing only, made exclusively (never through a
+    // link in its last part), close-on-exec, with `mode` (the umask applies);
+    // none held with the errno in `error` when it cannot be made.
+    static FileDescriptor openExclusive(const std::filesystem::path& path, unsigned mode, int* error = nullptr);
+    // Writes all of `size` bytes, going on after short writes and
+    // interruptions; 0 or the errno.
+    static int writeAll(const FileDescriptor& fd, const char* data, std::size_t size);
 };
 
 }  // namespace orlen

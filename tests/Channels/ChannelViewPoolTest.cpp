@@ -112,6 +112,18 @@ TEST_F(PoolTest, AHubReleasesItsParentAndTheOtherWayRound) {
     EXPECT_EQ(pool->summary(), "disneyplus,netflix");
 }
 
+TEST_F(PoolTest, ReleasingAStoreLetsEveryPageOfItGo) {
+    pool->entry(channel("netflix"), state);
+    pool->entry(channel("marvel"), state);
+    pool->noteShown(channel("marvel"));
+    EXPECT_EQ(pool->releaseStore("disneyplus"), std::vector<std::string>{"marvel"});
+    EXPECT_EQ(log.count("ORLEN_JAR releasing marvel: the disneyplus sign-in is being replaced"), 1);
+    EXPECT_EQ(pool->summary(), "netflix");
+    EXPECT_FALSE(pool->activeID);
+    EXPECT_TRUE(pool->releaseStore("youtube").empty());
+    EXPECT_EQ(pool->releaseStore("netflix"), std::vector<std::string>{"netflix"});
+}
+
 TEST_F(PoolTest, TrimKeepsTheActivePageAndTheLikeliest) {
     active = false;  // background, engaged just now: balanced, capacity 2 on 16 GiB
     for (auto id : {"netflix", "youtube", "hbomax", "peacock"}) {

@@ -15,6 +15,7 @@
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
+#include "SignInData/SignInFormats.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "Television/ExtDisplayProbe.hpp"
 #include "Television/TelevisionVerify.hpp"
@@ -95,6 +96,12 @@ void OrlenApp::installCommands() {
         if (KeyRouter* keys = g.keys()) keys->run(ShortcutAction::jump);
     });
     installExtDisplayProbe(g);
+    // ORLEN_PROBE_CRYPTO: the sign-in seal's check, its report written whole.
+    hooks_->setMember(8, [this] {
+        auto lines = SignInFormats::cryptoSelftest(SignInFormats::SealPrimitives::ofSignInSeal());
+        hooks_->writeReport("crypto-selftest", SignInFormats::probeReport(lines));
+        Log::line(std::string("ORLEN_PROBE_CRYPTO: ") + (lines.empty() ? "PASS" : "FAIL"));
+    });
 
     startup_ = std::make_unique<StartupWork>(
         CommandsVerify::read(environment_).settingsRender, *hooks_,

@@ -86,8 +86,9 @@ ChannelSessions::Layout ChannelSessions::standardLayout(Defaults& defaults, bool
                   [&defaults, verifyStores](const Channel& c) { return ChannelStores::identifier(c, verifyStores, defaults); }};
 }
 
-WebKitNetworkSession* ChannelSessions::session(const Channel& channel) {
-    std::string id = identifier(channel);
+WebKitNetworkSession* ChannelSessions::session(const Channel& channel) { return session(identifier(channel)); }
+
+WebKitNetworkSession* ChannelSessions::session(const std::string& id) {
     auto it = sessions_.find(id);
     if (it != sessions_.end()) return it->second.get();
     holdNetworkProcess();

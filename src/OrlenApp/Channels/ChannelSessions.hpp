@@ -53,6 +53,8 @@ public:
     static Layout standardLayout(Defaults& defaults, bool verifyStores, const std::filesystem::path& support);
 
     WebKitNetworkSession* session(const Channel& channel);
+    // The session of a store identifier (made on first use, like a channel's).
+    WebKitNetworkSession* session(const std::string& identifier);
     // The web context of every channel page (made on first use).
     WebKitWebContext* context();
     std::string identifier(const Channel& channel) const { return layout_.identifier(channel); }

@@ -191,6 +191,22 @@ void ChannelViewPool::releaseHidden() {
         if (id != activeID && e.web && !webkit_web_view_is_loading(e.web.get())) setup_.release(e.web.get());
 }
 
+std::vector<std::string> ChannelViewPool::releaseStore(const std::string& storeChannelID) {
+    std::vector<std::string> released;
+    for (auto it = entries.begin(); it != entries.end();) {
+        auto store = storeOf(it->first);
+        if (store ? *store == storeChannelID : it->first == storeChannelID) {
+            Log::line("ORLEN_JAR releasing " + it->first + ": the " + storeChannelID + " sign-in is being replaced");
+            released.push_back(it->first);
+            if (activeID == it->first) activeID.reset();
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
+
 void ChannelViewPool::releaseJarSiblings(const Channel& channel) {
     const std::string& jar = channel.storeChannelID();
     for (auto it = entries.begin(); it != entries.end();) {

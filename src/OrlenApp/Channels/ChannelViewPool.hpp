@@ -86,6 +86,10 @@ public:
     // last request is more than 1800 s old) or built and started.
     Entry& entry(const Channel& channel, ChannelState& state);
     void noteShown(const Channel& channel);
+    // Lets every live page of the store of `storeChannelID` go (the one on
+    // screen too), so none writes the store's website data back while it is
+    // replaced; the ids released. A later entry() builds the page afresh.
+    std::vector<std::string> releaseStore(const std::string& storeChannelID);
     void scheduleWarm(double seconds);
 
     bool isWatching() const { return watching_; }

@@ -133,7 +133,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          {{"--meta-eval SET REPORT", "scores title matching on the labelled SET and writes REPORT"}}},
         pending("--selftest-keychain", Arg::wholeList, signInSync,
                 {"--selftest-keychain", "checks the sign-in keychain"}),
-        pending("--selftest-signins", Arg::none, signInSync, {"--selftest-signins", "checks the channel sign-ins"}),
+        {{"--selftest-signins"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The archive check reads SQLite: the system library carries it.
+             return OrlenMain::runSystemTool({"--selftest-signins"}, services);
+         },
+         {{"--selftest-signins", "checks the sign-in formats, the website-data archive and its restore"}}},
         pending("--selftest-stream-logins", Arg::none, signInSync,
                 {"--selftest-stream-logins", "checks the streaming services' logins"}),
         pending("--selftest-update-experience", Arg::none, "the update experience is not part of this build",

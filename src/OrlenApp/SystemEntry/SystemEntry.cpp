@@ -22,6 +22,8 @@
 #include "Platform/PreferenceStores.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/RunningInstance.hpp"
+#include "SignInData/SignInFormats.hpp"
+#include "SignInData/SiteArchive.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -127,6 +129,9 @@ int SystemEntry::window(std::vector<std::string> args, EntryServices& services) 
 int SystemEntry::tool(const std::vector<std::string>& args, EntryServices& services) {
     makeKeychain(services);
     if (args.size() == 3 && args[0] == "--meta-eval") return metaEvaluation(args[1], args[2], services);
+    if (args.size() == 1 && args[0] == "--selftest-signins")
+        return SignInFormats::selftestCLI(std::cout, SignInFormats::SealPrimitives::ofSignInSeal(),
+                                          SiteArchive::stagingRootOf(services.environment));
     if (args.size() == 1 && args[0] == "--selftest-updater-location")
         return CliDispatch::summarize("updater-location: ", qx::QXUpdate::locationSelftest());
     if (args.size() == 1 && args[0] == "--selftest-settings-search")

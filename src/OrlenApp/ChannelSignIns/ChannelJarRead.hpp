@@ -1,0 +1,51 @@
+#pragma once
+// The cookies of a channel store, read through the store's own network
+// session (ChannelSessions': never a second session over the same folder),
+// with or without a time limit, and the conversion of WebKit's cookies to and
+// from a sign-in bundle's. Main thread; the reads called from another thread
+// move there.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <libsoup/soup.h>
+
+#include "ChannelKeys/SignInBundle.hpp"
+#include "Platform/MainQueue.hpp"
+
+namespace orlen {
+
+class ChannelSessions;
+
+class ChannelJarRead {
+public:
+    using Cookies = std::vector<SignInBundle::Cookie>;
+    // A one-shot timer on the main loop (MainQueue::after in the product).
+    using After = std::function<MainQueue::Timer(double seconds, std::function<void()>)>;
+
+    ChannelJarRead(ChannelSessions& sessions, After after);
+    virtual ~ChannelJarRead() = default;
+    ChannelJarRead(const ChannelJarRead&) = delete;
+    ChannelJarRead& operator=(const ChannelJarRead&) = delete;
+
+    // Every cookie of the store, when WebKit answers (no limit).
+    virtual void cookies(const std::string& identifier, std::function<void(Cookies)> reply);
+    // The same, or none when `timeout` seconds pass first; replies exactly once.
+    void read(const std::string& identifier, double timeout, std::function<void(std::optional<Cookies>)> reply);
+    // Adds or replaces each cookie in the store; `done` when WebKit has answered every one.
+    virtual void add(const std::string& identifier, const Cookies& cookies, std::function<void()> done);
+
+    // SameSite lax and strict as "lax" and "strict"; none is left out.
+    static SignInBundle::Cookie cookieOf(SoupCookie* cookie);
+    // Null for a cookie that is not well formed. The caller frees it.
+    static SoupCookie* soupCookieOf(const SignInBundle::Cookie& cookie);
+
+    static constexpr double timeLimit = 10;
+
+private:
+    ChannelSessions& sessions_;
+    After after_;
+};
+
+}  // namespace orlen
