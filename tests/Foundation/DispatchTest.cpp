@@ -179,6 +179,9 @@ TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
         {"--snapshot-settings-kit",
          {"settings-kit-rows-light.png", "settings-kit-rows-dark.png", "settings-kit-dense-light.png",
           "settings-kit-dense-dark.png", "settings-kit-tidy-light.png", "settings-kit-tidy-dark.png"}},
+        {"--snapshot-account-signed-in",
+         {"account-row-signed-in-light.png", "account-row-signed-in-dark.png", "notice-account-signed-in-light.png",
+          "notice-account-signed-in-dark.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
