@@ -155,7 +155,12 @@ TEST(SignInEndToEnd, TheBrowserHandsTheCodeBackThroughTheDesktopAndTheKeyringHol
     };
     bool asked = pollUntil(signIn);
     EXPECT_TRUE(asked) << slurpFile(errFile);
-    bool stored = asked && pollUntil([] { return keyringItem("token").has_value(); });
+    auto exchanged = [&] {
+        for (const auto& r : service.requests())
+            if (r.path == "/native/token") return true;
+        return false;
+    };
+    bool stored = asked && pollUntil([&] { return exchanged() && keyringItem("token").has_value(); });
     EXPECT_TRUE(stored) << "player:\n" << slurpFile(errFile) << "\nbrowser:\n" << slurpFile(clientLog);
     if (stored) {
         EXPECT_EQ(keyringItem("email"), "ana@example.com");
