@@ -135,7 +135,7 @@ function(orlen_unity target switch)
   endif()
 endfunction()
 
-# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name]
+# orlen_tests(LINK libs... [GUI] [SERIAL] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK names...]
 #             [TESTS_PER_ENTRY n] [PER_TEST] [EXTRA_SOURCES ...])
 # One GoogleTest program per folder, test_<folder>, from every *Test.cpp beside
 # this CMakeLists.txt. ctest runs each test suite in one process (an entry
@@ -149,9 +149,10 @@ endfunction()
 # GUI label; every test runs as a test instance (see tests/support/TestEnv.hpp).
 # RESOURCE_LOCK keeps the folder's entries from running at the same time as
 # each other (and as any other entry holding that lock), for tests that share
-# one outside thing such as a keyring item with a fixed name.
+# one outside thing such as a keyring item with a fixed name; a list names
+# several locks.
 function(orlen_tests)
-  cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST" "TIMEOUT;RESOURCE_LOCK;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;PER_TEST" "TIMEOUT;TESTS_PER_ENTRY" "LINK;LABELS;EXTRA_SOURCES;RESOURCE_LOCK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT tests)
     return()
@@ -174,7 +175,7 @@ function(orlen_tests)
     string(APPEND props " RUN_SERIAL TRUE")
   endif()
   if(ARG_RESOURCE_LOCK)
-    string(APPEND props " RESOURCE_LOCK ${ARG_RESOURCE_LOCK}")
+    string(APPEND props " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
   endif()
   if(NOT ARG_TESTS_PER_ENTRY)
     set(ARG_TESTS_PER_ENTRY 0)

@@ -16,6 +16,7 @@
 #include "Core/Base64.hpp"
 #include "MarivoneAccount/MarivoneAccountGate.hpp"
 #include "MarivoneAccount/MarivonePro.hpp"
+#include "Platform/SchemeHandlers.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     SecretKeychainItems items;
     HttpClient http;
     marivone::MarivoneAccountGate gate;
-    marivone::MarivonePro kit({gate, items, defaults, http, orlen::Clock::system(), center, ""});
+    DesktopSchemeHandlers schemes;
+    marivone::MarivonePro kit({gate, items, defaults, http, orlen::Clock::system(), center, schemes, ""});
     gate.openForTheRunningApp([] {});
 
     const double now = orlen::Clock::system()->wall();

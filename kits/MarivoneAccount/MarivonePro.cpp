@@ -7,6 +7,7 @@
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/SerialQueue.hpp"
 
 namespace marivone {
 
@@ -21,7 +22,20 @@ orlen::KeychainQuery sessionItem(const std::string& service, const std::string& 
 
 }  // namespace
 
-MarivonePro::MarivonePro(Parts parts) : parts_(std::move(parts)) {}
+MarivonePro::MarivonePro(Parts parts)
+    : parts_(std::move(parts)),
+      signInQueue_(std::make_unique<orlen::SerialQueue>("marivone-sign-in")),
+      renewQueue_(std::make_unique<orlen::SerialQueue>("marivone-renew")) {}
+
+MarivonePro::~MarivonePro() {
+    // The queues go first: a request still under way finishes with the kit whole.
+    signInQueue_.reset();
+    renewQueue_.reset();
+}
+
+void MarivonePro::onMain(std::function<void()> f) { orlen::MainQueue::post(whileAlive(std::move(f))); }
+
+void MarivonePro::postAccountDidChange() { onMain([this] { parts_.notifications.post(accountDidChange); }); }
 
 // Configuration.
 
@@ -78,6 +92,17 @@ void MarivonePro::setURLScheme(std::string urlScheme) {
     urlScheme_ = std::move(urlScheme);
 }
 
+MarivonePro::Configuration MarivonePro::configuration() const {
+    std::lock_guard g(configLock_);
+    return {product_, urlScheme_};
+}
+
+void MarivonePro::restoreConfiguration(Configuration configuration) {
+    std::lock_guard g(configLock_);
+    product_ = std::move(configuration.product);
+    urlScheme_ = std::move(configuration.urlScheme);
+}
+
 std::string MarivonePro::hub() const {
     auto set = parts_.defaults.string(hubKey);
     if (set && !set->empty()) return *set;
@@ -124,15 +149,16 @@ std::optional<std::string> MarivonePro::kcLoad(const std::string& account) {
     return kcRead(service, account);
 }
 
-void MarivonePro::kcSave(const std::string& account, const std::string& value) {
-    if (!parts_.gate.allow("keychain write of " + account)) return;
+bool MarivonePro::kcSave(const std::string& account, const std::string& value) {
+    if (!parts_.gate.allow("keychain write of " + account)) return false;
     parts_.gate.noteKeychainCall();
     auto item = sessionItem(service, account);
     parts_.keychain.remove(item);
-    if (value.empty()) return;
+    if (value.empty()) return true;
     int status = parts_.keychain.add(item, value);
-    if (status != orlen::KeychainStatus::success)
-        orlen::Log::line("Marivone account keychain write failed: OSStatus " + std::to_string(status));
+    if (status == orlen::KeychainStatus::success) return true;
+    orlen::Log::line("Marivone account keychain write failed: OSStatus " + std::to_string(status));
+    return false;
 }
 
 orlen::KeychainItems::Found MarivonePro::kcShared(const orlen::KeychainQuery& query, SharedCall call,
@@ -202,7 +228,46 @@ void MarivonePro::signOut() {
         parts_.defaults.set(keyringHandoffDeclinedKey, true);
     }
     publishSignedInAddress();
-    orlen::MainQueue::post(whileAlive([this] { parts_.notifications.post(accountDidChange); }));
+    postAccountDidChange();
+}
+
+namespace {
+
+// A text member of a sign-in reply; empty when missing or not text.
+std::string replyText(const nlohmann::json& reply, const char* key) {
+    auto it = reply.find(key);
+    return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+MarivonePro::Stored MarivonePro::storeSignIn(const nlohmann::json& reply, std::optional<std::uint64_t> attempt) {
+    const nlohmann::json& object = reply.is_object() ? reply : nlohmann::json::object();
+    bool written = false;
+    {
+        std::lock_guard g(renewLock_);
+        if (attempt && !authLedger_.isCurrent(*attempt)) return Stored::stale;
+        // Nothing of the previous account stays beside the new one's items,
+        // and the token, which makes the session, is written last.
+        kcSave("token", "");
+        kcSave("email", "");
+        kcSave("sync", "");
+        written = kcSave("sync", replyText(object, "sync_token")) && kcSave("email", replyText(object, "email")) &&
+                  kcSave("token", replyText(object, "account_token"));
+        if (!written) {
+            kcSave("sync", "");
+            kcSave("email", "");
+        }
+        if (!replyText(object, "keyring_token").empty() && !keyringHandoffTold_) {
+            keyringHandoffTold_ = true;
+            orlen::Log::line("ORLEN_NOT_BUILT: the keyring hand-off is not part of this build");
+        }
+        if (written) parts_.defaults.remove(keyringHandoffDeclinedKey);
+        authLedger_.end();
+    }
+    publishSignedInAddress();
+    postAccountDidChange();
+    return written ? Stored::stored : Stored::failed;
 }
 
 void MarivonePro::publishSignedInAddress() {
@@ -235,6 +300,7 @@ void MarivonePro::keyringLaunchCheck() {
     if (!parts_.gate.isOpen() || !isConfigured() || launchCheckDone_) return;
     launchCheckDone_ = true;
     ++launchChecksRun_;
+    renewal_.keepSignInFresh();
 }
 
 int MarivonePro::launchChecksRun() const { return launchChecksRun_.load(); }

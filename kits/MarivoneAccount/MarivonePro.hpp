@@ -3,7 +3,10 @@
 // sign-ins, the account service's base address), the signed-in session kept
 // on the keyring (account token, e-mail address, sync token), what the
 // account token's claims say, sign-out, the copy of the signed-in address in
-// the preferences and the account-change notice.
+// the preferences and the account-change notice; and, as parts of its own,
+// signing in (MarivoneSignIns), token renewal (MarivoneRenewal) and the
+// your-data pages (MarivoneYourData), with the worker queues their requests
+// run on.
 //
 // One object per process, made by the process entry over the run's gate,
 // keyring items, preferences, HTTP client, clock and notification center, and
@@ -25,7 +28,10 @@
 
 #include "MarivoneAccount/MarivoneAccountGate.hpp"
 #include "MarivoneAccount/MarivoneAuthLedger.hpp"
+#include "MarivoneAccount/MarivoneRenewal.hpp"
 #include "MarivoneAccount/MarivoneSignInMethod.hpp"
+#include "MarivoneAccount/MarivoneSignIns.hpp"
+#include "MarivoneAccount/MarivoneYourData.hpp"
 #include "Platform/KeychainItems.hpp"
 
 namespace orlen {
@@ -33,6 +39,8 @@ class Clock;
 class Defaults;
 class HttpClient;
 class NotificationCenter;
+class SchemeHandlers;
+class SerialQueue;
 }  // namespace orlen
 
 namespace marivone {
@@ -55,6 +63,8 @@ public:
 
     // A token whose expiry lies this close ahead counts as absent.
     static constexpr double expiryMargin = 60;
+    // Why a request was not sent: the service address may not carry tokens.
+    static constexpr const char* unusableHubLine = "The account service address is not usable";
 
     struct Parts {
         MarivoneAccountGate& gate;
@@ -63,12 +73,15 @@ public:
         orlen::HttpClient& http;
         std::shared_ptr<orlen::Clock> clock;
         orlen::NotificationCenter& notifications;
+        // Which program opens the return links of the sign-in scheme.
+        orlen::SchemeHandlers& schemes;
         // The service's base address when the "marivone.account.hub" setting
         // holds none: the build's own, or a development service's.
         std::string builtInHub;
     };
 
     explicit MarivonePro(Parts parts);
+    ~MarivonePro();
     MarivonePro(const MarivonePro&) = delete;
     MarivonePro& operator=(const MarivonePro&) = delete;
 
@@ -81,6 +94,13 @@ public:
     bool isConfigured() const;
     void setProduct(std::string product);
     void setURLScheme(std::string urlScheme);
+    // Both values as set (none when unset), and setting them back.
+    struct Configuration {
+        std::optional<std::string> product;
+        std::optional<std::string> urlScheme;
+    };
+    Configuration configuration() const;
+    void restoreConfiguration(Configuration configuration);
 
     // The service's base address: the setting, else the built-in one.
     std::string hub() const;
@@ -109,6 +129,20 @@ public:
     // none is stored). Silent on a shut gate.
     void publishSignedInAddress();
 
+    // The store step every sign-in ends in, under the renewal lock: a reply
+    // of a sign-in that is no longer current (`attempt` given and not the
+    // ledger's current number) stores nothing. Otherwise the three items go
+    // first, then "sync", "email" and, last, "token" are written from the
+    // reply ("sync_token", "email", "account_token"; a missing one stays
+    // removed), so a store that fails half way reads signed out; the ledger
+    // advances, the address is published and accountDidChange posted.
+    enum class Stored { stored, stale, failed };
+    Stored storeSignIn(const nlohmann::json& reply, std::optional<std::uint64_t> attempt);
+
+    MarivoneSignIns& signIns() { return signIns_; }
+    MarivoneRenewal& renewal() { return renewal_; }
+    MarivoneYourData& yourData() { return yourData_; }
+
     // What the account token's claims say (its signature is never checked).
     static std::optional<nlohmann::json> claims(std::string_view token);
     static std::optional<double> expiry(std::string_view token);
@@ -121,11 +155,11 @@ public:
 
     // Keyring primitives. kcRead is one raw read, counted but not gated;
     // kcLoad and kcSave are the gated read and write of one session item
-    // (an empty value removes it); kcShared is the gated entry of the shared
-    // keyring's items.
+    // (an empty value removes it; kcSave answers whether the item now holds
+    // the value); kcShared is the gated entry of the shared keyring's items.
     std::optional<std::string> kcRead(const std::string& service, const std::string& account);
     std::optional<std::string> kcLoad(const std::string& account);
-    void kcSave(const std::string& account, const std::string& value);
+    bool kcSave(const std::string& account, const std::string& value);
     enum class SharedCall { copyMatching, add, remove, update };
     orlen::KeychainItems::Found kcShared(const orlen::KeychainQuery& query, SharedCall call,
                                          const std::string& data = {});
@@ -149,9 +183,20 @@ public:
 
     MarivoneAccountGate& gate() { return parts_.gate; }
 
+    // Runs `f` later on the main loop unless the kit is gone by then. Any thread.
+    void onMain(std::function<void()> f);
+
 private:
+    friend class MarivoneRenewal;
+    friend class MarivoneSignIns;
+    friend class MarivoneYourData;
+
     // A job for the main loop that runs `f` unless the kit is gone by then.
     std::function<void()> whileAlive(std::function<void()> f);
+    // Posts accountDidChange on the main loop.
+    void postAccountDidChange();
+    orlen::SerialQueue& signInQueue() { return *signInQueue_; }
+    orlen::SerialQueue& renewQueue() { return *renewQueue_; }
     // The token when it passes the expiry test, none otherwise.
     std::optional<std::string> liveToken();
 
@@ -164,8 +209,16 @@ private:
     std::atomic<int> launchChecksRun_{0};
     std::mutex renewLock_;
     MarivoneAuthLedger authLedger_;
+    bool keyringHandoffTold_ = false;  // under renewLock_
     // Jobs queued on the main loop hold it weakly: main thread only.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    MarivoneSignIns signIns_{*this};
+    MarivoneRenewal renewal_{*this};
+    MarivoneYourData yourData_{*this};
+    // Last: gone first, so the requests still on them finish while the rest
+    // of the kit exists.
+    std::unique_ptr<orlen::SerialQueue> signInQueue_;
+    std::unique_ptr<orlen::SerialQueue> renewQueue_;
 };
 
 }  // namespace marivone

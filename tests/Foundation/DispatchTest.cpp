@@ -198,6 +198,9 @@ TEST(Dispatch, TheWizardsPictureRunsWriteBothPictures) {
           "settings-kit-dense-dark.png", "settings-kit-tidy-light.png", "settings-kit-tidy-dark.png"}},
         {"--snapshot-settings",
          {"settings-plain-light.png", "settings-plain-dark.png", "settings-batt-light.png", "settings-batt-dark.png"}},
+        {"--snapshot-account-signed-in",
+         {"account-row-signed-in-light.png", "account-row-signed-in-dark.png", "notice-account-signed-in-light.png",
+          "notice-account-signed-in-dark.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);

@@ -3,6 +3,7 @@
 // failed add is logged and leaves the account without the item.
 #include "KitFixture.hpp"
 #include "Platform/MainQueue.hpp"
+#include "SignInFixture.hpp"
 #include "support/Keyring.hpp"
 
 namespace orlen::accounttest {
@@ -28,6 +29,23 @@ public:
 
 private:
     KeychainItems& inner_;
+};
+
+// Adds that work once, then fail as a keyring that went away would.
+class FailingAfterFirstAdd final : public KeychainItems {
+public:
+    explicit FailingAfterFirstAdd(KeychainItems& inner) : inner_(inner) {}
+    Found copyMatching(const KeychainQuery& q) override { return inner_.copyMatching(q); }
+    int add(const KeychainQuery& q, const std::string& d) override {
+        return adds_++ == 0 ? inner_.add(q, d) : KeychainStatus::notAvailable;
+    }
+    int update(const KeychainQuery& q, const std::string& d) override { return inner_.update(q, d); }
+    int remove(const KeychainQuery& q) override { return inner_.remove(q); }
+    void reset() { adds_ = 0; }
+
+private:
+    KeychainItems& inner_;
+    int adds_ = 0;
 };
 
 class KeyringSession : public ::testing::Test {
@@ -90,6 +108,37 @@ TEST_F(KeyringSession, AFailedAddIsLoggedAndTheItemReadsAbsent) {
     EXPECT_EQ(failing.kit.token(), std::nullopt);
     EXPECT_EQ(lookedUp("token"), std::nullopt) << "the old value was deleted before the add";
     EXPECT_EQ(failing.gate.keychainCalls(), 2) << "one write, one read";
+}
+
+TEST_F(KeyringSession, ASignInStoresTheThreeItemsOnTheKeyring) {
+    SignInRig rig(nullptr, &keyring);
+    SignInAnswer answer;
+    rig.parts.kit.signIns().handleBrowserCallback(rig.visit(rig.start(answer)));
+    ASSERT_TRUE(answer.wait());
+    ASSERT_TRUE(answer.token);
+    EXPECT_EQ(lookedUp("token"), answer.token);
+    EXPECT_EQ(lookedUp("email"), kEmail);
+    EXPECT_EQ(lookedUp("sync"), "sync-ana");
+}
+
+TEST_F(KeyringSession, AWriteFailureAfterTheFirstWriteLeavesTheAccountSignedOut) {
+    KitParts before(true, &keyring);
+    before.account.signIn("old-token", "bo@example.com", "sync-bo");
+    FailingAfterFirstAdd failing(keyring);
+    SignInRig rig(nullptr, &failing);
+    SignInAnswer answer;
+    const std::string link = rig.visit(rig.start(answer));
+    KitLog log;
+    failing.reset();
+    rig.parts.kit.signIns().handleBrowserCallback(link);
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.token, std::nullopt);
+    EXPECT_EQ(answer.error, marivone::MarivoneSignIns::keyringFailedLine);
+    EXPECT_FALSE(rig.parts.kit.signedIn());
+    EXPECT_EQ(rig.parts.kit.email(), "");
+    // Nothing of either account is left beside the other's.
+    for (const char* account : {"token", "email", "sync"}) EXPECT_EQ(lookedUp(account), std::nullopt) << account;
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Marivone account keychain write failed: OSStatus -25291"});
 }
 
 }  // namespace

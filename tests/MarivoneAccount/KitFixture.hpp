@@ -32,8 +32,9 @@ public:
 };
 
 struct KitParts {
-    explicit KitParts(bool open, KeychainItems* items = nullptr, std::string hub = "https://127.0.0.1:9")
-        : account(defaults, center, {std::move(hub), open, clock, items}) {}
+    explicit KitParts(bool open, KeychainItems* items = nullptr, std::string hub = "https://127.0.0.1:9",
+                      std::optional<std::filesystem::path> extraCA = std::nullopt)
+        : account(defaults, center, {std::move(hub), open, clock, items, std::move(extraCA)}) {}
 
     NotificationCenter center;
     Defaults defaults{"account-test", test::freshFolder("account-prefs"), Defaults::Mode::Memory};

@@ -3,6 +3,7 @@
 #include "Core/Base64.hpp"
 #include "Core/Sha256.hpp"
 #include "Core/Hex.hpp"
+#include "Platform/HttpClient.hpp"
 
 namespace orlen::test {
 
@@ -20,6 +21,53 @@ std::string FakeAccountService::tokenFor(const std::string& email, double exp, d
     // The account's id: the same for every token of the account.
     std::string cid = "acct_" + Hex::encode(ByteView(Sha256::of(email).data(), 8));
     return token({{"exp", exp}, {"iat", iat}, {"cid", cid}, {"login_email", email}});
+}
+
+void FakeAccountService::serveSignIn(const std::string& email, double now) {
+    {
+        std::lock_guard g(lock_);
+        signIn_ = SignIn{email, now};
+    }
+    http_.route("/native/authorize", [this](const FakeRequest& request, std::size_t) { return answerAuthorize(request); });
+    http_.route("/native/token", [this](const FakeRequest& request, std::size_t) { return answerToken(request); });
+}
+
+FakeReply FakeAccountService::answerAuthorize(const FakeRequest& request) {
+    auto callback = request.param("callback"), state = request.param("state");
+    auto challenge = request.param("code_challenge");
+    if (!callback || !state || !challenge || request.param("code_challenge_method") != "S256")
+        return FakeReply::json(R"({"error":"a sign-in request needs callback, state and an S256 challenge"})", 400);
+    std::lock_guard g(lock_);
+    std::string code = "code-" + std::to_string(++codes_);
+    challengeByCode_[code] = *challenge;
+    returnLinks_.push_back(*callback + "?" + HttpClient::query({{"state", *state}, {"code", code}}));
+    return FakeReply::withStatus(302, {{"Location", returnLinks_.back()}});
+}
+
+std::vector<std::string> FakeAccountService::returnLinks() const {
+    std::lock_guard g(lock_);
+    return returnLinks_;
+}
+
+FakeReply FakeAccountService::answerToken(const FakeRequest& request) {
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
+        return FakeReply::json(R"({"error":"no code"})", 400);
+    std::lock_guard g(lock_);
+    auto bound = challengeByCode_.find(body["code"].get<std::string>());
+    if (bound == challengeByCode_.end() || !signIn_)
+        return FakeReply::json(nlohmann::json{{"error", unknownCode}}.dump(), 400);
+    std::string verifier = body.value("code_verifier", std::string());
+    auto digest = Sha256::of(verifier);
+    if (Base64::encodeURL(ByteView(digest.data(), digest.size())) != bound->second)
+        return FakeReply::json(nlohmann::json{{"error", verifierMismatch}}.dump(), 400);
+    challengeByCode_.erase(bound);
+    std::string sync;
+    for (const auto& [token, email] : emailBySync_)
+        if (email == signIn_->email) sync = token;
+    std::string account = tokenFor(signIn_->email, signIn_->now + 3600, signIn_->now);
+    return FakeReply::json(
+        nlohmann::json{{"account_token", account}, {"email", signIn_->email}, {"sync_token", sync}}.dump());
 }
 
 void FakeAccountService::serveDocument(const std::string& name) {

@@ -3,8 +3,9 @@
 // their sync tokens, account tokens that carry the claims the kit reads
 // ("exp", "iat", "cid", "login_email"), and the app-sync documents
 // ("/api/appsync/<name>": GET and PUT with versions, 409 on a stale
-// "if_version" and as many extra 409s as a test asks for), each request in
-// the server's log. Later routes go on through service().
+// "if_version" and as many extra 409s as a test asks for), the sign-in pages
+// ("/native/authorize" and "/native/token" with PKCE), each request in the
+// server's log. Later routes go on through service().
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,6 +45,18 @@ public:
     // at `iat`, with the account's "cid" and the address as "login_email".
     std::string tokenFor(const std::string& email, double exp, double iat) const;
 
+    // The sign-in pages, signing in as `email` (an account added before)
+    // with tokens issued at `now` for an hour. "/native/authorize" answers
+    // 302 to its "callback" with its "state" and a fresh code bound to its
+    // "code_challenge"; "/native/token" trades a code once for
+    // {"account_token", "email", "sync_token"} when base64url(SHA-256 of the
+    // "code_verifier") is that challenge, else 400 with an "error" sentence.
+    void serveSignIn(const std::string& email, double now);
+    static constexpr const char* verifierMismatch = "invalid_grant: the code verifier does not match";
+    static constexpr const char* unknownCode = "invalid_grant: unknown or used code";
+    // The return links "/native/authorize" sent back, oldest first.
+    std::vector<std::string> returnLinks() const;
+
     // Serves the document `name` of every account, starting absent.
     void serveDocument(const std::string& name);
     Document document(const std::string& email, const std::string& name) const;
@@ -53,12 +66,22 @@ public:
 
 private:
     FakeReply answerDocument(const std::string& name, const FakeRequest& request);
+    FakeReply answerAuthorize(const FakeRequest& request);
+    FakeReply answerToken(const FakeRequest& request);
 
     FakeService http_;
     mutable std::mutex lock_;
     std::map<std::string, std::string> emailBySync_;
     std::map<std::pair<std::string, std::string>, Document> documents_;
     std::map<std::pair<std::string, std::string>, int> conflicts_;
+    struct SignIn {
+        std::string email;
+        double now = 0;
+    };
+    std::optional<SignIn> signIn_;
+    std::map<std::string, std::string> challengeByCode_;
+    std::vector<std::string> returnLinks_;
+    int codes_ = 0;
 };
 
 }  // namespace orlen::test

@@ -1,8 +1,10 @@
 #pragma once
 // An account kit of a test's own: its own gate (open unless asked otherwise),
-// keyring items in memory (or the ones the test gives), an HTTP client and the
-// test's preferences and notification center. signIn() and signOut() change
+// keyring items in memory (or the ones the test gives), an HTTP client (that
+// trusts the test's authority when given one), a table of scheme handlers and
+// the test's preferences and notification center. signIn() and signOut() change
 // the session's items as a stored sign-in and a sign-out leave them.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +17,18 @@
 #include "Platform/KeychainItems.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/SchemeHandlers.hpp"
 
 namespace orlen::test {
+
+// Scheme handlers as a test sets them; at first this program's entry claims
+// every scheme and opens its links.
+struct SchemeTable final : SchemeHandlers {
+    bool claims = true;
+    std::optional<Handler> handler = Handler{ownEntry, "Orlen Player"};
+    bool ownEntryClaims(const std::string&) override { return claims; }
+    std::optional<Handler> defaultHandler(const std::string&) override { return handler; }
+};
 
 struct TestAccount {
     struct Options {
@@ -24,12 +36,14 @@ struct TestAccount {
         bool open = true;
         std::shared_ptr<Clock> clock = Clock::system();
         KeychainItems* items = nullptr;  // none: memory of the account's own
+        std::optional<std::filesystem::path> extraCA;
     };
 
     TestAccount(Defaults& defaults, NotificationCenter& center, Options options)
         : memory(std::make_unique<MemoryKeychainItems>()),
           items(options.items ? *options.items : *memory),
-          kit({gate, items, defaults, http, options.clock, center, options.hub}),
+          http(HttpClient::Options{.extraCAFile = options.extraCA}),
+          kit({gate, items, defaults, http, options.clock, center, schemes, options.hub}),
           center(center) {
         // The launch check the opening queues runs with the test's main loop.
         if (options.open) gate.openForTheRunningApp(kit.launchCheck());
@@ -55,6 +69,7 @@ struct TestAccount {
     std::unique_ptr<MemoryKeychainItems> memory;
     KeychainItems& items;
     HttpClient http;
+    SchemeTable schemes;
     marivone::MarivonePro kit;
     NotificationCenter& center;
 };

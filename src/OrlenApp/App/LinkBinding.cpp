@@ -2,6 +2,7 @@
 
 #include "App/AppGraph.hpp"
 #include "ChannelModel/PellimarCLI.hpp"
+#include "MarivoneAccount/MarivonePro.hpp"
 #include "Platform/Process.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "Platform/AppActivation.hpp"
@@ -18,10 +19,13 @@
 namespace orlen {
 
 LinkBinding::LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                         WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support)
+                         WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support,
+                         marivone::MarivonePro& account)
     : app_(std::move(app)) {
     OrlenLinkRouter::Owners owners;
-    // No account client in this build: no link is a sign-in return.
+    owners.accountCallback = [&account](const std::string& uri) {
+        return account.signIns().handleBrowserCallback(uri);
+    };
     owners.forceRegularPolicy = [&gate] { gate.applyPolicy(SwitcherGate::Policy::regular); };
     owners.window = [this]() -> Gtk::Window* {
         if (auto* main = WindowMemory::main()) return main;

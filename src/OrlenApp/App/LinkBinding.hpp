@@ -15,6 +15,14 @@
 
 namespace orlen {
 
+}  // namespace orlen
+
+namespace marivone {
+class MarivonePro;
+}
+
+namespace orlen {
+
 class AppGraph;
 class DockPolicyGate;
 class NotificationCenter;
@@ -22,10 +30,12 @@ class WindowTracker;
 
 class LinkBinding final : public OrlenLinkRouter::Target {
 public:
-    // `app`, `gate`, `center` and `windows` outlive the binding; `verify`
-    // tells a headless test instance and the links probe.
+    // `app`, `gate`, `center`, `windows` and `account` outlive the binding;
+    // `verify` tells a headless test instance and the links probe. Sign-in
+    // return links go to `account`.
     LinkBinding(Glib::RefPtr<Gtk::Application> app, DockPolicyGate& gate, NotificationCenter& center,
-                WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support);
+                WindowTracker& windows, const ShellVerify& verify, const std::filesystem::path& support,
+                marivone::MarivonePro& account);
 
     OrlenLinkRouter& router() { return *router_; }
     // The main window's content appeared over `graph`: links run from now on.

@@ -5,7 +5,12 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "ChannelSignIns/ChannelCloudSync.hpp"
 #include "MainWindow/OffscreenShot.hpp"
+#include "MenuKit/MenuKitBridge.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "RailView/AccountRow.hpp"
+#include "Settings/SchemeShot.hpp"
 #include "QuickPlayer/QuickPlayerSnapshot.hpp"
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/BluetoothControl.hpp"
@@ -73,6 +78,38 @@ int snapshotQuickPlayer(const std::vector<std::string>& args) {
     return QuickPlayerSnapshot::snapshot(args[1], frame, render, std::cout, std::cerr);
 }
 
+// The account row as a signed-in account shows it, in both schemes, and the
+// notice a stored sign-in ends with ("account-row-signed-in-*.png",
+// "notice-account-signed-in-*.png"). Nothing reads the account: the row
+// takes the render's signed-in look.
+int snapshotAccountSignedIn(const std::filesystem::path& folder) {
+    NotificationCenter center;
+    AccountMenuRecord record;
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    int status = 0;
+    for (bool dark : {false, true}) {
+        const Palette& palette = Palette::forScheme(dark);
+        const int written = SchemeShot::write(
+            OffscreenShot::write, folder, std::string("account-row-signed-in-") + (dark ? "dark" : "light"), dark,
+            palette.background.cssHex(), 236, [&](Appearance&) {
+                AccountRowReader reader;
+                reader.renderSignedIn = true;
+                return Gtk::make_managed<AccountRow>(AccountRow::Parts{reader, center, record, {}, popups}, palette);
+            });
+        if (written != 0 && status == 0) status = written;
+    }
+    const auto notice = MenuKitBridge::noticeContent(ChannelCloudSync::signedInTitle(AccountRowReader::sampleEmail),
+                                                     ChannelCloudSync::signedInMessage);
+    auto written = MenuKitBridge::writeShotItems(
+        folder, {{"notice-account-signed-in", qx::QXMenuKitPreview::dialog(notice, 620, 300)}});
+    for (const auto& path : written) std::cout << path << "\n";
+    if (written.size() != 2 && status == 0) {
+        std::cerr << "snapshot: could not write the signed-in notice\n";
+        status = 1;
+    }
+    return status;
+}
+
 // The wizards' pictures are drawn by cairo from the widgets' render nodes, and
 // the window that holds the widgets meanwhile shows nothing: those runs start
 // the toolkit without OpenGL. On a software OpenGL its set-up at the display's
@@ -91,7 +128,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args.empty()) return 2;
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
-        args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings")
+        args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
+        args[0] == "--snapshot-account-signed-in")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -115,6 +153,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     // The Settings window's shell, plain and searched, light and dark.
     if (args[0] == "--snapshot-settings" && args.size() > 1)
         return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
+    if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
     return 2;
 }
 

@@ -108,9 +108,12 @@ OrlenApp::OrlenApp(std::vector<std::string> args, EntryServices services, const 
     // The toolkit's own settings (reduced motion, text scale) count once it is up.
     if (GtkSettings* settings = gtk_settings_get_default()) appearance_.attachToolkitSettings(G_OBJECT(settings));
     app_ = Gtk::Application::create(applicationID(environment_), Gio::Application::Flags::HANDLES_OPEN);
-    // The link router needs the application's bus name.
+    // The link router needs the application's bus name; it offers every
+    // link to the account kit first.
     links_ = std::make_unique<LinkBinding>(app_, gate_, entry_.notifications, entry_.windows, shellVerify_,
-                                           paths_.support());
+                                           paths_.support(), account_.kit());
+    // Sign-in return links reach the kit: the default browser may be used.
+    account_.kit().signIns().setBrowserReturnWired(true);
     services_ = bindLaunchServices();
     // A test's own services take the place of the root's.
     services_.overlay(overrides);
@@ -207,8 +210,8 @@ void OrlenApp::onStartup() {
     app_->hold();
     // The application's objects, once the toolkit is up.
     television_ = std::make_unique<TelevisionBinding>(defaults_, entry_.notifications, pageOnScreen_);
-    // The account row reads the account kit; signing in and the updater's
-    // check are not part of this build and reach the stand-in.
+    // The account row reads the account kit and signs in through it; the
+    // updater's check is not part of this build and reaches the stand-in.
     graphHost_ = std::make_unique<GraphHost>(*this);
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
@@ -251,6 +254,8 @@ void OrlenApp::installActions() {
     // "Orlen Home": the hub, also after a file launch left it asleep.
     app_->add_action("orlen-home", [this] { quickPlayer_.launch()->showHub(); });
     app_->add_action("settings", [this] { settings_.openSettings(std::nullopt); });
+    // "Sign in to Marivone…".
+    app_->add_action("sign-in", [this] { account_.signIn(); });
     auto open = Gio::SimpleAction::create("open-window", Glib::VariantType("s"));
     open->signal_activate().connect([this](const Glib::VariantBase& parameter) {
         auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();

@@ -162,8 +162,8 @@ private:
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
     NotBuilt notBuilt_{dialogs_};
-    // The account row's account: the entry's account kit.
-    AccountBinding account_{entry_.account, notBuilt_};
+    // The account row's account and its sign-in: the entry's account kit.
+    AccountBinding account_{entry_.account, notBuilt_, dialogs_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_)};

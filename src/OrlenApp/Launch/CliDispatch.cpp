@@ -167,6 +167,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runOffscreenTool("--snapshot-settings-kit", {args[at + 1]}, services);
          },
          {{"--snapshot-settings-kit FOLDER", "draws the settings kit's sample pane into FOLDER"}}},
+        {{"--snapshot-account-signed-in"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-account-signed-in", {args[at + 1]}, services);
+         },
+         {{"--snapshot-account-signed-in FOLDER",
+           "draws the account row signed in and the signed-in notice into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};

@@ -129,6 +129,9 @@ struct MenuKitBridge {
     // (the folder made with its parents). Answers the paths written; a
     // picture that cannot be drawn or written is skipped. No window is made.
     static std::vector<std::string> writeShots(const std::filesystem::path& folder, const Identity& identity);
+    // The same for scenes of the caller's own.
+    static std::vector<std::string> writeShotItems(const std::filesystem::path& folder,
+                                                   const std::vector<ShotItem>& items);
 
     // "--selftest-menu-kit" (which wins) or "--shot-menu-kit <folder>": runs
     // it, prints its lines on `out` and answers the exit status; nothing when

@@ -189,6 +189,11 @@ std::vector<MenuKitBridge::ShotItem> MenuKitBridge::shotItems(const Identity& id
 }
 
 std::vector<std::string> MenuKitBridge::writeShots(const std::filesystem::path& folder, const Identity& identity) {
+    return writeShotItems(folder, shotItems(identity));
+}
+
+std::vector<std::string> MenuKitBridge::writeShotItems(const std::filesystem::path& folder,
+                                                       const std::vector<ShotItem>& items) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);  // each write below fails on its own
     std::vector<std::string> written;
@@ -197,7 +202,7 @@ std::vector<std::string> MenuKitBridge::writeShots(const std::filesystem::path& 
     if (!gtk_is_initialized() && !gtk_init_check()) return written;
     Gtk::init_gtkmm_internals();
     const qx::QXMenuStyle kitStyle = style();
-    for (const auto& item : shotItems(identity)) {
+    for (const auto& item : items) {
         for (const bool dark : {false, true}) {
             const Tokens t = tokens(dark ? Palette::dark() : Palette::light(), dark);
             const qx::QXColor bg{t.bg.r, t.bg.g, t.bg.b, t.bg.a};

@@ -24,6 +24,7 @@
 #include "Platform/RunningInstance.hpp"
 #include "SignInData/SignInFormats.hpp"
 #include "SignInData/SiteArchive.hpp"
+#include "Platform/SchemeHandlers.hpp"
 #include "Support/TestPreferenceShield.hpp"
 #include "Updater/LaunchGate.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -45,6 +46,7 @@ struct AccountKit {
     marivone::MarivoneAccountGate gate;
     std::unique_ptr<KeychainItems> items;
     HttpClient http;
+    DesktopSchemeHandlers schemes;
     marivone::MarivonePro pro;
 
     AccountKit(EntryServices& services, const AccountRail& rail)
@@ -52,7 +54,7 @@ struct AccountKit {
                     ? std::unique_ptr<KeychainItems>(std::make_unique<MemoryKeychainItems>())
                     : std::make_unique<SecretKeychainItems>()),
           pro(marivone::MarivonePro::Parts{gate, *items, services.preferences.standardStore(), http, Clock::system(),
-                                           services.notifications, builtInHub(rail)}) {}
+                                           services.notifications, schemes, builtInHub(rail)}) {}
 
     // A development service's origin, else the address the build names
     // (empty in a source build).

@@ -1,0 +1,126 @@
+#pragma once
+// Signing in through the account service's page "/native/authorize", bound
+// to this program by PKCE ("S256"): the choice of road, the default browser
+// with the return link "<scheme>://auth?state=…&code=…", the one sign-in
+// that waits for that link, the code exchange at "/native/token" and its
+// store step (MarivonePro::storeSignIn).
+//
+// Roads, in order: the loopback return when `loopbackReturn` is on (not part
+// of this build: it falls back to the next two); the default browser when
+// the application declared that it routes return links here
+// (`browserReturnWired`) and its installed desktop entry claims the scheme;
+// otherwise the sign-in window, which on this platform is the loopback road
+// (not part of this build: it answers "Could not open the sign-in window").
+//
+// Completion contract of every sign-in: called at most once, always later on
+// the main loop, never inside the call that started it, with
+//   (the new account token, none)  the sign-in was stored;
+//   (none, a sentence)             it failed;
+//   (none, none)                   a newer sign-in or a sign-out made it
+//                                  stale, or it was retired.
+//
+// Entry points, return links and completions: main thread. The exchange runs
+// on the kit's sign-in queue.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MarivoneAccount/MarivoneSignInMethod.hpp"
+
+namespace marivone {
+
+class MarivoneOpener;
+class MarivonePro;
+
+using SignInCompletion = std::function<void(std::optional<std::string> token, std::optional<std::string> error)>;
+
+class MarivoneSignIns {
+public:
+    static constexpr const char* buildURLFailedLine = "Could not build the sign-in URL";
+    static constexpr const char* windowFailedLine = "Could not open the sign-in window";
+    static constexpr const char* browserFailedLine = "Could not open your browser";
+    static constexpr const char* unreadableLine = "The account service returned an unreadable response";
+    static constexpr const char* refusedLine = "The account service refused the sign-in";
+    static constexpr const char* keyringFailedLine = "Could not save the sign-in to the keyring";
+    static constexpr double requestLimit = 30;
+
+    explicit MarivoneSignIns(MarivonePro& kit) : kit_(kit) {}
+    MarivoneSignIns(const MarivoneSignIns&) = delete;
+    MarivoneSignIns& operator=(const MarivoneSignIns&) = delete;
+
+    // Chooses the road (see above).
+    void signIn(MarivoneOpener& from, std::optional<MarivoneSignInMethod> method, SignInCompletion completion);
+    // The default-browser road: the loopback road when it is on, else the
+    // custom-scheme return; neither checks the wiring or the desktop entry.
+    void signInInBrowser(MarivoneOpener& from, std::optional<MarivoneSignInMethod> method,
+                         SignInCompletion completion);
+    // The default browser with the custom-scheme return link.
+    void signInInBrowserByScheme(MarivoneOpener& from, std::optional<MarivoneSignInMethod> method,
+                                 SignInCompletion completion);
+
+    // True when `uri` is a return link of this client ("<scheme>://auth",
+    // scheme and host in any letter case), whatever it then does: a link
+    // without the pending sign-in's state, or without a code, leaves the
+    // sign-in pending; with no sign-in pending it does nothing.
+    bool handleBrowserCallback(const std::string& uri);
+    // Answers the pending browser sign-in (none, none) and forgets it.
+    void retireBrowserAttempt();
+    // The state value of the sign-in that waits for a return link.
+    std::optional<std::string> pendingState() const;
+
+    // The authorisation page of a sign-in: "/native/authorize" with "app",
+    // "callback", "state", "code_challenge" and "code_challenge_method"
+    // ("S256") in that order, then the method's hint; none when the service
+    // address is not usable.
+    std::optional<std::string> authorizeURL(const std::string& state, const std::string& verifier,
+                                            std::optional<MarivoneSignInMethod> method) const;
+    // The configured scheme followed by "://auth".
+    std::string callback() const;
+
+    // Whether the installed desktop entry claims the configured scheme.
+    bool callbackSchemeRegistered() const;
+    // The application routes "<scheme>://auth" links to handleBrowserCallback.
+    bool browserReturnWired() const;
+    void setBrowserReturnWired(bool wired);
+    // The loopback return road (never switched on by the application).
+    bool loopbackReturn() const;
+    void setLoopbackReturn(bool on);
+
+    // Why a sign-in from this computer would not come back by itself, in
+    // sentences; empty when nothing stands in the way.
+    std::vector<std::string> macOneClickProblems(std::optional<std::string> scheme = std::nullopt);
+    std::vector<std::string> oneClickSelftest() const { return {}; }
+    // Checks the return-link rules on a made-up pending sign-in, with no
+    // request and no keyring use; answers the failure lines.
+    std::vector<std::string> browserCallbackSelftest();
+
+private:
+    struct BrowserAttempt {
+        std::string state;
+        std::string verifier;
+        std::uint64_t attempt = 0;
+        SignInCompletion completion;
+    };
+    // The sign-in window road: on this platform the loopback road.
+    void signInShared(std::optional<MarivoneSignInMethod> method, SignInCompletion completion);
+    // Trades `code` for the account's tokens and stores them.
+    void exchange(const std::string& code, std::optional<std::string> verifier, std::uint64_t attempt,
+                  SignInCompletion completion);
+    // `completion` with the pair, later on the main loop.
+    void answerLater(const SignInCompletion& completion, std::optional<std::string> token,
+                     std::optional<std::string> error);
+    // One "ORLEN_NOT_BUILT" line for the loopback road.
+    void tellLoopbackNotBuilt();
+
+    MarivonePro& kit_;
+    std::optional<BrowserAttempt> browserAttempt_;  // main thread
+    bool loopbackTold_ = false;                     // main thread
+    mutable std::mutex wiredLock_;
+    bool browserReturnWired_ = false;  // under wiredLock_
+    bool loopbackReturn_ = false;      // under wiredLock_
+};
+
+}  // namespace marivone
