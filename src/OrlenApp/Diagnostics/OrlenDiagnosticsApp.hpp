@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Diagnostics/DiagnosticsHub.hpp"
+#include "Diagnostics/AppDiagnosticsHub.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -41,8 +41,13 @@ public:
     // The production endpoint, only for the production bundle identifier.
     static std::optional<DiagEndpoint> productionEndpoint(const std::optional<std::string>& bundleIdentifier,
                                                           const Defaults& defaults);
-    // The stored Boolean; true when absent or not a Boolean.
+    // The stored Boolean; false when absent or not a Boolean: automatic
+    // reports go out only once the user turned them on.
     static bool autoReportOn(const Defaults& defaults);
+
+    // The uploader program beside this program's install folder
+    // (libexec/orlen-player/orlen-diag-upload).
+    static std::filesystem::path uploaderProgram();
 
     OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center);
     ~OrlenDiagnosticsApp();
@@ -55,11 +60,13 @@ public:
                const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
+    // The started hub's counters; none while diagnostics are off.
+    UsageCounting* counting() const { return hub_ ? &hub_->counting() : nullptr; }
 
 private:
     DiagnosticsHubMaker& maker_;
     NotificationCenter& center_;
-    std::shared_ptr<DiagnosticsHub> hub_;
+    std::shared_ptr<AppDiagnosticsHub> hub_;
     MainQueue::Timer heartbeat_;
     NotificationCenter::Token willTerminate_;
 };
