@@ -19,6 +19,7 @@ struct FakeHub : AppDiagnosticsHub, UsageCounting {
     }
     void markClean() override { calls.push_back("flush and clean"); }
     void heartbeat() override { calls.push_back("heartbeat"); }
+    void automaticReportsTurnedOff() override { calls.push_back("automatic reports off"); }
     UsageCounting& counting() override { return *this; }
     void record(UsageEvent event) override { calls.push_back("record " + std::string(event.rawValue())); }
     void fail(FailureName name) override { calls.push_back("fail " + std::string(name.rawValue())); }
@@ -121,13 +122,18 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
 
     // The hub asks afresh each time. Consent is never presumed: a missing
     // key, or one that is not a Boolean, reads as off.
+    // Turning automatic reports off (or storing what reads as off) reaches
+    // the hub; turning them on does not.
+    calls.clear();
     EXPECT_FALSE(c.autoReportOn());
     defaults.set(OrlenDiagnosticsApp::autoReportKey, true);
     EXPECT_TRUE(c.autoReportOn());
+    EXPECT_TRUE(calls.empty());
     defaults.set(OrlenDiagnosticsApp::autoReportKey, "yes");
     EXPECT_FALSE(c.autoReportOn());
     defaults.set(OrlenDiagnosticsApp::autoReportKey, false);
     EXPECT_FALSE(c.autoReportOn());
+    EXPECT_EQ(calls, (std::vector<std::string>{"automatic reports off", "automatic reports off"}));
 }
 
 // The address comes from the feedback service's base address setting, and

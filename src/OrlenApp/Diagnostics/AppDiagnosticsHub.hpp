@@ -47,6 +47,9 @@ public:
     // Writes the counts, then marks the session clean.
     virtual void markClean() = 0;
     virtual void heartbeat() = 0;
+    // The user turned automatic reports off: their uploads stop, and spooled
+    // ones go unsent.
+    virtual void automaticReportsTurnedOff() = 0;
     // The counters, once the hub started.
     virtual UsageCounting& counting() = 0;
 };

@@ -18,6 +18,7 @@ public:
     }
     void markClean() override { hub_->markClean(); }
     void heartbeat() override { hub_->heartbeat(); }
+    void automaticReportsTurnedOff() override { hub_->automaticReportsTurnedOff(); }
     UsageCounting& counting() override { return hub_->counters(); }
 
 private:

@@ -64,6 +64,7 @@ OrlenDiagnosticsApp::OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, Notificatio
 OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
     heartbeat_.cancel();
     willTerminate_.reset();
+    consent_.reset();
 }
 
 void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const Build& build,
@@ -105,6 +106,11 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
     willTerminate_ = center_.observe(
         "NSApplicationWillTerminateNotification", [hub](const Notification&) { hub->markClean(); },
         NotificationCenter::Delivery::PostingThread);
+    // Turning automatic reports off reaches the hub; turning them on changes
+    // nothing until the next launch, besides the transport's own asking.
+    consent_ = defaults.observe(autoReportKey, [hub, store](const std::string&, const std::optional<Defaults::Value>&) {
+        if (!autoReportOn(*store)) hub->automaticReportsTurnedOff();
+    });
     heartbeat_ = MainQueue::every(heartbeatSeconds, [hub] {
         hub->heartbeat();
         return true;

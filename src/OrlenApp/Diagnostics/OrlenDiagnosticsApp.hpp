@@ -1,8 +1,8 @@
 #pragma once
 // Connects the application to the diagnostics hub: production builds only,
 // never a test instance or a command-line run; a heartbeat every 300 s while
-// the application runs and a clean-exit mark on an orderly quit. The
-// application owns one.
+// the application runs, a clean-exit mark on an orderly quit, and the user's
+// turning automatic reports off passed on. The application owns one.
 #include <expected>
 #include <memory>
 #include <optional>
@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "Diagnostics/AppDiagnosticsHub.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 namespace orlen {
-
-class Defaults;
 
 class OrlenDiagnosticsApp {
 public:
@@ -69,6 +68,7 @@ private:
     std::shared_ptr<AppDiagnosticsHub> hub_;
     MainQueue::Timer heartbeat_;
     NotificationCenter::Token willTerminate_;
+    Defaults::Token consent_;
 };
 
 }  // namespace orlen
