@@ -167,6 +167,17 @@ void UsageCounters::fail(FailureName name) {
     });
 }
 
+void UsageCounters::failAndFlushAnyway(FailureName name) {
+    {
+        std::lock_guard g(lock_);
+        auto& count = state_.failures[std::string(name.rawValue())];
+        count = saturatedIncrement(count);
+    }
+    if (sabotage_.countersNotPersisted) return;
+    std::lock_guard g(writeLock_);
+    snapshotAndWrite();
+}
+
 void UsageCounters::closeSpan(UsageEvent event, std::optional<double> openedAt, double at) {
     if (!openedAt) return;
     const double length = at - *openedAt;

@@ -118,6 +118,12 @@ public:
     UsageCounters(Passkey, std::filesystem::path url, bool enabled, Now now, Options options);
 
 private:
+    friend class DiagnosticsHub;
+    // Counts `name` and writes the file at once, whether counting is on or
+    // not, leaving `enabled` as it is: the hub's one count of a refused
+    // automatic report, made before counting is switched on.
+    void failAndFlushAnyway(FailureName name);
+
     void mutate(const std::function<void(State&)>& change);
     void closeSpan(UsageEvent event, std::optional<double> openedAt, double at);
     void snapshotAndWrite();

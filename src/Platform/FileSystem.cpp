@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "Platform/FileDescriptor.hpp"
@@ -27,7 +28,7 @@ std::optional<std::filesystem::path> FileSystem::makeTemporaryFolder(const std::
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    return makePrivateFolder(base, prefix, error);
+    return makePrivateFolderIn(base, prefix, error);
 }
 
 FileDescriptor FileSystem::openExclusive(const std::filesystem::path& path, unsigned mode, int* error) {
@@ -49,15 +50,21 @@ int FileSystem::writeAll(const FileDescriptor& fd, const char* data, std::size_t
     return 0;
 }
 
-std::optional<std::filesystem::path> FileSystem::makePrivateFolder(const std::filesystem::path& base,
-                                                                   const std::string& prefix, int* error) {
-    std::string pattern = (base / (prefix + "XXXXXX")).string();
+std::optional<std::filesystem::path> FileSystem::makePrivateFolderIn(const std::filesystem::path& parent,
+                                                                     const std::string& prefix, int* error) {
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         if (error) *error = errno;
         return std::nullopt;
     }
     if (error) *error = 0;
     return std::filesystem::path(pattern);
+}
+
+bool FileSystem::allowsPrograms(const std::filesystem::path& folder) {
+    struct statvfs info{};
+    if (::statvfs(folder.c_str(), &info) != 0) return false;
+    return (info.f_flag & ST_NOEXEC) == 0;
 }
 
 }  // namespace orlen

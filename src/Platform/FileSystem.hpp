@@ -22,9 +22,12 @@ struct FileSystem {
     // folder, named `prefix` and six random characters; nullopt when none
     // could be made (`error` then holds the errno).
     static std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix, int* error = nullptr);
-    // The same in `base` (which must exist).
-    static std::optional<std::filesystem::path> makePrivateFolder(const std::filesystem::path& base,
-                                                                  const std::string& prefix, int* error = nullptr);
+    // The same inside `parent`.
+    static std::optional<std::filesystem::path> makePrivateFolderIn(const std::filesystem::path& parent,
+                                                                    const std::string& prefix, int* error = nullptr);
+    // Whether programs may run from files of the file system holding
+    // `folder` (false when it is mounted noexec or cannot be asked).
+    static bool allowsPrograms(const std::filesystem::path& folder);
     // A new file opened for writing only, made exclusively (never through a
     // link in its last part), close-on-exec, with `mode` (the umask applies);
     // none held with the errno in `error` when it cannot be made.

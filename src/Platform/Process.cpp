@@ -1,10 +1,14 @@
 #include "Platform/Process.hpp"
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sys/auxv.h>
 #include <unistd.h>
+
+#include "Platform/ProcStatus.hpp"
 
 namespace orlen {
 
@@ -41,5 +45,33 @@ std::vector<std::string> Process::launchArguments() {
 }
 
 void Process::exitNow(int status) { ::_exit(status); }
+
+int Process::terminate(int pid) {
+    if (pid <= 0) return ESRCH;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> Process::startTime(int pid) {
+    if (pid <= 0) return std::nullopt;
+    auto record = ProcStatus::statRecord(pid);
+    if (!record) return std::nullopt;
+    // The command name may hold spaces and parentheses: the fields follow the last ')'.
+    auto close = record->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::size_t at = close + 1;
+    // After the name come the state (field 3) and, 19 fields later, the start (field 22).
+    for (int field = 3; field <= 22; ++field) {
+        at = record->find_first_not_of(' ', at);
+        if (at == std::string::npos) return std::nullopt;
+        auto end = record->find(' ', at);
+        if (field == 22) {
+            std::string value = record->substr(at, end == std::string::npos ? std::string::npos : end - at);
+            while (!value.empty() && (value.back() == '\n')) value.pop_back();
+            return value;
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
 
 }  // namespace orlen

@@ -29,6 +29,14 @@ struct Process {
     // Ends the process at once with `status`: no exit handlers, no static
     // destructors, no flushing of standard streams.
     [[noreturn]] static void exitNow(int status);
+
+    // Asks process `pid` to end (SIGTERM): 0, else the errno (ESRCH when
+    // there is no such process).
+    static int terminate(int pid);
+    // The start of process `pid` as the kernel records it (clock ticks since
+    // boot, the stat record's 22nd field): with the pid, it names one process
+    // for good. nullopt when there is no such process.
+    static std::optional<std::string> startTime(int pid);
 };
 
 }  // namespace orlen

@@ -164,7 +164,7 @@ std::vector<std::string> SignInFormats::cryptoSelftest(const SealPrimitives& p) 
 }
 
 std::vector<std::string> SignInFormats::archiveSelftest(const fs::path& workRoot) {
-    auto work = FileSystem::makePrivateFolder(workRoot, "orlen-archive-selftest-");
+    auto work = FileSystem::makePrivateFolderIn(workRoot, "orlen-archive-selftest-");
     if (!work) return {"could not make the test folder"};
     std::vector<std::string> lines;
     std::unique_ptr<sqlite3, SelftestDbClose> db;

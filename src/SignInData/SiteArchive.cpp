@@ -208,7 +208,7 @@ bool SiteArchive::compactCopy(const fs::path& source, const fs::path& destinatio
 std::optional<Bytes> SiteArchive::archive(const fs::path& store, Kind kind) const {
     fs::path storage = store / "storage";
     if (!isFolder(storage)) return std::nullopt;
-    auto made = FileSystem::makePrivateFolder(stagingRoot_, "orlen-stage-");
+    auto made = FileSystem::makePrivateFolderIn(stagingRoot_, "orlen-stage-");
     if (!made) return std::nullopt;
     StagingFolder staging{*made};
     const std::string root = store.filename().string();
@@ -284,7 +284,7 @@ std::optional<std::string> SiteArchive::acceptedPath(std::string_view name, bool
 
 SiteArchive::Restored SiteArchive::restore(ByteView bytes, const fs::path& store) const {
     Restored result;
-    auto made = FileSystem::makePrivateFolder(stagingRoot_, "orlen-restore-");
+    auto made = FileSystem::makePrivateFolderIn(stagingRoot_, "orlen-restore-");
     if (!made) {
         result.unreadable = true;
         return result;

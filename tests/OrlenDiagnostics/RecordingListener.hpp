@@ -1,6 +1,8 @@
 #pragma once
 // A listener on 127.0.0.1 that keeps the exact bytes of every request (head
-// and body, one request per connection) and answers each with a fixed reply.
+// and body, one request per connection) and answers each with a fixed reply,
+// or with the reply a script gives for the request's number (from 1), which
+// may be held back until the test releases it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,8 +21,18 @@ namespace orlen::test {
 
 class RecordingListener {
 public:
+    struct Reply {
+        std::string raw;    // the bytes sent before the connection closes
+        bool hold = false;  // sent only once `release` was called
+    };
+    using Script = std::function<Reply(std::size_t n)>;
+
     // `reply` is the raw HTTP answer; "{port}" in it becomes the port.
-    explicit RecordingListener(std::string reply) : reply_(std::move(reply)) {
+    explicit RecordingListener(std::string reply) : RecordingListener(Script{}, std::move(reply)) {}
+    explicit RecordingListener(Script script) : RecordingListener(std::move(script), std::string()) {}
+
+private:
+    RecordingListener(Script script, std::string reply) : script_(std::move(script)), reply_(std::move(reply)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -33,7 +46,10 @@ public:
             reply_.replace(at, 6, std::to_string(port));
         thread_ = std::thread([this] { serve(); });
     }
+
+public:
     ~RecordingListener() {
+        release();
         shutdown(listener_, SHUT_RDWR);
         thread_.join();
         close(listener_);
@@ -50,6 +66,13 @@ public:
         return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return requests_.size() >= n; });
     }
 
+    // Lets every held reply go, now and from now on.
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
     int port = 0;
 
 private:
@@ -58,11 +81,19 @@ private:
             int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
             std::string bytes = readRequest(client);
-            (void)!write(client, reply_.data(), reply_.size());
+            Reply reply{reply_, false};
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(std::move(bytes));
+                changed_.notify_all();
+                if (script_) reply = script_(requests_.size());
+            }
+            if (reply.hold) {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return released_; });
+            }
+            (void)!write(client, reply.raw.data(), reply.raw.size());
             close(client);
-            std::lock_guard lock(mutex_);
-            requests_.push_back(std::move(bytes));
-            changed_.notify_all();
         }
     }
     static std::string readRequest(int fd) {
@@ -84,7 +115,9 @@ private:
         return bytes;
     }
 
+    Script script_;
     std::string reply_;
+    bool released_ = false;
     int listener_ = -1;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
-#include "OrlenDiagnostics/UsageCounters.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -10,7 +9,7 @@
 namespace orlen {
 namespace {
 
-struct FakeHub : DiagnosticsHub {
+struct FakeHub : AppDiagnosticsHub, UsageCounting {
     DiagStart outcome;
     std::vector<std::string>& calls;
     FakeHub(DiagStart o, std::vector<std::string>& c) : outcome(o), calls(c) {}
@@ -18,18 +17,14 @@ struct FakeHub : DiagnosticsHub {
         calls.push_back(std::string("start ") + (stopBefore ? "stop" : "keep") + (activate ? " transport" : ""));
         return outcome;
     }
-    void flushUsageCounters() override { calls.push_back("flush"); }
-    void markClean(double) override { calls.push_back("clean"); }
-    void heartbeat(double) override { calls.push_back("heartbeat"); }
-    UsageCounting& counters() override { return counting; }
-    struct Counting : UsageCounting {
-        std::vector<std::string>& calls;
-        explicit Counting(std::vector<std::string>& c) : calls(c) {}
-        void record(UsageEvent event) override { calls.push_back("record " + std::string(event.rawValue())); }
-        void fail(FailureName) override {}
-        void start(UsageEvent) override {}
-        void stop(UsageEvent) override {}
-    } counting{calls};
+    void markClean() override { calls.push_back("flush and clean"); }
+    void heartbeat() override { calls.push_back("heartbeat"); }
+    void automaticReportsTurnedOff() override { calls.push_back("automatic reports off"); }
+    UsageCounting& counting() override { return *this; }
+    void record(UsageEvent event) override { calls.push_back("record " + std::string(event.rawValue())); }
+    void fail(FailureName name) override { calls.push_back("fail " + std::string(name.rawValue())); }
+    void start(UsageEvent) override {}
+    void stop(UsageEvent) override {}
 };
 
 // Makes fake hubs that answer `outcome`; none before `wire`.
@@ -38,7 +33,7 @@ struct Maker : DiagnosticsHubMaker {
     std::vector<std::string>& calls;
     std::vector<DiagnosticsHubConfig>& configs;
     Maker(std::vector<std::string>& c, std::vector<DiagnosticsHubConfig>& k) : calls(c), configs(k) {}
-    std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& c, const std::map<std::string, std::string>&,
+    std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& c, const std::map<std::string, std::string>&,
                                          const std::vector<std::string>&) override {
         configs.push_back(c);
         if (!outcome) return nullptr;
@@ -82,6 +77,7 @@ TEST_F(OrlenDiagnosticsAppTest, StaysOffSilently) {
     for (auto& row : rows) {
         diagnostics.start(row.bundle, build, row.env, row.args, defaults, support);
         EXPECT_FALSE(diagnostics.running()) << row.name;
+        EXPECT_EQ(diagnostics.counting(), nullptr) << row.name;
     }
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(lines.empty());
@@ -92,7 +88,6 @@ TEST_F(OrlenDiagnosticsAppTest, NotStartedOutcomesAreLogged) {
     wire(DiagStart::secondInstance);
     diagnostics.start(std::string(kBundleIdentifier), build, {}, {"orlen-player"}, defaults, support);
     EXPECT_FALSE(diagnostics.running());
-    EXPECT_EQ(diagnostics.counters(), nullptr) << "counts went to a hub that did not start";
     EXPECT_EQ(lines, (std::vector<std::string>{"ORLEN_DIAG: not started (unavailable)",
                                                "ORLEN_DIAG: not started (secondInstance)"}));
     center.post("NSApplicationWillTerminateNotification");
@@ -119,18 +114,28 @@ TEST_F(OrlenDiagnosticsAppTest, StartedSessionMarksCleanOnOrderlyQuit) {
     EXPECT_EQ(c.identity, DiagIdentity::current("2.3.1", "412"));
     EXPECT_EQ(c.sabotage, DiagSabotage{}) << "the application turned a fault switch on";
     // The running hub's counters take the application's counts.
-    ASSERT_NE(diagnostics.counters(), nullptr);
-    diagnostics.counters()->record(UsageEvent::settingsOpen);
+    ASSERT_NE(diagnostics.counting(), nullptr);
+    diagnostics.counting()->record(UsageEvent::settingsOpen);
     center.post("NSApplicationWillTerminateNotification");
-    EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "record settings-open", "flush", "clean"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"start keep transport", "record settings-open", "flush and clean"}));
     EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(c.uploader.filename(), "orlen-diag-upload");
+    EXPECT_EQ(c.uploader.parent_path().filename(), "orlen-player");
 
-    // The hub asks afresh each time.
+    // The hub asks afresh each time. Consent is never presumed: a missing
+    // key, or one that is not a Boolean, reads as off.
+    // Turning automatic reports off (or storing what reads as off) reaches
+    // the hub; turning them on does not.
+    calls.clear();
+    EXPECT_FALSE(c.autoReportOn());
+    defaults.set(OrlenDiagnosticsApp::autoReportKey, true);
     EXPECT_TRUE(c.autoReportOn());
+    EXPECT_TRUE(calls.empty());
+    defaults.set(OrlenDiagnosticsApp::autoReportKey, "yes");
+    EXPECT_FALSE(c.autoReportOn());
     defaults.set(OrlenDiagnosticsApp::autoReportKey, false);
     EXPECT_FALSE(c.autoReportOn());
-    defaults.set(OrlenDiagnosticsApp::autoReportKey, "no");
-    EXPECT_TRUE(c.autoReportOn());
+    EXPECT_EQ(calls, (std::vector<std::string>{"automatic reports off", "automatic reports off"}));
 }
 
 // The address comes from the feedback service's base address setting, and

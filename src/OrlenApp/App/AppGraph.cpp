@@ -175,11 +175,11 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                upNext_->store()),
       signInReader_(objects_.presence,
                     [this] { return PoolNote{WarmPlan::raw(pool_.effectiveLevel()), pool_.summary()}; }),
-      pageServices_{television, history_,     signInReader_, notBuilt,
+      pageServices_{television, history_,     signInReader_, host.diagnostics,
                     notifications, objects_, pageOnScreen,  host_.liveWork, channelsVerify_.openTimes},
       pool_(pageServices_, defaults),
       pages_(pool_, objects_.protectedVideo),
-      openSpans_(channels_, notBuilt),
+      openSpans_(channels_, host.diagnostics),
       menu_(quickPlayer, pageOnScreen),
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
@@ -220,6 +220,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     pointer_ = std::make_unique<PointerControl>(defaults_, PointerControl::system(Gdk::Display::get_default()),
                                                 host_.permissions.pointerHooks());
     remote.commands.pointer = pointer_.get();
+    remote.commands.countCommand = [this] { host_.diagnostics.countCommand(); };
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);

@@ -55,6 +55,7 @@
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "App/DiagnosticsBinding.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
 #include "Settings/SettingsRequest.hpp"
@@ -109,6 +110,9 @@ public:
         PermissionsBinding& permissions;
         // The signed-in account, for the watch ledger's sync.
         AccountSession& session;
+        // Failed pages, channel-open spans and remote commands, counted by
+        // the diagnostics hub once it started.
+        DiagnosticsBinding& diagnostics;
     };
 
     // `quickPlayer` takes the app menu's playback commands first.

@@ -94,19 +94,10 @@ void NotBuilt::exitInPlace(GtkWindow*, bool) { tell("television mode"); }
 
 void NotBuilt::read(const Channel&, WebKitWebView*) { tell("signed-in detection"); }
 
-void NotBuilt::pageFailed() { tell("the diagnostics counters"); }
-void NotBuilt::start(const std::string&) { tell("the diagnostics counters"); }
-void NotBuilt::stop(const std::string&) { tell("the diagnostics counters"); }
 
 bool NotBuilt::take(const std::string&) {
     tell("the Quick Player");
     return false;
-}
-
-std::unique_ptr<DiagnosticsHub> NotBuilt::make(const DiagnosticsHubConfig&, const std::map<std::string, std::string>&,
-                                               const std::vector<std::string>&) {
-    tell("the diagnostics hub");
-    return nullptr;
 }
 
 Gtk::Widget* NotBuilt::sidebar(const SidebarFlags&, const Palette&) {

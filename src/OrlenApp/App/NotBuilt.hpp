@@ -13,7 +13,6 @@
 
 #include "ChannelModel/ChannelOpenSpans.hpp"
 #include "Channels/ChannelPageServices.hpp"
-#include "Diagnostics/DiagnosticsHub.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MenuKit/AccountServices.hpp"
@@ -72,10 +71,7 @@ class NotBuilt final : public LaunchTiming,
                        public ClamshellQuit,
                        public Television,
                        public SignedInReader,
-                       public PageFailures,
-                       public UsageSpans,
                        public QuickPlayerMenu,
-                       public DiagnosticsHubMaker,
                        public RootPanes,
                        public PlayPress,
                        public AccountServices {
@@ -140,17 +136,8 @@ public:
     void exitInPlace(GtkWindow* window, bool keepPage) override;
     // SignedInReader
     void read(const Channel& channel, WebKitWebView* page) override;
-    // PageFailures
-    void pageFailed() override;
-    // UsageSpans
-    void start(const std::string& event) override;
-    void stop(const std::string& event) override;
     // QuickPlayerMenu: no Quick Player window takes a command.
     bool take(const std::string& action) override;
-    // DiagnosticsHubMaker: no hub ("unavailable").
-    std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& config,
-                                         const std::map<std::string, std::string>& environment,
-                                         const std::vector<std::string>& arguments) override;
     // RootPanes: no pane.
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override;

@@ -86,7 +86,7 @@ public:
         auto* offer = app_.guards_.bigScreenOffer();
         return offer ? offer->availableName() : std::nullopt;
     }
-    UsageCounting* usageCounters() override { return app_.diagnostics_.counters(); }
+    UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
     void installNowPlaying(ShellState& shell) override {
         app_.quickPlayer_.nowPlaying().install(shell, shell.music.get());
     }
@@ -216,7 +216,8 @@ void OrlenApp::onStartup() {
     graph_ = std::make_unique<AppGraph>(notBuilt_, *television_, pageOnScreen_, defaults_, entry_.keychain,
                                         entry_.notifications, dialogs_, popups_, appearance_, environment_, homeVerify_,
                                         quickPlayer_.verify(), paths_, quickPlayer_,
-                                        AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session()});
+                                        AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
+                                                       diagnosticsBinding_});
     // Pending watch time goes to the ledger as the application quits.
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);

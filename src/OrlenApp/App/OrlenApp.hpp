@@ -21,6 +21,8 @@
 #include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
+#include "App/DiagnosticsBinding.hpp"
+#include "Diagnostics/EngineHubMaker.hpp"
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "Home/HomeVerify.hpp"
 #include "Platform/Appearance.hpp"
@@ -203,7 +205,11 @@ private:
     std::unique_ptr<GraphHost> graphHost_;
     std::unique_ptr<AppGraph> graph_;
     DockPolicyGate gate_{*this};
-    OrlenDiagnosticsApp diagnostics_{notBuilt_, entry_.notifications};
+    // The diagnostics engine's hub, made at launch for the production
+    // application; what the graph counts goes through the binding.
+    EngineHubMaker hubMaker_;
+    OrlenDiagnosticsApp diagnostics_{hubMaker_, entry_.notifications};
+    DiagnosticsBinding diagnosticsBinding_{diagnostics_};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
     TouchReady touch_;
     InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};

@@ -2,9 +2,11 @@
 
 #include <chrono>
 
-#include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "OrlenDiagnostics/DiagnosticsHub.hpp"
+#include "DiagUploader/UploaderProgram.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
 
 namespace orlen {
 
@@ -47,7 +49,14 @@ std::optional<DiagEndpoint> OrlenDiagnosticsApp::productionEndpoint(const std::o
     return DiagEndpoint::production(bundleIdentifier, *url);
 }
 
-bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) { return defaults.boolOr(autoReportKey, true); }
+std::filesystem::path OrlenDiagnosticsApp::uploaderProgram() {
+    auto exe = Process::executablePath();
+    const std::filesystem::path install =
+        exe ? std::filesystem::path(*exe).parent_path().parent_path() : std::filesystem::current_path();
+    return install / "libexec" / "orlen-player" / UploaderProgram::programName;
+}
+
+bool OrlenDiagnosticsApp::autoReportOn(const Defaults& defaults) { return defaults.boolOr(autoReportKey, false); }
 
 OrlenDiagnosticsApp::OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center)
     : maker_(maker), center_(center) {}
@@ -55,6 +64,7 @@ OrlenDiagnosticsApp::OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, Notificatio
 OrlenDiagnosticsApp::~OrlenDiagnosticsApp() {
     heartbeat_.cancel();
     willTerminate_.reset();
+    consent_.reset();
 }
 
 void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifier, const Build& build,
@@ -64,10 +74,7 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
     // Only the production application reports.
     if (bundleIdentifier != std::optional<std::string>(DiagEndpoint::appBundleIdentifier)) return;
     // A test instance and a command-line run never get a hub.
-    for (auto& [name, value] : environment)
-        if (name.rfind(OrlenEnvPolicy::verifyPrefix, 0) == 0 || name.rfind(OrlenEnvPolicy::probePrefix, 0) == 0) return;
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i].rfind("--", 0) == 0) return;
+    if (!DiagnosticsHub::shouldActivate(environment, arguments, {})) return;
     auto url = productionURL(defaults);
     if (!url) {
         Log::line("ORLEN_DIAG: not started (" + url.error() + ")");
@@ -84,24 +91,28 @@ void OrlenDiagnosticsApp::start(const std::optional<std::string>& bundleIdentifi
     config.autoReportOn = [store] { return autoReportOn(*store); };
     config.now = now;
     config.resourceTimeout = 86400.0;
+    config.uploader = uploaderProgram();
+    if (auto runtime = environment.find("XDG_RUNTIME_DIR"); runtime != environment.end() && !runtime->second.empty())
+        config.runtimeDir = runtime->second;
+    config.cacheDir = Environment::cacheHome() / "orlen-player";
 
-    std::shared_ptr<DiagnosticsHub> hub = maker_.make(config, environment, arguments);
+    std::shared_ptr<AppDiagnosticsHub> hub = maker_.make(config, environment, arguments);
     DiagStart outcome = hub ? hub->start(false, true) : DiagStart::unavailable;
     if (outcome != DiagStart::started) {
         Log::line(std::string("ORLEN_DIAG: not started (") + describe(outcome) + ")");
         return;
     }
     hub_ = hub;
-    auto clock = config.now;
     willTerminate_ = center_.observe(
-        "NSApplicationWillTerminateNotification",
-        [hub, clock](const Notification&) {
-            hub->flushUsageCounters();
-            hub->markClean(clock());
-        },
+        "NSApplicationWillTerminateNotification", [hub](const Notification&) { hub->markClean(); },
         NotificationCenter::Delivery::PostingThread);
-    heartbeat_ = MainQueue::every(heartbeatSeconds, [hub, clock] {
-        hub->heartbeat(clock());
+    // Turning automatic reports off reaches the hub; turning them on changes
+    // nothing until the next launch, besides the transport's own asking.
+    consent_ = defaults.observe(autoReportKey, [hub, store](const std::string&, const std::optional<Defaults::Value>&) {
+        if (!autoReportOn(*store)) hub->automaticReportsTurnedOff();
+    });
+    heartbeat_ = MainQueue::every(heartbeatSeconds, [hub] {
+        hub->heartbeat();
         return true;
     });
 }

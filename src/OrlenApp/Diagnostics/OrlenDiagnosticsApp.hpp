@@ -1,22 +1,21 @@
 #pragma once
 // Connects the application to the diagnostics hub: production builds only,
 // never a test instance or a command-line run; a heartbeat every 300 s while
-// the application runs and a clean-exit mark on an orderly quit. The
-// application owns one.
+// the application runs, a clean-exit mark on an orderly quit, and the user's
+// turning automatic reports off passed on. The application owns one.
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Diagnostics/DiagnosticsHub.hpp"
+#include "Diagnostics/AppDiagnosticsHub.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 namespace orlen {
-
-class Defaults;
 
 class OrlenDiagnosticsApp {
 public:
@@ -41,8 +40,13 @@ public:
     // The production endpoint, only for the production bundle identifier.
     static std::optional<DiagEndpoint> productionEndpoint(const std::optional<std::string>& bundleIdentifier,
                                                           const Defaults& defaults);
-    // The stored Boolean; true when absent or not a Boolean.
+    // The stored Boolean; false when absent or not a Boolean: automatic
+    // reports go out only once the user turned them on.
     static bool autoReportOn(const Defaults& defaults);
+
+    // The uploader program beside this program's install folder
+    // (libexec/orlen-player/orlen-diag-upload).
+    static std::filesystem::path uploaderProgram();
 
     OrlenDiagnosticsApp(DiagnosticsHubMaker& maker, NotificationCenter& center);
     ~OrlenDiagnosticsApp();
@@ -55,15 +59,16 @@ public:
                const std::vector<std::string>& arguments, Defaults& defaults, const std::filesystem::path& support);
 
     bool running() const { return hub_ != nullptr; }
-    // The running hub's usage counters; null when no session started.
-    UsageCounting* counters() const { return hub_ ? &hub_->counters() : nullptr; }
+    // The started hub's counters; none while diagnostics are off.
+    UsageCounting* counting() const { return hub_ ? &hub_->counting() : nullptr; }
 
 private:
     DiagnosticsHubMaker& maker_;
     NotificationCenter& center_;
-    std::shared_ptr<DiagnosticsHub> hub_;
+    std::shared_ptr<AppDiagnosticsHub> hub_;
     MainQueue::Timer heartbeat_;
     NotificationCenter::Token willTerminate_;
+    Defaults::Token consent_;
 };
 
 }  // namespace orlen

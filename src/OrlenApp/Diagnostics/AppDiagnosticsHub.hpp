@@ -1,7 +1,8 @@
 #pragma once
 // What the application needs of the diagnostics hub: its configuration, the
-// start of a session, and the two marks of the application's life (alive,
-// quit in order). The hub itself is the diagnostics subsystem's.
+// start of a session, the two marks of the application's life (alive, quit
+// in order) and the counters everything else counts through once it started.
+// The hub itself is the diagnostics engine's (EngineHubMaker makes it).
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "OrlenDiagnostics/DiagEndpoint.hpp"
 #include "OrlenDiagnostics/DiagIdentity.hpp"
 #include "OrlenDiagnostics/DiagSabotage.hpp"
+#include "OrlenDiagnostics/UsageCounters.hpp"
 
 namespace orlen {
 
@@ -29,23 +31,27 @@ struct DiagnosticsHubConfig {
     std::function<bool()> autoReportOn;
     std::function<double()> now;  // seconds since 1970
     double resourceTimeout = 0;
+    // The installed uploader program, and where its private copies go (the
+    // runtime folder; the cache folder when that is missing or noexec).
+    std::filesystem::path uploader;
+    std::filesystem::path runtimeDir;
+    std::filesystem::path cacheDir;
 };
 
 enum class DiagStart { started, unavailable, secondInstance };
 
-class UsageCounting;
-
-class DiagnosticsHub {
+class AppDiagnosticsHub {
 public:
-    virtual ~DiagnosticsHub() = default;
+    virtual ~AppDiagnosticsHub() = default;
     virtual DiagStart start(bool stopBeforeNewSession, bool activateTransport) = 0;
-    virtual void flushUsageCounters() = 0;
-    virtual void markClean(double now) = 0;
-    virtual void heartbeat(double now) = 0;
-    // The process's usage counters, which the hub keeps and reports.
-    virtual UsageCounting& counters() = 0;
-
-    static constexpr const char* appSessionIdentifier = "com.marivone.orlen.diagnostics";
+    // Writes the counts, then marks the session clean.
+    virtual void markClean() = 0;
+    virtual void heartbeat() = 0;
+    // The user turned automatic reports off: their uploads stop, and spooled
+    // ones go unsent.
+    virtual void automaticReportsTurnedOff() = 0;
+    // The counters, once the hub started.
+    virtual UsageCounting& counting() = 0;
 };
 
 // Makes the hub for this process; the diagnostics subsystem implements it.
@@ -53,7 +59,7 @@ public:
 class DiagnosticsHubMaker {
 public:
     virtual ~DiagnosticsHubMaker() = default;
-    virtual std::unique_ptr<DiagnosticsHub> make(const DiagnosticsHubConfig& config,
+    virtual std::unique_ptr<AppDiagnosticsHub> make(const DiagnosticsHubConfig& config,
                                                  const std::map<std::string, std::string>& environment,
                                                  const std::vector<std::string>& arguments) = 0;
 };
