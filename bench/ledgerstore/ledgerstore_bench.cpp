@@ -26,42 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::household;
 using bench::IdleTransport;
 using bench::medianMs;
 using bench::NoMarks;
 
 void print(const char* figure, double value, const char* unit) { std::printf("%s %.2f %s\n", figure, value, unit); }
-
-// `count` operations of five computers: watch time, seen marks, follows and
-// queue preferences, as a household's ledger holds them.
-LedgerDocument household(std::size_t count, const std::string& devicePrefix, std::int64_t start) {
-    std::mt19937_64 rng(42);
-    Ledger builder("builder");
-    std::vector<Ledger> devices;
-    for (int d = 0; d < 5; ++d) devices.emplace_back(devicePrefix + std::to_string(d) + "-0123ab");
-    std::int64_t at = start;
-    for (std::size_t i = 0; i < count; ++i) {
-        Ledger& dev = devices[i % 5];
-        at += static_cast<std::int64_t>(rng() % 3);
-        const auto show = static_cast<std::int64_t>(1 + rng() % 4000);
-        switch (rng() % 4) {
-        case 0:
-            dev.noteWatch("netflix", "Show " + std::to_string(show), "2026-0" + std::to_string(1 + rng() % 9) + "-1" +
-                                                                        std::to_string(rng() % 10),
-                          60, at);
-            break;
-        case 1: dev.nextOp(LedgerOpKind::seen, at, {.show = show, .s = 1, .e = static_cast<std::int64_t>(rng() % 20)}); break;
-        case 2:
-            dev.nextOp(LedgerOpKind::follow, at,
-                       {.show = show, .seed = FollowedShowSeed{"Show " + std::to_string(show), "netflix", "/p.jpg", "search"}});
-            break;
-        default: dev.setEpisodeSeen(show, {1, static_cast<std::int64_t>(rng() % 20)}, true, at); break;
-        }
-    }
-    for (auto& dev : devices) builder.merge(dev.document());
-    return builder.document();
-}
-
 
 struct Store {
     NotificationCenter center;

@@ -1,7 +1,8 @@
 #pragma once
 // An Up Next store over a real ledger store on a support folder of its own
 // (the ledger tests' fixture: a signed-out account of its own, a manual time
-// line, a transport the test answers), with the built-in channels.
+// line, a transport the test answers), with the built-in channels and the
+// history's own tidying of page titles.
 #include <memory>
 #include <string>
 
@@ -10,13 +11,25 @@
 #include "MediaServe/MeshRoutes.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
+#include "UpNext/WatchedTitles.hpp"
+#include "Watching/RecentlyWatched.hpp"
 
 namespace orlen::upnexttest {
 
 namespace fs = std::filesystem;
 
+// The Recently watched history's tidying rule, and latest titles the test sets.
+struct PageTitles : WatchedTitles {
+    std::vector<Entry> entries;
+    std::string cleanTitle(const std::string& rawTitle, const Channel& channel) const override {
+        return RecentlyWatched::clean(rawTitle, channel);
+    }
+    std::vector<Entry> recentTitles() const override { return entries; }
+};
+
 class UpNextFixture : public ledgertest::LedgerFixture {
 protected:
+    PageTitles history;
     std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
     std::unique_ptr<MacLedger> ledger;
     int comingSoonTouched = 0;
@@ -37,6 +50,7 @@ protected:
             std::move(live),
             support / "live-report.txt",
             [this] { ++comingSoonTouched; },
+            history,
         };
     }
     std::unique_ptr<UpNextLedgerStore> makeStore(UpNextVerify verify = {}) {

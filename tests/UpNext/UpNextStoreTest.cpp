@@ -9,6 +9,7 @@
 
 #include <ctime>
 
+#include "UpNext/LocalDays.hpp"
 #include "UpNextFixture.hpp"
 
 namespace orlen::upnexttest {

@@ -218,6 +218,15 @@ TEST(RecentlyWatched, ItemsFollowTheCapPreference) {
     }
 }
 
+TEST(RecentlyWatched, UpNextReadsTheTidyingAndTheCappedTitles) {
+    History h;
+    for (int i = 1; i <= 3; ++i) h->note(netflix, "Show " + std::to_string(i) + " | Netflix", "https://n/" + std::to_string(i));
+    h.prefs.set(RecentlyWatched::kCapKey, Json(2));
+    const WatchedTitles& titles = *h.recent;
+    EXPECT_EQ(titles.recentTitles(), (std::vector<WatchedTitles::Entry>{{"netflix", "Show 3"}, {"netflix", "Show 2"}}));
+    EXPECT_EQ(titles.cleanTitle("Watch Dark - Netflix", netflix), "Dark");
+}
+
 TEST(RecentlyWatched, RemoveAndClearAlwaysRewriteTheFile) {
     History h;
     h->note(netflix, "Dark", "https://n/1");

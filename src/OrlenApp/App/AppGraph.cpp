@@ -170,7 +170,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       metadata_(defaults, std::move(keychain), environment_),
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
-          metadata_, [&notBuilt] { notBuilt.tell("the Coming Soon model"); }})),
+          metadata_, [&notBuilt] { notBuilt.tell("the Coming Soon model"); }, history_})),
       history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()),
                upNext_->store()),
       signInReader_(objects_.presence,

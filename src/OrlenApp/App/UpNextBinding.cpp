@@ -49,6 +49,7 @@ UpNextBinding::UpNextBinding(Parts parts)
         std::move(live),
         LiveCheck::reportPath,
         std::move(parts.comingSoon),
+        parts.history,
     });
 }
 

@@ -256,7 +256,7 @@ bool MacLedger::mint(const Maker& maker) {
         maker(ledger_, at);
     } catch (const std::exception& e) {
         ledger_.rollback(before);
-        lastLine_ = std::string("could not record: ") + e.what();
+        lastLine_ = std::string(couldNotRecord) + e.what();
         return false;
     }
     if (!save()) {

@@ -42,6 +42,10 @@ public:
     static constexpr const char* metaFileName = "ledger-meta.json";
     static constexpr double pushDelay = 30;
     static constexpr double foregroundPullSpacing = 60;
+    // How `lastLine` begins after a change that could not be made into an
+    // operation at all: trying it again cannot help. Other refusals (fixture
+    // data showing, sync blocked, a failed save) may pass.
+    static constexpr const char* couldNotRecord = "could not record: ";
 
     struct Meta {
         std::string deviceId;

@@ -230,17 +230,13 @@ void UpNextLedgerStore::setAsideRefused() {
 void UpNextLedgerStore::save() {
     republishICS();
     if (fixtures()) return;
-    setAsideRefused();
-    const fs::path path = fileOf(ShowsFile::fileName);
-    // A file that did not read and could not be set aside is never written over.
-    if (std::find(refused_.begin(), refused_.end(), path) != refused_.end()) return;
     std::string bytes;
     try {
         bytes = ShowsFile::encode(shows.get());
     } catch (const std::exception&) {
         return;
     }
-    AtomicFile::write(path, bytes);
+    writeOwnFile(ShowsFile::fileName, bytes);
 }
 
 void UpNextLedgerStore::runLiveCheck(const std::string& idList) {
@@ -256,21 +252,6 @@ void UpNextLedgerStore::runLiveCheck(const std::string& idList) {
 void UpNextLedgerStore::notYet(const std::string& what) {
     if (!told_.insert(what).second) return;
     Log::tagged("ORLEN_NOT_BUILT: ", "Up Next's " + what + " is not part of this build");
-}
-
-void UpNextLedgerStore::noteWatch(const Channel&, const std::string&, const std::string&, const std::string&) {
-    if (fixtures()) return;
-    notYet("watch evidence");
-}
-
-void UpNextLedgerStore::noteTick(const Channel&, const std::string&, const std::string&, double) {
-    if (fixtures()) return;
-    notYet("watch evidence");
-}
-
-void UpNextLedgerStore::flushTicks() {
-    if (fixtures() || pendingTicks_.empty()) return;
-    notYet("recording of watch time in the ledger");
 }
 
 void UpNextLedgerStore::rebuildOffers() {

@@ -123,6 +123,16 @@ std::vector<RecentItem> RecentlyWatched::items() const {
     return std::vector<RecentItem>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+std::string RecentlyWatched::cleanTitle(const std::string& rawTitle, const Channel& channel) const {
+    return clean(rawTitle, channel);
+}
+
+std::vector<WatchedTitles::Entry> RecentlyWatched::recentTitles() const {
+    std::vector<Entry> entries;
+    for (const RecentItem& item : items()) entries.push_back({item.channelID, item.title});
+    return entries;
+}
+
 void RecentlyWatched::remove(const std::string& id) {
     std::vector<RecentItem> kept;
     for (const RecentItem& item : history.get()) {

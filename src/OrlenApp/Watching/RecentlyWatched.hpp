@@ -5,7 +5,8 @@
 // The channel page coordinator hands every "watching" message to the
 // history the composition root made (through WatchReports::note), which
 // tidies the title, tells the Up Next store it was given
-// (UpNextStore::noteWatch) and records the entry. Everything here runs on the
+// (UpNextStore::noteWatch) and records the entry. Up Next reads its tidying
+// and its latest titles back (WatchedTitles). Everything here runs on the
 // main thread.
 #include <cstddef>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "ChannelModel/Channel.hpp"
 #include "ChannelModel/WatchReports.hpp"
 #include "Platform/Published.hpp"
+#include "UpNext/WatchedTitles.hpp"
 #include "Watching/RecentItem.hpp"
 
 namespace orlen {
@@ -24,7 +26,7 @@ class Clock;
 class Defaults;
 class UpNextStore;
 
-class RecentlyWatched : public Observable, public WatchReports {
+class RecentlyWatched : public Observable, public WatchReports, public WatchedTitles {
 public:
     static constexpr std::size_t kHistoryLimit = 200;  // entries kept after a note
     static constexpr std::size_t kTitleLimit = 300;    // characters of a stored title
@@ -69,6 +71,10 @@ public:
 
     // The show title in a page title: the service's own name and "Watch " go.
     static std::string clean(const std::string& title, const Channel& channel);
+
+    // WatchedTitles: `clean`, and the channel and title of each of `items()`.
+    std::string cleanTitle(const std::string& rawTitle, const Channel& channel) const override;
+    std::vector<Entry> recentTitles() const override;
 
     // The nine sample entries of fixture mode, newest first, counted back from `now`.
     static std::vector<RecentItem> fixtureItems(double now);
