@@ -41,6 +41,10 @@ std::string shellSheet() {
         const std::string scheme = std::string(".") + shellClass + (dark ? ".dark" : ".light");
         css += scheme + " .orlen-settings-sidebar { background-color: " + p.surface.cssHex() + "; }\n";
         css += scheme + "." + searchingClass + " .orlen-settings-row { border-color: " + p.signedIn.cssHex() + "; }\n";
+        // The theme's row backgrounds are off, so the chosen section is
+        // marked here: a soft wash of the accent behind its row.
+        css += scheme + " .orlen-settings-sidebar list > row:selected { background-color: alpha(" + p.accent.cssHex() +
+               ", 0.2); border-radius: 7px; }\n";
         css += scheme + " .orlen-settings-row-title, " + scheme + " .orlen-settings-empty-title { color: " +
                p.textPrimary.cssHex() + "; }\n";
     }
