@@ -27,7 +27,8 @@ int pidOf(const char* name) {
 
 }  // namespace
 
-std::optional<std::vector<int>> ProcessTable::ids(int* error) {
+std::optional<std::vector<int>> ProcessTable::ids(int* error, bool* cut) {
+    if (cut) *cut = false;
     DIR* dir = ::opendir("/proc");
     if (!dir) {
         if (error) *error = errno;
@@ -43,6 +44,7 @@ std::optional<std::vector<int>> ProcessTable::ids(int* error) {
             ::closedir(dir);
             if (e != 0) {
                 if (error) *error = e;
+                if (cut) *cut = true;
                 return std::nullopt;
             }
             break;

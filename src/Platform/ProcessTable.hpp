@@ -10,9 +10,9 @@ namespace orlen {
 
 struct ProcessTable {
     // The ids of every process listed, in the order /proc lists them; nullopt
-    // with the errno in `error` when the listing cannot start or a read of it
-    // fails part way (the list would be cut).
-    static std::optional<std::vector<int>> ids(int* error = nullptr);
+    // with the errno in `error` when the listing cannot start, or when a read
+    // of it fails part way (`cut` is then set: the list would be cut short).
+    static std::optional<std::vector<int>> ids(int* error = nullptr, bool* cut = nullptr);
 
     struct Program {
         std::string path;      // as the kernel reports it

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
-#include "Core/Ascii.hpp"
 #include "I18n/Normalization.hpp"
 #include "I18n/Utf8.hpp"
 #include "Platform/DirectoryHandle.hpp"
@@ -39,19 +39,18 @@ constexpr const char* kListHidden =
 
 std::string asText(const std::string& bytes) { return orlen::unicode::withReplacements(bytes); }
 
-// Whether `text` begins with `prefix` once both are composed (canonical equivalence).
-bool beginsEquivalent(const std::string& text, const std::string& prefix) {
-    if (text.rfind(prefix, 0) == 0) return true;
-    if (orlen::unicode::isASCII(text) && orlen::unicode::isASCII(prefix)) return false;
-    return orlen::unicode::nfc(text).rfind(orlen::unicode::nfc(prefix), 0) == 0;
-}
-
-// Whether `text` holds `part`, letter case and composition aside.
-bool containsFolded(const std::string& text, const std::string& part) {
-    if (orlen::unicode::isASCII(text) && orlen::unicode::isASCII(part))
-        return orlen::Ascii::lower(text).find(orlen::Ascii::lower(part)) != std::string::npos;
-    return SwapPaths::foldedForm(text).find(SwapPaths::foldedForm(part)) != std::string::npos;
-}
+// A prefix compared by canonical equivalence: as given, and composed (NFC).
+struct Prefix {
+    std::string text, composed;
+    bool ascii = true;
+    explicit Prefix(std::string p)
+        : text(std::move(p)), composed(orlen::unicode::nfc(text)), ascii(orlen::unicode::isASCII(text)) {}
+    bool begins(const std::string& path, bool pathAscii) const {
+        if (path.compare(0, text.size(), text) == 0) return true;
+        if (pathAscii && ascii) return false;
+        return orlen::unicode::nfc(path).compare(0, composed.size(), composed) == 0;
+    }
+};
 
 // What the scan knows of the install folder it looks for.
 struct Target {
@@ -59,13 +58,56 @@ struct Target {
     std::string real;    // R
     std::string last;    // L
     std::optional<FileID> id;
+    Prefix underBundle, underReal;
+    // "/" + L + "/", compared without regard to case.
+    std::string part, partFolded;
+    bool partAscii;
+
+    explicit Target(const std::string& b)
+        : bundle(b), real(realpathOrSelf(b)), last(SwapPaths::lastPart(b)),
+          id(kind(b) == Kind::realFolder ? fileID(b, false) : std::nullopt), underBundle(bundle + "/"),
+          underReal(real + "/"), part("/" + last + "/"), partFolded(SwapPaths::foldedForm(part)),
+          partAscii(orlen::unicode::isASCII(part)) {}
+
+    bool containsPart(const std::string& path, bool pathAscii) const {
+        if (pathAscii && partAscii) {
+            auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            auto same = [&](char a, char b) { return low(a) == low(b); };
+            return std::search(path.begin(), path.end(), part.begin(), part.end(), same) != path.end();
+        }
+        return SwapPaths::foldedForm(path).find(partFolded) != std::string::npos;
+    }
+};
+
+// The real path of a program file, its folder resolved once per scan (most
+// processes run from a few folders); the file's own name is the one the
+// kernel reported for what it runs, never a link. nullopt when the folder
+// resolves to itself, so the real path is the path.
+class RealPaths {
+public:
+    std::optional<std::string> of(const std::string& path) {
+        const std::string folder = SwapPaths::parentOf(path);
+        if (folder.empty()) return std::nullopt;
+        auto [it, added] = folders_.try_emplace(folder);
+        if (added) {
+            std::string resolved = realpathOrSelf(folder);
+            if (resolved != folder) it->second = resolved == "/" ? std::string() : resolved;
+        }
+        if (!it->second) return std::nullopt;
+        return *it->second + "/" + SwapPaths::lastPart(path);
+    }
+
+private:
+    std::unordered_map<std::string, std::optional<std::string>> folders_;
 };
 
 // Whether a process whose program path is `path` runs from the target.
-bool runsFrom(const Target& t, const std::string& path) {
-    if (beginsEquivalent(path, t.bundle + "/") || beginsEquivalent(path, t.real + "/")) return true;
-    if (beginsEquivalent(realpathOrSelf(path), t.real + "/")) return true;
-    if (!t.id || !containsFolded(path, "/" + t.last + "/")) return false;
+bool runsFrom(const Target& t, const std::string& path, RealPaths& real) {
+    const bool ascii = orlen::unicode::isASCII(path);
+    if (t.underBundle.begins(path, ascii) || t.underReal.begins(path, ascii)) return true;
+    if (auto resolved = real.of(path); resolved && t.underReal.begins(*resolved, orlen::unicode::isASCII(*resolved)))
+        return true;
+    if (!t.id || !t.containsPart(path, ascii)) return false;
     for (std::string folder = SwapPaths::parentOf(path); folder.size() >= 2; folder = SwapPaths::parentOf(folder))
         if (fileID(folder, true) == t.id) return true;
     return false;
@@ -327,15 +369,14 @@ bool reachableByOthers(const std::string& path) {
 
 std::vector<RunMatch> runningScan(SwapRun& run, const std::string& bundle,
                                   const std::optional<std::set<std::string>>& extraNames) {
-    Target t{bundle, realpathOrSelf(bundle), SwapPaths::lastPart(bundle), std::nullopt};
-    if (kind(bundle) == Kind::realFolder) t.id = fileID(bundle, false);
+    const Target t(bundle);
     if (run.hooks.scanning) run.hooks.scanning(bundle);
     auto listed = [](const char* text) { return std::vector<RunMatch>{RunMatch::listed(text)}; };
     if (run.hooks.listFails) return listed(kListUnread);
 
-    int error = 0;
-    auto ids = orlen::ProcessTable::ids(&error);
-    if (!ids) return listed(kListCut);
+    bool cut = false;
+    auto ids = orlen::ProcessTable::ids(nullptr, &cut);
+    if (!ids) return listed(cut ? kListCut : kListUnread);
     if (ids->empty()) return listed(kListUnread);
     // A /proc that hides other accounts' processes hides nothing that matters
     // only when no other account can reach the install folder.
@@ -357,6 +398,7 @@ std::vector<RunMatch> runningScan(SwapRun& run, const std::string& bundle,
     // Processes of other accounts, whose program path this account may never
     // read, go to the name pass at once instead of being sampled again.
     std::vector<std::int32_t> foreign;
+    RealPaths real;
     for (int sample = 0; sample < kSamples && !candidates.empty(); ++sample) {
         if (sample > 0) std::this_thread::sleep_for(kSampleGap);
         std::vector<std::int32_t> kept;
@@ -366,7 +408,7 @@ std::vector<RunMatch> runningScan(SwapRun& run, const std::string& bundle,
                 auto program = orlen::ProcessTable::program(pid, &pathError);
                 if (program && !program->unlinked) {
                     const std::string path = asText(program->path);
-                    if (runsFrom(t, path)) return {RunMatch::atPath(pid, path)};
+                    if (runsFrom(t, path, real)) return {RunMatch::atPath(pid, path)};
                     continue;
                 }
                 if (!program && pathError == EACCES) {
