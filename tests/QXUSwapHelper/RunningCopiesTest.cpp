@@ -165,11 +165,11 @@ TEST(RunningCopies, ProcMountOptionsThatHideOtherAccounts) {
 TEST(RunningCopies, AProgramRunningFromTheBundleIsFoundByItsPath) {
     Scratch s;
     const fs::path real = s / "real/T";
-    copyProgram(real / "bin/orlen-player");
+    copyProgram(real / "bin/qxu-scan-test-program");
     fs::create_directory_symlink(s / "real", s / "link");
-    Sleeper child(real / "bin/orlen-player");
+    Sleeper child(real / "bin/qxu-scan-test-program");
     SwapRun run = scanRun();
-    const RunMatch want = RunMatch::atPath(child.pid(), (real / "bin/orlen-player").string());
+    const RunMatch want = RunMatch::atPath(child.pid(), (real / "bin/qxu-scan-test-program").string());
     for (const fs::path& b : {real, s / "link/T"})
         EXPECT_EQ(runningScan(run, b.string(), std::set<std::string>{}), std::vector<RunMatch>{want}) << b;
     EXPECT_EQ(runningFromWhy(run, real.string()), "pid " + std::to_string(child.pid()) + " runs " + want.text);
@@ -203,7 +203,7 @@ TEST(RunningCopies, AnUnlinkedProgramIsFoundByItsKernelName) {
         {"LongExecutableName-r7", "LongExecutableName-r7", "LongExecutableN"},
         {"x) Z 1 1", "x) Z 1 1", "x) Z 1 1"},
         {"Caf\xC3\xA9", "Cafe\xCC\x81", "Caf\xC3\xA9"},
-        {"other-prog", "orlen-player", std::nullopt},
+        {"other-prog", "qxu-scan-test-program", std::nullopt},
         {"Tool", "ToolHelper", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -230,11 +230,11 @@ TEST(RunningCopies, AnUnlinkedProgramIsFoundByItsKernelName) {
 
 TEST(RunningCopies, AProcessThatEndsBeforeItsNameIsReadDoesNotCount) {
     Scratch s;
-    copyProgram(s / "T/bin/orlen-player");
-    auto child = std::make_unique<Sleeper>(s / "T/bin/orlen-player");
+    copyProgram(s / "T/bin/qxu-scan-test-program");
+    auto child = std::make_unique<Sleeper>(s / "T/bin/qxu-scan-test-program");
     // The update replaces the program file under the running copy.
-    fs::remove(s / "T/bin/orlen-player");
-    writeFile(s / "T/bin/orlen-player", "new", fs::perms(0755));
+    fs::remove(s / "T/bin/qxu-scan-test-program");
+    writeFile(s / "T/bin/qxu-scan-test-program", "new", fs::perms(0755));
     SwapRun run = scanRun();
     const pid_t pid = child->pid();
     std::vector<std::int32_t> asked;
@@ -250,8 +250,9 @@ TEST(RunningCopies, AnotherAccountSeesOthersProgramsOnlyByName) {
     if (!canActAsOthers()) GTEST_SKIP() << "needs root to act as another account";
     Scratch s;
     const fs::path b = s / "T";
-    writeFile(b / "bin/orlen-player", "", fs::perms(0755));
-    writeFile(b / "libexec/orlen-player/qxu-swap", "", fs::perms(0755));
+    // Names no other process of the machine has.
+    writeFile(b / "bin/qxu-scan-test-program", "", fs::perms(0755));
+    writeFile(b / "libexec/qxu-scan-test/qxu-scan-test-helper", "", fs::perms(0755));
     auto scanAs = [&] {
         return inChild(
             [&] {
