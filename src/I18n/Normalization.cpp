@@ -8,10 +8,13 @@
 
 namespace orlen::unicode {
 
-std::string nfc(std::string_view text) {
+namespace {
+
+std::string normalized(std::string_view text, bool composed) {
     if (isASCII(text) || !isValidUTF8(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    const icu::Normalizer2* normalizer =
+        composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) return std::string(text);
     icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
     if (normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(text);
@@ -22,5 +25,11 @@ std::string nfc(std::string_view text) {
     if (U_FAILURE(status)) return std::string(text);
     return out;
 }
+
+}  // namespace
+
+std::string nfc(std::string_view text) { return normalized(text, true); }
+
+std::string nfd(std::string_view text) { return normalized(text, false); }
 
 }  // namespace orlen::unicode

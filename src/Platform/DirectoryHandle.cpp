@@ -154,6 +154,33 @@ int DirectoryHandle::setMode(unsigned mode) const {
 
 bool DirectoryHandle::canWriteAndSearch() const { return ::faccessat(fd_.get(), ".", W_OK | X_OK, 0) == 0; }
 
+std::optional<FileDescriptor> DirectoryHandle::createFile(const std::string& name, unsigned mode, int* error) const {
+    FileDescriptor fd(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               static_cast<mode_t>(mode & 07777)));
+    if (!fd) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    if (error) *error = 0;
+    return fd;
+}
+
+std::optional<FileDescriptor> DirectoryHandle::openForReading(const std::string& name, int* error) const {
+    FileDescriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    if (error) *error = 0;
+    return fd;
+}
+
+int DirectoryHandle::remove(const std::string& name) const {
+    return ::unlinkat(fd_.get(), name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int DirectoryHandle::sync() const { return ::fsync(fd_.get()) == 0 ? 0 : errno; }
+
 int DirectoryHandle::rename(const std::string& from, const std::string& to, Rename how) const {
     unsigned flags = how == Rename::exchange ? RENAME_EXCHANGE : how == Rename::noReplace ? RENAME_NOREPLACE : 0u;
     return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), flags) == 0 ? 0 : errno;

@@ -47,6 +47,17 @@ public:
     // regular file).
     bool readFile(const std::string& name, const std::function<void(const char*, std::size_t)>& take,
                   FileStatus* opened = nullptr, int* error = nullptr, std::size_t chunk = 1 << 20) const;
+    // Creates the regular file `name` for writing only, failing with EEXIST
+    // when the name exists (a link there included), close-on-exec, with
+    // `mode` (the umask applies); nullopt with the errno in `error`.
+    std::optional<FileDescriptor> createFile(const std::string& name, unsigned mode, int* error = nullptr) const;
+    // Opens the entry `name` read-only, never through a link (ELOOP), never
+    // waiting on a FIFO or device, close-on-exec; nullopt with the errno.
+    std::optional<FileDescriptor> openForReading(const std::string& name, int* error = nullptr) const;
+    // Removes the entry `name` (not a folder): 0 or the errno.
+    int remove(const std::string& name) const;
+    // Writes the folder's entries to stable storage (fsync): 0 or the errno.
+    int sync() const;
     // Makes the folder `name` inside with `mode` (the umask applies); 0 or the errno.
     int makeFolder(const std::string& name, unsigned mode) const;
     // Sets this folder's own permission bits (07777) through the descriptor; 0 or the errno.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Platform/DescriptorCalls.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/Process.hpp"
 #include "QXUSwap/LockRoot.hpp"
@@ -68,7 +69,7 @@ BesideLocks::Opened BesideLocks::openBesideLock(SwapRun& run, const Folder& fold
             "put that back)";
         return out;
     }
-    if (auto why = settleBesideFile(run, folder, *file, created)) {
+    if (auto why = settleBesideFile(run, folder, file->descriptor(), created)) {
         out.reason = *why;
         return out;
     }
@@ -76,12 +77,12 @@ BesideLocks::Opened BesideLocks::openBesideLock(SwapRun& run, const Folder& fold
     return out;
 }
 
-std::optional<std::string> BesideLocks::settleBesideFile(SwapRun& run, const Folder& folder, orlen::FileLock& file,
+std::optional<std::string> BesideLocks::settleBesideFile(SwapRun& run, const Folder& folder, int descriptor,
                                                          bool created) {
     const auto& hooks = run.hooks;
     const unsigned me = orlen::Process::effectiveUserID();
     int error = 0;
-    auto st = orlen::FileStatus::ofDescriptor(file.descriptor(), &error);
+    auto st = orlen::FileStatus::ofDescriptor(descriptor, &error);
     if (!st) return "its status cannot be read (" + errnoText(error) + ")";
     auto ownerOf = [&](const orlen::FileStatus& s) { return created ? s.owner : hooks.besideOwner.value_or(s.owner); };
     const unsigned owner = created ? me : ownerOf(*st);
@@ -95,15 +96,15 @@ std::optional<std::string> BesideLocks::settleBesideFile(SwapRun& run, const Fol
     }
     if (created) {
         if (hooks.createdGid) {
-            file.setGroup(*hooks.createdGid);
-            st = orlen::FileStatus::ofDescriptor(file.descriptor(), &error);
+            orlen::DescriptorCalls::setGroup(descriptor, *hooks.createdGid);
+            st = orlen::FileStatus::ofDescriptor(descriptor, &error);
             if (!st) return "its status cannot be read after its group was set (" + errnoText(error) + ")";
         }
         if (groupWritable(folder) && st->group != folder.gid()) {
             // Only a member of the folder's group may give the file to it;
             // the group read back decides the mode.
-            if (!hooks.fchownFails) file.setGroup(folder.gid());
-            st = orlen::FileStatus::ofDescriptor(file.descriptor(), &error);
+            if (!hooks.fchownFails) orlen::DescriptorCalls::setGroup(descriptor, folder.gid());
+            st = orlen::FileStatus::ofDescriptor(descriptor, &error);
             if (!st) return "its status cannot be read after its group was set (" + errnoText(error) + ")";
         }
     }
@@ -113,11 +114,11 @@ std::optional<std::string> BesideLocks::settleBesideFile(SwapRun& run, const Fol
     int failed = 0;
     if (target != mode) {
         if (hooks.fchmodFails) failed = EPERM;
-        else if (!hooks.fchmodIgnored) failed = file.setMode(target);
+        else if (!hooks.fchmodIgnored) failed = orlen::DescriptorCalls::setMode(descriptor, target);
     }
-    if (hooks.afterSetMode) hooks.afterSetMode(file.descriptor());
+    if (hooks.afterSetMode) hooks.afterSetMode(descriptor);
     if (failed) return "its mode could not be set to " + octal(target) + " (" + errnoText(failed) + ")";
-    auto back = orlen::FileStatus::ofDescriptor(file.descriptor(), &error);
+    auto back = orlen::FileStatus::ofDescriptor(descriptor, &error);
     if (!back) return "its status cannot be read back (" + errnoText(error) + ")";
     if (ownerOf(*back) != me) return "it reads back as the account " + LockRoot::accountName(ownerOf(*back)) + "'s, not this account's";
     if (back->mode != target) return "its mode reads back as " + octal(back->mode) + ", not " + octal(target);

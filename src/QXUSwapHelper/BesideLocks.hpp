@@ -40,9 +40,10 @@ struct BesideLocks {
     // through a link and never waiting on a FIFO, and brings it to the
     // folder's rule.
     static Opened openBesideLock(SwapRun& run, const Folder& folder, const std::string& name);
-    // Brings the open `file` in `folder` to the folder's rule; nullopt when
-    // it holds, else the reason. `created`: this helper has just made it.
-    static std::optional<std::string> settleBesideFile(SwapRun& run, const Folder& folder, orlen::FileLock& file,
+    // Brings the file open as `descriptor` in `folder` to the folder's rule;
+    // nullopt when it holds, else the reason. `created`: this helper has just
+    // made it.
+    static std::optional<std::string> settleBesideFile(SwapRun& run, const Folder& folder, int descriptor,
                                                        bool created);
 
     // Takes `which` beside every install folder named in `names` (each name

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <pthread.h>
+
 #include <glib.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "Platform/ThreadName.hpp"
 #include "support/LoopWaits.hpp"
 
 using namespace orlen;
@@ -208,4 +211,24 @@ TEST(Published, AnObjectGoneBeforeTheTurnEmitsNothing) {
     }
     ASSERT_TRUE(test::drainPosted());
     EXPECT_EQ(changes, 0);
+}
+
+// A worker names itself; the main thread keeps the program's name, which is
+// the process's name to ps and to the swap helper's scan for running copies.
+TEST(ThreadName, OnlyWorkersAreRenamed) {
+    auto nameOf = [](pthread_t thread) {
+        char name[32] = {};
+        pthread_getname_np(thread, name, sizeof name);
+        return std::string(name);
+    };
+    const std::string before = nameOf(pthread_self());
+    ThreadName::set("not-the-program");
+    EXPECT_EQ(nameOf(pthread_self()), before);
+    std::string worker;
+    std::thread other([&] {
+        ThreadName::set("quick-thumbnails-worker");
+        worker = nameOf(pthread_self());
+    });
+    other.join();
+    EXPECT_EQ(worker, "umbnails-worker") << "the end of a long name";
 }

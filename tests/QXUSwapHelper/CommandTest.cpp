@@ -200,6 +200,13 @@ TEST(CommandLine, ProcRecordReadsStateAndFlagsAfterTheLastParenthesis) {
     EXPECT_TRUE(ProcRecord::ofStatText(stat("x", "R", "4194564"))->zombie) << "the exiting flag";
     EXPECT_EQ(ProcRecord::ofStatText(stat("x", "R", "z")), std::nullopt);
     EXPECT_EQ(ProcRecord::ofStatText("42 (x) R 1"), std::nullopt);
+    // A kernel thread runs no program file; a name that looks like fields is still the name.
+    EXPECT_TRUE(ProcRecord::ofStatText(stat("kworker/0:1", "I", "69238880"))->kernelThread);
+    EXPECT_FALSE(ProcRecord::ofStatText(stat("x) Z 1 1", "S", "4194560"))->kernelThread);
+    EXPECT_FALSE(ProcRecord::ofStatText(stat("x) Z 1 1", "S", "4194560"))->zombie);
+    EXPECT_EQ(ProcRecord::nameOfStatText(stat("x) Z 1 1", "S", "0")), "x) Z 1 1");
+    EXPECT_EQ(ProcRecord::nameOfStatText(stat("", "S", "0")), "");
+    EXPECT_EQ(ProcRecord::nameOfStatText("42 x R"), std::nullopt);
 }
 
 TEST(CommandLine, DispatchHandsTheRequestsOverAndSummarises) {

@@ -157,6 +157,12 @@ TEST(LaunchProcess, ACopyInstalledByTheBuildIsGatedAndRelaunched) {
                        "share/orlen-player/Rules", "share/applications/orlen-player.desktop"})
         EXPECT_TRUE(fs::exists(inst.bundle / part)) << part;
     EXPECT_EQ(BundleIdentity::read(inst.bundle.string())->identifier, "com.marivone.orlen");
+    // The program is started directly, never through a wrapper script: the
+    // kernel would name the interpreter as what runs, and the swap helper's
+    // scan for running copies would pass it unseen.
+    EXPECT_EQ(slurp(inst.exe).substr(0, 4), std::string("\x7f" "ELF"));
+    auto dynamic = test::run({"/usr/bin/env", "readelf", "-d", inst.exe.string()});
+    EXPECT_NE(dynamic.out.find("[$ORIGIN/../lib/orlen-player]"), std::string::npos) << dynamic.out;
     std::string entry = slurp(inst.bundle / "share/applications/orlen-player.desktop");
     EXPECT_NE(entry.find("\nExec=\"" + inst.exe.string() + "\" %U\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("x-scheme-handler/orlen;"), std::string::npos) << entry;
