@@ -1,24 +1,26 @@
 #pragma once
 // The account row's account: the application's reading of the account kit.
-// Signing in and the updater's check are not part of this build; they reach
-// the not-built stand-in, which tells the user so.
+// Signing in is not part of this build: it reaches the not-built stand-in,
+// which tells the user so. Checking for updates asks the updater's service.
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "MenuKit/AccountServices.hpp"
 #include "OrlenAccount/AccountSession.hpp"
+#include "UpdaterService/QXUpdateService.hpp"
 
 namespace orlen {
 
 class AccountBinding final : public AccountServices, private AccountReading {
 public:
     // `kit` is the entry's; a missing one is refused.
-    AccountBinding(marivone::MarivonePro* kit, AccountServices& notBuilt) : session_(required(kit)), notBuilt_(notBuilt) {}
+    AccountBinding(marivone::MarivonePro* kit, AccountServices& notBuilt, qx::QXUpdateService& updater)
+        : session_(required(kit)), notBuilt_(notBuilt), updater_(updater) {}
 
     const AccountReading* account() const override { return this; }
     void signIn() override { notBuilt_.signIn(); }
-    void checkForUpdates() override { notBuilt_.checkForUpdates(); }
+    void checkForUpdates() override { updater_.checkNow(true); }
 
     const AccountSession& session() const { return session_; }
     AccountSession& session() { return session_; }
@@ -33,6 +35,7 @@ private:
 
     AccountSession session_;
     AccountServices& notBuilt_;
+    qx::QXUpdateService& updater_;
 };
 
 }  // namespace orlen
