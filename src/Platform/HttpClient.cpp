@@ -180,8 +180,9 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* schemes = request.httpsOnly ? "https" : "http,https";
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     if (request.direct) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");

@@ -2,8 +2,8 @@
 // The one blocking HTTP client of the outside-service clients (libcurl).
 //
 // Every attempt has a total limit (the request's), 20 s to connect and 20 s of
-// silence at most; redirects are followed to http and https addresses only, at
-// most 5; a reply body larger than the request's cap ends the attempt as a
+// silence at most; redirects are followed to http and https addresses only
+// (https only when the request says so), at most 5; a reply body larger than the request's cap ends the attempt as a
 // transport error; TLS is always verified, against the system's authorities
 // plus an optional extra CA file.
 //
@@ -46,6 +46,9 @@ public:
         std::size_t maxBody = jsonBodyCap;
         // A redirect answer is the answer (its status), not followed.
         bool followRedirects = true;
+        // The address and every redirect must be https (the updater's
+        // traffic: a redirect to plain http ends the attempt).
+        bool httpsOnly = false;
         // Never through a proxy, whatever http_proxy and all_proxy say (for
         // an address on this machine, whose traffic must not leave it).
         bool direct = false;

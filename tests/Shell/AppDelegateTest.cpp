@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ChannelKeys/LiveWorkPolicy.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -347,7 +348,7 @@ TEST(OrlenLiveWork, HoldReasonRule) {
         {true, 16, 59, "the remote was used 0 min ago"},
         {false, {}, {}, std::nullopt},
     };
-    for (auto& r : rows) EXPECT_EQ(OrlenLiveWork::holdReason(r.watching, r.watchingAgo, r.remoteAgo), r.want);
+    for (auto& r : rows) EXPECT_EQ(LiveWorkPolicy::holdReason(r.watching, r.watchingAgo, r.remoteAgo), r.want);
 }
 
 TEST(OrlenLiveWork, ReadingsFeedTheUpdaterHook) {

@@ -1,8 +1,8 @@
 #pragma once
 // The account row's account: the application's reading of the account kit,
 // and signing in from the active window through the default browser, told
-// to the user as the menu kit's cards. The updater's check is not part of
-// this build; it reaches the not-built stand-in, which tells the user so.
+// to the user as the menu kit's cards. Checking for updates asks the
+// updater's service.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,14 +14,15 @@
 #include "MenuKit/AccountServices.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "OrlenAccount/AccountSession.hpp"
+#include "UpdaterService/QXUpdateService.hpp"
 
 namespace orlen {
 
 class AccountBinding final : public AccountServices, private AccountReading {
 public:
     // `kit` is the entry's; a missing one is refused.
-    AccountBinding(marivone::MarivonePro* kit, AccountServices& notBuilt, qx::QXDialog& dialogs)
-        : kit_(required(kit)), session_(kit_), notBuilt_(notBuilt), notices_(dialogs), cloudSync_(kit_, notices_) {}
+    AccountBinding(marivone::MarivonePro* kit, qx::QXDialog& dialogs, qx::QXUpdateService& updater)
+        : kit_(required(kit)), session_(kit_), notices_(dialogs), cloudSync_(kit_, notices_), updater_(updater) {}
 
     const AccountReading* account() const override { return this; }
     // "Sign in to Marivone…": from the active window, with no method.
@@ -29,7 +30,7 @@ public:
         BrowserAnchor from(MenuKitBridge::activeWindow());
         kit_.signIns().signIn(from, std::nullopt, cloudSync_.signInFlow());
     }
-    void checkForUpdates() override { notBuilt_.checkForUpdates(); }
+    void checkForUpdates() override { updater_.checkNow(true); }
 
     marivone::MarivonePro& kit() { return kit_; }
     const AccountSession& session() const { return session_; }
@@ -45,9 +46,9 @@ private:
 
     marivone::MarivonePro& kit_;
     AccountSession session_;
-    AccountServices& notBuilt_;
     CardNotices notices_;
     ChannelCloudSync cloudSync_;
+    qx::QXUpdateService& updater_;
 };
 
 }  // namespace orlen

@@ -7,6 +7,8 @@
 // window, no file opened, nothing shown, nothing kept. A link or file handed
 // to it is logged each time, never dropped in silence.
 #include <array>
+#include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
 #include "Television/ExtDisplayProbe.hpp"
+#include "UpdaterService/UpdateFlow.hpp"
 
 namespace orlen {
 
@@ -74,7 +77,8 @@ class NotBuilt final : public LaunchTiming,
                        public QuickPlayerMenu,
                        public RootPanes,
                        public PlayPress,
-                       public AccountServices {
+                       public AccountServices,
+                       public qx::UpdateFlow {
 public:
     // What it tells the user is shown as a card among `dialogs`' sessions.
     explicit NotBuilt(qx::QXDialog& dialogs);
@@ -158,6 +162,11 @@ public:
     void signIn() override;
     void checkForUpdates() override;
 
+    // UpdateFlow: no check, download or install; a check the user asked for
+    // tells them in a notice. Called on the updater's queue.
+    void restoreCutOffSwapAtLaunch() override;
+    void runCheck(bool interactive) override;
+
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);
 
@@ -167,6 +176,10 @@ private:
 
     qx::QXDialog& dialogs_;
     std::set<std::string> told_;
+    // The update flow is called off the main thread: it says so once by itself.
+    std::atomic<bool> flowTold_{false};
+    // Work posted to the main loop runs only while this object lives.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orlen

@@ -68,6 +68,34 @@ LaunchServices OrlenApp::bindLaunchServices() {
     return services;
 }
 
+GDBusConnection* OrlenApp::connectSessionBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        Log::line(std::string("[QXUpdate] no session bus, so no check signal: ") + (error ? error->message : "unknown"));
+        if (error) g_error_free(error);
+    }
+    return bus;
+}
+
+std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
+    qx::QXUpdateService::Config config;
+    config.feedBase = qx::QXUpdateService::feedBaseFrom(defaults_, qx::QXUpdateService::buildFeedBase());
+    config.teamID = qx::QXUpdateService::buildTeamID();
+    config.bundlePath = qx::QXUpdate::mainBundlePath();
+    config.home = Environment::home().string();
+    return std::make_unique<qx::QXUpdateService>(qx::QXUpdateService::Parts{
+        .config = std::move(config),
+        .http = updateHttp_,
+        .store = qx::QXUpdateService::qxStore(entry_.preferences, environment_),
+        .q = updateQueue_,
+        .environment = environment_,
+        .clock = *updateClock_,
+        .sessionBus = sessionBus_.get(),
+        .flow = notBuilt_,
+    });
+}
+
 namespace {
 SystemAppearance::Options appearanceFrom(Defaults& defaults, const HomeVerify& verify) {
     SystemAppearance::Options options;

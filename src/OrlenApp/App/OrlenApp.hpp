@@ -20,6 +20,7 @@
 #include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
+#include "UpdaterService/QXUpdateService.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "Diagnostics/EngineHubMaker.hpp"
@@ -28,7 +29,11 @@
 #include "Platform/Appearance.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Platform/SystemBus.hpp"
+#include "Platform/Timeline.hpp"
 #include "Platform/WindowTracker.hpp"
 #include "QXMenuKit/QXDialog.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -124,6 +129,10 @@ public:
 
 private:
     LaunchServices bindLaunchServices();
+    // The updater's service over this run's parts.
+    std::unique_ptr<qx::QXUpdateService> makeUpdater();
+    // A connection of the run's own to the session bus; none (logged) without one.
+    static GDBusConnection* connectSessionBus();
     void onStartup();
     void startQuickPlayer();
     bool hubGateClosed();
@@ -164,13 +173,20 @@ private:
     // The application's blocking card sessions and its popups' one presenter.
     qx::QXDialog dialogs_{appearance_};
     NotBuilt notBuilt_{dialogs_};
+    // The updater: its work queue, its own HTTP client, the clock of its
+    // timers, the session bus its check signal comes on, and the service.
+    SerialQueue updateQueue_{"qx.update"};
+    HttpClient updateHttp_;
+    std::shared_ptr<Timeline> updateClock_ = Timeline::system();
+    bus::GPtr<GDBusConnection> sessionBus_{connectSessionBus()};
+    std::unique_ptr<qx::QXUpdateService> updater_ = makeUpdater();
     // The account row's account and its sign-in: the entry's account kit.
-    AccountBinding account_{entry_.account, notBuilt_, dialogs_};
+    AccountBinding account_{entry_.account, dialogs_, *updater_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_)};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
-    UpdaterDialogs updaterDialogs_{notBuilt_, dialogs_};
+    UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};

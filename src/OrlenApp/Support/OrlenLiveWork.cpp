@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "ChannelKeys/LiveWorkPolicy.hpp"
 #include "Platform/Log.hpp"
 
 namespace orlen {
@@ -12,21 +13,13 @@ double OrlenLiveWork::uptime() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-std::optional<std::string> OrlenLiveWork::holdReason(bool watching, std::optional<double> watchingAgo,
-                                                     std::optional<double> remoteAgo) {
-    if (watching && watchingAgo && *watchingAgo >= 0 && *watchingAgo <= 15) return "a film is playing";
-    if (remoteAgo && *remoteAgo >= 0 && *remoteAgo <= 600)
-        return "the remote was used " + std::to_string(static_cast<long>(*remoteAgo / 60)) + " min ago";
-    return std::nullopt;
-}
-
 std::optional<std::string> OrlenLiveWork::holdReason() const {
     std::lock_guard guard(lock_);
     double now = uptime();
     std::optional<double> watchingAgo, remoteAgo;
     if (watchingAt_) watchingAgo = now - *watchingAt_;
     if (remoteAt_) remoteAgo = now - *remoteAt_;
-    auto reason = holdReason(watching_, watchingAgo, remoteAgo);
+    auto reason = LiveWorkPolicy::holdReason(watching_, watchingAgo, remoteAgo);
     if (reason) Log::line("[QXUpdate] live work: " + *reason);
     return reason;
 }
@@ -44,7 +37,7 @@ OrlenLiveWork::Snapshot OrlenLiveWork::snapshot() const { return snapshotAt(upti
 OrlenLiveWork::Snapshot OrlenLiveWork::snapshotAt(double now) const {
     std::lock_guard guard(lock_);
     Snapshot s;
-    bool fresh = watchingAt_ && now - *watchingAt_ >= 0 && now - *watchingAt_ <= 15;
+    bool fresh = watchingAt_ && now - *watchingAt_ >= 0 && now - *watchingAt_ <= LiveWorkPolicy::watchingFreshFor;
     s.watching = watching_ && fresh;
     if (remoteAt_) s.remoteAgo = now - *remoteAt_;
     s.watchingAt = watchingAt_;

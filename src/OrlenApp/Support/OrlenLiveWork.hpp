@@ -17,13 +17,9 @@ public:
     OrlenLiveWork& operator=(const OrlenLiveWork&) = delete;
 
     // The sentence why an update must not be installed now, or none; logs
-    // "[QXUpdate] live work: <reason>" when there is one.
+    // "[QXUpdate] live work: <reason>" when there is one. The rule is
+    // LiveWorkPolicy's.
     std::optional<std::string> holdReason() const;
-
-    // The rule: "a film is playing" for a watching probe 0-15 s old, else "the
-    // remote was used <m> min ago" for a remote command 0-600 s old.
-    static std::optional<std::string> holdReason(bool watching, std::optional<double> watchingAgo,
-                                                 std::optional<double> remoteAgo);
 
     void noteWatching(bool watching);  // a watching probe, now
     void notePlaying();                // the Quick Player's film plays, now
