@@ -113,9 +113,12 @@ TEST_F(PoolTest, AHubReleasesItsParentAndTheOtherWayRound) {
 }
 
 TEST_F(PoolTest, ReleasingAStoreLetsEveryPageOfItGo) {
+    // Both pages have been shown, so the trim that showing one runs keeps both.
     pool->entry(channel("netflix"), state);
+    pool->noteShown(channel("netflix"));
     pool->entry(channel("marvel"), state);
     pool->noteShown(channel("marvel"));
+    ASSERT_EQ(pool->summary(), "marvel,netflix");
     EXPECT_EQ(pool->releaseStore("disneyplus"), std::vector<std::string>{"marvel"});
     EXPECT_EQ(log.count("ORLEN_JAR releasing marvel: the disneyplus sign-in is being replaced"), 1);
     EXPECT_EQ(pool->summary(), "netflix");
