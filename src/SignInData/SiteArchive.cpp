@@ -171,10 +171,27 @@ bool replaceItem(const fs::path& from, const fs::path& to) {
         fs::remove_all(incoming, ec);
         return false;
     }
-    fs::remove_all(to, ec);
+    // The old item goes aside until the new one is in its place, and comes
+    // back if it cannot be.
+    fs::path old = to.parent_path() / (".orlen-outgoing-" + to.filename().string());
+    fs::remove_all(old, ec);
+    bool hadOld = fs::exists(fs::symlink_status(to, ec));
+    if (hadOld) {
+        fs::rename(to, old, ec);
+        if (ec) {
+            fs::remove_all(incoming, ec);
+            return false;
+        }
+    }
     fs::rename(incoming, to, ec);
-    if (ec) fs::remove_all(incoming, ec);
-    return !ec;
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(incoming, ignored);
+        if (hadOld) fs::rename(old, to, ignored);
+        return false;
+    }
+    if (hadOld) fs::remove_all(old, ec);
+    return true;
 }
 
 }  // namespace
@@ -373,9 +390,17 @@ SiteArchive::Restored SiteArchive::restore(ByteView bytes, const fs::path& store
                 result.overCap = true;
                 break;
             }
-            if (FileSystem::writeAll(out, buffer.data(), static_cast<std::size_t>(n)) != 0) break;
+            if (FileSystem::writeAll(out, buffer.data(), static_cast<std::size_t>(n)) != 0) {
+                result.unreadable = true;
+                break;
+            }
         }
-        if (result.unreadable) break;
+        if (result.unreadable) {
+            // What came before is put in; the file cut short here is not.
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            break;
+        }
     }
     if (result.overCap) {
         Log::line("Orlen sign-ins: website data larger than " + std::to_string(capBytes >> 20) +

@@ -32,7 +32,7 @@ namespace orlen::test {
 
 struct RecordingPanes final : SettingsPanes {
     struct Made {
-        SettingsPaneSpec spec;
+        SettingsPanePlan plan;
         std::string name;
         bool more;
     };
@@ -40,9 +40,9 @@ struct RecordingPanes final : SettingsPanes {
     Gtk::Switch* toggle = nullptr;
     Gtk::Entry* field = nullptr;
 
-    Gtk::Widget* make(const SettingsPaneSpec& spec, const std::string& name, const SettingsContext& context,
+    Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
                       const More& more) override {
-        made.push_back({spec, name, static_cast<bool>(more)});
+        made.push_back({plan, name, static_cast<bool>(more)});
         auto* pane = Gtk::make_managed<SettingsPlaceholderPane>(context, name, more);
         toggle = Gtk::make_managed<Gtk::Switch>();
         field = Gtk::make_managed<Gtk::Entry>();

@@ -15,7 +15,7 @@ namespace orlen {
 namespace {
 
 using test::SettingsScene;
-using Pane = SettingsPaneSpec::Pane;
+using Pane = SettingsPanePlan::Pane;
 
 const std::vector<std::string> everySection{"navigation", "appearance", "keyboard", "shows", "film",
                                             "folders",    "remote",     "signins",  "usage"};
@@ -122,15 +122,15 @@ TEST(SettingsShell, EachSectionHasItsPaneMadeAfresh) {
         {"bogus", Pane::signIns, false},
     };
     for (const auto& row : table) {
-        const auto spec = SettingsPaneSpec::forSection(row.id);
-        EXPECT_EQ(spec.pane, row.pane) << row.id;
-        EXPECT_EQ(spec.more, row.more) << row.id;
-        EXPECT_EQ(spec.showFirstScreen, row.pane == Pane::remote) << row.id;
-        EXPECT_FALSE(spec.showReady || spec.onlyReady || spec.showBattery || spec.showBigScreen ||
-                     spec.showActivityGroup)
+        const auto plan = SettingsPanePlan::forSection(row.id);
+        EXPECT_EQ(plan.pane, row.pane) << row.id;
+        EXPECT_EQ(plan.more, row.more) << row.id;
+        EXPECT_EQ(plan.showFirstScreen, row.pane == Pane::remote) << row.id;
+        EXPECT_FALSE(plan.showReady || plan.onlyReady || plan.showBattery || plan.showBigScreen ||
+                     plan.showActivityGroup)
             << row.id;
     }
-    EXPECT_STREQ(SettingsPaneSpec::typeName(SettingsPaneSpec::forSection("bogus").pane), "SignInsSettingsCompact");
+    EXPECT_STREQ(SettingsPanePlan::typeName(SettingsPanePlan::forSection("bogus").pane), "SignInsSettingsCompact");
 
     SettingsScene scene;
     auto& shell = scene.open().shell();
@@ -139,34 +139,34 @@ TEST(SettingsShell, EachSectionHasItsPaneMadeAfresh) {
     EXPECT_TRUE(scene.panes.made[0].more);
     for (const char* id : {"appearance", "film", "appearance"}) shell.select(id);
     ASSERT_EQ(scene.panes.made.size(), 4u) << "each selection makes its pane anew";
-    EXPECT_EQ(scene.panes.made[2].spec.pane, Pane::filmMatching);
+    EXPECT_EQ(scene.panes.made[2].plan.pane, Pane::filmMatching);
     shell.select("appearance");
     EXPECT_EQ(scene.panes.made.size(), 4u) << "selecting the selected section again remade its pane";
 
     // An id of no section: no row lit, the Sign-ins pane, no title.
     shell.select("bogus");
     EXPECT_EQ(litRow(shell), "");
-    EXPECT_EQ(scene.panes.made.back().spec.pane, Pane::signIns);
+    EXPECT_EQ(scene.panes.made.back().plan.pane, Pane::signIns);
     EXPECT_EQ(scene.panes.made.back().name, "Sign-ins");
     EXPECT_EQ(shell.navigation().title(), "");
     for (const auto& id : everySection) EXPECT_FALSE(shell.rowIsBold(id)) << id;
 }
 
 TEST(SettingsShell, MoreLinksPushTheirPagesUnderTheirTitles) {
-    SettingsPaneSpec ready;
+    SettingsPanePlan ready;
     ready.showReady = ready.onlyReady = true;
     ready.pane = Pane::navigation;
-    EXPECT_EQ(SettingsMore::links(SettingsPaneSpec::forSection("navigation")),
+    EXPECT_EQ(SettingsMore::links(SettingsPanePlan::forSection("navigation")),
               (std::vector<SettingsMoreLink>{{"Ready channels", ready}}));
     std::vector<std::string> labels;
-    for (const auto& link : SettingsMore::links(SettingsPaneSpec::forSection("remote"))) {
+    for (const auto& link : SettingsMore::links(SettingsPanePlan::forSection("remote"))) {
         labels.push_back(link.label);
         EXPECT_FALSE(link.page.showFirstScreen || link.page.more) << link.label;
         EXPECT_EQ(int(link.page.showBattery) + int(link.page.showBigScreen) + int(link.page.showActivityGroup), 1)
             << link.label;
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Battery on the TV", "Big screen", "Recent activity"}));
-    EXPECT_TRUE(SettingsMore::links(SettingsPaneSpec::forSection("film")).empty());
+    EXPECT_TRUE(SettingsMore::links(SettingsPanePlan::forSection("film")).empty());
 
     SettingsScene scene;
     auto& shell = scene.open().shell();
@@ -180,7 +180,7 @@ TEST(SettingsShell, MoreLinksPushTheirPagesUnderTheirTitles) {
     EXPECT_EQ(navigation.title(), "Ready channels");
     EXPECT_EQ(navigation.titleLabel().get_text(), "Ready channels");
     EXPECT_TRUE(navigation.backButton().get_visible());
-    EXPECT_EQ(scene.panes.made.back().spec, ready);
+    EXPECT_EQ(scene.panes.made.back().plan, ready);
     EXPECT_EQ(scene.panes.made.back().name, "Ready channels");
     EXPECT_FALSE(scene.panes.made.back().more);
     navigation.backButton().activate();

@@ -36,6 +36,8 @@ TEST(Appcast, MemberRules) {
     EXPECT_EQ(shouting->sha256, kDigest);
     EXPECT_FALSE(Appcast::parse(feed("", "https://updates.example.org/a.zip", kDigest.substr(1))));
     EXPECT_FALSE(Appcast::parse(feed("", "https://updates.example.org/a.zip", kDigest + "0")));
+    EXPECT_FALSE(Appcast::parse(feed("", "https://updates.example.org/a.zip", "g" + kDigest.substr(1))))
+        << "a digest of 64 characters that are not all hexadecimal";
     EXPECT_FALSE(Appcast::parse(R"({"url":"https://u.example.org/a.zip","sha256":")" + kDigest + "\"}"));
     EXPECT_FALSE(Appcast::parse(R"({"version":12,"url":"https://u.example.org/a.zip","sha256":")" + kDigest + "\"}"));
     EXPECT_FALSE(Appcast::parse("<html><body>Not Found</body></html>"));

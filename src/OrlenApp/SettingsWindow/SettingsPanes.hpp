@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Settings/SettingsContext.hpp"
-#include "SettingsWindow/SettingsPaneSpec.hpp"
+#include "SettingsWindow/SettingsPanePlan.hpp"
 
 namespace Gtk {
 class Widget;
@@ -21,9 +21,9 @@ public:
     using More = std::function<Gtk::Widget*()>;
 
     virtual ~SettingsPanes() = default;
-    // A new managed pane for `spec`, laid out in `context`'s density. `name`
+    // A new managed pane for `plan`, laid out in `context`'s density. `name`
     // is the section's title, or the sub-page's for a page a "More" link opens.
-    virtual Gtk::Widget* make(const SettingsPaneSpec& spec, const std::string& name, const SettingsContext& context,
+    virtual Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
                               const More& more) = 0;
 };
 

@@ -21,7 +21,7 @@ SettingsPlaceholderPane::SettingsPlaceholderPane(const SettingsContext& context,
 SettingsPlaceholderPanes::SettingsPlaceholderPanes(std::function<void(const std::string& name)> missing)
     : missing_(std::move(missing)) {}
 
-Gtk::Widget* SettingsPlaceholderPanes::make(const SettingsPaneSpec&, const std::string& name,
+Gtk::Widget* SettingsPlaceholderPanes::make(const SettingsPanePlan&, const std::string& name,
                                             const SettingsContext& context, const More& more) {
     if (missing_) missing_(name);
     return Gtk::make_managed<SettingsPlaceholderPane>(context, name, more);

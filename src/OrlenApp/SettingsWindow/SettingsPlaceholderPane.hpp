@@ -23,7 +23,7 @@ public:
 class SettingsPlaceholderPanes final : public SettingsPanes {
 public:
     explicit SettingsPlaceholderPanes(std::function<void(const std::string& name)> missing);
-    Gtk::Widget* make(const SettingsPaneSpec& spec, const std::string& name, const SettingsContext& context,
+    Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
                       const More& more) override;
 
 private:

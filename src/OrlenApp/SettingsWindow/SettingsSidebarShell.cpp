@@ -237,13 +237,13 @@ void SettingsSidebarShell::queryChanged() {
 
 void SettingsSidebarShell::showPane() {
     showingEmpty_ = false;
-    const SettingsPaneSpec spec = SettingsPaneSpec::forSection(selected_);
+    const SettingsPanePlan plan = SettingsPanePlan::forSection(selected_);
     // A pane for an id of no section is the Sign-ins pane, named so.
     std::string name = SettingsSection::titleOf(selected_);
     if (name.empty()) name = SettingsSection::titleOf("signins");
     SettingsPanes::More more;
-    if (spec.more) more = [this, spec] { return moreSection(spec); };
-    Gtk::Widget* pane = parts_.panes.make(spec, name, parts_.context, more);
+    if (plan.more) more = [this, plan] { return moreSection(plan); };
+    Gtk::Widget* pane = parts_.panes.make(plan, name, parts_.context, more);
     navigation_.setRoot(*pane, SettingsSection::titleOf(selected_));
 }
 
@@ -274,9 +274,9 @@ void SettingsSidebarShell::showEmptyPane() {
     navigation_.setRoot(*page, SettingsSection::titleOf(selected_));
 }
 
-Gtk::Widget* SettingsSidebarShell::moreSection(const SettingsPaneSpec& spec) {
+Gtk::Widget* SettingsSidebarShell::moreSection(const SettingsPanePlan& plan) {
     std::vector<Gtk::Widget*> links;
-    for (const auto& link : SettingsMore::links(spec)) {
+    for (const auto& link : SettingsMore::links(plan)) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->add_css_class("flat");
         auto* inside = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

@@ -91,7 +91,7 @@ private:
     void queryChanged();
     void showPane();
     void showEmptyPane();
-    Gtk::Widget* moreSection(const SettingsPaneSpec& spec);
+    Gtk::Widget* moreSection(const SettingsPanePlan& plan);
     void restyle();
     void syncList();
     void cameOnScreen();

@@ -2,6 +2,8 @@
 
 #include <gnu/libc-version.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -140,7 +142,9 @@ std::optional<Appcast> Appcast::parse(std::string_view document) {
     auto sha256 = stringMember(object, "sha256");
     if (!sha256) return std::nullopt;
     feed.sha256 = orlen::Ascii::lower(*sha256);
-    if (feed.sha256.size() != 64) return std::nullopt;
+    if (feed.sha256.size() != 64 ||
+        !std::all_of(feed.sha256.begin(), feed.sha256.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
 
     feed.minMacOS = stringMember(object, "min_macos");
     feed.minGlibc = stringMember(object, "min_glibc");

@@ -258,8 +258,13 @@ void QXUpdateService::checkNow(bool interactive) {
     QXUpdate::trace(std::string("check started (interactive=") + word(interactive) + ", feed " + config_.feedBase + "/" +
                     appKey_ + ")");
     q_.post([this, interactive] {
+        // The flag is given back however the check ends, a throw included,
+        // or no check would ever run again.
+        struct GiveBack {
+            std::atomic<bool>& flag;
+            ~GiveBack() { flag = false; }
+        } giveBack{inFlight_};
         flow_.runCheck(interactive);
-        inFlight_ = false;
     });
 }
 

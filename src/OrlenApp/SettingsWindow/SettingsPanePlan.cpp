@@ -1,36 +1,36 @@
-#include "SettingsWindow/SettingsPaneSpec.hpp"
+#include "SettingsWindow/SettingsPanePlan.hpp"
 
 namespace orlen {
 
-SettingsPaneSpec SettingsPaneSpec::forSection(const std::string& selected) {
+SettingsPanePlan SettingsPanePlan::forSection(const std::string& selected) {
     using P = Pane;
-    SettingsPaneSpec spec;
+    SettingsPanePlan plan;
     if (selected == "navigation") {
-        spec.pane = P::navigation;
-        spec.more = true;
+        plan.pane = P::navigation;
+        plan.more = true;
     } else if (selected == "appearance") {
-        spec.pane = P::appearance;
+        plan.pane = P::appearance;
     } else if (selected == "keyboard") {
-        spec.pane = P::keyboard;
+        plan.pane = P::keyboard;
     } else if (selected == "shows") {
-        spec.pane = P::shows;
+        plan.pane = P::shows;
     } else if (selected == "film") {
-        spec.pane = P::filmMatching;
+        plan.pane = P::filmMatching;
     } else if (selected == "folders") {
-        spec.pane = P::folders;
+        plan.pane = P::folders;
     } else if (selected == "remote") {
-        spec.pane = P::remote;
-        spec.showFirstScreen = true;
-        spec.more = true;
+        plan.pane = P::remote;
+        plan.showFirstScreen = true;
+        plan.more = true;
     } else if (selected == "usage") {
-        spec.pane = P::usage;
+        plan.pane = P::usage;
     } else {
-        spec.pane = P::signIns;
+        plan.pane = P::signIns;
     }
-    return spec;
+    return plan;
 }
 
-const char* SettingsPaneSpec::typeName(Pane pane) {
+const char* SettingsPanePlan::typeName(Pane pane) {
     switch (pane) {
     case Pane::navigation: return "NavigationSettingsCompact";
     case Pane::appearance: return "MarkSettingsCompact";
@@ -45,19 +45,19 @@ const char* SettingsPaneSpec::typeName(Pane pane) {
     return "SignInsSettingsCompact";
 }
 
-std::vector<SettingsMoreLink> SettingsMore::links(const SettingsPaneSpec& spec) {
-    if (!spec.more) return {};
-    if (spec.pane == SettingsPaneSpec::Pane::navigation) {
-        SettingsPaneSpec ready;
-        ready.pane = SettingsPaneSpec::Pane::navigation;
+std::vector<SettingsMoreLink> SettingsMore::links(const SettingsPanePlan& plan) {
+    if (!plan.more) return {};
+    if (plan.pane == SettingsPanePlan::Pane::navigation) {
+        SettingsPanePlan ready;
+        ready.pane = SettingsPanePlan::Pane::navigation;
         ready.showReady = true;
         ready.onlyReady = true;
         return {{"Ready channels", ready}};
     }
-    if (spec.pane != SettingsPaneSpec::Pane::remote) return {};
-    SettingsPaneSpec page;
-    page.pane = SettingsPaneSpec::Pane::remote;
-    SettingsPaneSpec battery = page, bigScreen = page, activity = page;
+    if (plan.pane != SettingsPanePlan::Pane::remote) return {};
+    SettingsPanePlan page;
+    page.pane = SettingsPanePlan::Pane::remote;
+    SettingsPanePlan battery = page, bigScreen = page, activity = page;
     battery.showBattery = true;
     bigScreen.showBigScreen = true;
     activity.showActivityGroup = true;
