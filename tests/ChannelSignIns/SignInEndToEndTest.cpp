@@ -7,16 +7,16 @@
 // exchanged and the session lands on the test session's keyring.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 #include "MarivoneAccount/MarivonePro.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/MainQueue.hpp"
 #include "support/FakeAccountService.hpp"
 #include "support/Keyring.hpp"
 #include "support/PrivateDisplay.hpp"
@@ -32,15 +32,9 @@ using Env = std::map<std::string, std::optional<std::string>>;
 
 constexpr double kCeiling = 90;
 
-// Polls `done` every 20 ms until it holds or `seconds` pass.
-template <class F>
-bool pollUntil(F done, double seconds = kCeiling) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+// Runs the main loop until `done` holds, or `seconds` pass.
+bool pollUntil(const std::function<bool()>& done, double seconds = kCeiling) {
+    return MainQueue::runUntil(done, seconds);
 }
 
 std::optional<std::string> keyringItem(const std::string& account) {
