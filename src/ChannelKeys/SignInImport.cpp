@@ -73,28 +73,28 @@ namespace {
 // One run's state, shared by its steps; a step holds it until its completion comes.
 struct ImportRun : std::enable_shared_from_this<ImportRun> {
     std::vector<SignInBundle::Jar> jars;
-    SignInImport::Steps steps;
+    std::shared_ptr<SignInImport::Steps> steps;
     std::size_t next = 0;
     SignInImport::Outcome recorded;
 
     void take() {
         if (next >= jars.size()) return finish();
-        if (!steps.stillBound()) return stop();
+        if (!steps->stillBound()) return stop();
         auto self = shared_from_this();
-        steps.existing(jars[next].id, [self](std::optional<std::vector<SignInFreshness::Stamp>> stamps) {
+        steps->existing(jars[next].id, [self](std::optional<std::vector<SignInFreshness::Stamp>> stamps) {
             self->answered(std::move(stamps));
         });
     }
 
     void answered(std::optional<std::vector<SignInFreshness::Stamp>> stamps) {
-        if (!steps.stillBound()) return stop();
+        if (!steps->stillBound()) return stop();
         const SignInBundle::Jar& jar = jars[next];
         if (!stamps) return record(SignInImport::Verdict::unreadable);
-        SignInImport::Verdict verdict = SignInImport::verdict(jar, *stamps, steps.now());
+        SignInImport::Verdict verdict = SignInImport::verdict(jar, *stamps, steps->now());
         if (verdict != SignInImport::Verdict::applied) return record(verdict);
-        if (!steps.stillBound()) return record(SignInImport::Verdict::accountChanged);
+        if (!steps->stillBound()) return record(SignInImport::Verdict::accountChanged);
         auto self = shared_from_this();
-        steps.apply(jar, [self] { self->record(SignInImport::Verdict::applied); });
+        steps->apply(jar, [self] { self->record(SignInImport::Verdict::applied); });
     }
 
     void record(SignInImport::Verdict verdict) {
@@ -109,14 +109,15 @@ struct ImportRun : std::enable_shared_from_this<ImportRun> {
     }
 
     void finish() {
-        auto done = std::move(steps.done);
-        done(std::move(recorded));
+        // The run lets its steps go as it finishes, whatever `done` does.
+        auto last = std::move(steps);
+        last->done(std::move(recorded));
     }
 };
 
 }  // namespace
 
-void SignInImport::run(const SignInBundle& bundle, Steps steps) {
+void SignInImport::run(const SignInBundle& bundle, std::shared_ptr<Steps> steps) {
     auto state = std::make_shared<ImportRun>();
     state->jars = bundle.channels;
     state->steps = std::move(steps);

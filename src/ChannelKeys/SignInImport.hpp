@@ -8,6 +8,7 @@
 // runs on the thread its previous completion was called on, and only one
 // callback is outstanding at a time.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,21 +47,55 @@ struct SignInImport {
     static Verdict verdict(const SignInBundle::Jar& jar, const std::vector<SignInFreshness::Stamp>& existing, double now);
 
     // What a run asks of its caller. Each completion must be called exactly once.
-    struct Steps {
-        std::function<double()> now;
-        std::function<bool()> stillBound;
+    class Steps {
+    public:
+        virtual ~Steps() = default;
+        virtual double now() = 0;
+        virtual bool stillBound() = 0;
         // This computer's stamps of the channel's store, or none when they could not be read.
-        std::function<void(const std::string& id, std::function<void(std::optional<std::vector<SignInFreshness::Stamp>>)>)>
-            existing;
-        std::function<void(const SignInBundle::Jar& jar, std::function<void()>)> apply;
-        std::function<void(Outcome)> done;  // called exactly once
+        virtual void existing(const std::string& id,
+                              std::function<void(std::optional<std::vector<SignInFreshness::Stamp>>)> reply) = 0;
+        virtual void apply(const SignInBundle::Jar& jar, std::function<void()> applied) = 0;
+        virtual void done(Outcome outcome) = 0;  // called exactly once
     };
     // Walks the bundle's jars strictly in order; after the binding is found
     // gone, this jar and every one not yet taken is accountChanged and nothing
     // more is applied.
-    static void run(const SignInBundle& bundle, Steps steps);
+    static void run(const SignInBundle& bundle, std::shared_ptr<Steps> steps);
+    // The same with the steps given as five callables, in the order of Steps.
+    template <class Now, class Bound, class Existing, class Apply, class Done>
+    static void run(const SignInBundle& bundle, Now now, Bound bound, Existing existing, Apply apply, Done done) {
+        run(bundle, std::make_shared<StepsOf<Now, Bound, Existing, Apply, Done>>(
+                        std::move(now), std::move(bound), std::move(existing), std::move(apply), std::move(done)));
+    }
 
     static std::vector<std::string> selftest();
+
+private:
+    template <class Now, class Bound, class Existing, class Apply, class Done>
+    class StepsOf final : public Steps {
+    public:
+        StepsOf(Now now, Bound bound, Existing existing, Apply apply, Done done)
+            : now_(std::move(now)), bound_(std::move(bound)), existing_(std::move(existing)), apply_(std::move(apply)),
+              done_(std::move(done)) {}
+        double now() override { return now_(); }
+        bool stillBound() override { return bound_(); }
+        void existing(const std::string& id,
+                      std::function<void(std::optional<std::vector<SignInFreshness::Stamp>>)> reply) override {
+            existing_(id, std::move(reply));
+        }
+        void apply(const SignInBundle::Jar& jar, std::function<void()> applied) override {
+            apply_(jar, std::move(applied));
+        }
+        void done(Outcome outcome) override { done_(std::move(outcome)); }
+
+    private:
+        Now now_;
+        Bound bound_;
+        Existing existing_;
+        Apply apply_;
+        Done done_;
+    };
 };
 
 }  // namespace orlen

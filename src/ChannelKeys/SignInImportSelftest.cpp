@@ -34,14 +34,14 @@ std::vector<std::string> SignInImport::selftest() {
     int applies = 0;
     bool bound = true;
     Outcome outcome;
-    run(bundle, Steps{[] { return importNow; }, [&] { return bound; },
+    run(bundle, [] { return importNow; }, [&] { return bound; },
                       [](const std::string&, auto reply) { reply(std::vector<SignInFreshness::Stamp>{}); },
                       [&](const SignInBundle::Jar&, auto done) {
                           ++applies;
                           bound = false;
                           done();
                       },
-                      [&](Outcome o) { outcome = std::move(o); }});
+                      [&](Outcome o) { outcome = std::move(o); });
     if (applies != 1 || outcome != Outcome{{"a", Verdict::applied}, {"b", Verdict::accountChanged}})
         fails.push_back("a jar was applied after the account changed");
     return fails;

@@ -83,7 +83,7 @@ Walk walk(std::vector<Jar> jars, std::function<bool(int asked, const std::vector
           std::set<std::string> unreadable = {}) {
     Walk w;
     SignInBundle bundle(kNow, "host", std::move(jars));
-    SignInImport::run(bundle, {[] { return kNow; },
+    SignInImport::run(bundle, [] { return kNow; },
                                [&] { return bound(++w.boundAsked, w.applied); },
                                [&](const std::string& id, auto reply) {
                                    if (unreadable.count(id)) return reply(std::nullopt);
@@ -96,7 +96,7 @@ Walk walk(std::vector<Jar> jars, std::function<bool(int asked, const std::vector
                                [&](SignInImport::Outcome o) {
                                    EXPECT_FALSE(w.outcome) << "done came twice";
                                    w.outcome = std::move(o);
-                               }});
+                               });
     return w;
 }
 

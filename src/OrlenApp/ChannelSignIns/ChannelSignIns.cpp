@@ -112,8 +112,7 @@ void ChannelSignIns::importBundle(std::string passphrase, Bytes sealed, std::str
             const double now = services_.clock->wall();
             SignInBundle applying(bundle->exportedAt, bundle->fromHost, SignInImport::canonical(kept, storeOf, now));
             SignInImport::run(
-                applying,
-                {[clock = services_.clock] { return clock->wall(); }, stillBound,
+                applying, [clock = services_.clock] { return clock->wall(); }, stillBound,
                  [this, alive](const std::string& id, auto reply) {
                      auto c = alive.expired() ? std::nullopt : channel(id);
                      if (!c) return reply(std::nullopt);
@@ -134,7 +133,7 @@ void ChannelSignIns::importBundle(std::string passphrase, Bytes sealed, std::str
                  [this, alive, source, completion = std::move(completion)](SignInImport::Outcome outcome) {
                      if (alive.expired()) return;
                      completion(finish(outcome, source));
-                 }});
+                 });
         });
     });
 }
