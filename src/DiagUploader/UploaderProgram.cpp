@@ -189,7 +189,13 @@ std::optional<FileLock> recordProcess(const UploadJournal& journal, UploadTask t
     options.mode = 0600;
     options.createFolders = false;
     options.durable = false;
-    if (AtomicFile::replace(next, json::canonical(task.document()), options)) return std::nullopt;
+    std::string bytes;
+    try {
+        bytes = json::canonical(task.document());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;  // keeps the task as the transport wrote it
+    }
+    if (AtomicFile::replace(next, bytes, options)) return std::nullopt;
     auto file = FileLock::open(next, {});
     if (!file || file->lock(FileLock::Kind::exclusive) != 0) return std::nullopt;
     std::error_code ec;
@@ -243,6 +249,12 @@ int UploaderProgram::run(const std::vector<std::string>& args) {
     if (!task) {
         removeFolder();
         return 1;
+    }
+    // A second start of a task already answered (its starter was slow to
+    // report and was asked again) posts nothing.
+    if (journal.done(id)) {
+        removeFolder();
+        return 0;
     }
     if (auto renamed = recordProcess(journal, *task)) taskFile = std::move(renamed);
 

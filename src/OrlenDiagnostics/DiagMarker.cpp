@@ -200,7 +200,10 @@ DiagMarker::Start DiagMarker::begin(double now, const DiagIdentity& version, boo
     // The new session.
     if (stopBeforeNewSession) return Started{previous};
     Session fresh{Uuid::random().text(), now, now, false, version.appVersion, version.appBuild};
-    if (!write(fresh.document(), dir_ / sessionFile, sabotage_, true)) return Unavailable{"cannot write the session marker"};
+    // Not flushed at launch (it is written whole): the marker tells of this
+    // process's end, which a crash does not lose; the first heartbeat flushes it.
+    if (!write(fresh.document(), dir_ / sessionFile, sabotage_, false))
+        return Unavailable{"cannot write the session marker"};
     current_ = std::move(fresh);
     return Started{previous};
 }

@@ -57,8 +57,8 @@ bool DiagOutbox::validName(std::string_view name) {
 fs::path DiagOutbox::bodyPath(std::string_view name) const { return dir_ / (std::string(name) + ".json"); }
 fs::path DiagOutbox::metaPath(std::string_view name) const { return dir_ / (std::string(name) + ".meta"); }
 
-bool DiagOutbox::writeMeta(const std::string& name, const Meta& meta) const {
-    return DiagFiles::writeJson(metaPath(name), metaDocument(meta), sabotage_, {.makeFolder = false, .durable = true});
+bool DiagOutbox::writeMeta(const std::string& name, const Meta& meta, bool durable) const {
+    return DiagFiles::writeJson(metaPath(name), metaDocument(meta), sabotage_, {.makeFolder = false, .durable = durable});
 }
 
 std::expected<DiagOutbox::Item, DiagOutbox::EnqueueError> DiagOutbox::enqueue(const DiagnosticsBundle& bundle,
@@ -76,10 +76,14 @@ std::expected<DiagOutbox::Item, DiagOutbox::EnqueueError> DiagOutbox::enqueue(co
     if (ifAbsent)
         if (auto existing = item(name)) return *existing;
     const Meta meta{0, now, bundle.reason(), std::nullopt};
-    if (!DiagFiles::write(bodyPath(name), *body, sabotage_, {.makeFolder = false, .durable = true}))
+    // Written whole but not flushed: the application spools its report of an
+    // unclean exit on the main thread while it starts, and a report lost to a
+    // power cut is only a report not sent. A crash of the application loses
+    // nothing written here.
+    if (!DiagFiles::write(bodyPath(name), *body, sabotage_, {.makeFolder = false, .durable = false}))
         return std::unexpected(failure(Kind::write));
     // A body left without its metadata is no item; the next listing deletes it.
-    if (!writeMeta(name, meta)) return std::unexpected(failure(Kind::write));
+    if (!writeMeta(name, meta, false)) return std::unexpected(failure(Kind::write));
     evict();
     return Item{name, bodyPath(name), meta};
 }

@@ -83,7 +83,10 @@ public:
 private:
     std::filesystem::path bodyPath(std::string_view name) const;
     std::filesystem::path metaPath(std::string_view name) const;
-    bool writeMeta(const std::string& name, const Meta& meta) const;
+    // `durable`: flushed to the disk before it counts as written (a received
+    // code or an attempt must survive a power cut; a new report's first
+    // metadata need not, as its body does not).
+    bool writeMeta(const std::string& name, const Meta& meta, bool durable = true) const;
     void evict() const;
 
     std::filesystem::path dir_;

@@ -154,10 +154,7 @@ void DiagTransport::activateLocked(const std::function<void()>& completion) {
             if (!config_.sabotage.heldNotCancelled) journal_->cancel(entry.id);
             continue;
         }
-        if (!inFlight_) {
-            inFlight_ = name;
-            inFlightOurs_ = false;
-        }
+        if (!inFlight_) inFlight_ = InFlight{name, entry.id, false};
     }
     drainLocked();
     finish();
@@ -167,9 +164,32 @@ void DiagTransport::activateLocked(const std::function<void()>& completion) {
         q_.post([weak = weak_from_this(), id] {
             if (auto self = weak.lock()) self->completeLocked(id);
         });
+    armSweepLocked();
+}
+
+// The journal is looked at again every `sweepDelay` seconds while an upload
+// runs or is held: an uploader can end without a word (killed, out of
+// memory), and nothing in the folder changes when it does.
+void DiagTransport::armSweepLocked() {
+    if (sweepArmed_) return;
+    sweepArmed_ = true;
     q_.postAfter(config_.running.sweepDelay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->sweepFromJournalLocked();
+        if (auto self = weak.lock()) {
+            self->sweepArmed_ = false;
+            self->sweepFromJournalLocked();
+        }
     });
+}
+
+// An unlocked task without a completion is judged dead only once its file is
+// older than the sweep's delay: an uploader just launched has not taken its
+// lock yet.
+bool DiagTransport::diedLongAgo(const std::string& id) const {
+    std::error_code ec;
+    const auto written = fs::last_write_time(journal_->taskPath(id), ec);
+    if (ec) return true;
+    return std::chrono::duration<double>(fs::file_time_type::clock::now() - written).count() >=
+           config_.running.sweepDelay;
 }
 
 void DiagTransport::sweepFromJournalLocked() {
@@ -178,9 +198,10 @@ void DiagTransport::sweepFromJournalLocked() {
     for (auto& entry : journal_->entries()) {
         if (entry.state == UploadJournal::State::running) {
             if (!entry.description.empty()) live.insert(entry.description);
-        } else if (entry.state == UploadJournal::State::died) {
-            // An uploader that ended without a word: its completion is an
-            // error without an answer.
+        } else if (entry.state == UploadJournal::State::completed ||
+                   (entry.state == UploadJournal::State::died && diedLongAgo(entry.id))) {
+            // A completion the folder monitor did not bring, or an uploader
+            // that ended without a word (an error without an answer).
             const std::string id = entry.id;
             q_.post([weak = weak_from_this(), id] {
                 if (auto self = weak.lock()) self->completeLocked(id);
@@ -188,6 +209,7 @@ void DiagTransport::sweepFromJournalLocked() {
         }
     }
     sweepLocked(live);
+    if (session_ && (inFlight_ || !daemonHeld_.empty())) armSweepLocked();
 }
 
 void DiagTransport::sweepLocked(const std::set<std::string>& live) {
@@ -195,7 +217,7 @@ void DiagTransport::sweepLocked(const std::set<std::string>& live) {
     for (auto& name : daemonHeld_)
         if (live.contains(name)) kept.insert(name);
     daemonHeld_ = std::move(kept);
-    if (inFlight_ && !live.contains(*inFlight_) && (!inFlightOurs_ || config_.sabotage.orphanSweepClearsOwn))
+    if (inFlight_ && !live.contains(inFlight_->name) && (!inFlight_->ours || config_.sabotage.orphanSweepClearsOwn))
         inFlight_.reset();
     drainLocked();
 }
@@ -236,7 +258,7 @@ void DiagTransport::withholdAutomaticLocked() {
     if (config_.sabotage.consentNotChecked || automaticReportsAllowed_()) return;
     for (auto& item : outbox_.items()) {
         if (item.meta.reason != DiagReason::uncleanExit || item.meta.code || received_.contains(item.name) ||
-            daemonHeld_.contains(item.name) || inFlight_ == item.name)
+            daemonHeld_.contains(item.name) || (inFlight_ && inFlight_->name == item.name))
             continue;
         notBefore_.erase(item.name);
         removeAndTell(item.name, DiagReason::uncleanExit, SendOutcome::withheld());
@@ -291,15 +313,24 @@ bool DiagTransport::startUploadLocked(const DiagOutbox::Item& item, const Diagno
     task.requestTimeout = request->totalLimit;
     task.retryCap = config_.running.connectRetryCap;
     task.direct = request->direct;
-    inFlight_ = item.name;
-    inFlightOurs_ = true;
-    if (!journal_->writeTask(task) || !launchUploader(task.id)) {
+    const std::int64_t attempts = item.meta.attempts + 1;  // counted before the start
+    if (!journal_->writeTask(task)) {
+        // Nothing of this upload is in the journal, so no completion will
+        // come for it: an upload that could not start, tried again later.
+        retryLaterLocked(item.name, item.meta.reason, attempts);
+        return false;
+    }
+    inFlight_ = InFlight{item.name, task.id, true};
+    armSweepLocked();
+    if (!launchUploader(task.id)) {
         // Told as an upload that ended without an answer, through the
         // journal like every completion.
         UploadDone failed;
         failed.error = "the uploader could not be started";
         if (!journal_->writeDone(task.id, failed)) {
+            journal_->remove(task.id);
             inFlight_.reset();
+            retryLaterLocked(item.name, item.meta.reason, attempts);
             return false;
         }
     }
@@ -332,7 +363,7 @@ void DiagTransport::completeLocked(const std::string& id) {
     if (!isReportName(name)) return;
 
     daemonHeld_.erase(name);
-    if (inFlight_ == name) inFlight_.reset();
+    if (inFlight_ && inFlight_->id == id) inFlight_.reset();
     auto item = outbox_.item(name);
     const DiagReason reason = item ? item->meta.reason : spooledReason(name);
     const std::int64_t attempts = item ? item->meta.attempts : DiagOutbox::maxAttempts;
@@ -380,25 +411,29 @@ void DiagTransport::completeLocked(const std::string& id) {
             break;
         case Result::refused: removeAndTell(name, reason, SendOutcome::refused(status)); break;
         case Result::malformed: removeAndTell(name, reason, SendOutcome::malformedReply()); break;
-        case Result::transient:
-            if (reason == DiagReason::uncleanExit && !sabotage.consentNotChecked && !automaticReportsAllowed_()) {
-                removeAndTell(name, reason, SendOutcome::withheld());
-            } else if (attempts < DiagOutbox::maxAttempts) {
-                const auto& backoff = config_.backoff;
-                const double delay =
-                    backoff.empty()
-                        ? 0.0
-                        : backoff[static_cast<std::size_t>(std::min<std::int64_t>(
-                              std::max<std::int64_t>(attempts - 1, 0), static_cast<std::int64_t>(backoff.size()) - 1))];
-                notBefore_[name] = steadyNow() + delay;
-                tell(name, reason, SendOutcome::savedForRetry());
-                drainAfter(delay);
-            } else {
-                removeAndTell(name, reason, SendOutcome::dropped());
-            }
-            break;
+        case Result::transient: retryLaterLocked(name, reason, attempts); break;
     }
     drainLocked();
+}
+
+// A transient failure: tried again after the back-off for its attempt, until
+// the third; an automatic report whose consent went is withheld instead.
+void DiagTransport::retryLaterLocked(const std::string& name, DiagReason reason, std::int64_t attempts) {
+    if (reason == DiagReason::uncleanExit && !config_.sabotage.consentNotChecked && !automaticReportsAllowed_()) {
+        removeAndTell(name, reason, SendOutcome::withheld());
+    } else if (attempts < DiagOutbox::maxAttempts) {
+        const auto& backoff = config_.backoff;
+        const double delay =
+            backoff.empty()
+                ? 0.0
+                : backoff[static_cast<std::size_t>(std::min<std::int64_t>(
+                      std::max<std::int64_t>(attempts - 1, 0), static_cast<std::int64_t>(backoff.size()) - 1))];
+        notBefore_[name] = steadyNow() + delay;
+        tell(name, reason, SendOutcome::savedForRetry());
+        drainAfter(delay);
+    } else {
+        removeAndTell(name, reason, SendOutcome::dropped());
+    }
 }
 
 }  // namespace orlen

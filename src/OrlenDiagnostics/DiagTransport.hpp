@@ -115,6 +115,9 @@ private:
     void withholdAutomaticLocked();
     void sweepLocked(const std::set<std::string>& live);
     void sweepFromJournalLocked();
+    void armSweepLocked();
+    bool diedLongAgo(const std::string& id) const;
+    void retryLaterLocked(const std::string& name, DiagReason reason, std::int64_t attempts);
     void completeLocked(const std::string& id);
     bool startUploadLocked(const DiagOutbox::Item& item, const DiagnosticsBundle& bundle);
     bool launchUploader(const std::string& id);
@@ -135,8 +138,15 @@ private:
     std::optional<UploadJournal> journal_;
     std::unique_ptr<FolderMonitor> monitor_;
     bool session_ = false;
-    std::optional<std::string> inFlight_;
-    bool inFlightOurs_ = false;
+    // The one upload running: its report, its task in the journal, and
+    // whether this transport started it (or adopted it).
+    struct InFlight {
+        std::string name;
+        std::string id;
+        bool ours = false;
+    };
+    std::optional<InFlight> inFlight_;
+    bool sweepArmed_ = false;
     std::set<std::string> daemonHeld_;
     std::map<std::string, std::string> received_;
     std::map<std::string, double> notBefore_;  // steady seconds

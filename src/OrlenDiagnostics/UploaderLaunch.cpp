@@ -23,12 +23,17 @@ std::optional<fs::path> firstProgram(std::initializer_list<const char*> paths) {
     return std::nullopt;
 }
 
-bool run(const std::vector<std::string>& argv) {
+enum class Started { yes, no, unknown };
+
+Started run(const std::vector<std::string>& argv) {
     const int pid = ProcessStart::inNewSession(argv, Environment::entries());
-    if (pid < 0) return false;
-    // Both starters end as soon as the program runs on its own.
+    if (pid < 0) return Started::no;
+    // Both starters end as soon as the program runs on its own. One that
+    // takes longer may still have started it: whether it did, the journal
+    // tells (a task nobody holds is an upload that died).
     auto status = ProcessStart::waitForExit(pid, std::chrono::seconds(20), std::chrono::milliseconds(5));
-    return status && *status == 0;
+    if (!status) return Started::unknown;
+    return *status == 0 ? Started::yes : Started::no;
 }
 
 }  // namespace
@@ -92,12 +97,14 @@ bool UploaderLaunch::start(const Places& places, const fs::path& journal, const 
         if (auto systemdRun = firstProgram({"/usr/bin/systemd-run", "/bin/systemd-run"})) {
             std::vector<std::string> argv = {systemdRun->string(), "--user", "--collect", "--quiet"};
             argv.insert(argv.end(), args.begin(), args.end());
-            if (run(argv)) return true;
+            // A starter that never answered is not followed by another: two
+            // uploaders of one task would post the report twice.
+            if (run(argv) != Started::no) return true;
         }
     if (auto setsid = firstProgram({"/usr/bin/setsid", "/bin/setsid"})) {
         std::vector<std::string> argv = {setsid->string(), "-f"};
         argv.insert(argv.end(), args.begin(), args.end());
-        if (run(argv)) return true;
+        if (run(argv) != Started::no) return true;
     }
     fs::remove_all(*folder, ec);
     return false;

@@ -223,6 +223,86 @@ TEST_F(DiagTransportTest, UploadOutlivesAKilledApplication) {
     EXPECT_EQ(told.all().size(), 1u);
 }
 
+// The uploads that end without a completion of their own: uploaders killed
+// mid-upload (the first soon after the transport started, the second long
+// after), and a task that could not be written to the journal. None keeps
+// the transport waiting: the report is saved for a retry, which delivers it.
+TEST_F(DiagTransportTest, UploadsEndingWithoutCompletionAreRetried) {
+    // Each report's first request gets no answer until the test lets it go.
+    RecordingListener listener([](std::size_t n) {
+        return n == 1 || n == 3 ? RecordingListener::Reply{std::string(), true}
+                                : RecordingListener::Reply{createdReply(validCode), false};
+    });
+    auto c = config(listener.port);
+    c.running.sweepDelay = 0.3;
+    transport = make(c);
+    transport->activate({});
+    const UploadJournal journal(c.journal);
+    std::function<void(const std::string&, const SendOutcome&)> resendOnRetry;
+    std::function<void()> beforeRetry = [] {};  // on the transport's queue
+    auto sendRetrying = [&](const std::string& name) {
+        transport->send(name, [&, name](const SendOutcome& outcome) { resendOnRetry(name, outcome); });
+    };
+    resendOnRetry = [&](const std::string& name, const SendOutcome& outcome) {
+        waiters.add(name, outcome);
+        if (outcome.kind != Kind::savedForRetry) return;
+        beforeRetry();
+        sendRetrying(name);
+    };
+
+    // Killed: the journal keeps an unlocked task and no completion.
+    std::size_t requests = 0, outcomes = 0;
+    for (const std::string name : {"request-KILLEDSOON", "request-KILLEDLATE"}) {
+        SCOPED_TRACE(name);
+        spool(name, DiagReason::userRequest);
+        sendRetrying(name);
+        ASSERT_TRUE(listener.waitFor(++requests));
+        std::optional<UploadTask> running;
+        for (int i = 0; i < 3000 && !running; ++i) {
+            for (auto& entry : journal.entries())
+                if (auto task = journal.task(entry.id); task && task->description == name && task->pid > 0)
+                    running = task;
+            if (!running) {
+                pollfd none{};
+                ::poll(&none, 0, 10);
+            }
+        }
+        ASSERT_TRUE(running) << "the uploader never named itself";
+        ASSERT_EQ(::kill(running->pid, SIGKILL), 0);
+        listener.releaseOne();
+        outcomes += 2;
+        auto heard = waiters.waitFor(outcomes);
+        ASSERT_EQ(heard.size(), outcomes);
+        EXPECT_EQ(heard[outcomes - 2], (std::pair<std::string, SendOutcome>{name, SendOutcome::savedForRetry()}));
+        EXPECT_EQ(heard[outcomes - 1], (std::pair<std::string, SendOutcome>{name, SendOutcome::delivered("ABCD2345")}));
+        EXPECT_EQ(listener.requests().size(), ++requests);
+        EXPECT_FALSE(outbox.item(name));
+    }
+
+    // Unwritable journal: a file stands where the folder was, until the
+    // failure has been told.
+    const fs::path aside = c.journal.string() + ".aside";
+    std::size_t requestsBefore = 0;
+    beforeRetry = [&] {
+        requestsBefore = listener.requests().size();
+        fs::remove(c.journal);
+        fs::rename(aside, c.journal);
+    };
+    transport->onQueue([&] {
+        fs::rename(c.journal, aside);
+        std::ofstream(c.journal) << "not a folder";
+    });
+    spool("request-NOJOURNAL", DiagReason::userRequest);
+    sendRetrying("request-NOJOURNAL");
+    auto heard = waiters.waitFor(6);
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard[4], (std::pair<std::string, SendOutcome>{"request-NOJOURNAL", SendOutcome::savedForRetry()}));
+    EXPECT_EQ(heard[5], (std::pair<std::string, SendOutcome>{"request-NOJOURNAL", SendOutcome::delivered("ABCD2345")}));
+    EXPECT_EQ(requestsBefore, 4u) << "a report was posted without its task in the journal";
+    EXPECT_EQ(listener.requests().size(), 5u);
+    EXPECT_FALSE(outbox.item("request-NOJOURNAL"));
+}
+
 // An upload waiting for a service that is down runs from a private copy
 // outside the install folder, so the swap helper's scan for running copies
 // does not see it; cancelling it ends it with "cancelled".

@@ -73,6 +73,13 @@ public:
         changed_.notify_all();
     }
 
+    // Lets the reply held now (or the next one held) go, and no other.
+    void releaseOne() {
+        std::lock_guard lock(mutex_);
+        ++releasedOnce_;
+        changed_.notify_all();
+    }
+
     int port = 0;
 
 private:
@@ -90,7 +97,8 @@ private:
             }
             if (reply.hold) {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return released_; });
+                changed_.wait(lock, [this] { return released_ || releasedOnce_ > 0; });
+                if (!released_) --releasedOnce_;
             }
             (void)!write(client, reply.raw.data(), reply.raw.size());
             close(client);
@@ -118,6 +126,7 @@ private:
     Script script_;
     std::string reply_;
     bool released_ = false;
+    std::size_t releasedOnce_ = 0;
     int listener_ = -1;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

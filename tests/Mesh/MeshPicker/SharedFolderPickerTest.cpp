@@ -22,11 +22,10 @@ namespace {
 using test::WmDisplay;
 
 // GTK's own chooser rather than the desktop portal's, for this program only.
-struct NoPortal : ::testing::Environment {
-    void SetUp() override { setenv("GTK_USE_PORTAL", "0", 1); }
-    void TearDown() override { unsetenv("GTK_USE_PORTAL"); }
-};
-const bool kNoPortal = (::testing::AddGlobalTestEnvironment(new NoPortal), true);
+// Set while the program starts and never taken back: the chooser's file
+// threads read the environment, and changing it under them (as taking it
+// back after the tests did) can crash the program on its way out.
+const bool kNoPortal = (setenv("GTK_USE_PORTAL", "0", 1), true);
 
 GtkWindow* chooserWindow() {
     GListModel* all = gtk_window_get_toplevels();
