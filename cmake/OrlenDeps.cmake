@@ -23,6 +23,8 @@ pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-6.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The website data of a sign-in jar: gzip tars made and read in memory.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Registrable domains (the public suffix list) for the playback sweep's site rule.
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # The playback engine: libmpv and the OpenGL resolvers its render context needs.
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)

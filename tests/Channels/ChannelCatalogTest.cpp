@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "ChannelKeys/ServiceHosts.hpp"
 #include "ChannelKeys/UrlParts.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelModelVerify.hpp"
@@ -128,6 +129,25 @@ TEST(ChannelCatalog, AHostTablePointsStartPagesElsewhere) {
         EXPECT_EQ(list[i].id, ChannelCatalog::builtin()[i].id);
         if (list[i].id != "netflix" && list[i].id != "disneyplus" && list[i].parentID != std::optional<std::string>("disneyplus"))
             EXPECT_EQ(list[i].startURL, ChannelCatalog::builtin()[i].startURL) << list[i].id;
+    }
+}
+
+// The playback sweep's rules name services by host without seeing the
+// catalogue: their hosts are the catalogue's start hosts.
+TEST(ChannelCatalog, SweepRuleHostsAreTheStartHosts) {
+    const std::pair<const char*, const char*> named[] = {{"paramountplus", ServiceHosts::paramountPlus},
+                                                         {"primevideo", ServiceHosts::primeVideo},
+                                                         {"netflix", ServiceHosts::netflix},
+                                                         {"disneyplus", ServiceHosts::disneyPlus},
+                                                         {"appletv", ServiceHosts::appleTV}};
+    for (auto [id, host] : named) {
+        const Channel* channel = nullptr;
+        for (const Channel& c : ChannelCatalog::builtin())
+            if (c.id == id) channel = &c;
+        ASSERT_TRUE(channel) << id;
+        auto start = UrlParts::parse(channel->startURL);
+        ASSERT_TRUE(start && start->host) << channel->startURL;
+        EXPECT_EQ(*start->host, host) << id;
     }
 }
 
