@@ -275,12 +275,14 @@ TEST_F(Download, TheArchiveMustBeThePublishedOneSignedByThePublisher) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(refusal(offer(c.served, c.digest, c.signature)), c.refusal) << c.what;
-        EXPECT_EQ(staged(), std::vector<std::string>{"update.tar.zst"}) << c.what << ": nothing is unpacked";
+        // Nothing is unpacked; an archive that is not the published one is not kept.
+        EXPECT_EQ(staged(), c.served == flipped ? std::vector<std::string>{} : std::vector<std::string>{"update.tar.zst"})
+            << c.what;
     }
-    server_.route("/dl/update.tar.zst", test::FakeReply::withStatus(404));
     auto feed = offer(archive);
     server_.route("/dl/update.tar.zst", test::FakeReply::withStatus(404));
     EXPECT_EQ(refusal(feed), "download failed");
+    EXPECT_EQ(staged(), std::vector<std::string>{});
 }
 
 TEST_F(Download, HostileArchivesAreRefusedAndNothingLandsOutside) {
@@ -436,4 +438,40 @@ TEST(UpdaterTool, OutputJoinedAndExitStatus) {
     auto missing = QXUpdateService::run("/nonexistent/tool", {});
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.out, "");
+}
+
+TEST(StreamedGet, OnlyAWhole200AnswerIsHandedOverUnderTheCap) {
+    test::FakeService server;
+    const std::string body(300000, 'b');
+    server.route("/ok", test::FakeReply{200, {}, body});
+    server.route("/missing", test::FakeReply{404, {}, "not found page"});
+    orlen::HttpClient http;
+    orlen::HttpClient::Request request;
+    std::string got;
+    auto keep = [&](std::string_view bytes) {
+        got.append(bytes);
+        return true;
+    };
+
+    request.url = server.origin() + "/ok";
+    auto ok = http.get(request, keep);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(got, body);
+    EXPECT_TRUE(ok.body.empty()) << "nothing is kept in the response";
+
+    got.clear();
+    request.url = server.origin() + "/missing";
+    EXPECT_EQ(http.get(request, keep).status, 404);
+    EXPECT_EQ(got, "") << "an error page is not handed over";
+
+    request.url = server.origin() + "/ok";
+    request.maxBody = 1000;
+    auto capped = http.get(request, keep);
+    EXPECT_EQ(capped.status, 0);
+    EXPECT_TRUE(capped.tooLarge);
+
+    request.maxBody = orlen::HttpClient::jsonBodyCap;
+    auto refused = http.get(request, [](std::string_view) { return false; });
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.error, "the answer could not be stored");
 }

@@ -71,12 +71,19 @@ Result UpdateDownload::downloadAndVerify(const Appcast& feed) {
     if (writeError)
         return refuse("could not write " + folderPath + "/" + kArchiveName + ": " +
                       std::generic_category().message(writeError));
-    if (!fetched) return refuse("download failed");
+    // What did not arrive whole, or is not the published file, is not kept.
+    if (!fetched) {
+        folder->remove(kArchiveName);
+        return refuse("download failed");
+    }
     QXUpdate::trace("downloaded " + std::to_string(received) + " bytes from " + lastPathComponent(feed.url));
 
     // 3. The published file.
     const std::string got = orlen::Hex::encode(digest.finish());
-    if (got != feed.sha256) return refuse("sha256 mismatch (got " + head12(got) + ", manifest " + head12(feed.sha256) + ")");
+    if (got != feed.sha256) {
+        folder->remove(kArchiveName);
+        return refuse("sha256 mismatch (got " + head12(got) + ", manifest " + head12(feed.sha256) + ")");
+    }
     QXUpdate::trace("sha256 matches the manifest");
 
     // 4. Signed by the publisher, over exactly these bytes.
