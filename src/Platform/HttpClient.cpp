@@ -221,6 +221,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    // A streamed body is a large download: fewer, larger hand-overs.
+    if (stream) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (!options_.userAgent.empty() && !request.exactHeaders) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
     if (!caFile.empty()) {
