@@ -22,6 +22,8 @@ long DescriptorCalls::readSome(int fd, char* into, std::size_t size, int* error)
     }
 }
 
+int DescriptorCalls::rewind(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
 int DescriptorCalls::sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int DescriptorCalls::setMode(int fd, unsigned mode) {

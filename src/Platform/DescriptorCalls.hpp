@@ -15,6 +15,8 @@ struct DescriptorCalls {
     // One read call of up to `size` bytes (retried on EINTR): the count read
     // (0 at the end), or -1 with the errno in `error`.
     static long readSome(int fd, char* into, std::size_t size, int* error = nullptr);
+    // Moves the file offset back to the start: 0 or the errno.
+    static int rewind(int fd);
     // fsync: 0 or the errno.
     static int sync(int fd);
     // fchmod of the permission bits (07777): 0 or the errno.

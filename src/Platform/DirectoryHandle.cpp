@@ -154,8 +154,10 @@ int DirectoryHandle::setMode(unsigned mode) const {
 
 bool DirectoryHandle::canWriteAndSearch() const { return ::faccessat(fd_.get(), ".", W_OK | X_OK, 0) == 0; }
 
-std::optional<FileDescriptor> DirectoryHandle::createFile(const std::string& name, unsigned mode, int* error) const {
-    FileDescriptor fd(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+std::optional<FileDescriptor> DirectoryHandle::createFile(const std::string& name, unsigned mode, int* error,
+                                                          bool readable) const {
+    FileDescriptor fd(::openat(fd_.get(), name.c_str(),
+                               (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                static_cast<mode_t>(mode & 07777)));
     if (!fd) {
         if (error) *error = errno;
@@ -163,6 +165,10 @@ std::optional<FileDescriptor> DirectoryHandle::createFile(const std::string& nam
     }
     if (error) *error = 0;
     return fd;
+}
+
+int DirectoryHandle::makeLink(const std::string& name, const std::string& target) const {
+    return ::symlinkat(target.c_str(), fd_.get(), name.c_str()) == 0 ? 0 : errno;
 }
 
 std::optional<FileDescriptor> DirectoryHandle::openForReading(const std::string& name, int* error) const {

@@ -47,10 +47,14 @@ public:
     // regular file).
     bool readFile(const std::string& name, const std::function<void(const char*, std::size_t)>& take,
                   FileStatus* opened = nullptr, int* error = nullptr, std::size_t chunk = 1 << 20) const;
-    // Creates the regular file `name` for writing only, failing with EEXIST
-    // when the name exists (a link there included), close-on-exec, with
-    // `mode` (the umask applies); nullopt with the errno in `error`.
-    std::optional<FileDescriptor> createFile(const std::string& name, unsigned mode, int* error = nullptr) const;
+    // Creates the regular file `name` for writing only (reading too with
+    // `readable`), failing with EEXIST when the name exists (a link there
+    // included), close-on-exec, with `mode` (the umask applies); nullopt with
+    // the errno in `error`.
+    std::optional<FileDescriptor> createFile(const std::string& name, unsigned mode, int* error = nullptr,
+                                             bool readable = false) const;
+    // Makes the link `name` inside, holding `target` as written; 0 or the errno.
+    int makeLink(const std::string& name, const std::string& target) const;
     // Opens the entry `name` read-only, never through a link (ELOOP), never
     // waiting on a FIFO or device, close-on-exec; nullopt with the errno.
     std::optional<FileDescriptor> openForReading(const std::string& name, int* error = nullptr) const;

@@ -68,16 +68,33 @@ struct Sink {
     std::string* body;
     std::size_t cap;
     bool tooLarge = false;
+    // A streamed body: handed over instead of kept, only from a 200 answer.
+    const std::function<bool(std::string_view)>* take = nullptr;
+    CURL* curl = nullptr;
+    std::size_t taken = 0;
+    bool refused = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
     size_t n = size * count;
-    if (sink->body->size() + n > sink->cap) {
+    const std::size_t had = sink->take ? sink->taken : sink->body->size();
+    if (had + n > sink->cap) {
         sink->tooLarge = true;
         return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
-    sink->body->append(data, n);
+    if (!sink->take) {
+        sink->body->append(data, n);
+        return n;
+    }
+    long status = 0;
+    curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) return n;
+    sink->taken += n;
+    if (!(*sink->take)(std::string_view(data, n))) {
+        sink->refused = true;
+        return 0;
+    }
     return n;
 }
 
@@ -139,6 +156,10 @@ void HttpClient::give(std::unique_ptr<Handle> handle) {
 
 HttpClient::Response HttpClient::get(const Request& request) { return perform(request, "GET", nullptr); }
 
+HttpClient::Response HttpClient::get(const Request& request, const std::function<bool(std::string_view)>& take) {
+    return perform(request, "GET", nullptr, &take);
+}
+
 HttpClient::Response HttpClient::put(const Request& request, std::string_view body) {
     return perform(request, "PUT", &body);
 }
@@ -147,7 +168,8 @@ HttpClient::Response HttpClient::post(const Request& request, std::string_view b
     return perform(request, "POST", &body);
 }
 
-HttpClient::Response HttpClient::perform(const Request& request, const char* method, const std::string_view* putBody) {
+HttpClient::Response HttpClient::perform(const Request& request, const char* method, const std::string_view* putBody,
+                                         const std::function<bool(std::string_view)>* stream) {
     Response out;
     auto handle = take();
     CURL* c = handle->curl.get();
@@ -157,6 +179,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     }
     curl_easy_reset(c);
     Sink sink{&out.body, request.maxBody};
+    sink.take = stream;
+    sink.curl = c;
     std::unique_ptr<curl_slist, SlistFree> headers;
     for (auto& [name, value] : request.headers) {
         std::string line = name + ": " + value;
@@ -197,6 +221,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    // A streamed body is a large download: fewer, larger hand-overs.
+    if (stream) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (!options_.userAgent.empty() && !request.exactHeaders) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
     if (!caFile.empty()) {
@@ -223,7 +249,8 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         out.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
         out.notHTTP = code == CURLE_WEIRD_SERVER_REPLY;
-        out.error = describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
+        out.error = sink.refused ? std::string("the answer could not be stored")
+                                 : describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
     }
     // The handle goes back without the request's pointers.
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);

@@ -14,6 +14,7 @@
 // from the client's pool, and a handle keeps its connections for the next call.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,11 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     Response get(const Request& request);
+    // A GET whose body goes to `take` as it arrives, never kept in the
+    // response: only a 200 answer's bytes are handed over (up to the
+    // request's cap; more ends the attempt as `tooLarge`). `take` returns
+    // false to end the attempt (a transport error).
+    Response get(const Request& request, const std::function<bool(std::string_view)>& take);
     // A PUT of `body` (the caller names its Content-Type among the headers).
     Response put(const Request& request, std::string_view body);
     // A POST of `body`, likewise.
@@ -105,7 +111,8 @@ public:
 
 private:
     struct Handle;
-    Response perform(const Request& request, const char* method, const std::string_view* body);
+    Response perform(const Request& request, const char* method, const std::string_view* body,
+                     const std::function<bool(std::string_view)>* stream = nullptr);
     std::unique_ptr<Handle> take();
     void give(std::unique_ptr<Handle> handle);
 

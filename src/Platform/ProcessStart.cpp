@@ -1,5 +1,7 @@
 #include "Platform/ProcessStart.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+
 #include <cerrno>
 #include <thread>
 #include <csignal>
@@ -79,6 +81,39 @@ int ProcessStart::quiet(const std::vector<std::string>& argv) {
     pid_t pid = -1;
     if (posix_spawn(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
     return static_cast<int>(pid);
+}
+
+std::optional<ProcessStart::Collected> ProcessStart::collect(const std::vector<std::string>& argv) {
+    if (argv.empty()) return std::nullopt;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    FileDescriptor readEnd(ends[0]), writeEnd(ends[1]);
+    SpawnSetup setup;
+    if (!setup.haveActions) return std::nullopt;
+    auto* actions = &setup.actions;
+    bool ok = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              posix_spawn_file_actions_adddup2(actions, writeEnd.get(), 1) == 0 &&
+              posix_spawn_file_actions_adddup2(actions, writeEnd.get(), 2) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+    if (!ok) return std::nullopt;
+    std::vector<std::string> argCopy = argv;
+    std::vector<char*> args;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return std::nullopt;
+    // Only the child holds the write end now: the read ends when it (and
+    // whatever it started that kept the pipe) is done.
+    writeEnd.reset();
+    Collected out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+        if (n > 0) out.output.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    out.status = waitForExit(static_cast<int>(pid));
+    return out;
 }
 
 int ProcessStart::waitForExit(int pid) {

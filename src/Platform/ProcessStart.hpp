@@ -21,6 +21,17 @@ struct ProcessStart {
     // on the null device, and no other descriptor of this process. The
     // child's pid, or -1.
     static int quiet(const std::vector<std::string>& argv);
+    // Runs the program at `argv[0]` (a path) in this session with this
+    // process's environment, standard input on the null device, standard
+    // output and error joined into one pipe read to its end, and no other
+    // descriptor of this process; waits for it to end. Its exit status (as
+    // waitForExit gives it) and everything it wrote; nullopt when it could
+    // not be started.
+    struct Collected {
+        int status = 0;
+        std::string output;
+    };
+    static std::optional<Collected> collect(const std::vector<std::string>& argv);
     // Waits (through interruptions) for the child `pid` to end: its exit
     // status, or 128 + the signal that ended it (128 when the wait failed).
     static int waitForExit(int pid);

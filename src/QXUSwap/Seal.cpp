@@ -27,7 +27,6 @@ struct MdCtxFree {
 using PKey = std::unique_ptr<EVP_PKEY, PKeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
-constexpr int kFormat = 1;
 constexpr std::size_t kMaxManifest = 64u << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr char kBase32[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
@@ -180,24 +179,40 @@ orlen::json::Value manifestOf(const SealTree& tree, const Seal::PublicKey& key) 
     }
     orlen::json::Value doc = orlen::json::Value::object();
     doc["entries"] = std::move(entries);
-    doc["format"] = kFormat;
+    doc["format"] = Seal::kFormatName;
     doc["key"] = Seal::keyText(key);
+    doc["keyid"] = Seal::keyID(key);
     return doc;
 }
 
-// The manifest's entries and key; nullopt when it is not a manifest.
+// Whether the object `v` holds exactly the members `names`.
+bool hasExactly(const orlen::json::Value& v, std::initializer_list<const char*> names) {
+    if (!v.is_object() || v.size() != names.size()) return false;
+    for (const char* name : names)
+        if (v.find(name) == v.end()) return false;
+    return true;
+}
+
+// The manifest's entries and key; nullopt when it is not a manifest of this
+// format, read strictly.
 std::optional<std::pair<SealTree, Seal::PublicKey>> readManifest(const std::string& bytes) {
     auto doc = orlen::json::parse(bytes);
-    if (!doc || !doc->is_object() || orlen::json::strictInt(*doc, "format") != kFormat) return std::nullopt;
+    if (!doc || !hasExactly(*doc, {"entries", "format", "key", "keyid"}) ||
+        orlen::json::stringMember(*doc, "format") != std::optional<std::string>(Seal::kFormatName))
+        return std::nullopt;
     auto keyText = orlen::json::stringMember(*doc, "key");
     auto key = keyText ? Seal::parseKey(*keyText) : std::nullopt;
     auto it = doc->find("entries");
-    if (!key || it == doc->end() || !it->is_array()) return std::nullopt;
+    if (!key || !it->is_array() || orlen::json::stringMember(*doc, "keyid") != Seal::keyID(*key)) return std::nullopt;
     SealTree tree;
     for (const auto& v : *it) {
         auto path = orlen::json::stringMember(v, "path");
         auto type = orlen::json::stringMember(v, "type");
         if (!path || !type || tree.count(*path)) return std::nullopt;
+        const bool known = *type == "link"     ? hasExactly(v, {"path", "target", "type"})
+                           : *type == "folder" ? hasExactly(v, {"mode", "path", "type"})
+                                               : hasExactly(v, {"mode", "path", "sha256", "size", "type"});
+        if (!known) return std::nullopt;
         SealEntry e;
         if (*type == "link") {
             auto target = orlen::json::stringMember(v, "target");
@@ -226,7 +241,9 @@ std::optional<std::pair<SealTree, Seal::PublicKey>> readManifest(const std::stri
     return std::make_pair(std::move(tree), *key);
 }
 
-bool verifies(const Seal::PublicKey& key, const std::string& message, const std::string& signature) {
+}  // namespace
+
+bool Seal::signatureVerifies(const PublicKey& key, std::string_view message, std::string_view signature) {
     if (signature.size() != 64) return false;
     PKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
     MdCtx ctx(EVP_MD_CTX_new());
@@ -235,7 +252,7 @@ bool verifies(const Seal::PublicKey& key, const std::string& message, const std:
                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
-std::optional<std::string> signature(const Seal::KeyPair& key, const std::string& message) {
+std::optional<std::string> Seal::sign(const KeyPair& key, std::string_view message) {
     PKey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
     MdCtx ctx(EVP_MD_CTX_new());
     if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
@@ -248,6 +265,8 @@ std::optional<std::string> signature(const Seal::KeyPair& key, const std::string
         return std::nullopt;
     return out;
 }
+
+namespace {
 
 // A seal file, read through the folder's descriptor; nullopt when missing,
 // not a regular file or larger than `cap`.
@@ -282,7 +301,7 @@ std::optional<Seal::KeyPair> Seal::KeyPair::fromSeed(const std::string& seed) {
     return out;
 }
 
-std::string Seal::teamID(const PublicKey& key) {
+std::string Seal::keyID(const PublicKey& key) {
     auto digest = orlen::Sha256::of(orlen::ByteView(key.data(), key.size()));
     std::string out;
     // Ten base32 characters: the first 50 bits, five at a time.
@@ -326,7 +345,11 @@ std::optional<std::vector<Seal::PublicKey>> Seal::parseKeys(const std::string& t
     return out;
 }
 
-int Seal::check(const std::string& bundle, const std::optional<std::string>& team) const {
+bool Seal::isPublisherKey(const PublicKey& key) const {
+    return std::find(publisherKeys_.begin(), publisherKeys_.end(), key) != publisherKeys_.end();
+}
+
+int Seal::verify(const std::string& bundle, const std::optional<std::string>& team, PublicKey* sealedBy) const {
     auto root = orlen::DirectoryHandle::open(bundle);
     if (!root) return kUnsealed;
     auto folder = root->openFolder(kFolder);
@@ -339,14 +362,14 @@ int Seal::check(const std::string& bundle, const std::optional<std::string>& tea
     auto inSeal = folder->names();
     if (!inSeal || inSeal->size() != 2) return kChanged;
     auto parsed = readManifest(*manifest);
-    if (!parsed || !verifies(parsed->second, *manifest, *signed_)) return kBadSignature;
+    if (!parsed || !signatureVerifies(parsed->second, *manifest, *signed_)) return kBadSignature;
     const auto& [expected, key] = *parsed;
+    if (sealedBy) *sealedBy = key;
     SealTree found;
     if (scan(*root, "", 0, &expected, found) || found.size() != expected.size() || linkRefusal(found))
         return kChanged;
     if (team && !team->empty()) {
-        if (teamID(key) != *team) return kTeamNotMet;
-        if (std::find(publisherKeys_.begin(), publisherKeys_.end(), key) == publisherKeys_.end()) return kTeamNotMet;
+        if (keyID(key) != *team || !isPublisherKey(key)) return kTeamNotMet;
     }
     return kValid;
 }
@@ -358,7 +381,7 @@ std::optional<std::string> Seal::seal(const std::string& bundle, const KeyPair& 
     if (auto why = scan(*root, "", 0, nullptr, tree)) return why;
     if (auto why = linkRefusal(tree)) return why;
     std::string manifest = orlen::json::canonical(manifestOf(tree, key.publicKey));
-    auto sig = signature(key, manifest);
+    auto sig = sign(key, manifest);
     if (!sig) return std::string("the manifest could not be signed");
     const std::string folder = bundle + "/" + kFolder;
     if (auto why = orlen::AtomicFile::write(folder + "/" + kManifest, manifest)) return why;

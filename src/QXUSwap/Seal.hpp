@@ -1,21 +1,26 @@
 #pragma once
-// The seal of an install folder: "_CodeSignature/manifest.json" lists every
-// entry of the tree (its path, type and permission bits; a file's size and
-// SHA-256; a link's target) with the sealing key, and
+// The seal of an install folder: "_CodeSignature/manifest.json", written by
+// the canonical JSON writer, names its format ("orlen-seal1"), the sealing
+// key and its key id, and lists every entry of the tree but the seal's own
+// folder (its path, type and permission bits; a file's size and SHA-256; a
+// link's target), and
 // "_CodeSignature/manifest.sig" holds the key's Ed25519 signature of those
 // bytes. A tree is sealed when the signature verifies and the tree is exactly
 // what the manifest lists. A sealed tree holds only folders, regular files
 // and relative links that stay inside it: no set-user or set-group bits, no
 // devices, FIFOs or sockets.
 //
-// The maker's team is named by its key: the first 10 characters of the
+// The maker's team is named by its key id: the first 10 characters of the
 // base32 form of SHA-256 of the raw public key. Ten characters are 50 bits,
-// so anyone can make a key with a given team id; a check with a team also
+// so anyone can make a key with a given key id; a check with a team also
 // requires the key to be one of the publisher keys the checker was made with.
+//
+// The same keys sign an update archive: Ed25519 over exactly its bytes.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -45,17 +50,27 @@ public:
 
     explicit Seal(std::vector<PublicKey> publisherKeys) : publisherKeys_(std::move(publisherKeys)) {}
 
+    static constexpr const char* kFormatName = "orlen-seal1";
+
     // kValid or the first failure of `bundle` (read through descriptors,
-    // never following a link). With `team` (ten capital letters and digits,
-    // checked by the caller) the key must carry that team id and be a
-    // publisher key.
-    int check(const std::string& bundle, const std::optional<std::string>& team) const;
+    // never following a link; the manifest read strictly: no member it does
+    // not know, its key id the key's). With `team` (ten capital letters and
+    // digits, checked by the caller) the key must carry that key id and be a
+    // publisher key. `sealedBy` gets the key of a seal whose signature
+    // verifies.
+    int verify(const std::string& bundle, const std::optional<std::string>& team,
+               PublicKey* sealedBy = nullptr) const;
+    bool isPublisherKey(const PublicKey& key) const;
 
     // Writes the seal of `bundle` with `key`; nullopt, or why the tree cannot
     // be sealed (an entry a sealed tree may not hold, or a write that failed).
     static std::optional<std::string> seal(const std::string& bundle, const KeyPair& key);
 
-    static std::string teamID(const PublicKey& key);
+    static std::string keyID(const PublicKey& key);
+    // The Ed25519 signature (64 bytes) of `message`; nullopt when it cannot be made.
+    static std::optional<std::string> sign(const KeyPair& key, std::string_view message);
+    // Whether `signature` is `key`'s Ed25519 signature of exactly `message`.
+    static bool signatureVerifies(const PublicKey& key, std::string_view message, std::string_view signature);
     // A key written as base64 of its 32 raw bytes.
     static std::optional<PublicKey> parseKey(const std::string& base64);
     static std::string keyText(const PublicKey& key);

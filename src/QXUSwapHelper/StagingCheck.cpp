@@ -63,7 +63,7 @@ std::optional<std::string> signatureRefusal(const Seal& seal, const std::string&
     if (!orlen::DirectoryHandle::open(path)) return path + " has no readable code signature";
     const bool withTeam = team && !team->empty();
     if (withTeam && !isTeamID(*team)) return "the team id " + *team + " is not ten capital letters and digits";
-    int status = seal.check(path, withTeam ? team : std::nullopt);
+    int status = seal.verify(path, withTeam ? team : std::nullopt);
     if (status == Seal::kValid) return std::nullopt;
     return "the code signature of " + path + " does not verify" + (withTeam ? " as team " + *team : std::string()) +
            " (OSStatus " + std::to_string(status) + ")";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Core/Base64.hpp"
+#include "Core/Json.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "QXUSwapHelper/StagingCheck.hpp"
 #include "SwapTestSupport.hpp"
@@ -39,10 +40,10 @@ TEST(Seal, AnUnchangedTreeVerifiesAndAnyChangeIsCaught) {
     fs::create_directories(top / "App/lib/empty");
     auto key = Seal::KeyPair::generate();
     Seal seal({});
-    EXPECT_EQ(seal.check(app, std::nullopt), Seal::kUnsealed);
+    EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kUnsealed);
     ASSERT_EQ(Seal::seal(app, key), std::nullopt);
-    EXPECT_EQ(seal.check(app, std::nullopt), Seal::kValid);
-    EXPECT_EQ(seal.check(app, std::string()), Seal::kValid) << "an empty team is no team";
+    EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kValid);
+    EXPECT_EQ(seal.verify(app, std::string()), Seal::kValid) << "an empty team is no team";
 
     struct Change {
         const char* what;
@@ -80,9 +81,9 @@ TEST(Seal, AnUnchangedTreeVerifiesAndAnyChangeIsCaught) {
     };
     for (auto& c : changes) {
         c.make();
-        EXPECT_EQ(seal.check(app, std::nullopt), Seal::kChanged) << c.what;
+        EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kChanged) << c.what;
         c.undo();
-        EXPECT_EQ(seal.check(app, std::nullopt), Seal::kValid) << "after undoing " << c.what;
+        EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kValid) << "after undoing " << c.what;
     }
 
     // The manifest is what the key signed: any edit of it, or another
@@ -90,16 +91,16 @@ TEST(Seal, AnUnchangedTreeVerifiesAndAnyChangeIsCaught) {
     const fs::path manifest = top / "App" / Seal::kFolder / Seal::kManifest;
     std::string bytes = slurp(manifest);
     writeFile(manifest, bytes + " ");
-    EXPECT_EQ(seal.check(app, std::nullopt), Seal::kBadSignature);
+    EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kBadSignature);
     writeFile(manifest, bytes);
     writeFile(top / "App" / Seal::kFolder / Seal::kSignature, std::string(64, 'x'));
-    EXPECT_EQ(seal.check(app, std::nullopt), Seal::kBadSignature);
+    EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kBadSignature);
     fs::remove(top / "App" / Seal::kFolder / Seal::kSignature);
-    EXPECT_EQ(seal.check(app, std::nullopt), Seal::kUnsealed);
+    EXPECT_EQ(seal.verify(app, std::nullopt), Seal::kUnsealed);
     // A link to a sealed tree is not a sealed tree.
     ASSERT_EQ(Seal::seal(app, key), std::nullopt);
     fs::create_directory_symlink(top / "App", top / "Alias");
-    EXPECT_EQ(seal.check((top / "Alias").string(), std::nullopt), Seal::kUnsealed);
+    EXPECT_EQ(seal.verify((top / "Alias").string(), std::nullopt), Seal::kUnsealed);
 }
 
 TEST(Seal, RefusesTreesASealMayNotHold) {
@@ -138,15 +139,15 @@ TEST(Seal, RefusesTreesASealMayNotHold) {
         auto why = Seal::seal(bundle.string(), key);
         EXPECT_EQ(!why.has_value(), c.sealable) << c.what << ": " << why.value_or("sealed");
         if (c.sealable) {
-            EXPECT_EQ(Seal({}).check(bundle.string(), std::nullopt), Seal::kValid) << c.what;
+            EXPECT_EQ(Seal({}).verify(bundle.string(), std::nullopt), Seal::kValid) << c.what;
         }
     }
 }
 
-TEST(Seal, TeamIDsAreTenBase32CharactersOfTheKeysDigest) {
+TEST(Seal, KeyIDsAreTenBase32CharactersOfTheKeysDigest) {
     Seal::PublicKey zero{};
     // SHA-256 of 32 zero bytes begins 66 68 7a ad f8 62 bd: base32 "MZUHVLPYMK".
-    EXPECT_EQ(Seal::teamID(zero), "MZUHVLPYMK");
+    EXPECT_EQ(Seal::keyID(zero), "MZUHVLPYMK");
     auto key = Seal::KeyPair::generate();
     EXPECT_EQ(Seal::parseKey(Seal::keyText(key.publicKey)), key.publicKey);
     EXPECT_EQ(Seal::parseKeys(" " + Seal::keyText(key.publicKey) + ";\n" + Seal::keyText(zero) + ","),
@@ -161,8 +162,8 @@ TEST(SignatureCheck, SentencesForEachWayASealFails) {
     const auto publisher = testPublisher();
     const auto foreign = Seal::KeyPair::generate();
     const Seal seal({publisher.publicKey});
-    const std::string team = Seal::teamID(publisher.publicKey);
-    const std::string foreignTeam = Seal::teamID(foreign.publicKey);
+    const std::string team = Seal::keyID(publisher.publicKey);
+    const std::string foreignTeam = Seal::keyID(foreign.publicKey);
 
     const std::string unsealed = (top / "Unsealed").string();
     makeBundle(unsealed, "com.x", "1", "1");
@@ -291,4 +292,56 @@ TEST(StagingCheck, AncestorIdentitiesRunFromThePathToTheRoot) {
     auto without = ancestorIDs((top / "a/b/missing").string(), false);
     EXPECT_EQ(without, ids) << "a missing path is skipped; without itself it starts at its folder";
     EXPECT_EQ(ancestorIDs("relative", true), std::vector<FileID>{});
+}
+
+TEST(Seal, TheManifestIsReadStrictly) {
+    fs::path top = test::freshFolder("strict");
+    const std::string app = (top / "App").string();
+    makeBundle(app, "com.x", "1", "1");
+    const auto key = Seal::KeyPair::generate();
+    ASSERT_EQ(Seal::seal(app, key), std::nullopt);
+    const fs::path manifest = top / "App" / Seal::kFolder / Seal::kManifest;
+    const std::string written = slurp(manifest);
+    auto doc = orlen::json::parse(written);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ((*doc)["format"], "orlen-seal1");
+    EXPECT_EQ((*doc)["keyid"], Seal::keyID(key.publicKey));
+    EXPECT_EQ((*doc)["key"], Seal::keyText(key.publicKey));
+    EXPECT_EQ(orlen::json::canonical(*doc), written) << "written by the canonical writer";
+    Seal::PublicKey sealedBy{};
+    EXPECT_EQ(Seal({}).verify(app, std::nullopt, &sealedBy), Seal::kValid);
+    EXPECT_EQ(sealedBy, key.publicKey);
+
+    // Each edit is signed again by the same key: the signature holds, the
+    // manifest does not read.
+    struct Edit {
+        const char* what;
+        std::function<void(orlen::json::Value&)> make;
+    } edits[] = {
+        {"another key id", [](orlen::json::Value& d) { d["keyid"] = "AAAAAAAAAA"; }},
+        {"another format", [](orlen::json::Value& d) { d["format"] = "orlen-seal2"; }},
+        {"a member it does not know", [](orlen::json::Value& d) { d["extra"] = true; }},
+        {"an entry member it does not know", [](orlen::json::Value& d) { d["entries"][0]["owner"] = 0; }},
+        {"no key id", [](orlen::json::Value& d) { d.erase("keyid"); }},
+    };
+    for (auto& e : edits) {
+        auto edited = *doc;
+        e.make(edited);
+        const std::string bytes = orlen::json::canonical(edited);
+        writeFile(manifest, bytes);
+        writeFile(top / "App" / Seal::kFolder / Seal::kSignature, *Seal::sign(key, bytes));
+        EXPECT_EQ(Seal({}).verify(app, std::nullopt), Seal::kBadSignature) << e.what;
+    }
+}
+
+TEST(Seal, ArchiveSignaturesCoverExactlyTheBytes) {
+    const auto key = Seal::KeyPair::generate();
+    const std::string bytes = "the archive's bytes";
+    auto signature = Seal::sign(key, bytes);
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->size(), 64u);
+    EXPECT_TRUE(Seal::signatureVerifies(key.publicKey, bytes, *signature));
+    EXPECT_FALSE(Seal::signatureVerifies(key.publicKey, bytes + " ", *signature));
+    EXPECT_FALSE(Seal::signatureVerifies(Seal::KeyPair::generate().publicKey, bytes, *signature));
+    EXPECT_FALSE(Seal::signatureVerifies(key.publicKey, bytes, signature->substr(1)));
 }

@@ -43,6 +43,10 @@ public:
         for (auto& e : all()) n += e.find(needle) != std::string::npos;
         return n;
     }
+    void clear() {
+        std::lock_guard guard(lock_);
+        list_.clear();
+    }
     // The index of the first event holding `needle`, or -1.
     int indexOf(const std::string& needle) const {
         auto events = all();

@@ -29,6 +29,7 @@
 #include "Shell/TerminationSignal.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "Updater/QXUpdate.hpp"
+#include "UpdaterService/StagingFolder.hpp"
 #include "Shell/WindowMemory.hpp"
 
 namespace orlen {
@@ -82,6 +83,8 @@ std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
     qx::QXUpdateService::Config config;
     config.feedBase = qx::QXUpdateService::feedBaseFrom(defaults_, qx::QXUpdateService::buildFeedBase());
     config.teamID = qx::QXUpdateService::buildTeamID();
+    config.publisherKeys = qx::Seal::parseKeys(qx::QXUpdateService::buildPublisherKeys()).value_or(std::vector<qx::Seal::PublicKey>{});
+    config.stagingRoot = qx::StagingFolder::defaultRoot();
     config.bundlePath = qx::QXUpdate::mainBundlePath();
     config.home = Environment::home().string();
     return std::make_unique<qx::QXUpdateService>(qx::QXUpdateService::Parts{

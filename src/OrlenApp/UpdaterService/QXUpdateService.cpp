@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
+#include "I18n/Utf8.hpp"
 #include "Platform/AppActivation.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/PreferenceStores.hpp"
+#include "Platform/ProcessStart.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/ServiceBase.hpp"
 #include "Platform/Timeline.hpp"
@@ -32,7 +34,9 @@ QXUpdateService::QXUpdateService(Parts parts)
       environment_(parts.environment),
       clock_(parts.clock),
       sessionBus_(parts.sessionBus),
-      flow_(parts.flow) {
+      flow_(parts.flow),
+      seal_(config_.publisherKeys),
+      download_(*this, seal_, config_.stagingRoot) {
     // The running copy as it was launched: a swap may replace the files on
     // disk while this process goes on as the older version.
     if (auto members = BundleIdentity::members(config_.bundlePath)) {
@@ -77,7 +81,7 @@ std::string QXUpdateService::feedBaseFrom(const orlen::Defaults& settings, const
 std::string QXUpdateService::buildTeamID() {
     auto keys = Seal::parseKeys(buildPublisherKeys());
     if (!keys || keys->empty()) return {};
-    return Seal::teamID(keys->front());
+    return Seal::keyID(keys->front());
 }
 
 bool QXUpdateService::beforeStart(const char* what) const {
@@ -309,12 +313,65 @@ std::optional<QXUpdateService::Version> QXUpdateService::diskVersion() const {
     return Version{*members->version, build};
 }
 
-std::optional<std::string> QXUpdateService::syncFetch(orlen::HttpClient::Request request) {
+namespace {
+// Update traffic: https only, redirects included, waiting at most kFetchLimit.
+orlen::HttpClient::Request updateTraffic(orlen::HttpClient::Request request) {
     request.httpsOnly = true;
     request.totalLimit = std::min(request.totalLimit, kFetchLimit);
-    auto response = http_.get(request);
+    return request;
+}
+}  // namespace
+
+std::optional<std::string> QXUpdateService::syncFetch(orlen::HttpClient::Request request) {
+    auto response = http_.get(updateTraffic(std::move(request)));
     if (response.status != 200) return std::nullopt;
     return std::move(response.body);
+}
+
+bool QXUpdateService::syncFetchTo(orlen::HttpClient::Request request,
+                                  const std::function<bool(std::string_view)>& take) {
+    return http_.get(updateTraffic(std::move(request)), take).status == 200;
+}
+
+std::expected<std::string, QXUpdate::Error> QXUpdateService::downloadAndVerify(const Appcast& feed) {
+    return download_.downloadAndVerify(feed);
+}
+
+QXUpdateService::ToolResult QXUpdateService::run(const std::string& tool, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto done = orlen::ProcessStart::collect(argv);
+    if (!done) return {};
+    return {done->status == 0, orlen::unicode::isValidUTF8(done->output) ? std::move(done->output) : std::string()};
+}
+
+void QXUpdateService::hold(const std::string& staged, const Appcast& feed) {
+    std::lock_guard guard(stateLock_);
+    pendingStaged_ = staged;
+    pending_ = PendingMeta{feed.version, feed.notes, feed.notesURL, feed.critical};
+}
+
+std::optional<QXUpdateService::Claimed> QXUpdateService::claimPending() {
+    std::lock_guard guard(stateLock_);
+    if (!pendingStaged_) return std::nullopt;
+    Claimed out{std::move(*pendingStaged_), pending_.version};
+    pendingStaged_.reset();
+    return out;
+}
+
+void QXUpdateService::returnPending(const std::string& staged) {
+    std::lock_guard guard(stateLock_);
+    if (!pendingStaged_) pendingStaged_ = staged;
+}
+
+bool QXUpdateService::hasPendingUpdate() {
+    std::lock_guard guard(stateLock_);
+    return pendingStaged_.has_value();
+}
+
+QXUpdateService::PendingMeta QXUpdateService::pendingMeta() {
+    std::lock_guard guard(stateLock_);
+    return pending_;
 }
 
 std::optional<Appcast> QXUpdateService::fetchAppcast() {

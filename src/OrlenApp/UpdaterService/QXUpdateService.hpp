@@ -7,11 +7,14 @@
 // and hands it every part it uses; nothing of it is process-wide.
 //
 // What a check does (the feed, the download, the install) is the UpdateFlow
-// it is given; the feed document and the version rules are Appcast's.
+// it is given; the feed document and the version rules are Appcast's; the
+// download, its proofs and the staging are UpdateDownload's, and the staged
+// update waits in the pending record here.
 #include <gio/gio.h>
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,11 +25,13 @@
 #include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXUSwap/Seal.hpp"
 #include "QXUSwap/SwapPaths.hpp"
 #include "Updater/InstallHold.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "UpdaterService/Appcast.hpp"
 #include "UpdaterService/UpdateCheckSignal.hpp"
+#include "UpdaterService/UpdateDownload.hpp"
 #include "UpdaterService/UpdateFlow.hpp"
 
 namespace orlen {
@@ -61,6 +66,10 @@ public:
         std::string feedBase;
         // The key id of the publisher key every installed copy must be sealed by.
         std::string teamID;
+        // The keys an update's archive must be signed and its copy sealed with.
+        std::vector<Seal::PublicKey> publisherKeys;
+        // Where updates are downloaded and unpacked (StagingFolder::defaultRoot()).
+        std::string stagingRoot;
         // The running install folder and the home folder its location is judged in.
         std::string bundlePath;
         std::string home;
@@ -168,6 +177,43 @@ public:
     // 180 s; the body of a 200 answer, else none.
     std::optional<std::string> syncFetch(orlen::HttpClient::Request request);
 
+    // The same for a body handed to `take` as it arrives (HttpClient's
+    // streamed GET): true once a whole 200 answer went to it.
+    bool syncFetchTo(orlen::HttpClient::Request request, const std::function<bool(std::string_view)>& take);
+
+    // ------------------------------------------------ download and staging
+    // The staged install folder of the update `feed` names, proven and
+    // unpacked (UpdateDownload), or the refusal. On `q`.
+    std::expected<std::string, QXUpdate::Error> downloadAndVerify(const Appcast& feed);
+
+    // Runs the tool at the absolute path `tool` with `args`, its standard
+    // output and error joined: ok when it exits 0, and what it wrote (empty
+    // when that is not UTF-8). (false, "") when it cannot be started.
+    struct ToolResult {
+        bool ok = false;
+        std::string out;
+    };
+    static ToolResult run(const std::string& tool, const std::vector<std::string>& args);
+
+    // The pending update, in memory only, each operation whole under stateLock.
+    struct Claimed {
+        std::string staged;
+        std::optional<std::string> version;
+    };
+    struct PendingMeta {
+        std::optional<std::string> version, notes, notesURL;
+        bool critical = false;
+    };
+    // Replaces the whole record with `staged` and the feed's version, notes,
+    // notes address and critical flag.
+    void hold(const std::string& staged, const Appcast& feed);
+    // Takes the staged folder out of the record (with its version); the rest stays.
+    std::optional<Claimed> claimPending();
+    // Puts `staged` back only when nothing is pending now (a newer hold wins).
+    void returnPending(const std::string& staged);
+    bool hasPendingUpdate();
+    PendingMeta pendingMeta();
+
     // Traces the line, then hands it to onStatus on the main loop.
     void status(const std::string& text);
     // A notice on the main loop (only for checks the user asked for).
@@ -211,6 +257,11 @@ private:
     bool bundleReadable_ = false;
 
     InstallHold hold_;
+    Seal seal_;
+    UpdateDownload download_;
+    // The pending update record (stateLock_).
+    std::optional<std::string> pendingStaged_;
+    PendingMeta pending_;
     std::unique_ptr<UpdateCheckSignal> signal_;
     orlen::MainQueue::Timer firstCheck_;
     orlen::MainQueue::Timer timer_;
