@@ -175,10 +175,10 @@ TEST_F(LinkProxy, ConnectionsBeyondTheLimitAreClosedAtAccept) {
     auto idle1 = std::make_unique<test::ProxyClient>(proxy->port());
     test::ProxyClient idle2(proxy->port());
     // The proxy accepts in arrival order: the third connection finds both
-    // places taken and is closed unanswered.
+    // places taken and is closed at once (a held one would wait 30 s for its
+    // head). It sends nothing, so that no write meets the closed socket.
     test::ProxyClient over(proxy->port());
-    over.send("GET /stream/Films/Heat.mkv HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proxy->port()) + "\r\n\r\n");
-    EXPECT_TRUE(over.closedSilently());
+    EXPECT_TRUE(over.closedSilently(20));
     idle1.reset();
     std::string answer;
     for (int attempt = 0; attempt < 200 && answer != found(kLink); ++attempt)

@@ -116,5 +116,29 @@ TEST_F(DropboxSignInWindowTest, ClosingTheWindowEndsTheSignInWithItsSentence) {
     EXPECT_EQ(announced, 0);
 }
 
+// The picture row opens the window on the configured web host's authorize
+// page and writes what it shows.
+TEST(DropboxSignInSnapshot, TheRowDrawsTheConfiguredAuthorizePage) {
+    test::FakeService web;
+    web.route("/oauth2/authorize",
+              test::FakeReply{200, {{"Content-Type", "text/html"}},
+                              "<html><body style='background:#0061fe;color:white;font:28px sans-serif'>"
+                              "<h1>Sign in to Dropbox</h1><p>Orlen Player would like to see your files.</p>"
+                              "</body></html>"});
+    const auto folder = test::freshFolder("dropbox-signin-picture");
+    auto env = test::instanceEnv(test::freshFolder("dropbox-signin-instance"));
+    env["ORLEN_DROPBOX_WEB_BASE"] = web.origin();
+    auto r = test::run({test::playerBinary().string(), "--snapshot-dropbox-signin", folder.string()}, env, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto picture = folder / "dropbox-signin.png";
+    EXPECT_NE(r.out.find(picture.string()), std::string::npos) << r.out;
+    ASSERT_TRUE(fs::exists(picture));
+    EXPECT_GT(fs::file_size(picture), 1000u);
+    ASSERT_EQ(web.count(), 1u);
+    const auto request = web.requests().at(0);
+    EXPECT_EQ(request.param("redirect_uri"), "orlen://dropbox-auth");
+    EXPECT_EQ(request.param("client_id"), "q4rtbn8ezkw2hsd");
+}
+
 }  // namespace
 }  // namespace orlen
