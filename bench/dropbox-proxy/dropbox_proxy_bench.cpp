@@ -2,6 +2,8 @@
 // loopback beside a 302-only Asio stub, each request on a connection of its
 // own, in ten alternating rounds. Prints "<figure> <value> <unit>" lines.
 #include <array>
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <cstdio>
 #include <cstdlib>
