@@ -6,6 +6,7 @@
 
 #include "Core/Ascii.hpp"
 #include "Core/Hex.hpp"
+#include "Core/PercentEscape.hpp"
 #include "I18n/Utf8.hpp"
 
 namespace orlen {
@@ -99,19 +100,10 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 }
 
 std::string percentEncoded(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        bool keep = isAlpha(static_cast<char>(c)) || isDigit(static_cast<char>(c)) || std::strchr("-._~:/@", c) != nullptr;
-        if (keep && c != 0) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0f];
-        }
-    }
-    return out;
+    return percentEscaped(text, [](unsigned char c) {
+        return c != 0 && (isAlpha(static_cast<char>(c)) || isDigit(static_cast<char>(c)) ||
+                          std::strchr("-._~:/@", c) != nullptr);
+    });
 }
 
 bool isSixDigitCode(std::string_view code) {

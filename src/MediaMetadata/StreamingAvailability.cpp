@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "MediaMetadata/KeyringRead.hpp"
+#include "Platform/KeyringRead.hpp"
 #include "MediaMetadata/ProviderRetry.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"

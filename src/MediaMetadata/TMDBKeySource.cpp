@@ -1,6 +1,6 @@
 #include "MediaMetadata/TMDBKeySource.hpp"
 
-#include "MediaMetadata/KeyringRead.hpp"
+#include "Platform/KeyringRead.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Keychain.hpp"

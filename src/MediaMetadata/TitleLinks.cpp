@@ -1,5 +1,6 @@
 #include "MediaMetadata/TitleLinks.hpp"
 
+#include "Core/PercentEscape.hpp"
 #include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
 #include "Platform/Defaults.hpp"
@@ -50,18 +51,7 @@ TitleLinks::Hosts TitleLinks::Hosts::configured(const Defaults& settings) {
 
 std::string TitleLinks::query(std::string_view title) {
     if (!unicode::isValidUTF8(title)) return {};
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : unicode::trimWhiteSpace(title)) {
-        if (keptInQuery(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
+    return percentEscaped(unicode::trimWhiteSpace(title), keptInQuery);
 }
 
 std::vector<TitleLinks::Link> TitleLinks::links(std::string_view title, Kind kind, std::optional<std::int64_t> tmdbID,

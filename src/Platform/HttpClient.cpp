@@ -14,6 +14,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "Core/PercentEscape.hpp"
+
 namespace orlen {
 
 namespace {
@@ -288,21 +290,9 @@ std::optional<HttpClient::URLParts> HttpClient::urlParts(const std::string& url)
 }
 
 std::string HttpClient::percentEncode(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char ch : text) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                          ch == '-' || ch == '.' || ch == '_' || ch == '~';
-        if (unreserved) {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += digits[ch >> 4];
-            out += digits[ch & 15];
-        }
-    }
-    return out;
+    return percentEscaped(text, [](unsigned char c) {
+        return isAlphanumericByte(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    });
 }
 
 std::string HttpClient::query(const std::vector<std::pair<std::string, std::string>>& items) {

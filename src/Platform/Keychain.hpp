@@ -40,6 +40,13 @@ public:
     virtual std::optional<std::string> get(const std::string& service, const std::string& account) = 0;
     // Answers false when the store refused the write.
     virtual bool set(const std::string& service, const std::string& account, const std::string& secret) = 0;
+    // As set, giving a new item `label` where the store shows labels (the
+    // keyring does; this base keeps none).
+    virtual bool setLabelled(const std::string& service, const std::string& account, const std::string& secret,
+                             const std::string& label) {
+        (void)label;
+        return set(service, account, secret);
+    }
     virtual bool remove(const std::string& service, const std::string& account) = 0;
     virtual std::vector<std::string> accounts(const std::string& service) = 0;
     // Why the store's latest call failed, in words for a person; empty when it

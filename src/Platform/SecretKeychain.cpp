@@ -169,6 +169,11 @@ KeychainLookup SecretKeychain::readLocked(const std::string& service, const std:
 }
 
 bool SecretKeychain::set(const std::string& service, const std::string& account, const std::string& secret) {
+    return setLabelled(service, account, secret, label(service, account));
+}
+
+bool SecretKeychain::setLabelled(const std::string& service, const std::string& account, const std::string& secret,
+                                 const std::string& itemLabel) {
     std::lock_guard g(lock_);
     lastError_.clear();
     if (!isText(service) || !isText(account)) {
@@ -190,7 +195,7 @@ bool SecretKeychain::set(const std::string& service, const std::string& account,
     Value value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     Error e;
     Object<SecretItem> stored(secret_item_create_sync(collection.get(), &secret::itemSchema(), match.get(),
-                                                      label(service, account).c_str(), value.get(),
+                                                      itemLabel.c_str(), value.get(),
                                                       SECRET_ITEM_CREATE_REPLACE, nullptr, e.out()));
     if (!stored) {
         fail("store", service, &account,

@@ -48,6 +48,9 @@ public:
     std::optional<std::string> get(const std::string& service, const std::string& account) override;
     // Stores or replaces; afterwards exactly one item holds the pair.
     bool set(const std::string& service, const std::string& account, const std::string& secret) override;
+    // As set, with `label` in place of "Orlen Player: <service> (<account>)".
+    bool setLabelled(const std::string& service, const std::string& account, const std::string& secret,
+                     const std::string& label) override;
     // False when nothing was stored (lastError() empty) or the keyring refused.
     bool remove(const std::string& service, const std::string& account) override;
     // The service's accounts, sorted.

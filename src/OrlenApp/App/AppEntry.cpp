@@ -67,7 +67,7 @@ extern "C" __attribute__((visibility("default"))) int orlen_app_menu_kit_cli(int
 extern "C" __attribute__((visibility("default"))) int orlen_app_offscreen_tool(int argc, char** argv,
                                                                               orlen::EntryServices* services) {
     std::vector<std::string> args(argv, argv + argc);
-    return orlen::OffscreenTools::run(args, services->preferences.standardStore());
+    return orlen::OffscreenTools::run(args, services->preferences.standardStore(), services->environment);
 }
 
 // The jump palette's row ids for a fresh navigation and shell state, each

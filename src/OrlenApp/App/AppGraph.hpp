@@ -38,6 +38,7 @@
 #include "Rail/RailVerify.hpp"
 #include "Support/AppPaths.hpp"
 #include "Rail/RemoteRailBridge.hpp"
+#include "App/DropboxBinding.hpp"
 #include "App/MeshBinding.hpp"
 #include "App/AppKeys.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
@@ -147,6 +148,8 @@ public:
     ShellState& shell() { return shell_; }
     // The household library: coordinator, watch progress and their neighbours.
     MeshBinding& mesh() { return *mesh_; }
+    // The Dropbox sign-in and its window.
+    DropboxBinding& dropbox() { return *dropbox_; }
     // The watch ledger and the Up Next store.
     UpNextBinding& upNext() { return *upNext_; }
     ChannelObjects& objects() { return objects_; }
@@ -271,6 +274,7 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<MeshBinding> mesh_;
+    std::unique_ptr<DropboxBinding> dropbox_;
     std::unique_ptr<JumpPalette> jump_;
     // The Settings window: where Ctrl+F finds its search field, and its panes
     // (none built yet: each says so once).

@@ -6,6 +6,8 @@
 #include <gtkmm/init.h>
 
 #include "ChannelSignIns/ChannelCloudSync.hpp"
+#include "Dropbox/DropboxAuth.hpp"
+#include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "MainWindow/OffscreenShot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -122,9 +124,17 @@ void startWithoutOpenGL() {
     g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
+// The Dropbox sign-in window on the authorize page of the configured web host
+// (a page of the tester's own, through "ORLEN_DROPBOX_WEB_BASE").
+int snapshotDropboxSignIn(const std::filesystem::path& folder, Defaults& defaults, const EnvMap& environment) {
+    const auto page = DropboxAuthorize::page(DropboxAuth::configuredWeb(defaults, environment),
+                                             DropboxAuth::builtInAppKey, DropboxAuthorize::newAttempt());
+    return DropboxSignInSnapshot::write(folder, page);
+}
+
 }  // namespace
 
-int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults) {
+int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment) {
     if (args.empty()) return 2;
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
@@ -154,6 +164,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-settings" && args.size() > 1)
         return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
     if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
+    if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
+        return snapshotDropboxSignIn(args[1], defaults, environment);
     return 2;
 }
 

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Environment.hpp"
+
 namespace orlen {
 
 class Defaults;
 
 struct OffscreenTools {
     // args[0] is the run's flag; for the snapshot args[1] is the folder.
-    // `defaults`: the preferences the pictures show.
-    static int run(const std::vector<std::string>& args, Defaults& defaults);
+    // `defaults`: the preferences the pictures show; `environment`: the
+    // run's, as the entry read it (the Dropbox sign-in's web host).
+    static int run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment);
 };
 
 }  // namespace orlen

@@ -173,6 +173,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-account-signed-in FOLDER",
            "draws the account row signed in and the signed-in notice into FOLDER"}}},
+        {{"--snapshot-dropbox-signin"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-dropbox-signin", {args[at + 1]}, services);
+         },
+         {{"--snapshot-dropbox-signin FOLDER",
+           "draws the Dropbox sign-in window on the configured authorize page into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};

@@ -1,0 +1,28 @@
+#pragma once
+// A small file that holds a secret, read only when it is the user's own: the
+// path must name a regular file (not a link) that belongs to this user and
+// that neither the group nor others may read.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orlen {
+
+struct PrivateFile {
+    enum class Refusal { missing, unreadable, link, notRegular, notOwned, shared };
+    struct Read {
+        std::optional<std::string> text;  // the content, when read
+        std::optional<Refusal> refusal;   // why not
+    };
+    // At most `limit` bytes; a longer file is unreadable.
+    static Read read(const std::filesystem::path& path, std::size_t limit = 1 << 20);
+    // Whether the refusal is about who may read the file (not that it is
+    // missing or could not be read).
+    static bool unsafe(Refusal refusal) {
+        return refusal == Refusal::link || refusal == Refusal::notRegular || refusal == Refusal::notOwned ||
+               refusal == Refusal::shared;
+    }
+};
+
+}  // namespace orlen
