@@ -33,7 +33,10 @@ QXDecisionFile::QXDecisionFile(Services services) : s_(std::move(services)) {}
 
 QXDecisionFile::~QXDecisionFile() = default;
 
-fs::path QXDecisionFile::file() const { return s_.state.fileURL().parent_path() / fileName; }
+fs::path QXDecisionFile::file() const {
+    const fs::path record = s_.state.fileURL();
+    return record.empty() ? fs::path() : record.parent_path() / fileName;
+}
 
 bool QXDecisionFile::thisCopyMayStore() const {
     const orlen::AppIdentity& me = s_.identity;
@@ -94,7 +97,9 @@ void QXDecisionFile::append(const std::string& decision, const std::map<std::str
     } catch (const std::invalid_argument&) {
         return;  // not UTF-8: nothing to log
     }
-    queue_.post([path = file(), text = std::move(text), keep = s_.keepLines] { appendLine(path, text, keep); });
+    const fs::path path = file();
+    if (path.empty()) return;
+    queue_.post([path, text = std::move(text), keep = s_.keepLines] { appendLine(path, text, keep); });
 }
 
 void QXDecisionFile::appendLine(const fs::path& path, const std::string& line, std::size_t keep) {

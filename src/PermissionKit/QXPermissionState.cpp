@@ -22,6 +22,9 @@ QXPermissionState::QXPermissionState(Services services) : s_(std::move(services)
 
 fs::path QXPermissionState::fileURL() const {
     if (s_.fileOverride) return *s_.fileOverride;
+    // Without a home folder there is no place for the record: a relative
+    // path would land wherever the process was started.
+    if (s_.identity.home.empty() || fs::path(s_.identity.home).is_relative()) return {};
     const fs::path folder = fs::path(s_.identity.home) / ("." + s_.wizard.product().slug);
     std::error_code ec;
     if (!fs::exists(folder, ec) && fs::create_directories(folder, ec))
@@ -100,6 +103,7 @@ QXPermissionState::WriteOutcome QXPermissionState::write(const std::vector<QXPer
     }
 
     const fs::path file = fileURL();
+    if (file.empty()) return WriteOutcome::failed;
     // Without a lock file the write goes on unserialised.
     auto lock = orlen::FileLock::open(file.string() + ".lock",
                                       {.create = true, .exclusive = false, .mode = 0600, .followLinks = false});

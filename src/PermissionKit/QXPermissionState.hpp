@@ -59,7 +59,7 @@ public:
     explicit QXPermissionState(Services services);
 
     // The record's path: the override, else ~/.<slug>/<fileName>, the folder
-    // made (0700) when missing.
+    // made (0700) when missing; empty without an absolute home folder.
     std::filesystem::path fileURL() const;
     bool isOverridden() const { return s_.fileOverride.has_value(); }
 

@@ -173,6 +173,7 @@ AppIdentity AppIdentity::ofThisProcess(std::vector<std::string> arguments, const
     identity.build = std::move(build.build);
     identity.arguments = std::move(arguments);
     identity.home = lookup(environment, "HOME").value_or("");
+    if (identity.home.empty()) identity.home = Environment::accountHome().value_or(fs::path()).string();
     identity.launchTime = processLaunchTime(Process::id());
     return identity;
 }

@@ -349,6 +349,14 @@ TEST_F(PermissionRecord, OnlyAnInstalledCopyOutsideTheToolsWrites) {
     EXPECT_EQ(asked->state.write(list, {}), QXPermissionState::WriteOutcome::notThisCopy);
     EXPECT_FALSE(fs::exists(recordOf(home)));
 
+    // Without a home folder there is no record, and nothing lands where the process started.
+    Memory homeless(copyAt(installed, ""), home / "store");
+    EXPECT_EQ(homeless.state.write(list, {}), QXPermissionState::WriteOutcome::failed);
+    homeless.log.append("nowhere to go", {});
+    EXPECT_TRUE(homeless.log.flush());
+    EXPECT_FALSE(fs::exists(fs::current_path() / ".orlen-player"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "permission-decisions.jsonl"));
+
     // An overridden location is written by any copy, with no mirror.
     const fs::path elsewhere = home / "elsewhere.json";
     Memory overridden(copyAt("/home/x/src/build/bin/orlen-player", home), home / "store", elsewhere);
@@ -495,11 +503,11 @@ TEST_F(DecisionLog, OnlyAnInstalledCopyFixesTheFirstSighting) {
     other.wizard.testMachine = false;
     other.store.set("QXPermissionWizard.buildFirstSeen.orlen-player.417", 1'699'999'000.0);
     other.log.append("earlier sighting kept", {});
+    ASSERT_TRUE(other.log.flush());
     other.store.remove("QXPermissionWizard.buildFirstSeen.orlen-player.417");
     Memory fresh(copyAt("/media/usb/o/bin/orlen-player", home), home / "fresh-store");
     fresh.clock.advance(5);
     fresh.log.append("own first use", {});
-    ASSERT_TRUE(other.log.flush());
     ASSERT_TRUE(fresh.log.flush());
     const auto lines = entries();
     ASSERT_EQ(lines.size(), 2u);
