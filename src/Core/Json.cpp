@@ -21,10 +21,10 @@ bool allFinite(const Value& v) {
     }
 }
 
-std::string compact(const Value& value) {
+std::string compact(const Value& value, int indent = -1) {
     try {
         // nlohmann::json keeps object members in a std::map: byte order of the keys.
-        return value.dump(-1, ' ', false, Value::error_handler_t::strict);
+        return value.dump(indent, ' ', false, Value::error_handler_t::strict);
     } catch (const Value::type_error& e) {
         throw std::invalid_argument(std::string("JSON text is not UTF-8: ") + e.what());
     }
@@ -53,7 +53,7 @@ bool copiesAsIs(std::string_view text) {
 
 std::string write(const Value& value, WriteOptions options) {
     if (!allFinite(value)) throw std::invalid_argument("JSON cannot carry a non-finite number");
-    std::string out = compact(value);
+    std::string out = compact(value, options.indent < 0 ? -1 : options.indent);
     if (!options.escapeSlash) return out;
     std::string escaped;
     escaped.reserve(out.size() + 8);

@@ -14,9 +14,12 @@ using Value = nlohmann::json;
 
 struct WriteOptions {
     bool escapeSlash = false;   // write "/" as "\/" (the platform encoder's habit)
+    // Below 0: compact. Otherwise pretty-printed, one member or element a
+    // line, each level indented this many blanks more (for files people read).
+    int indent = -1;
 };
 
-// Compact JSON text, object members in byte order of their keys. Throws std::invalid_argument for text that is not UTF-8 or
+// JSON text (compact unless `options.indent` says otherwise), object members in byte order of their keys. Throws std::invalid_argument for text that is not UTF-8 or
 // for a non-finite number, so a caller never stores half-valid bytes.
 std::string write(const Value& value, WriteOptions options = {});
 

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace orlen {
 
 namespace {
@@ -52,6 +55,16 @@ int FileLock::lock(Kind kind) {
     do rc = ::flock(fd_.get(), kind == Kind::shared ? LOCK_SH : LOCK_EX);
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : errno;
+}
+
+int FileLock::lockWithin(Kind kind, double wait, double retry) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    for (;;) {
+        const int result = tryLock(kind);
+        if (result != EWOULDBLOCK && result != EINTR) return result;
+        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::duration<double>(retry));
+    }
 }
 
 void FileLock::unlock() { ::flock(fd_.get(), LOCK_UN); }

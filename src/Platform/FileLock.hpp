@@ -34,6 +34,10 @@ public:
     int tryLock(Kind kind);
     // Waits for the lock through interruptions: 0, else the errno.
     int lock(Kind kind);
+    // Tries every `retry` seconds for at most `wait` seconds, for callers that
+    // must not hang on a stuck holder: 0, else the errno (EWOULDBLOCK when
+    // another still held it at the end).
+    int lockWithin(Kind kind, double wait, double retry);
     void unlock();
 
     std::optional<FileStatus> status() const { return FileStatus::ofDescriptor(fd_.get()); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "Platform/SystemBus.hpp"
 
@@ -29,6 +30,11 @@ std::string userName() {
 }
 
 std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+// The C library keeps one cursor over the login records (and one file name
+// for it) per process: every walk holds this from the choice of file to the
+// close, so two threads never share a walk.
+std::mutex utmpxLock;
 
 }  // namespace
 
@@ -86,6 +92,7 @@ std::optional<double> LoginClock::logindSessionStart() const {
 
 std::optional<double> LoginClock::recordedLogin(const std::string& user) const {
     std::vector<Record> records;
+    std::lock_guard<std::mutex> walk(utmpxLock);
     if (!sources_.utmp.empty() && utmpxname(sources_.utmp.c_str()) != 0) return std::nullopt;
     setutxent();
     while (utmpx* u = getutxent()) {

@@ -323,6 +323,13 @@ std::string Seal::keyText(const PublicKey& key) {
     return orlen::Base64::encode(orlen::ByteView(key.data(), key.size()));
 }
 
+std::optional<std::string> Seal::teamOfKeys(const std::string& text) {
+    auto keys = parseKeys(text);
+    if (!keys) return std::nullopt;
+    if (keys->empty()) return std::string();
+    return keyID(keys->front());
+}
+
 std::optional<std::vector<Seal::PublicKey>> Seal::parseKeys(const std::string& text) {
     std::vector<PublicKey> out;
     std::string word;

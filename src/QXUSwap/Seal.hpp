@@ -77,6 +77,9 @@ public:
     // Keys written as base64, separated by blanks, commas, semicolons or line
     // feeds; nullopt when any of them is not a key.
     static std::optional<std::vector<PublicKey>> parseKeys(const std::string& text);
+    // The team of the first of the keys `text` names: empty when it names
+    // none, nullopt when any of them is not a key.
+    static std::optional<std::string> teamOfKeys(const std::string& text);
 
     const std::vector<PublicKey>& publisherKeys() const { return publisherKeys_; }
 

@@ -110,3 +110,11 @@ TEST(JsonPieces, StringsAreSpelledAsTheWholeWriterSpellsThem) {
     EXPECT_THROW(json::appendString(untouched, "bad \xff"), std::invalid_argument);
     EXPECT_EQ(untouched, "x");
 }
+
+TEST(JsonPieces, APrettyTextIsTheCompactOneLaidOut) {
+    const json::Value value = {{"b", json::Value::array({1, "x/y"})}, {"a", json::Value::object()}};
+    EXPECT_EQ(json::write(value), R"({"a":{},"b":[1,"x/y"]})");
+    EXPECT_EQ(json::write(value, {.indent = 2}), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    \"x/y\"\n  ]\n}");
+    EXPECT_EQ(json::write(value, {.escapeSlash = true, .indent = 0}), "{\n\"a\": {},\n\"b\": [\n1,\n\"x\\/y\"\n]\n}");
+    EXPECT_THROW(json::write(json::Value("bad \xff"), {.indent = 2}), std::invalid_argument);
+}

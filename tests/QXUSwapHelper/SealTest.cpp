@@ -154,6 +154,10 @@ TEST(Seal, KeyIDsAreTenBase32CharactersOfTheKeysDigest) {
               (std::vector<Seal::PublicKey>{key.publicKey, zero}));
     EXPECT_EQ(Seal::parseKeys("AAAA"), std::nullopt);
     EXPECT_EQ(Seal::parseKeys(""), std::vector<Seal::PublicKey>{});
+    // The team a build's keys name: the first key's, empty for none, none when malformed.
+    EXPECT_EQ(Seal::teamOfKeys(Seal::keyText(zero) + ";" + Seal::keyText(key.publicKey)), "MZUHVLPYMK");
+    EXPECT_EQ(Seal::teamOfKeys(""), "");
+    EXPECT_EQ(Seal::teamOfKeys(Seal::keyText(zero) + ";AAAA"), std::nullopt);
     EXPECT_EQ(Seal::KeyPair::fromSeed("short"), std::nullopt);
 }
 

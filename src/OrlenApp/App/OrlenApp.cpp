@@ -279,6 +279,9 @@ void OrlenApp::startQuickPlayer() {
     hubGone_ = life_.mainContentDisappeared.connect([this] { hubWindow_ = nullptr; });
     // Quitting closes every player's engine, waiting for them one second at most.
     quitPlayers_ = life_.willTerminate.connect([this] { lateEngines_ = quickPlayer_.players()->terminateAll(); });
+    // The process may end without its destructors (engines left closing):
+    // the decision lines still queued reach their file first.
+    decisionsQuit_ = life_.willTerminate.connect([this] { permissions_.flushDecisions(); });
 }
 
 void OrlenApp::installActions() {

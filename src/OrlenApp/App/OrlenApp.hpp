@@ -184,7 +184,8 @@ private:
     AccountBinding account_{entry_.account, dialogs_, *updater_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
-    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_)};
+    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_),
+                                    qx::QXUpdateService::qxStore(entry_.preferences, environment_)};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.
@@ -244,7 +245,7 @@ private:
     sigc::connection appeared_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;
-    sigc::connection hubGone_, quitPlayers_, upNextQuit_;
+    sigc::connection hubGone_, quitPlayers_, upNextQuit_, decisionsQuit_;
     Gtk::Window* hubWindow_ = nullptr;  // the hub window whose content is on screen
     int lateEngines_ = 0;               // engines still closing at the quit deadline
 };

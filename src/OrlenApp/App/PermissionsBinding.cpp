@@ -2,19 +2,69 @@
 
 #include <gtkmm/image.h>
 
+#include <algorithm>
+#include <array>
+
 #include "MediaControl/ControlLog.hpp"
 #include "MediaShell/Palette.hpp"
+#include "PermissionKit/QXSurvivalCore.hpp"
 #include "Platform/Log.hpp"
+#include "QXUSwap/BundleIdentity.hpp"
+#include "QXUSwap/Seal.hpp"
+#include "Updater/QXUpdate.hpp"
+#include "UpdaterService/QXUpdateService.hpp"
 
 namespace orlen {
 
-PermissionWizardStandIn::PermissionWizardStandIn(std::vector<std::string> arguments,
-                                                 std::function<void(const std::string&)> log)
-    : arguments_(std::move(arguments)), log_(std::move(log)) {}
+namespace {
 
-void PermissionWizardStandIn::configure(const qx::QXWizardProduct&, const qx::QXWizardBrand&,
-                                        const std::vector<qx::QXPermission>& permissions, bool) {
+constexpr std::array<std::string_view, 4> kWizardTools = {"--permission-lint", "--permission-check",
+                                                          "--permission-windowshot", "--permission-repair-legacy"};
+
+}  // namespace
+
+PermissionWizardFacts::PermissionWizardFacts(const std::vector<std::string>& arguments)
+    : cliQuestion_(std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+          return std::find(kWizardTools.begin(), kWizardTools.end(), a) != kWizardTools.end();
+      })) {}
+
+bool PermissionWizardFacts::isTestMachine() const {
+    if (!testMachineTold_) Log::line(testMachineMissingLine);
+    testMachineTold_ = true;
+    return false;
+}
+
+void PermissionWizardFacts::configured(qx::QXWizardProduct product, std::string priorReason) {
+    product_ = std::move(product);
+    prior_ = std::move(priorReason);
+}
+
+PermissionWizardStandIn::PermissionWizardStandIn(std::vector<std::string> arguments,
+                                                 std::function<void(const std::string&)> log, Memory memory)
+    : arguments_(std::move(arguments)), log_(std::move(log)), memory_(memory) {}
+
+void PermissionWizardStandIn::configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand&,
+                                        const std::vector<qx::QXPermission>& permissions, bool writeState) {
     permissions_ = permissions;
+    // What this launch may believe about grants from before it started.
+    std::vector<std::string> ids;
+    for (const auto& p : permissions) ids.push_back(p.id());
+    std::optional<std::vector<std::string>> mirror;
+    if (auto held = memory_.store.value(qx::QXPermissionState::mirrorKeyPrefix + product.slug);
+        held && held->is_array() && std::all_of(held->begin(), held->end(), [](const auto& v) { return v.is_string(); }))
+        mirror = held->get<std::vector<std::string>>();
+    const std::string launchedKey = launchedInstalledKeyPrefix + product.slug;
+    const auto prior = qx::QXSurvivalCore::prior(memory_.state.recordBytes(), memory_.identity.bundleID,
+                                                 memory_.identity.ownTeamID, memory_.store.boolOr(launchedKey, false),
+                                                 ids, mirror);
+    memory_.facts.configured(product, prior.reason);
+    memory_.state.setStoredHeldOnce(prior.stored);
+    if (memory_.facts.isCLIQuestion()) return;
+    const AppIdentity& me = memory_.identity;
+    if (qx::QXSurvivalCore::mayWriteRecord(me.bundlePath, std::nullopt, me.arguments, me.home))
+        memory_.store.set(launchedKey, true);
+    // The skip marks come with the wizard's screens; none is set yet.
+    if (writeState) memory_.state.write(permissions_, {});
 }
 
 void PermissionWizardStandIn::present(bool) { tell(wizardMissingLine, wizardTold_); }
@@ -25,7 +75,12 @@ bool PermissionWizardStandIn::isToolRun() const {
     return false;
 }
 
-void PermissionWizardStandIn::emitDecision(const std::string& line) { Log::line("QXPermissionWizard: " + line); }
+void PermissionWizardStandIn::emitDecision(const std::string& line) {
+    Log::line("QXPermissionWizard: " + line);
+    std::map<std::string, bool> readings;
+    for (const auto& p : permissions_) readings[p.id()] = p.probe() && p.probe()();
+    memory_.decisions.append(line, readings);
+}
 
 std::optional<std::string> PermissionWizardStandIn::permissionID(std::string_view pane) const {
     for (const auto& p : permissions_)
@@ -59,13 +114,25 @@ PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& enviro
         return static_cast<Gtk::Widget*>(image);
     };
     setup.log = [](const std::string& line) { ControlLog::note(line); };
+    AppIdentity::Build build;
+    // The running copy as it was launched (a swap may replace the files later).
+    if (auto members = qx::BundleIdentity::members(qx::QXUpdate::mainBundlePath())) {
+        build.version = members->version.value_or("");
+        build.build = members->build.value_or("");
+    }
+    build.teamID = qx::Seal::teamOfKeys(qx::QXUpdateService::buildPublisherKeys());
+    setup.identity = AppIdentity::ofThisProcess(setup.arguments, environment, std::move(build));
     return setup;
 }
 
-PermissionsBinding::PermissionsBinding(Setup setup)
+PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
     : device_(setup.environment, setup.device),
       login_(setup.login),
-      wizard_(setup.arguments, setup.log),
+      identity_(std::move(setup.identity)),
+      facts_(setup.arguments),
+      state_({identity_, wizardStore, facts_, *clock_}),
+      decisions_({identity_, state_, wizardStore, facts_, login_, *clock_}),
+      wizard_(setup.arguments, setup.log, {identity_, wizardStore, facts_, state_, decisions_}),
       probes_(qx::QXPermissionProbes::Services{device_, login_, wizard_, wizard_}),
       permissions_(OrlenPermissions::Services{wizard_, probes_, setup.mark, setup.log, Palette::dark(), Palette::light()}) {}
 

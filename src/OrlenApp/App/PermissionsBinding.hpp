@@ -5,19 +5,32 @@
 // remote's "Allow Remote Access…" reach the catalogue here, and the phone's
 // pointer control offers the wizard through `pointerHooks`.
 //
+// The permission memory is real: at configuration the stand-in takes the
+// prior reading of the permission record (~/.orlen-player/permissions.json)
+// and, for an installed copy, writes the record; every decision line goes to
+// the log and to the decision log beside the record, whose pending lines the
+// quit waits for (`flushDecisions`).
+//
 // The permission wizard's window and the grant runs (the access helper's
 // pointer verb behind the administrator's password prompt) are not part of
 // this build yet: `PermissionWizardStandIn` takes their place. It keeps the
-// configured permissions, writes the wizard's decision lines to the log, and
-// says once in the log that the wizard, or the grant run, is not there; it
-// shows nothing and changes no access.
+// configured permissions and says once in the log that the wizard, or the
+// grant run, is not there; it shows nothing and changes no access. The
+// test-machine verdict is not built either: decision lines carry no
+// "test_mac", and the log says so once.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Permissions/OrlenPermissions.hpp"
+#include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
+#include "PermissionKit/QXPermissionState.hpp"
+#include "PermissionKit/QXWizardFacts.hpp"
+#include "Platform/AppIdentity.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/Defaults.hpp"
 #include "PermissionKit/QXPermissionRequest.hpp"
 #include "PermissionKit/QXWizardPort.hpp"
 #include "Platform/DeviceAccess.hpp"
@@ -29,6 +42,29 @@
 
 namespace orlen {
 
+// What the permission record and the decision log read of the wizard: the
+// product and prior reading the stand-in's configuration leaves here, and
+// whether this process runs one of the wizard's tools.
+class PermissionWizardFacts final : public qx::QXWizardFacts {
+public:
+    static constexpr const char* testMachineMissingLine =
+        "ORLEN_NOT_BUILT: the test-machine verdict is not part of this build; decision lines carry no test_mac";
+    explicit PermissionWizardFacts(const std::vector<std::string>& arguments);
+
+    bool isCLIQuestion() const override { return cliQuestion_; }
+    const qx::QXWizardProduct& product() const override { return product_; }
+    std::string priorRecordReason() const override { return prior_; }
+    bool isTestMachine() const override;
+
+    void configured(qx::QXWizardProduct product, std::string priorReason);
+
+private:
+    bool cliQuestion_;
+    qx::QXWizardProduct product_ = qx::QXWizardProduct::placeholder();
+    std::string prior_;
+    mutable bool testMachineTold_ = false;
+};
+
 class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost, public qx::QXGrantPrompts {
 public:
     static constexpr const char* wizardMissingLine =
@@ -36,8 +72,19 @@ public:
     static constexpr const char* grantMissingLine =
         "permissions: granting device access is not part of this build yet; nothing was changed";
 
+    // What the stand-in keeps the permission memory with.
+    struct Memory {
+        const AppIdentity& identity;
+        Defaults& store;  // the wizard's preference store
+        PermissionWizardFacts& facts;
+        qx::QXPermissionState& state;
+        qx::QXDecisionFile& decisions;
+    };
+    static constexpr const char* launchedInstalledKeyPrefix = "QXPermissionWizard.launchedInstalled.";
+
     // `arguments`: the process's, program first; `log`: where its lines go.
-    PermissionWizardStandIn(std::vector<std::string> arguments, std::function<void(const std::string&)> log);
+    PermissionWizardStandIn(std::vector<std::string> arguments, std::function<void(const std::string&)> log,
+                            Memory memory);
 
     // QXWizardPort
     void configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand& brand,
@@ -63,6 +110,7 @@ private:
 
     std::vector<std::string> arguments_;
     std::function<void(const std::string&)> log_;
+    Memory memory_;
     std::vector<qx::QXPermission> permissions_;
     bool wizardTold_ = false;
     bool grantTold_ = false;
@@ -79,11 +127,15 @@ public:
         qx::QXViewMaker mark;
         // The control log.
         std::function<void(const std::string&)> log;
-        // The running system's: its devices, its buses, the app icon, the control log.
+        // This copy: its paths, publisher key id, version and build.
+        AppIdentity identity;
+        // The running system's: its devices, its buses, the app icon, the
+        // control log, this process as the installed copy describes it.
         static Setup system(const EnvMap& environment, std::vector<std::string> arguments);
     };
 
-    explicit PermissionsBinding(Setup setup);
+    // `wizardStore`: the wizard's preference store.
+    PermissionsBinding(Setup setup, Defaults& wizardStore);
 
     // PermissionsLaunch and the remote's wizard: the catalogue's configuration.
     void configure(bool writeState) override { permissions_.configure(writeState); }
@@ -97,10 +149,18 @@ public:
     OrlenPermissions& permissions() { return permissions_; }
     qx::QXPermissionProbes& probes() { return probes_; }
     PermissionWizardStandIn& wizard() { return wizard_; }
+    qx::QXPermissionState& record() { return state_; }
+    // Waits at most a second for the decision lines still queued (the quit).
+    void flushDecisions() { decisions_.flush(1.0); }
 
 private:
     DeviceAccess device_;
     LoginClock login_;
+    AppIdentity identity_;
+    std::shared_ptr<Clock> clock_ = Clock::system();
+    PermissionWizardFacts facts_;
+    qx::QXPermissionState state_;
+    qx::QXDecisionFile decisions_;
     PermissionWizardStandIn wizard_;
     qx::QXPermissionProbes probes_;
     OrlenPermissions permissions_;

@@ -78,11 +78,7 @@ std::string QXUpdateService::feedBaseFrom(const orlen::Defaults& settings, const
     return base->origin();
 }
 
-std::string QXUpdateService::buildTeamID() {
-    auto keys = Seal::parseKeys(buildPublisherKeys());
-    if (!keys || keys->empty()) return {};
-    return Seal::keyID(keys->front());
-}
+std::string QXUpdateService::buildTeamID() { return Seal::teamOfKeys(buildPublisherKeys()).value_or(""); }
 
 bool QXUpdateService::beforeStart(const char* what) const {
     if (!started_) return true;
