@@ -5,7 +5,6 @@
 
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
-#include "Settings/SettingsRender.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace orlen;
@@ -17,7 +16,7 @@ const std::string offlineSentence =
     "This computer could not reach Streaming Availability. The key stays saved. Orlen tries again in a few hours.";
 
 struct Suite {
-    Defaults store{SettingsRender::suiteName(4242), test::freshFolder("verify-suite"), Defaults::Mode::Memory};
+    Defaults store{"com.marivone.orlen.verify-settings.4242", test::freshFolder("verify-suite"), Defaults::Mode::Memory};
 };
 
 TEST(RenderSample, SwitchesOverEnvironments) {
@@ -125,7 +124,6 @@ TEST(RenderSample, SeededKeyStateIsReadAtEachQuestion) {
     // A value that is not text reads as no state.
     suite.store.set(RenderSample::providerKeyStateKey, 3);
     EXPECT_EQ(sample.providerKeyState(), std::nullopt);
-    EXPECT_EQ(SettingsRender::suiteName(4242), "com.marivone.orlen.verify-settings.4242");
 }
 
 }  // namespace

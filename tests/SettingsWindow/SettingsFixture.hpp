@@ -23,6 +23,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
+#include "SettingsWindow/SettingsSampleMesh.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "support/TestEnv.hpp"
@@ -41,7 +42,7 @@ struct RecordingPanes final : SettingsPanes {
     Gtk::Entry* field = nullptr;
 
     Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
-                      const More& more) override {
+                      MeshCoordinator&, const More& more) override {
         made.push_back({plan, name, static_cast<bool>(more)});
         auto* pane = Gtk::make_managed<SettingsPlaceholderPane>(context, name, more);
         toggle = Gtk::make_managed<Gtk::Switch>();
@@ -81,6 +82,7 @@ struct SettingsScene {
                          Defaults::Mode::Memory};
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     RecordingPanes panes;
+    SettingsSampleMesh mesh{preferences, {}};
     SettingsSearchKey searchKey;
     SettingsRequest requests{[] {}};
     CountingUsage usage;
@@ -104,7 +106,7 @@ struct SettingsScene {
 
     SettingsView& open(const SettingsVerify& verify = {}) {
         view = Gtk::make_managed<SettingsView>(
-            SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey, requests},
+            SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey, requests, mesh.mesh()},
                                 [this]() -> UsageCounting* { return hubRuns ? &usage : nullptr; },
                                 [](const std::string& line) { ControlLog::note(line); },
                                 time},

@@ -39,7 +39,6 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/Timeline.hpp"
-#include "Settings/SettingsRender.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
 #include "RemoteHost/RemoteHostVerify.hpp"
@@ -184,6 +183,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       actions_(channels_, objects_.presence, rail_, shell_, actionOwners(notBuilt, *this, television, [this] {
                    if (jump_) jump_->toggle();
                })),
+      settingsRender_(SettingsRender::Parts{renderSuite_, popups, settingsPanes_, renderSample_, settingsVerify_.height,
+                                            *this},
+                      SettingsRenderVerify::read(environment_)),
       marks_{ResourceFolder::path()} {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
@@ -333,11 +335,15 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
 
 void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }
 
+void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
+
+void AppGraph::quit() { host_.application.quit(); }
+
 Gtk::Widget* AppGraph::settingsWindow() {
     auto note = [](const std::string& line) { ControlLog::note(line); };
     auto* view = Gtk::make_managed<SettingsView>(
         SettingsView::Parts{{SettingsContext{appearance_, defaults_, popups_}, settingsPanes_, settingsSearch_,
-                             host_.settings},
+                             host_.settings, mesh_->mesh()},
                             [this] { return host_.application.usageCounters(); },
                             note,
                             Timeline::system()},

@@ -62,6 +62,7 @@
 #include "Settings/SettingsRequest.hpp"
 #include "Settings/SettingsVerify.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
+#include "SettingsWindow/SettingsRender.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -84,7 +85,7 @@ class UsageCounting;
 // among `dialogs`' sessions.
 void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
-class AppGraph : public SceneContent, private ShellActions, private WindowRestore {
+class AppGraph : public SceneContent, private ShellActions, private WindowRestore, private SettingsRender::Host {
 public:
     // What the application around the graph gives it; every member is required.
     // What the graph asks of the application around it; the application
@@ -99,6 +100,8 @@ public:
         virtual std::optional<std::string> bigScreenName() = 0;
         // The running diagnostics hub's usage counters; null without a hub.
         virtual UsageCounting* usageCounters() = 0;
+        // Ends the application through its quit path.
+        virtual void quit() = 0;
     };
     struct Host {
         SettingsRequest& settings;  // the Settings window, on a section, and the section asked
@@ -188,6 +191,8 @@ public:
     SettingsSearchKey& settingsSearch() { return settingsSearch_; }
     // The Apple TV remote's wizard window content.
     Gtk::Widget* siriRemoteWizard();
+    // The off-screen render of the Settings panes (the launch starts it when asked).
+    SettingsRender& settingsRender() { return settingsRender_; }
 
 private:
     NotBuilt& notBuilt_;
@@ -281,6 +286,11 @@ private:
     SettingsSearchKey settingsSearch_;
     SettingsPlaceholderPanes settingsPanes_{[this](const std::string& name) { missingPane(name); }};
     void missingPane(const std::string& name);
+    // The settings render over the verify suite and the panes; SettingsRender::Host:
+    // the Dropbox source is not part of this build; the quit is the application's.
+    SettingsRender settingsRender_;
+    void renderSamplePhase(bool loading) override;
+    void quit() override;
     Gtk::Widget* accountRow(const Palette& palette);
     // What the channel tiles show: the icon store's pictures.
     ChannelTile::PictureSource tilePictures();

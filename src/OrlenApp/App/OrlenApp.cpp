@@ -56,7 +56,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.timing = &quickPlayer_;
     services.quickPlayer = &quickPlayer_;
     services.guards = &guards_;
-    services.renders = &guards_;
+    services.renders = &renders_;
     services.clamshell = &guards_;
     services.files = &quickPlayer_;
     services.touch = &touch_;
@@ -118,6 +118,7 @@ public:
         return offer ? offer->availableName() : std::nullopt;
     }
     UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
+    void quit() override { app_.terminate(); }
     void installNowPlaying(ShellState& shell) override {
         app_.quickPlayer_.nowPlaying().install(shell, shell.music.get());
     }

@@ -43,6 +43,7 @@
 #include "Shell/FrameMemory.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
+#include "App/AppRenders.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -208,6 +209,8 @@ private:
     // The battery guard and idle quit.
     TelevisionGuards guards_{notBuilt_,      currentTelevision_, *this,     entry_.notifications, entry_.windows,
                              appearance_,    defaults_,          liveWork_, environment_, paths_.logFolder()};
+    // The launch's off-screen renders (the graph's once it is made).
+    AppRenders renders_{guards_, notBuilt_, graph_};
     LaunchServices services_;
     // The Settings window's opener and the section asked of it.
     SettingsRequest settings_{[this] { scenes_->open(Scenes::settingsID); }};

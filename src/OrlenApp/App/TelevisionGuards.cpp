@@ -208,9 +208,6 @@ void TelevisionGuards::restore(std::function<void()> done) {
 }
 
 void TelevisionGuards::batteryCards(const std::string& folder) { batteryGuard().renderCards(folder); }
-void TelevisionGuards::comingSoonIfAsked() { notBuilt_.comingSoonIfAsked(); }
-void TelevisionGuards::homeIfAsked() { notBuilt_.homeIfAsked(); }
-void TelevisionGuards::settingsIfAsked() { notBuilt_.settingsIfAsked(); }
 
 bool TelevisionGuards::televisionActive() const { return television_.active(); }
 

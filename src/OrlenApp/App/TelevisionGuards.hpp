@@ -36,7 +36,6 @@ class TelevisionBinding;
 class WindowTracker;
 
 class TelevisionGuards final : public ScreenGuards,
-                               public RenderJobs,
                                public ClamshellQuit,
                                public BatteryGuardHost,
                                public IdleQuitHost {
@@ -71,11 +70,8 @@ public:
     // ScreenGuards
     void startBigScreenOffer() override;
     void startBatteryGuard() override;
-    // RenderJobs: the battery cards; the others are not part of this build.
-    void batteryCards(const std::string& folder) override;
-    void comingSoonIfAsked() override;
-    void homeIfAsked() override;
-    void settingsIfAsked() override;
+    // The battery cards' renders, into `folder` (the launch's card probe).
+    void batteryCards(const std::string& folder);
     // ClamshellQuit: the lid hold goes back before the quit goes on.
     void restore(std::function<void()> done) override;
     // BatteryGuardHost

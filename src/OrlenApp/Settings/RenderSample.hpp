@@ -25,7 +25,7 @@ public:
     // The folders the Dropbox source lists during the settings render.
     static constexpr std::array<const char*, 2> dropboxFolders{"Sample folder 1", "Sample folder 2"};
 
-    // `suite`: the settings render's verify suite (SettingsRender::suiteName),
+    // `suite`: the settings render's verify suite (a store in memory),
     // which the render seeds in place; its value is asked at each question,
     // never kept. It outlives this object.
     RenderSample(const SettingsVerify& verify, const Defaults& suite);

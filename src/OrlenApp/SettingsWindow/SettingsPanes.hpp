@@ -14,6 +14,8 @@ class Widget;
 
 namespace orlen {
 
+class MeshCoordinator;
+
 class SettingsPanes {
 public:
     // A producer of the pane's one extra section (a managed widget); empty
@@ -23,8 +25,9 @@ public:
     virtual ~SettingsPanes() = default;
     // A new managed pane for `plan`, laid out in `context`'s density. `name`
     // is the section's title, or the sub-page's for a page a "More" link opens.
+    // The library panes show and change `mesh`'s folders.
     virtual Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
-                              const More& more) = 0;
+                              MeshCoordinator& mesh, const More& more) = 0;
 };
 
 }  // namespace orlen

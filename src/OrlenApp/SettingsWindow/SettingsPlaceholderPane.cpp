@@ -22,7 +22,7 @@ SettingsPlaceholderPanes::SettingsPlaceholderPanes(std::function<void(const std:
     : missing_(std::move(missing)) {}
 
 Gtk::Widget* SettingsPlaceholderPanes::make(const SettingsPanePlan&, const std::string& name,
-                                            const SettingsContext& context, const More& more) {
+                                            const SettingsContext& context, MeshCoordinator&, const More& more) {
     if (missing_) missing_(name);
     return Gtk::make_managed<SettingsPlaceholderPane>(context, name, more);
 }

@@ -24,7 +24,7 @@ class SettingsPlaceholderPanes final : public SettingsPanes {
 public:
     explicit SettingsPlaceholderPanes(std::function<void(const std::string& name)> missing);
     Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
-                      const More& more) override;
+                      MeshCoordinator& mesh, const More& more) override;
 
 private:
     std::function<void(const std::string& name)> missing_;

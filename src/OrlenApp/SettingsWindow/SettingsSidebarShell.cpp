@@ -243,7 +243,7 @@ void SettingsSidebarShell::showPane() {
     if (name.empty()) name = SettingsSection::titleOf("signins");
     SettingsPanes::More more;
     if (plan.more) more = [this, plan] { return moreSection(plan); };
-    Gtk::Widget* pane = parts_.panes.make(plan, name, parts_.context, more);
+    Gtk::Widget* pane = parts_.panes.make(plan, name, parts_.context, parts_.mesh, more);
     navigation_.setRoot(*pane, SettingsSection::titleOf(selected_));
 }
 
@@ -288,7 +288,7 @@ Gtk::Widget* SettingsSidebarShell::moreSection(const SettingsPanePlan& plan) {
         inside->append(*chevron);
         button->set_child(*inside);
         button->signal_clicked().connect([this, link] {
-            navigation_.push(*parts_.panes.make(link.page, link.label, parts_.context, {}), link.label);
+            navigation_.push(*parts_.panes.make(link.page, link.label, parts_.context, parts_.mesh, {}), link.label);
         });
         links.push_back(button);
     }

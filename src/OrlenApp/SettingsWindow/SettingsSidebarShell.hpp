@@ -26,6 +26,7 @@
 
 namespace orlen {
 
+class MeshCoordinator;
 class SettingsRequest;
 class SettingsSearchKey;
 class SymbolView;
@@ -44,6 +45,8 @@ public:
         SettingsSearchKey& searchKey;
         // The section another screen asked for, taken each time the shell comes on screen.
         SettingsRequest& requests;
+        // The household library whose folders the library panes show.
+        MeshCoordinator& mesh;
     };
 
     // `selected`: the section shown first.

@@ -5,7 +5,9 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "Platform/Defaults.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
+#include "SettingsWindow/SettingsSampleMesh.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 
@@ -18,6 +20,10 @@ int SettingsSnapshot::write(const std::filesystem::path& folder, Defaults& prefe
     SettingsSearchKey searchKey;
     SettingsRequest requests([] {});
     const SettingsVerify verify;
+    // The library panes' coordinator: never started, its preferences in memory.
+    Defaults sampleSuite{"com.marivone.orlen.settings-snapshot", preferences.file().parent_path(),
+                         Defaults::Mode::Memory};
+    SettingsSampleMesh mesh(sampleSuite, {});
     int status = 0;
     for (bool searched : {false, true}) {
         for (bool dark : {false, true}) {
@@ -28,7 +34,7 @@ int SettingsSnapshot::write(const std::filesystem::path& folder, Defaults& prefe
                 [&](Appearance& appearance) {
                     auto* view = Gtk::make_managed<SettingsView>(
                         SettingsView::Parts{{SettingsContext{appearance, preferences, popups}, panes, searchKey,
-                                             requests},
+                                             requests, mesh.mesh()},
                                             {},
                                             {},
                                             Timeline::system()},

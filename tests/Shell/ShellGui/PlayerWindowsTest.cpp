@@ -760,7 +760,8 @@ TEST_F(PlayerWindows, StartupWorkWritesItsReports) {
         SetUp();
         fs::remove(report);
         env["ORLEN_VERIFY_WARMPLAN"] = row.warmplan;
-        if (row.settingsRender) env["ORLEN_VERIFY_SETTINGS_RENDER"] = row.settingsRender;
+        // The render's pictures go into the run's own folder.
+        if (row.settingsRender) env["ORLEN_VERIFY_SETTINGS_RENDER"] = (folder / row.settingsRender).string();
         launch();
         ASSERT_EQ(windows("Orlen", kStart).size(), 1u) << log();
         // The appear action has run once the life limit is armed (or, for

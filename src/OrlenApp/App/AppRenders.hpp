@@ -1,0 +1,32 @@
+#pragma once
+// The off-screen renders a launch may be asked for: the battery cards are the
+// guards', the settings render the application graph's; Coming Soon and the
+// home screen are not part of this build.
+#include <memory>
+
+#include "Shell/LaunchServices.hpp"
+
+namespace orlen {
+
+class AppGraph;
+class NotBuilt;
+class TelevisionGuards;
+
+class AppRenders final : public RenderJobs {
+public:
+    // `graph` is the application's, made at start-up before the launch asks.
+    AppRenders(TelevisionGuards& guards, NotBuilt& notBuilt, const std::unique_ptr<AppGraph>& graph)
+        : guards_(guards), notBuilt_(notBuilt), graph_(graph) {}
+
+    void batteryCards(const std::string& folder) override;
+    void comingSoonIfAsked() override;
+    void homeIfAsked() override;
+    void settingsIfAsked() override;
+
+private:
+    TelevisionGuards& guards_;
+    NotBuilt& notBuilt_;
+    const std::unique_ptr<AppGraph>& graph_;
+};
+
+}  // namespace orlen
