@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         return std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
             ledger, center, time, routes, support, UpNextVerify{},
             [](const std::string&) { return std::optional<Channel>(); }, "orlen.watchTick", live,
-            support / "live.txt", {}, history});
+            support / "live.txt", {}, history, defaults, {}});
     };
     std::size_t listed = 0;
     const double start = medianMs(9, [&] {

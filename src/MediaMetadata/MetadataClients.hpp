@@ -48,7 +48,8 @@ public:
     std::unique_ptr<TMDB> installedTMDB();
     // MusicBrainz as the library's client: "OrlenMediaLibrary" 0.1.
     std::unique_ptr<MusicBrainz> libraryMusicBrainz();
-    // A TVmaze client through its own session, passing the program's pacer.
+    // A TVmaze client on the program's one TVmaze session, passing the
+    // program's pacer.
     std::unique_ptr<TVmaze> tvmaze();
     TVmaze::Credits tvmazeCredits() const;
     ServiceBase streamingAvailabilityBase() const;
@@ -77,6 +78,8 @@ private:
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};
     RequestPacer tvmazePacer_{TVmaze::pacingFloor};
+    // The one session of every TVmaze client: its connections outlive each client.
+    std::shared_ptr<TVmaze::Transport> tvmazeSession_ = TVmaze::over();
     EnvMap tvmazeVariable_;
     EnvMap streamingVariables_;
 };
