@@ -3,8 +3,8 @@
 // services' limits (TVmaze 20 calls in any 10 s, TMDB 40 in any second, 429
 // past them), with the program's TVmaze pacing; beside it, the floor of the
 // same 50 TVmaze calls at that pace, made by one curl process in the same
-// run. Then the median of rebuilding the follow offers from an evidence
-// record of 2,000 keys.
+// run. Before it, the median of rebuilding the follow offers from an
+// evidence record of 2,000 keys (with the argument "offers", that alone).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "support/FakeService.hpp"
 #include "support/LedgerBench.hpp"
+#include "support/NoHistory.hpp"
 #include "support/TestAccount.hpp"
 
 using namespace orlen;
@@ -73,11 +74,6 @@ private:
     double window_;
     std::deque<double> at_;
     int refused_ = 0;
-};
-
-struct NoHistory : WatchedTitles {
-    std::string cleanTitle(const std::string& rawTitle, const Channel&) const override { return rawTitle; }
-    std::vector<Entry> recentTitles() const override { return {}; }
 };
 
 std::string tvmazeShow(int id) {
@@ -161,12 +157,19 @@ int main(int argc, char** argv) {
     clients.now = [&] { return time->wall(); };
 
     MeshRoutes routes;
-    NoHistory history;
+    bench::NoHistory history;
     UpNextLedgerStore store(UpNextLedgerStore::Services{
         ledger, center, time, routes, support, UpNextVerify{},
         [&](const std::string& id) { return ChannelCatalog::channel(id, defaults); }, "orlen.watchTick", clients,
         support / "live.txt", {}, history, defaults, WatchEvidence::publicDomains()});
     MainQueue::runUntil([] { return false; }, 0.05);
+
+    const double offers = medianMs(21, [&] { store.rebuildOffers(); });
+    std::printf("rebuild_offers_ms %.3f ms\n", offers);
+    std::printf("limit_rebuild_offers_ms 5 ms\n");
+    if (store.offers->size() != 1000) std::fprintf(stderr, "%zu offers\n", store.offers->size());
+    // "offers": that figure alone.
+    if (argc > 2 && std::string(argv[2]) == "offers") return 0;
 
     const double start = seconds();
     store.refresh();
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double refresh = seconds() - start;
-    if (store.problem.get()) std::fprintf(stderr, "problem: %s\n", store.problem->c_str());
+    if (store.problem.get()) std::fprintf(stderr, "problem: %s\n", store.problem.get()->c_str());
 
     const int refused = tvmazeLimit.refused() + tmdbLimit.refused();
 
@@ -189,15 +192,10 @@ int main(int argc, char** argv) {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
     const double floor = seconds() - curlStart;
 
-    const double offers = medianMs(21, [&] { store.rebuildOffers(); });
-
     std::printf("refresh_s %.2f s\n", refresh);
     std::printf("floor_50_tvmaze_calls_s %.2f s\n", floor);
     std::printf("limit_refresh_s %.2f s\n", floor * 1.2);
     std::printf("failed_by_429 %d calls\n", refused);
     std::printf("limit_failed_by_429 0 calls\n");
-    std::printf("rebuild_offers_ms %.3f ms\n", offers);
-    std::printf("limit_rebuild_offers_ms 5 ms\n");
-    std::printf("offers %zu\n", store.offers->size());
     return 0;
 }

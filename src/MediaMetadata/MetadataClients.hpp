@@ -3,7 +3,7 @@
 // their addresses and the contact come from the settings (read afresh for each
 // client), every TMDB client holds off through one cooldown table, every
 // MusicBrainz client passes one pacer (the service takes one request a second
-// from a program), every TVmaze client one pacer (half a second between the
+// from a program), every TVmaze client one pacer (0.525 s between the
 // program's requests), the TMDB key comes from one key source, and the
 // Streaming Availability key from the variable the program started with or
 // the keyring. The

@@ -31,10 +31,11 @@ FollowedShow followedAs(const std::string& name) {
 // Evidence of the test's own, handed to the rules as the store hands it.
 struct Record {
     FollowOffers::WatchSeconds seconds;
+    FollowOffers::HouseholdSeconds household;
     EvidenceRecord record;
     std::vector<FollowedShow> shows;
     std::vector<WatchedTitles::Entry> recent;
-    FollowOffers::Evidence evidence() const { return {seconds, record, shows, recent}; }
+    FollowOffers::Evidence evidence() const { return {seconds, household, record, shows, recent}; }
     std::vector<FollowOffer> offers() const { return FollowOffers::offers(evidence(), dayBefore(29)); }
     std::vector<std::string> candidateKeys() const {
         std::vector<std::string> keys;
@@ -52,12 +53,18 @@ TEST(FollowOfferRules, DaysOfTwentyMinutesMakeAnOfferMostDaysFirst) {
     r.seconds["netflix|old"] = {{dayBefore(1), 1300}, {dayBefore(30), 5000}};  // a day outside the 30
     r.seconds["netflix|for you"] = {{dayBefore(1), 9000}, {dayBefore(2), 9000}};
     r.seconds["|nameless"] = {{dayBefore(1), 9000}, {dayBefore(2), 9000}};
+    // The household's seconds count where they are larger.
+    r.seconds["netflix|lost"][dayBefore(3)] = 100;
+    r.household["netflix|lost"] = {{dayBefore(3), 1000}};
+    r.household["peacock|household"] = {{dayBefore(4), 1200}, {dayBefore(5), 1100}};
+    r.seconds["peacock|household"] = {{dayBefore(5), 1200}};
     r.record.urls["netflix|dark"] = "https://www.netflix.com/watch/1";
     const auto offers = r.offers();
-    ASSERT_EQ(offers.size(), 2u);
+    ASSERT_EQ(offers.size(), 3u);
     EXPECT_EQ(offers[0], (FollowOffer{"hulu", "Three Days", "three days", "", 3}));
     EXPECT_EQ(offers[1], (FollowOffer{"netflix", "Dark", "dark", "https://www.netflix.com/watch/1", 2}));
     EXPECT_EQ(offers[1].id(), "netflix|dark");
+    EXPECT_EQ(offers[2], (FollowOffer{"peacock", "Household", "household", "", 2}));
 }
 
 TEST(FollowOfferRules, FollowedNamesDismissedKeysAndTheHistorysTitle) {

@@ -35,11 +35,55 @@ std::set<std::string> followedNames(const std::vector<FollowedShow>& shows) {
     return names;
 }
 
-// The days from `firstDay` on holding at least `least` seconds.
-std::int64_t daysWith(const std::map<std::string, double>& days, const std::string& firstDay, double least) {
+using LocalDaySeconds = WatchSeconds::mapped_type;
+using HouseholdDaySeconds = HouseholdSeconds::mapped_type;
+
+// The days of one key, this computer's and the household's.
+struct KeyDays {
+    const LocalDaySeconds& local;
+    const HouseholdDaySeconds& household;
+};
+
+// The days from `firstDay` on holding at least `least` seconds, the larger
+// of the two sources counting (a merge of the two ordered lists).
+std::int64_t daysWith(const KeyDays& days, const std::string& firstDay, double least) {
     std::int64_t n = 0;
-    for (auto day = days.lower_bound(firstDay); day != days.end(); ++day) n += day->second >= least;
+    auto a = days.local.lower_bound(firstDay);
+    auto b = days.household.lower_bound(firstDay);
+    while (a != days.local.end() || b != days.household.end()) {
+        double seconds = 0;
+        if (b == days.household.end() || (a != days.local.end() && a->first < b->first)) {
+            seconds = (a++)->second;
+        } else if (a == days.local.end() || b->first < a->first) {
+            seconds = static_cast<double>((b++)->second);
+        } else {
+            seconds = std::max(a->second, static_cast<double>(b->second));
+            ++a, ++b;
+        }
+        n += seconds >= least;
+    }
     return n;
+}
+
+// Calls `visit(key, days)` for every key of either source, in key order.
+template <class Visit>
+void eachKey(const Evidence& evidence, Visit visit) {
+    static const LocalDaySeconds noLocal;
+    static const HouseholdDaySeconds noHousehold;
+    auto a = evidence.seconds.begin();
+    auto b = evidence.household.begin();
+    while (a != evidence.seconds.end() || b != evidence.household.end()) {
+        if (b == evidence.household.end() || (a != evidence.seconds.end() && a->first < b->first)) {
+            visit(a->first, KeyDays{a->second, noHousehold});
+            ++a;
+        } else if (a == evidence.seconds.end() || b->first < a->first) {
+            visit(b->first, KeyDays{noLocal, b->second});
+            ++b;
+        } else {
+            visit(a->first, KeyDays{a->second, b->second});
+            ++a, ++b;
+        }
+    }
 }
 
 // The title of the latest history entry of the channel that names `name`.
@@ -79,12 +123,12 @@ bool dueAgain(const std::optional<std::map<std::string, std::string>>& tried, co
 std::vector<FollowOffer> offers(const Evidence& evidence, const std::string& firstDay) {
     const auto followed = followedNames(evidence.shows);
     std::vector<FollowOffer> out;
-    for (const auto& [key, days] : evidence.seconds) {
+    eachKey(evidence, [&](const std::string& key, const KeyDays& days) {
         const std::int64_t qualifying = daysWith(days, firstDay, offerDaySeconds);
-        if (qualifying < offerDays || dismissed(evidence.record, key)) continue;
+        if (qualifying < offerDays || dismissed(evidence.record, key)) return;
         auto parts = splitKey(key);
-        if (!parts || followed.contains(parts->name) || UpNextStore::isGeneric(parts->name)) continue;
-        if (sharesWords(parts->name, followed)) continue;
+        if (!parts || followed.contains(parts->name) || UpNextStore::isGeneric(parts->name)) return;
+        if (sharesWords(parts->name, followed)) return;
         auto url = evidence.record.urls.find(key);
         out.push_back(FollowOffer{
             parts->channel,
@@ -93,7 +137,7 @@ std::vector<FollowOffer> offers(const Evidence& evidence, const std::string& fir
             url == evidence.record.urls.end() ? std::string() : url->second,
             qualifying,
         });
-    }
+    });
     std::stable_sort(out.begin(), out.end(), [](const FollowOffer& a, const FollowOffer& b) { return a.days > b.days; });
     return out;
 }
@@ -102,17 +146,17 @@ std::vector<Candidate> candidates(const Evidence& evidence, const std::string& f
                                   const WatchEvidence::Domains& playbackDomains, double now) {
     const auto followed = followedNames(evidence.shows);
     std::vector<Candidate> out;
-    for (const auto& [key, days] : evidence.seconds) {
-        if (daysWith(days, firstDay, autoDaySeconds) == 0 || dismissed(evidence.record, key)) continue;
+    eachKey(evidence, [&](const std::string& key, const KeyDays& days) {
+        if (daysWith(days, firstDay, autoDaySeconds) == 0 || dismissed(evidence.record, key)) return;
         auto parts = splitKey(key);
-        if (!parts || UpNextStore::isGeneric(parts->name) || followed.contains(parts->name)) continue;
+        if (!parts || UpNextStore::isGeneric(parts->name) || followed.contains(parts->name)) return;
         auto url = evidence.record.urls.find(key);
         if (url == evidence.record.urls.end() ||
             !WatchEvidence::isPlaybackPage(parts->channel, url->second, playbackDomains))
-            continue;
-        if (!dueAgain(evidence.record.autoTried, key, now)) continue;
+            return;
+        if (!dueAgain(evidence.record.autoTried, key, now)) return;
         out.push_back(Candidate{key, parts->channel, recentTitle(evidence.recent, *parts).value_or(parts->name)});
-    }
+    });
     return out;
 }
 
@@ -168,11 +212,16 @@ std::string capitalised(std::string_view name) {
         if (c == U' ') {
             wordStart = true;
             out += piece;
-        } else if (wordStart) {
+        } else if (c < 0x80) {
+            // ASCII needs no case tables.
+            char ascii = static_cast<char>(c);
+            if (wordStart && ascii >= 'a' && ascii <= 'z') ascii = static_cast<char>(ascii - 'a' + 'A');
+            if (!wordStart && ascii >= 'A' && ascii <= 'Z') ascii = static_cast<char>(ascii - 'A' + 'a');
+            out += ascii;
             wordStart = false;
-            out += unicode::upper(piece);
         } else {
-            out += unicode::lower(piece);
+            out += wordStart ? unicode::upper(piece) : unicode::lower(piece);
+            wordStart = false;
         }
     }
     return out;

@@ -38,11 +38,15 @@ inline constexpr std::int64_t exactUpToVotes = 4;
 inline constexpr int offerWindowDays = 30;
 inline constexpr int autoWindowDays = 7;
 
+// Seconds per evidence key and day: this computer's, and the household's
+// from the ledger. A day counts with the larger of the two.
 using WatchSeconds = std::map<std::string, std::map<std::string, double>>;
+using HouseholdSeconds = std::map<std::string, std::map<std::string, std::int64_t>>;
 
 // What the offers and candidates are worked out from.
 struct Evidence {
     const WatchSeconds& seconds;
+    const HouseholdSeconds& household;
     const EvidenceRecord& record;
     const std::vector<FollowedShow>& shows;
     const std::vector<WatchedTitles::Entry>& recent;

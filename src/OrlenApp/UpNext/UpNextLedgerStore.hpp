@@ -250,6 +250,9 @@ private:
     // Runs `work` on a later turn of the main loop while the store lives
     // (also from another thread).
     void later(std::function<void(UpNextLedgerStore&)> work);
+    // The household's watch seconds in the ledger (none before its one-time
+    // import is done).
+    std::map<std::string, std::map<std::string, std::int64_t>> householdSeconds() const;
     // The first day ("yyyy-MM-dd") of the last `days` days, today included.
     std::string firstDayOf(int days) const;
     // The background queue of `slot`, made on first use.

@@ -22,11 +22,17 @@ std::string UpNextLedgerStore::firstDayOf(int days) const {
 
 bool UpNextLedgerStore::autoFollowOn() const { return services_.settings.boolean(autoFollowKey).value_or(true); }
 
+FollowOffers::HouseholdSeconds UpNextLedgerStore::householdSeconds() const {
+    if (!services_.ledger.meta().migrated) return {};
+    return services_.ledger.ledger().materialize().watchSeconds;
+}
+
 void UpNextLedgerStore::rebuildOffers() {
     if (fixtures()) return;
-    const auto seconds = watchSeconds();
+    const auto household = householdSeconds();
     const auto recent = services_.history.recentTitles();
-    offers = FollowOffers::offers({seconds, evidence_, shows.get(), recent}, firstDayOf(FollowOffers::offerWindowDays));
+    offers = FollowOffers::offers({evidence_.seconds, household, evidence_, shows.get(), recent},
+                                  firstDayOf(FollowOffers::offerWindowDays));
     considerAutoFollow();
 }
 
@@ -64,10 +70,10 @@ void UpNextLedgerStore::accept(const FollowOffer& offer, std::function<void(bool
 
 void UpNextLedgerStore::considerAutoFollow() {
     if (fixtures() || !autoFollowOn() || autoResolving_) return;
-    const auto seconds = watchSeconds();
+    const auto household = householdSeconds();
     const auto recent = services_.history.recentTitles();
     const double now = services_.time->wall();
-    auto found = FollowOffers::candidates({seconds, evidence_, shows.get(), recent},
+    auto found = FollowOffers::candidates({evidence_.seconds, household, evidence_, shows.get(), recent},
                                           firstDayOf(FollowOffers::autoWindowDays), services_.playbackDomains, now);
     if (found.empty()) return;
     const FollowOffers::Candidate candidate = found.front();
