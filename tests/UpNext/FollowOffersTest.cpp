@@ -227,6 +227,13 @@ TEST_F(FollowOffersTest, AcceptingFollowsTheMatchWithEnoughVotes) {
     EXPECT_EQ(store->shows->front().addedHow, "watched");
     for (const auto& r : fakes.tmdb.requests())
         if (r.path == "/3/search/tv") EXPECT_EQ(r.param("query"), "Dark");
+
+    // A follow the ledger refuses is no success.
+    searchAnswers(R"([{"id":6,"name":"Dark","vote_count":1}])");
+    fs::remove(support / "ledger.json");
+    fs::create_directories(support / "ledger.json" / "inside");
+    EXPECT_FALSE(accepted(*store, offer("Dark")));
+    EXPECT_EQ(store->shows->size(), 1u);
 }
 
 TEST_F(FollowOffersTest, AcceptingAnswersFalseAtEveryDoubt) {

@@ -236,6 +236,23 @@ TEST_F(ScheduleRefreshTest, TheStalenessCheckRefreshesEveryShowOnlyWhenOneIsDue)
     settle(*store);
 }
 
+TEST_F(ScheduleRefreshTest, TheQueueIsRepublishedAndTheShowsSavedOnlyWhenAMarkMoved) {
+    auto store = started();
+    int published = 0;
+    store->queue.willSet.connect([&](const QueueState&) { ++published; });
+    fs::remove(showsFile());
+    store->refreshQueue();
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(fs::exists(showsFile()));
+
+    ASSERT_TRUE(ledger->setEpisodeSeen(1399, EpisodeKey{1, 2}, true));
+    store->refreshQueue();
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(show(*store, 1399).lastSeenSeason, 1);
+    EXPECT_EQ(show(*store, 1399).lastSeenEpisode, 2);
+    EXPECT_EQ(ShowsFile::decode(read(showsFile())), store->shows.get());
+}
+
 TEST_F(ScheduleRefreshTest, FixturesRefreshNothing) {
     ledger.reset();
     auto store = makeStore(UpNextVerify{true, std::nullopt});

@@ -62,8 +62,9 @@ void UpNextLedgerStore::accept(const FollowOffer& offer, std::function<void(bool
             chosen.reset();
         }
         later([offer, completion, chosen = std::move(chosen)](UpNextLedgerStore& store) {
-            if (chosen) store.follow(*chosen, offer.channelID, "watched");
-            if (completion) completion(chosen.has_value());
+            // A follow the ledger refused is no success.
+            const bool followed = chosen && store.follow(*chosen, offer.channelID, "watched");
+            if (completion) completion(followed);
         });
     });
 }
