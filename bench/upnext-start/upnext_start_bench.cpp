@@ -21,6 +21,7 @@
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "support/TestAccount.hpp"
 #include "support/LedgerBench.hpp"
+#include "support/NoHistory.hpp"
 
 using namespace orlen;
 namespace fs = std::filesystem;
@@ -90,16 +91,13 @@ int main(int argc, char** argv) {
     AtomicFile::write(file, ShowsFile::encode(shows));
 
     MeshRoutes routes;
-    struct NoHistory : WatchedTitles {
-        std::string cleanTitle(const std::string& rawTitle, const Channel&) const override { return rawTitle; }
-        std::vector<Entry> recentTitles() const override { return {}; }
-    } history;
+    bench::NoHistory history;
     auto make = [&] {
         LiveCheck::Clients live;
         return std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
             ledger, center, time, routes, support, UpNextVerify{},
             [](const std::string&) { return std::optional<Channel>(); }, "orlen.watchTick", live,
-            support / "live.txt", {}, history});
+            support / "live.txt", {}, history, defaults, {}});
     };
     std::size_t listed = 0;
     const double start = medianMs(9, [&] {

@@ -72,7 +72,7 @@ struct Stores {
         store = std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
             *ledger, center, time, routes, support, UpNextVerify{},
             [this](const std::string& id) { return ChannelCatalog::channel(id, defaults); }, "orlen.watchTick",
-            LiveCheck::Clients{}, support / "live.txt", {}, titles});
+            LiveCheck::Clients{}, support / "live.txt", {}, titles, defaults, {}});
     }
     Channel netflix() { return *ChannelCatalog::channel("netflix", defaults); }
 };

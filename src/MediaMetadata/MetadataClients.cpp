@@ -25,7 +25,7 @@ ServiceBase MetadataClients::coverArtBase() const {
 ServiceBase MetadataClients::tvmazeBase() const { return TVmaze::configuredBase(settings_, tvmazeVariable_); }
 
 std::unique_ptr<TVmaze> MetadataClients::tvmaze() {
-    return std::make_unique<TVmaze>(TVmaze::over(), tvmazePacer_, tvmazeBase());
+    return std::make_unique<TVmaze>(tvmazeSession_, tvmazePacer_, tvmazeBase());
 }
 
 TVmaze::Credits MetadataClients::tvmazeCredits() const { return TVmaze::Credits::configured(settings_); }

@@ -3,7 +3,7 @@
 // their addresses and the contact come from the settings (read afresh for each
 // client), every TMDB client holds off through one cooldown table, every
 // MusicBrainz client passes one pacer (the service takes one request a second
-// from a program), every TVmaze client one pacer (half a second between the
+// from a program), every TVmaze client one pacer (0.525 s between the
 // program's requests), the TMDB key comes from one key source, and the
 // Streaming Availability key from the variable the program started with or
 // the keyring. The
@@ -48,7 +48,8 @@ public:
     std::unique_ptr<TMDB> installedTMDB();
     // MusicBrainz as the library's client: "OrlenMediaLibrary" 0.1.
     std::unique_ptr<MusicBrainz> libraryMusicBrainz();
-    // A TVmaze client through its own session, passing the program's pacer.
+    // A TVmaze client on the program's one TVmaze session, passing the
+    // program's pacer.
     std::unique_ptr<TVmaze> tvmaze();
     TVmaze::Credits tvmazeCredits() const;
     ServiceBase streamingAvailabilityBase() const;
@@ -77,6 +78,8 @@ private:
     ProviderCooldown cooldown_;
     RequestPacer pacer_{RequestPacer::musicBrainzFloor};
     RequestPacer tvmazePacer_{TVmaze::pacingFloor};
+    // The one session of every TVmaze client: its connections outlive each client.
+    std::shared_ptr<TVmaze::Transport> tvmazeSession_ = TVmaze::over();
     EnvMap tvmazeVariable_;
     EnvMap streamingVariables_;
 };

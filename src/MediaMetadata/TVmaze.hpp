@@ -5,8 +5,8 @@
 // which the application compares show names, and the credits TVmaze data must
 // carry wherever it is shown.
 //
-// Requests carry no key. Every request of the program starts at least half a
-// second after the one before it: the program makes one pacer and hands it to
+// Requests carry no key. Every request of the program starts at least 0.525 s
+// after the one before it: the program makes one pacer and hands it to
 // every client (tests make their own). A request is tried at most 3 times,
 // after 2 s, then 4 s (10 s after a 429), each plus up to a second at random;
 // each attempt waits 25 s at most. A 404 is "none" and ends the call at once,
@@ -48,7 +48,9 @@ public:
     static constexpr const char* defaultSite = "https://www.tvmaze.com";
     static constexpr const char* licenseSiteSetting = "orlen.tvmaze.licenseSite";
     static constexpr const char* defaultLicenseSite = "https://creativecommons.org";
-    static constexpr double pacingFloor = 0.5;
+    // Half a second and a twentieth: twenty starts span 10.5 s, so delays in
+    // delivery never bring 21 calls into TVmaze's window of 10 s.
+    static constexpr double pacingFloor = 0.525;
     static constexpr int maxAttempts = 3;
     static constexpr double requestLimit = 25.0;
 

@@ -407,7 +407,7 @@ TEST(TVmazeSettings, CreditsAndTheBaseAddressFromSettingsAndTheEnvironment) {
     MetadataClients program(settings, std::make_shared<MemoryKeychain>(), {{TVmaze::baseVariable, fake.origin()}});
     EXPECT_EQ(program.tvmazeBase().origin(), fake.origin());
     EXPECT_EQ(program.tvmaze()->show(7, false)->name, "Show 7");
-    EXPECT_EQ(program.tvmazePacer().floor(), 0.5);
+    EXPECT_EQ(program.tvmazePacer().floor(), 0.525);
     EXPECT_EQ(program.tvmazeCredits().siteURL, "https://tv.example.org/");
 }
 

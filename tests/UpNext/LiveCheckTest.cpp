@@ -124,7 +124,7 @@ TEST_F(UpNextLiveRun, ALiveRunStartsNormallyThenWritesItsReport) {
     Services remote;
     madeWithoutOlderFiles();
     auto s = services(*ledger, UpNextVerify{false, "1399"});
-    s.live = remote.clients();
+    s.clients = remote.clients();
     auto store = std::make_unique<UpNextLedgerStore>(std::move(s));
     EXPECT_EQ(time->waiting(), 2u);  // the normal start's timers
     store.reset();                   // waits for the check

@@ -33,10 +33,12 @@ protected:
     std::shared_ptr<MeshRoutes> routes = std::make_shared<MeshRoutes>();
     std::unique_ptr<MacLedger> ledger;
     int comingSoonTouched = 0;
+    // The TMDB and TVmaze clients the store makes (none by default).
+    LiveCheck::Clients clients;
 
     UpNextLedgerStore::Services services(MacLedger& on, UpNextVerify verify = {}) {
-        LiveCheck::Clients live;
-        live.tmdb = [] { return std::unique_ptr<TMDB>(); };
+        LiveCheck::Clients live = clients;
+        if (!live.tmdb) live.tmdb = [] { return std::unique_ptr<TMDB>(); };
         live.now = [this] { return time->wall(); };
         return UpNextLedgerStore::Services{
             on,
@@ -51,6 +53,8 @@ protected:
             support / "live-report.txt",
             [this] { ++comingSoonTouched; },
             history,
+            defaults,
+            WatchEvidence::publicDomains(),
         };
     }
     std::unique_ptr<UpNextLedgerStore> makeStore(UpNextVerify verify = {}) {

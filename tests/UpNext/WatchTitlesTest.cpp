@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "UpNext/UpNextStore.hpp"
-#include "UpNext/WatchEvidence.hpp"
+#include "UpNext/EvidenceRules.hpp"
 
 namespace orlen {
 namespace {
@@ -108,35 +108,35 @@ TEST(WatchEvidenceRules, ANameReachesAFollowedShowExactlyOrAtAWordsEnd) {
         {"you are here", 0},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(WatchEvidence::matchingShow(shows, c.name), c.show) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(EvidenceRules::matchingShow(shows, c.name), c.show) << c.name;
 }
 
 TEST(WatchEvidenceRules, MinutesSplitsAndWholeSeconds) {
-    EXPECT_TRUE(WatchEvidence::passedMinute(60, 5));
-    EXPECT_TRUE(WatchEvidence::passedMinute(62, 5));
-    EXPECT_FALSE(WatchEvidence::passedMinute(65, 5));
-    EXPECT_FALSE(WatchEvidence::passedMinute(60.5, 0.5));  // a sub-second tick never
-    EXPECT_FALSE(WatchEvidence::passedMinute(std::nan(""), 5));
+    EXPECT_TRUE(EvidenceRules::passedMinute(60, 5));
+    EXPECT_TRUE(EvidenceRules::passedMinute(62, 5));
+    EXPECT_FALSE(EvidenceRules::passedMinute(65, 5));
+    EXPECT_FALSE(EvidenceRules::passedMinute(60.5, 0.5));  // a sub-second tick never
+    EXPECT_FALSE(EvidenceRules::passedMinute(std::nan(""), 5));
 
     const double inf = std::numeric_limits<double>::infinity();
-    auto split = WatchEvidence::split({{"a", "x", "d", 0.4}, {"b", "x", "d", 1.5}, {"c", "x", "d", 0},
+    auto split = EvidenceRules::split({{"a", "x", "d", 0.4}, {"b", "x", "d", 1.5}, {"c", "x", "d", 0},
                                        {"d", "x", "d", -3}, {"e", "x", "d", inf}, {"f", "x", "d", 300.5}});
     EXPECT_EQ(split.remainders, (std::vector<PendingTick>{{"a", "x", "d", 0.4}}));
     EXPECT_EQ(split.ready, (std::vector<PendingTick>{{"b", "x", "d", 1.5}, {"f", "x", "d", 300.5}}));
 
-    EXPECT_EQ(WatchEvidence::wholeSeconds(1.5), 2);
-    EXPECT_EQ(WatchEvidence::wholeSeconds(300.5), 301);
-    EXPECT_EQ(WatchEvidence::wholeSeconds(300.4), 300);
-    EXPECT_EQ(WatchEvidence::wholeSeconds(1e300), std::nullopt);
+    EXPECT_EQ(EvidenceRules::wholeSeconds(1.5), 2);
+    EXPECT_EQ(EvidenceRules::wholeSeconds(300.5), 301);
+    EXPECT_EQ(EvidenceRules::wholeSeconds(300.4), 300);
+    EXPECT_EQ(EvidenceRules::wholeSeconds(1e300), std::nullopt);
 
     FollowedShow marked;
     marked.lastSeenSeason = 2;
     marked.lastSeenEpisode = 5;
-    EXPECT_FALSE(WatchEvidence::advances({2, 5}, marked));
-    EXPECT_FALSE(WatchEvidence::advances({1, 9}, marked));
-    EXPECT_TRUE(WatchEvidence::advances({2, 6}, marked));
-    EXPECT_TRUE(WatchEvidence::advances({3, 1}, marked));
-    EXPECT_TRUE(WatchEvidence::advances({0, 1}, FollowedShow{}));
+    EXPECT_FALSE(EvidenceRules::advances({2, 5}, marked));
+    EXPECT_FALSE(EvidenceRules::advances({1, 9}, marked));
+    EXPECT_TRUE(EvidenceRules::advances({2, 6}, marked));
+    EXPECT_TRUE(EvidenceRules::advances({3, 1}, marked));
+    EXPECT_TRUE(EvidenceRules::advances({0, 1}, FollowedShow{}));
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ UpNextBinding::UpNextBinding(Parts parts)
                                verify.fixtures, AppNotifications::didBecomeActive};
     ledger_ = std::make_unique<MacLedger>(std::move(options));
 
-    LiveCheck::Clients live;
-    live.tmdb = [&metadata = parts.metadata] { return metadata.installedTMDB(); };
-    live.tvmaze = [&metadata = parts.metadata] { return metadata.tvmaze(); };
-    live.now = [clock = Clock::system()] { return clock->wall(); };
+    LiveCheck::Clients clients;
+    clients.tmdb = [&metadata = parts.metadata] { return metadata.installedTMDB(); };
+    clients.tvmaze = [&metadata = parts.metadata] { return metadata.tvmaze(); };
+    clients.now = [clock = Clock::system()] { return clock->wall(); };
     store_ = std::make_unique<UpNextLedgerStore>(UpNextLedgerStore::Services{
         *ledger_,
         parts.center,
@@ -46,10 +46,12 @@ UpNextBinding::UpNextBinding(Parts parts)
         verify,
         [&defaults = parts.defaults](const std::string& id) { return ChannelCatalog::channel(id, defaults); },
         WatchProbe::tickName,
-        std::move(live),
+        std::move(clients),
         LiveCheck::reportPath,
         std::move(parts.comingSoon),
         parts.history,
+        parts.defaults,
+        parts.metadata.watchEvidenceDomains(),
     });
 }
 

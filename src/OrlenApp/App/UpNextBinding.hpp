@@ -32,10 +32,12 @@ public:
         MeshRoutes& routes;
         const AppPaths& paths;
         const EnvMap& environment;
-        // The channels' catalogue with the user's sites, and sign-in sync's
-        // marks, adopted by the first account that signs in.
+        // The channels' catalogue with the user's sites, sign-in sync's
+        // marks, adopted by the first account that signs in, and Up Next's
+        // automatic-following switch.
         Defaults& defaults;
-        // The live check's TMDB and TVmaze clients.
+        // The TMDB and TVmaze clients of the schedule refresh, the follow
+        // offers, automatic following and the live check.
         MetadataClients& metadata;
         // Touched once on the main loop's next turn: the Coming Soon model.
         std::function<void()> comingSoon;

@@ -7,7 +7,7 @@
 #include "Platform/AtomicFile.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
-#include "UpNext/WatchEvidence.hpp"
+#include "UpNext/EvidenceRules.hpp"
 
 namespace orlen {
 
@@ -55,7 +55,7 @@ void UpNextLedgerStore::noteWatch(const Channel& channel, const std::string& cle
     auto name = evidenceName(cleanTitle, rawTitle);
     if (!name || namesNoShow(*name, channel) || name->starts_with("prime video watch") || name->starts_with("watch "))
         return;
-    const std::string key = WatchEvidence::key(channel, *name);
+    const std::string key = EvidenceRules::key(channel, *name);
     const std::string day = today();
     auto& days = evidence_.days[key];
     if (std::find(days.begin(), days.end(), day) == days.end()) days.push_back(day);
@@ -63,13 +63,13 @@ void UpNextLedgerStore::noteWatch(const Channel& channel, const std::string& cle
     saveLedger();
 
     auto list = shows.get();
-    if (auto at = WatchEvidence::matchingShow(list, *name)) {
+    if (auto at = EvidenceRules::matchingShow(list, *name)) {
         FollowedShow& show = list[*at];
         show.lastWatchedAt = services_.time->wall();
         show.lastURL = url;
         auto episode = UpNextStore::episode(rawTitle);
         if (!episode) episode = UpNextStore::episode(cleanTitle);
-        const bool advanced = episode && WatchEvidence::advances(*episode, show);
+        const bool advanced = episode && EvidenceRules::advances(*episode, show);
         if (advanced) {
             show.lastSeenSeason = episode->season;
             show.lastSeenEpisode = episode->number;
@@ -95,11 +95,11 @@ void UpNextLedgerStore::noteTick(const Channel& channel, const std::string& rawT
     auto name = evidenceName(tidied, rawTitle);
     // Under two characters is no show, as for a "watching" message.
     if (!name || unicode::codePointCount(*name) < 2 || namesNoShow(*name, channel)) return;
-    const std::string key = WatchEvidence::key(channel, *name);
+    const std::string key = EvidenceRules::key(channel, *name);
     const std::string day = today();
     const double total = evidence_.seconds[key][day] += seconds;
     evidence_.urls[key] = url;
-    const bool minute = WatchEvidence::passedMinute(total, seconds);
+    const bool minute = EvidenceRules::passedMinute(total, seconds);
     if (minute) {
         saveLedger();
         rebuildOffers();
@@ -124,7 +124,7 @@ void UpNextLedgerStore::noteTick(const Channel& channel, const std::string& rawT
 void UpNextLedgerStore::flushTicks() {
     if (fixtures() || pendingTicks_.empty()) return;
     const std::vector<PendingTick> before = pendingTicks_;
-    auto [ready, remainders] = WatchEvidence::split(before);
+    auto [ready, remainders] = EvidenceRules::split(before);
     pendingTicks_ = remainders;
     // The file says what stays pending before anything goes to the ledger;
     // when it cannot, nothing goes and the whole list waits.
@@ -138,7 +138,7 @@ void UpNextLedgerStore::flushTicks() {
     // be recorded is dropped.
     std::vector<PendingTick> refused;
     for (const PendingTick& tick : ready) {
-        auto whole = WatchEvidence::wholeSeconds(tick.seconds);
+        auto whole = EvidenceRules::wholeSeconds(tick.seconds);
         if (!whole) continue;
         if (services_.ledger.noteWatch(tick.channel, tick.title, tick.day, *whole)) continue;
         if (!services_.ledger.lastLine().starts_with(MacLedger::couldNotRecord)) refused.push_back(tick);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "UpNext/UpNextLedgerStore.hpp"
-#include "UpNext/WatchEvidence.hpp"
+#include "UpNext/EvidenceRules.hpp"
 
 namespace orlen {
 
@@ -50,7 +50,7 @@ bool UpNextLedgerStore::follow(const TMDBSeries& series, const std::string& chan
         // A page of the show watched on that channel before.
         auto channel = services_.channelOf ? services_.channelOf(channelID) : std::nullopt;
         const std::string key =
-            WatchEvidence::key(channel ? channel->storeChannelID() : channelID, normalize(series.name));
+            EvidenceRules::key(channel ? channel->storeChannelID() : channelID, normalize(series.name));
         if (auto url = evidence_.urls.find(key); url != evidence_.urls.end()) show.lastURL = url->second;
     }
 
@@ -64,7 +64,7 @@ bool UpNextLedgerStore::follow(const TMDBSeries& series, const std::string& chan
     shows = std::move(list);
     save();
     rebuildOffers();
-    if (stale) refresh({series.tmdbID});
+    if (stale) refresh(std::vector<std::int64_t>{series.tmdbID});
     return true;
 }
 
@@ -100,7 +100,7 @@ bool UpNextLedgerStore::markCaughtUp(std::int64_t tmdbID) {
     auto latest = found->latestAired(now);
     if (!latest) return true;
     const EpisodeKey aired{latest->season, latest->number.value_or(0)};
-    if (!WatchEvidence::advances(aired, *found)) return true;
+    if (!EvidenceRules::advances(aired, *found)) return true;
     if (!services_.ledger.seen(tmdbID, aired.season, aired.number, std::nullopt)) return false;
     auto list = published;
     FollowedShow& show = list[static_cast<std::size_t>(found - published.begin())];

@@ -57,8 +57,12 @@ UpNextLedgerStore::UpNextLedgerStore(Services services) : services_(std::move(se
 UpNextLedgerStore::~UpNextLedgerStore() {
     *alive_ = false;
     observers_.clear();
-    // Waits for a live check still running; it touches nothing of the store.
+    // Waits for jobs still running; they touch nothing of the store, and
+    // their answers find it gone.
     liveWorker_.reset();
+    refreshWorker_.reset();
+    acceptWorker_.reset();
+    resolveWorker_.reset();
 }
 
 std::vector<FollowedShow> UpNextLedgerStore::fixtureShows(double now) { return UpNextFixtures::shows(now); }
@@ -113,7 +117,8 @@ void UpNextLedgerStore::startNormal() {
     }
     installObservers();
     services_.ledger.startSyncing();
-    rebuildOffers();
+    // The offers read the history, which the root makes after the store.
+    later([](UpNextLedgerStore& store) { store.rebuildOffers(); });
     firstRefresh_ = services_.time->after(firstRefreshDelay, [alive = std::weak_ptr<bool>(alive_), this] {
         if (auto live = alive.lock(); !live || !*live) return;
         refreshIfStale();
@@ -242,7 +247,7 @@ void UpNextLedgerStore::save() {
 void UpNextLedgerStore::runLiveCheck(const std::string& idList) {
     auto ids = LiveCheck::parseIDs(idList);
     liveWorker_ = std::make_unique<SerialQueue>("up next live check");
-    liveWorker_->post([ids = std::move(ids), clients = services_.live, path = services_.liveReport] {
+    liveWorker_->post([ids = std::move(ids), clients = services_.clients, path = services_.liveReport] {
         ThreadPriority::background();
         if (!LiveCheck::write(path, LiveCheck::report(ids, clients)))
             Log::line("Up Next: the live check's report could not be written");
@@ -254,24 +259,9 @@ void UpNextLedgerStore::notYet(const std::string& what) {
     Log::tagged("ORLEN_NOT_BUILT: ", "Up Next's " + what + " is not part of this build");
 }
 
-void UpNextLedgerStore::rebuildOffers() {
-    if (fixtures()) return;
-    notYet("follow offers");
-}
-
-void UpNextLedgerStore::considerAutoFollow() {
-    if (fixtures()) return;
-    notYet("automatic following");
-}
-
-void UpNextLedgerStore::refresh(const std::vector<std::int64_t>&) {
-    if (fixtures()) return;
-    notYet("schedule refresh");
-}
-
-void UpNextLedgerStore::refreshIfStale() {
-    if (fixtures()) return;
-    notYet("schedule refresh");
+SerialQueue& UpNextLedgerStore::worker(std::unique_ptr<SerialQueue>& slot, const char* name) {
+    if (!slot) slot = std::make_unique<SerialQueue>(name);
+    return *slot;
 }
 
 void UpNextLedgerStore::republishICS() { notYet("release calendar"); }

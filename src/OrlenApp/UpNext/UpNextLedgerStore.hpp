@@ -15,13 +15,17 @@
 // one every hour; then the live check of a "live:" run and the calendar.
 //
 // Built here: the mirror, the files, the observers, the timers, the
-// fixtures, the live check, the watch evidence (UpNextEvidence.cpp) and the
-// follow operations (UpNextFollows.cpp). Declared here and built with the
-// features that own them: the follow offers and automatic following
-// (rebuildOffers, considerAutoFollow), the schedule refresh (refresh,
-// refreshIfStale) and the release calendar's text (republishICS). Until then
-// each says once in the log that it is not part of this build and changes
-// nothing.
+// fixtures, the live check, the watch evidence (UpNextEvidence.cpp), the
+// follow operations (UpNextFollows.cpp), the schedule refresh
+// (UpNextRefresh.cpp) and the follow offers with automatic following
+// (UpNextOffers.cpp). Declared here and built with the feature that owns it:
+// the release calendar's text (republishICS). Until then it says once in the
+// log that it is not part of this build and changes nothing.
+//
+// The network work runs on the store's serial queues, one for the schedule
+// refresh, one for accepted offers and one for automatic following, each
+// with clients made for the job; the answers come back on the main loop
+// while the store lives. The destructor waits for a job still running.
 //
 // Watch evidence: a "watching" message files its day and address under the
 // evidence key (channel key, "|", normalised show name) in "watch-days.json"
@@ -46,6 +50,7 @@
 #include "MediaServe/MeshRoutes.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
 #include "Platform/MainQueue.hpp"
+#include "MediaMetadata/WatchEvidence.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -60,6 +65,8 @@
 #include "UpNext/WatchedTitles.hpp"
 
 namespace orlen {
+
+class Defaults;
 
 class UpNextLedgerStore final : public UpNextStore, public Observable {
 public:
@@ -84,8 +91,11 @@ public:
         WatchTick::ChannelOf channelOf;
         // The channel pages' watch poll notification (WatchProbe::tickName).
         std::string watchTickName;
-        // What the live check calls, and where its report goes.
-        LiveCheck::Clients live;
+        // The TMDB and TVmaze clients, made afresh for each job: a schedule
+        // refresh, an accepted offer, an automatic follow's look-up and the
+        // live check. Called on the store's queues.
+        LiveCheck::Clients clients;
+        // Where the live check's report goes.
         std::filesystem::path liveReport = LiveCheck::reportPath;
         // Makes the Coming Soon model; called once, on the main loop's next
         // turn after the store is made.
@@ -94,7 +104,15 @@ public:
         // (it notes watches in the store): the store reads it only after its
         // constructor has returned.
         WatchedTitles& history;
+        // The preferences: "orlen.upnext.autoFollow", read at each use.
+        Defaults& settings;
+        // The streaming services' domains, for telling a playback page.
+        WatchEvidence::Domains playbackDomains;
     };
+
+    // The preference that turns automatic following off (absent or not a
+    // boolean: on).
+    static constexpr const char* autoFollowKey = "orlen.upnext.autoFollow";
 
     explicit UpNextLedgerStore(Services services);
     ~UpNextLedgerStore() override;
@@ -163,12 +181,37 @@ public:
     // Marks everything aired so far as seen (a special without a number as
     // episode 0); nothing when the marks are there already.
     bool markCaughtUp(std::int64_t tmdbID);
-    // The follow offers and automatic following.
+    // The follow offers: rebuilt from the watch evidence of the last 30 days
+    // (days of 20 minutes or more, two of them at least), then automatic
+    // following is considered.
     void rebuildOffers();
+    // "Not this one": the offer's key never gives an offer again, nor an
+    // automatic follow.
+    void dismissOffer(const FollowOffer& offer);
+    // Follows the TMDB show the offer's title names on its channel (added
+    // "watched"); `completion` runs later on the main loop with whether it
+    // did.
+    void accept(const FollowOffer& offer, std::function<void(bool)> completion);
+    // Takes the first key watched 15 minutes on a day of the last 7 on a
+    // playback page, not tried in the last week, and follows it (added
+    // "auto") when TMDB and TVmaze agree on the show and the household has
+    // not unfollowed it. One look-up at a time; the next key after it.
     void considerAutoFollow();
-    // The schedule refresh: of the shows `only` names, or of the stale ones.
-    void refresh(const std::vector<std::int64_t>& only);
+    bool autoFollowOn() const;
+    bool autoResolving() const { return autoResolving_; }
+
+    // The schedule refresh of every show, or of those `only` lists. Asked
+    // while one runs, it runs after that one's answers are in.
+    void refresh(std::optional<std::vector<std::int64_t>> only = std::nullopt);
+    // Refreshes every show when one is due.
     void refreshIfStale();
+    // Some show's schedule came from TVmaze.
+    bool usesTVmaze() const;
+    // Re-reads the film queue and episode progress from the ledger; the
+    // shows are saved (and the offers rebuilt) only when a seen mark moved.
+    void refreshQueue();
+    // TMDB watch-provider id to channel id.
+    static const std::map<std::int64_t, std::string>& providerChannels();
     // Rebuilds the release calendar's text in the box the route reads.
     void republishICS();
 
@@ -204,8 +247,20 @@ private:
     std::filesystem::path fileOf(const char* name) const { return services_.support / name; }
     // Says once in the log that `what` is not part of this build yet.
     void notYet(const std::string& what);
-    // Runs `work` on a later turn of the main loop while the store lives.
+    // Runs `work` on a later turn of the main loop while the store lives
+    // (also from another thread).
     void later(std::function<void(UpNextLedgerStore&)> work);
+    // The household's watch seconds in the ledger (none before its one-time
+    // import is done).
+    std::map<std::string, std::map<std::string, std::int64_t>> householdSeconds() const;
+    // The first day ("yyyy-MM-dd") of the last `days` days, today included.
+    std::string firstDayOf(int days) const;
+    // The background queue of `slot`, made on first use.
+    SerialQueue& worker(std::unique_ptr<SerialQueue>& slot, const char* name);
+    // Runs the refresh of `selected` after the selection was made.
+    void startRefresh(const std::vector<FollowedShow>& selected);
+    // Takes a candidate's look-up back on the main loop.
+    void resolved(const std::string& key, const std::string& channelID, const std::optional<TMDBSeries>& series);
 
     Services services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -226,6 +281,13 @@ private:
     ScopedTimer hourly_;
     std::set<std::string> told_;
     std::unique_ptr<SerialQueue> liveWorker_;
+    std::unique_ptr<SerialQueue> refreshWorker_;
+    std::unique_ptr<SerialQueue> acceptWorker_;
+    std::unique_ptr<SerialQueue> resolveWorker_;
+    // Refreshes asked for while one ran: all shows, or these ids.
+    bool refreshAllNext_ = false;
+    std::vector<std::int64_t> refreshNext_;
+    bool autoResolving_ = false;
 };
 
 }  // namespace orlen

@@ -15,7 +15,7 @@
 #include "UpNext/EvidenceFiles.hpp"
 #include "UpNext/FollowedShow.hpp"
 
-namespace orlen::WatchEvidence {
+namespace orlen::EvidenceRules {
 
 // The channel key (a hub's parent, else the channel itself), "|" and the
 // normalised show name: the evidence record's, the pending ticks' and the
@@ -47,7 +47,10 @@ std::optional<std::int64_t> wholeSeconds(double seconds);
 // never reaches "You").
 std::optional<std::size_t> matchingShow(const std::vector<FollowedShow>& shows, std::string_view name);
 
+// `longer` begins with `shorter` (not empty) and goes on with white space.
+bool beginsAtWordEnd(std::string_view longer, std::string_view shorter);
+
 // Whether `episode` lies beyond the show's seen marks (absent marks count 0).
 bool advances(const EpisodeKey& episode, const FollowedShow& show);
 
-}  // namespace orlen::WatchEvidence
+}  // namespace orlen::EvidenceRules

@@ -1,4 +1,4 @@
-#include "UpNext/WatchEvidence.hpp"
+#include "UpNext/EvidenceRules.hpp"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "I18n/WhiteSpace.hpp"
 #include "UpNext/UpNextStore.hpp"
 
-namespace orlen::WatchEvidence {
+namespace orlen::EvidenceRules {
 
 namespace {
 
@@ -15,14 +15,13 @@ namespace {
 // holds every whole number, and no day holds so much watching anyway.
 constexpr double largestTick = 9.0e15;
 
-// `longer` begins with `shorter` and goes on with white space.
+}  // namespace
+
 bool beginsAtWordEnd(std::string_view longer, std::string_view shorter) {
     if (shorter.empty() || longer.size() <= shorter.size() || !longer.starts_with(shorter)) return false;
     std::size_t pos = shorter.size();
     return unicode::isWhiteSpace(unicode::nextCodePoint(longer, pos));
 }
-
-}  // namespace
 
 std::string key(std::string_view channelKey, std::string_view normalizedName) {
     std::string out(channelKey);
@@ -73,4 +72,4 @@ bool advances(const EpisodeKey& episode, const FollowedShow& show) {
     return episode > EpisodeKey{show.lastSeenSeason.value_or(0), show.lastSeenEpisode.value_or(0)};
 }
 
-}  // namespace orlen::WatchEvidence
+}  // namespace orlen::EvidenceRules
