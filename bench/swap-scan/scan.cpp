@@ -9,11 +9,7 @@
 // (writeMarker) beside a loop making the same calls by hand: an exclusive
 // temporary file, one write, fsync, rename, folder fsync. Prints
 // "<figure> <value> <unit>".
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +22,7 @@
 #include <vector>
 
 #include "support/BenchStats.hpp"
+#include "support/ProcessTableBench.hpp"
 #include "Platform/ProcessTable.hpp"
 #include "QXUSwapHelper/RunningCopies.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
@@ -40,15 +37,6 @@ namespace {
 
 qx::SwapRun benchRun() { return qx::SwapRun({}, qx::Seal({}), qx::RehearsalSwitches{}, std::nullopt); }
 
-pid_t startSleeper() {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/usr/bin/sleep", "sleep", "600", nullptr);
-        ::_exit(127);
-    }
-    return pid;
-}
-
 double runPs() {
     auto t0 = Clock::now();
     pid_t pid = ::fork();
@@ -60,18 +48,6 @@ double runPs() {
     }
     ::waitpid(pid, nullptr, 0);
     return elapsedMs(t0, Clock::now());
-}
-
-// The least a scan does: list /proc and read every process's program link.
-void bareScan() {
-    DIR* dir = ::opendir("/proc");
-    char target[4096];
-    while (struct dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-        ::readlink(link.c_str(), target, sizeof target);
-    }
-    ::closedir(dir);
 }
 
 // The record's calls by hand, the same names and sizes.
@@ -90,12 +66,7 @@ void bareWrite(int folder, const std::string& bytes, int round) {
 
 // Times the scan and ps over a table of at least 500 processes; prints its lines.
 void scanFigures(int rounds, const fs::path& top, bool ownTable) {
-    std::vector<pid_t> sleepers;
-    for (;;) {
-        auto ids = orlen::ProcessTable::ids();
-        if (!ids || ids->size() >= 500) break;
-        for (std::size_t n = ids->size(); n < 500; ++n) sleepers.push_back(startSleeper());
-    }
+    const auto sleepers = orlen::bench::fillProcessTable(500);
     const std::string bundle = (top / "T.app").string();
     qx::SwapRun run = benchRun();
     for (int i = 0; i < 5; ++i) qx::runningScan(run, bundle, std::set<std::string>{});
@@ -106,7 +77,7 @@ void scanFigures(int rounds, const fs::path& top, bool ownTable) {
         found += qx::runningScan(run, bundle, std::set<std::string>{}).size();
         scans.push_back(elapsedMs(t0, Clock::now()));
         t0 = Clock::now();
-        bareScan();
+        orlen::bench::bareProcScan();
         floor.push_back(elapsedMs(t0, Clock::now()));
         if (i % 10 == 0) ps.push_back(runPs());
     }
@@ -118,25 +89,7 @@ void scanFigures(int rounds, const fs::path& top, bool ownTable) {
     std::printf("ps_e_ms %.3f ms\n", median(ps));
     std::printf("scan_floor_ms %.3f ms\n", median(floor));
     std::fflush(stdout);
-    for (pid_t p : sleepers) ::kill(p, SIGKILL);
-    for (pid_t p : sleepers) ::waitpid(p, nullptr, 0);
-}
-
-// The scan figures inside a pid namespace with its own /proc; false when
-// this process may not make one.
-bool scanInOwnTable(int rounds, const fs::path& top) {
-    if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    pid_t first = ::fork();
-    if (first < 0) return false;
-    if (first == 0) {
-        if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) ::_exit(3);
-        scanFigures(rounds, top, true);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(first, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    orlen::bench::endSleepers(sleepers);
 }
 
 }  // namespace
@@ -150,7 +103,7 @@ int main(int argc, char** argv) {
     fs::create_directories(top / ".T.app.incoming");
     pid_t scanner = ::fork();
     if (scanner == 0) {
-        if (!scanInOwnTable(rounds, top)) scanFigures(rounds, top, false);
+        if (!orlen::bench::inOwnProcessTable([&] { scanFigures(rounds, top, true); })) scanFigures(rounds, top, false);
         ::_exit(0);
     }
     ::waitpid(scanner, nullptr, 0);

@@ -46,6 +46,11 @@ std::vector<std::string> Process::launchArguments() {
 
 void Process::exitNow(int status) { ::_exit(status); }
 
+void Process::killNow() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(128 + SIGKILL);
+}
+
 int Process::terminate(int pid) {
     if (pid <= 0) return ESRCH;
     return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0 ? 0 : errno;

@@ -29,6 +29,9 @@ struct Process {
     // Ends the process at once with `status`: no exit handlers, no static
     // destructors, no flushing of standard streams.
     [[noreturn]] static void exitNow(int status);
+    // Ends this process at once as SIGKILL would from outside: nothing of it
+    // runs afterwards (what a cut-off rehearsal needs).
+    [[noreturn]] static void killNow();
 
     // Asks process `pid` to end (SIGTERM): 0, else the errno (ESRCH when
     // there is no such process).

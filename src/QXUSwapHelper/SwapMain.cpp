@@ -204,7 +204,7 @@ int SwapMain::program(const std::vector<std::string>& args, const std::vector<Se
                       const std::map<std::string, std::string>& environment) {
     SwapRun run(args, Seal(publisherKeys), RehearsalSwitches{}, ownFolder(orlen::Process::executablePath()));
     resolveTarget(run);
-    CommandLineOnlyOperations operations;
+    HelperOperations operations;
     return dispatch(run, operations, environment, std::cout);
 }
 

@@ -26,10 +26,10 @@ public:
     virtual std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) = 0;
 };
 
-// The operations of a build that has the command line and the lock probe
-// only: the install, the restore and the self-test each say that they are
-// not in this build, change nothing, and answer `usage`.
-class CommandLineOnlyOperations final : public SwapOperations {
+// The operations this build has: the restore and the lock probe. The install
+// and the self-test say that they are not in this build, change nothing, and
+// answer `usage` (the self-test: a failure).
+class HelperOperations final : public SwapOperations {
 public:
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;
     Outcome restore(const RestoreRequest& request, SwapRun& run, Report& report) override;

@@ -143,11 +143,6 @@ TEST(Program, AnOperationThisBuildLacksSaysSoAndNeverSucceeds) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find(" shim: this qxu-swap has no install operation; nothing changed"), std::string::npos);
 
-    auto restore = helper({"restore", "--old", "/o", "--dest", "/d", "--id", "com.o", "--log", log});
-    EXPECT_EQ(restore.status, 64);
-    EXPECT_EQ(restore.out, "qxu-swap: this qxu-swap has no restore operation; nothing restored\n");
-    EXPECT_NE(linesOf(slurp(log)).back().find(" helper: this qxu-swap has no restore operation"), std::string::npos);
-
     auto selftest = helper({"--selftest"});
     EXPECT_EQ(selftest.status, 1);
     EXPECT_EQ(selftest.out, "FAIL: this qxu-swap has no self-test\nqxu-swap selftest: FAIL (1 failures)\n");

@@ -13,6 +13,7 @@
 #include "QXUSwapHelper/RunningCopies.hpp"
 #include "QXUSwapHelper/SwapRun.hpp"
 #include "LockTestSupport.hpp"
+#include "MoveTestSupport.hpp"
 
 using namespace qx;
 using namespace swaptest;
@@ -20,52 +21,6 @@ using namespace swaptest;
 namespace {
 
 SwapRun scanRun() { return SwapRun({}, Seal({}), RehearsalSwitches{}, std::nullopt); }
-
-// A program that sleeps when started: a copy of the system's sleep.
-void copyProgram(const fs::path& to) {
-    fs::create_directories(to.parent_path());
-    fs::copy_file("/usr/bin/sleep", to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms(0755));
-}
-
-// A child running `program` for ten minutes; the constructor returns once the
-// kernel reports it running that file. Killed and reaped when it goes.
-class Sleeper {
-public:
-    explicit Sleeper(const fs::path& program) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execl(program.c_str(), program.filename().c_str(), "600", nullptr);
-            ::_exit(127);
-        }
-        const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
-        waitFor([&] {
-            std::error_code ec;
-            return fs::read_symlink(link, ec) == program;
-        });
-    }
-    Sleeper(const Sleeper&) = delete;
-    Sleeper& operator=(const Sleeper&) = delete;
-    ~Sleeper() { end(); }
-    pid_t pid() const { return pid_; }
-    // Killed, not reaped: a zombie once this returns.
-    void kill() {
-        ::kill(pid_, SIGKILL);
-        waitFor([&] {
-            auto r = procRecord(pid_, scanRun());
-            return r && r->zombie;
-        });
-    }
-    void end() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::string whys(const std::vector<RunMatch>& found) {
     std::string out;
