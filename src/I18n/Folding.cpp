@@ -8,12 +8,16 @@
 namespace orlen::unicode {
 
 namespace {
-icu::UnicodeString folded(std::string_view text) {
-    // Lower case first: the root locale's lower "İ" is "i" plus a combining
-    // dot, which the mark filter then drops.
+icu::UnicodeString folded(std::string_view text, LetterCase letters = LetterCase::lower) {
+    // Case first: the root locale's lower "İ" (and its fold) is "i" plus a
+    // combining dot, which the mark filter then drops.
     icu::UnicodeString source =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    source.toLower(icu::Locale::getRoot());
+    if (letters == LetterCase::fold) {
+        source.foldCase(U_FOLD_CASE_DEFAULT);
+    } else {
+        source.toLower(icu::Locale::getRoot());
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
@@ -65,9 +69,9 @@ std::string foldForSearch(std::string_view text) {
     return out;
 }
 
-std::string foldDiacriticsAndCase(std::string_view text) {
+std::string foldDiacriticsAndCase(std::string_view text, LetterCase letters) {
     std::string out;
-    folded(text).toUTF8String(out);
+    folded(text, letters).toUTF8String(out);
     return out;
 }
 

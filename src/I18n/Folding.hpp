@@ -7,9 +7,15 @@
 
 namespace orlen::unicode {
 
-// `text` lower-cased in the root locale, decomposed (NFD) and without its
-// non-spacing marks. Ill-formed UTF-8 is replaced by U+FFFD first.
-std::string foldDiacriticsAndCase(std::string_view text);
+// How `foldDiacriticsAndCase` removes letter case: the root locale's lower
+// case ("ß" stays, a final "Σ" becomes "ς") or full case folding ("ß" becomes
+// "ss", every "Σ" "σ").
+enum class LetterCase { lower, fold };
+
+// `text` with its letter case removed as `letters` says, decomposed (NFD) and
+// without its non-spacing marks; nothing else changes (spaces, punctuation and
+// width stay). Ill-formed UTF-8 is replaced by U+FFFD first.
+std::string foldDiacriticsAndCase(std::string_view text, LetterCase letters = LetterCase::lower);
 
 // The folded text split at every character that is neither a letter nor a
 // decimal digit, empty pieces dropped.

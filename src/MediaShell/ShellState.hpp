@@ -19,23 +19,11 @@
 #include "MediaLibrary/PlaybackProgress.hpp"
 #include "MediaServe/PeerLibrary.hpp"
 #include "MediaShell/LibraryViewModel.hpp"
+#include "MediaShell/MusicModel.hpp"
 #include "MediaShell/ShelfID.hpp"
 #include "Platform/Published.hpp"
 
 namespace orlen {
-
-// One track of an album, and one album, as the music library groups them.
-struct AlbumTrack {
-    std::string title;
-    std::optional<std::string> artist;
-    UnifiedItem item;
-};
-struct AlbumGroup {
-    std::string title;
-    std::string artist;
-    std::optional<std::string> artworkURL;  // the cover's address
-    std::vector<AlbumTrack> tracks;
-};
 
 // What the library pane and Now Playing read of the music play queue, which
 // the music library implements and owns.
@@ -49,7 +37,7 @@ public:
     // The track at the queue's index, none when the queue is empty.
     virtual std::optional<AlbumTrack> current() const = 0;
     // The album groups in display order.
-    virtual const std::vector<AlbumGroup>& albums() const = 0;
+    virtual const std::vector<AlbumGroup>& albumList() const = 0;
     // Steps along the play order (repeat and shuffle as the queue is set);
     // at the end with repeat off, the shell's playback stops.
     virtual void next() = 0;

@@ -78,6 +78,8 @@ TEST(CaseMapping, LowerCaseOfTheRootLocale) {
         {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9"},                  // ÉTÉ
         {"I\xc4\xb0", "ii\xcc\x87"},                                 // İ keeps its dot: no Turkish rule
         {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82"},  // ΟΔΟΣ: final sigma
+        {"@AZ[`az{\t\x7f", "@az[`az{\t\x7f"},  // ASCII: only A to Z change
+        {"", ""},
     };
     for (auto& c : cases) EXPECT_EQ(lower(c.text), c.want) << c.text;
 }
@@ -170,4 +172,23 @@ TEST(Folding, SearchFoldDropsCaseMarksAndWidth) {
         {"\xff", "\xef\xbf\xbd"},
     };
     for (auto& c : cases) EXPECT_EQ(foldForSearch(c.text), c.want) << c.text;
+}
+
+// The two ways of removing case differ only where lower case and case folding
+// differ; marks go and everything else stays in both.
+TEST(Folding, DiacriticFoldLowersOrFoldsCase) {
+    struct Case {
+        std::string_view text, lowered, folded;
+    } cases[] = {
+        {"Les \xc3\x89toiles\x01\xc3\x89t\xc3\xa9", "les etoiles\x01" "ete", "les etoiles\x01" "ete"},
+        {"Stra\xc3\x9f" "e", "stra\xc3\x9f" "e", "strasse"},
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82", "\xce\xbf\xce\xb4\xce\xbf\xcf\x83"},
+        {"\xc4\xb0stanbul", "istanbul", "istanbul"},
+        {" Live  ", " live  ", " live  "},
+        {"\xef\xbc\xa1", "\xef\xbd\x81", "\xef\xbd\x81"},  // full-width stays full-width
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(foldDiacriticsAndCase(c.text), c.lowered) << c.text;
+        EXPECT_EQ(foldDiacriticsAndCase(c.text, LetterCase::fold), c.folded) << c.text;
+    }
 }

@@ -41,15 +41,15 @@ public:
     std::optional<AlbumTrack> track;
     int nexts = 0;
     std::optional<std::string> firstAlbumPeer() const override {
-        if (groups.empty() || groups[0].tracks.empty()) return std::nullopt;
-        return groups[0].tracks[0].item.peer;
+        if (groups.empty()) return std::nullopt;
+        return groups[0].peer();
     }
     std::optional<std::string> currentTrackID() const override {
         if (!track) return std::nullopt;
-        return track->item.entry.id;
+        return track->id();
     }
     std::optional<AlbumTrack> current() const override { return track; }
-    const std::vector<AlbumGroup>& albums() const override { return groups; }
+    const std::vector<AlbumGroup>& albumList() const override { return groups; }
     void next() override { ++nexts; }
     void previous() override {}
 };

@@ -113,7 +113,8 @@ TEST_F(PaneTest, GridChoosesItsContent) {
             UnifiedItem a1;
             a1.peer = "Den";
             a1.entry = entry("a1", "audio");
-            queue.groups.push_back({"Album", "Artist", {}, {{"Track", {}, a1}}});
+            queue.groups.push_back(AlbumGroup("artist\x01" "album", "Album", "Artist", std::nullopt, std::nullopt, "Den",
+                                               {AlbumTrack("Track", 1, std::nullopt, std::nullopt, a1)}, false));
             s.music = &queue;
         }
         EXPECT_EQ(LibraryGrid::choose(s, true), r.want);
@@ -466,11 +467,11 @@ TEST_F(PaneTest, NowPlayingBarGlyphControlAndTransport) {
     ASSERT_TRUE(test::settle(shell));
     EXPECT_EQ(bar.glyph(), "music.note");
     EXPECT_NE(bar.playPause(), nullptr);
-    queue.track = AlbumTrack{"Other", {}, byId("f2")};
+    queue.track = AlbumTrack("Other", std::nullopt, std::nullopt, std::nullopt, byId("f2"));
     shell.noteChange();
     ASSERT_TRUE(test::settle(shell));
     EXPECT_NE(bar.playPause(), nullptr);
-    queue.track = AlbumTrack{"Track", {}, track};
+    queue.track = AlbumTrack("Track", std::nullopt, std::nullopt, std::nullopt, track);
     ASSERT_TRUE(test::settle(shell));
     EXPECT_EQ(bar.playPause(), nullptr);
     ASSERT_NE(bar.transport(), nullptr);

@@ -35,10 +35,10 @@ struct TestQueue : MusicQueue {
     int nexts = 0, previouses = 0;
     std::optional<std::string> firstAlbumPeer() const override { return std::nullopt; }
     std::optional<std::string> currentTrackID() const override {
-        return track ? std::optional(track->item.entry.id) : std::nullopt;
+        return track ? std::optional(track->id()) : std::nullopt;
     }
     std::optional<AlbumTrack> current() const override { return track; }
-    const std::vector<AlbumGroup>& albums() const override { return groups; }
+    const std::vector<AlbumGroup>& albumList() const override { return groups; }
     void next() override { ++nexts; }
     void previous() override { ++previouses; }
 };
@@ -256,9 +256,11 @@ TEST_F(NowPlayingBridgeTest, LibraryItemsWithTheMusicQueue) {
     TestQueue queue;
     auto song = item("den", "t1", "01 song.flac");
     auto other = item("den", "t9", "other.flac");
-    AlbumGroup album{"Blue Album", "The Band", art.url("/covers/blue album/\xC3\xA9t\xC3\xA9.jpg"), {}};
-    album.tracks.push_back({"Elsewhere", std::nullopt, other});
-    album.tracks.push_back({"Song", std::nullopt, song});
+    AlbumGroup album("the band\x01" "blue album", "Blue Album", "The Band", std::nullopt,
+                     art.url("/covers/blue album/\xC3\xA9t\xC3\xA9.jpg"), "den",
+                     {AlbumTrack("Elsewhere", 1, std::nullopt, std::nullopt, other),
+                      AlbumTrack("Song", 2, std::nullopt, std::nullopt, song)},
+                     false);
 
     EXPECT_EQ(bridge->route(NowPlayingBridge::Command::play), NowPlayingBridge::noActionableItem);
     EXPECT_FALSE(shell.isPlaying.get());
@@ -274,13 +276,13 @@ TEST_F(NowPlayingBridgeTest, LibraryItemsWithTheMusicQueue) {
     } cases[] = {
         {"not the queue's track", std::nullopt, {album},
          "'xesam:title': <'01 song.flac'>, 'xesam:artist': <['from den']>}"},
-        {"found in its album", AlbumTrack{"Song", std::nullopt, song}, {album},
+        {"found in its album", AlbumTrack("Song", 2, std::nullopt, std::nullopt, song), {album},
          "'xesam:title': <'Song'>, 'xesam:artist': <['The Band']>, 'xesam:album': <'Blue Album'>, "
          "'mpris:artUrl': <'" + art.url("/covers/blue%20album/%C3%A9t%C3%A9.jpg") + "'>}"},
-        {"its own artist", AlbumTrack{"Song", "Guest", song}, {album},
+        {"its own artist", AlbumTrack("Song", 2, std::nullopt, "Guest", song), {album},
          "'xesam:title': <'Song'>, 'xesam:artist': <['Guest']>, 'xesam:album': <'Blue Album'>, "
          "'mpris:artUrl': <'" + art.url("/covers/blue%20album/%C3%A9t%C3%A9.jpg") + "'>}"},
-        {"in no album", AlbumTrack{"Song \xFF", std::nullopt, song}, {}, "'xesam:title': <'Song \xEF\xBF\xBD'>}"},
+        {"in no album", AlbumTrack("Song \xFF", 2, std::nullopt, std::nullopt, song), {}, "'xesam:title': <'Song \xEF\xBF\xBD'>}"},
     };
     for (const auto& c : cases) {
         queue.track = c.track;

@@ -25,7 +25,7 @@ LibraryGrid::Choice LibraryGrid::choose(ShellState& state, bool musicHome) {
         return c;
     }
     MusicQueue* music = state.music.get();
-    if (musicHome && state.mode.get() == ShellState::Mode::music && music && !music->albums().empty() &&
+    if (musicHome && state.mode.get() == ShellState::Mode::music && music && !music->albumList().empty() &&
         (!state.selectedPeer.get() || state.selectedPeer.get() == music->firstAlbumPeer())) {
         c.kind = Kind::musicHome;
         return c;

@@ -74,7 +74,7 @@ bool NowPlayingBar::showsTransport(const ShellState& state) {
     MusicQueue* music = state.music.get();
     if (!playing || !music) return false;
     auto current = music->current();
-    return current && current->item.entry.id == playing->entry.id;
+    return current && current->id() == playing->entry.id;
 }
 
 NowPlayingBar::NowPlayingBar(ShellState& state, const Palette& palette, ArtworkLoader* loader, MusicViews music)

@@ -193,21 +193,21 @@ Mpris::State NowPlayingBridge::libraryState(const std::optional<UnifiedItem>& it
     s.track.trackId = trackId;
     s.track.title = item->entry.title;
     auto current = music ? music->current() : std::nullopt;
-    if (current && current->item.entry.id == item->entry.id) {
-        s.track.title = current->title;
-        for (const auto& group : music->albums()) {
+    if (current && current->id() == item->entry.id) {
+        s.track.title = current->title();
+        for (const auto& group : music->albumList()) {
             bool found = false;
-            for (const auto& track : group.tracks)
-                if (track.item.entry.id == current->item.entry.id) {
+            for (const auto& track : group.tracks())
+                if (track.id() == current->id()) {
                     found = true;
                     break;
                 }
             if (!found) continue;
-            s.track.artist = current->artist ? *current->artist : group.artist;
-            s.track.album = group.title;
+            s.track.artist = current->artist() ? *current->artist() : group.artist();
+            s.track.album = group.title();
             // The address alone goes out: the desktop fetches the cover, so a
             // slow or dead artwork host never holds up this loop.
-            if (group.artworkURL) s.track.artUrl = *group.artworkURL;
+            if (group.artworkURL()) s.track.artUrl = *group.artworkURL();
             break;
         }
     } else {
