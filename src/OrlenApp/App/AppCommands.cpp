@@ -12,6 +12,7 @@
 #include "Commands/StartupWork.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Playback/ProfileAutoPick.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
 #include "Shell/WindowMemory.hpp"
@@ -109,6 +110,13 @@ void OrlenApp::installCommands() {
                               [this](const std::string& owner) { notBuilt_.tell(owner); }});
     // The phone remote's host starts when the hub first appears.
     startup_->set(StartupWork::Step::remoteHost, [&g] { g.remote().start(&g.channels()); });
+    // The playback automation: the profile picker passed, after the remote
+    // host has pointed the control log at its log. Its playback log and its
+    // measuring runs are not part of this build.
+    startup_->set(StartupWork::Step::playbackAutomation, [this, &g] {
+        g.profileAutoPick().start(g.channels());
+        notBuilt_.tell("the playback quality log and the television fill");
+    });
     // The Apple TV remote's listener, when the user has it on.
     startup_->set(StartupWork::Step::siriRemote, [&g] { g.siriRemote().startWhenEnabled(); });
     // The household library: watch progress, then serving and sweeping, then

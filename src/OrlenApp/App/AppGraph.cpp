@@ -26,6 +26,7 @@
 #include "Home/ChannelTile.hpp"
 #include "Home/HomeGridKeyMonitor.hpp"
 #include "ChannelKeys/AccountRail.hpp"
+#include "ChannelKeys/ChannelNavHints.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "Home/HomeGridKeys.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
@@ -39,6 +40,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/Timeline.hpp"
+#include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
 #include "RemoteHost/RemoteHostVerify.hpp"
@@ -223,11 +225,15 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                                 host_.permissions.pointerHooks());
     remote.commands.pointer = pointer_.get();
     remote.commands.countCommand = [this] { host_.diagnostics.countCommand(); };
+    // The ring starts where the playback automation says.
+    remote.firstStop = &ChannelNavHints::firstStop;
     // The Apple TV remote's binding is made after the host it sends presses to.
     SiriRemoteBinding::wire(remote.commands, [this] { return siriRemote_.get(); });
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
+    profileAutoPick_ = std::make_unique<ProfileAutoPick>(
+        ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),

@@ -72,6 +72,7 @@
 namespace orlen {
 
 class PermissionsBinding;
+class ProfileAutoPick;
 
 class Appearance;
 class Defaults;
@@ -148,6 +149,8 @@ public:
     RemoteControl& remote() { return *remote_; }
     // The Apple TV remote's listener, feeding the remote host.
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
+    // Passes a channel's profile picker; start-up starts it after the remote host.
+    ProfileAutoPick& profileAutoPick() { return *profileAutoPick_; }
     ShellState& shell() { return shell_; }
     // The household library: coordinator, watch progress and their neighbours.
     MeshBinding& mesh() { return *mesh_; }
@@ -278,6 +281,7 @@ private:
     std::unique_ptr<PointerControl> pointer_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
+    std::unique_ptr<ProfileAutoPick> profileAutoPick_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<DropboxBinding> dropbox_;
     std::unique_ptr<JumpPalette> jump_;

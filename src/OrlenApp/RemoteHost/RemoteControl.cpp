@@ -29,6 +29,7 @@ RemoteControl::RemoteControl(Environment environment, NotificationCenter& notifi
     RemoteNav::Hooks navHooks;
     navHooks.log = note;
     navHooks.seekSteps = env_.commands.seekSteps;
+    navHooks.firstStop = env_.firstStop;
     nav_ = std::make_unique<RemoteNav>(*pagePointer_, navHooks);
     RemoteCommands::Hooks hooks = env_.commands;
     const std::filesystem::path support = env_.support;

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+#include "ChannelKeys/RemoteNavPolicy.hpp"
+#include "ChannelKeys/SpatialNav.hpp"
 #include "ControlNetwork/ControlServer.hpp"
 #include "ControlNetwork/RelayLink.hpp"
 #include "MediaControl/PairingCode.hpp"
@@ -66,6 +68,9 @@ public:
         // `start` is given; the installation id and the movement lines are
         // the host's own).
         RemoteCommands::Hooks commands;
+        // Where the ring starts on a page where nothing carries it (the
+        // playback automation's rule); empty: the spatial rule's first stop.
+        std::function<std::optional<SpatialNav::Target>(const std::vector<RemoteNavPolicy::Item>&)> firstStop;
         // The pointer the in-page clicks and hovers go through; the
         // system's by default.
         std::optional<PagePointer::Environment> pagePointer;
