@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::vector<double> sealMs, sumMs;
     for (int i = 0; i < 7; ++i) {
         auto start = Clock::now();
-        if (seal.check(tree.string(), std::nullopt) != qx::Seal::kValid) return 6;
+        if (seal.verify(tree.string(), std::nullopt) != qx::Seal::kValid) return 6;
         sealMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         start = Clock::now();
         if (std::system(sum.c_str()) != 0) return 7;

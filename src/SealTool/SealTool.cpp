@@ -94,7 +94,7 @@ int SealTool::run(const std::vector<std::string>& args, const std::vector<Seal::
         int status = Seal(publisherKeys).verify(dir, team, &key);
         if (status != Seal::kValid) {
             err << "orlen-seal: the seal of " << dir << " does not verify" << (team ? " as team " + *team : "")
-                << " (OSStatus " << status << ")\n";
+                << " (status " << status << ")\n";
             return kFailed;
         }
         out << dir << ": sealed, key id " << Seal::keyID(key) << "\n";

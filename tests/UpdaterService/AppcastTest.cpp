@@ -31,6 +31,15 @@ TEST(Appcast, MemberRules) {
     EXPECT_FALSE(Appcast::parse(feed("", "http://updates.example.org/a.zip")));
     EXPECT_FALSE(Appcast::parse(feed("", "file:///tmp/a.zip")));
     EXPECT_FALSE(Appcast::parse(feed("", "not a url")));
+    // The version names the staging folder: nothing that could leave it.
+    auto withVersion = [](const std::string& version) {
+        return R"({"version":")" + version + R"(","url":"https://updates.example.org/a.zip","sha256":")" + kDigest +
+               "\"}";
+    };
+    for (const char* version : {"1.4.0", "2.0.0-beta.1", "1.4+build_7"})
+        EXPECT_TRUE(Appcast::parse(withVersion(version))) << version;
+    for (const char* version : {"", ".", "..", "1-5/../../../x", "1.4 beta", "1.4\\u0000"})
+        EXPECT_FALSE(Appcast::parse(withVersion(version))) << version;
     auto shouting = Appcast::parse(feed("", "https://updates.example.org/a.zip", upper));
     ASSERT_TRUE(shouting);
     EXPECT_EQ(shouting->sha256, kDigest);

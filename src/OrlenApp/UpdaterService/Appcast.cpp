@@ -115,12 +115,22 @@ std::optional<double> Appcast::internetDateTime(std::string_view t) {
     return static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second - offset) + fraction;
 }
 
+bool Appcast::isVersionText(std::string_view version) {
+    if (version.empty() || version.size() > 64 || version == "." || version == "..") return false;
+    return std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '+' ||
+               c == '_' || c == '-';
+    });
+}
+
 std::optional<Appcast> Appcast::parse(std::string_view document) {
     Json object = Json::parse(document, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
     Appcast feed;
     auto version = stringMember(object, "version");
-    if (!version) return std::nullopt;
+    // The version names the staging folder: letters, digits and ". + _ -"
+    // only, so a feed can never point a folder name elsewhere ("1/../x").
+    if (!version || !isVersionText(*version)) return std::nullopt;
     feed.version = *version;
 
     auto build = object.find("build");

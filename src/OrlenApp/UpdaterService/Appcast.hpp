@@ -32,6 +32,9 @@ struct Appcast {
     bool critical = false;
     std::optional<double> published;  // seconds since 1970
 
+    // Whether `version` may name a staging folder: 1 to 64 letters, digits or
+    // ". + _ -", and not "." or "..".
+    static bool isVersionText(std::string_view version);
     // The feed document validated member by member in the order above; none
     // when it is not JSON, not an object, or a required member is missing or
     // invalid.
