@@ -85,9 +85,13 @@ int clearRecord(SwapRun& run, const Folder& folder, const std::string& dest) {
 
 double moveClockSeconds() { return static_cast<double>(orlen::Clock::rawMonotonicNanoseconds()) / 1e9; }
 
+namespace {
+double moveNow(const SwapRun& run) { return run.hooks.moveClock ? run.hooks.moveClock() : moveClockSeconds(); }
+}  // namespace
+
 std::vector<RunMatch> waitWhileRunningScan(SwapRun& run, const std::string& path, double seconds) {
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::system_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (scanOf(run, path).empty()) break;
         std::this_thread::sleep_for(kRunningPoll);
     }
@@ -109,7 +113,7 @@ std::optional<std::string> takeMoveGate(SwapRun& run, const Folder& folder, cons
 }
 
 std::optional<std::string> stalledScan(SwapRun& run, const std::string& path, double since) {
-    const double elapsed = moveClockSeconds() - since;
+    const double elapsed = moveNow(run) - since;
     const double bound = run.hooks.stallAfter.value_or(run.stallRescanAfter);
     if (!(elapsed > bound)) return std::nullopt;
     auto found = scanOf(run, path);
@@ -187,7 +191,7 @@ SwapResult swapOpDetailed(SwapRun& run, const Folder& folder, const std::string&
         return standDown(*refusal + "; nothing changed");
 
     if (run.hooks.beforeMove) run.hooks.beforeMove();
-    const double scanStart = moveClockSeconds();
+    const double scanStart = moveNow(run);
 
     std::optional<std::string> problem;
     if (!folder.stillHere())
@@ -297,7 +301,7 @@ Outcome restoreOp(SwapRun& run, const Folder& folder, const std::string& old, co
     if (auto refusal = takeMoveGate(run, folder, ctx, {dest, old}, own)) return standDown(*refusal + "; nothing restored");
 
     if (run.hooks.beforeMove) run.hooks.beforeMove();
-    const double scanStart = moveClockSeconds();
+    const double scanStart = moveNow(run);
 
     std::optional<std::string> problem;
     if (!folder.stillHere())

@@ -77,6 +77,9 @@ struct TestHooks {
     bool listFails = false;
     // The stall bound before a move, in place of the run's.
     std::optional<double> stallAfter;
+    // The clock the stall bound is measured on (seconds), in place of the
+    // raw monotonic one.
+    std::function<double()> moveClock;
     // Called with the descriptor of a file beside the install folder after its mode step.
     std::function<void(int)> afterSetMode;
 };

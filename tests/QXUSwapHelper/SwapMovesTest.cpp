@@ -287,13 +287,13 @@ TEST(SwapMoves, AStallPastTheBoundRescansBeforeTheExchange) {
         SCOPED_TRACE(copyStarts ? "a copy starts in the stall" : "nothing starts");
         SwapBed b(fs::temp_directory_path());
         b.run.hooks.stallAfter = 1;
-        double scanStart = 0;
+        double now = 100;  // the move's clock: the run stalls 1.5 s before the exchange
+        b.run.hooks.moveClock = [&] { return now; };
         std::unique_ptr<Sleeper> late;
-        b.run.hooks.beforeMove = [&] { scanStart = moveClockSeconds(); };
         b.run.hooks.pause = [&](const std::string& at) {
             if (at != "exchange") return;
             if (copyStarts) late = std::make_unique<Sleeper>(b.program("T.app"));
-            ASSERT_TRUE(waitFor([&] { return moveClockSeconds() - scanStart >= 1.5; }));
+            now += 1.5;
         };
         const auto result = b.swap();
         if (!copyStarts) {
