@@ -40,8 +40,7 @@ fs::path QXDecisionFile::file() const {
 
 bool QXDecisionFile::thisCopyMayStore() const {
     const orlen::AppIdentity& me = s_.identity;
-    return QXSurvivalCore::writerKind(me.bundlePath, me.resolvedPath, me.arguments, me.home) ==
-           QXSurvivalCore::WriterKind::installed;
+    return QXSurvivalCore::mayWriteRecord(me.bundlePath, me.resolvedPath, me.arguments, me.home);
 }
 
 double QXDecisionFile::buildFirstSeen() {

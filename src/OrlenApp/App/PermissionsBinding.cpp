@@ -61,7 +61,8 @@ void PermissionWizardStandIn::configure(const qx::QXWizardProduct& product, cons
     memory_.state.setStoredHeldOnce(prior.stored);
     if (memory_.facts.isCLIQuestion()) return;
     const AppIdentity& me = memory_.identity;
-    if (qx::QXSurvivalCore::mayWriteRecord(me.bundlePath, std::nullopt, me.arguments, me.home))
+    // A gate, so judged with links resolved too: a link into a build tree is no installed copy.
+    if (qx::QXSurvivalCore::mayWriteRecord(me.bundlePath, me.resolvedPath, me.arguments, me.home))
         memory_.store.set(launchedKey, true);
     // The skip marks come with the wizard's screens; none is set yet.
     if (writeState) memory_.state.write(permissions_, {});
