@@ -43,17 +43,17 @@ int DropboxSignInSnapshot::write(const std::filesystem::path& folder, const std:
     auto progress = std::make_shared<Progress>();
     int status = 1;
     {
-        DropboxSignInWindow window(session);
-        window.present(page, [progress](DropboxSignInPresenter::Outcome) { progress->ended = true; });
-        WebKitWebView* view = window.view();
+        DropboxSignInWindow signInPresenter(session);
+        signInPresenter.present(page, [progress](DropboxSignInPresenter::Outcome) { progress->ended = true; });
+        WebKitWebView* view = signInPresenter.view();
         g_signal_connect(view, "load-changed", G_CALLBACK(onLoad), progress.get());
         MainQueue::runUntil([&] { return progress->loaded || progress->ended; }, pageLimit);
-        if (progress->loaded && !progress->ended && window.view()) {
+        if (progress->loaded && !progress->ended && signInPresenter.view()) {
             webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                          onSnapshot, new std::shared_ptr<Progress>(progress));
             MainQueue::runUntil([&] { return progress->shot; }, pageLimit);
         }
-        if (window.view()) g_signal_handlers_disconnect_by_data(window.view(), progress.get());
+        if (signInPresenter.view()) g_signal_handlers_disconnect_by_data(signInPresenter.view(), progress.get());
         const auto file = folder / fileName;
         if (progress->texture && gdk_texture_save_to_png(progress->texture, file.c_str())) {
             std::cout << file.string() << "\n";

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Dropbox/DropboxAuthorize.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
@@ -78,7 +79,10 @@ void DropboxSignInWindow::present(const std::string& page, std::function<void(Ou
     g_signal_connect(view, "decide-policy", G_CALLBACK(onPolicy), this);
     g_signal_connect(window, "close-request", G_CALLBACK(onCloseRequest), this);
     webkit_web_view_load_uri(view, page.c_str());
-    gtk_window_present(window_);
+    // Shown in every run; brought forward with focus only where this process
+    // may take it (a picture row is a tool run and may not).
+    gtk_widget_set_visible(GTK_WIDGET(window_), true);
+    AppActivation::activate(G_OBJECT(window_));
 }
 
 void DropboxSignInWindow::finish(Outcome outcome) {
