@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include "Platform/Appearance.hpp"
 #include "Platform/Defaults.hpp"
