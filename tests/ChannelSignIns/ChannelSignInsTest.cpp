@@ -50,16 +50,26 @@ bool storeHolds(const fs::path& store, const WebKitOrigin& origin, const std::st
     return found;
 }
 
+// The page pool of a test: tells the test which store's pages must go.
+struct PagesTold : StorePages {
+    explicit PagesTold(std::function<void(const std::string&)> told = {}) : told(std::move(told)) {}
+    void releaseStore(const std::string& store) override {
+        if (told) told(store);
+    }
+    std::function<void(const std::string&)> told;
+};
+
 // One computer's channel stores, each store named by a prefix and its channel.
 struct Computer {
     Computer(const std::string& prefix, Defaults& defaults, std::shared_ptr<Clock> clock,
              std::function<void(const std::string&)> release = {})
-        : sessions({folder / "WebsiteData", folder / "cache",
+        : release(std::move(release)),
+          sessions({folder / "WebsiteData", folder / "cache",
                     [prefix](const Channel& c) { return prefix + "-" + c.storeChannelID(); }}),
           jarRead(sessions, [](double s, std::function<void()> fn) { return MainQueue::after(s, std::move(fn)); }),
           provenance(defaults, [](const std::string& id) { return id; }, clock),
           presence(defaults, {}),
-          signIns({sessions, jarRead, defaults, provenance, presence, std::move(release), test::freshFolder("staging"),
+          signIns({sessions, jarRead, defaults, provenance, presence, this->release, test::freshFolder("staging"),
                    prefix + "-host", clock}) {}
 
     // A shown page of `channel`'s store at `url`, loaded.
@@ -72,6 +82,7 @@ struct Computer {
     }
     void close() { host.take(); }
 
+    PagesTold release;
     fs::path folder = test::freshFolder("computer");
     ChannelSessions sessions;
     ChannelJarRead jarRead;
@@ -175,7 +186,8 @@ TEST_F(ChannelSignInsPages, AStalledStoreMakesTheCaptureGiveNothingAfterTenSecon
     });
     SignInProvenance provenance(*defaults, [](const std::string& id) { return id; }, clock);
     ChannelPresence presence(*defaults, {});
-    ChannelSignIns signIns({sessions, stalled, *defaults, provenance, presence, {}, folder, "host", clock});
+    PagesTold pages;
+    ChannelSignIns signIns({sessions, stalled, *defaults, provenance, presence, pages, folder, "host", clock});
     bool done = false;
     std::optional<ChannelSignIns::Jars> jars = ChannelSignIns::Jars{};
     signIns.collect(SiteArchive::Kind::account, [&](std::optional<ChannelSignIns::Jars> j) {

@@ -147,7 +147,7 @@ void ChannelSignIns::apply(const SignInBundle::Jar& jar, std::function<void()> d
     };
     if (!jar.websiteData) return addCookies();
     // No live page of the store may write its website data back over what is put in.
-    if (services_.releasePages) services_.releasePages(c->storeChannelID());
+    services_.pages.releaseStore(c->storeChannelID());
     fs::path folder = services_.sessions.dataFolder(identifier);
     worker_.post([this, alive = std::weak_ptr(alive_), folder, data = *jar.websiteData,
                   addCookies = std::move(addCookies)]() mutable {

@@ -35,6 +35,14 @@ class ChannelSessions;
 class SignInProvenance;
 struct Channel;
 
+// Lets every live page of a store go before its website data is replaced
+// (the application's page pool does it: ChannelViewPool::releaseStore).
+class StorePages {
+public:
+    virtual ~StorePages() = default;
+    virtual void releaseStore(const std::string& storeChannelID) = 0;
+};
+
 class ChannelSignIns {
 public:
     struct Services {
@@ -43,9 +51,7 @@ public:
         Defaults& defaults;             // the user's sites
         SignInProvenance& provenance;
         ChannelPresence& presence;      // refreshed after an import
-        // Lets every live page of a store go before its website data is
-        // replaced (ChannelViewPool::releaseStore in the application).
-        std::function<void(const std::string& storeChannelID)> releasePages;
+        StorePages& pages;
         std::filesystem::path stagingRoot;  // SiteArchive::stagingRootOf
         std::string host;                   // this computer's name, recorded in each jar
         std::shared_ptr<Clock> clock;
