@@ -63,11 +63,13 @@ int main(int argc, char** argv) {
     MainQueue::runUntil([] { return false; }, 1.0);
 
     std::vector<double> captures, saves;
+    long cropPoints = 0;
     for (int i = 0; i <= runs; ++i) {
         const auto start = Steady::now();
         host.layout();
         GdkTexture* texture = host.capture(SettingsRender::scale);
-        auto cut = SettingsCrop::cut(texture, width, 720.0, SettingsRender::paneOffset);
+        // The pane's column as the render finds it, so the sidebar's edge is not read as content.
+        auto cut = SettingsCrop::cut(texture, width, 720.0, SettingsRender::paneX(*shell));
         const auto captured = Steady::now();
         if (!texture || !cut) {
             std::fprintf(stderr, "bench: no picture (%s)\n", cut ? "no texture" : cut.error().c_str());
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench: the uncropped picture was not written\n");
             return 1;
         }
+        cropPoints = cut->heightPoints();
         // The first round warms the caches and is not counted.
         if (i == 0) continue;
         captures.push_back(bench::elapsedMs(start, captured));
@@ -91,5 +94,7 @@ int main(int argc, char** argv) {
     std::printf("capture_crop_encode_ms %.1f ms\n", capture);
     std::printf("save_png_ms %.1f ms\n", save);
     std::printf("limit_capture_crop_encode_ms %.1f ms\n", 1.3 * save);
+    // How far down the picture's content reached, so the figure is read for what was cut.
+    std::printf("content_height_pt %ld pt\n", cropPoints);
     return 0;
 }

@@ -165,6 +165,12 @@ bool SettingsRender::show(const Step& step) {
     return true;
 }
 
+double SettingsRender::paneX(SettingsSidebarShell& shell) {
+    double x = 0, y = 0;
+    if (shell.navigation().translate_coordinates(shell, 0, 0, x, y)) return std::max(paneOffset, x);
+    return paneOffset;
+}
+
 void SettingsRender::capture(const Step& step) {
     const auto& r = *request_;
     const std::optional<std::size_t> seed = r.seeds ? std::optional(step.seed) : std::nullopt;
@@ -175,10 +181,8 @@ void SettingsRender::capture(const Step& step) {
     double paneX = 0;
     if (shell_) {
         floor = parts_.windowFloor;
-        // The pane's column as laid out (the shell stands at the picture's left edge).
-        double x = 0, y = 0;
-        paneX = paneOffset;
-        if (shell_->navigation().translate_coordinates(*shell_, 0, 0, x, y)) paneX = std::max(paneX, x);
+        // The shell stands at the picture's left edge.
+        paneX = SettingsRender::paneX(*shell_);
     }
     lines_.push_back(SettingsCrop::write(texture.get(), r.width, path, step.tab, step.look, floor, paneX));
     texture.reset();

@@ -48,6 +48,9 @@ public:
     static constexpr double scale = 2;         // pixels per point
     // Where a whole window's pane begins at the least (its sidebar may be laid out wider).
     static constexpr double paneOffset = 241;
+    // Where `shell`'s pane column begins as laid out, in points from the
+    // shell's left edge: never left of `paneOffset`.
+    static double paneX(SettingsSidebarShell& shell);
     static constexpr double firstWait = 4;     // added to the settle time before the first picture
 
     static constexpr const char* suitePrefix = "com.marivone.orlen.verify-settings.";
