@@ -8,58 +8,11 @@
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/FileSystem.hpp"
-#include "QXMenuKit/QXRender.hpp"
+#include "MainWindow/OffscreenStage.hpp"
 
 namespace orlen {
 
 namespace {
-
-// Holds one tree mapped while taking no room itself: the tree is laid out at
-// the width and height given, whatever the host's own allocation.
-class Host : public Gtk::Widget {
-public:
-    Host() : Glib::ObjectBase("OrlenOffscreenHost") {}
-    ~Host() override { release(); }
-
-    void hold(Gtk::Widget& child, int width) {
-        child_ = &child;
-        width_ = width;
-        child.set_parent(*this);
-    }
-    void release() {
-        if (child_) child_->unparent();
-        child_ = nullptr;
-    }
-    void setHeight(int height) {
-        height_ = height;
-        queue_allocate();
-    }
-    // The tree's natural height at the width, or none when it cannot be measured.
-    double measureHeight() const {
-        int minimum = 0, natural = 0, mb = -1, nb = -1;
-        child_->measure(Gtk::Orientation::VERTICAL, width_, minimum, natural, mb, nb);
-        double h = natural;
-        if (!std::isfinite(h) || h < 1 || h >= 100000) h = minimum;
-        return std::max(1.0, std::ceil(h));
-    }
-    // Lays the tree out at the current size now.
-    void layout() { child_->size_allocate(Gtk::Allocation(0, 0, width_, height_), -1); }
-
-protected:
-    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
-                       int& natural_baseline) const override {
-        minimum = natural = 0;
-        minimum_baseline = natural_baseline = -1;
-    }
-    void size_allocate_vfunc(int, int, int) override {
-        if (child_) layout();
-    }
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override {}  // nothing shows on screen
-
-private:
-    Gtk::Widget* child_ = nullptr;
-    int width_ = 0, height_ = 1;
-};
 
 // Runs the main loop for `seconds`.
 void runLoop(double seconds) {
@@ -73,24 +26,6 @@ void runLoop(double seconds) {
     auto context = Glib::MainContext::get_default();
     while (!done) context->iteration(true);
 }
-
-// The toolkit's dark variant for the time of one render.
-class DarkFor {
-public:
-    explicit DarkFor(bool dark) {
-        settings_ = Gtk::Settings::get_default();
-        if (!settings_) return;
-        was_ = settings_->property_gtk_application_prefer_dark_theme().get_value();
-        settings_->property_gtk_application_prefer_dark_theme() = dark;
-    }
-    ~DarkFor() {
-        if (settings_) settings_->property_gtk_application_prefer_dark_theme() = was_;
-    }
-
-private:
-    Glib::RefPtr<Gtk::Settings> settings_;
-    bool was_ = false;
-};
 
 }  // namespace
 
@@ -115,75 +50,48 @@ double OffscreenShot::placeholderFraction(const Bitmap& bm) {
 std::optional<std::string> OffscreenShot::png(const Bitmap& bm) {
     if (bm.width <= 0 || bm.height <= 0 || bm.samplesPerPixel != 4 || bm.bitsPerSample != 8 || bm.planar)
         return std::nullopt;
-    auto bytes = g_bytes_new(bm.data.data(), bm.data.size());
-    GdkTexture* texture = gdk_memory_texture_new(bm.width, bm.height, GDK_MEMORY_R8G8B8A8, bytes, bm.bytesPerRow);
-    g_bytes_unref(bytes);
-    GBytes* encoded = gdk_texture_save_to_png_bytes(texture);
-    g_object_unref(texture);
-    if (!encoded) return std::nullopt;
+    if (bm.bytesPerRow < std::size_t(bm.width) * 4 || bm.data.size() < bm.bytesPerRow * std::size_t(bm.height))
+        return std::nullopt;
+    // Straight RGBA as it is; zlib's fastest level: a review picture is
+    // written once and read by eye, so a few percent of size is not worth
+    // four times the encoding.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(bm.data.data(), GDK_COLORSPACE_RGB, TRUE, 8, bm.width, bm.height,
+                                                 int(bm.bytesPerRow), nullptr, nullptr);
+    if (!pixbuf) return std::nullopt;
+    gchar* buffer = nullptr;
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(encoded, &size));
-    std::string out(data, size);
-    g_bytes_unref(encoded);
-    if (out.empty()) return std::nullopt;
+    char compressionKey[] = "compression", fastest[] = "1";
+    char* keys[] = {compressionKey, nullptr};
+    char* values[] = {fastest, nullptr};
+    const gboolean saved = gdk_pixbuf_save_to_bufferv(pixbuf, &buffer, &size, "png", keys, values, nullptr);
+    g_object_unref(pixbuf);
+    std::optional<std::string> out;
+    if (saved && buffer && size > 0) out.emplace(buffer, size);
+    g_free(buffer);
     return out;
 }
 
 std::optional<OffscreenShot::Frame> OffscreenShot::renderFrame(Gtk::Widget& view, int width, bool dark,
                                                                double settle) {
     if (!gtk_is_initialized() && !gtk_init_check()) return std::nullopt;
-    DarkFor scheme(dark);
-    Gtk::Window window;
-    window.set_decorated(false);
-    window.set_default_size(1, 1);
-    window.set_focusable(false);
-    window.set_can_focus(false);
-    window.set_title("Orlen off-screen picture");
-    auto* host = Gtk::make_managed<Host>();
-    host->hold(view, width);
-    window.set_child(*host);
-    double height = host->measureHeight();
-    host->setHeight(int(height));
-    window.set_visible(true);  // mapped, so the tree draws; the host shows none of it
-    host->layout();
-
+    OffscreenStage stage(view, width, 0, dark);
+    double height = stage.height();
     bool settled = false;
     for (int pass = 0; pass < settlePasses; ++pass) {
         runLoop(settle);
-        const double again = host->measureHeight();
+        const double again = stage.measureHeight();
         if (std::abs(again - height) < 0.5) {
             settled = true;
             break;
         }
         height = again;
-        host->setHeight(int(height));
-        host->layout();
+        stage.setHeight(int(height));
+        stage.layout();
     }
-
-    std::optional<Frame> frame;
     // The whole allocation the host gave, margins included.
-    const int w = width, h = int(height);
-    if (w > 0 && h > 0) {
-        // The tree's own render nodes, drawn as its host would draw it.
-        auto pixels = qx::QXRender::pixels(w, h, 2, [&](Gtk::Snapshot& snap) {
-            gtk_widget_snapshot_child(GTK_WIDGET(host->gobj()), view.gobj(), snap.gobj());
-        });
-        if (pixels.width > 0 && pixels.height > 0) {
-            Frame f;
-            f.settled = settled;
-            f.image.width = pixels.width;
-            f.image.height = pixels.height;
-            f.image.bytesPerRow = std::size_t(pixels.width) * 4;
-            f.image.data = std::move(pixels.rgba);
-            f.image.pointWidth = w;
-            f.image.pointHeight = h;
-            frame = std::move(f);
-        }
-    }
-    host->release();
-    window.set_visible(false);
-    window.unset_child();
-    return frame;
+    auto image = stage.capture();
+    if (!image) return std::nullopt;
+    return Frame{std::move(*image), settled};
 }
 
 int OffscreenShot::write(Gtk::Widget& view, int width, bool dark, const std::filesystem::path& dir,
