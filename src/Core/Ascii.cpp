@@ -1,5 +1,7 @@
 #include "Core/Ascii.hpp"
 
+#include <charconv>
+
 namespace orlen {
 
 namespace {
@@ -35,6 +37,14 @@ std::string_view Ascii::trim(std::string_view text, std::string_view blanks) {
     if (start == std::string_view::npos) return text.substr(text.size());
     std::size_t end = text.find_last_not_of(blanks);
     return text.substr(start, end - start + 1);
+}
+
+std::optional<double> Ascii::decimal(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+    return value;
 }
 
 }  // namespace orlen

@@ -2,6 +2,7 @@
 // Text helpers that look at ASCII only: letter case of protocol words, hosts
 // and schemes, and trimming of ASCII blanks. Bytes outside ASCII pass through
 // unchanged; Unicode-aware rules are in I18n.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct Ascii {
     static bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
     // `text` without the characters of `blanks` at either end.
     static std::string_view trim(std::string_view text, std::string_view blanks = spaceAndTab);
+    // `text` read whole as a decimal number ("8", "-0.5", "1e3"), whatever the
+    // locale; none when it is empty or anything else is left over.
+    static std::optional<double> decimal(std::string_view text);
 };
 
 }  // namespace orlen

@@ -83,14 +83,15 @@ public:
     explicit PaneMakers(AppGraph& graph) : g_(graph) {}
 
     OrlenRail::Parts parts() override {
-        OrlenRail::Parts parts{g_.shell_,   g_.channels_,  g_.rail_,               g_.objects_.presence, g_.railIcons_,
-                               g_.history_, g_.railFocus_, g_.objects_.shortcuts, g_.defaults_,         g_.host_.settings};
-        parts.forcedNestStyle = g_.railVerify_.nestStyle;
-        parts.addFolder = [&g = g_] { addSharedFolder(g.mesh_->mesh(), g.dialogs_); };
-        parts.showPicker = [&g = g_] { g.showServicePicker(); };
+        OrlenRail::Parts parts = g_.parts(g_.rail_);
         parts.bridge = &g_.remoteRail_;
-        parts.accountRow = [&g = g_](const Palette& palette) { return g.accountRow(palette); };
         return parts;
+    }
+    // The sidebar render starts once the main window's content is on screen;
+    // the rest of the window's hooks are not part of this build.
+    void scheduleVerificationHooks(RootView& root) override {
+        g_.sidebarRender_.startIfAsked();
+        g_.notBuilt_.scheduleVerificationHooks(root);
     }
     RailStrip::Parts strip() override {
         return RailStrip::Parts{g_.shell_,
@@ -188,6 +189,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       settingsRender_(SettingsRender::Parts{renderSuite_, popups, settingsPanes_, renderSample_, settingsVerify_.height,
                                             *this},
                       SettingsRenderVerify::read(environment_)),
+      homeRender_(HomeRender::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_, tilePictures(), *this},
+                  HomeRenderVerify::read(environment_)),
+      sidebarRender_(*this, accountMenu_, SidebarRenderVerify::read(environment_)),
       marks_{ResourceFolder::path()} {
     // The household's cloud libraries go by this name.
     shell_.model.setCloudPeerNames({"Dropbox"});
@@ -252,7 +256,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
 
     artwork_ = std::make_unique<ArtworkLoader>(artworkHttp_);
     paneMakers_ = std::make_unique<PaneMakers>(*this);
-    panes_ = std::make_unique<AppPanes>(notBuilt_, *paneMakers_);
+    panes_ = std::make_unique<AppPanes>(*paneMakers_);
 }
 
 KeyRouter& AppGraph::routeKeys() {
@@ -344,6 +348,20 @@ void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settin
 void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
 
 void AppGraph::quit() { host_.application.quit(); }
+
+std::unique_ptr<RailState> AppGraph::railState() {
+    return std::make_unique<RailState>(defaults_, notifications_, RailState::Overrides{}, railFocus_);
+}
+
+OrlenRail::Parts AppGraph::parts(RailState& rail) {
+    OrlenRail::Parts parts{shell_,    channels_,  rail,      objects_.presence, railIcons_,
+                           history_,  railFocus_, objects_.shortcuts, defaults_, host_.settings};
+    parts.forcedNestStyle = railVerify_.nestStyle;
+    parts.addFolder = [this] { addSharedFolder(mesh_->mesh(), dialogs_); };
+    parts.showPicker = [this] { showServicePicker(); };
+    parts.accountRow = [this](const Palette& palette) { return accountRow(palette); };
+    return parts;
+}
 
 Gtk::Widget* AppGraph::settingsWindow() {
     auto note = [](const std::string& line) { ControlLog::note(line); };

@@ -63,6 +63,8 @@
 #include "Settings/SettingsVerify.hpp"
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
 #include "SettingsWindow/SettingsRender.hpp"
+#include "WindowChecks/HomeRender.hpp"
+#include "WindowChecks/SidebarRender.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
@@ -86,7 +88,12 @@ class UsageCounting;
 // among `dialogs`' sessions.
 void addSharedFolder(MeshCoordinator& mesh, qx::QXDialog& dialogs);
 
-class AppGraph : public SceneContent, private ShellActions, private WindowRestore, private SettingsRender::Host {
+class AppGraph : public SceneContent,
+                 private ShellActions,
+                 private WindowRestore,
+                 private SettingsRender::Host,
+                 private HomeRender::Host,
+                 private SidebarRender::Host {
 public:
     // What the application around the graph gives it; every member is required.
     // What the graph asks of the application around it; the application
@@ -196,6 +203,10 @@ public:
     Gtk::Widget* siriRemoteWizard();
     // The off-screen render of the Settings panes (the launch starts it when asked).
     SettingsRender& settingsRender() { return settingsRender_; }
+    // The home grid's and the sidebar's off-screen renders (the launch and the
+    // main window's content start them when asked).
+    HomeRender& homeRender() { return homeRender_; }
+    SidebarRender& sidebarRender() { return sidebarRender_; }
 
 private:
     NotBuilt& notBuilt_;
@@ -294,7 +305,14 @@ private:
     // the Dropbox source is not part of this build; the quit is the application's.
     SettingsRender settingsRender_;
     void renderSamplePhase(bool loading) override;
+    // The quit of every render: the application's.
     void quit() override;
+    // The home render over the live channels; the sidebar render over the
+    // live objects, a sidebar state of each look's own (SidebarRender::Host).
+    HomeRender homeRender_;
+    SidebarRender sidebarRender_;
+    std::unique_ptr<RailState> railState() override;
+    OrlenRail::Parts parts(RailState& rail) override;
     Gtk::Widget* accountRow(const Palette& palette);
     // What the channel tiles show: the icon store's pictures.
     ChannelTile::PictureSource tilePictures();

@@ -2,7 +2,7 @@
 // The main window's panes as this build has them: the wide sidebar and the
 // icon strip over the application's states, the tab strip, the top-shelf
 // home, the library's panes and the attention sheet, each made by the root's
-// maker at each request; the verification hooks from the stand-in.
+// maker at each request, and the verification hooks the root schedules.
 #include "Channels/ChannelIconStore.hpp"
 #include "Home/ChannelIcons.hpp"
 #include "MainWindow/RootView.hpp"
@@ -46,9 +46,10 @@ public:
         // The family-sharing status bar and the library player's layer.
         virtual Gtk::Widget* statusBarPane() = 0;
         virtual Gtk::Widget* playerPane() = 0;
+        // The main window's verification hooks, once its content is on screen.
+        virtual void scheduleVerificationHooks(RootView& root) = 0;
     };
-    // `hooks` schedules the verification hooks.
-    AppPanes(RootPanes& hooks, Makers& makers) : hooks_(hooks), makers_(makers) {}
+    explicit AppPanes(Makers& makers) : makers_(makers) {}
 
     Gtk::Widget* sidebar(const SidebarFlags& flags, const Palette& palette) override;
     Gtk::Widget* topTabs(const Palette& palette) override { return makers_.tabs(palette); }
@@ -57,10 +58,9 @@ public:
     Gtk::Widget* statusBar() override { return makers_.statusBarPane(); }
     Gtk::Widget* playerOverlay() override { return makers_.playerPane(); }
     Gtk::Widget* attention() override { return makers_.attentionSheet(); }
-    void scheduleVerificationHooks(RootView& root) override { hooks_.scheduleVerificationHooks(root); }
+    void scheduleVerificationHooks(RootView& root) override { makers_.scheduleVerificationHooks(root); }
 
 private:
-    RootPanes& hooks_;
     Makers& makers_;
 };
 

@@ -8,7 +8,7 @@ namespace orlen {
 
 void AppRenders::batteryCards(const std::string& folder) { guards_.batteryCards(folder); }
 void AppRenders::comingSoonIfAsked() { notBuilt_.comingSoonIfAsked(); }
-void AppRenders::homeIfAsked() { notBuilt_.homeIfAsked(); }
+void AppRenders::homeIfAsked() { graph_->homeRender().startIfAsked(); }
 
 void AppRenders::settingsIfAsked() { graph_->settingsRender().startIfAsked(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The off-screen renders a launch may be asked for: the battery cards are the
-// guards', the settings render the application graph's; Coming Soon and the
-// home screen are not part of this build.
+// guards', the settings and home renders the application graph's; Coming Soon
+// is not part of this build.
 #include <memory>
 
 #include "Shell/LaunchServices.hpp"
