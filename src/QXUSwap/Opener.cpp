@@ -19,7 +19,19 @@ done
 [ "$bg" = 1 ] && unset XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID
 for e in "${envs[@]}"; do case $e in [A-Za-z_]*=*) export "$e" ;; esac; done
 if [ "$flag" = -a ]; then
-  prog=$target/bin/orlen-player
+  name=orlen-player json=
+  meta=$target/share/orlen-player/bundle.json
+  [ -f "$meta" ] && { IFS= read -r -d '' json <"$meta"; } 2>/dev/null
+  named='"executable"[[:space:]]*:[[:space:]]*"([^"]*)"'
+  if [[ $json =~ $named ]]; then
+    value=${BASH_REMATCH[1]}
+    case $value in
+      *\\*) exit 1 ;;
+      ''|.|..|*/*) ;;
+      *) name=$value ;;
+    esac
+  fi
+  prog=$target/bin/$name
   [ -f "$prog" ] && [ -x "$prog" ] || exit 1
   unit=
   while IFS= read -r line; do case $line in 0::*) unit=${line#0::} ;; esac; done 2>/dev/null </proc/self/cgroup

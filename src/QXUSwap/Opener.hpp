@@ -4,8 +4,12 @@
 // /bin/bash -c <script> qxu-open [ARGS...].
 //
 // ARGS: [-g] [-n] [--env NAME=VALUE]... (-a FOLDER | -b ID) [ITEM...]
-//  -a starts FOLDER/bin/orlen-player with the items, detached in a session of
-//     its own; when the opener itself runs inside a systemd service unit, the
+//  -a starts the install folder's program with the items, detached in a
+//     session of its own: FOLDER/bin/ + the name its bundle.json gives as
+//     "executable" (orlen-player when it names none, or a name that is empty,
+//     "." or ".." or holds a "/", as BundleIdentity reads it; nothing is
+//     started for a name written with JSON escapes, which the opener does not
+//     decode); when the opener itself runs inside a systemd service unit, the
 //     copy is started in a scope of its own (systemd-run --user --scope
 //     --collect), so stopping that unit does not take the copy with it;
 //  -b launches the desktop entry ID.desktop (ID a plain identifier, never a

@@ -52,8 +52,11 @@ std::optional<ProcStart> ProcStart::parse(const std::string& text) {
     while (std::getline(in, part, '.'))
         if (!part.empty()) parts.push_back(part);
     if (parts.size() != 2) return std::nullopt;
-    auto s = decimal(parts[0]);
-    auto u = decimal(parts[1]);
+    // A part may carry a "+"; a start counted from boot is never negative,
+    // so a "-" gives no value (and the caller falls back to the kernel's record).
+    auto readPart = [](const std::string& p) { return decimal(p.front() == '+' ? p.substr(1) : p); };
+    auto s = readPart(parts[0]);
+    auto u = readPart(parts[1]);
     if (!s || !u) return std::nullopt;
     return ProcStart{*s, *u};
 }

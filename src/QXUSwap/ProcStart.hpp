@@ -15,7 +15,8 @@ struct ProcStart {
     // The start of process `pid`; nullopt when it does not exist or its record
     // cannot be read.
     static std::optional<ProcStart> of(int pid);
-    // Splits at "." dropping empty parts; exactly two decimal parts read.
+    // Splits at "." dropping empty parts; exactly two decimal parts read,
+    // each with an optional "+".
     static std::optional<ProcStart> parse(const std::string& text);
     // sec + "." + usec, both plain decimal (no zero padding).
     std::string description() const;

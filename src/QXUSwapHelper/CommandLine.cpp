@@ -44,7 +44,11 @@ std::optional<double> parseSeconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
     const char* begin = text.data();
     const char* last = text.data() + text.size();
-    if (*begin == '+') ++begin;
+    // from_chars takes a "-" but no "+": one "+" is dropped, and a sign after it is refused.
+    if (*begin == '+') {
+        ++begin;
+        if (begin == last || *begin == '+' || *begin == '-') return std::nullopt;
+    }
     double value = 0;
     auto [end, ec] = std::from_chars(begin, last, value);
     if (ec != std::errc() || end != last || std::isnan(value)) return std::nullopt;

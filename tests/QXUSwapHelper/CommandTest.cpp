@@ -68,7 +68,9 @@ TEST(CommandLine, NumbersAreReadStrictly) {
     EXPECT_EQ(parseSeconds("0.5"), 0.5);
     EXPECT_EQ(parseSeconds("1e2"), 100);
     EXPECT_EQ(parseSeconds("-3"), -3);
-    for (auto bad : {"", "nan", "5s", " 5", "five"}) EXPECT_EQ(parseSeconds(bad), std::nullopt) << bad;
+    EXPECT_EQ(parseSeconds("+2.5"), 2.5);
+    for (auto bad : {"", "nan", "5s", " 5", "five", "+", "+-5", "++5", "+ 5"})
+        EXPECT_EQ(parseSeconds(bad), std::nullopt) << bad;
     for (auto bad : {"None", "FRONT", "front ", "", "back"}) EXPECT_EQ(relaunchFromRaw(bad), std::nullopt) << bad;
     for (auto mode : {Relaunch::none, Relaunch::front, Relaunch::background})
         EXPECT_EQ(relaunchFromRaw(rawValue(mode)), mode);
@@ -157,6 +159,9 @@ TEST(CommandLine, RestoreRequestAndTheTargetProcess) {
     EXPECT_EQ(runOf({"install", "--pid", self}).targetStart, own->start);
     EXPECT_EQ(runOf({"install", "--pid", self, "--pid-start", "5"}).targetStart, own->start) << "one piece falls back";
     EXPECT_EQ(runOf({"install", "--pid", self, "--pid-start", "5.7"}).targetStart, (ProcStart{5, 7}));
+    EXPECT_EQ(runOf({"install", "--pid", self, "--pid-start", "+5.+7"}).targetStart, (ProcStart{5, 7}));
+    // A start counted from boot is never negative: such a text falls back too.
+    EXPECT_EQ(runOf({"install", "--pid", self, "--pid-start", "-5.7"}).targetStart, own->start);
     EXPECT_EQ(runOf({"install", "--pid", "0"}).targetStart, std::nullopt);
     EXPECT_EQ(runOf({"install", "--pid", "-1"}).targetStart, std::nullopt);
     EXPECT_EQ(runOf({"install", "--pid", "x"}).targetPID, 0);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "QXUSwap/Opener.hpp"
 #include "QXUSwapHelper/Relaunch.hpp"
 #include "QXUSwapHelper/SwapRun.hpp"
 #include "SwapTestSupport.hpp"
@@ -78,4 +79,52 @@ TEST(Relaunch, RunOpenStartsTheOpenerOrTheHookInstead) {
     run.hooks.open = nullptr;
     EXPECT_FALSE(runOpen({"-a", bundle.string()}, report, run));
     ASSERT_TRUE(waitFor([&] { return fs::exists(record); }));
+}
+
+TEST(Relaunch, TheOpenerStartsTheProgramTheBundleNames) {
+    fs::path top = test::freshFolder("named");
+    const fs::path record = top / "record";
+    // Each program writes its own name, so the record says which one ran.
+    auto program = [&](const std::string& name) {
+        return "#!/bin/sh\necho " + name + " > '" + record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" +
+               record.string() + "'\n";
+    };
+    struct Case {
+        const char* what;
+        std::string executable;  // the member as written in bundle.json; empty: none
+        int status;
+        const char* ran;  // nullptr: nothing started
+    } cases[] = {
+        {"a name of its own", R"("executable":"orlen-recorder")", 0, "orlen-recorder"},
+        {"no name", "", 0, "orlen-player"},
+        {"blanks around the colon", R"("executable" :  "orlen-recorder")", 0, "orlen-recorder"},
+        {"a path", R"("executable":"../../bin/orlen-recorder")", 0, "orlen-player"},
+        {"a dot", R"("executable":".")", 0, "orlen-player"},
+        {"not a string", R"("executable":7)", 0, "orlen-player"},
+        {"written with escapes", R"("executable":"orlen-rec\u006frder")", 1, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path bundle = top / ("App" + std::to_string(n++));
+        writeFile(bundle / BundleIdentity::kRelativePath,
+                  R"({"identifier":"com.o","version":"1","build":"1")" +
+                      (c.executable.empty() ? std::string() : "," + c.executable) + "}");
+        writeFile(bundle / "bin/orlen-player", program("orlen-player"), fs::perms(0755));
+        writeFile(bundle / "bin/orlen-recorder", program("orlen-recorder"), fs::perms(0755));
+        if (c.ran) {
+            auto identity = BundleIdentity::read(bundle.string());
+            ASSERT_TRUE(identity) << c.what;
+            EXPECT_EQ(identity->executable, c.ran) << c.what << ": the opener reads the name as the helper does";
+        }
+        fs::remove(record);
+        std::vector<std::string> args = Opener::prefix();
+        args.insert(args.end(), {"-a", bundle.string()});
+        EXPECT_EQ(spawn(Opener::kShell, args), c.status) << c.what;
+        if (!c.ran) {
+            EXPECT_FALSE(fs::exists(record)) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return fs::exists(record); })) << c.what;
+        EXPECT_EQ(slurp(record), std::string(c.ran) + "\n") << c.what;
+    }
 }
