@@ -251,9 +251,10 @@ std::string ZoneCalendar::formatSkeleton(Instant at, std::string_view skeleton, 
     return utf8(out);
 }
 
-std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) const {
+std::string ZoneCalendar::formatStyle(Instant at, std::string_view localeId, int dateStyle, int timeStyle) const {
     icu::Locale locale(std::string(localeId).c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        static_cast<icu::DateFormat::EStyle>(dateStyle), static_cast<icu::DateFormat::EStyle>(timeStyle), locale));
     if (!format) return {};
     auto cal = shared_->gregorian(locale);
     if (!cal) return {};
@@ -261,6 +262,14 @@ std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) 
     icu::UnicodeString out;
     format->format(static_cast<UDate>(floorMillis(at)), out);
     return utf8(out);
+}
+
+std::string ZoneCalendar::formatFullDate(Instant at, std::string_view localeId) const {
+    return formatStyle(at, localeId, icu::DateFormat::kFull, icu::DateFormat::kNone);
+}
+
+std::string ZoneCalendar::formatMediumDateShortTime(Instant at, std::string_view localeId) const {
+    return formatStyle(at, localeId, icu::DateFormat::kMedium, icu::DateFormat::kShort);
 }
 
 std::string ZoneCalendar::formatShortTime(Instant at, std::string_view localeId) const {

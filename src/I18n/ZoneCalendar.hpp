@@ -74,6 +74,9 @@ public:
     std::string formatFullDate(Instant at, std::string_view locale) const;
     // The short time style with no date ("9:41\u202fPM" in en_US).
     std::string formatShortTime(Instant at, std::string_view locale) const;
+    // The medium date style with the short time style ("Mar 4, 2025, 9:41\u202fPM"
+    // in en_US), as the locale joins them.
+    std::string formatMediumDateShortTime(Instant at, std::string_view locale) const;
     // The full-date and short-time styles of one locale in this calendar,
     // made once for many instants (a list of dates). Not for several threads at once.
     class Formats {
@@ -94,6 +97,8 @@ public:
     std::array<std::string, 7> narrowWeekdays() const;
 
 private:
+    // ICU's date and time styles (DateFormat::EStyle), either of them kNone.
+    std::string formatStyle(Instant at, std::string_view locale, int dateStyle, int timeStyle) const;
     struct Shared;
     explicit ZoneCalendar(std::shared_ptr<const Shared> shared);
     std::shared_ptr<const Shared> shared_;

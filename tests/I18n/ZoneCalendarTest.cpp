@@ -65,6 +65,9 @@ TEST(ZoneCalendar, ShortTimesAndTheLocaleOfAPosixName) {
     Instant at = sys_days{2025y / March / 4} + 20h + 41min;  // 21:41 in Berlin
     EXPECT_EQ(berlin.formatShortTime(at, "en_US"), "9:41\u202FPM");
     EXPECT_EQ(berlin.formatShortTime(at, "de_DE"), "21:41");
+    // Medium date and short time, joined as the locale joins them.
+    EXPECT_EQ(berlin.formatMediumDateShortTime(at, "en_US"), "Mar 4, 2025, 9:41\u202FPM");
+    EXPECT_EQ(berlin.formatMediumDateShortTime(at, "de_DE"), "04.03.2025, 21:41");
     auto formats = berlin.formats("en_US");
     EXPECT_EQ(formats.fullDate(at), "Tuesday, March 4, 2025");
     EXPECT_EQ(formats.shortTime(at), "9:41\u202FPM");

@@ -21,6 +21,7 @@ struct FakeHub : AppDiagnosticsHub, UsageCounting {
     void heartbeat() override { calls.push_back("heartbeat"); }
     void automaticReportsTurnedOff() override { calls.push_back("automatic reports off"); }
     UsageCounting& counting() override { return *this; }
+    DiagnosticsHub* engine() override { return nullptr; }
     void record(UsageEvent event) override { calls.push_back("record " + std::string(event.rawValue())); }
     void fail(FailureName name) override { calls.push_back("fail " + std::string(name.rawValue())); }
     void start(UsageEvent) override {}

@@ -32,6 +32,7 @@
 #include "MainWindow/PoolPages.hpp"
 #include "MainWindow/RootView.hpp"
 #include "MediaShell/ShellState.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Environment.hpp"
 #include "Rail/RailFocus.hpp"
 #include "Rail/RailState.hpp"
@@ -66,6 +67,7 @@
 #include "WindowChecks/HomeRender.hpp"
 #include "WindowChecks/SidebarRender.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
+#include "SettingsWindow/SettingsWindowPanes.hpp"
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
@@ -297,10 +299,13 @@ private:
     std::unique_ptr<DropboxBinding> dropbox_;
     std::unique_ptr<JumpPalette> jump_;
     // The Settings window: where Ctrl+F finds its search field, and its panes
-    // (none built yet: each says so once).
+    // (those not built yet say so once each).
     SettingsSearchKey settingsSearch_;
-    SettingsPlaceholderPanes settingsPanes_{[this](const std::string& name) { missingPane(name); }};
+    SettingsPlaceholderPanes placeholderPanes_{[this](const std::string& name) { missingPane(name); }};
     void missingPane(const std::string& name);
+    SettingsWindowPanes settingsPanes_{SettingsWindowPanes::Parts{[this] { return host_.diagnostics.hub(); }, paths_,
+                                                                  WatchHistoryView::locale(environment_),
+                                                                  Clock::system(), placeholderPanes_}};
     // The settings render over the verify suite and the panes; SettingsRender::Host:
     // the Dropbox source is not part of this build; the quit is the application's.
     SettingsRender settingsRender_;

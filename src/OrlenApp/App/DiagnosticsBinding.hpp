@@ -22,6 +22,8 @@ public:
     void stop(const std::string& event) override;
     // One "remote-command".
     void countCommand();
+    // The started hub, for the Settings window's diagnostics pane; none while diagnostics are off.
+    DiagnosticsHub* hub() const { return diagnostics_.hub(); }
 
 private:
     const OrlenDiagnosticsApp& diagnostics_;

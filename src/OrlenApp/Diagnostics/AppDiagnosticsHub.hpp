@@ -17,6 +17,8 @@
 
 namespace orlen {
 
+class DiagnosticsHub;
+
 struct DiagnosticsHubConfig {
     std::filesystem::path supportDir;
     DiagIdentity identity;
@@ -52,6 +54,10 @@ public:
     virtual void automaticReportsTurnedOff() = 0;
     // The counters, once the hub started.
     virtual UsageCounting& counting() = 0;
+    // The engine's hub itself, which the Settings window's diagnostics pane
+    // reads counts and codes from and sends reports through; null for a hub
+    // that is not the engine's.
+    virtual DiagnosticsHub* engine() = 0;
 };
 
 // Makes the hub for this process; the diagnostics subsystem implements it.

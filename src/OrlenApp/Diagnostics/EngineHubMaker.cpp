@@ -20,6 +20,7 @@ public:
     void heartbeat() override { hub_->heartbeat(); }
     void automaticReportsTurnedOff() override { hub_->automaticReportsTurnedOff(); }
     UsageCounting& counting() override { return hub_->counters(); }
+    DiagnosticsHub* engine() override { return hub_.get(); }
 
 private:
     std::unique_ptr<DiagnosticsHub> hub_;

@@ -61,6 +61,8 @@ public:
     bool running() const { return hub_ != nullptr; }
     // The started hub's counters; none while diagnostics are off.
     UsageCounting* counting() const { return hub_ ? &hub_->counting() : nullptr; }
+    // The started engine hub; none while diagnostics are off.
+    DiagnosticsHub* hub() const { return hub_ ? hub_->engine() : nullptr; }
 
 private:
     DiagnosticsHubMaker& maker_;

@@ -1,0 +1,18 @@
+#include "SettingsWindow/SettingsWindowPanes.hpp"
+
+#include "Platform/Clock.hpp"
+#include "SettingsWindow/UsageDiagnosticsSettings.hpp"
+
+namespace orlen {
+
+Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::string& name,
+                                       const SettingsContext& context, MeshCoordinator& mesh, const More& more) {
+    if (plan.pane != SettingsPanePlan::Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
+    std::shared_ptr<UsageDiagnosticsHub> hub;
+    if (DiagnosticsHub* running = parts_.hub())
+        hub = std::make_shared<EngineUsageDiagnosticsHub>(*running);
+    return Gtk::make_managed<UsageDiagnosticsSettings>(
+        context, UsageDiagnosticsSettings::Parts{std::move(hub), parts_.paths, parts_.locale, *parts_.clock});
+}
+
+}  // namespace orlen

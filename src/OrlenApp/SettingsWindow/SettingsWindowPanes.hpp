@@ -1,0 +1,42 @@
+#pragma once
+// The Settings window's panes as this build has them: the Usage and
+// diagnostics pane over the running diagnostics hub (or the files of the
+// support folder while there is none), and every other section's pane from
+// the panes it is handed. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "SettingsWindow/SettingsPanes.hpp"
+
+namespace orlen {
+
+class AppPaths;
+class Clock;
+class DiagnosticsHub;
+
+class SettingsWindowPanes final : public SettingsPanes {
+public:
+    struct Parts {
+        // The running diagnostics hub, asked as each pane is made; null while
+        // diagnostics are off.
+        std::function<DiagnosticsHub*()> hub;
+        // The support folder whose diagnostics files a pane reads without a hub.
+        const AppPaths& paths;
+        // The ICU locale the panes write dates in.
+        std::string locale;
+        std::shared_ptr<Clock> clock;
+        // The panes of the other sections.
+        SettingsPanes& others;
+    };
+
+    explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}
+
+    Gtk::Widget* make(const SettingsPanePlan& plan, const std::string& name, const SettingsContext& context,
+                      MeshCoordinator& mesh, const More& more) override;
+
+private:
+    Parts parts_;
+};
+
+}  // namespace orlen
