@@ -86,6 +86,8 @@ public:
     // second start starts nothing and answers the running one's number.
     int start(Verb verb);
     bool running() const { return running_; }
+    // The verb of the last run started.
+    Verb lastVerb() const { return verb_; }
 
     orlen::Published<State> state{this, State::idle};
     // The helper's (or pkexec's) exit status of the last run that ended; 128

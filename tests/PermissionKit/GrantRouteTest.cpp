@@ -2,6 +2,7 @@
 // published states and sentences, the probe window, one run at a time, the
 // refusal of a helper someone else could replace, and the terminal's forms.
 #include "PermissionKit/GrantRoute.hpp"
+#include "PermissionKit/QXDeviceGrants.hpp"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,10 @@ TEST(GrantRoute, AHelperOthersCouldReplaceIsNeverRun) {
         fs::permissions(install.helper, fs::perms(0775));
         refused(install.helper);
     }
-    refused(orlen::test::root() / "libexec/orlen-player/orlen-access-helper");  // under the shared /tmp
+    // Root's, but under the shared /tmp, where anyone may make and rename entries.
+    const auto underTmp = orlen::test::root() / "libexec/orlen-player/orlen-access-helper";
+    ASSERT_EQ(orlen::AtomicFile::write(underTmp, "#!/bin/sh\nexit 0\n", 0755), std::nullopt);
+    refused(underTmp);
     refused("/opt/It's here/libexec/orlen-player/orlen-access-helper");          // not there at all
     EXPECT_EQ(pkexec.starts(), 0);
 
@@ -243,4 +247,36 @@ TEST(GrantRoute, TheTerminalsCommandsSurviveTheShell) {
     }
     EXPECT_EQ(GrantRoute::Family::pointer().files[0].content, orlen::PointerAccessRules::udevRules());
     EXPECT_EQ(GrantRoute::Family::remote().files[1].content, orlen::RemoteAccessRules::hwdb());
+}
+
+TEST(QXDeviceGrants, RequestsInstallSettingsRemoveAndTheLogSaysWhatHappened) {
+    const Install install;
+    const StubPkexec pkexec("exit 0");
+    std::vector<std::string> log;
+    qx::QXDeviceGrants grants({{pkexec.program, install.helper},
+                               [] { return true; },
+                               [] { return true; },
+                               [&](const std::string& line) { log.push_back(line); }});
+    qx::QXGrantPrompts& prompts = grants;
+    prompts.pointer();
+    ASSERT_TRUE(ends(grants.pointerRoute()));
+    EXPECT_EQ(log, (std::vector<std::string>{"permissions: pointer-access: Type your password in the prompt that just opened.",
+                                             "permissions: pointer-access: Checking access…",
+                                             "permissions: pointer-access: Access is on."}));
+    grants.removeRemote();
+    ASSERT_TRUE(ends(grants.remoteRoute()));
+    EXPECT_EQ(pkexec.args(), "--disable-internal-agent\n" + install.helper.string() + "\nremote-access\nremove\n");
+    EXPECT_EQ(log.back(), "permissions: remote-access: Access is off.");
+
+    log.clear();
+    qx::QXDeviceGrants without({{orlen::test::root() / "no-pkexec", install.helper},
+                                [] { return false; },
+                                [] { return false; },
+                                [&](const std::string& line) { log.push_back(line); }});
+    static_cast<qx::QXGrantPrompts&>(without).remote();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "permissions: remote-access: No password prompt could open. Copy the command and run it in a "
+                       "terminal.",
+                       "permissions: remote-access: in a terminal: sudo '" + install.helper.string() +
+                           "' remote-access install"}));
 }
