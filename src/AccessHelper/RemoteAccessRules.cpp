@@ -52,19 +52,29 @@ std::string RemoteAccessRules::hwdb() {
     return out;
 }
 
-std::optional<std::string> RemoteAccessRules::install(const std::filesystem::path& root) {
-    if (auto e = AtomicFile::write(root / rulesPath, udevRules(), 0644)) return std::string(rulesPath) + ": " + *e;
-    if (auto e = AtomicFile::write(root / hwdbPath, hwdb(), 0644)) return std::string(hwdbPath) + ": " + *e;
+std::optional<std::string> RemoteAccessRules::writeFiles(const std::filesystem::path& root,
+                                                        const std::vector<std::pair<const char*, std::string>>& files) {
+    for (const auto& [path, content] : files)
+        if (auto e = AtomicFile::write(root / path, content, 0644)) return std::string(path) + ": " + *e;
     return std::nullopt;
 }
 
-std::optional<std::string> RemoteAccessRules::remove(const std::filesystem::path& root) {
-    for (const char* path : {rulesPath, hwdbPath}) {
+std::optional<std::string> RemoteAccessRules::removeFiles(const std::filesystem::path& root,
+                                                         const std::vector<const char*>& paths) {
+    for (const char* path : paths) {
         std::error_code ec;
         std::filesystem::remove(root / path, ec);
         if (ec) return std::string(path) + ": " + ec.message();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> RemoteAccessRules::install(const std::filesystem::path& root) {
+    return writeFiles(root, {{rulesPath, udevRules()}, {hwdbPath, hwdb()}});
+}
+
+std::optional<std::string> RemoteAccessRules::remove(const std::filesystem::path& root) {
+    return removeFiles(root, {rulesPath, hwdbPath});
 }
 
 }  // namespace orlen

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orlen {
 
@@ -26,6 +28,14 @@ struct RemoteAccessRules {
     static std::optional<std::string> install(const std::filesystem::path& root);
     // Removes both files (absent ones are fine); the reason on failure.
     static std::optional<std::string> remove(const std::filesystem::path& root);
+
+    // The helper's file steps, shared by its verbs: each (path below `root`,
+    // content) replaced whole with mode 0644, in order; each path removed.
+    // The first failure's reason.
+    static std::optional<std::string> writeFiles(const std::filesystem::path& root,
+                                                 const std::vector<std::pair<const char*, std::string>>& files);
+    static std::optional<std::string> removeFiles(const std::filesystem::path& root,
+                                                  const std::vector<const char*>& paths);
 };
 
 }  // namespace orlen

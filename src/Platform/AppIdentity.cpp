@@ -9,6 +9,7 @@
 
 #include "Platform/Process.hpp"
 #include "Platform/ProcStatus.hpp"
+#include "Platform/RunningApps.hpp"
 #include "Platform/Sysinfo.hpp"
 
 namespace orlen {
@@ -84,30 +85,13 @@ std::optional<double> AppIdentity::uptime(const fs::path& procUptime) {
 }
 
 std::optional<double> AppIdentity::processLaunchTime(int pid, const fs::path& proc) {
-    std::ifstream stat(proc / "stat");
-    std::optional<long long> boot;
-    for (std::string line; std::getline(stat, line);) {
-        if (!startsWith(line, "btime ")) continue;
-        long long value = 0;
-        auto [ptr, ec] = std::from_chars(line.data() + 6, line.data() + line.size(), value);
-        if (ec == std::errc() && value > 0) boot = value;
-        break;
-    }
+    const auto boot = RunningApps::bootTime(proc);
     auto record = ProcStatus::statRecord(pid, nullptr, proc);
     auto ticks = Sysinfo::clockTicksPerSecond();
     if (!boot || !record || !ticks) return std::nullopt;
-    // The command name may hold blanks and parentheses: the fields follow the last ')'.
-    const auto close = record->rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(record->substr(close + 1));
-    std::string field;
-    // After the name come the state (field 3) ... the start time (field 22).
-    for (int i = 3; i <= 22; ++i)
-        if (!(fields >> field)) return std::nullopt;
-    unsigned long long start = 0;
-    auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), start);
-    if (ec != std::errc() || ptr != field.data() + field.size()) return std::nullopt;
-    return static_cast<double>(*boot) + static_cast<double>(start) / static_cast<double>(*ticks);
+    const auto start = RunningApps::startTicks(*record);
+    if (!start) return std::nullopt;
+    return static_cast<double>(*boot) + static_cast<double>(*start) / static_cast<double>(*ticks);
 }
 
 std::string AppIdentity::hardwareModel() {

@@ -1,4 +1,5 @@
 #include "AccessHelper/RemoteAccessRules.hpp"
+#include "AccessHelper/AccessHelperTool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(RemoteAccessRules, HwdbCompilesAndAnswersPerModalias) {
     std::filesystem::remove_all(root);
 }
 
-TEST(AccessHelperProgram, RefusesAnythingButItsTwoVerbs) {
+TEST(AccessHelperProgram, RefusesAnythingButItsVerbs) {
     const auto helper = orlen::test::binaryDir() / "libexec/orlen-player/orlen-access-helper";
     const bool before = std::filesystem::exists(std::filesystem::path("/") / RemoteAccessRules::rulesPath);
     const std::vector<std::vector<std::string>> refused = {
@@ -84,12 +85,13 @@ TEST(AccessHelperProgram, RefusesAnythingButItsTwoVerbs) {
         {"remote-access", "install", "/tmp/x"},
         {"remote-access", "remove", "--root=/tmp"},
         {"other", "install"},
+        {"pointer-access", "enable"},
     };
     for (auto args : refused) {
         args.insert(args.begin(), helper.string());
         const auto r = orlen::test::run(args);
         EXPECT_EQ(r.status, 2) << args.size();
-        EXPECT_EQ(r.err, "usage: orlen-access-helper remote-access install|remove\n");
+        EXPECT_EQ(r.err, AccessHelperTool::usage);
     }
     EXPECT_EQ(std::filesystem::exists(std::filesystem::path("/") / RemoteAccessRules::rulesPath), before)
         << "nothing written";

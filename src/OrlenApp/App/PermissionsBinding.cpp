@@ -21,6 +21,15 @@ namespace {
 constexpr std::array<std::string_view, 4> kWizardTools = {"--permission-lint", "--permission-check",
                                                           "--permission-windowshot", "--permission-repair-legacy"};
 
+// The access helper beside this copy: under its install prefix, or, for a
+// build tree, beside the folder that holds the program.
+std::filesystem::path accessHelperOf(const AppIdentity& identity) {
+    std::filesystem::path prefix = identity.installPrefix;
+    if (prefix.empty())
+        prefix = std::filesystem::path(identity.resolvedPath.value_or(identity.bundlePath)).parent_path().parent_path();
+    return prefix / "libexec/orlen-player/orlen-access-helper";
+}
+
 }  // namespace
 
 PermissionWizardFacts::PermissionWizardFacts(const std::vector<std::string>& arguments)
@@ -123,6 +132,7 @@ PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& enviro
     }
     build.teamID = qx::Seal::teamOfKeys(qx::QXUpdateService::buildPublisherKeys());
     setup.identity = AppIdentity::ofThisProcess(setup.arguments, environment, std::move(build));
+    setup.pkexec = "/usr/bin/pkexec";
     return setup;
 }
 
@@ -134,7 +144,11 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
       state_({identity_, wizardStore, facts_, *clock_}),
       decisions_({identity_, state_, wizardStore, facts_, login_, *clock_}),
       wizard_(setup.arguments, setup.log, {identity_, wizardStore, facts_, state_, decisions_}),
-      probes_(qx::QXPermissionProbes::Services{device_, login_, wizard_, wizard_}),
+      grants_({{setup.pkexec, accessHelperOf(identity_)},
+               [this] { return device_.uinput().writable; },
+               [this] { return device_.remoteGranted(); },
+               setup.log}),
+      probes_(qx::QXPermissionProbes::Services{device_, login_, wizard_, grants_}),
       permissions_(OrlenPermissions::Services{wizard_, probes_, setup.mark, setup.log, Palette::dark(), Palette::light()}) {}
 
 PointerControl::Hooks PermissionsBinding::pointerHooks() {

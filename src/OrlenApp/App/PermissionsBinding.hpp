@@ -11,13 +11,15 @@
 // the log and to the decision log beside the record, whose pending lines the
 // quit waits for (`flushDecisions`).
 //
-// The permission wizard's window and the grant runs (the access helper's
-// pointer verb behind the administrator's password prompt) are not part of
-// this build yet: `PermissionWizardStandIn` takes their place. It keeps the
-// configured permissions and says once in the log that the wizard, or the
-// grant run, is not there; it shows nothing and changes no access. The
-// test-machine verdict is not built either: decision lines carry no
-// "test_mac", and the log says so once.
+// A missing device grant's request runs the access helper's verb behind the
+// administrator's password prompt (`QXDeviceGrants`: pkexec with the system's
+// prompt, each state's sentence in the log until a grant card shows it). The
+// permission wizard's window is not part of this build yet:
+// `PermissionWizardStandIn` takes its place. It keeps the configured
+// permissions and says once in the log that the wizard is not there; it
+// shows nothing. The test-machine verdict is not built either: decision
+// lines carry no "test_mac", and the log says so once.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 
 #include "Permissions/OrlenPermissions.hpp"
 #include "PermissionKit/QXDecisionFile.hpp"
+#include "PermissionKit/QXDeviceGrants.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXWizardFacts.hpp"
@@ -65,12 +68,10 @@ private:
     mutable bool testMachineTold_ = false;
 };
 
-class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost, public qx::QXGrantPrompts {
+class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost {
 public:
     static constexpr const char* wizardMissingLine =
         "permissions: the permission wizard is not part of this build yet; nothing is shown";
-    static constexpr const char* grantMissingLine =
-        "permissions: granting device access is not part of this build yet; nothing was changed";
 
     // What the stand-in keeps the permission memory with.
     struct Memory {
@@ -99,9 +100,6 @@ public:
     void askFresh(std::string_view pane, std::function<void(std::optional<bool>)> done) override;
     bool restartForUnseen(std::string_view) override { return false; }
     void openPane(std::string_view pane) override;
-    // QXGrantPrompts
-    void pointer() override { tell(grantMissingLine, grantTold_); }
-    void remote() override { tell(grantMissingLine, grantTold_); }
 
     const std::vector<qx::QXPermission>& permissions() const { return permissions_; }
 
@@ -113,7 +111,6 @@ private:
     Memory memory_;
     std::vector<qx::QXPermission> permissions_;
     bool wizardTold_ = false;
-    bool grantTold_ = false;
 };
 
 class PermissionsBinding final : public PermissionsLaunch, public RemoteAccessWizard {
@@ -129,6 +126,8 @@ public:
         std::function<void(const std::string&)> log;
         // This copy: its paths, publisher key id, version and build.
         AppIdentity identity;
+        // The system's pkexec, which runs this copy's access helper.
+        std::filesystem::path pkexec;
         // The running system's: its devices, its buses, the app icon, the
         // control log, this process as the installed copy describes it.
         static Setup system(const EnvMap& environment, std::vector<std::string> arguments);
@@ -149,6 +148,7 @@ public:
     OrlenPermissions& permissions() { return permissions_; }
     qx::QXPermissionProbes& probes() { return probes_; }
     PermissionWizardStandIn& wizard() { return wizard_; }
+    qx::QXDeviceGrants& grants() { return grants_; }
     qx::QXPermissionState& record() { return state_; }
     // Waits at most a second for the decision lines still queued (the quit).
     void flushDecisions() { decisions_.flush(1.0); }
@@ -162,6 +162,7 @@ private:
     qx::QXPermissionState state_;
     qx::QXDecisionFile decisions_;
     PermissionWizardStandIn wizard_;
+    qx::QXDeviceGrants grants_;
     qx::QXPermissionProbes probes_;
     OrlenPermissions permissions_;
 };
