@@ -191,6 +191,10 @@ TEST_F(FeedbackClientTest, AReplyPastTheCapAndAServiceThatNeverAnswersFail) {
     server.script("/report", {Reply{201, R"({"code":")" + std::string(20 << 20, 'A') + R"("})"}, Reply{0, "", true}});
     auto& feedback = make(server.base(), {.report = 1, .screenshot = 1, .rewards = 1});
     EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
+    // The client stopped reading soon after the cap: what it took is far
+    // from the 20 MB offered (the sockets' buffers hold the rest).
+    ASSERT_TRUE(server.waitForSent(1));
+    EXPECT_LT(server.sent()[0], std::size_t{8} << 20);
     EXPECT_EQ(feedback.sendOutcome(report()), Outcome::failed());
     EXPECT_EQ(outboxFiles().size(), 2u);
 }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -90,6 +91,16 @@ public:
         std::lock_guard lock(mutex_);
         return log_;
     }
+    // The bytes of each answer the client took before it closed, in the
+    // order the answers ended (hanging ones are not counted).
+    std::vector<std::size_t> sent() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    bool waitForSent(std::size_t n, double seconds = 30) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return sent_.size() >= n; });
+    }
     bool waitFor(std::size_t n, double seconds = 30) const {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return log_.size() >= n; });
@@ -133,12 +144,16 @@ private:
                           "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                           reply.body;
         // The client may stop reading early (a reply over its cap).
-        for (std::size_t at = 0; at < raw.size();) {
-            const ssize_t n = send(client, raw.data() + at, raw.size() - at, MSG_NOSIGNAL);
+        std::size_t at = 0;
+        while (at < raw.size()) {
+            const ssize_t n = send(client, raw.data() + at, std::min<std::size_t>(raw.size() - at, 65'536), MSG_NOSIGNAL);
             if (n <= 0) break;
             at += static_cast<std::size_t>(n);
         }
         close(client);
+        std::lock_guard lock(mutex_);
+        sent_.push_back(at);
+        changed_.notify_all();
     }
 
     static std::optional<Request> read(int fd) {
@@ -191,6 +206,7 @@ private:
     std::map<std::string, Handler> routes_;
     std::map<std::string, std::size_t> counts_;
     std::vector<Request> log_;
+    std::vector<std::size_t> sent_;
     std::vector<std::thread> workers_;
     std::thread acceptor_;
 };
