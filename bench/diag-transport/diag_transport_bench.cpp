@@ -27,6 +27,7 @@
 #include "OrlenDiagnostics/DiagnosticsHub.hpp"
 #include "Platform/FileSystem.hpp"
 #include "support/BenchStats.hpp"
+#include "support/PostListener.hpp"
 
 extern char** environ;
 
@@ -40,72 +41,10 @@ constexpr int wireRounds = 21;
 constexpr int startRounds = 51;
 constexpr double t0 = 1'700'000'000.0;
 
-// Answers every request 201 with a support code and notes when each request
-// had fully arrived.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0) std::abort();
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~Listener() {
-        shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        close(fd_);
-    }
-    // The arrival of request number `n` (from 1).
-    Steady::time_point waitFor(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return arrivals_.size() >= n; });
-        return arrivals_[n - 1];
-    }
-    int port = 0;
-
-private:
-    void serve() {
-        static const std::string reply =
-            "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 19\r\nConnection: close\r\n\r\n"
-            "{\"code\":\"ABCD2345\"}";
-        for (;;) {
-            int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            std::string bytes;
-            char buffer[8192];
-            std::size_t want = std::string::npos;
-            while (want == std::string::npos || bytes.size() < want) {
-                ssize_t n = read(client, buffer, sizeof buffer);
-                if (n <= 0) break;
-                bytes.append(buffer, static_cast<std::size_t>(n));
-                auto end = bytes.find("\r\n\r\n");
-                if (want == std::string::npos && end != std::string::npos) {
-                    std::size_t body = 0;
-                    for (const char* key : {"\r\nContent-Length: ", "\r\ncontent-length: "})
-                        if (auto at = bytes.find(key); at != std::string::npos && at < end)
-                            body = std::strtoul(bytes.c_str() + at + 18, nullptr, 10);
-                    want = end + 4 + body;
-                }
-            }
-            const auto at = Steady::now();
-            (void)!write(client, reply.data(), reply.size());
-            close(client);
-            std::lock_guard lock(mutex_);
-            arrivals_.push_back(at);
-            changed_.notify_all();
-        }
-    }
-    int fd_ = -1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Steady::time_point> arrivals_;
-    std::thread thread_;
-};
+// Every request is answered 201 with a support code.
+const std::string supportCodeReply =
+    "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 19\r\nConnection: close\r\n\r\n"
+    "{\"code\":\"ABCD2345\"}";
 
 DiagnosticsBundle exampleBundle(DiagReason reason) {
     DiagnosticsBundle::Usage usage = {{UsageEvent::appLaunch, {1, std::nullopt}},
@@ -127,7 +66,7 @@ int runCurl(const std::vector<std::string>& args) {
 }
 
 void spoolToWire(const fs::path& root) {
-    Listener listener;
+    bench::PostListener listener(supportCodeReply);
     const fs::path diag = root / "wire" / "diagnostics";
     DiagOutbox outbox(diag / "outbox", {});
     CodeStore codes(diag / "codes.json", {});

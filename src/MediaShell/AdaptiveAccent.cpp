@@ -9,17 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/GObjectOwner.hpp"
+
 namespace orlen {
 
 namespace {
 
-struct ObjectUnref {
-    void operator()(gpointer object) const {
-        if (object) g_object_unref(object);
-    }
-};
-using LoaderRef = std::unique_ptr<GdkPixbufLoader, ObjectUnref>;
-using PixbufRef = std::unique_ptr<GdkPixbuf, ObjectUnref>;
+using LoaderRef = GObjectOwner<GdkPixbufLoader>;
+using PixbufRef = GObjectOwner<GdkPixbuf>;
 
 // What the loader's size-prepared handler decided.
 struct Prepared {

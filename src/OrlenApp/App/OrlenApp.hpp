@@ -27,10 +27,12 @@
 #include "Diagnostics/OrlenDiagnosticsApp.hpp"
 #include "Home/HomeVerify.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/EntryServices.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PreferenceStores.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/SystemBus.hpp"
 #include "Platform/Timeline.hpp"
@@ -44,6 +46,7 @@
 #include "Shell/LaunchServices.hpp"
 #include "App/QuickPlayerServices.hpp"
 #include "App/AppRenders.hpp"
+#include "App/FeedbackBinding.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -53,6 +56,7 @@
 #include "Shell/ModalRun.hpp"
 #include "Support/AppPaths.hpp"
 #include "Support/OrlenLiveWork.hpp"
+#include "Updater/QXUpdate.hpp"
 #include "Shell/Scenes.hpp"
 #include "Shell/ShellVerify.hpp"
 
@@ -230,6 +234,10 @@ private:
     EngineHubMaker hubMaker_;
     OrlenDiagnosticsApp diagnostics_{hubMaker_, entry_.notifications};
     DiagnosticsBinding diagnosticsBinding_{diagnostics_};
+    // The feedback service's client: the feedback screens send through it,
+    // and the feedback reporter's activation gives it the keys.
+    FeedbackClient feedback_{FeedbackBinding::config(defaults_, qx::QXUpdate::mainBundlePath(), paths_.support()),
+                             defaults_, entry_.preferences.suite(FeedbackBinding::keyValueDomain), Clock::system()};
     // Touch screens and pens: long-press menus, the page's touch notice, the touch log.
     TouchReady touch_;
     InstalledBinaryRecord installRecord_{[this] { return InstalledBinaryRecord::current(paths_.support()); }};

@@ -1,0 +1,23 @@
+#pragma once
+// The feedback client as the application makes it: the service's address
+// from the setting "orlen.feedback.baseURL" (the build's default when unset),
+// the name, version and build that bundle.json states, and the outbox in the
+// support folder. The contact's shared store is the local preference domain
+// "com.marivone.orlen.kvs": it stays on this computer.
+#include <filesystem>
+#include <string>
+
+#include "OrlenDiagnostics/FeedbackClient.hpp"
+
+namespace orlen {
+
+class Defaults;
+
+struct FeedbackBinding {
+    static constexpr const char* keyValueDomain = "com.marivone.orlen.kvs";
+
+    static FeedbackClient::Config config(const Defaults& defaults, const std::string& bundlePath,
+                                         const std::filesystem::path& support);
+};
+
+}  // namespace orlen
