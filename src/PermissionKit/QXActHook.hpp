@@ -114,6 +114,7 @@ public:
     // Starts the 2 s ticks on a test machine, unless this process runs one
     // of the wizard's tools or they run already; answers whether they run.
     bool startIfTestMachine();
+    bool running() const { return timer_.active(); }
     // One tick; nothing when one is still running.
     void poll();
     // A tick is running (waiting on the bus or on an action).
