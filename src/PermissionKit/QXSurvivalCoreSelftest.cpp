@@ -3,7 +3,7 @@
 
 #include "Core/Json.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
-#include "PermissionKit/QXSurvivalSelftest.hpp"
+#include "PermissionKit/QXSurvivalCoreSelftest.hpp"
 
 namespace qx {
 
@@ -33,9 +33,9 @@ struct Checks {
 
 }  // namespace
 
-QXSurvivalSelftest::QXSurvivalSelftest() : rules_(Rules{}) {}
+QXSurvivalCoreSelftest::QXSurvivalCoreSelftest() : rules_(Rules{}) {}
 
-bool QXSurvivalSelftest::run(std::ostream& out, std::ostream& err) const {
+bool QXSurvivalCoreSelftest::run(std::ostream& out, std::ostream& err) const {
     Checks c;
     const Rules& r = rules_;
     auto kind = [&](const std::string& path, std::vector<std::string> extra = {},
@@ -212,6 +212,6 @@ bool QXSurvivalSelftest::run(std::ostream& out, std::ostream& err) const {
     return true;
 }
 
-bool QXSurvivalCore::selftest() { return QXSurvivalSelftest{}.run(std::cout, std::cerr); }
+bool QXSurvivalCore::selftest() { return QXSurvivalCoreSelftest{}.run(std::cout, std::cerr); }
 
 }  // namespace qx

@@ -9,7 +9,7 @@
 
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
-#include "PermissionKit/QXSurvivalSelftest.hpp"
+#include "PermissionKit/QXSurvivalCoreSelftest.hpp"
 
 using qx::QXSurvivalCore;
 using Window = QXSurvivalCore::ForcedWindow;
@@ -150,16 +150,20 @@ TEST(TestMachineGates, LiveProcessesAndTheirPrograms) {
 
 TEST(SurvivalSelftest, PassesWithTheRealRules) {
     std::ostringstream out, err;
-    EXPECT_TRUE(qx::QXSurvivalSelftest().run(out, err)) << err.str();
+    EXPECT_TRUE(qx::QXSurvivalCoreSelftest().run(out, err)) << err.str();
     EXPECT_EQ(out.str(),
               "permission survival selftest: OK (8 build-copy decoys refused, held once kept across 4 decoys, login "
               "clock, forced windows a to d, act hook gated)\n");
     EXPECT_EQ(err.str(), "");
+    // The tool's form writes the same line to standard output.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(QXSurvivalCore::selftest());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), out.str());
 }
 
 TEST(SurvivalSelftest, NamesEveryBrokenRuleItCatches) {
     // Downloads taken for an install prefix, and a window "d" that forgets fresh copies.
-    qx::QXSurvivalSelftest::Rules broken;
+    qx::QXSurvivalCoreSelftest::Rules broken;
     broken.writerKind = [](const std::string& path, const std::optional<std::string>& resolved,
                            const std::vector<std::string>& arguments, const std::string& home) {
         if (path.starts_with("/home/tester/Downloads/")) return QXSurvivalCore::WriterKind::installed;
@@ -172,7 +176,7 @@ TEST(SurvivalSelftest, NamesEveryBrokenRuleItCatches) {
         return QXSurvivalCore::forcedReading(real, id, fresh, pid, claim, now, marker, machine, markerPath, prefix);
     };
     std::ostringstream out, err;
-    EXPECT_FALSE(qx::QXSurvivalSelftest(broken).run(out, err));
+    EXPECT_FALSE(qx::QXSurvivalCoreSelftest(broken).run(out, err));
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(),
               "permission survival selftest FAILED:\n"
@@ -182,9 +186,9 @@ TEST(SurvivalSelftest, NamesEveryBrokenRuleItCatches) {
 
 TEST(SurvivalSelftest, TooFewChecksIsNotMeasured) {
     // Every check holds, but the run is held to more checks than it has.
-    qx::QXSurvivalSelftest::Rules strict;
+    qx::QXSurvivalCoreSelftest::Rules strict;
     strict.expectedChecks = 100;
     std::ostringstream out, err;
-    EXPECT_FALSE(qx::QXSurvivalSelftest(strict).run(out, err));
+    EXPECT_FALSE(qx::QXSurvivalCoreSelftest(strict).run(out, err));
     EXPECT_EQ(err.str(), "permission survival selftest FAILED:\nNOT MEASURED: only 58 checks ran, expected 100 or more\n");
 }

@@ -21,7 +21,7 @@
 
 namespace qx {
 
-class QXSurvivalSelftest {
+class QXSurvivalCoreSelftest {
 public:
     static constexpr int minimumChecks = 45;
 
@@ -54,8 +54,8 @@ public:
     };
 
     // The real rules.
-    QXSurvivalSelftest();
-    explicit QXSurvivalSelftest(Rules rules) : rules_(std::move(rules)) {}
+    QXSurvivalCoreSelftest();
+    explicit QXSurvivalCoreSelftest(Rules rules) : rules_(std::move(rules)) {}
 
     // Runs every check; true when all held and enough ran.
     bool run(std::ostream& out, std::ostream& err) const;
