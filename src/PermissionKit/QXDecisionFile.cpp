@@ -33,10 +33,7 @@ QXDecisionFile::QXDecisionFile(Services services) : s_(std::move(services)) {}
 
 QXDecisionFile::~QXDecisionFile() = default;
 
-fs::path QXDecisionFile::file() const {
-    const fs::path record = s_.state.fileURL();
-    return record.empty() ? fs::path() : record.parent_path() / fileName;
-}
+fs::path QXDecisionFile::file() const { return s_.state.besideRecord(fileName); }
 
 bool QXDecisionFile::thisCopyMayStore() const {
     const orlen::AppIdentity& me = s_.identity;

@@ -32,6 +32,11 @@ fs::path QXPermissionState::fileURL() const {
     return folder / s_.fileName;
 }
 
+fs::path QXPermissionState::besideRecord(const std::string& name) const {
+    const fs::path record = fileURL();
+    return record.empty() ? record : record.parent_path() / name;
+}
+
 std::string QXPermissionState::ownBundleID() const { return s_.identity.bundleID; }
 
 QXPermissionState::Read QXPermissionState::readCapped(const fs::path& path) {

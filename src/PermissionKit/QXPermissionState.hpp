@@ -62,6 +62,8 @@ public:
     // made (0700) when missing; empty without an absolute home folder.
     std::filesystem::path fileURL() const;
     bool isOverridden() const { return s_.fileOverride.has_value(); }
+    // A file of `name` in the record's folder; empty when the record has no place.
+    std::filesystem::path besideRecord(const std::string& name) const;
 
     // Writes the record of `permissions` (each read once) with the ids
     // skipped. Only an installed copy outside the wizard's tools writes (any

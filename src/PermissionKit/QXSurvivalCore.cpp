@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "Core/Json.hpp"
+#include "Platform/ProcessTable.hpp"
 
 namespace qx {
 
@@ -195,6 +196,70 @@ std::string QXSurvivalCore::joined(const std::set<std::string>& ids) {
         out += id;
     }
     return out;
+}
+
+std::optional<QXSurvivalCore::ForcedWindow> QXSurvivalCore::parseForcedWindow(const std::optional<std::string>& data) {
+    if (!data || data->size() > maxHookFileBytes) return std::nullopt;
+    const auto parsed = orlen::json::parse(*data);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto window = orlen::json::stringMember(*parsed, "window");
+    if (!window || (*window != "a" && *window != "b" && *window != "c" && *window != "d")) return std::nullopt;
+    const auto ids = parsed->find("ids");
+    if (ids == parsed->end() || !ids->is_array() || ids->empty()) return std::nullopt;
+    ForcedWindow out{*window, {}, std::nullopt};
+    for (const Value& id : *ids) {
+        if (!id.is_string()) return std::nullopt;
+        out.ids.insert(id.get<std::string>());
+    }
+    if (const auto until = parsed->find("until"); until != parsed->end() && until->is_number())
+        out.until = until->get<double>();
+    return out;
+}
+
+bool QXSurvivalCore::isInside(std::string_view path, std::string_view prefix) {
+    if (prefix.empty()) return false;
+    std::string folder(prefix);
+    if (folder.back() != '/') folder += '/';
+    return begins(path, folder);
+}
+
+bool QXSurvivalCore::forcedReading(bool real, std::string_view id, bool isFreshCopy, int pid,
+                                   std::optional<int> claimedPID, double now, const std::optional<ForcedWindow>& marker,
+                                   bool testMachine, std::string_view markerPath, std::string_view installPrefix) {
+    if (!real || !marker || !testMachine) return real;
+    if (!marker->ids.contains(std::string(id))) return real;
+    if (isInside(markerPath, installPrefix)) return real;
+    if (marker->until && !(now < *marker->until)) return real;
+    if (marker->window == "a" || marker->window == "b") {
+        if (isFreshCopy) return real;
+        return claimedPID && *claimedPID != pid;
+    }
+    if (marker->window == "c" || marker->window == "d") return false;
+    return real;
+}
+
+bool QXSurvivalCore::actHookAllowed(bool testMachine, std::string_view targetBundleID,
+                                    const std::optional<std::string>& nonce, std::string_view requestPath,
+                                    std::string_view installPrefix, std::optional<double> expires, double now,
+                                    const std::set<std::string>& fixtures) {
+    if (!expires || !(now < *expires) || !(*expires - now <= actRequestLifetime)) return false;
+    if (!testMachine) return false;
+    if (!fixtures.contains(std::string(targetBundleID))) return false;
+    if (!nonce || nonce->empty()) return false;
+    return !isInside(requestPath, installPrefix);
+}
+
+std::optional<std::vector<int>> QXSurvivalCore::livePIDs() {
+    auto ids = orlen::ProcessTable::ids();
+    if (!ids) return std::nullopt;
+    std::erase_if(*ids, [](int pid) { return pid <= 0; });
+    return ids;
+}
+
+std::optional<std::string> QXSurvivalCore::livePath(int pid) {
+    auto program = orlen::ProcessTable::program(pid);
+    if (!program || program->unlinked || program->path.empty()) return std::nullopt;
+    return program->path;
 }
 
 }  // namespace qx

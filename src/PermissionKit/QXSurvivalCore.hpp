@@ -12,6 +12,12 @@
 // nested inside another prefix's libexec/ or share/ is a build copy; a run
 // with a "--" flag is a tool run (the desktop's D-Bus activation flags,
 // "--gapplication-…", are not flags of ours).
+//
+// Beside them, the gates of the two hooks that act only on a test machine (a
+// virtual machine running a test instance: the forced readings and the act
+// hook). The verdict comes in as a Boolean, read once per process by the
+// composition root; "inside the bundle" is inside this copy's install
+// prefix, where no hook file is ever honoured.
 #include <cstddef>
 #include <optional>
 #include <set>
@@ -90,6 +96,62 @@ struct QXSurvivalCore {
 
     // The ids sorted and joined with ",".
     static std::string joined(const std::set<std::string>& ids);
+
+    // ---- test-machine gates ----
+
+    // A forced-reading marker: which window kind ("a" to "d"), the ids it
+    // holds off, and when it ends (seconds since 1970; none: for good).
+    struct ForcedWindow {
+        std::string window;
+        std::set<std::string> ids;
+        std::optional<double> until;
+        bool operator==(const ForcedWindow&) const = default;
+    };
+    // Hook files larger than this are not read.
+    static constexpr std::size_t maxHookFileBytes = 64 * 1024;
+    // How far ahead an act request may expire.
+    static constexpr double actRequestLifetime = 600;
+    // The applications the act hook may act on, unless the setting names others.
+    static constexpr const char* defaultActFixture = "com.marivone.permission-fixture";
+
+    // The marker's bytes read as a window: an object with "window" one of
+    // "a" to "d" and "ids" a non-empty list of texts; "until" counts only as
+    // a number. None for anything else (and for no bytes).
+    static std::optional<ForcedWindow> parseForcedWindow(const std::optional<std::string>& data);
+
+    // Whether `path` lies inside `prefix` (the prefix followed by "/"). An
+    // empty prefix (a copy outside any install prefix) holds nothing.
+    static bool isInside(std::string_view path, std::string_view prefix);
+
+    // The reading to use: `real` unless this is a test machine, a marker is
+    // given that lists `id`, the marker lies outside the install prefix and
+    // its window has not ended (now before `until`). Then windows "a" and
+    // "b" hold the reading off in every process but a fresh copy, unless a
+    // claim names another process; "c" and "d" hold it off everywhere. Only
+    // ever `real` or false.
+    static bool forcedReading(bool real, std::string_view id, bool isFreshCopy, int pid, std::optional<int> claimedPID,
+                              double now, const std::optional<ForcedWindow>& marker, bool testMachine,
+                              std::string_view markerPath, std::string_view installPrefix);
+
+    // The act gate: the expiry is present, after now and at most 600 s ahead;
+    // a test machine; the target among `fixtures`; a nonce that is not empty;
+    // the request outside the install prefix.
+    static bool actHookAllowed(bool testMachine, std::string_view targetBundleID,
+                               const std::optional<std::string>& nonce, std::string_view requestPath,
+                               std::string_view installPrefix, std::optional<double> expires, double now,
+                               const std::set<std::string>& fixtures);
+
+    // The processes running now, in the order /proc lists them; none when
+    // the list cannot be read whole.
+    static std::optional<std::vector<int>> livePIDs();
+    // The program file process `pid` runs; none when it cannot be read or
+    // the file has no name left (" (deleted)").
+    static std::optional<std::string> livePath(int pid);
+
+    // Drives the rules above with fixed fixtures; writes one OK line to
+    // standard output, or the failed checks to standard error. Defined with
+    // its checks in QXSurvivalCoreSelftest.cpp.
+    static bool selftest();
 };
 
 }  // namespace qx

@@ -55,6 +55,8 @@ public:
     // Every remote node present may be read by this user (no node is opened);
     // with none present, the remote rule is installed.
     bool remoteGranted() const;
+    // The same reading as an object, for those that ask it themselves.
+    const HidAccess& remoteAccess() const { return hid_; }
     // The accessibility (AT-SPI) bus launcher answers within `timeoutMs`.
     bool accessibilityBusAnswers(int timeoutMs = 100) const;
 

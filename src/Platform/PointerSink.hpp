@@ -50,9 +50,11 @@ public:
     // A connection of its own to the X display `displayName` ("" for $DISPLAY);
     // none, with the reason in `error`, without the display or its XTEST extension.
     static std::unique_ptr<PointerSink> xtest(const std::string& displayName, std::string* error = nullptr);
-    // A new virtual pointer over `area`; none, with the reason, when /dev/uinput
-    // cannot be used.
-    static std::unique_ptr<PointerSink> uinput(const Area& area, std::string* error = nullptr);
+    static constexpr const char* uinputName = "Orlen Player pointer";
+    // A new virtual pointer over `area`, named `name` to the kernel; none, with
+    // the reason, when /dev/uinput cannot be used.
+    static std::unique_ptr<PointerSink> uinput(const Area& area, std::string* error = nullptr,
+                                               const std::string& name = uinputName);
     // The device node (/dev/input/eventN) of a uinput sink; empty for others.
     virtual std::string devnode() const { return {}; }
 };

@@ -1,6 +1,7 @@
 #include "Platform/PrivateFile.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,10 @@
 
 namespace orlen {
 
-PrivateFile::Read PrivateFile::read(const std::filesystem::path& path, std::size_t limit) {
+namespace {
+
+PrivateFile::Read readChecked(const std::filesystem::path& path, std::size_t limit, bool privateMode) {
+    using Refusal = PrivateFile::Refusal;
     // O_NOFOLLOW refuses a link as the last part; O_NONBLOCK keeps a FIFO from
     // holding the open.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -22,7 +26,8 @@ PrivateFile::Read PrivateFile::read(const std::filesystem::path& path, std::size
     if (::fstat(fd.get(), &st) != 0) return {std::nullopt, Refusal::unreadable};
     if (!S_ISREG(st.st_mode)) return {std::nullopt, Refusal::notRegular};
     if (st.st_uid != ::getuid()) return {std::nullopt, Refusal::notOwned};
-    if ((st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared};
+    if (privateMode && (st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared};
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) return {std::nullopt, Refusal::unreadable};
     std::string out;
     char buf[4096];
     for (;;) {
@@ -34,6 +39,16 @@ PrivateFile::Read PrivateFile::read(const std::filesystem::path& path, std::size
         if (out.size() > limit) return {std::nullopt, Refusal::unreadable};
     }
     return {std::move(out), std::nullopt};
+}
+
+}  // namespace
+
+PrivateFile::Read PrivateFile::read(const std::filesystem::path& path, std::size_t limit) {
+    return readChecked(path, limit, true);
+}
+
+PrivateFile::Read PrivateFile::readOwn(const std::filesystem::path& path, std::size_t limit) {
+    return readChecked(path, limit, false);
 }
 
 }  // namespace orlen

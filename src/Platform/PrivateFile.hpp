@@ -1,7 +1,9 @@
 #pragma once
 // A small file that holds a secret, read only when it is the user's own: the
 // path must name a regular file (not a link) that belongs to this user and
-// that neither the group nor others may read.
+// that neither the group nor others may read. `readOwn` reads a file another
+// program of this user wrote (a test driver's request) under the same rule
+// without the test of its mode.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,11 @@ struct PrivateFile {
     };
     // At most `limit` bytes; a longer file is unreadable.
     static Read read(const std::filesystem::path& path, std::size_t limit = 1 << 20);
+    // The same test of who owns the file, with any mode: a regular file (not
+    // a link) that belongs to this user, read from the descriptor that was
+    // tested, so a swap to a link between the test and the read is refused.
+    // At most `limit` bytes.
+    static Read readOwn(const std::filesystem::path& path, std::size_t limit);
     // Whether the refusal is about who may read the file (not that it is
     // missing or could not be read).
     static bool unsafe(Refusal refusal) {

@@ -1,6 +1,7 @@
 #include "Platform/UinputAccess.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -52,6 +53,20 @@ UinputAccess UinputAccess::probe(const std::filesystem::path& device) {
     if (::stat(device.c_str(), &st) != 0) return access;
     access.groupPending = userHasGroup(st.st_gid) && !processHasGroup(st.st_gid);
     return access;
+}
+
+std::vector<std::string> UinputAccess::deviceNames(const std::filesystem::path& inputClass) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(inputClass, ec)) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        std::ifstream in(folder / "name");
+        std::string line;
+        if (in && std::getline(in, line)) names.push_back(line);
+    }
+    return names;
 }
 
 }  // namespace orlen

@@ -66,7 +66,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PointerSink> PointerSink::uinput(const Area& area, std::string* error) {
+std::unique_ptr<PointerSink> PointerSink::uinput(const Area& area, std::string* error, const std::string& name) {
     if (area.w <= 0 || area.h <= 0) {
         if (error) *error = "no screen area for the virtual pointer";
         return nullptr;
@@ -76,7 +76,7 @@ std::unique_ptr<PointerSink> PointerSink::uinput(const Area& area, std::string* 
         if (error) *error = "libevdev could not make a device";
         return nullptr;
     }
-    libevdev_set_name(dev.get(), "Orlen Player pointer");
+    libevdev_set_name(dev.get(), name.c_str());
     libevdev_set_id_bustype(dev.get(), BUS_VIRTUAL);
     libevdev_enable_property(dev.get(), INPUT_PROP_POINTER);
     input_absinfo x{};

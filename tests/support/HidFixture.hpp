@@ -53,12 +53,13 @@ public:
     // Adds node `name` at once (moved in whole, as the kernel's appear).
     // `fifo` false leaves the dev node out, so opening it fails.
     void add(const std::string& name, const std::string& hidId, const std::string& uniq = "",
-             const std::vector<std::uint8_t>& descriptor = remoteDescriptor(), unsigned minor = 0, bool fifo = true) {
+             const std::vector<std::uint8_t>& descriptor = remoteDescriptor(), unsigned minor = 0, bool fifo = true,
+             const std::string& hidName = "Remote") {
         const auto staged = base_ / "staging" / name;
         std::filesystem::create_directories(staged / "device");
         std::ofstream(staged / "dev") << "241:" << minor << "\n";
         std::ofstream(staged / "device" / "uevent")
-            << "DRIVER=apple\nHID_ID=" << hidId << "\nHID_NAME=Remote\nHID_UNIQ=" << uniq << "\n";
+            << "DRIVER=apple\nHID_ID=" << hidId << "\nHID_NAME=" << hidName << "\nHID_UNIQ=" << uniq << "\n";
         std::ofstream(staged / "device" / "report_descriptor", std::ios::binary)
             .write(reinterpret_cast<const char*>(descriptor.data()), std::streamsize(descriptor.size()));
         if (fifo) {

@@ -189,7 +189,7 @@ private:
     AccountBinding account_{entry_.account, dialogs_, *updater_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
-    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_),
+    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_, sessionBus_.get()),
                                     qx::QXUpdateService::qxStore(entry_.preferences, environment_)};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};

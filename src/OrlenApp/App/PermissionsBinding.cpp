@@ -6,9 +6,11 @@
 #include <array>
 
 #include "MediaControl/ControlLog.hpp"
+#include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "MediaShell/Palette.hpp"
 #include "PermissionKit/QXSurvivalCore.hpp"
 #include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -32,16 +34,11 @@ std::filesystem::path accessHelperOf(const AppIdentity& identity) {
 
 }  // namespace
 
-PermissionWizardFacts::PermissionWizardFacts(const std::vector<std::string>& arguments)
+PermissionWizardFacts::PermissionWizardFacts(const std::vector<std::string>& arguments, bool testMachine)
     : cliQuestion_(std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
           return std::find(kWizardTools.begin(), kWizardTools.end(), a) != kWizardTools.end();
-      })) {}
-
-bool PermissionWizardFacts::isTestMachine() const {
-    if (!testMachineTold_) Log::line(testMachineMissingLine);
-    testMachineTold_ = true;
-    return false;
-}
+      })),
+      testMachine_(testMachine) {}
 
 void PermissionWizardFacts::configured(qx::QXWizardProduct product, std::string priorReason) {
     product_ = std::move(product);
@@ -54,7 +51,14 @@ PermissionWizardStandIn::PermissionWizardStandIn(std::vector<std::string> argume
 
 void PermissionWizardStandIn::configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand&,
                                         const std::vector<qx::QXPermission>& permissions, bool writeState) {
-    permissions_ = permissions;
+    // Every reading of a configured permission goes through the forced-reading switch.
+    permissions_.clear();
+    for (const auto& p : permissions) {
+        auto probe = p.probe();
+        qx::QXForcedWindowSwitch& forced = memory_.forced;
+        permissions_.push_back(p.replacingProbe(
+            [probe, &forced, id = p.id()] { return forced.reading(probe && probe(), id); }));
+    }
     // What this launch may believe about grants from before it started.
     std::vector<std::string> ids;
     for (const auto& p : permissions) ids.push_back(p.id());
@@ -69,6 +73,7 @@ void PermissionWizardStandIn::configure(const qx::QXWizardProduct& product, cons
     memory_.facts.configured(product, prior.reason);
     memory_.state.setStoredHeldOnce(prior.stored);
     if (memory_.facts.isCLIQuestion()) return;
+    memory_.actHook.startIfTestMachine();
     const AppIdentity& me = memory_.identity;
     // A gate, so judged with links resolved too: a link into a build tree is no installed copy.
     if (qx::QXSurvivalCore::mayWriteRecord(me.bundlePath, me.resolvedPath, me.arguments, me.home))
@@ -113,9 +118,13 @@ void PermissionWizardStandIn::tell(const char* line, bool& told) {
 }
 
 PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& environment,
-                                                           std::vector<std::string> arguments) {
+                                                           std::vector<std::string> arguments,
+                                                           GDBusConnection* sessionBus) {
     Setup setup;
     setup.environment = environment;
+    // A virtual machine alone would arm the hooks on every cloud desktop.
+    setup.testMachine = AppIdentity::isVirtualMachine() && OrlenEnvPolicy::isEphemeralInstance(environment);
+    setup.sessionBus = sessionBus;
     setup.arguments = std::move(arguments);
     setup.mark = [](bool) -> qx::QXView {
         auto* image = Gtk::make_managed<Gtk::Image>();
@@ -140,10 +149,24 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
     : device_(setup.environment, setup.device),
       login_(setup.login),
       identity_(std::move(setup.identity)),
-      facts_(setup.arguments),
+      facts_(setup.arguments, setup.testMachine),
       state_({identity_, wizardStore, facts_, *clock_}),
       decisions_({identity_, state_, wizardStore, facts_, login_, *clock_}),
-      wizard_(setup.arguments, setup.log, {identity_, wizardStore, facts_, state_, decisions_}),
+      forced_({setup.testMachine, state_, identity_, *clock_, Process::id()}),
+      actHook_({.testMachine = setup.testMachine,
+                .wizard = facts_,
+                .state = state_,
+                .forced = forced_,
+                .identity = identity_,
+                .clock = *clock_,
+                .sessionBus = setup.sessionBus,
+                .fixtures = qx::QXActHook::fixtures(wizardStore),
+                .hid = device_.remoteAccess(),
+                .hidPaths = setup.device.hid,
+                .uinput = setup.device.uinput,
+                .pid = Process::id()}),
+      wizard_(setup.arguments, setup.log,
+              {identity_, wizardStore, facts_, state_, decisions_, forced_, actHook_}),
       grants_({{setup.pkexec, accessHelperOf(identity_)},
                [this] { return device_.uinput().writable; },
                [this] { return device_.remoteGranted(); },

@@ -17,8 +17,12 @@
 // permission wizard's window is not part of this build yet:
 // `PermissionWizardStandIn` takes its place. It keeps the configured
 // permissions and says once in the log that the wizard is not there; it
-// shows nothing. The test-machine verdict is not built either: decision
-// lines carry no "test_mac", and the log says so once.
+// shows nothing.
+//
+// On a test machine (a virtual machine running a test instance, judged once
+// at start) every probe of the configured permissions answers through the
+// forced-reading switch, decision lines carry "test_mac", and the
+// configuration starts the act hook; elsewhere both are inert.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,8 +30,10 @@
 #include <vector>
 
 #include "Permissions/OrlenPermissions.hpp"
+#include "PermissionKit/QXActHook.hpp"
 #include "PermissionKit/QXDecisionFile.hpp"
 #include "PermissionKit/QXDeviceGrants.hpp"
+#include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
 #include "PermissionKit/QXWizardFacts.hpp"
@@ -50,14 +56,13 @@ namespace orlen {
 // whether this process runs one of the wizard's tools.
 class PermissionWizardFacts final : public qx::QXWizardFacts {
 public:
-    static constexpr const char* testMachineMissingLine =
-        "ORLEN_NOT_BUILT: the test-machine verdict is not part of this build; decision lines carry no test_mac";
-    explicit PermissionWizardFacts(const std::vector<std::string>& arguments);
+    // `testMachine`: the verdict, judged once at start.
+    PermissionWizardFacts(const std::vector<std::string>& arguments, bool testMachine);
 
     bool isCLIQuestion() const override { return cliQuestion_; }
     const qx::QXWizardProduct& product() const override { return product_; }
     std::string priorRecordReason() const override { return prior_; }
-    bool isTestMachine() const override;
+    bool isTestMachine() const override { return testMachine_; }
 
     void configured(qx::QXWizardProduct product, std::string priorReason);
 
@@ -65,7 +70,7 @@ private:
     bool cliQuestion_;
     qx::QXWizardProduct product_ = qx::QXWizardProduct::placeholder();
     std::string prior_;
-    mutable bool testMachineTold_ = false;
+    bool testMachine_;
 };
 
 class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost {
@@ -80,6 +85,10 @@ public:
         PermissionWizardFacts& facts;
         qx::QXPermissionState& state;
         qx::QXDecisionFile& decisions;
+        // Between every configured probe and its callers.
+        qx::QXForcedWindowSwitch& forced;
+        // Started by the configuration (on a test machine only).
+        qx::QXActHook& actHook;
     };
     static constexpr const char* launchedInstalledKeyPrefix = "QXPermissionWizard.launchedInstalled.";
 
@@ -128,9 +137,15 @@ public:
         AppIdentity identity;
         // The system's pkexec, which runs this copy's access helper.
         std::filesystem::path pkexec;
+        // A virtual machine running a test instance: the forced readings and
+        // the act hook act only there.
+        bool testMachine = false;
+        // Where the act hook's fixtures own their names; none: no fixture is found.
+        GDBusConnection* sessionBus = nullptr;
         // The running system's: its devices, its buses, the app icon, the
         // control log, this process as the installed copy describes it.
-        static Setup system(const EnvMap& environment, std::vector<std::string> arguments);
+        static Setup system(const EnvMap& environment, std::vector<std::string> arguments,
+                            GDBusConnection* sessionBus);
     };
 
     // `wizardStore`: the wizard's preference store.
@@ -150,6 +165,8 @@ public:
     PermissionWizardStandIn& wizard() { return wizard_; }
     qx::QXDeviceGrants& grants() { return grants_; }
     qx::QXPermissionState& record() { return state_; }
+    qx::QXForcedWindowSwitch& forcedReadings() { return forced_; }
+    qx::QXActHook& actHook() { return actHook_; }
     // Waits at most a second for the decision lines still queued (the quit).
     void flushDecisions() { decisions_.flush(1.0); }
 
@@ -161,6 +178,8 @@ private:
     PermissionWizardFacts facts_;
     qx::QXPermissionState state_;
     qx::QXDecisionFile decisions_;
+    qx::QXForcedWindowSwitch forced_;
+    qx::QXActHook actHook_;
     PermissionWizardStandIn wizard_;
     qx::QXDeviceGrants grants_;
     qx::QXPermissionProbes probes_;
