@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "CalendarReaders.hpp"
-#include "LoopbackGet.hpp"
+#include "support/LoopbackGet.hpp"
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
@@ -20,6 +20,8 @@ namespace orlen::upnexttest {
 namespace {
 
 using namespace std::string_view_literals;
+using test::bodyOf;
+using test::rawGet;
 
 constexpr double june = 1'781'000'000.0;  // 2026-06-09, 10:13 UTC
 constexpr const char* domain = "@upnext.orlenplayer.marivone";

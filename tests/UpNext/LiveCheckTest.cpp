@@ -12,7 +12,7 @@
 #include "../MediaMetadata/Fixtures.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
-#include "LoopbackGet.hpp"
+#include "support/LoopbackGet.hpp"
 #include "UpNextFixture.hpp"
 
 namespace orlen::upnexttest {
@@ -20,6 +20,7 @@ namespace {
 
 using test::FakeReply;
 using test::FakeService;
+using test::rawGet;
 
 constexpr double now = 1'781'000'000.0;  // 2026-06-09
 

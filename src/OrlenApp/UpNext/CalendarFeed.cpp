@@ -1,5 +1,7 @@
 #include "UpNext/CalendarFeed.hpp"
 
+#include <chrono>
+#include <cmath>
 #include <set>
 
 #include "ChannelKeys/UrlParts.hpp"
@@ -10,48 +12,38 @@ namespace orlen {
 
 namespace {
 
-// A byte string kept in order: the CR LF after every line is added here.
-struct Lines {
-    std::string out;
-    void add(std::string_view line) {
-        out += line;
-        out += "\r\n";
-    }
-};
-
-std::string escaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size() + 8);
-    for (char c : value) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case ',': out += "\\,"; break;
-            case ';': out += "\\;"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-// Without carriage returns, the other C0 controls but the tab, DEL and the C1
-// controls (U+0080 to U+009F): none of them may stand in a property value.
-std::string withoutControls(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
+// Appends `value` as a text value: "\\", "," and ";" escaped with a
+// backslash and line feeds as "\\n", then carriage returns, the other C0
+// controls but the tab, DEL and the C1 controls (U+0080 to U+009F) dropped:
+// none of them may stand in a property value. Runs of plain bytes are copied
+// whole.
+void appendText(std::string& out, std::string_view value) {
+    std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7f) continue;
-        if (c == 0xc2 && i + 1 < value.size()) {
-            const auto next = static_cast<unsigned char>(value[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) {
-                ++i;
-                continue;
-            }
+        const bool c1 = c == 0xc2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(value[i + 1]) <= 0x9f;
+        const bool special = c == '\\' || c == ',' || c == ';' || (c < 0x20 && c != '\t') || c == 0x7f || c1;
+        if (!special) continue;
+        out.append(value.substr(run, i - run));
+        if (c == '\\' || c == ',' || c == ';') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c1) {
+            ++i;
         }
-        out += static_cast<char>(c);
+        run = i + 1;
     }
-    return out;
+    out.append(value.substr(run));
+}
+
+// Appends one line with its CR LF.
+void line(std::string& out, std::string_view name, std::string_view value) {
+    out.append(name);
+    out.append(value);
+    out += "\r\n";
 }
 
 // Letters, marks, numbers, "-", "@" and "." kept; white space as "-"; the
@@ -75,40 +67,95 @@ std::string calendarDescription(const TVmaze::Credits& credits) {
            credits.siteURL + "), licensed CC BY-SA 4.0 (" + credits.licenseURL + "). " + TVmaze::modificationNote;
 }
 
-std::string summary(const FollowedShow& show, const ScheduledEpisode& episode) {
-    std::string text = show.name + " " + episode.code();
-    if (!episode.name.empty()) text += " \u2022 " + episode.name;
-    return text;
+void appendSummary(std::string& out, const FollowedShow& show, const ScheduledEpisode& episode) {
+    out += "SUMMARY:";
+    appendText(out, show.name);
+    out += ' ';
+    appendText(out, episode.code());
+    if (!episode.name.empty()) {
+        out += " \u2022 ";
+        appendText(out, episode.name);
+    }
+    out += "\r\n";
 }
 
-std::string description(const ScheduledEpisode& episode, const std::string& channelName,
-                        const TVmaze::Credits& credits) {
-    const std::string where = episode.whereLine();
-    std::string text = where.empty() ? "New episode, watched on " + channelName + "."
-                                     : "New episode " + where + ", watched on " + channelName + ".";
-    text += " Open it in Orlen Player from Up Next.";
-    if (episode.source == "tvmaze") {
-        text += " Date from TVmaze (" + credits.siteURL + "), licensed CC BY-SA 4.0 (" + credits.licenseURL + "). ";
-        text += episode.instant ? "Time shown in your time zone." : "Date as published.";
+// The description's credit for a TVmaze episode, escaped: timed and untimed.
+struct Credit {
+    std::string timed, untimed;
+    explicit Credit(const TVmaze::Credits& credits) {
+        const std::string lead = " Date from TVmaze (" + credits.siteURL + "), licensed CC BY-SA 4.0 (" +
+                                 credits.licenseURL + "). ";
+        appendText(timed, lead + "Time shown in your time zone.");
+        appendText(untimed, lead + "Date as published.");
     }
-    return text;
+};
+
+void appendDescription(std::string& out, const ScheduledEpisode& episode, const std::string& channelName,
+                       const Credit& credit) {
+    out += "DESCRIPTION:";
+    const std::string where = episode.whereLine();
+    if (where.empty()) {
+        out += "New episode\\, watched on ";
+    } else {
+        out += "New episode ";
+        appendText(out, where);
+        out += "\\, watched on ";
+    }
+    appendText(out, channelName);
+    out += ". Open it in Orlen Player from Up Next.";
+    if (episode.source == "tvmaze") out += episode.instant ? credit.timed : credit.untimed;
+    out += "\r\n";
 }
 
 }  // namespace
 
-std::string CalendarFeed::text(std::string_view value) { return withoutControls(escaped(value)); }
+std::string CalendarFeed::text(std::string_view value) {
+    std::string out;
+    appendText(out, value);
+    return out;
+}
+
+namespace {
+
+// `value` in exactly `width` ASCII digits (the lowest ones).
+void digits(std::string& out, long long value, int width) {
+    char text[20];
+    for (int i = width - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + (value % 10 + 10) % 10);
+    out.append(text, static_cast<std::size_t>(width));
+}
+
+void date(std::string& out, int year, int month, int day) {
+    digits(out, year, year > 9999 ? 5 : 4);
+    digits(out, month, 2);
+    digits(out, day, 2);
+}
+
+}  // namespace
 
 std::string CalendarFeed::stampForm(double at) {
+    using namespace std::chrono;
+    const auto seconds = sys_seconds(duration_cast<std::chrono::seconds>(duration<double>(std::floor(at))));
+    const auto day = floor<days>(seconds);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{seconds - day};
     std::string out;
-    for (char c : utcStamp(at))
-        if (c != '-' && c != ':') out += c;
+    out.reserve(16);
+    date(out, static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+         static_cast<int>(static_cast<unsigned>(ymd.day())));
+    out += 'T';
+    digits(out, time.hours().count(), 2);
+    digits(out, time.minutes().count(), 2);
+    digits(out, time.seconds().count(), 2);
+    out += 'Z';
     return out;
 }
 
 std::string CalendarFeed::dayForm(double at, const LocalDays& days) {
+    using namespace std::chrono;
+    const auto wall = days.calendar().wall(unicode::Instant(duration_cast<nanoseconds>(duration<double>(at))));
     std::string out;
-    for (char c : days.isoDate(at))
-        if (c != '-') out += c;
+    out.reserve(8);
+    date(out, wall.year, wall.month, wall.day);
     return out;
 }
 
@@ -129,45 +176,47 @@ std::string CalendarFeed::ics(const std::vector<FollowedShow>& shows, double now
                               const WatchTick::ChannelOf& channelOf, const TVmaze::Credits& credits) {
     const LocalDays days;
     const std::string stamp = stampForm(now);
-    Lines feed;
-    feed.add("BEGIN:VCALENDAR");
-    feed.add("VERSION:2.0");
-    feed.add(std::string("PRODID:") + productID);
-    feed.add("CALSCALE:GREGORIAN");
-    feed.add("METHOD:PUBLISH");
-    feed.add(std::string("X-WR-CALNAME:") + calendarName);
-    feed.add("X-WR-CALDESC:" + text(calendarDescription(credits)));
+    const Credit credit(credits);
+    std::string out;
+    out.reserve(1024 + shows.size() * 4096);
+    line(out, "BEGIN:VCALENDAR", "");
+    line(out, "VERSION:2.0", "");
+    line(out, "PRODID:", productID);
+    line(out, "CALSCALE:GREGORIAN", "");
+    line(out, "METHOD:PUBLISH", "");
+    line(out, "X-WR-CALNAME:", calendarName);
+    line(out, "X-WR-CALDESC:", text(calendarDescription(credits)));
     for (const auto& show : shows) {
         std::optional<Channel> channel = channelOf ? channelOf(show.channelID) : std::nullopt;
         const std::string channelName = channel ? channel->name : show.channelID;
-        std::vector<ScheduledEpisode> episodes = show.upcomingEpisodes(now);
-        if (auto latest = show.latestAired(now)) episodes.insert(episodes.begin(), std::move(*latest));
+        std::vector<ScheduledEpisode> episodes = show.upcomingEpisodes(now, days);
+        if (auto latest = show.latestAired(now, days)) episodes.insert(episodes.begin(), std::move(*latest));
         std::set<std::string> used;
         for (const auto& episode : episodes) {
-            const std::string id = eventKey(show.tmdbID, episode, days) + "@" + eventDomain;
+            std::string id = eventKey(show.tmdbID, episode, days) + "@" + eventDomain;
             if (!used.insert(id).second) continue;
-            Lines event;
-            event.add("BEGIN:VEVENT");
-            event.add("UID:" + id);
-            event.add("DTSTAMP:" + stamp);
+            const std::size_t begin = out.size();
+            line(out, "BEGIN:VEVENT", "");
+            line(out, "UID:", id);
+            line(out, "DTSTAMP:", stamp);
             if (episode.instant) {
-                event.add("DTSTART:" + stampForm(*episode.instant));
+                line(out, "DTSTART:", stampForm(*episode.instant));
             } else {
                 auto following = days.addDays(episode.day, 1);
-                if (!following) continue;
-                event.add("DTSTART;VALUE=DATE:" + dayForm(episode.day, days));
-                event.add("DTEND;VALUE=DATE:" + dayForm(*following, days));
+                if (!following) {
+                    out.resize(begin);
+                    continue;
+                }
+                line(out, "DTSTART;VALUE=DATE:", dayForm(episode.day, days));
+                line(out, "DTEND;VALUE=DATE:", dayForm(*following, days));
             }
-            event.add("SUMMARY:" + text(summary(show, episode)));
-            event.add("DESCRIPTION:" + text(description(episode, channelName, credits)));
-            event.add("CATEGORIES:Orlen Player");
-            event.add("TRANSP:TRANSPARENT");
-            event.add("END:VEVENT");
-            feed.out += event.out;
+            appendSummary(out, show, episode);
+            appendDescription(out, episode, channelName, credit);
+            out += "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
         }
     }
-    feed.add("END:VCALENDAR");
-    return std::move(feed.out);
+    line(out, "END:VCALENDAR", "");
+    return out;
 }
 
 std::optional<std::string> CalendarFeed::calendarURL(std::int64_t port, std::string_view host) {

@@ -13,14 +13,14 @@ struct Placed {
     const FollowedShow* show = nullptr;
 };
 
-Placed place(const FollowedShow& show, double now) {
+Placed place(const FollowedShow& show, double now, const LocalDays& local) {
     constexpr double far = std::numeric_limits<double>::infinity();
-    if (show.hasUnwatchedAired(now)) {
-        auto latest = show.latestAired(now);
+    if (show.hasUnwatchedAired(now, local)) {
+        auto latest = show.latestAired(now, local);
         return {1, latest ? latest->day : -far, &show};
     }
-    if (show.airsWithin(UpNextOrder::weekDays, now)) {
-        auto upcoming = show.upcomingEpisodes(now);
+    if (show.airsWithin(UpNextOrder::weekDays, now, local)) {
+        auto upcoming = show.upcomingEpisodes(now, local);
         return {2, upcoming.empty() ? far : upcoming.front().day, &show};
     }
     return {3, show.lastWatchedAt.value_or(show.addedAt), &show};
@@ -29,9 +29,10 @@ Placed place(const FollowedShow& show, double now) {
 }  // namespace
 
 std::vector<FollowedShow> UpNextOrder::ordered(const std::vector<FollowedShow>& shows, double now) {
+    const LocalDays local;
     std::vector<Placed> placed;
     placed.reserve(shows.size());
-    for (const auto& show : shows) placed.push_back(place(show, now));
+    for (const auto& show : shows) placed.push_back(place(show, now, local));
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         if (a.tier != b.tier) return a.tier < b.tier;
         return a.tier == 2 ? a.key < b.key : a.key > b.key;

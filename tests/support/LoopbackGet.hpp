@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orlen::upnexttest {
+namespace orlen::test {
 
 inline std::string rawGet(std::uint16_t port, const std::string& path) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -23,7 +23,7 @@ inline std::string rawGet(std::uint16_t port, const std::string& path) {
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     (void)!::write(fd, request.data(), request.size());
     std::string answer;
-    char buffer[4096];
+    char buffer[65536];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return answer;
@@ -35,4 +35,4 @@ inline std::string bodyOf(const std::string& answer) {
     return at == std::string::npos ? std::string("<no body>") : answer.substr(at + 4);
 }
 
-}  // namespace orlen::upnexttest
+}  // namespace orlen::test
