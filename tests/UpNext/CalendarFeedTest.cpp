@@ -11,6 +11,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
+#include "Platform/ComputerName.hpp"
 #include "UpNext/CalendarFeed.hpp"
 #include "UpNextFixture.hpp"
 #include "support/EnvScope.hpp"
@@ -307,10 +308,14 @@ TEST_F(CalendarRoute, NormalModePublishesAtStartAndAgainWithEverySave) {
 }
 
 TEST_F(CalendarRoute, TheAddressNamesTheHomeNetworkNeverThePrettyName) {
+    // No Avahi here: a system bus address that leads nowhere (the namespace
+    // scenarios of the library server's tests read Avahi's own name).
+    test::EnvScope bus("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (support / "no-bus").string()).c_str());
     ledger = make();
     auto store = makeStore();
     const std::string name = node.homeNetworkName();
-    EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*\\.local"))) << name;
+    EXPECT_EQ(name, MeshNode::localName(hostName()));
+    EXPECT_TRUE(std::regex_match(name, std::regex("[a-z0-9-]+\\.local"))) << name;
     EXPECT_EQ(store->calendarURL(name), std::nullopt);  // no port remembered yet
     defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8123});
     auto address = store->calendarURL(name);
