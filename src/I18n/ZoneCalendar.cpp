@@ -251,6 +251,29 @@ std::string ZoneCalendar::formatSkeleton(Instant at, std::string_view skeleton, 
     return utf8(out);
 }
 
+std::string ZoneCalendar::formatPattern(Instant at, std::string_view pattern, std::string_view localeId,
+                                        const std::optional<std::pair<std::string, std::string>>& amPm) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(std::string(localeId).c_str());
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())),
+                                 locale, status);
+    if (U_FAILURE(status)) return {};
+    auto cal = shared_->gregorian(locale);
+    if (!cal) return {};
+    // The calendar first: adopting one makes the format's symbols afresh.
+    format.adoptCalendar(cal.release());
+    if (amPm) {
+        icu::DateFormatSymbols symbols(*format.getDateFormatSymbols());
+        const icu::UnicodeString marks[2] = {icu::UnicodeString::fromUTF8(amPm->first),
+                                             icu::UnicodeString::fromUTF8(amPm->second)};
+        symbols.setAmPmStrings(marks, 2);
+        format.setDateFormatSymbols(symbols);
+    }
+    icu::UnicodeString out;
+    format.format(static_cast<UDate>(floorMillis(at)), out);
+    return utf8(out);
+}
+
 std::string ZoneCalendar::formatStyle(Instant at, std::string_view localeId, int dateStyle, int timeStyle) const {
     icu::Locale locale(std::string(localeId).c_str());
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orlen::unicode {
 
@@ -70,6 +71,11 @@ public:
     // The best pattern for a skeleton in `locale` ("MMMdyyyy" in en_US gives
     // "Mar 4, 2025"), in this calendar and zone.
     std::string formatSkeleton(Instant at, std::string_view skeleton, std::string_view locale) const;
+    // The instant in exactly this ICU pattern ("EEE", "MMM d, yyyy", "h:mma"),
+    // with the names of `locale` and this calendar's zone and Gregorian days;
+    // with `amPm`, those two texts stand for the locale's AM and PM.
+    std::string formatPattern(Instant at, std::string_view pattern, std::string_view locale,
+                              const std::optional<std::pair<std::string, std::string>>& amPm = std::nullopt) const;
     // The full date style with no time ("Tuesday, March 4, 2025" in en_US).
     std::string formatFullDate(Instant at, std::string_view locale) const;
     // The short time style with no date ("9:41\u202fPM" in en_US).

@@ -52,6 +52,7 @@ std::optional<double> internetDateTime(std::string_view s) {
 class LocalDays {
 public:
     LocalDays() : calendar_(unicode::ZoneCalendar::host("en_US_POSIX")) {}
+    explicit LocalDays(unicode::ZoneCalendar calendar) : calendar_(std::move(calendar)) {}
 
     std::optional<double> startOf(double at) const {
         if (!placeable(at)) return std::nullopt;
@@ -172,6 +173,10 @@ std::optional<double> TVmazeAiring::instant() const {
 }
 
 std::optional<double> TVmazeAiring::airDay() const { return place(*this, LocalDays()).day; }
+
+std::optional<double> TVmazeAiring::airDay(const unicode::ZoneCalendar& calendar) const {
+    return place(*this, LocalDays(calendar)).day;
+}
 
 bool TVmazeAiring::hasAired(double at) const {
     if (auto timed = instant()) return *timed <= at;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Core/Json.hpp"
+#include "I18n/ZoneCalendar.hpp"
 
 namespace orlen {
 
@@ -51,6 +52,8 @@ struct TVmazeAiring {
     // The first instant of the local day of `instant`, else of `airDate`
     // (exactly "yyyy-MM-dd", a day that exists), else none.
     std::optional<double> airDay() const;
+    // The same in `calendar`'s days (one calendar for a whole list).
+    std::optional<double> airDay(const unicode::ZoneCalendar& calendar) const;
     // Out by `at`: the instant, else the day's start, has come; false
     // without either.
     bool hasAired(double at) const;

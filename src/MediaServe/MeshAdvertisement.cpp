@@ -166,6 +166,29 @@ bool MeshAdvertisement::established() const {
 
 namespace {
 
+// Avahi's name of this host, read on the client's poll.
+std::optional<std::string> fqdnOf(const Session& session) {
+    if (!session.poll || !session.client) return std::nullopt;
+    avahi_threaded_poll_lock(session.poll);
+    std::optional<std::string> name;
+    if (avahi_client_get_state(session.client) == AVAHI_CLIENT_S_RUNNING)
+        if (const char* fqdn = avahi_client_get_host_name_fqdn(session.client); fqdn && *fqdn) name = fqdn;
+    avahi_threaded_poll_unlock(session.poll);
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::string> MeshAdvertisement::hostName() const { return fqdnOf(state_->session); }
+
+std::optional<std::string> MeshAdvertisement::daemonHostName() {
+    Session session;
+    if (!session.open([](AvahiClient*, AvahiClientState, void*) {}, nullptr)) return std::nullopt;
+    return fqdnOf(session);
+}
+
+namespace {
+
 struct Discovery {
     // The client browsed through: a session of the discovery's own, or the
     // advertisement's (whose own services then read as own).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     std::string registeredName() const;
     // Whether the service is established on the network.
     bool established() const;
+    // The host name the home network resolves, as Avahi holds it for this
+    // machine ("living-room.local", with a conflict's suffix); none while the
+    // client is not running.
+    std::optional<std::string> hostName() const;
+    // The same through a client of its own; none without avahi-daemon.
+    static std::optional<std::string> daemonHostName();
 
     // A browse through a client of its own: nothing reads as own.
     static void discoverResolved(double timeout, std::function<void(std::vector<MeshNode::Found>)> done);

@@ -717,6 +717,21 @@ void MeshNode::discoverResolvedHere(double timeout, std::function<void(std::vect
 
 bool MeshNode::advertised() const { return advertisement_ && advertisement_->established(); }
 
+std::string MeshNode::homeNetworkName() const {
+    auto avahi = advertisement_ ? advertisement_->hostName() : MeshAdvertisement::daemonHostName();
+    return avahi ? *avahi : localName(hostName());
+}
+
+std::string MeshNode::localName(std::string_view host) {
+    std::string name;
+    for (char c : host.substr(0, host.find('.'))) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == ' ' || c == '\t') c = '-';
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+    }
+    return (name.empty() ? std::string("this-computer") : name) + ".local";
+}
+
 std::string MeshNode::defaultDisplayName() {
     std::string name = computerName();
     return name.empty() ? std::string("library") : name;

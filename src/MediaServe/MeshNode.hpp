@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +98,15 @@ public:
 
     // The computer's name, or "library" when the system gives none.
     static std::string defaultDisplayName();
+    // The name under which the household reaches this machine: Avahi's name
+    // of the host (through this server's advertisement when it has one, with
+    // a conflict's suffix), else the host name reduced as below. Never the
+    // pretty computer name.
+    std::string homeNetworkName() const;
+    // A host name as a ".local" name: its first label in lower case, blanks
+    // as "-", everything outside [a-z0-9-] dropped ("this-computer" when
+    // nothing is left).
+    static std::string localName(std::string_view hostName);
 
     // Browses for the service for `timeout` seconds, resolving each instance
     // to an address and port (IPv4 first); calls `done` once, after the time

@@ -21,11 +21,13 @@ std::string computerName() {
         }
         g_object_unref(bus);
     }
-    if (name.empty()) {
-        char host[256] = {};
-        if (::gethostname(host, sizeof host - 1) == 0) name = host;
-    }
-    return name;
+    return name.empty() ? hostName() : name;
+}
+
+std::string hostName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return {};
+    return host;
 }
 
 }  // namespace orlen

@@ -6,5 +6,7 @@ namespace orlen {
 // "The computer's name": the PrettyHostname of org.freedesktop.hostname1 when
 // the system bus has one, else the host name; empty when neither is known.
 std::string computerName();
+// The kernel's host name (never the pretty name); empty when it cannot be read.
+std::string hostName();
 
 }  // namespace orlen

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "MediaServe/MeshNode.hpp"
+#include "Platform/ComputerName.hpp"
 #include "Platform/Log.hpp"
 #include "support/TestEnv.hpp"
 
@@ -59,6 +60,7 @@ TEST(MeshAvahi, HouseholdScenariosInNetworkNamespaces) {
                  "b: found apple 192.168.78.1 PORT own=0 txt=", "b: done", "a: found Same 192.168.78.1 PORT own=0 txt=",
                  "a: found Same #2 192.168.78.2 PORT own=0 txt=", "a: found Zed 192.168.78.2 PORT own=0 txt=",
                  "a: found apple 192.168.78.1 PORT own=0 txt=", "a: done"}));
+    EXPECT_EQ(section(r.out, "home network name"), (V{"host a-TAG.local", "host b-TAG.local"}));
 }
 
 TEST(MeshAvahi, WithoutTheDaemonServingGoesOnUnadvertisedAndNothingIsFound) {
@@ -78,6 +80,8 @@ TEST(MeshAvahi, WithoutTheDaemonServingGoesOnUnadvertisedAndNothingIsFound) {
         EXPECT_NE(node.port(), 0);
         EXPECT_FALSE(node.advertised());
         EXPECT_EQ(node.registeredName(), "Lonely");
+        // The household reaches it by the host name as a ".local" name.
+        EXPECT_EQ(node.homeNetworkName(), MeshNode::localName(hostName()));
         std::promise<std::vector<MeshNode::Found>> found;
         MeshNode::discoverResolved(0.1, [&](std::vector<MeshNode::Found> f) { found.set_value(std::move(f)); });
         EXPECT_TRUE(found.get_future().get().empty());

@@ -15,6 +15,7 @@
 #include "OrlenApp/QuickPlayer/QuickLevelSlider.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerOverlay.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerViews.hpp"
+#include "support/IcuLocaleScope.hpp"
 #include "OrlenApp/QuickPlayer/QuickScrubber.hpp"
 #include "Platform/Defaults.hpp"
 #include "QXMenuKit/QXRender.hpp"
@@ -42,18 +43,7 @@ const bool accessible = (setenv("GTK_A11Y", "test", 1), true);
 using Kind = QuickKeyMap::Action::Kind;
 const std::string minus = "\u2212";
 
-// ICU's default locale for one test, put back afterwards.
-struct IcuLocale {
-    icu::Locale saved = icu::Locale::getDefault();
-    explicit IcuLocale(const char* name) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
-    }
-    ~IcuLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved, status);
-    }
-};
+using IcuLocale = test::IcuLocaleScope;
 
 TEST(QuickOverlayRules, ClockReadsEveryTimeSafely) {
     const double inf = std::numeric_limits<double>::infinity();

@@ -12,6 +12,7 @@
 #include "../MediaMetadata/Fixtures.hpp"
 #include "MediaLibrary/LibraryStore.hpp"
 #include "MediaServe/MeshNode.hpp"
+#include "support/LoopbackGet.hpp"
 #include "UpNextFixture.hpp"
 
 namespace orlen::upnexttest {
@@ -19,6 +20,7 @@ namespace {
 
 using test::FakeReply;
 using test::FakeService;
+using test::rawGet;
 
 constexpr double now = 1'781'000'000.0;  // 2026-06-09
 
@@ -131,26 +133,6 @@ TEST_F(UpNextLiveRun, ALiveRunStartsNormallyThenWritesItsReport) {
     auto report = read(support / "live-report.txt");
     EXPECT_TRUE(report.starts_with("ids=[1399]\nshow=1399 name=Thrones")) << report;
     EXPECT_TRUE(report.ends_with("state=done\n")) << report;
-}
-
-// One GET on a fresh connection: the whole answer, headers and body.
-std::string rawGet(std::uint16_t port, const std::string& path) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return {};
-    }
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    (void)!::write(fd, request.data(), request.size());
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return answer;
 }
 
 TEST_F(UpNextLiveRun, TheCalendarRouteAnswersOnTheLibraryServer) {

@@ -9,19 +9,19 @@ namespace orlen {
 
 namespace {
 
-void addAiring(std::vector<ScheduledEpisode>& out, const TVmazeAiring& airing) {
-    if (auto episode = ScheduledEpisode::fromTVmaze(airing)) out.push_back(std::move(*episode));
+void addAiring(std::vector<ScheduledEpisode>& out, const TVmazeAiring& airing, const LocalDays& local) {
+    if (auto episode = ScheduledEpisode::fromTVmaze(airing, local)) out.push_back(std::move(*episode));
 }
 
 // The dated episodes of the show's one schedule source: TVmaze's (`first`,
 // then the airings) once a TVmaze schedule was fetched, else TMDB's `tmdb`.
 std::vector<ScheduledEpisode> candidates(const FollowedShow& show, const std::optional<TVmazeAiring>& first,
-                                         const std::optional<TMDBEpisode>& tmdb) {
+                                         const std::optional<TMDBEpisode>& tmdb, const LocalDays& local) {
     std::vector<ScheduledEpisode> out;
     if (show.scheduleOKAt) {
-        if (first) addAiring(out, *first);
+        if (first) addAiring(out, *first, local);
         if (show.airings)
-            for (const auto& airing : *show.airings) addAiring(out, airing);
+            for (const auto& airing : *show.airings) addAiring(out, airing, local);
     } else if (tmdb) {
         if (auto episode = ScheduledEpisode::fromTMDB(*tmdb)) out.push_back(std::move(*episode));
     }
@@ -31,10 +31,20 @@ std::vector<ScheduledEpisode> candidates(const FollowedShow& show, const std::op
 }  // namespace
 
 std::vector<ScheduledEpisode> FollowedShow::upcomingEpisodes(double now) const {
-    auto today = LocalDays().startOf(now);
+    return upcomingEpisodes(now, LocalDays());
+}
+
+std::optional<ScheduledEpisode> FollowedShow::latestAired(double now) const { return latestAired(now, LocalDays()); }
+
+bool FollowedShow::hasUnwatchedAired(double now) const { return hasUnwatchedAired(now, LocalDays()); }
+
+bool FollowedShow::airsWithin(int days, double now) const { return airsWithin(days, now, LocalDays()); }
+
+std::vector<ScheduledEpisode> FollowedShow::upcomingEpisodes(double now, const LocalDays& local) const {
+    auto today = local.startOf(now);
     const double cutoff = now - 3600;
     std::vector<ScheduledEpisode> kept;
-    for (auto& episode : candidates(*this, std::nullopt, next)) {
+    for (auto& episode : candidates(*this, std::nullopt, next, local)) {
         bool keep = episode.instant ? *episode.instant >= cutoff : (today && episode.day >= *today);
         if (keep) kept.push_back(std::move(episode));
     }
@@ -42,26 +52,25 @@ std::vector<ScheduledEpisode> FollowedShow::upcomingEpisodes(double now) const {
     return kept;
 }
 
-std::optional<ScheduledEpisode> FollowedShow::latestAired(double now) const {
+std::optional<ScheduledEpisode> FollowedShow::latestAired(double now, const LocalDays& local) const {
     std::optional<ScheduledEpisode> best;
-    for (auto& episode : candidates(*this, lastAiring, last)) {
+    for (auto& episode : candidates(*this, lastAiring, last, local)) {
         if (episode.instant.value_or(episode.day) > now) continue;
         if (!best || ScheduledEpisode::before(*best, episode)) best = std::move(episode);
     }
     return best;
 }
 
-bool FollowedShow::hasUnwatchedAired(double now) const {
-    auto latest = latestAired(now);
+bool FollowedShow::hasUnwatchedAired(double now, const LocalDays& local) const {
+    auto latest = latestAired(now, local);
     if (!latest) return false;
     if (!lastSeenSeason || !lastSeenEpisode) return true;
     return std::tuple(*lastSeenSeason, *lastSeenEpisode) < std::tuple(latest->season, latest->number.value_or(0));
 }
 
-bool FollowedShow::airsWithin(int days, double now) const {
-    auto upcoming = upcomingEpisodes(now);
+bool FollowedShow::airsWithin(int days, double now, const LocalDays& local) const {
+    auto upcoming = upcomingEpisodes(now, local);
     if (upcoming.empty()) return false;
-    LocalDays local;
     auto today = local.startOf(now);
     if (!today) return false;
     auto limit = local.addDays(*today, days);

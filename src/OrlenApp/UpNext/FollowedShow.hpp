@@ -14,6 +14,7 @@
 #include "MediaLedger/EpisodeKey.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
+#include "UpNext/LocalDays.hpp"
 #include "UpNext/ScheduledEpisode.hpp"
 
 namespace orlen {
@@ -56,6 +57,11 @@ struct FollowedShow {
     bool hasUnwatchedAired(double now) const;
     // The first coming episode's day is no later than today plus `days`.
     bool airsWithin(int days, double now) const;
+    // The same in `local`, the host's days looked up once for a whole list.
+    std::vector<ScheduledEpisode> upcomingEpisodes(double now, const LocalDays& local) const;
+    std::optional<ScheduledEpisode> latestAired(double now, const LocalDays& local) const;
+    bool hasUnwatchedAired(double now, const LocalDays& local) const;
+    bool airsWithin(int days, double now, const LocalDays& local) const;
     // (season, number) of each numbered entry of `allEpisodes`, in list order.
     std::vector<EpisodeKey> episodeKeys() const;
 };

@@ -22,6 +22,7 @@ public:
     // The instant whose wall clock reads `hour`:00:00 on the day of `at`,
     // the first of a repeated time; none when that time does not exist.
     std::optional<double> atHour(double at, int hour) const;
+    const unicode::ZoneCalendar& calendar() const { return calendar_; }
 
 private:
     unicode::ZoneCalendar calendar_;

@@ -5,7 +5,11 @@
 namespace orlen {
 
 std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing) {
-    auto day = airing.airDay();
+    return fromTVmaze(airing, LocalDays());
+}
+
+std::optional<ScheduledEpisode> ScheduledEpisode::fromTVmaze(const TVmazeAiring& airing, const LocalDays& days) {
+    auto day = airing.airDay(days.calendar());
     if (!day) return std::nullopt;
     return ScheduledEpisode{airing.season,
                             airing.number,

@@ -9,6 +9,7 @@
 
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 #include "MediaMetadata/TVmazeShow.hpp"
+#include "UpNext/LocalDays.hpp"
 
 namespace orlen {
 
@@ -25,8 +26,10 @@ struct ScheduledEpisode {
 
     bool operator==(const ScheduledEpisode&) const = default;
 
-    // None for an airing without an air day.
+    // None for an airing without an air day (in `days`, the host's days
+    // looked up once for a whole list).
     static std::optional<ScheduledEpisode> fromTVmaze(const TVmazeAiring& airing);
+    static std::optional<ScheduledEpisode> fromTVmaze(const TVmazeAiring& airing, const LocalDays& days);
     // None for an episode without an air day.
     static std::optional<ScheduledEpisode> fromTMDB(const TMDBEpisode& episode);
 

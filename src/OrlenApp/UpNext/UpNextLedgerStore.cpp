@@ -6,8 +6,11 @@
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/ThreadPriority.hpp"
+#include "Platform/Defaults.hpp"
+#include "UpNext/CalendarFeed.hpp"
 #include "UpNext/ShowsFile.hpp"
 #include "UpNext/UpNextFixtures.hpp"
+#include "UpNext/UpNextOrder.hpp"
 
 namespace orlen {
 
@@ -254,16 +257,29 @@ void UpNextLedgerStore::runLiveCheck(const std::string& idList) {
     });
 }
 
-void UpNextLedgerStore::notYet(const std::string& what) {
-    if (!told_.insert(what).second) return;
-    Log::tagged("ORLEN_NOT_BUILT: ", "Up Next's " + what + " is not part of this build");
-}
-
 SerialQueue& UpNextLedgerStore::worker(std::unique_ptr<SerialQueue>& slot, const char* name) {
     if (!slot) slot = std::make_unique<SerialQueue>(name);
     return *slot;
 }
 
-void UpNextLedgerStore::republishICS() { notYet("release calendar"); }
+void UpNextLedgerStore::republishICS() {
+    std::string text = CalendarFeed::ics(shows.get(), services_.time->wall(), services_.channelOf,
+                                         TVmaze::Credits::configured(services_.settings));
+    std::lock_guard hold(calendar_->lock);
+    calendar_->text.swap(text);
+}
+
+std::string UpNextLedgerStore::calendarText() const {
+    std::lock_guard hold(calendar_->lock);
+    return calendar_->text;
+}
+
+std::optional<std::string> UpNextLedgerStore::calendarURL(std::string_view host) const {
+    return CalendarFeed::calendarURL(services_.settings.integer(meshPortKey).value_or(0), host);
+}
+
+std::vector<FollowedShow> UpNextLedgerStore::ordered() const {
+    return UpNextOrder::ordered(shows.get(), services_.time->wall());
+}
 
 }  // namespace orlen

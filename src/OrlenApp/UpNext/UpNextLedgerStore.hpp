@@ -17,10 +17,9 @@
 // Built here: the mirror, the files, the observers, the timers, the
 // fixtures, the live check, the watch evidence (UpNextEvidence.cpp), the
 // follow operations (UpNextFollows.cpp), the schedule refresh
-// (UpNextRefresh.cpp) and the follow offers with automatic following
-// (UpNextOffers.cpp). Declared here and built with the feature that owns it:
-// the release calendar's text (republishICS). Until then it says once in the
-// log that it is not part of this build and changes nothing.
+// (UpNextRefresh.cpp), the follow offers with automatic following
+// (UpNextOffers.cpp) and the release calendar (republishICS, its text made by
+// CalendarFeed), with the row order of UpNextOrder.
 //
 // The network work runs on the store's serial queues, one for the schedule
 // refresh, one for accepted offers and one for automatic following, each
@@ -42,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChannelModel/Channel.hpp"
@@ -212,8 +212,20 @@ public:
     void refreshQueue();
     // TMDB watch-provider id to channel id.
     static const std::map<std::int64_t, std::string>& providerChannels();
-    // Rebuilds the release calendar's text in the box the route reads.
+    // Rebuilds the release calendar's text from `shows` (CalendarFeed::ics,
+    // stamped now), then swaps it into the box the route reads, under its
+    // lock. Runs at the end of start-up and at the start of every save.
     void republishICS();
+    // The text the route serves now (empty before the first publish).
+    std::string calendarText() const;
+    // The calendar's subscription address on `host` (the name the home
+    // network resolves, MeshNode::homeNetworkName): none while the library
+    // server has no port ("orlen.mesh.port" below 1).
+    std::optional<std::string> calendarURL(std::string_view host) const;
+    // The shows in Up Next order now.
+    std::vector<FollowedShow> ordered() const;
+    // The preference in which the library server's owner keeps its port.
+    static constexpr const char* meshPortKey = "orlen.mesh.port";
 
     // The five fixture shows and the fixture queue with show 1's seen marks
     // taken from it.
@@ -245,8 +257,6 @@ private:
     // Sets the seen marks of each show from the queue's progress.
     static void markSeen(FollowedShow& show, const QueueState& queue);
     std::filesystem::path fileOf(const char* name) const { return services_.support / name; }
-    // Says once in the log that `what` is not part of this build yet.
-    void notYet(const std::string& what);
     // Runs `work` on a later turn of the main loop while the store lives
     // (also from another thread).
     void later(std::function<void(UpNextLedgerStore&)> work);
@@ -279,7 +289,6 @@ private:
     std::vector<NotificationCenter::Token> observers_;
     ScopedTimer firstRefresh_;
     ScopedTimer hourly_;
-    std::set<std::string> told_;
     std::unique_ptr<SerialQueue> liveWorker_;
     std::unique_ptr<SerialQueue> refreshWorker_;
     std::unique_ptr<SerialQueue> acceptWorker_;

@@ -6,6 +6,9 @@
 //       SIGTERM and print "stopped"
 //   mesh_probe discover SECONDS   print "found <name> <host> <port> own=<0|1>
 //       txt=<k=v,...>" per instance, then "done"
+//   mesh_probe host [NAME]   print "host <name>": the name the household
+//       reaches this machine by, from a server that serves unadvertised, or
+//       with NAME through its own advertisement once established
 #include <chrono>
 #include <csignal>
 #include <pthread.h>
@@ -82,6 +85,23 @@ int main(int argc, char** argv) {
         print(result.get_future().get());
         return 0;
     }
-    std::fprintf(stderr, "usage: mesh_probe serve NAME [loopback] [k=v...] | discover SECONDS\n");
+    if (!a.empty() && a.size() <= 2 && a[0] == "host") {
+        fs::path dir = fs::temp_directory_path() / ("mesh-probe-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        auto store = LibraryStore::open(dir / "library.sqlite");
+        if (!store) return 1;
+        const bool advertise = a.size() == 2;
+        MeshNode node(**store, advertise ? a[1] : "Unadvertised", dir, std::make_shared<MeshRoutes>(),
+                      std::make_shared<MeshStreamClock>());
+        if (!node.start(0, false, advertise)) return 1;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (advertise && !node.advertised() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tool's wait for the daemon, not a test's
+        std::printf("host %s\n", node.homeNetworkName().c_str());
+        node.stop();
+        fs::remove_all(dir);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: mesh_probe serve NAME [loopback] [k=v...] | discover SECONDS | host [NAME]\n");
     return 2;
 }

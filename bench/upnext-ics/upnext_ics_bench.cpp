@@ -1,0 +1,203 @@
+// bench_upnext_ics FOLDER: the release calendar of 100 followed shows (15
+// events each) from a real Up Next store: republishICS beside libical parsing
+// the same text, then GET "/upnext.ics" from the library server on loopback
+// beside `python3 -m http.server` serving the same bytes, one request per
+// connection, with the same client in the same run.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libical/ical.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaServe/MeshNode.hpp"
+#include "OrlenAccount/AccountSession.hpp"
+#include "OrlenApp/Ledger/MacLedger.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Timeline.hpp"
+#include "UpNext/LocalDays.hpp"
+#include "UpNext/ShowsFile.hpp"
+#include "UpNext/UpNextLedgerStore.hpp"
+#include "support/LedgerBench.hpp"
+#include "support/NoHistory.hpp"
+#include "support/LoopbackGet.hpp"
+#include "support/TestAccount.hpp"
+
+using namespace orlen;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double now = 1'800'000'000.0;
+constexpr int showCount = 100;
+constexpr int upcoming = 14;
+
+TVmazeAiring airing(int number, double at, bool timedAiring, const LocalDays& local) {
+    TVmazeAiring a;
+    a.season = 3;
+    a.number = number;
+    a.name = "Episode " + std::to_string(number) + ", the one; with a name";
+    a.airDate = local.isoDate(at);
+    if (timedAiring) {
+        a.airstamp = utcStamp(at);
+        a.hasTime = true;
+    }
+    a.kind = timedAiring ? TVmazeAiring::Kind::broadcast : TVmazeAiring::Kind::streaming;
+    a.outlet = "A Network";
+    a.country = "US";
+    return a;
+}
+
+std::uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct Times {
+    std::vector<double> ms;
+    std::size_t bytes = 0;  // the last body's size
+    void once(std::uint16_t port, const std::string& path, bool kept) {
+        auto start = std::chrono::steady_clock::now();
+        auto answer = test::rawGet(port, path);
+        double took = bench::elapsedMs(start, std::chrono::steady_clock::now());
+        if (kept) ms.push_back(took);
+        auto at = answer.find("\r\n\r\n");
+        bytes = at == std::string::npos ? 0 : answer.size() - at - 4;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_upnext_ics FOLDER\n");
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const fs::path support = folder / "support";
+    const fs::path served = folder / "served";
+    fs::create_directories(support);
+    fs::create_directories(served);
+    NotificationCenter center;
+    Defaults defaults("bench-upnext-ics", support, Defaults::Mode::Memory);
+    test::TestAccount signedOut(defaults, center, {"https://127.0.0.1:9"});
+    AccountSession account(signedOut.kit);
+    auto time = std::make_shared<ManualTimeline>(now);
+    bench::IdleTransport transport;
+    bench::NoMarks marks;
+    MacLedger ledger(MacLedger::Options{support, account, center, time, transport, marks});
+    ledger.migrateIfNeeded(support / ShowsFile::fileName, support / "watch-days.json");
+
+    LocalDays local;
+    std::vector<FollowedShow> shows;
+    for (int i = 0; i < showCount; ++i) {
+        FollowedShow s;
+        s.tmdbID = 5000 + i;
+        s.name = "Show " + std::to_string(i) + ": the long name, with punctuation; and more";
+        s.channelID = i % 2 ? "netflix" : "site-1a2b3c4d";
+        s.addedHow = "search";
+        s.addedAt = now - 1000 + i;
+        s.scheduleOKAt = now - 100;
+        s.lastAiring = airing(1, now - 7 * 86400, i % 2 == 0, local);
+        s.airings.emplace();
+        for (int n = 0; n < upcoming; ++n) s.airings->push_back(airing(2 + n, now + (n + 1) * 86400.0, n % 2 == 0, local));
+        ledger.follow(s.tmdbID, FollowedShowSeed{s.name, s.channelID, std::nullopt, s.addedHow});
+        shows.push_back(std::move(s));
+    }
+    AtomicFile::write(support / ShowsFile::fileName, ShowsFile::encode(shows));
+
+    auto routes = std::make_shared<MeshRoutes>();
+    bench::NoHistory history;
+    LiveCheck::Clients live;
+    UpNextLedgerStore store(UpNextLedgerStore::Services{
+        ledger, center, time, *routes, support, UpNextVerify{},
+        [](const std::string& id) {
+            std::optional<Channel> c;
+            if (id == "netflix") c = Channel{.id = "netflix", .name = "Netflix"};
+            return c;
+        },
+        "orlen.watchTick", live, support / "live.txt", {}, history, defaults, {}});
+
+    std::vector<double> publish;
+    for (int i = 0; i < 101; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        store.republishICS();
+        double ms = bench::elapsedMs(start, std::chrono::steady_clock::now());
+        if (i > 0) publish.push_back(ms);
+    }
+    const std::string text = store.calendarText();
+    std::size_t events = 0;
+    for (auto at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1)) ++events;
+
+    const double parse = bench::medianMs(20, [&] {
+        icalcomponent* calendar = icalparser_parse_string(text.c_str());
+        if (calendar) icalcomponent_free(calendar);
+    });
+
+    std::ofstream(served / "upnext.ics", std::ios::binary) << text;
+    auto libraryFile = LibraryStore::open(folder / "library.sqlite");
+    if (!libraryFile) return 1;
+    MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>());
+    if (!node.start(0, true, false) || node.port() == 0) return 1;
+
+    const std::uint16_t peerPort = freePort();
+    pid_t python = ::fork();
+    if (python == 0) {
+        // The peer's request log stays out of the figures.
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string port = std::to_string(peerPort);
+        ::execlp("python3", "python3", "-m", "http.server", port.c_str(), "--bind", "127.0.0.1", "--directory",
+                 served.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Waits for the peer to listen (a ceiling of 10 s).
+    for (int i = 0; i < 200 && test::rawGet(peerPort, "/upnext.ics").empty(); ++i) ::usleep(50'000);
+
+    // Request by request in turn, so that both servers meet the same moments
+    // of a shared machine; the first 50 of each warm up.
+    const int requests = 2000;
+    Times ours, theirs;
+    for (int i = 0; i < requests + 50; ++i) {
+        ours.once(node.port(), "/upnext.ics", i >= 50);
+        theirs.once(peerPort, "/upnext.ics", i >= 50);
+    }
+    ::kill(python, SIGTERM);
+    ::waitpid(python, nullptr, 0);
+    node.stop();
+
+    std::printf("feed_events %zu events\n", events);
+    std::printf("feed_bytes %zu bytes\n", text.size());
+    std::printf("ics_ms %.3f ms (median of 100 republishICS; p99 %.3f)\n", bench::median(publish),
+                bench::percentile(publish, 0.99));
+    std::printf("limit_ics_ms 5 ms\n");
+    std::printf("libical_parse_ms %.3f ms (peer: icalparser_parse_string of the same text, median of 20)\n", parse);
+    if (ours.bytes != text.size() || theirs.bytes != text.size())
+        std::printf("served_bytes_differ ours %zu peer %zu of %zu\n", ours.bytes, theirs.bytes, text.size());
+    std::printf("get_p50_ms %.3f ms\n", bench::percentile(ours.ms, 0.5));
+    std::printf("get_p99_ms %.3f ms (%d GETs, a connection each)\n", bench::percentile(ours.ms, 0.99), requests);
+    std::printf("peer_python_http_server_p50_ms %.3f ms\n", bench::percentile(theirs.ms, 0.5));
+    std::printf("peer_python_http_server_p99_ms %.3f ms\n", bench::percentile(theirs.ms, 0.99));
+    std::printf("limit_get_p99_ms 2 ms\n");
+    return 0;
+}

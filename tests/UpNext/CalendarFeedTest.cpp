@@ -1,0 +1,328 @@
+// The release calendar: the feed's bytes, its event ids, escaping and what
+// outside names may not do to it, read back by libical and python3-icalendar;
+// the route through a real library server on loopback with the store in
+// fixtures and normal mode; the subscription address.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CalendarReaders.hpp"
+#include "support/LoopbackGet.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "MediaLibrary/LibraryStore.hpp"
+#include "MediaServe/MeshNode.hpp"
+#include "Platform/ComputerName.hpp"
+#include "UpNext/CalendarFeed.hpp"
+#include "UpNextFixture.hpp"
+#include "support/EnvScope.hpp"
+#include "support/IcuLocaleScope.hpp"
+
+namespace orlen::upnexttest {
+namespace {
+
+using namespace std::string_view_literals;
+using test::bodyOf;
+using test::rawGet;
+
+constexpr double june = 1'781'000'000.0;  // 2026-06-09, 10:13 UTC
+constexpr const char* domain = "@upnext.orlenplayer.marivone";
+
+const TVmaze::Credits credits{"https://www.tvmaze.com/", "https://creativecommons.org/licenses/by-sa/4.0/"};
+
+std::optional<Channel> builtin(const std::string& id) {
+    for (const auto& c : ChannelCatalog::builtin())
+        if (c.id == id) return c;
+    return std::nullopt;
+}
+
+TVmazeAiring untimed(std::int64_t season, std::optional<std::int64_t> number, std::string name, std::string date) {
+    TVmazeAiring a;
+    a.season = season;
+    a.number = number;
+    a.name = std::move(name);
+    a.airDate = std::move(date);
+    a.kind = TVmazeAiring::Kind::streaming;
+    return a;
+}
+
+TVmazeAiring timed(std::int64_t season, std::int64_t number, std::string name, double at) {
+    TVmazeAiring a = untimed(season, number, std::move(name), LocalDays().isoDate(at));
+    a.airstamp = utcStamp(at);
+    a.hasTime = true;
+    a.kind = TVmazeAiring::Kind::broadcast;
+    a.outlet = "NHK";
+    a.country = "JP";
+    return a;
+}
+
+FollowedShow show(std::int64_t id, std::string name, std::string channel, std::vector<TVmazeAiring> airings,
+                  std::optional<TVmazeAiring> last = std::nullopt) {
+    FollowedShow s;
+    s.tmdbID = id;
+    s.name = std::move(name);
+    s.channelID = std::move(channel);
+    s.addedHow = "search";
+    s.scheduleOKAt = 1;
+    s.airings = std::move(airings);
+    s.lastAiring = std::move(last);
+    return s;
+}
+
+std::string feed(const std::vector<FollowedShow>& shows, double now = june) {
+    return CalendarFeed::ics(shows, now, builtin, credits);
+}
+
+// The lines of a feed, each of which must end in CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    EXPECT_EQ(start, text.size()) << "the text does not end in CR LF";
+    return lines;
+}
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.starts_with(prefix)) out.push_back(l);
+    return out;
+}
+
+const std::string header =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Marivone//Orlen Player//EN\r\nCALSCALE:GREGORIAN\r\n"
+    "METHOD:PUBLISH\r\nX-WR-CALNAME:Orlen Up Next\r\n"
+    "X-WR-CALDESC:New episodes of the shows your family follows in Orlen Player. Episode dates from TVmaze "
+    "(https://www.tvmaze.com/)\\, licensed CC BY-SA 4.0 (https://creativecommons.org/licenses/by-sa/4.0/). "
+    "Air times shown in your time zone\\; dates as published.\r\n";
+
+TEST(CalendarFeed, NoShowsGiveTheSevenHeaderLinesAndTheEnd) {
+    EXPECT_EQ(feed({}), header + "END:VCALENDAR\r\n");
+}
+
+TEST(CalendarFeed, EventsByteForByteAllDayTimedAndFromTMDB) {
+    test::EnvScope zone("TZ", "UTC");
+    LocalDays local;
+    const double tomorrowNine = *local.atHour(june + 86400, 9);
+    auto dark = show(7, "Dark", "netflix", {untimed(2, 5, "Ghosts", "2026-06-12"), timed(2, 6, "", tomorrowNine)});
+    FollowedShow tmdb;
+    tmdb.tmdbID = 8;
+    tmdb.name = "Quiet";
+    tmdb.channelID = "site-1a2b3c4d";
+    tmdb.addedHow = "search";
+    tmdb.next = TMDBEpisode{1, 2, "Back", "2026-06-20", std::nullopt};
+    const std::string text = feed({dark, tmdb});
+    const std::string stamp = "DTSTAMP:20260609T101320Z\r\n";
+    const std::string events =
+        "BEGIN:VEVENT\r\nUID:orlen-7-s2e6" + std::string(domain) + "\r\n" + stamp +
+        "DTSTART:20260610T090000Z\r\n"
+        "SUMMARY:Dark S2 E6\r\n"
+        "DESCRIPTION:New episode airs on NHK in JP\\, watched on Netflix. Open it in Orlen Player from Up Next. "
+        "Date from TVmaze (https://www.tvmaze.com/)\\, licensed CC BY-SA 4.0 "
+        "(https://creativecommons.org/licenses/by-sa/4.0/). Time shown in your time zone.\r\n"
+        "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:orlen-7-s2e5" + domain + "\r\n" + stamp +
+        "DTSTART;VALUE=DATE:20260612\r\nDTEND;VALUE=DATE:20260613\r\n"
+        "SUMMARY:Dark S2 E5 \u2022 Ghosts\r\n"
+        "DESCRIPTION:New episode\\, watched on Netflix. Open it in Orlen Player from Up Next. "
+        "Date from TVmaze (https://www.tvmaze.com/)\\, licensed CC BY-SA 4.0 "
+        "(https://creativecommons.org/licenses/by-sa/4.0/). Date as published.\r\n"
+        "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:orlen-8-s1e2" + domain + "\r\n" + stamp +
+        "DTSTART;VALUE=DATE:20260620\r\nDTEND;VALUE=DATE:20260621\r\n"
+        "SUMMARY:Quiet S1 E2 \u2022 Back\r\n"
+        "DESCRIPTION:New episode\\, watched on site-1a2b3c4d. Open it in Orlen Player from Up Next.\r\n"
+        "CATEGORIES:Orlen Player\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    EXPECT_EQ(text, header + events + "END:VCALENDAR\r\n");
+    EXPECT_EQ(readWithLibical(text).events, 3);
+}
+
+TEST(CalendarFeed, TheLatestAiredComesFirstAndAnEpisodeStillUpcomingGivesOneEvent) {
+    // Aired 30 minutes ago: both the latest aired and still upcoming.
+    auto justAired = timed(1, 4, "Now", june - 1800);
+    auto s = show(3, "Three", "hulu", {justAired, untimed(1, 5, "Next", "2026-06-16")},
+                  untimed(1, 3, "Before", "2026-06-02"));
+    auto uids = withPrefix(linesOf(feed({s})), "UID:");
+    EXPECT_EQ(uids, (std::vector<std::string>{"UID:orlen-3-s1e4" + std::string(domain),
+                                              "UID:orlen-3-s1e5" + std::string(domain)}));
+}
+
+TEST(CalendarFeed, ASpecialIsKnownByItsDayAndNormalisedName) {
+    auto special = show(42, "Show", "netflix", {untimed(3, std::nullopt, "The Making Of: Part 2", "2026-06-11")});
+    auto uids = withPrefix(linesOf(feed({special})), "UID:");
+    ASSERT_EQ(uids.size(), 1u);
+    EXPECT_EQ(uids[0], "UID:orlen-42-s3special-20260611-the-making-of-part-2" + std::string(domain));
+    EXPECT_EQ(withPrefix(linesOf(feed({special})), "SUMMARY:")[0], "SUMMARY:Show S3 Special \u2022 The Making Of: Part 2");
+}
+
+TEST(CalendarFeed, TextValuesAreEscapedInOrderAndKeepNoControls) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Law, Order; SVU", "Law\\, Order\\; SVU"},
+        {"back\\slash", "back\\\\slash"},
+        {"a\\,b", "a\\\\\\,b"},  // the backslash first, then the comma
+        {"two\nlines", "two\\nlines"},
+        {"cr\r\nlf", "cr\\nlf"},
+        {"x\rBEGIN:VALARM", "xBEGIN:VALARM"},
+        {std::string("nul\0bel\a del\x7f c1\xc2\x85 end"sv), "nulbel del c1 end"},
+        {"tab\tkept \u2022 caf\u00e9", "tab\tkept \u2022 caf\u00e9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CalendarFeed::text(c.in), c.out) << c.in;
+}
+
+TEST(CalendarFeed, AnAllDayEventOnADaylightSavingChangeSpansOneCalendarDay) {
+    test::EnvScope zone("TZ", "America/New_York");
+    const double march = 1'772'000'000.0;  // 2026-02-25
+    auto s = show(9, "Nine", "netflix",
+                  {untimed(1, 1, "Spring", "2026-03-08"), untimed(1, 2, "Fall", "2026-11-01")});
+    auto lines = linesOf(feed({s}, march));
+    EXPECT_EQ(withPrefix(lines, "DTSTART"), (std::vector<std::string>{"DTSTART;VALUE=DATE:20260308",
+                                                                        "DTSTART;VALUE=DATE:20261101"}));
+    EXPECT_EQ(withPrefix(lines, "DTEND"), (std::vector<std::string>{"DTEND;VALUE=DATE:20260309",
+                                                                      "DTEND;VALUE=DATE:20261102"}));
+}
+
+TEST(CalendarFeed, HostileNamesStayInsideTheirOneEvent) {
+    const auto folder = test::freshFolder("calendar-hostile");
+    auto alarm = show(11, "Bad", "netflix",
+                      {untimed(1, 1, "x\rBEGIN:VALARM\rACTION:DISPLAY\rTRIGGER:-PT5M\rEND:VALARM\rURL:https://evil",
+                               "2026-06-12")});
+    auto split = show(12, "Split", "netflix", {untimed(2, std::nullopt, "Part\n2", "2026-06-13")});
+    for (const auto& s : {alarm, split}) {
+        const std::string text = feed({s});
+        for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
+            ASSERT_EQ(text[at + 1], '\n') << "a carriage return that does not end a line";
+        const auto lib = readWithLibical(text);
+        EXPECT_EQ(lib.events, 1) << lib.detail;
+        EXPECT_EQ(lib.alarms, 0) << lib.detail;
+        EXPECT_EQ(lib.errors, 0) << lib.detail;
+        const auto py = readWithPython(text, folder);
+        EXPECT_EQ(py.events, 1) << py.detail;
+        EXPECT_EQ(py.alarms, 0) << py.detail;
+        EXPECT_EQ(py.errors, 0) << py.detail;
+        EXPECT_EQ(withPrefix(linesOf(text), "URL").size(), 0u);
+    }
+    EXPECT_EQ(withPrefix(linesOf(feed({split})), "UID:")[0],
+              "UID:orlen-12-s2special-20260613-part-2" + std::string(domain));
+}
+
+TEST(CalendarFeed, AThaiLocaleStillWritesGregorianASCIIDates) {
+    test::EnvScope zone("TZ", "Asia/Bangkok");
+    test::IcuLocaleScope thai("th_TH");
+    auto s = show(5, "Five", "netflix", {untimed(1, 1, "One", "2026-06-12"), timed(1, 2, "Two", june + 7200)});
+    auto lines = linesOf(feed({s}));
+    EXPECT_EQ(withPrefix(lines, "DTSTAMP:")[0], "DTSTAMP:20260609T101320Z");
+    EXPECT_EQ(withPrefix(lines, "DTSTART"),
+              (std::vector<std::string>{"DTSTART:20260609T121320Z", "DTSTART;VALUE=DATE:20260612"}));
+}
+
+TEST(CalendarFeed, TheSubscriptionAddressUsesTheHomeNetworkNameAndThePort) {
+    EXPECT_EQ(CalendarFeed::calendarURL(0, "Living-Room-PC.local"), std::nullopt);
+    EXPECT_EQ(CalendarFeed::calendarURL(-5, "Living-Room-PC.local"), std::nullopt);
+    EXPECT_EQ(CalendarFeed::calendarURL(8123, "Living-Room-PC.local"),
+              "webcal://Living-Room-PC.local:8123/upnext.ics");
+    EXPECT_EQ(CalendarFeed::calendarURL(8123, "John's Laptop"), std::nullopt);
+    EXPECT_EQ(MeshNode::localName("John's Laptop"), "johns-laptop.local");
+    EXPECT_EQ(MeshNode::localName("Box.example.org"), "box.local");
+    EXPECT_EQ(MeshNode::localName("\u00e9\u00e9"), "this-computer.local");
+}
+
+class CalendarRoute : public UpNextFixture {
+protected:
+    std::unique_ptr<LibraryStore> library = std::move(*LibraryStore::open(support / "library.sqlite"));
+    MeshNode node{*library, "John's Laptop", support / "art", routes, std::make_shared<MeshStreamClock>()};
+    // What the route answered while the store was being made, before its
+    // first publish (asked from the catalogue look-up the start-up makes).
+    std::optional<std::string> duringStart;
+
+    void SetUp() override { ASSERT_TRUE(node.start(0, true, false)); }
+    void TearDown() override { node.stop(); }
+
+    std::unique_ptr<UpNextLedgerStore> storeAskingEarly(UpNextVerify verify) {
+        if (!ledger) ledger = make(verify.fixtures);
+        auto s = services(*ledger, verify);
+        s.channelOf = [this, plain = s.channelOf](const std::string& id) {
+            if (!duringStart) duringStart = get("/upnext.ics");
+            return plain(id);
+        };
+        return std::make_unique<UpNextLedgerStore>(std::move(s));
+    }
+    std::string get(const std::string& path) { return rawGet(node.port(), path); }
+    static std::string body(const std::string& answer) { return bodyOf(answer); }
+};
+
+TEST_F(CalendarRoute, FixturesFeedIsServedAfterAnEmptyAnswerBeforeTheFirstPublish) {
+    auto store = storeAskingEarly(UpNextVerify{true, std::nullopt});
+    ASSERT_TRUE(duringStart);
+    EXPECT_TRUE(duringStart->starts_with("HTTP/1.1 200")) << *duringStart;
+    EXPECT_EQ(body(*duringStart), "");
+
+    const std::string answer = get("/upnext.ics");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("Content-Type: text/calendar; charset=utf-8\r\n"), std::string::npos) << answer;
+    const std::string text = body(answer);
+    EXPECT_EQ(text, store->calendarText());
+    const auto lib = readWithLibical(text);
+    EXPECT_EQ(lib.errors, 0) << lib.detail;
+    EXPECT_EQ(lib.events, 13);
+    EXPECT_EQ(readWithPython(text, support).events, 13);
+
+    // Per show: its events and their start lines.
+    std::map<std::int64_t, std::vector<std::string>> starts;
+    std::int64_t current = 0;
+    for (const auto& line : linesOf(text)) {
+        if (line.starts_with("UID:orlen-")) current = std::stoll(line.substr(10));
+        if (line.starts_with("DTSTART")) starts[current].push_back(line);
+    }
+    ASSERT_EQ(starts[5].size(), 6u);
+    std::map<std::string, int> fiveDays;
+    for (const auto& l : starts[5]) {
+        EXPECT_TRUE(l.starts_with("DTSTART;VALUE=DATE:")) << l;
+        ++fiveDays[l];
+    }
+    EXPECT_EQ(fiveDays.size(), 2u);
+    EXPECT_EQ(fiveDays.begin()->second, 5);  // five on the first of the two days
+    ASSERT_EQ(starts[2].size(), 2u);
+    for (const auto& l : starts[2]) EXPECT_TRUE(std::regex_match(l, std::regex("DTSTART:\\d{8}T\\d{6}Z"))) << l;
+    EXPECT_EQ(starts[4].size(), 1u);
+    // The row's order of the same fixtures.
+    EXPECT_EQ(ids(store->ordered()), (std::vector<std::int64_t>{1, 5, 2, 3, 4}));
+}
+
+TEST_F(CalendarRoute, NormalModePublishesAtStartAndAgainWithEverySave) {
+    madeWithoutOlderFiles();
+    ASSERT_TRUE(ledger->follow(7, ledgertest::seed("Seven")));
+    auto cachedSeven = show(7, "Seven", "netflix", {untimed(1, 1, "Pilot", LocalDays().isoDate(kStart + 3 * 86400))});
+    write(showsFile(), ShowsFile::encode({cachedSeven}));
+
+    auto store = storeAskingEarly({});
+    ASSERT_TRUE(duringStart);
+    EXPECT_EQ(body(*duringStart), "");
+    std::string text = body(get("/upnext.ics"));
+    EXPECT_NE(text.find("UID:orlen-7-s1e1" + std::string(domain) + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMMARY:Seven S1 E1 \u2022 Pilot\r\n"), std::string::npos) << text;
+
+    ASSERT_TRUE(store->unfollow(7));
+    EXPECT_EQ(body(get("/upnext.ics")), header + "END:VCALENDAR\r\n");
+}
+
+TEST_F(CalendarRoute, TheAddressNamesTheHomeNetworkNeverThePrettyName) {
+    // No Avahi here: a system bus address that leads nowhere (the namespace
+    // scenarios of the library server's tests read Avahi's own name).
+    test::EnvScope bus("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (support / "no-bus").string()).c_str());
+    ledger = make();
+    auto store = makeStore();
+    const std::string name = node.homeNetworkName();
+    EXPECT_EQ(name, MeshNode::localName(hostName()));
+    EXPECT_TRUE(std::regex_match(name, std::regex("[a-z0-9-]+\\.local"))) << name;
+    EXPECT_EQ(store->calendarURL(name), std::nullopt);  // no port remembered yet
+    defaults.set(UpNextLedgerStore::meshPortKey, std::int64_t{8123});
+    auto address = store->calendarURL(name);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(*address, "webcal://" + name + ":8123/upnext.ics");
+    EXPECT_EQ(address->find("John"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlen::upnexttest
