@@ -71,13 +71,26 @@ std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& ca
     return std::string(text) + (wall.hour < 12 ? "am" : "pm");
 }
 
-std::string ComingSoonText::zone(std::string_view zoneId, double instant) {
+namespace {
+const ZoneName* usZoneName(std::string_view zoneId) {
     for (const ZoneName& name : usZoneNames)
-        if (name.id == zoneId) return std::string(name.text);
+        if (name.id == zoneId) return &name;
+    return nullptr;
+}
+}  // namespace
+
+std::string ComingSoonText::zone(std::string_view zoneId, double instant) {
+    if (const ZoneName* name = usZoneName(zoneId)) return std::string(name->text);
     auto calendar = unicode::ZoneCalendar::make(zoneId, "en_US_POSIX");
     if (!calendar) return std::string(zoneId);
     std::string abbreviation = calendar->abbreviation(instantOf(instant));
     return abbreviation.empty() ? std::string(zoneId) : abbreviation;
+}
+
+std::string ComingSoonText::zone(const unicode::ZoneCalendar& calendar, double instant) {
+    if (const ZoneName* name = usZoneName(calendar.zoneId())) return std::string(name->text);
+    std::string abbreviation = calendar.abbreviation(instantOf(instant));
+    return abbreviation.empty() ? calendar.zoneId() : abbreviation;
 }
 
 std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {

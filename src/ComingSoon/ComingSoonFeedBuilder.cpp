@@ -1,0 +1,359 @@
+// The feed builder: one snapshot, the queue, the filter, the moment and the
+// screen calendar to one whole feed.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ComingSoon/ComingSoonFeed.hpp"
+#include "ComingSoon/ComingSoonShowRows.hpp"
+#include "ComingSoon/ComingSoonText.hpp"
+#include "I18n/CaseMapping.hpp"
+
+namespace orlen {
+
+namespace {
+
+using Feed = ComingSoonFeed;
+using Listed = ComingSoonShowRows::Listed;
+
+// A film arrival older than this when the feed is built gets a dated note;
+// a snapshot older than the other, a dated schedule note. Equal is not older.
+constexpr double arrivalsAgeLimit = 172800;
+constexpr double scheduleAgeLimit = 21600;
+constexpr int weekLength = 7;
+// Arrival times a day can be told for: 1970 to the last second of 9999.
+// Anything else from a provider, a cache or a peer's snapshot is no date.
+constexpr std::int64_t latestArrival = 253402300799;
+
+const char* const followNote = "Follow a show in Settings \u25B8 Watching and its episodes appear here.";
+const char* const keyNote =
+    "Film arrivals appear once a Streaming Availability key is saved in Settings \u25B8 Watching on a computer.";
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::int64_t seasonOf(const Feed::EpisodeItem& item) { return item.key ? item.key->season : 0; }
+std::int64_t numberOf(const Feed::EpisodeItem& item) { return item.key ? item.key->number : 0; }
+
+// "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
+std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
+    std::string id = std::to_string(showID) + "-S" + std::to_string(airing.season);
+    if (airing.number) return id + "E" + std::to_string(*airing.number);
+    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
+}
+
+class Builder {
+public:
+    Builder(Feed& feed, const ComingSoonSnapshot& snapshot, const QueueState& queue, double now,
+            ComingSoonTestHooks hooks, const ComingSoonSources& sources)
+        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources) {}
+
+    void build() {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        feed_.today = DayKey::of(now_, calendar);
+        feed_.end = feed_.today.adding(Feed::windowDays, calendar);
+
+        for (const ComingSoonSnapshot::Show& show : snapshot_.shows)
+            if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
+
+        std::vector<Feed::ShowRow> rows;
+        for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
+        std::stable_sort(episodes_.begin(), episodes_.end(), [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+            if (a.instant != b.instant) return a.instant < b.instant;
+            if (a.showName != b.showName) return a.showName < b.showName;
+            return a.id < b.id;
+        });
+        ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
+                                                               unicode::Collator::Strength::secondary));
+        buildFilms();
+
+        const ComingSoonFilter filter = feed_.filter;
+        const bool episodesShown = filter != ComingSoonFilter::films;
+        const bool filmsShown = filter != ComingSoonFilter::episodes;
+        if (!episodesShown) episodes_.clear();
+        if (filmsShown) feed_.films = films_;
+        if (episodesShown) {
+            feed_.shows = std::move(rows);
+            for (const Feed::ShowRow& row : feed_.shows)
+                if (row.next) feed_.nextForYou.push_back(row);
+        }
+
+        buildDays();
+        buildWeeks();
+        feed_.spotlight = spotlight();
+        feed_.episodeCount = static_cast<std::int64_t>(episodes_.size());
+        feed_.filmCount = static_cast<std::int64_t>(feed_.films.size());
+        feed_.subtitle = subtitle(episodesShown, filmsShown);
+        feed_.notes = notes(episodesShown, filmsShown);
+        feed_.credits = credits(episodesShown, filmsShown);
+    }
+
+private:
+    bool inWindow(const DayKey& key) const { return key.raw >= feed_.today.raw && key.raw <= feed_.end.raw; }
+
+    // The show's items into the list of all episodes; its row.
+    Feed::ShowRow showEpisodes(const ComingSoonSnapshot::Show& show) {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        std::vector<Listed> airings;
+        airings.reserve(show.episodes.size());
+        std::unordered_set<std::string> ids;
+        for (const TVmazeAiring& airing : show.episodes) {
+            std::string id = episodeID(show.tmdbID, airing);
+            if (!ids.insert(id).second) continue;
+            Listed listed{&airing, std::move(id), airing.instant(), std::nullopt};
+            if (listed.instant) listed.day = DayKey::of(*listed.instant, calendar);
+            else if (airing.airDate) listed.day = DayKey::parse(*airing.airDate);
+            airings.push_back(std::move(listed));
+        }
+
+        const EpisodeProgress progress = queue_.progressFor(show.tmdbID);
+        std::vector<Feed::EpisodeItem> items;
+        for (const Listed& listed : airings)
+            if (listed.day && inWindow(*listed.day)) items.push_back(item(show, listed, progress));
+        std::stable_sort(items.begin(), items.end(), [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+            if (a.instant != b.instant) return a.instant < b.instant;
+            if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+            return numberOf(a) < numberOf(b);
+        });
+        episodes_.insert(episodes_.end(), items.begin(), items.end());
+        return ComingSoonShowRows::row(show, airings, std::move(items), progress,
+                                       {now_, &feed_.today, &sources_.linkHosts});
+    }
+
+    Feed::EpisodeItem item(const ComingSoonSnapshot::Show& show, const Listed& listed,
+                           const EpisodeProgress& progress) const {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        const TVmazeAiring& airing = *listed.airing;
+        Feed::EpisodeItem e;
+        e.id = listed.id;
+        e.showID = show.tmdbID;
+        e.showName = show.name;
+        ComingSoonShowRows::copyShow(show, e);
+        if (airing.number) e.key = EpisodeKey{airing.season, *airing.number};
+        e.code = airing.code();
+        e.title = ComingSoonText::realTitle(airing.name);
+        e.day = *listed.day;
+        e.instant = listed.instant;
+        if (listed.instant)
+            e.timeText = ComingSoonText::time(*listed.instant, calendar) + " " +
+                         ComingSoonText::zone(calendar, *listed.instant);
+        e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
+        if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
+        e.whereText = Feed::whereText(show, &airing, e.timeText);
+        e.whenText = ComingSoonText::longText(e.day, calendar);
+        if (!e.isBroadcast && e.timeText) e.whenText += ", " + *e.timeText;
+        e.isPremiere = airing.number == 1 && airing.season >= 1;
+        e.aired = listed.isOut(now_, feed_.today);
+        e.seen = e.key && progress.isSeen(*e.key);
+        return e;
+    }
+
+    void buildFilms() {
+        struct Group {
+            std::string key;
+            DayKey day;
+            std::vector<const StreamingAvailabilityArrival*> rows;
+        };
+        const ArrivalDays newYork;
+        const unicode::ZoneCalendar& filmCalendar = hooks_.filmDayInScreenZone ? feed_.calendar : newYork.calendar();
+        std::vector<Group> groups;
+        std::unordered_map<std::string, std::size_t> byKey;
+        for (const StreamingAvailabilityArrival& arrival : snapshot_.arrivals) {
+            if (!isIncluded(arrival.access)) continue;
+            if (arrival.timestamp < 0 || arrival.timestamp > latestArrival) continue;
+            DayKey day = DayKey::of(static_cast<double>(arrival.timestamp), filmCalendar);
+            if (!inWindow(day)) continue;
+            std::string key = (arrival.tmdbMovieID ? "tmdb" + std::to_string(*arrival.tmdbMovieID)
+                                                   : "sa" + arrival.showID) +
+                              "-" + day.raw;
+            auto [at, opened] = byKey.emplace(key, groups.size());
+            if (opened) groups.push_back({std::move(key), std::move(day), {}});
+            groups[at->second].rows.push_back(&arrival);
+        }
+
+        for (const Group& group : groups) films_.push_back(film(group.key, group.day, group.rows));
+        std::vector<std::string> lowered;
+        std::vector<std::size_t> order(films_.size());
+        for (std::size_t i = 0; i < films_.size(); ++i) {
+            order[i] = i;
+            lowered.push_back(unicode::lower(films_[i].title));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (films_[a].day.raw != films_[b].day.raw) return films_[a].day.raw < films_[b].day.raw;
+            return lowered[a] < lowered[b];
+        });
+        std::vector<Feed::FilmItem> sorted;
+        sorted.reserve(films_.size());
+        for (std::size_t i : order) sorted.push_back(std::move(films_[i]));
+        films_ = std::move(sorted);
+    }
+
+    Feed::FilmItem film(const std::string& key, const DayKey& day,
+                        const std::vector<const StreamingAvailabilityArrival*>& rows) const {
+        const StreamingAvailabilityArrival& first = *rows.front();
+        Feed::FilmItem f;
+        f.id = "film-" + key;
+        f.tmdbMovieID = first.tmdbMovieID;
+        f.title = first.title;
+        f.year = first.year;
+        f.imdbID = first.imdbID;
+        f.posterURL = StreamingAvailability::webAddress(first.posterURL);
+        f.day = day;
+        std::unordered_set<std::string> services;
+        for (const StreamingAvailabilityArrival* row : rows) {
+            if (!services.insert(row->serviceID).second) continue;
+            f.offers.push_back({row->serviceID, row->serviceName, row->channelID, row->accessLabel(),
+                                StreamingAvailability::webAddress(row->link)});
+        }
+        if (first.tmdbMovieID)
+            if (auto queued = queue_.films.find(*first.tmdbMovieID); queued != queue_.films.end()) {
+                f.inQueue = queued->second.inQueue;
+                f.watched = queued->second.watched;
+            }
+        f.links = TitleLinks::links(first.title, TitleLinks::Kind::film, first.tmdbMovieID, first.imdbID,
+                                    sources_.linkHosts);
+        f.whenText = "Arrives " + ComingSoonText::longText(day, feed_.calendar);
+        return f;
+    }
+
+    void buildDays() {
+        std::map<std::string, Feed::Day> days;
+        auto dayAt = [&](const DayKey& key) -> Feed::Day& {
+            auto [at, added] = days.try_emplace(key.raw);
+            if (added) at->second.key = key;
+            return at->second;
+        };
+        for (const Feed::EpisodeItem& e : episodes_) dayAt(e.day).episodes.push_back(e);
+        for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
+
+        for (auto& [raw, day] : days) {
+            std::stable_sort(day.episodes.begin(), day.episodes.end(),
+                             [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+                                 if (a.instant != b.instant) return a.instant < b.instant;
+                                 if (a.showName != b.showName) return a.showName < b.showName;
+                                 if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+                                 return numberOf(a) < numberOf(b);
+                             });
+            day.isToday = day.key == feed_.today;
+            const bool withFilms = !day.films.empty();
+            if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            for (const Feed::EpisodeItem& e : day.episodes) day.entries.push_back(Feed::Entry::episode(e));
+            if (withFilms && !hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
+            std::vector<std::string> parts;
+            if (!day.episodes.empty()) parts.push_back(counted(day.episodes.size(), "episode", "episodes"));
+            if (withFilms) parts.push_back(counted(day.films.size(), "film", "films"));
+            day.summary = parts.size() == 2 ? parts[0] + ", " + parts[1] : parts.front();
+            feed_.days.push_back(std::move(day));
+        }
+    }
+
+    void buildWeeks() {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        std::unordered_map<std::string, const Feed::Day*> index;
+        for (const Feed::Day& day : feed_.days) index.emplace(day.key.raw, &day);
+
+        const int offset = (feed_.today.weekday(calendar) - calendar.firstWeekday() + 2 * weekLength) % weekLength;
+        DayKey start = feed_.today.adding(-offset, calendar);
+        // A window of 32 days spans six weeks at most; the bound only matters
+        // should the calendar stop moving.
+        while (start.raw <= feed_.end.raw && feed_.weeks.size() < 6) {
+            Feed::Week week;
+            week.start = start;
+            week.label = feed_.weeks.empty() ? "This week" : "Week of " + ComingSoonText::shortText(start);
+            for (int i = 0; i < weekLength; ++i) {
+                Feed::Cell cell;
+                cell.key = i == 0 ? start : start.adding(i, calendar);
+                cell.inWindow = inWindow(cell.key);
+                cell.isToday = cell.key == feed_.today;
+                if (auto at = index.find(cell.key.raw); at != index.end()) cell.day = *at->second;
+                week.cells.push_back(std::move(cell));
+            }
+            feed_.weeks.push_back(std::move(week));
+            DayKey next = start.adding(weekLength, calendar);
+            if (next.raw <= start.raw) break;
+            start = std::move(next);
+        }
+
+        feed_.thisWeekEnd = feed_.weeks.empty() ? feed_.today : feed_.weeks.front().cells.back().key;
+        for (const Feed::Day& day : feed_.days)
+            (day.key.raw <= feed_.thisWeekEnd.raw ? feed_.thisWeek : feed_.later).push_back(day);
+    }
+
+    std::optional<Feed::EpisodeItem> spotlight() const {
+        for (const Feed::EpisodeItem& e : episodes_)
+            if (e.isPremiere && !e.aired) return e;
+        for (const Feed::EpisodeItem& e : episodes_)
+            if (!e.aired) return e;
+        return std::nullopt;
+    }
+
+    std::string subtitle(bool episodesShown, bool filmsShown) const {
+        std::string text = ComingSoonText::shortText(feed_.today) + " to " + ComingSoonText::shortText(feed_.end);
+        if (episodesShown) text += ", " + counted(shows_.size(), "show you follow", "shows you follow");
+        if (filmsShown && (snapshot_.arrivalsFetchedAt || !films_.empty()))
+            text += ", " + counted(films_.size(), "film arriving", "films arriving");
+        return text;
+    }
+
+    std::vector<std::string> notes(bool episodesShown, bool filmsShown) const {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        std::vector<std::string> notes;
+        if (episodesShown && shows_.empty()) notes.emplace_back(followNote);
+        if (filmsShown) {
+            if (const auto& fetched = snapshot_.arrivalsFetchedAt) {
+                if (now_ - *fetched > arrivalsAgeLimit)
+                    notes.push_back("Film arrivals as of " + ComingSoonText::shortText(DayKey::of(*fetched, calendar)) +
+                                    ".");
+            } else if (snapshot_.arrivals.empty()) {
+                notes.emplace_back(keyNote);
+            }
+        }
+        const double generated = snapshot_.generatedAt;
+        if (now_ - generated > scheduleAgeLimit)
+            notes.push_back("Schedule as of " + ComingSoonText::shortText(DayKey::of(generated, calendar)) + ", " +
+                            ComingSoonText::time(generated, calendar) + ".");
+        for (const ComingSoonSnapshot::Show* show : shows_)
+            if (show->scheduleNote) notes.push_back(show->name + ": " + *show->scheduleNote + ".");
+        return notes;
+    }
+
+    std::vector<Feed::Credit> credits(bool episodesShown, bool filmsShown) const {
+        std::vector<Feed::Credit> credits;
+        if (filmsShown && !snapshot_.arrivals.empty())
+            credits.push_back({"Streaming availability by", "Movie of the Night", sources_.arrivalsCreditURL});
+        if (episodesShown && !shows_.empty()) {
+            credits.push_back({"TV schedules from", "TVmaze", sources_.scheduleCreditURL});
+            credits.push_back({"licensed", "CC BY-SA 4.0", sources_.licenseCreditURL});
+        }
+        return credits;
+    }
+
+    Feed& feed_;
+    const ComingSoonSnapshot& snapshot_;
+    const QueueState& queue_;
+    const double now_;
+    const ComingSoonTestHooks hooks_;
+    const ComingSoonSources& sources_;
+
+    std::unordered_set<std::int64_t> seenShows_;
+    std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
+    std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones
+    std::vector<Feed::FilmItem> films_;                   // every film in the window
+};
+
+}  // namespace
+
+ComingSoonFeed::ComingSoonFeed(const std::optional<ComingSoonSnapshot>& snapshot, const QueueState& queue,
+                               ComingSoonFilter filter, double now, unicode::ZoneCalendar calendar,
+                               ComingSoonTestHooks hooks, const ComingSoonSources& sources)
+    : filter(filter), calendar(std::move(calendar)) {
+    const ComingSoonSnapshot empty(now, {}, {});
+    Builder(*this, snapshot ? *snapshot : empty, queue, now, hooks, sources).build();
+}
+
+}  // namespace orlen
