@@ -201,6 +201,9 @@ struct ComingSoonFeed {
     ComingSoonFeed(const std::optional<ComingSoonSnapshot>& snapshot, const QueueState& queue, ComingSoonFilter filter,
                    double now, unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks = {},
                    const ComingSoonSources& sources = {});
+    // The same for a present snapshot, read in place.
+    ComingSoonFeed(const ComingSoonSnapshot& snapshot, const QueueState& queue, ComingSoonFilter filter, double now,
+                   unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks = {}, const ComingSoonSources& sources = {});
 
     // Where an episode or a show airs or streams: "Streaming on Netflix",
     // "Broadcast on BBC One (GB) at 9pm ET, streaming on Britbox". `airing`

@@ -44,25 +44,46 @@ std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
     return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
 }
 
+// Sorts stably by `less` of two positions, moving each element once: the
+// items are large, and a sort that swaps them costs more than the build.
+template <class T, class Less>
+void sortStably(std::vector<T>& items, Less less) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// Moment (absent first), then the other keys in turn.
+bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
+
 class Builder {
 public:
     Builder(Feed& feed, const ComingSoonSnapshot& snapshot, const QueueState& queue, double now,
             ComingSoonTestHooks hooks, const ComingSoonSources& sources)
-        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources) {}
+        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources) {
+        noProgress_.rule = queue.rule;
+    }
 
     void build() {
         const unicode::ZoneCalendar& calendar = feed_.calendar;
         feed_.today = DayKey::of(now_, calendar);
         feed_.end = feed_.today.adding(Feed::windowDays, calendar);
+        windowStart_ = secondsOf(calendar.startOfDay(instantOf(feed_.today.noon(calendar))));
+        windowEnd_ = secondsOf(calendar.startOfDay(instantOf(feed_.end.adding(1, calendar).noon(calendar))));
 
         for (const ComingSoonSnapshot::Show& show : snapshot_.shows)
             if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
 
         std::vector<Feed::ShowRow> rows;
         for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
-        std::stable_sort(episodes_.begin(), episodes_.end(), [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+        sortStably(episodes_, [&](std::size_t i, std::size_t j) {
+            const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
             if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
-            if (a.instant != b.instant) return a.instant < b.instant;
+            if (a.instant != b.instant) return earlier(a, b);
             if (a.showName != b.showName) return a.showName < b.showName;
             return a.id < b.id;
         });
@@ -97,31 +118,59 @@ private:
     // The show's items into the list of all episodes; its row.
     Feed::ShowRow showEpisodes(const ComingSoonSnapshot::Show& show) {
         const unicode::ZoneCalendar& calendar = feed_.calendar;
+        // A numbered airing's id is its season and number, so those stand in
+        // for it: sorted by key, then position, the first of each run is the
+        // first listed and the rest are dropped. A special's id is made whole.
+        const std::size_t count = show.episodes.size();
+        std::vector<std::pair<EpisodeKey, std::size_t>> byKey;
+        for (std::size_t i = 0; i < count; ++i)
+            if (const TVmazeAiring& a = show.episodes[i]; a.number) byKey.push_back({{a.season, *a.number}, i});
+        if (!std::is_sorted(byKey.begin(), byKey.end())) std::sort(byKey.begin(), byKey.end());  // mostly in order
+        std::vector<bool> dropped(count, false);
+        for (std::size_t j = 1; j < byKey.size(); ++j)
+            if (byKey[j].first == byKey[j - 1].first) dropped[byKey[j].second] = true;
+
         std::vector<Listed> airings;
-        airings.reserve(show.episodes.size());
-        std::unordered_set<std::string> ids;
-        for (const TVmazeAiring& airing : show.episodes) {
-            std::string id = episodeID(show.tmdbID, airing);
-            if (!ids.insert(id).second) continue;
+        airings.reserve(count);
+        std::vector<std::size_t> listedAt(count, 0);
+        std::unordered_set<std::string> specials;
+        for (std::size_t i = 0; i < count; ++i) {
+            const TVmazeAiring& airing = show.episodes[i];
+            std::string id;
+            if (dropped[i]) continue;
+            if (!airing.number && !specials.insert(id = episodeID(show.tmdbID, airing)).second) continue;
             Listed listed{&airing, std::move(id), airing.instant(), std::nullopt};
-            if (listed.instant) listed.day = DayKey::of(*listed.instant, calendar);
-            else if (airing.airDate) listed.day = DayKey::parse(*airing.airDate);
+            if (!listed.instant && airing.airDate) listed.date = DayKey::parse(*airing.airDate);
+            listedAt[i] = airings.size();
             airings.push_back(std::move(listed));
         }
+        ComingSoonShowRows::KeyIndex index;
+        index.reserve(byKey.size());
+        for (const auto& [key, position] : byKey)
+            if (!dropped[position]) index.push_back({key, &airings[listedAt[position]]});
 
-        const EpisodeProgress progress = queue_.progressFor(show.tmdbID);
+        const auto found = queue_.progress.find(show.tmdbID);
+        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
         std::vector<Feed::EpisodeItem> items;
-        for (const Listed& listed : airings)
-            if (listed.day && inWindow(*listed.day)) items.push_back(item(show, listed, progress));
-        std::stable_sort(items.begin(), items.end(), [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
+        for (const Listed& listed : airings) {
+            // A timed airing is in the window when its moment falls between
+            // today's first instant and the one after `end`: its day is only
+            // worked out when it is.
+            const bool listedHere = listed.instant
+                                        ? *listed.instant >= windowStart_ && *listed.instant < windowEnd_
+                                        : listed.date && inWindow(*listed.date);
+            if (listedHere) items.push_back(item(show, listed, progress));
+        }
+        sortStably(items, [&](std::size_t i, std::size_t j) {
+            const Feed::EpisodeItem &a = items[i], &b = items[j];
             if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
-            if (a.instant != b.instant) return a.instant < b.instant;
+            if (a.instant != b.instant) return earlier(a, b);
             if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
             return numberOf(a) < numberOf(b);
         });
         episodes_.insert(episodes_.end(), items.begin(), items.end());
-        return ComingSoonShowRows::row(show, airings, std::move(items), progress,
-                                       {now_, &feed_.today, &sources_.linkHosts});
+        return ComingSoonShowRows::row(show, airings, index, std::move(items), progress,
+                                       {now_, &feed_.today, &calendar, &sources_.linkHosts});
     }
 
     Feed::EpisodeItem item(const ComingSoonSnapshot::Show& show, const Listed& listed,
@@ -129,18 +178,18 @@ private:
         const unicode::ZoneCalendar& calendar = feed_.calendar;
         const TVmazeAiring& airing = *listed.airing;
         Feed::EpisodeItem e;
-        e.id = listed.id;
+        e.id = airing.number ? episodeID(show.tmdbID, airing) : listed.id;
         e.showID = show.tmdbID;
         e.showName = show.name;
         ComingSoonShowRows::copyShow(show, e);
         if (airing.number) e.key = EpisodeKey{airing.season, *airing.number};
         e.code = airing.code();
         e.title = ComingSoonText::realTitle(airing.name);
-        e.day = *listed.day;
+        e.day = *listed.day(calendar);
         e.instant = listed.instant;
         if (listed.instant)
             e.timeText = ComingSoonText::time(*listed.instant, calendar) + " " +
-                         ComingSoonText::zone(calendar, *listed.instant);
+                         zoneText(*listed.instant);
         e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
         if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
         e.whereText = Feed::whereText(show, &airing, e.timeText);
@@ -150,6 +199,15 @@ private:
         e.aired = listed.isOut(now_, feed_.today);
         e.seen = e.key && progress.isSeen(*e.key);
         return e;
+    }
+
+    // The zone's name at an instant, once per offset from UTC: opening a
+    // formatter for every airing would cost more than the rest of the build.
+    const std::string& zoneText(double instant) const {
+        const int offset = feed_.calendar.offsetSeconds(instantOf(instant));
+        auto at = zoneTexts_.find(offset);
+        if (at == zoneTexts_.end()) at = zoneTexts_.emplace(offset, ComingSoonText::zone(feed_.calendar, instant)).first;
+        return at->second;
     }
 
     void buildFilms() {
@@ -175,21 +233,15 @@ private:
             groups[at->second].rows.push_back(&arrival);
         }
 
-        for (const Group& group : groups) films_.push_back(film(group.key, group.day, group.rows));
         std::vector<std::string> lowered;
-        std::vector<std::size_t> order(films_.size());
-        for (std::size_t i = 0; i < films_.size(); ++i) {
-            order[i] = i;
-            lowered.push_back(unicode::lower(films_[i].title));
+        for (const Group& group : groups) {
+            films_.push_back(film(group.key, group.day, group.rows));
+            lowered.push_back(unicode::lower(films_.back().title));
         }
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        sortStably(films_, [&](std::size_t a, std::size_t b) {
             if (films_[a].day.raw != films_[b].day.raw) return films_[a].day.raw < films_[b].day.raw;
             return lowered[a] < lowered[b];
         });
-        std::vector<Feed::FilmItem> sorted;
-        sorted.reserve(films_.size());
-        for (std::size_t i : order) sorted.push_back(std::move(films_[i]));
-        films_ = std::move(sorted);
     }
 
     Feed::FilmItem film(const std::string& key, const DayKey& day,
@@ -231,13 +283,14 @@ private:
         for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
 
         for (auto& [raw, day] : days) {
-            std::stable_sort(day.episodes.begin(), day.episodes.end(),
-                             [](const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) {
-                                 if (a.instant != b.instant) return a.instant < b.instant;
-                                 if (a.showName != b.showName) return a.showName < b.showName;
-                                 if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
-                                 return numberOf(a) < numberOf(b);
-                             });
+            auto& list = day.episodes;
+            sortStably(list, [&](std::size_t i, std::size_t j) {
+                const Feed::EpisodeItem &a = list[i], &b = list[j];
+                if (a.instant != b.instant) return earlier(a, b);
+                if (a.showName != b.showName) return a.showName < b.showName;
+                if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+                return numberOf(a) < numberOf(b);
+            });
             day.isToday = day.key == feed_.today;
             const bool withFilms = !day.films.empty();
             if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
@@ -344,6 +397,9 @@ private:
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
     std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones
     std::vector<Feed::FilmItem> films_;                   // every film in the window
+    EpisodeProgress noProgress_;                          // a show's with nothing seen
+    double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
+    mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds
 };
 
 }  // namespace
@@ -352,8 +408,15 @@ ComingSoonFeed::ComingSoonFeed(const std::optional<ComingSoonSnapshot>& snapshot
                                ComingSoonFilter filter, double now, unicode::ZoneCalendar calendar,
                                ComingSoonTestHooks hooks, const ComingSoonSources& sources)
     : filter(filter), calendar(std::move(calendar)) {
-    const ComingSoonSnapshot empty(now, {}, {});
-    Builder(*this, snapshot ? *snapshot : empty, queue, now, hooks, sources).build();
+    if (snapshot) Builder(*this, *snapshot, queue, now, hooks, sources).build();
+    else Builder(*this, ComingSoonSnapshot(now, {}, {}), queue, now, hooks, sources).build();
+}
+
+ComingSoonFeed::ComingSoonFeed(const ComingSoonSnapshot& snapshot, const QueueState& queue, ComingSoonFilter filter,
+                               double now, unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks,
+                               const ComingSoonSources& sources)
+    : filter(filter), calendar(std::move(calendar)) {
+    Builder(*this, snapshot, queue, now, hooks, sources).build();
 }
 
 }  // namespace orlen

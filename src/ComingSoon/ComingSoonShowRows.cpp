@@ -1,7 +1,6 @@
 #include "ComingSoon/ComingSoonShowRows.hpp"
 
 #include <algorithm>
-#include <map>
 
 #include "ComingSoon/ComingSoonText.hpp"
 #include "Core/Ascii.hpp"
@@ -42,13 +41,18 @@ std::optional<DayKey> ComingSoonFeed::day(const TVmazeAiring& airing, const unic
     return std::nullopt;
 }
 
+std::optional<DayKey> ComingSoonShowRows::Listed::day(const unicode::ZoneCalendar& calendar) const {
+    if (instant) return DayKey::of(*instant, calendar);
+    return date;
+}
+
 bool ComingSoonShowRows::Listed::isOut(double now, const DayKey& today) const {
     if (instant) return *instant <= now;
-    return day && day->raw <= today.raw;
+    return date && date->raw <= today.raw;
 }
 
 ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& show,
-                                                const std::vector<Listed>& airings,
+                                                const std::vector<Listed>& airings, const KeyIndex& index,
                                                 std::vector<ComingSoonFeed::EpisodeItem> upcoming,
                                                 const EpisodeProgress& progress, const Context& context) {
     ComingSoonFeed::ShowRow row;
@@ -56,15 +60,15 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
     row.name = show.name;
     copyShow(show, row);
 
-    // The numbered episodes in list order, each with the first airing that
-    // carries it.
+    // The ledger's rules take the keys in any order.
     std::vector<EpisodeKey> keys;
-    std::map<EpisodeKey, const Listed*> index;
-    for (const Listed& listed : airings) {
-        if (!listed.airing->number) continue;
-        EpisodeKey key{listed.airing->season, *listed.airing->number};
-        if (index.emplace(key, &listed).second) keys.push_back(key);
-    }
+    keys.reserve(index.size());
+    for (const auto& [key, listed] : index) keys.push_back(key);
+    auto airingOf = [&](const EpisodeKey& key) -> const Listed& {
+        return *std::lower_bound(index.begin(), index.end(), key,
+                                 [](const auto& entry, const EpisodeKey& k) { return entry.first < k; })
+                    ->second;
+    };
 
     const std::optional<EpisodeKey> seen = progress.furthestSeen(keys);
     if (seen) row.seenThrough = codeOf(*seen);
@@ -74,22 +78,23 @@ ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& 
         if (!row.next) {
             row.nextText = "Caught up";
         } else {
-            const Listed& next = *index.at(*row.next);
+            const Listed& next = airingOf(*row.next);
             const std::string lead = "Next: " + codeOf(*row.next) + ", ";
             row.nextIsOut = next.isOut(context.now, *context.today);
+            const std::optional<DayKey> day = next.day(*context.calendar);
             if (row.nextIsOut) row.nextText = lead + "out now";
-            else if (next.day && next.airing->kind == TVmazeAiring::Kind::broadcast && hasText(next.airing->outlet))
-                row.nextText = lead + ComingSoonText::shortText(*next.day) + " on " + *next.airing->outlet +
+            else if (day && next.airing->kind == TVmazeAiring::Kind::broadcast && hasText(next.airing->outlet))
+                row.nextText = lead + ComingSoonText::shortText(*day) + " on " + *next.airing->outlet +
                                ComingSoonFeed::countrySuffix(next.airing->country);
-            else if (next.day) row.nextText = lead + ComingSoonText::shortText(*next.day);
+            else if (day) row.nextText = lead + ComingSoonText::shortText(*day);
             else row.nextText = lead + "not dated yet";
             row.nextTitle = ComingSoonText::realTitle(next.airing->name);
         }
     }
 
-    for (const EpisodeKey& key : keys) {
+    for (const auto& [key, listed] : index) {
         if (progress.isSeen(key) || (seen && key <= *seen)) continue;
-        if (index.at(key)->isOut(context.now, *context.today)) ++row.unwatchedOut;
+        if (listed->isOut(context.now, *context.today)) ++row.unwatchedOut;
     }
     if (row.unwatchedOut > 0)
         row.unwatchedText = std::to_string(row.unwatchedOut) +

@@ -4,6 +4,7 @@
 // the rows are listed in.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComingSoon/ComingSoonFeed.hpp"
@@ -16,19 +17,26 @@ struct ComingSoonShowRows {
     // once in the screen calendar.
     struct Listed {
         const TVmazeAiring* airing = nullptr;
-        std::string id;
+        std::string id;  // a special's; a numbered airing's is made with its item
         std::optional<double> instant;
-        std::optional<DayKey> day;
+        std::optional<DayKey> date;  // the air date's day, for an airing without an exact moment
 
+        // The day of the exact moment in `calendar`, else the air date's.
+        std::optional<DayKey> day(const unicode::ZoneCalendar& calendar) const;
         // Out by `now`: the exact moment has come, or without one the day is
         // `today` or earlier; never without either.
         bool isOut(double now, const DayKey& today) const;
     };
 
+    // The show's numbered episodes, ascending and each once, with the first
+    // listed airing of each: the key list and the airing index in one.
+    using KeyIndex = std::vector<std::pair<EpisodeKey, const Listed*>>;
+
     // What one row is built from besides the show.
     struct Context {
         double now = 0;
         const DayKey* today = nullptr;
+        const unicode::ZoneCalendar* calendar = nullptr;
         const TitleLinks::Hosts* linkHosts = nullptr;
     };
 
@@ -44,7 +52,7 @@ struct ComingSoonShowRows {
     }
 
     static ComingSoonFeed::ShowRow row(const ComingSoonSnapshot::Show& show, const std::vector<Listed>& airings,
-                                       std::vector<ComingSoonFeed::EpisodeItem> upcoming,
+                                       const KeyIndex& index, std::vector<ComingSoonFeed::EpisodeItem> upcoming,
                                        const EpisodeProgress& progress, const Context& context);
 
     // Stably: rows whose next episode is out first, then by the day of the

@@ -98,7 +98,10 @@ std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
     std::string_view trimmed = unicode::trimWhiteSpace(title);
     if (trimmed.empty()) return std::nullopt;
     static const unicode::SharedPattern placeholder(R"(^(TBA|TBD|Episode \d+)$)", {.caseInsensitive = true});
-    if (placeholder.matchesWhole(trimmed)) return std::nullopt;
+    // Every placeholder begins with a T or an E: other titles skip the match.
+    const char first = trimmed.front();
+    const bool couldBePlaceholder = first == 'T' || first == 't' || first == 'E' || first == 'e';
+    if (couldBePlaceholder && placeholder.matchesWhole(trimmed)) return std::nullopt;
     return std::string(trimmed);
 }
 
