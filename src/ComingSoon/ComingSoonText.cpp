@@ -1,5 +1,6 @@
 #include "ComingSoon/ComingSoonText.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -98,9 +99,12 @@ std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
     std::string_view trimmed = unicode::trimWhiteSpace(title);
     if (trimmed.empty()) return std::nullopt;
     static const unicode::SharedPattern placeholder(R"(^(TBA|TBD|Episode \d+)$)", {.caseInsensitive = true});
-    // Every placeholder begins with a T or an E: other titles skip the match.
-    const char first = trimmed.front();
-    const bool couldBePlaceholder = first == 'T' || first == 't' || first == 'E' || first == 'e';
+    // In ASCII a placeholder has three letters, or a digit after "Episode ":
+    // other ASCII titles skip the match (letters that fold to ASCII ones and
+    // other scripts' digits take it).
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return (c & 0x80) == 0; });
+    const bool couldBePlaceholder = !ascii || trimmed.size() == 3 ||
+                                    (trimmed.size() >= 9 && trimmed[8] >= '0' && trimmed[8] <= '9');
     if (couldBePlaceholder && placeholder.matchesWhole(trimmed)) return std::nullopt;
     return std::string(trimmed);
 }
