@@ -102,10 +102,10 @@ public:
                 if (row.next) feed_.nextForYou.push_back(row);
         }
 
-        buildDays();
-        buildWeeks();
         feed_.spotlight = spotlight();
         feed_.episodeCount = static_cast<std::int64_t>(episodes_.size());
+        buildDays();  // takes the shown episodes
+        buildWeeks();
         feed_.filmCount = static_cast<std::int64_t>(feed_.films.size());
         feed_.subtitle = subtitle(episodesShown, filmsShown);
         feed_.notes = notes(episodesShown, filmsShown);
@@ -279,7 +279,8 @@ private:
             if (added) at->second.key = key;
             return at->second;
         };
-        for (const Feed::EpisodeItem& e : episodes_) dayAt(e.day).episodes.push_back(e);
+        for (Feed::EpisodeItem& e : episodes_) dayAt(e.day).episodes.push_back(std::move(e));
+        episodes_.clear();
         for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
 
         for (auto& [raw, day] : days) {
@@ -395,7 +396,7 @@ private:
 
     std::unordered_set<std::int64_t> seenShows_;
     std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
-    std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones
+    std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones, until the days take them
     std::vector<Feed::FilmItem> films_;                   // every film in the window
     EpisodeProgress noProgress_;                          // a show's with nothing seen
     double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
