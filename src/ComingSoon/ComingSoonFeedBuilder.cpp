@@ -45,7 +45,8 @@ std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
 }
 
 // Sorts stably by `less` of two positions, moving each element once: the
-// items are large, and a sort that swaps them costs more than the build.
+// items are large, and a sort that swaps them whole costs more than the rest
+// of the step.
 template <class T, class Less>
 void sortStably(std::vector<T>& items, Less less) {
     std::vector<std::size_t> order(items.size());
@@ -57,7 +58,7 @@ void sortStably(std::vector<T>& items, Less less) {
     items = std::move(sorted);
 }
 
-// Moment (absent first), then the other keys in turn.
+// By exact moment, an airing without one before any with one.
 bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
 
 class Builder {
