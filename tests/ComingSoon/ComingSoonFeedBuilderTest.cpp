@@ -393,11 +393,12 @@ TEST(ComingSoonFeedBuilder, NotesComeInOrderAndCreditsFollowTheSettings) {
 }
 
 TEST(ComingSoonFeedBuilder, AShowWithFifteenThousandAiringsBuilds) {
+    auto utc = zone("UTC");
+    std::vector<std::string> cycle;
+    for (int d = 0; d < 400; ++d) cycle.push_back(DayKey(2025, 1, 1).adding(d, utc).raw);
     std::vector<TVmazeAiring> many;
-    for (int i = 0; i < 15000; ++i) {
-        DayKey d = DayKey(2025, 1, 1).adding(i % 400, zone("UTC"));
-        many.push_back(airing(1 + i / 100, 1 + i % 100, d.raw, std::nullopt, "Episode " + std::to_string(i)));
-    }
+    for (int i = 0; i < 15000; ++i)
+        many.push_back(airing(1 + i / 100, 1 + i % 100, cycle[i % 400], std::nullopt, "Episode " + std::to_string(i)));
     Feed feed = build(snapshot({show(1, "Long", many)}));
     // Days Jan 5 to Feb 5 2026 are days 369 to 399 of the 400-day cycle (plus
     // day 400 = day 0 falls out): each repeats 37 or 38 times.
