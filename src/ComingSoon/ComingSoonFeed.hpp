@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "ComingSoon/ComingSoonLayout.hpp"
+#include "ComingSoon/ComingSoonSnapshot.hpp"
+#include "ComingSoon/ComingSoonSources.hpp"
 #include "ComingSoon/DayKey.hpp"
 #include "I18n/ZoneCalendar.hpp"
 #include "MediaLedger/EpisodeKey.hpp"
+#include "MediaLedger/QueueState.hpp"
 #include "MediaMetadata/TitleLinks.hpp"
+#include "MediaMetadata/TVmazeShow.hpp"
 
 namespace orlen {
 
@@ -187,8 +191,31 @@ struct ComingSoonFeed {
         bool operator==(const Credit&) const = default;
     };
 
-    // An empty feed in `calendar`; the builder fills the rest.
+    // An empty feed in `calendar`, for values made by hand.
     explicit ComingSoonFeed(unicode::ZoneCalendar calendar) : calendar(std::move(calendar)) {}
+
+    // The feed of `snapshot` at `now` (seconds since 1970) under `filter`,
+    // with the days counted in `calendar` (the screen's) and the seen and
+    // queued marks of `queue`. An absent snapshot is an empty one made at
+    // `now`. Never fails: unusable airings and arrivals are left out.
+    ComingSoonFeed(const std::optional<ComingSoonSnapshot>& snapshot, const QueueState& queue, ComingSoonFilter filter,
+                   double now, unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks = {},
+                   const ComingSoonSources& sources = {});
+    // The same for a present snapshot, read in place.
+    ComingSoonFeed(const ComingSoonSnapshot& snapshot, const QueueState& queue, ComingSoonFilter filter, double now,
+                   unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks = {}, const ComingSoonSources& sources = {});
+
+    // Where an episode or a show airs or streams: "Streaming on Netflix",
+    // "Broadcast on BBC One (GB) at 9pm ET, streaming on Britbox". `airing`
+    // none (nullptr) gives the show's channel; the time follows "at" on
+    // broadcasts only.
+    static std::string whereText(const ComingSoonSnapshot::Show& show, const TVmazeAiring* airing,
+                                 const std::optional<std::string>& time);
+    // " (GB)"; empty for none, "" and "US".
+    static std::string countrySuffix(const std::optional<std::string>& country);
+    // The day of the airing's exact moment in `calendar`, else of its air
+    // date; none when it has neither or the date names no day.
+    static std::optional<DayKey> day(const TVmazeAiring& airing, const unicode::ZoneCalendar& calendar);
 
     ComingSoonFilter filter = ComingSoonFilter::everything;
     DayKey today;

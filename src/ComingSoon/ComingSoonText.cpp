@@ -1,5 +1,6 @@
 #include "ComingSoon/ComingSoonText.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -71,13 +72,26 @@ std::string ComingSoonText::time(double instant, const unicode::ZoneCalendar& ca
     return std::string(text) + (wall.hour < 12 ? "am" : "pm");
 }
 
-std::string ComingSoonText::zone(std::string_view zoneId, double instant) {
+namespace {
+const ZoneName* usZoneName(std::string_view zoneId) {
     for (const ZoneName& name : usZoneNames)
-        if (name.id == zoneId) return std::string(name.text);
+        if (name.id == zoneId) return &name;
+    return nullptr;
+}
+}  // namespace
+
+std::string ComingSoonText::zone(std::string_view zoneId, double instant) {
+    if (const ZoneName* name = usZoneName(zoneId)) return std::string(name->text);
     auto calendar = unicode::ZoneCalendar::make(zoneId, "en_US_POSIX");
     if (!calendar) return std::string(zoneId);
     std::string abbreviation = calendar->abbreviation(instantOf(instant));
     return abbreviation.empty() ? std::string(zoneId) : abbreviation;
+}
+
+std::string ComingSoonText::zone(const unicode::ZoneCalendar& calendar, double instant) {
+    if (const ZoneName* name = usZoneName(calendar.zoneId())) return std::string(name->text);
+    std::string abbreviation = calendar.abbreviation(instantOf(instant));
+    return abbreviation.empty() ? calendar.zoneId() : abbreviation;
 }
 
 std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
@@ -85,7 +99,13 @@ std::optional<std::string> ComingSoonText::realTitle(std::string_view title) {
     std::string_view trimmed = unicode::trimWhiteSpace(title);
     if (trimmed.empty()) return std::nullopt;
     static const unicode::SharedPattern placeholder(R"(^(TBA|TBD|Episode \d+)$)", {.caseInsensitive = true});
-    if (placeholder.matchesWhole(trimmed)) return std::nullopt;
+    // In ASCII a placeholder has three letters, or a digit after "Episode ":
+    // other ASCII titles skip the match (letters that fold to ASCII ones and
+    // other scripts' digits take it).
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return (c & 0x80) == 0; });
+    const bool couldBePlaceholder = !ascii || trimmed.size() == 3 ||
+                                    (trimmed.size() >= 9 && trimmed[8] >= '0' && trimmed[8] <= '9');
+    if (couldBePlaceholder && placeholder.matchesWhole(trimmed)) return std::nullopt;
     return std::string(trimmed);
 }
 

@@ -29,6 +29,8 @@ struct ComingSoonText {
     // "ET", "CT", "MT", "PT" for the six US zones named so; any other zone
     // its abbreviation at `instant`, else its id.
     static std::string zone(std::string_view zoneId, double instant);
+    // The same for the calendar's own zone, without opening it again.
+    static std::string zone(const unicode::ZoneCalendar& calendar, double instant);
     // The title trimmed of white space; none when blank or only a
     // placeholder ("TBA", "TBD", "Episode 12", in any letter case).
     static std::optional<std::string> realTitle(std::string_view title);

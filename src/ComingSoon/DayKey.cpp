@@ -43,6 +43,17 @@ double secondsOf(unicode::Instant instant) {
 }
 
 DayKey::DayKey(std::int64_t y, std::int64_t m, std::int64_t d) : year(y), month(m), day(d) {
+    // The common case digit by digit: the feed makes a key for every dated
+    // airing it reads.
+    if (y >= 0 && y <= 9999 && m >= 0 && m <= 99 && d >= 0 && d <= 99) {
+        raw = "0000-00-00";
+        for (int i = 3; i >= 0; --i, y /= 10) raw[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+        raw[5] = static_cast<char>('0' + m / 10);
+        raw[6] = static_cast<char>('0' + m % 10);
+        raw[8] = static_cast<char>('0' + d / 10);
+        raw[9] = static_cast<char>('0' + d % 10);
+        return;
+    }
     char text[80];
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
                   static_cast<long long>(d));

@@ -16,7 +16,8 @@ std::vector<EpisodeKey> regularSorted(const std::vector<EpisodeKey>& episodes) {
     out.reserve(episodes.size());
     for (const auto& e : episodes)
         if (e.season >= 1) out.push_back(e);
-    std::sort(out.begin(), out.end());
+    // Episode lists mostly come in order already.
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -228,10 +229,12 @@ bool EpisodeProgress::isSeen(const EpisodeKey& k) const {
 
 std::optional<EpisodeKey> EpisodeProgress::furthestSeen(const std::vector<EpisodeKey>& episodes) const {
     std::vector<EpisodeKey> candidates = regularSorted(episodes);
-    for (const auto& [key, tick] : ticks)
+    const auto given = static_cast<std::ptrdiff_t>(candidates.size());
+    for (const auto& [key, tick] : ticks)  // in key order
         if (key.season >= 1) candidates.push_back(key);
     if (watermark && watermark->through.season >= 1) candidates.push_back(watermark->through);
-    std::sort(candidates.begin(), candidates.end());
+    std::sort(candidates.begin() + given, candidates.end());
+    std::inplace_merge(candidates.begin(), candidates.begin() + given, candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
         if (isSeen(*it)) return *it;

@@ -59,6 +59,10 @@ public:
     static constexpr const char* attribution = "Streaming availability by Movie of the Night";
     // "<the provider's site>/about/api": the setting's site, else the public one.
     static std::string attributionURL(const Defaults& settings);
+    // The text when it is an absolute http or https address with a host: a
+    // reply, a cache or a household peer may hand the desktop no other kind of
+    // link to open. None otherwise.
+    static std::optional<std::string> webAddress(const std::optional<std::string>& text);
 
     // The nine subscription catalogues asked for, in this order.
     static constexpr std::array<std::string_view, 9> defaultCatalogs{

@@ -187,17 +187,6 @@ ShowRow showRowAt(const json::Value& value, const std::string& where) {
     return row;
 }
 
-// The address when it is an absolute http or https one with a host; a reply
-// may not hand the desktop any other kind of link to open.
-std::optional<std::string> webAddress(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    auto parts = UrlParts::parse(*text);
-    if (!parts || !parts->scheme || !parts->hasAuthority || !parts->host || parts->host->empty()) return std::nullopt;
-    if (!Ascii::equalIgnoringCase(*parts->scheme, "http") && !Ascii::equalIgnoringCase(*parts->scheme, "https"))
-        return std::nullopt;
-    return text;
-}
-
 // "w240", else the value first in plain character order.
 std::optional<std::string> posterChoice(const std::optional<std::map<std::string, std::string>>& sizes) {
     if (!sizes || sizes->empty()) return std::nullopt;
@@ -209,6 +198,15 @@ std::optional<std::string> posterChoice(const std::optional<std::map<std::string
 }
 
 }  // namespace
+
+std::optional<std::string> StreamingAvailability::webAddress(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    auto parts = UrlParts::parse(*text);
+    if (!parts || !parts->scheme || !parts->hasAuthority || !parts->host || parts->host->empty()) return std::nullopt;
+    if (!Ascii::equalIgnoringCase(*parts->scheme, "http") && !Ascii::equalIgnoringCase(*parts->scheme, "https"))
+        return std::nullopt;
+    return text;
+}
 
 std::optional<std::int64_t> StreamingAvailability::tmdbMovieID(const std::optional<std::string>& text) {
     constexpr std::string_view prefix = "movie/";

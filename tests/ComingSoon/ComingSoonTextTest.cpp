@@ -88,6 +88,10 @@ TEST(ComingSoonText, RealTitles) {
         {"Episode  12", "Episode  12"},
         {"Episode", "Episode"},
         {"  The Long Night ", "The Long Night"},
+        // Beyond ASCII: a long s folds to "s", and \d takes any script's digits.
+        {"Epi\u017Fode 12", std::nullopt},
+        {"Episode \u0661\u0662", std::nullopt},
+        {"Episode called 12", "Episode called 12"},
     };
     for (const auto& [text, expected] : titles) EXPECT_EQ(ComingSoonText::realTitle(text), expected) << text;
 }

@@ -1,0 +1,424 @@
+// The feed builder: one snapshot, the queue, the filter, the moment and the
+// screen calendar to one whole feed.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ComingSoon/ComingSoonFeed.hpp"
+#include "ComingSoon/ComingSoonShowRows.hpp"
+#include "ComingSoon/ComingSoonText.hpp"
+#include "I18n/CaseMapping.hpp"
+
+namespace orlen {
+
+namespace {
+
+using Feed = ComingSoonFeed;
+using Listed = ComingSoonShowRows::Listed;
+
+// A film arrival older than this when the feed is built gets a dated note;
+// a snapshot older than the other, a dated schedule note. Equal is not older.
+constexpr double arrivalsAgeLimit = 172800;
+constexpr double scheduleAgeLimit = 21600;
+constexpr int weekLength = 7;
+// Arrival times a day can be told for: 1970 to the last second of 9999.
+// Anything else from a provider, a cache or a peer's snapshot is no date.
+constexpr std::int64_t latestArrival = 253402300799;
+
+const char* const followNote = "Follow a show in Settings \u25B8 Watching and its episodes appear here.";
+const char* const keyNote =
+    "Film arrivals appear once a Streaming Availability key is saved in Settings \u25B8 Watching on a computer.";
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::int64_t seasonOf(const Feed::EpisodeItem& item) { return item.key ? item.key->season : 0; }
+std::int64_t numberOf(const Feed::EpisodeItem& item) { return item.key ? item.key->number : 0; }
+
+// "1399-S8E3"; a special "1399-S0-special-2026-01-10-Behind the Scenes".
+std::string episodeID(std::int64_t showID, const TVmazeAiring& airing) {
+    std::string id = std::to_string(showID) + "-S" + std::to_string(airing.season);
+    if (airing.number) return id + "E" + std::to_string(*airing.number);
+    return id + "-special-" + airing.airDate.value_or("") + "-" + airing.name;
+}
+
+// Sorts stably by `less` of two positions, moving each element once: the
+// items are large, and a sort that swaps them whole costs more than the rest
+// of the step.
+template <class T, class Less>
+void sortStably(std::vector<T>& items, Less less) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// By exact moment, an airing without one before any with one.
+bool earlier(const Feed::EpisodeItem& a, const Feed::EpisodeItem& b) { return a.instant < b.instant; }
+
+class Builder {
+public:
+    Builder(Feed& feed, const ComingSoonSnapshot& snapshot, const QueueState& queue, double now,
+            ComingSoonTestHooks hooks, const ComingSoonSources& sources)
+        : feed_(feed), snapshot_(snapshot), queue_(queue), now_(now), hooks_(hooks), sources_(sources) {
+        noProgress_.rule = queue.rule;
+    }
+
+    void build() {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        feed_.today = DayKey::of(now_, calendar);
+        feed_.end = feed_.today.adding(Feed::windowDays, calendar);
+        windowStart_ = secondsOf(calendar.startOfDay(instantOf(feed_.today.noon(calendar))));
+        windowEnd_ = secondsOf(calendar.startOfDay(instantOf(feed_.end.adding(1, calendar).noon(calendar))));
+
+        for (const ComingSoonSnapshot::Show& show : snapshot_.shows)
+            if (seenShows_.insert(show.tmdbID).second) shows_.push_back(&show);
+
+        std::vector<Feed::ShowRow> rows;
+        for (const ComingSoonSnapshot::Show* show : shows_) rows.push_back(showEpisodes(*show));
+        sortStably(episodes_, [&](std::size_t i, std::size_t j) {
+            const Feed::EpisodeItem &a = episodes_[i], &b = episodes_[j];
+            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+            if (a.instant != b.instant) return earlier(a, b);
+            if (a.showName != b.showName) return a.showName < b.showName;
+            return a.id < b.id;
+        });
+        ComingSoonShowRows::sort(rows, unicode::Collator::make(sources_.collationLocale,
+                                                               unicode::Collator::Strength::secondary));
+        buildFilms();
+
+        const ComingSoonFilter filter = feed_.filter;
+        const bool episodesShown = filter != ComingSoonFilter::films;
+        const bool filmsShown = filter != ComingSoonFilter::episodes;
+        if (!episodesShown) episodes_.clear();
+        if (filmsShown) feed_.films = films_;
+        if (episodesShown) {
+            feed_.shows = std::move(rows);
+            for (const Feed::ShowRow& row : feed_.shows)
+                if (row.next) feed_.nextForYou.push_back(row);
+        }
+
+        feed_.spotlight = spotlight();
+        feed_.episodeCount = static_cast<std::int64_t>(episodes_.size());
+        buildDays();  // takes the shown episodes
+        buildWeeks();
+        feed_.filmCount = static_cast<std::int64_t>(feed_.films.size());
+        feed_.subtitle = subtitle(episodesShown, filmsShown);
+        feed_.notes = notes(episodesShown, filmsShown);
+        feed_.credits = credits(episodesShown, filmsShown);
+    }
+
+private:
+    bool inWindow(const DayKey& key) const { return key.raw >= feed_.today.raw && key.raw <= feed_.end.raw; }
+
+    // The show's items into the list of all episodes; its row.
+    Feed::ShowRow showEpisodes(const ComingSoonSnapshot::Show& show) {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        // A numbered airing's id is its season and number, so those stand in
+        // for it: sorted by key, then position, the first of each run is the
+        // first listed and the rest are dropped. A special's id is made whole.
+        const std::size_t count = show.episodes.size();
+        std::vector<std::pair<EpisodeKey, std::size_t>> byKey;
+        for (std::size_t i = 0; i < count; ++i)
+            if (const TVmazeAiring& a = show.episodes[i]; a.number) byKey.push_back({{a.season, *a.number}, i});
+        if (!std::is_sorted(byKey.begin(), byKey.end())) std::sort(byKey.begin(), byKey.end());  // mostly in order
+        std::vector<bool> dropped(count, false);
+        for (std::size_t j = 1; j < byKey.size(); ++j)
+            if (byKey[j].first == byKey[j - 1].first) dropped[byKey[j].second] = true;
+
+        std::vector<Listed> airings;
+        airings.reserve(count);
+        std::vector<std::size_t> listedAt(count, 0);
+        std::unordered_set<std::string> specials;
+        for (std::size_t i = 0; i < count; ++i) {
+            const TVmazeAiring& airing = show.episodes[i];
+            std::string id;
+            if (dropped[i]) continue;
+            if (!airing.number && !specials.insert(id = episodeID(show.tmdbID, airing)).second) continue;
+            Listed listed{&airing, std::move(id), airing.instant(), std::nullopt};
+            if (!listed.instant && airing.airDate) listed.date = DayKey::parse(*airing.airDate);
+            listedAt[i] = airings.size();
+            airings.push_back(std::move(listed));
+        }
+        ComingSoonShowRows::KeyIndex index;
+        index.reserve(byKey.size());
+        for (const auto& [key, position] : byKey)
+            if (!dropped[position]) index.push_back({key, &airings[listedAt[position]]});
+
+        const auto found = queue_.progress.find(show.tmdbID);
+        const EpisodeProgress& progress = found == queue_.progress.end() ? noProgress_ : found->second;
+        std::vector<Feed::EpisodeItem> items;
+        for (const Listed& listed : airings) {
+            // A timed airing is in the window when its moment falls between
+            // today's first instant and the one after `end`: its day is only
+            // worked out when it is.
+            const bool listedHere = listed.instant
+                                        ? *listed.instant >= windowStart_ && *listed.instant < windowEnd_
+                                        : listed.date && inWindow(*listed.date);
+            if (listedHere) items.push_back(item(show, listed, progress));
+        }
+        sortStably(items, [&](std::size_t i, std::size_t j) {
+            const Feed::EpisodeItem &a = items[i], &b = items[j];
+            if (a.day.raw != b.day.raw) return a.day.raw < b.day.raw;
+            if (a.instant != b.instant) return earlier(a, b);
+            if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+            return numberOf(a) < numberOf(b);
+        });
+        episodes_.insert(episodes_.end(), items.begin(), items.end());
+        return ComingSoonShowRows::row(show, airings, index, std::move(items), progress,
+                                       {now_, &feed_.today, &calendar, &sources_.linkHosts});
+    }
+
+    Feed::EpisodeItem item(const ComingSoonSnapshot::Show& show, const Listed& listed,
+                           const EpisodeProgress& progress) const {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        const TVmazeAiring& airing = *listed.airing;
+        Feed::EpisodeItem e;
+        e.id = airing.number ? episodeID(show.tmdbID, airing) : listed.id;
+        e.showID = show.tmdbID;
+        e.showName = show.name;
+        ComingSoonShowRows::copyShow(show, e);
+        if (airing.number) e.key = EpisodeKey{airing.season, *airing.number};
+        e.code = airing.code();
+        e.title = ComingSoonText::realTitle(airing.name);
+        e.day = *listed.day(calendar);
+        e.instant = listed.instant;
+        if (listed.instant)
+            e.timeText = ComingSoonText::time(*listed.instant, calendar) + " " +
+                         zoneText(*listed.instant);
+        e.isBroadcast = airing.kind == TVmazeAiring::Kind::broadcast;
+        if (airing.outlet && !airing.outlet->empty()) e.outlet = airing.outlet;
+        e.whereText = Feed::whereText(show, &airing, e.timeText);
+        e.whenText = ComingSoonText::longText(e.day, calendar);
+        if (!e.isBroadcast && e.timeText) e.whenText += ", " + *e.timeText;
+        e.isPremiere = airing.number == 1 && airing.season >= 1;
+        e.aired = listed.isOut(now_, feed_.today);
+        e.seen = e.key && progress.isSeen(*e.key);
+        return e;
+    }
+
+    // The zone's name at an instant, once per offset from UTC: opening a
+    // formatter for every airing would cost more than the rest of the build.
+    const std::string& zoneText(double instant) const {
+        const int offset = feed_.calendar.offsetSeconds(instantOf(instant));
+        auto at = zoneTexts_.find(offset);
+        if (at == zoneTexts_.end()) at = zoneTexts_.emplace(offset, ComingSoonText::zone(feed_.calendar, instant)).first;
+        return at->second;
+    }
+
+    void buildFilms() {
+        struct Group {
+            std::string key;
+            DayKey day;
+            std::vector<const StreamingAvailabilityArrival*> rows;
+        };
+        const ArrivalDays newYork;
+        const unicode::ZoneCalendar& filmCalendar = hooks_.filmDayInScreenZone ? feed_.calendar : newYork.calendar();
+        std::vector<Group> groups;
+        std::unordered_map<std::string, std::size_t> byKey;
+        for (const StreamingAvailabilityArrival& arrival : snapshot_.arrivals) {
+            if (!isIncluded(arrival.access)) continue;
+            if (arrival.timestamp < 0 || arrival.timestamp > latestArrival) continue;
+            DayKey day = DayKey::of(static_cast<double>(arrival.timestamp), filmCalendar);
+            if (!inWindow(day)) continue;
+            std::string key = (arrival.tmdbMovieID ? "tmdb" + std::to_string(*arrival.tmdbMovieID)
+                                                   : "sa" + arrival.showID) +
+                              "-" + day.raw;
+            auto [at, opened] = byKey.emplace(key, groups.size());
+            if (opened) groups.push_back({std::move(key), std::move(day), {}});
+            groups[at->second].rows.push_back(&arrival);
+        }
+
+        std::vector<std::string> lowered;
+        for (const Group& group : groups) {
+            films_.push_back(film(group.key, group.day, group.rows));
+            lowered.push_back(unicode::lower(films_.back().title));
+        }
+        sortStably(films_, [&](std::size_t a, std::size_t b) {
+            if (films_[a].day.raw != films_[b].day.raw) return films_[a].day.raw < films_[b].day.raw;
+            return lowered[a] < lowered[b];
+        });
+    }
+
+    Feed::FilmItem film(const std::string& key, const DayKey& day,
+                        const std::vector<const StreamingAvailabilityArrival*>& rows) const {
+        const StreamingAvailabilityArrival& first = *rows.front();
+        Feed::FilmItem f;
+        f.id = "film-" + key;
+        f.tmdbMovieID = first.tmdbMovieID;
+        f.title = first.title;
+        f.year = first.year;
+        f.imdbID = first.imdbID;
+        f.posterURL = StreamingAvailability::webAddress(first.posterURL);
+        f.day = day;
+        std::unordered_set<std::string> services;
+        for (const StreamingAvailabilityArrival* row : rows) {
+            if (!services.insert(row->serviceID).second) continue;
+            f.offers.push_back({row->serviceID, row->serviceName, row->channelID, row->accessLabel(),
+                                StreamingAvailability::webAddress(row->link)});
+        }
+        if (first.tmdbMovieID)
+            if (auto queued = queue_.films.find(*first.tmdbMovieID); queued != queue_.films.end()) {
+                f.inQueue = queued->second.inQueue;
+                f.watched = queued->second.watched;
+            }
+        f.links = TitleLinks::links(first.title, TitleLinks::Kind::film, first.tmdbMovieID, first.imdbID,
+                                    sources_.linkHosts);
+        f.whenText = "Arrives " + ComingSoonText::longText(day, feed_.calendar);
+        return f;
+    }
+
+    void buildDays() {
+        std::map<std::string, Feed::Day> days;
+        auto dayAt = [&](const DayKey& key) -> Feed::Day& {
+            auto [at, added] = days.try_emplace(key.raw);
+            if (added) at->second.key = key;
+            return at->second;
+        };
+        for (Feed::EpisodeItem& e : episodes_) dayAt(e.day).episodes.push_back(std::move(e));
+        episodes_.clear();
+        for (const Feed::FilmItem& f : feed_.films) dayAt(f.day).films.push_back(f);
+
+        for (auto& [raw, day] : days) {
+            auto& list = day.episodes;
+            sortStably(list, [&](std::size_t i, std::size_t j) {
+                const Feed::EpisodeItem &a = list[i], &b = list[j];
+                if (a.instant != b.instant) return earlier(a, b);
+                if (a.showName != b.showName) return a.showName < b.showName;
+                if (seasonOf(a) != seasonOf(b)) return seasonOf(a) < seasonOf(b);
+                return numberOf(a) < numberOf(b);
+            });
+            day.isToday = day.key == feed_.today;
+            const bool withFilms = !day.films.empty();
+            if (withFilms && hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            for (const Feed::EpisodeItem& e : day.episodes) day.entries.push_back(Feed::Entry::episode(e));
+            if (withFilms && !hooks_.filmsFirst) day.entries.push_back(Feed::Entry::films(day.films));
+            day.heading = ComingSoonText::heading(day.key, feed_.today, feed_.calendar);
+            std::vector<std::string> parts;
+            if (!day.episodes.empty()) parts.push_back(counted(day.episodes.size(), "episode", "episodes"));
+            if (withFilms) parts.push_back(counted(day.films.size(), "film", "films"));
+            day.summary = parts.size() == 2 ? parts[0] + ", " + parts[1] : parts.front();
+            feed_.days.push_back(std::move(day));
+        }
+    }
+
+    void buildWeeks() {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        std::unordered_map<std::string, const Feed::Day*> index;
+        for (const Feed::Day& day : feed_.days) index.emplace(day.key.raw, &day);
+
+        const int offset = (feed_.today.weekday(calendar) - calendar.firstWeekday() + 2 * weekLength) % weekLength;
+        DayKey start = feed_.today.adding(-offset, calendar);
+        // A window of 32 days spans six weeks at most; the bound only matters
+        // should the calendar stop moving.
+        while (start.raw <= feed_.end.raw && feed_.weeks.size() < 6) {
+            Feed::Week week;
+            week.start = start;
+            week.label = feed_.weeks.empty() ? "This week" : "Week of " + ComingSoonText::shortText(start);
+            for (int i = 0; i < weekLength; ++i) {
+                Feed::Cell cell;
+                cell.key = i == 0 ? start : start.adding(i, calendar);
+                cell.inWindow = inWindow(cell.key);
+                cell.isToday = cell.key == feed_.today;
+                if (auto at = index.find(cell.key.raw); at != index.end()) cell.day = *at->second;
+                week.cells.push_back(std::move(cell));
+            }
+            feed_.weeks.push_back(std::move(week));
+            DayKey next = start.adding(weekLength, calendar);
+            if (next.raw <= start.raw) break;
+            start = std::move(next);
+        }
+
+        feed_.thisWeekEnd = feed_.weeks.empty() ? feed_.today : feed_.weeks.front().cells.back().key;
+        for (const Feed::Day& day : feed_.days)
+            (day.key.raw <= feed_.thisWeekEnd.raw ? feed_.thisWeek : feed_.later).push_back(day);
+    }
+
+    std::optional<Feed::EpisodeItem> spotlight() const {
+        for (const Feed::EpisodeItem& e : episodes_)
+            if (e.isPremiere && !e.aired) return e;
+        for (const Feed::EpisodeItem& e : episodes_)
+            if (!e.aired) return e;
+        return std::nullopt;
+    }
+
+    std::string subtitle(bool episodesShown, bool filmsShown) const {
+        std::string text = ComingSoonText::shortText(feed_.today) + " to " + ComingSoonText::shortText(feed_.end);
+        if (episodesShown) text += ", " + counted(shows_.size(), "show you follow", "shows you follow");
+        if (filmsShown && (snapshot_.arrivalsFetchedAt || !films_.empty()))
+            text += ", " + counted(films_.size(), "film arriving", "films arriving");
+        return text;
+    }
+
+    std::vector<std::string> notes(bool episodesShown, bool filmsShown) const {
+        const unicode::ZoneCalendar& calendar = feed_.calendar;
+        std::vector<std::string> notes;
+        if (episodesShown && shows_.empty()) notes.emplace_back(followNote);
+        if (filmsShown) {
+            if (const auto& fetched = snapshot_.arrivalsFetchedAt) {
+                if (now_ - *fetched > arrivalsAgeLimit)
+                    notes.push_back("Film arrivals as of " + ComingSoonText::shortText(DayKey::of(*fetched, calendar)) +
+                                    ".");
+            } else if (snapshot_.arrivals.empty()) {
+                notes.emplace_back(keyNote);
+            }
+        }
+        const double generated = snapshot_.generatedAt;
+        if (now_ - generated > scheduleAgeLimit)
+            notes.push_back("Schedule as of " + ComingSoonText::shortText(DayKey::of(generated, calendar)) + ", " +
+                            ComingSoonText::time(generated, calendar) + ".");
+        for (const ComingSoonSnapshot::Show* show : shows_)
+            if (show->scheduleNote) notes.push_back(show->name + ": " + *show->scheduleNote + ".");
+        return notes;
+    }
+
+    std::vector<Feed::Credit> credits(bool episodesShown, bool filmsShown) const {
+        std::vector<Feed::Credit> credits;
+        if (filmsShown && !snapshot_.arrivals.empty())
+            credits.push_back({"Streaming availability by", "Movie of the Night", sources_.arrivalsCreditURL});
+        if (episodesShown && !shows_.empty()) {
+            credits.push_back({"TV schedules from", "TVmaze", sources_.scheduleCreditURL});
+            credits.push_back({"licensed", "CC BY-SA 4.0", sources_.licenseCreditURL});
+        }
+        return credits;
+    }
+
+    Feed& feed_;
+    const ComingSoonSnapshot& snapshot_;
+    const QueueState& queue_;
+    const double now_;
+    const ComingSoonTestHooks hooks_;
+    const ComingSoonSources& sources_;
+
+    std::unordered_set<std::int64_t> seenShows_;
+    std::vector<const ComingSoonSnapshot::Show*> shows_;  // first of each TMDB id, in snapshot order
+    std::vector<Feed::EpisodeItem> episodes_;             // every item in the window, then the shown ones, until the days take them
+    std::vector<Feed::FilmItem> films_;                   // every film in the window
+    EpisodeProgress noProgress_;                          // a show's with nothing seen
+    double windowStart_ = 0, windowEnd_ = 0;             // the window's first instant, and the one after it
+    mutable std::map<int, std::string> zoneTexts_;        // by offset from UTC in seconds
+};
+
+}  // namespace
+
+ComingSoonFeed::ComingSoonFeed(const std::optional<ComingSoonSnapshot>& snapshot, const QueueState& queue,
+                               ComingSoonFilter filter, double now, unicode::ZoneCalendar calendar,
+                               ComingSoonTestHooks hooks, const ComingSoonSources& sources)
+    : filter(filter), calendar(std::move(calendar)) {
+    if (snapshot) Builder(*this, *snapshot, queue, now, hooks, sources).build();
+    else Builder(*this, ComingSoonSnapshot(now, {}, {}), queue, now, hooks, sources).build();
+}
+
+ComingSoonFeed::ComingSoonFeed(const ComingSoonSnapshot& snapshot, const QueueState& queue, ComingSoonFilter filter,
+                               double now, unicode::ZoneCalendar calendar, ComingSoonTestHooks hooks,
+                               const ComingSoonSources& sources)
+    : filter(filter), calendar(std::move(calendar)) {
+    Builder(*this, snapshot, queue, now, hooks, sources).build();
+}
+
+}  // namespace orlen

@@ -1,0 +1,126 @@
+#include "ComingSoon/ComingSoonShowRows.hpp"
+
+#include <algorithm>
+
+#include "ComingSoon/ComingSoonText.hpp"
+#include "Core/Ascii.hpp"
+
+namespace orlen {
+
+namespace {
+
+std::string codeOf(const EpisodeKey& key) {
+    return "S" + std::to_string(key.season) + " E" + std::to_string(key.number);
+}
+
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+std::string ComingSoonFeed::countrySuffix(const std::optional<std::string>& country) {
+    if (!country || country->empty() || *country == "US") return {};
+    return " (" + *country + ")";
+}
+
+std::string ComingSoonFeed::whereText(const ComingSoonSnapshot::Show& show, const TVmazeAiring* airing,
+                                      const std::optional<std::string>& time) {
+    if (!airing) return "Streaming on " + show.channelName;
+    const bool outlet = hasText(airing->outlet);
+    if (airing->kind == TVmazeAiring::Kind::streaming) return "Streaming on " + (outlet ? *airing->outlet : show.channelName);
+    const std::string at = time ? " at " + *time : std::string();
+    const std::string alsoStreaming = ", streaming on " + show.channelName;
+    if (!outlet) return "Broadcast" + at + alsoStreaming;
+    std::string where = "Broadcast on " + *airing->outlet + countrySuffix(airing->country) + at;
+    if (Ascii::equalIgnoringCase(*airing->outlet, show.channelName)) return where;
+    return where + alsoStreaming;
+}
+
+std::optional<DayKey> ComingSoonFeed::day(const TVmazeAiring& airing, const unicode::ZoneCalendar& calendar) {
+    if (auto instant = airing.instant()) return DayKey::of(*instant, calendar);
+    if (airing.airDate) return DayKey::parse(*airing.airDate);
+    return std::nullopt;
+}
+
+std::optional<DayKey> ComingSoonShowRows::Listed::day(const unicode::ZoneCalendar& calendar) const {
+    if (instant) return DayKey::of(*instant, calendar);
+    return date;
+}
+
+bool ComingSoonShowRows::Listed::isOut(double now, const DayKey& today) const {
+    if (instant) return *instant <= now;
+    return date && date->raw <= today.raw;
+}
+
+ComingSoonFeed::ShowRow ComingSoonShowRows::row(const ComingSoonSnapshot::Show& show,
+                                                const std::vector<Listed>& airings, const KeyIndex& index,
+                                                std::vector<ComingSoonFeed::EpisodeItem> upcoming,
+                                                const EpisodeProgress& progress, const Context& context) {
+    ComingSoonFeed::ShowRow row;
+    row.showID = show.tmdbID;
+    row.name = show.name;
+    copyShow(show, row);
+
+    // The ledger's rules take the keys in any order.
+    std::vector<EpisodeKey> keys;
+    keys.reserve(index.size());
+    for (const auto& [key, listed] : index) keys.push_back(key);
+    auto airingOf = [&](const EpisodeKey& key) -> const Listed& {
+        return *std::lower_bound(index.begin(), index.end(), key,
+                                 [](const auto& entry, const EpisodeKey& k) { return entry.first < k; })
+                    ->second;
+    };
+
+    const std::optional<EpisodeKey> seen = progress.furthestSeen(keys);
+    if (seen) row.seenThrough = codeOf(*seen);
+
+    if (!keys.empty()) {
+        row.next = progress.next(keys);
+        if (!row.next) {
+            row.nextText = "Caught up";
+        } else {
+            const Listed& next = airingOf(*row.next);
+            const std::string lead = "Next: " + codeOf(*row.next) + ", ";
+            row.nextIsOut = next.isOut(context.now, *context.today);
+            const std::optional<DayKey> day = next.day(*context.calendar);
+            if (row.nextIsOut) row.nextText = lead + "out now";
+            else if (day && next.airing->kind == TVmazeAiring::Kind::broadcast && hasText(next.airing->outlet))
+                row.nextText = lead + ComingSoonText::shortText(*day) + " on " + *next.airing->outlet +
+                               ComingSoonFeed::countrySuffix(next.airing->country);
+            else if (day) row.nextText = lead + ComingSoonText::shortText(*day);
+            else row.nextText = lead + "not dated yet";
+            row.nextTitle = ComingSoonText::realTitle(next.airing->name);
+        }
+    }
+
+    for (const auto& [key, listed] : index) {
+        if (progress.isSeen(key) || (seen && key <= *seen)) continue;
+        if (listed->isOut(context.now, *context.today)) ++row.unwatchedOut;
+    }
+    if (row.unwatchedOut > 0)
+        row.unwatchedText = std::to_string(row.unwatchedOut) +
+                            (row.unwatchedOut == 1 ? " unwatched episode out" : " unwatched episodes out");
+
+    auto broadcast = std::find_if(airings.begin(), airings.end(), [](const Listed& listed) {
+        return listed.airing->kind == TVmazeAiring::Kind::broadcast;
+    });
+    row.whereText = ComingSoonFeed::whereText(show, broadcast == airings.end() ? nullptr : broadcast->airing,
+                                              std::nullopt);
+    row.upcoming = std::move(upcoming);
+    row.links = TitleLinks::links(show.name, show.isAnime ? TitleLinks::Kind::anime : TitleLinks::Kind::series,
+                                  show.tmdbID, show.imdbID, *context.linkHosts);
+    row.scheduleNote = show.scheduleNote;
+    return row;
+}
+
+void ComingSoonShowRows::sort(std::vector<ComingSoonFeed::ShowRow>& rows, const unicode::Collator& collator) {
+    auto firstDay = [](const ComingSoonFeed::ShowRow& row) -> std::string_view {
+        return row.upcoming.empty() ? std::string_view("9999") : std::string_view(row.upcoming.front().day.raw);
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const ComingSoonFeed::ShowRow& a, const ComingSoonFeed::ShowRow& b) {
+        if (a.nextIsOut != b.nextIsOut) return a.nextIsOut;
+        if (int byDay = firstDay(a).compare(firstDay(b)); byDay != 0) return byDay < 0;
+        return collator.less(a.name, b.name);
+    });
+}
+
+}  // namespace orlen
