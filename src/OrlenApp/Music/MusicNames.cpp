@@ -1,0 +1,180 @@
+#include "Music/MusicNames.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "I18n/CaseMapping.hpp"
+#include "I18n/CharacterClass.hpp"
+#include "I18n/Graphemes.hpp"
+#include "I18n/SharedPattern.hpp"
+#include "I18n/WhiteSpace.hpp"
+
+namespace orlen {
+
+namespace {
+
+using unicode::SharedPattern;
+
+// File and folder names come from outside: every match runs under a time
+// limit, and one that runs out counts as no match.
+constexpr std::int32_t patternTimeLimit = 20;
+
+struct Patterns {
+    // Optional white space, an optional disc number with a hyphen, the track
+    // number, optional white space, one optional separator and white space.
+    SharedPattern trackPrefix{"^\\s*(\\d{1,2}-)?(\\d{1,3})\\s*[-._)]?\\s+", {false, patternTimeLimit}};
+    SharedPattern discFolder{"^(cd|disc|disk)\\s*\\d+$", {true, patternTimeLimit}};
+};
+
+const Patterns& patterns() {
+    static const Patterns p;
+    return p;
+}
+
+// Folders that hold a library and never name an artist or album (exact).
+constexpr std::array<std::string_view, 3> rootFolders{"1_non-synced folders", "Music", "Music Library"};
+
+// Tag values that name nothing, lower-cased.
+constexpr std::array<std::string_view, 11> placeholders{
+    "unknown", "unknown album", "unknown artist", "untitled", "various", "various artists",
+    "va",      "n/a",           "none",           "track",    "audio"};
+
+// ASCII digits only: other scripts' digits do not read as a number.
+std::optional<int> asciiNumber(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isRootFolder(std::string_view name) {
+    return std::find(rootFolders.begin(), rootFolders.end(), name) != rootFolders.end();
+}
+
+bool hasLetterOrNumber(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (unicode::isLetterOrNumber(unicode::nextCodePoint(text, i))) return true;
+    return false;
+}
+
+// The user-perceived characters of the lower-cased text that begin with a
+// letter or number (a letter keeps its combining marks), as views into `lowered`.
+std::vector<std::string_view> foldForAlbum(const std::string& lowered) {
+    std::vector<std::string_view> kept;
+    for (std::string_view cluster : unicode::graphemes(lowered)) {
+        std::size_t at = 0;
+        if (unicode::isLetterOrNumber(unicode::nextCodePoint(cluster, at))) kept.push_back(cluster);
+    }
+    return kept;
+}
+
+}  // namespace
+
+MusicNames::Derived MusicNames::derive(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string_view file;
+    if (!parts.empty()) {
+        file = parts.back();
+        parts.pop_back();
+    }
+    std::string_view stem = file;
+    if (std::size_t dot = file.rfind('.'); dot != std::string_view::npos && dot != 0) stem = file.substr(0, dot);
+
+    Derived out;
+    std::string_view rest = stem;
+    if (auto m = patterns().trackPrefix.find(stem)) {
+        if (m->groups.size() > 2 && m->groups[2]) out.track = asciiNumber(m->groups[2]->of(stem));
+        rest = stem.substr(m->whole().end);
+    }
+    std::string title(rest);
+    std::replace(title.begin(), title.end(), '_', ' ');
+    title = std::string(unicode::trimSpaces(title));
+
+    while (!parts.empty() && patterns().discFolder.matchesWhole(parts.back())) parts.pop_back();
+    std::size_t first = 0;
+    while (first < parts.size() && isRootFolder(parts[first])) ++first;
+    std::size_t folders = parts.size() - first;
+
+    if (folders == 0) {
+        out.artist = variousArtists;
+        out.album = looseTracks;
+    } else if (folders == 1) {
+        out.artist = variousArtists;
+        out.album = parts.back();
+    } else {
+        out.artist = parts[parts.size() - 2];
+        out.album = parts.back();
+    }
+    if (title.empty()) title = stem;
+    if (folders < 2) {
+        if (std::size_t dash = title.find(" - "); dash != std::string::npos) {
+            std::string_view whole = title;
+            std::string_view before = unicode::trimWhiteSpace(whole.substr(0, dash));
+            std::string_view after = unicode::trimWhiteSpace(whole.substr(dash + 3));
+            if (!before.empty() && !after.empty()) {
+                out.trackArtist = std::string(before);
+                title = std::string(after);
+            }
+        }
+    }
+    out.title = std::move(title);
+    return out;
+}
+
+std::optional<std::string> MusicNames::real(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    std::string_view trimmed = unicode::trimWhiteSpace(*value);
+    if (trimmed.empty()) return std::nullopt;
+    std::string lowered = unicode::lower(trimmed);
+    if (std::find(placeholders.begin(), placeholders.end(), lowered) != placeholders.end()) return std::nullopt;
+    if (!hasLetterOrNumber(trimmed)) return std::nullopt;
+    return std::string(trimmed);
+}
+
+MusicNames::Names MusicNames::names(std::string_view id, const MusicRow* row) { return names(derive(id), row); }
+
+MusicNames::Names MusicNames::names(Derived folder, const MusicRow* row) {
+    if (row && row->taggedAt) {
+        auto album = real(row->album);
+        auto title = real(row->title);
+        if (album || title) {
+            Names out;
+            if (auto a = real(row->albumArtist))
+                out.artist = std::move(*a);
+            else if (auto b = real(row->artist))
+                out.artist = std::move(*b);
+            else
+                out.artist = std::move(folder.artist);
+            out.album = album ? std::move(*album) : std::move(folder.album);
+            out.title = title ? std::move(*title) : std::move(folder.title);
+            out.provisional = false;
+            return out;
+        }
+    }
+    return Names{std::move(folder.artist), std::move(folder.album), std::move(folder.title), true};
+}
+
+bool MusicNames::sameAlbum(std::string_view a, std::string_view b) {
+    std::string lowerA = unicode::lower(a), lowerB = unicode::lower(b);
+    auto foldA = foldForAlbum(lowerA);
+    auto foldB = foldForAlbum(lowerB);
+    if (foldA.empty() || foldB.empty()) return false;
+    if (foldA == foldB) return true;
+    const auto& shorter = foldA.size() <= foldB.size() ? foldA : foldB;
+    const auto& longer = foldA.size() <= foldB.size() ? foldB : foldA;
+    if (shorter.size() < 6) return false;
+    return std::search(longer.begin(), longer.end(), shorter.begin(), shorter.end()) != longer.end();
+}
+
+}  // namespace orlen
