@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <random>
 #include <system_error>
@@ -210,47 +211,57 @@ void DropboxMusic::metaSet(std::string_view key, std::string_view value) {
     s->step();
 }
 
-std::uint64_t DropboxMusic::signature(const std::vector<MeshEntry>& music,
-                                      const std::optional<std::string>& base) const {
-    // FNV-1a from a start drawn for this store: a listing's signature means
-    // something only within this run. Each id is preceded by its length so
-    // that no two lists of ids read as the same bytes.
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ seed_;
-    auto mix = [&h](std::string_view bytes) {
-        for (unsigned char c : bytes) {
-            h ^= c;
-            h *= 0x100000001b3ULL;
-        }
+std::uint64_t DropboxMusic::signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
+                                      std::size_t& music) const {
+    // The standard library's string hash of each music id with its length,
+    // folded in order from a start drawn for this store: a listing's
+    // signature means something only within this run.
+    std::uint64_t h = seed_;
+    auto fold = [&h](std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdULL;
     };
-    auto mixLength = [&mix](std::size_t n) {
-        std::array<char, 8> bytes{};
-        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xff);
-        mix(std::string_view(bytes.data(), bytes.size()));
-    };
-    for (const MeshEntry& e : music) {
-        mixLength(e.id.size());
-        mix(e.id);
+    std::hash<std::string_view> hash;
+    music = 0;
+    for (const MeshEntry& e : entries) {
+        if (e.kind != "audio") continue;
+        ++music;
+        fold(e.id.size());
+        fold(hash(e.id));
     }
-    if (base) {
-        mix(std::string_view("\1", 1));
-        mix(*base);
-    } else {
-        mix(std::string_view("\0", 1));
-    }
+    fold(base ? 1 : 0);
+    if (base) fold(hash(*base));
     return h;
 }
 
 void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
-    std::vector<MeshEntry> music;
-    music.reserve(entries.size());
-    for (const MeshEntry& e : entries)
-        if (e.kind == "audio") music.push_back(e);
-    std::uint64_t sig = signature(music, base);
-    bool unchanged = lastUpdateSignature_ && *lastUpdateSignature_ == sig && music.size() == entries_.size();
-    entries_ = std::move(music);
+    std::size_t count = 0;
+    std::uint64_t sig = signature(entries, base, count);
+    bool unchanged = lastUpdateSignature_ && *lastUpdateSignature_ == sig && count == entries_.size();
+    // The same ids in the same order are most often the same entries: they
+    // are compared rather than copied again.
+    bool same = unchanged;
+    if (same) {
+        auto held = entries_.begin();
+        for (const MeshEntry& e : entries) {
+            if (e.kind != "audio") continue;
+            if (!(e == *held++)) {
+                same = false;
+                break;
+            }
+        }
+    }
+    if (!same) {
+        std::vector<MeshEntry> music;
+        music.reserve(count);
+        for (const MeshEntry& e : entries)
+            if (e.kind == "audio") music.push_back(e);
+        entries_ = std::move(music);
+    }
     base_ = base;
     total = static_cast<int>(entries_.size());
     if (!unchanged) {
+        listed_ = MusicGrouping::prepare(entries_, base_.value_or(""));
         lastUpdateSignature_ = sig;
         int read = 0;
         for (const MeshEntry& e : entries_)
@@ -290,7 +301,8 @@ void DropboxMusic::publishGroups() {
         state_.setAlbums({});
         return;
     }
-    MusicGrouping::Result grouped = MusicGrouping::group(entries_, rows_, *base_);
+    if (listed_.size() != entries_.size()) listed_ = MusicGrouping::prepare(entries_, *base_);
+    MusicGrouping::Result grouped = MusicGrouping::group(entries_, listed_, rows_);
     albumArt_ = std::move(grouped.albumArt);
     state_.setAlbums(std::move(grouped.albums));
     std::optional<std::string> line;

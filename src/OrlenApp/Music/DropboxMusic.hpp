@@ -131,7 +131,10 @@ public:
 
 private:
     bool claimHome();
-    std::uint64_t signature(const std::vector<MeshEntry>& music, const std::optional<std::string>& base) const;
+    // The signature of the music entries of `entries` with `base`; their
+    // number in `music`.
+    std::uint64_t signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
+                            std::size_t& music) const;
     std::string progressNumber(int value) const;
     void cannotOpen(const std::filesystem::path& path);
 
@@ -141,6 +144,8 @@ private:
     MusicState state_;
     sqlite::Connection db_;
     std::vector<MeshEntry> entries_;
+    // What each entry's id and the base give, made when they change.
+    std::vector<MusicGrouping::Listed> listed_;
     std::optional<std::string> base_;
     bool stopRequested_ = false;
     std::int64_t generation_ = 0;

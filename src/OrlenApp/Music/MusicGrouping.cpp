@@ -15,7 +15,7 @@ struct PendingTrack {
     std::string title;
     std::optional<int> number, disc;
     std::optional<std::string> artist;
-    std::string stream;
+    const std::string* stream;
 };
 
 struct WorkingGroup {
@@ -39,23 +39,35 @@ std::string MusicGrouping::fileAddress(std::string_view path) {
     return MeshItems::appendingPath("file:///", path);
 }
 
-MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries, const MusicRows& rows,
-                                           std::string_view base) {
+std::vector<MusicGrouping::Listed> MusicGrouping::prepare(const std::vector<MeshEntry>& entries,
+                                                          std::string_view base) {
+    std::vector<Listed> out;
+    out.reserve(entries.size());
+    for (const MeshEntry& e : entries) out.push_back(Listed{MusicNames::derive(e.id), streamAddress(base, e.id)});
+    return out;
+}
+
+MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
+                                           const MusicRows& rows) {
     Result out;
     std::unordered_map<std::string, WorkingGroup> groups;
     std::vector<std::string> order;  // keys as first seen, so the result does not hang on hashing
+    // The key of each artist and album spelling met, made once.
+    std::unordered_map<std::string, std::string> keys;
+    std::string spelling;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const MeshEntry& entry = entries[i];
         auto found = rows.find(entry.id);
         const MusicRow* row = found == rows.end() ? nullptr : &found->second;
-        MusicNames::Derived derived = MusicNames::derive(entry.id);
-        std::optional<int> folderTrack = derived.track;
-        std::optional<std::string> folderTrackArtist = derived.trackArtist;
-        MusicNames::Names names = MusicNames::names(std::move(derived), row);
-        std::string key = AlbumGroup::key(names.artist, names.album);
+        const Listed& at = listed[i];
+        MusicNames::Names names = MusicNames::names(at.folder, row);
+        spelling.assign(names.artist).append(1, '\0').append(names.album);
+        auto known = keys.find(spelling);
+        if (known == keys.end()) known = keys.emplace(spelling, AlbumGroup::key(names.artist, names.album)).first;
+        const std::string& key = known->second;
 
-        auto [at, made] = groups.try_emplace(key);
-        WorkingGroup& group = at->second;
+        auto [slot, made] = groups.try_emplace(key);
+        WorkingGroup& group = slot->second;
         if (made) {
             order.push_back(key);
             group.artist = names.artist;
@@ -72,12 +84,12 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
             group.artist = names.artist;
             group.album = names.album;
         }
-        std::optional<int> number = row && row->taggedAt && row->track ? row->track : folderTrack;
-        std::optional<std::string> trackArtist = MusicNames::real(row ? row->artist : std::nullopt);
-        if (!trackArtist) trackArtist = std::move(folderTrackArtist);
+        std::optional<int> number = row && row->taggedAt && row->track ? row->track : at.folder.track;
+        std::optional<std::string> trackArtist = row ? MusicNames::real(row->artist) : std::nullopt;
+        if (!trackArtist) trackArtist = at.folder.trackArtist;
         if (trackArtist && *trackArtist == names.artist) trackArtist.reset();
         group.tracks.push_back(PendingTrack{i, std::move(names.title), number, row ? row->disc : std::nullopt,
-                                            std::move(trackArtist), streamAddress(base, entry.id)});
+                                            std::move(trackArtist), &at.stream});
     }
 
     out.albums.reserve(order.size());
@@ -89,7 +101,7 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
         tracks.reserve(group.tracks.size());
         for (PendingTrack& t : group.tracks)
             tracks.emplace_back(std::move(t.title), t.number, t.disc, std::move(t.artist),
-                                UnifiedItem{std::string(peer), entries[t.entry], std::move(t.stream), artURL});
+                                UnifiedItem{std::string(peer), entries[t.entry], *t.stream, artURL});
         MusicOrder::sortTracks(tracks);
         out.albums.emplace_back(key, std::move(group.album), std::move(group.artist), group.year, std::move(artURL),
                                 std::string(peer), std::move(tracks), group.provisional);

@@ -11,6 +11,7 @@
 
 #include "MediaServe/MeshWire.hpp"
 #include "MediaShell/MusicModel.hpp"
+#include "Music/MusicNames.hpp"
 #include "Music/MusicRow.hpp"
 
 namespace orlen {
@@ -28,7 +29,21 @@ struct MusicGrouping {
     // The library's name for its items.
     static constexpr std::string_view peer = "Dropbox";
 
-    static Result group(const std::vector<MeshEntry>& entries, const MusicRows& rows, std::string_view base);
+    // What a publication needs of one entry that depends only on its id and
+    // the base: the names its path gives and its stream address. Made once
+    // per listing; the records change between publications, these do not.
+    struct Listed {
+        MusicNames::Derived folder;
+        std::string stream;
+    };
+    static std::vector<Listed> prepare(const std::vector<MeshEntry>& entries, std::string_view base);
+
+    // `listed` is prepare's for `entries`.
+    static Result group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
+                        const MusicRows& rows);
+    static Result group(const std::vector<MeshEntry>& entries, const MusicRows& rows, std::string_view base) {
+        return group(entries, prepare(entries, base), rows);
+    }
 
     // Where the entry `id` streams from: `base`, "stream", then the id's
     // segments, each percent-encoded, "." and ".." as "%2E" and "%2E%2E", so

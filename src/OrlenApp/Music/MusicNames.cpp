@@ -52,6 +52,30 @@ std::optional<int> asciiNumber(std::string_view digits) {
     return value;
 }
 
+// The number prefix starts with white space or a digit: a name that starts
+// with any other ASCII character cannot match, and is not searched.
+bool mayHaveTrackPrefix(std::string_view stem) {
+    if (stem.empty()) return false;
+    unsigned char c = static_cast<unsigned char>(stem.front());
+    return c >= 0x80 || (c >= '0' && c <= '9') || c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A disc folder starts with "c" or "d" in either case (no other character
+// folds to them).
+bool mayBeDiscFolder(std::string_view name) {
+    return !name.empty() && std::string_view("cCdD").find(name.front()) != std::string_view::npos;
+}
+
+// Lower case; ASCII text without ICU.
+std::string lowered(std::string_view text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return unicode::lower(text);
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool isRootFolder(std::string_view name) {
     return std::find(rootFolders.begin(), rootFolders.end(), name) != rootFolders.end();
 }
@@ -93,7 +117,7 @@ MusicNames::Derived MusicNames::derive(std::string_view path) {
 
     Derived out;
     std::string_view rest = stem;
-    if (auto m = patterns().trackPrefix.find(stem)) {
+    if (auto m = mayHaveTrackPrefix(stem) ? patterns().trackPrefix.find(stem) : std::nullopt) {
         if (m->groups.size() > 2 && m->groups[2]) out.track = asciiNumber(m->groups[2]->of(stem));
         rest = stem.substr(m->whole().end);
     }
@@ -101,7 +125,8 @@ MusicNames::Derived MusicNames::derive(std::string_view path) {
     std::replace(title.begin(), title.end(), '_', ' ');
     title = std::string(unicode::trimSpaces(title));
 
-    while (!parts.empty() && patterns().discFolder.matchesWhole(parts.back())) parts.pop_back();
+    while (!parts.empty() && mayBeDiscFolder(parts.back()) && patterns().discFolder.matchesWhole(parts.back()))
+        parts.pop_back();
     std::size_t first = 0;
     while (first < parts.size() && isRootFolder(parts[first])) ++first;
     std::size_t folders = parts.size() - first;
@@ -136,15 +161,14 @@ std::optional<std::string> MusicNames::real(const std::optional<std::string>& va
     if (!value) return std::nullopt;
     std::string_view trimmed = unicode::trimWhiteSpace(*value);
     if (trimmed.empty()) return std::nullopt;
-    std::string lowered = unicode::lower(trimmed);
-    if (std::find(placeholders.begin(), placeholders.end(), lowered) != placeholders.end()) return std::nullopt;
+    if (std::find(placeholders.begin(), placeholders.end(), lowered(trimmed)) != placeholders.end()) return std::nullopt;
     if (!hasLetterOrNumber(trimmed)) return std::nullopt;
     return std::string(trimmed);
 }
 
 MusicNames::Names MusicNames::names(std::string_view id, const MusicRow* row) { return names(derive(id), row); }
 
-MusicNames::Names MusicNames::names(Derived folder, const MusicRow* row) {
+MusicNames::Names MusicNames::names(const Derived& folder, const MusicRow* row) {
     if (row && row->taggedAt) {
         auto album = real(row->album);
         auto title = real(row->title);
@@ -155,14 +179,14 @@ MusicNames::Names MusicNames::names(Derived folder, const MusicRow* row) {
             else if (auto b = real(row->artist))
                 out.artist = std::move(*b);
             else
-                out.artist = std::move(folder.artist);
-            out.album = album ? std::move(*album) : std::move(folder.album);
-            out.title = title ? std::move(*title) : std::move(folder.title);
+                out.artist = folder.artist;
+            out.album = album ? std::move(*album) : folder.album;
+            out.title = title ? std::move(*title) : folder.title;
             out.provisional = false;
             return out;
         }
     }
-    return Names{std::move(folder.artist), std::move(folder.album), std::move(folder.title), true};
+    return Names{folder.artist, folder.album, folder.title, true};
 }
 
 bool MusicNames::sameAlbum(std::string_view a, std::string_view b) {

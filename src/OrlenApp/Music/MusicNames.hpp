@@ -46,7 +46,7 @@ struct MusicNames {
     // the folder names (provisional) otherwise.
     static Names names(std::string_view id, const MusicRow* row);
     // The same with the path's names already derived.
-    static Names names(Derived folder, const MusicRow* row);
+    static Names names(const Derived& folder, const MusicRow* row);
     // Whether two album titles name the same album: their letters and
     // numbers, lower-cased, are equal, or, when the shorter has at least six
     // characters, one holds the other.
