@@ -154,7 +154,7 @@ std::vector<UnifiedItem> MeshItems::unified(const std::vector<PeerLibrary>& libr
     for (const auto& k : keyed) {
         const auto& library = libraries[k.library];
         const auto& entry = library.entries[k.entry];
-        auto& item = out.emplace_back(UnifiedItem{library.peer, entry, appendingPath(streams[k.library], entry.id), std::nullopt});
+        auto& item = out.emplace_back(UnifiedItem{library.peer, entry, appendingSegments(streams[k.library], entry.id), std::nullopt});
         if (entry.artwork) item.artworkURL = artworkURL(library, loopback[k.library] != 0, *entry.artwork);
     }
     return out;
