@@ -12,6 +12,7 @@
 
 #include "I18n/NumberText.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/DirectoryHandle.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/Process.hpp"
@@ -91,16 +92,20 @@ DropboxMusic::DropboxMusic(Setup setup) : setup_(std::move(setup)), seed_(std::r
 DropboxMusic::~DropboxMusic() = default;
 
 bool DropboxMusic::claimHome() {
+    // Made 0700 from the start, then opened without following a link in its
+    // last part: what is checked and narrowed is the folder itself.
     const fs::path& home = setup_.home;
     std::error_code ignored;
     fs::create_directories(home.parent_path(), ignored);
-    fs::create_directory(home, ignored);
-    auto entry = FileStatus::ofEntry(home);
-    bool own = entry && entry->isFolder() && entry->owner == Process::userID();
-    if (own && (entry->mode & 077) != 0) {
-        fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace, ignored);
-        entry = FileStatus::ofEntry(home);
-        own = entry && entry->isFolder() && entry->owner == Process::userID() && (entry->mode & 077) == 0;
+    bool own = false;
+    if (auto parent = DirectoryHandle::open(home.parent_path().empty() ? fs::path(".") : home.parent_path())) {
+        std::string name = home.filename().string();
+        parent->makeFolder(name, 0700);
+        if (auto folder = parent->openFolder(name)) {
+            auto st = folder->status();
+            own = st && st->isFolder() && st->owner == Process::userID() &&
+                  ((st->mode & 0777) == 0700 || folder->setMode(0700) == 0);
+        }
     }
     if (!own)
         Log::line("ORLEN_MUSIC: " + home.string() +
@@ -149,12 +154,14 @@ void DropboxMusic::open(const fs::path& path) {
     };
     if (!connect()) return cannotOpen(path);
     // SQLite reads the file at the first statement: one that is not a
-    // database is kept aside for the user and a new one takes its place.
-    if (sqlite::exec(db_.get(), createMetaSql) && sqlite3_errcode(db_.get()) == SQLITE_NOTADB) {
+    // database, or a damaged one, is kept aside for the user and a new one
+    // takes its place.
+    if (sqlite::exec(db_.get(), createMetaSql) &&
+        (sqlite3_errcode(db_.get()) == SQLITE_NOTADB || sqlite3_errcode(db_.get()) == SQLITE_CORRUPT)) {
         db_.reset();
         auto aside = AtomicFile::setAside(path);
         if (!aside) return cannotOpen(path);
-        Log::line("ORLEN_MUSIC: " + path.string() + " is not a database; kept as " + aside->string());
+        Log::line("ORLEN_MUSIC: " + path.string() + " cannot be read as a database; kept as " + aside->string());
         if (!connect()) return cannotOpen(path);
         if (sqlite::exec(db_.get(), createMetaSql)) return cannotOpen(path);
     }
