@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,10 +136,13 @@ int main(int argc, char** argv) {
         music.update(entries, base);
         unchanged.push_back(bench::elapsedMs(at, Steady::now()));
     }
+    std::vector<double> publishCPU;
     for (int i = 0; i < runs; ++i) {
+        auto cpu = std::clock();
         auto at = Steady::now();
         music.publishGroups();
         publish.push_back(bench::elapsedMs(at, Steady::now()));
+        publishCPU.push_back(static_cast<double>(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC);
     }
     for (int i = 0; i < runs; ++i) {
         double ms = shellGroupMs(work / "dropbox-music.sqlite");
@@ -159,8 +163,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     double s = bench::median(shell);
-    std::printf("publish_ms %.1f ms (%zu albums, median of %d; limit 100 and 3x sqlite3_group_ms = %.1f ms)\n", p,
-                albums, runs, 3 * s);
+    std::printf("publish_ms %.1f ms (%zu albums, median of %d; limit 100 and 3x sqlite3_group_ms = %.1f ms; "
+                "processor time %.1f ms)\n",
+                p, albums, runs, 3 * s, bench::median(publishCPU));
     std::printf("sqlite3_group_ms %.1f ms (the shell's own timer, same rows, median of %d)\n", s, runs);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "I18n/CaseMapping.hpp"
 #include "I18n/Folding.hpp"
 #include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 
@@ -52,7 +53,16 @@ std::size_t ArtistGroup::trackCount() const {
     return count;
 }
 
-std::string MusicOrder::orderText(std::string_view text) { return unicode::nfc(unicode::lower(text)); }
+std::string MusicOrder::orderText(std::string_view text) {
+    // ASCII is its own NFC form, and its root lower case is ASCII's.
+    if (unicode::isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    return unicode::nfc(unicode::lower(text));
+}
 
 namespace {
 

@@ -66,14 +66,20 @@ bool mayBeDiscFolder(std::string_view name) {
     return !name.empty() && std::string_view("cCdD").find(name.front()) != std::string_view::npos;
 }
 
-// Lower case; ASCII text without ICU.
-std::string lowered(std::string_view text) {
+bool isPlaceholder(std::string_view text) {
     bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return unicode::lower(text);
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    if (!ascii) return std::find(placeholders.begin(), placeholders.end(), unicode::lower(text)) != placeholders.end();
+    // ASCII text is compared letter by letter without a lower-cased copy.
+    auto same = [text](std::string_view word) {
+        if (word.size() != text.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    return std::any_of(placeholders.begin(), placeholders.end(), same);
 }
 
 bool isRootFolder(std::string_view name) {
@@ -161,7 +167,7 @@ std::optional<std::string> MusicNames::real(const std::optional<std::string>& va
     if (!value) return std::nullopt;
     std::string_view trimmed = unicode::trimWhiteSpace(*value);
     if (trimmed.empty()) return std::nullopt;
-    if (std::find(placeholders.begin(), placeholders.end(), lowered(trimmed)) != placeholders.end()) return std::nullopt;
+    if (isPlaceholder(trimmed)) return std::nullopt;
     if (!hasLetterOrNumber(trimmed)) return std::nullopt;
     return std::string(trimmed);
 }
