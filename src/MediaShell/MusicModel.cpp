@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Core/Ascii.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/Folding.hpp"
 #include "I18n/Normalization.hpp"
@@ -55,12 +56,7 @@ std::size_t ArtistGroup::trackCount() const {
 
 std::string MusicOrder::orderText(std::string_view text) {
     // ASCII is its own NFC form, and its root lower case is ASCII's.
-    if (unicode::isASCII(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (unicode::isASCII(text)) return Ascii::lower(text);
     return unicode::nfc(unicode::lower(text));
 }
 

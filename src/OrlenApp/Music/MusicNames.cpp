@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Core/Ascii.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/CharacterClass.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/SharedPattern.hpp"
+#include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
 
 namespace orlen {
@@ -67,18 +69,10 @@ bool mayBeDiscFolder(std::string_view name) {
 }
 
 bool isPlaceholder(std::string_view text) {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return std::find(placeholders.begin(), placeholders.end(), unicode::lower(text)) != placeholders.end();
-    // ASCII text is compared letter by letter without a lower-cased copy.
-    auto same = [text](std::string_view word) {
-        if (word.size() != text.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i]) return false;
-        }
-        return true;
-    };
+    if (!unicode::isASCII(text))
+        return std::find(placeholders.begin(), placeholders.end(), unicode::lower(text)) != placeholders.end();
+    // ASCII text is compared without a lower-cased copy.
+    auto same = [text](std::string_view word) { return Ascii::equalIgnoringCase(text, word); };
     return std::any_of(placeholders.begin(), placeholders.end(), same);
 }
 
