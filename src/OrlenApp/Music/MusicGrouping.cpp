@@ -10,20 +10,22 @@ namespace orlen {
 
 namespace {
 
+// A track and its group while the pass runs: texts are views into the
+// listing's names and the records.
 struct PendingTrack {
     std::size_t entry;  // index into the entries
-    std::string title;
+    std::string_view title;
     std::optional<int> number, disc;
-    std::optional<std::string> artist;
+    std::optional<std::string_view> artist;
     const std::string* stream;
 };
 
 struct WorkingGroup {
-    std::string artist, album;
+    std::string_view artist, album;
     std::optional<int> year;
     std::vector<PendingTrack> tracks;
     bool provisional = true;
-    std::optional<std::string> art;
+    const std::string* art = nullptr;  // the cover file path
 };
 
 }  // namespace
@@ -50,34 +52,39 @@ std::vector<MusicGrouping::Listed> MusicGrouping::prepare(const std::vector<Mesh
 MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries, const std::vector<Listed>& listed,
                                            const MusicRows& rows) {
     Result out;
-    std::unordered_map<std::string, WorkingGroup> groups;
-    std::vector<std::string> order;  // keys as first seen, so the result does not hang on hashing
-    // The key of each artist and album spelling met, made once.
-    std::unordered_map<std::string, std::string> keys;
+    // The groups in the order their keys were first met (so the result does
+    // not hang on hashing), found by key and, for each artist and album
+    // spelling met, by that spelling, so a key is made once per spelling.
+    std::vector<WorkingGroup> groups;
+    std::vector<std::string> keys;
+    std::unordered_map<std::string_view, std::size_t> byKey;
+    std::unordered_map<std::string, std::size_t> bySpelling;
+    keys.reserve(entries.size());  // byKey views into it
     std::string spelling;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const MeshEntry& entry = entries[i];
-        auto found = rows.find(entry.id);
+        auto found = rows.find(entries[i].id);
         const MusicRow* row = found == rows.end() ? nullptr : &found->second;
         const Listed& at = listed[i];
-        MusicNames::Names names = MusicNames::names(at.folder, row);
+        // Views into `listed` and `rows`, which outlive the pass.
+        MusicNames::NameViews names = MusicNames::nameViews(at.folder, row);
         spelling.assign(names.artist).append(1, '\0').append(names.album);
-        auto known = keys.find(spelling);
-        if (known == keys.end()) known = keys.emplace(spelling, AlbumGroup::key(names.artist, names.album)).first;
-        const std::string& key = known->second;
-
-        auto [slot, made] = groups.try_emplace(key);
-        WorkingGroup& group = slot->second;
-        if (made) {
-            order.push_back(key);
-            group.artist = names.artist;
-            group.album = names.album;
-            group.provisional = names.provisional;
+        auto known = bySpelling.find(spelling);
+        if (known == bySpelling.end()) {
+            std::string key = AlbumGroup::key(names.artist, names.album);
+            auto slot = byKey.find(key);
+            if (slot == byKey.end()) {
+                keys.push_back(std::move(key));
+                groups.push_back(WorkingGroup{names.artist, names.album, std::nullopt, {}, names.provisional, nullptr});
+                slot = byKey.emplace(keys.back(), groups.size() - 1).first;
+            }
+            known = bySpelling.emplace(spelling, slot->second).first;
         }
+        const std::size_t index = known->second;
+        WorkingGroup& group = groups[index];
         if (!group.year && row && row->year) group.year = row->year;
         if (!group.art && row && row->artwork) {
-            group.art = row->artwork;
-            out.albumArt[key] = *row->artwork;
+            group.art = &*row->artwork;
+            out.albumArt[keys[index]] = *row->artwork;
         }
         if (!names.provisional) {
             group.provisional = false;
@@ -85,26 +92,29 @@ MusicGrouping::Result MusicGrouping::group(const std::vector<MeshEntry>& entries
             group.album = names.album;
         }
         std::optional<int> number = row && row->taggedAt && row->track ? row->track : at.folder.track;
-        std::optional<std::string> trackArtist = row ? MusicNames::real(row->artist) : std::nullopt;
-        if (!trackArtist) trackArtist = at.folder.trackArtist;
+        std::optional<std::string_view> trackArtist = row ? MusicNames::nameIn(row->artist) : std::nullopt;
+        if (!trackArtist && at.folder.trackArtist) trackArtist = *at.folder.trackArtist;
         if (trackArtist && *trackArtist == names.artist) trackArtist.reset();
-        group.tracks.push_back(PendingTrack{i, std::move(names.title), number, row ? row->disc : std::nullopt,
-                                            std::move(trackArtist), &at.stream});
+        group.tracks.push_back(
+            PendingTrack{i, names.title, number, row ? row->disc : std::nullopt, trackArtist, &at.stream});
     }
 
-    out.albums.reserve(order.size());
-    for (const std::string& key : order) {
-        WorkingGroup& group = groups.at(key);
+    out.albums.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        WorkingGroup& group = groups[g];
         std::optional<std::string> artURL;
         if (group.art) artURL = fileAddress(*group.art);
         std::vector<AlbumTrack> tracks;
         tracks.reserve(group.tracks.size());
-        for (PendingTrack& t : group.tracks)
-            tracks.emplace_back(std::move(t.title), t.number, t.disc, std::move(t.artist),
+        for (const PendingTrack& t : group.tracks) {
+            std::optional<std::string> artist;
+            if (t.artist) artist = std::string(*t.artist);
+            tracks.emplace_back(std::string(t.title), t.number, t.disc, std::move(artist),
                                 UnifiedItem{std::string(peer), entries[t.entry], *t.stream, artURL});
+        }
         MusicOrder::sortTracks(tracks);
-        out.albums.emplace_back(key, std::move(group.album), std::move(group.artist), group.year, std::move(artURL),
-                                std::string(peer), std::move(tracks), group.provisional);
+        out.albums.emplace_back(std::move(keys[g]), std::string(group.album), std::string(group.artist), group.year,
+                                std::move(artURL), std::string(peer), std::move(tracks), group.provisional);
     }
     return out;
 }

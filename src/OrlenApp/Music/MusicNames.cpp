@@ -157,36 +157,38 @@ MusicNames::Derived MusicNames::derive(std::string_view path) {
     return out;
 }
 
-std::optional<std::string> MusicNames::real(const std::optional<std::string>& value) {
+std::optional<std::string_view> MusicNames::nameIn(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     std::string_view trimmed = unicode::trimWhiteSpace(*value);
-    if (trimmed.empty()) return std::nullopt;
-    if (isPlaceholder(trimmed)) return std::nullopt;
-    if (!hasLetterOrNumber(trimmed)) return std::nullopt;
-    return std::string(trimmed);
+    if (trimmed.empty() || isPlaceholder(trimmed) || !hasLetterOrNumber(trimmed)) return std::nullopt;
+    return trimmed;
+}
+
+std::optional<std::string> MusicNames::real(const std::optional<std::string>& value) {
+    auto name = nameIn(value);
+    if (!name) return std::nullopt;
+    return std::string(*name);
 }
 
 MusicNames::Names MusicNames::names(std::string_view id, const MusicRow* row) { return names(derive(id), row); }
 
 MusicNames::Names MusicNames::names(const Derived& folder, const MusicRow* row) {
+    NameViews v = nameViews(folder, row);
+    return Names{std::string(v.artist), std::string(v.album), std::string(v.title), v.provisional};
+}
+
+MusicNames::NameViews MusicNames::nameViews(const Derived& folder, const MusicRow* row) {
     if (row && row->taggedAt) {
-        auto album = real(row->album);
-        auto title = real(row->title);
+        auto album = nameIn(row->album);
+        auto title = nameIn(row->title);
         if (album || title) {
-            Names out;
-            if (auto a = real(row->albumArtist))
-                out.artist = std::move(*a);
-            else if (auto b = real(row->artist))
-                out.artist = std::move(*b);
-            else
-                out.artist = folder.artist;
-            out.album = album ? std::move(*album) : folder.album;
-            out.title = title ? std::move(*title) : folder.title;
-            out.provisional = false;
-            return out;
+            std::optional<std::string_view> artist = nameIn(row->albumArtist);
+            if (!artist) artist = nameIn(row->artist);
+            return NameViews{artist.value_or(folder.artist), album.value_or(folder.album),
+                             title.value_or(folder.title), false};
         }
     }
-    return Names{folder.artist, folder.album, folder.title, true};
+    return NameViews{folder.artist, folder.album, folder.title, true};
 }
 
 bool MusicNames::sameAlbum(std::string_view a, std::string_view b) {

@@ -38,15 +38,24 @@ struct MusicNames {
 
     // The names in `path` (an entry id, folders separated by "/").
     static Derived derive(std::string_view path);
+    // The same names as views into `folder` and `row`, which outlive them.
+    struct NameViews {
+        std::string_view artist, album, title;
+        bool provisional = true;
+    };
+
     // The trimmed text when it counts as a name: not empty, not a
     // placeholder such as "Unknown Artist" or "N/A", and holding at least one
     // letter or number; else none.
     static std::optional<std::string> real(const std::optional<std::string>& value);
+    // The same as a view into `value`.
+    static std::optional<std::string_view> nameIn(const std::optional<std::string>& value);
     // The tags' names when `row` was read and its album or title is a name,
     // the folder names (provisional) otherwise.
     static Names names(std::string_view id, const MusicRow* row);
     // The same with the path's names already derived.
     static Names names(const Derived& folder, const MusicRow* row);
+    static NameViews nameViews(const Derived& folder, const MusicRow* row);
     // Whether two album titles name the same album: their letters and
     // numbers, lower-cased, are equal, or, when the shorter has at least six
     // characters, one holds the other.
