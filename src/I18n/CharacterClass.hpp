@@ -22,6 +22,8 @@ bool isWordCharacter(char32_t c);
 bool isDecimalDigit(char32_t c);
 // A letter, mark or number of any script (general categories L, M and N).
 bool isAlphanumeric(char32_t c);
+// A letter or number of any script (general categories L and N; marks are not).
+bool isLetterOrNumber(char32_t c);
 // The Alphabetic property (letters of every script, letter-like numbers and
 // marks that are part of a letter).
 bool isAlphabetic(char32_t c);

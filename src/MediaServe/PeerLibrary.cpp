@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "Core/Ascii.hpp"
@@ -55,15 +56,21 @@ std::optional<std::string> artworkURL(const PeerLibrary& library, bool loopbackB
 
 }  // namespace
 
-std::string MeshItems::appendingPath(std::string_view base, std::string_view relative) {
+namespace {
+
+// `base` split before its query or fragment, its path ending in "/".
+std::pair<std::string, std::string_view> headAndTail(std::string_view base) {
     std::size_t cut = base.find_first_of("?#");
-    std::string_view head = base.substr(0, cut);
+    std::string out(base.substr(0, cut));
     std::string_view tail = cut == std::string_view::npos ? std::string_view() : base.substr(cut);
-    std::string out(head);
     // "http://host:port" has an empty path: the first component starts it.
     if (out.empty() || out.back() != '/') out += '/';
+    return {std::move(out), tail};
+}
+
+void appendEncoded(std::string& out, std::string_view text) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    for (unsigned char c : relative) {
+    for (unsigned char c : text) {
         if (pathAllowed(c)) {
             out += static_cast<char>(c);
         } else {
@@ -71,6 +78,32 @@ std::string MeshItems::appendingPath(std::string_view base, std::string_view rel
             out += digits[c >> 4];
             out += digits[c & 15];
         }
+    }
+}
+
+}  // namespace
+
+std::string MeshItems::appendingPath(std::string_view base, std::string_view relative) {
+    auto [out, tail] = headAndTail(base);
+    appendEncoded(out, relative);
+    out += tail;
+    return out;
+}
+
+std::string MeshItems::appendingSegments(std::string_view base, std::string_view relative) {
+    auto [out, tail] = headAndTail(base);
+    for (std::size_t start = 0;;) {
+        std::size_t slash = relative.find('/', start);
+        std::string_view segment = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (segment == ".")
+            out += "%2E";
+        else if (segment == "..")
+            out += "%2E%2E";
+        else
+            appendEncoded(out, segment);
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
     }
     out += tail;
     return out;
@@ -121,7 +154,7 @@ std::vector<UnifiedItem> MeshItems::unified(const std::vector<PeerLibrary>& libr
     for (const auto& k : keyed) {
         const auto& library = libraries[k.library];
         const auto& entry = library.entries[k.entry];
-        auto& item = out.emplace_back(UnifiedItem{library.peer, entry, appendingPath(streams[k.library], entry.id), std::nullopt});
+        auto& item = out.emplace_back(UnifiedItem{library.peer, entry, appendingSegments(streams[k.library], entry.id), std::nullopt});
         if (entry.artwork) item.artworkURL = artworkURL(library, loopback[k.library] != 0, *entry.artwork);
     }
     return out;

@@ -36,6 +36,10 @@ struct MeshItems {
     // `base` with the path `relative` appended below its path (one "/" between
     // them; characters outside a path percent-encoded), query kept.
     static std::string appendingPath(std::string_view base, std::string_view relative);
+    // The same, but a segment of `relative` that is "." or ".." is written
+    // "%2E" or "%2E%2E": HTTP clients fold dot segments away, so such an
+    // address would name another path than the one below `base`.
+    static std::string appendingSegments(std::string_view base, std::string_view relative);
     // Whether the address names this computer by a loopback literal
     // (127.0.0.0/8, ::1) or "localhost".
     static bool isLoopbackBase(std::string_view base);

@@ -6,9 +6,11 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Core/Ascii.hpp"
 #include "I18n/CaseMapping.hpp"
 #include "I18n/Folding.hpp"
 #include "I18n/Normalization.hpp"
+#include "I18n/Utf8.hpp"
 
 namespace orlen {
 
@@ -52,7 +54,11 @@ std::size_t ArtistGroup::trackCount() const {
     return count;
 }
 
-std::string MusicOrder::orderText(std::string_view text) { return unicode::nfc(unicode::lower(text)); }
+std::string MusicOrder::orderText(std::string_view text) {
+    // ASCII is its own NFC form, and its root lower case is ASCII's.
+    if (unicode::isASCII(text)) return Ascii::lower(text);
+    return unicode::nfc(unicode::lower(text));
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "I18n/Folding.hpp"
 #include "I18n/Graphemes.hpp"
 #include "I18n/Normalization.hpp"
+#include "I18n/NumberText.hpp"
 #include "I18n/Utf8.hpp"
 #include "I18n/WhiteSpace.hpp"
 
@@ -117,22 +118,38 @@ TEST(Graphemes, CountsAndCutsUserPerceivedCharacters) {
 TEST(CharacterClass, AlphabeticAndNumericTypes) {
     struct Case {
         char32_t c;
-        bool alphabetic, numeric;
+        bool alphabetic, numeric, letterOrNumber;
     } cases[] = {
-        {U'A', true, false},     {U'z', true, false},  {U'7', false, true},   {U'-', false, false},
-        {U'_', false, false},    {U' ', false, false}, {U'\u00C9', true, false},  // É
-        {U'\u0416', true, false},  // Ж
-        {U'\u0663', false, true},  // Arabic-Indic three
-        {U'\u00BD', false, true},  // ½
-        {U'\u216B', true, true},   // Ⅻ: a letter-like number
-        {U'\u4E09', true, true},   // 三 has a numeric value
-        {U'\u0301', false, false}, // a combining accent on its own
-        {U'\u2605', false, false}, // a star
+        {U'A', true, false, true},     {U'z', true, false, true},  {U'7', false, true, true},
+        {U'-', false, false, false},   {U'_', false, false, false}, {U' ', false, false, false},
+        {U'\u00C9', true, false, true},  // É
+        {U'\u0416', true, false, true},  // Ж
+        {U'\u0663', false, true, true},  // Arabic-Indic three
+        {U'\u00BD', false, true, true},  // ½
+        {U'\u216B', true, true, true},   // Ⅻ: a letter-like number
+        {U'\u4E09', true, true, true},   // 三 has a numeric value
+        {U'\u0301', false, false, false}, // a combining accent on its own
+        {U'\u2605', false, false, false}, // a star
     };
     for (auto& c : cases) {
         EXPECT_EQ(isAlphabetic(c.c), c.alphabetic) << static_cast<std::uint32_t>(c.c);
         EXPECT_EQ(hasNumericType(c.c), c.numeric) << static_cast<std::uint32_t>(c.c);
+        EXPECT_EQ(isLetterOrNumber(c.c), c.letterOrNumber) << static_cast<std::uint32_t>(c.c);
     }
+}
+
+TEST(NumberText, GroupsDigitsForTheLocale) {
+    struct Case {
+        std::int64_t value;
+        const char* locale;
+        const char* want;
+    } cases[] = {
+        {1204, "en_US", "1,204"},         {3310, "en_US.UTF-8", "3,310"},  {1234567, "de_DE.UTF-8@euro", "1.234.567"},
+        {1234, "fr_FR", "1\u202f234"},    {999, "de_DE", "999"},           {0, "en_US", "0"},
+        {-12345, "en_US", "-12,345"},     {1204, "C", "1204"},             {1204, "POSIX", "1204"},
+        {12345, "hi_IN", "12,345"},       {1234567, "hi_IN", "12,34,567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(groupedInteger(c.value, c.locale), c.want) << c.value << " " << c.locale;
 }
 
 TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {

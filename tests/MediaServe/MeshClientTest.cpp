@@ -295,6 +295,16 @@ TEST(MeshClientUnified, StreamAndArtworkAddresses) {
     }
 }
 
+// A Dropbox entry's id is its path: dot segments in it are sent escaped, so
+// no HTTP client folds the address out of "/stream/".
+TEST(MeshClientUnified, StreamAddressesKeepDotSegmentsBelowStream) {
+    auto items = MeshClient::unified({PeerLibrary{"Dropbox", "http://127.0.0.1:9000",
+                                                  {entry("Films/../../x y.mkv", "A"), entry("./a/.b/..", "B")}}});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].streamURL, "http://127.0.0.1:9000/stream/Films/%2E%2E/%2E%2E/x%20y.mkv");
+    EXPECT_EQ(items[1].streamURL, "http://127.0.0.1:9000/stream/%2E/a/.b/%2E%2E");
+}
+
 TEST(MeshClientUnified, SortsByTitleThenPeerInCodePointOrder) {
     EXPECT_TRUE(MeshClient::unified({}).empty());
     PeerLibrary den{"Den", "http://10.0.0.1:1", {entry("d1", "heat"), entry("d2", "Heat"), entry("d3", "apple"),

@@ -95,6 +95,18 @@ TEST(MusicModel, EqualityLooksAtTheNamedFieldsOnly) {
     EXPECT_NE(artists, MusicOrder::groupByArtist({group(1990, "Dropbox", std::nullopt, true, {base})}));
 }
 
+TEST(MusicModel, OrderTextLowersAndComposes) {
+    // Every ASCII character, as the root locale lowers it.
+    std::string ascii, lowered;
+    for (int c = 1; c < 0x80; ++c) {
+        ascii += static_cast<char>(c);
+        lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    EXPECT_EQ(MusicOrder::orderText(ascii), lowered);
+    EXPECT_EQ(MusicOrder::orderText("CAFE\u0301 Noir"), "caf\u00e9 noir");
+    EXPECT_EQ(MusicOrder::orderText("\u00c9T\u00c9"), "\u00e9t\u00e9");
+}
+
 TEST(MusicModel, TrackOrder) {
     struct Case {
         const char* what;

@@ -69,7 +69,7 @@ struct StandInDropbox : DropboxListing {
     std::optional<std::string> problem() const override { return trouble; }
 };
 
-struct StandInMusic : DropboxMusic {
+struct StandInMusic : MeshMusic {
     int attached = 0, updates = 0;
     std::optional<std::string> lastBase;
     std::vector<std::optional<std::string>> ended;

@@ -16,7 +16,7 @@ struct QuietShell : MeshShell {
     void setMarkHooks(ItemHook, ItemHook) override {}
 };
 
-struct NoNeighbours : DropboxListing, DropboxMusic, NowPlayingInstall, SpeakerRooms {
+struct NoNeighbours : DropboxListing, MeshMusic, NowPlayingInstall, SpeakerRooms {
     std::optional<PeerLibrary> library() const override { return std::nullopt; }
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }

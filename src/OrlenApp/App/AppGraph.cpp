@@ -238,10 +238,12 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
+    music_ = std::make_unique<DropboxMusic>(
+        DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_));
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
-                                          *remote_, metadata_, host_.application, meshRoutes_);
+                                          *remote_, metadata_, host_.application, meshRoutes_, *music_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };

@@ -41,6 +41,7 @@
 #include "Rail/RemoteRailBridge.hpp"
 #include "App/DropboxBinding.hpp"
 #include "App/MeshBinding.hpp"
+#include "Music/DropboxMusic.hpp"
 #include "App/AppKeys.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Keychain.hpp"
@@ -295,6 +296,9 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
+    // The Dropbox music library: made before the household library, which
+    // hands it every listing, and gone after it.
+    std::unique_ptr<DropboxMusic> music_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<DropboxBinding> dropbox_;
     std::unique_ptr<JumpPalette> jump_;

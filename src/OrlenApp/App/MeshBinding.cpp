@@ -4,6 +4,7 @@
 
 #include "App/NotBuilt.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
+#include "Music/DropboxMusic.hpp"
 #include "Platform/Log.hpp"
 #include "RemoteHost/RemoteControl.hpp"
 #include "Support/AppPaths.hpp"
@@ -13,8 +14,8 @@ namespace orlen {
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer,
-                         std::shared_ptr<MeshRoutes> routes)
-    : shell_(shell), notBuilt_(notBuilt), installer_(installer), roots_(paths) {
+                         std::shared_ptr<MeshRoutes> routes, DropboxMusic& music)
+    : shell_(shell), notBuilt_(notBuilt), installer_(installer), music_(music), roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
@@ -61,9 +62,12 @@ void MeshBinding::markUnwatched(const UnifiedItem& item) {
     if (markUnwatched_) markUnwatched_(item);
 }
 
-void MeshBinding::attach(MeshShell&) { notBuilt_.tell("the Dropbox music library"); }
-void MeshBinding::playbackEnded(const std::optional<std::string>&) { notBuilt_.tell("the Dropbox music library"); }
-void MeshBinding::install() { installer_.installNowPlaying(shell_); }
+void MeshBinding::attach(MeshShell&) { music_.state().link(&shell_); }
+void MeshBinding::update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) {
+    music_.update(entries, base);
+}
+void MeshBinding::playbackEnded(const std::optional<std::string>& itemID) { music_.state().playbackEnded(itemID); }
+void MeshBinding::install() { installer_.installNowPlaying(shell_, &music_.state()); }
 void MeshBinding::refresh() { notBuilt_.tell("the Sonos rooms"); }
 
 std::shared_ptr<RecordingIdentifier> MeshBinding::identifier(const std::string&, const std::string&, const std::string&) {

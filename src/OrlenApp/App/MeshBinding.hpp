@@ -1,11 +1,12 @@
 #pragma once
 // The household library in the application: the coordinator and the
-// watch-progress bridge over the shell state, with stand-ins for the
+// watch-progress bridge over the shell state, the Dropbox music store the
+// root made (the coordinator's music calls go to it), and stand-ins for the
 // neighbours this build does not have (the Dropbox source lists nothing; the
-// Dropbox music and the speaker rooms say once that they are not built, and
-// so does the sound identification once per enrichment run; Now Playing is
-// installed by the handler the root gives). Everything the
-// coordinator publishes lands in the shell state.
+// speaker rooms say once that they are not built, and so does the sound
+// identification once per enrichment run; Now Playing is installed by the
+// handler the root gives). Everything the coordinator publishes lands in the
+// shell state.
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,13 +19,14 @@
 
 namespace orlen {
 
+class DropboxMusic;
 class MetadataClients;
 class NotBuilt;
 class RemoteControl;
 
 class MeshBinding final : public MeshShell,
                           public DropboxListing,
-                          public DropboxMusic,
+                          public MeshMusic,
                           public NowPlayingInstall,
                           public SpeakerRooms,
                           public SoundIdentification {
@@ -34,14 +36,17 @@ public:
     class NowPlayingInstaller {
     public:
         virtual ~NowPlayingInstaller() = default;
-        virtual void installNowPlaying(ShellState& shell) = 0;
+        // `music`: the play queue the desktop's next and previous reach.
+        virtual void installNowPlaying(ShellState& shell, MusicQueue* music) = 0;
     };
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
     // its servers answer the run's shared `routes` too;
-    // `testInstance` and `soundKey` are MeshCoordinator::Setup's.
+    // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`
+    // outlives the binding.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
-                MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes);
+                MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes,
+                DropboxMusic& music);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
@@ -65,10 +70,12 @@ public:
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }
     std::optional<std::string> problem() const override { return std::nullopt; }
-    // DropboxMusic, NowPlayingInstall, SpeakerRooms
+    // MeshMusic: the store's music state linked with the shell state (the
+    // shell's `music` becomes it), listings and ends of playback.
     void attach(MeshShell&) override;
-    void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
+    void update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) override;
     void playbackEnded(const std::optional<std::string>& itemID) override;
+    // NowPlayingInstall, SpeakerRooms
     void install() override;
     void refresh() override;
     // SoundIdentification: not built yet; says so once per enrichment run.
@@ -79,6 +86,7 @@ private:
     ShellState& shell_;
     NotBuilt& notBuilt_;
     NowPlayingInstaller& installer_;
+    DropboxMusic& music_;
     ItemHook markWatched_, markUnwatched_;
     RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;

@@ -119,8 +119,8 @@ public:
     }
     UsageCounting* usageCounters() override { return app_.diagnostics_.counting(); }
     void quit() override { app_.terminate(); }
-    void installNowPlaying(ShellState& shell) override {
-        app_.quickPlayer_.nowPlaying().install(shell, shell.music.get());
+    void installNowPlaying(ShellState& shell, MusicQueue* music) override {
+        app_.quickPlayer_.nowPlaying().install(shell, music);
     }
 
 private:

@@ -46,9 +46,9 @@ public:
 };
 
 // The music library made from the Dropbox listing.
-class DropboxMusic {
+class MeshMusic {
 public:
-    virtual ~DropboxMusic() = default;
+    virtual ~MeshMusic() = default;
     // Hands the music state to the shell (once, at the Dropbox wiring).
     virtual void attach(MeshShell& shell) = 0;
     virtual void update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base) = 0;
@@ -84,7 +84,7 @@ public:
 
 struct MeshNeighbours {
     DropboxListing& dropbox;
-    DropboxMusic& music;
+    MeshMusic& music;
     NowPlayingInstall& nowPlaying;
     SpeakerRooms& rooms;
 };

@@ -19,7 +19,7 @@ class Defaults;
 class SettingsSampleMesh final : private ShellActions,
                                  private MeshShell,
                                  private DropboxListing,
-                                 private DropboxMusic,
+                                 private MeshMusic,
                                  private NowPlayingInstall,
                                  private SpeakerRooms,
                                  private RootsStore {
@@ -50,7 +50,7 @@ private:
     std::vector<MeshEntry> entries() const override { return {}; }
     std::vector<std::string> folders() const override { return {}; }
     std::optional<std::string> problem() const override { return std::nullopt; }
-    // DropboxMusic, NowPlayingInstall, SpeakerRooms: none.
+    // MeshMusic, NowPlayingInstall, SpeakerRooms: none.
     void attach(MeshShell&) override {}
     void update(const std::vector<MeshEntry>&, const std::optional<std::string>&) override {}
     void playbackEnded(const std::optional<std::string>&) override {}

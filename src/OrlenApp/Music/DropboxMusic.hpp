@@ -1,0 +1,165 @@
+#pragma once
+// The music library made from the audio files of the Dropbox listing: one
+// record per file in "dropbox-music.sqlite" (tables `meta` and `tracks`) in
+// the store's home, the covers in its "artwork/dropbox" folder, and the album
+// groups it hands to the application's one music state. Until a file's tags
+// are read, its names come from its folders (MusicNames), so music shows at
+// once.
+//
+// The composition root makes one store and hands it to whoever uses it (the
+// household library's Dropbox wiring, the settings' Dropbox pane). Its
+// database stays open for the store's life. A database that cannot be opened
+// leaves the store working from memory: what it learns this run is published
+// but not kept. Main thread only, no locks.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "MediaLibrary/Sqlite.hpp"
+#include "MediaServe/MeshWire.hpp"
+#include "MediaShell/MusicState.hpp"
+#include "MediaShell/PublishedBy.hpp"
+#include "Music/MusicGrouping.hpp"
+#include "Music/MusicNames.hpp"
+#include "Music/MusicRow.hpp"
+#include "Music/MusicVerify.hpp"
+
+namespace orlen {
+
+class AppPaths;
+
+class DropboxMusic final : public Observable {
+public:
+    using Row = MusicRow;
+    using Derived = MusicNames::Derived;
+
+    struct Setup {
+        // The store's folder: the database and the artwork folder go in it.
+        std::filesystem::path home;
+        // The home is a shared place (the verification mode's folder in the
+        // temporary folder): it is made this user's own (mode 0700), and
+        // anything else found there, a link or another account's folder,
+        // is not used: the store then runs from memory.
+        bool privateHome = false;
+        // The locale the progress line's numbers are written for ("en_US").
+        std::string numberLocale = "en_US";
+    };
+
+    // The application's store: its support folder, or the verification home
+    // when `verify` says so; the numbers in the user's locale as `environment`
+    // names it (LC_ALL, LC_NUMERIC, then LANG).
+    static Setup setupFor(const MusicVerify& verify, const AppPaths& paths, const EnvMap& environment);
+
+    explicit DropboxMusic(Setup setup);
+    ~DropboxMusic() override;
+    DropboxMusic(const DropboxMusic&) = delete;
+    DropboxMusic& operator=(const DropboxMusic&) = delete;
+
+    // Current music entries whose record has a tagged-at time.
+    PublishedBy<int, DropboxMusic> tagged{this, 0};
+    // Current music entries.
+    PublishedBy<int, DropboxMusic> total{this, 0};
+    // A tagging pass is running (set by the pass).
+    Published<bool> running{this, false};
+    // "could not open " and the database path when the database could not be
+    // opened, else the note of the latest stored result that had one.
+    PublishedBy<std::optional<std::string>, DropboxMusic> lastError{this};
+
+    // The application's one music state; it receives the album groups.
+    MusicState& state() { return state_; }
+
+    bool verifying() const { return setup_.privateHome; }
+    const std::filesystem::path& home() const { return setup_.home; }
+    // home/"artwork/dropbox", created with its intermediate folders on each
+    // read (a failure is left to whoever writes there); not created in a
+    // home that was refused.
+    std::filesystem::path artDir() const;
+    std::filesystem::path databasePath() const { return setup_.home / "dropbox-music.sqlite"; }
+    // Where the cover of the album `albumKey` is kept: the first 24 hex
+    // digits of the SHA-1 of the key's UTF-8 bytes, then ".png" for a PNG
+    // picture and ".jpg" for any other.
+    std::filesystem::path coverPath(std::string_view albumKey, bool png) const;
+    static std::string coverName(std::string_view albumKey, bool png);
+
+    // Takes a new Dropbox listing: the entries of kind "audio" in their order
+    // and the stream server's base address. Publishes the album groups when
+    // the listing or its base changed since the last one published; `total`
+    // is set on every call. With a base, asks for a tagging pass.
+    void update(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base);
+    // Forgets every record and reads all tags again (the meta table and the
+    // covers stay).
+    void rebuild();
+
+    // Opens the database at `path` (made when missing) and brings its schema
+    // to version 1. A file that is not a database is set aside as
+    // "refused-<name>" and a new one made in its place.
+    void open(const std::filesystem::path& path);
+    // Fills the records from `tracks`.
+    void loadRows();
+    // The `meta` value of `key`; none when absent, NULL or unreadable.
+    std::optional<std::string> metaGet(std::string_view key);
+    // Writes a `meta` pair; a failure is ignored.
+    void metaSet(std::string_view key, std::string_view value);
+
+    // Hands the album groups and the progress line to the music state; with
+    // no base an empty album list (the cover map and the line stay).
+    void publishGroups();
+    // The cover file of a listed track: its record's own, else its album's
+    // from the last publication; none without a record.
+    std::optional<std::string> artworkPath(const std::string& trackID) const;
+    // Starts the tagging pass when none runs and there is a base and music.
+    void startTagging();
+
+    // What the store holds, for its readers.
+    const std::vector<MeshEntry>& entries() const { return entries_; }
+    const std::optional<std::string>& base() const { return base_; }
+    const MusicRows& rows() const { return rows_; }
+    std::int64_t generation() const { return generation_; }
+    bool stopRequested() const { return stopRequested_; }
+    bool pendingRestart() const { return pendingRestart_; }
+    const std::unordered_map<std::string, std::string>& albumArt() const { return albumArt_; }
+    bool hasDatabase() const { return db_ != nullptr; }
+
+    // The pure naming rules (MusicNames), as the passes reach them.
+    static Derived derive(std::string_view path) { return MusicNames::derive(path); }
+    static std::optional<std::string> real(const std::optional<std::string>& value) { return MusicNames::real(value); }
+    static MusicNames::Names names(std::string_view id, const Row* row) { return MusicNames::names(id, row); }
+    static bool sameAlbum(std::string_view a, std::string_view b) { return MusicNames::sameAlbum(a, b); }
+
+private:
+    bool claimHome();
+    // The signature of the music entries of `entries` with `base`; their
+    // number in `music`.
+    std::uint64_t signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
+                            std::size_t& music) const;
+    std::string progressNumber(int value) const;
+    void cannotOpen(const std::filesystem::path& path);
+
+    Setup setup_;
+    bool homeUsable_ = true;
+    std::uint64_t seed_;
+    MusicState state_;
+    sqlite::Connection db_;
+    std::vector<MeshEntry> entries_;
+    // What each entry's id and the base give, made when they change.
+    std::vector<MusicGrouping::Listed> listed_;
+    std::optional<std::string> base_;
+    bool stopRequested_ = false;
+    std::int64_t generation_ = 0;
+    bool pendingRestart_ = false;
+    MusicRows rows_;
+    std::optional<std::uint64_t> lastUpdateSignature_;
+    std::unordered_map<std::string, std::string> albumArt_;
+    // The cover and sound passes' own marks: running, and when each last
+    // ran (seconds since 1970; never yet: the distant past).
+    bool coverPassRunning_ = false;
+    double lastCoverPass_ = -1e300;
+    bool soundPassRunning_ = false;
+    double lastSoundCheck_ = -1e300;
+    bool loggedNoSoundKey_ = false;
+};
+
+}  // namespace orlen
