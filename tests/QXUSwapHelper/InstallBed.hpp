@@ -108,19 +108,31 @@ inline bool runsFrom(pid_t pid, const fs::path& program) {
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program;
 }
 
+// A program name of its own for each bed ("qxt-" and 8 hex digits, within
+// the kernel's 15 bytes), so that the scans by kernel name of one test never
+// see another test's programs.
+inline std::string uniqueProgramName() {
+    static const unsigned base = static_cast<unsigned>(::getpid()) * 2654435761u;
+    static unsigned counter = 0;
+    char name[16];
+    std::snprintf(name, sizeof name, "qxt-%08x", base + ++counter * 40503u);
+    return name;
+}
+
 class InstallBed {
 public:
     static constexpr const char* kID = "com.example.orlen";
 
-    InstallBed() : top_(fs::canonical(test::freshFolder("install"))) {
+    explicit InstallBed(std::string programName = uniqueProgramName())
+        : top_(fs::canonical(test::freshFolder("install"))), programName_(std::move(programName)) {
         fs::create_directories(home() / ".local/opt");
         fs::create_directories(pauses());
         fs::create_directories(entries());
         makeApp(dest(), "1");
         makeApp(staged(), "2");
         writeFile(entries() / "orlen-test.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Orlen Test\nExec=\"" + (dest() / "bin/orlen-player").string() +
-                      "\" %U\nTryExec=" + (dest() / "bin/orlen-player").string() + "\nIcon=" +
+                  "[Desktop Entry]\nType=Application\nName=Orlen Test\nExec=\"" + program(dest()).string() +
+                      "\" %U\nTryExec=" + program(dest()).string() + "\nIcon=" +
                       (dest() / "share/icon.png").string() + "\nComment=" + dest().string() + " stays\n");
     }
     InstallBed(const InstallBed&) = delete;
@@ -142,15 +154,18 @@ public:
     fs::path entries() const { return home() / ".local/share/applications"; }
     fs::path appRecord() const { return top_ / "app-record"; }
     fs::path out() const { return top_ / "helper.out"; }
+    const std::string& programName() const { return programName_; }
+    // The program of the application folder at `app`.
+    fs::path program(const fs::path& app) const { return app / "bin" / programName_; }
 
     // An application folder of build `build` (version 1.0), its program the
-    // recording ELF, one sentinel file naming the build, `extra` more files,
+    // recording ELF under this bed's program name, one sentinel file naming the build, `extra` more files,
     // sealed with the tests' publisher key.
-    static void makeApp(const fs::path& at, const std::string& build, int extra = 0) {
-        qx::BundleIdentity identity{kID, "Orlen Test", "1.0", build};
+    void makeApp(const fs::path& at, const std::string& build, int extra = 0) const {
+        qx::BundleIdentity identity{kID, "Orlen Test", "1.0", build, programName_};
         writeFile(at / qx::BundleIdentity::kRelativePath, identity.json());
         fs::create_directories(at / "bin");
-        fs::copy_file(recordingApp(), at / "bin/orlen-player", fs::copy_options::overwrite_existing);
+        fs::copy_file(recordingApp(), program(at), fs::copy_options::overwrite_existing);
         writeFile(at / ("share/sentinel-" + build), build + "\n");
         writeFile(at / "share/icon.png", "png");
         fs::create_symlink("../share/icon.png", at / "bin/icon-link");
@@ -256,6 +271,7 @@ public:
 
 private:
     fs::path top_;
+    std::string programName_;
 };
 
 }  // namespace swaptest

@@ -37,7 +37,7 @@ bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
 
 TEST(Install, LandsUnderTheNewNameRewritesTheDesktopEntryAndReopensInTheBackground) {
     InstallBed bed;
-    const pid_t app = startDetached({(bed.dest() / "bin/orlen-player").string(), "1"}, {});
+    const pid_t app = startDetached({bed.program(bed.dest()).string(), "1"}, {});
     ASSERT_GT(app, 0);
     const int status =
         bed.run(bed.install(helperProgram(), {"--relaunch", "background"}, app), bed.env());
@@ -56,15 +56,15 @@ TEST(Install, LandsUnderTheNewNameRewritesTheDesktopEntryAndReopensInTheBackgrou
     EXPECT_FALSE(fs::exists(bed.container())) << "the staging goes after the exchange";
 
     const std::string entry = slurp(bed.entries() / "orlen-test.desktop");
-    EXPECT_TRUE(has(entry, "Exec=\"" + (bed.final() / "bin/orlen-player").string() + "\" %U")) << entry;
-    EXPECT_TRUE(has(entry, "TryExec=" + (bed.final() / "bin/orlen-player").string())) << entry;
+    EXPECT_TRUE(has(entry, "Exec=\"" + bed.program(bed.final()).string() + "\" %U")) << entry;
+    EXPECT_TRUE(has(entry, "TryExec=" + bed.program(bed.final()).string())) << entry;
     EXPECT_TRUE(has(entry, "Icon=" + (bed.final() / "share/icon.png").string())) << entry;
     EXPECT_TRUE(has(entry, "Comment=" + bed.dest().string() + " stays")) << "only the path keys move";
 
     // The reopened copy runs the new folder's program with the background mark.
     auto copies = bed.copies();
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(runsFrom(copies[0], bed.final() / "bin/orlen-player"));
+    EXPECT_TRUE(runsFrom(copies[0], bed.program(bed.final())));
     const std::string record = slurp(bed.appRecord());
     EXPECT_TRUE(has(record, std::to_string(copies[0]) + "\tenv=QX_BACKGROUND_LAUNCH=1")) << record;
     EXPECT_TRUE(bed.launchGatePasses());
@@ -82,7 +82,7 @@ TEST(Install, GuardsEndTheRunAsTheyShould) {
     }
     {  // The application does not quit within --wait.
         InstallBed bed;
-        const pid_t app = startDetached({(bed.dest() / "bin/orlen-player").string(), "60"}, {});
+        const pid_t app = startDetached({bed.program(bed.dest()).string(), "60"}, {});
         auto argv = bed.install(helperProgram(), {}, app);
         argv[std::find(argv.begin(), argv.end(), "--wait") - argv.begin() + 1] = "1";
         EXPECT_EQ(bed.run(argv, bed.env()), 3);
@@ -94,7 +94,7 @@ TEST(Install, GuardsEndTheRunAsTheyShould) {
     {  // The same build stands down, and the installed application is still reopened.
         InstallBed bed;
         fs::remove_all(bed.staged());
-        InstallBed::makeApp(bed.staged(), "1");
+        bed.makeApp(bed.staged(), "1");
         const fs::path opened = bed.top() / "opened";
         auto argv = bed.install(rehearsalProgram(), {"--relaunch", "front"});
         argv[std::find(argv.begin(), argv.end(), "--final") - argv.begin() + 1] = bed.dest().string();
@@ -127,7 +127,7 @@ TEST(Install, TheCopyAndItsSealAreCheckedBeforeAnythingMoves) {
          {"--team", qx::Seal::keyID(testPublisher().publicKey)}, "does not verify as team "},
         {"no program",
          [](InstallBed& bed) {
-             writeFile(bed.staged() / "bin/orlen-player", "#!/bin/sh\nexit 0\n", fs::perms(0755));
+             writeFile(bed.program(bed.staged()), "#!/bin/sh\nexit 0\n", fs::perms(0755));
              ASSERT_EQ(qx::Seal::seal(bed.staged().string(), testPublisher()), std::nullopt);
          },
          {}, "the copied bundle has no main executable; nothing changed, the installed bundle was never touched"},
@@ -236,7 +236,7 @@ TEST(Install, KillsAtRandomMomentsOverALargeTreeNeverLeaveItMissingOrMixed) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
         InstallBed bed;
         fs::remove_all(bed.staged());
-        InstallBed::makeApp(bed.staged(), "2", 1500);
+        bed.makeApp(bed.staged(), "2", 1500);
         Child helper(bed.install(rehearsalProgram()), bed.env(), bed.out());
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random)));
         helper.killNow();
@@ -256,12 +256,13 @@ TEST(Install, TheRelaunchLooksPastOlderNamesakesAndSeesACopyParkedOnTheGate) {
        // waits for the app's next check and the installed app is reopened.
         // (Started before the test's folders are made and sealed, so that its
         // start time lies clearly before the helper's at the kernel's tick.)
-        const fs::path elsewhere = test::freshFolder("namesake") / "orlen-player";
+        const std::string name = uniqueProgramName();
+        const fs::path elsewhere = test::freshFolder("namesake") / name;
         fs::copy_file(recordingApp(), elsewhere);
         const pid_t namesake = startDetached({elsewhere.string(), "60"}, {});
         ASSERT_TRUE(waitFor([&] { return runsFrom(namesake, elsewhere); }));
         fs::remove(elsewhere);
-        InstallBed bed;
+        InstallBed bed(name);
         EXPECT_EQ(bed.run(bed.install(helperProgram(), {"--relaunch", "front"}), bed.env()), 1) << bed.logText();
         EXPECT_TRUE(has(bed.logText(), "ended without installing; reopened " + bed.dest().string() +
                                            "; the update waits on pid " + std::to_string(namesake) +
@@ -278,8 +279,8 @@ TEST(Install, TheRelaunchLooksPastOlderNamesakesAndSeesACopyParkedOnTheGate) {
                                  {"--relaunch", "front", "--team", qx::Seal::keyID(testPublisher().publicKey)}),
                      bed.pauseAt("exchange"), bed.out());
         ASSERT_TRUE(bed.paused("exchange"));
-        const pid_t parked = startDetached({(bed.dest() / "bin/orlen-player").string(), "60"}, {});
-        ASSERT_TRUE(waitFor([&] { return runsFrom(parked, bed.dest() / "bin/orlen-player"); }));
+        const pid_t parked = startDetached({bed.program(bed.dest()).string(), "60"}, {});
+        ASSERT_TRUE(waitFor([&] { return runsFrom(parked, bed.program(bed.dest())); }));
         bed.go("exchange");
         EXPECT_EQ(helper.wait(), 0) << bed.logText();
         const std::string log = bed.logText();
