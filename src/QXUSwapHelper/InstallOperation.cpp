@@ -50,7 +50,7 @@ std::string lastLine(const Report& report) { return report.lines().empty() ? "" 
 
 bool preExisting(const RunMatch& match) { return match.kind == RunMatch::Kind::named && match.beforeRun; }
 
-// The text of step 16's refusal for the case of the first match.
+// What stays, by the case of the first copy still running when the wait ran out.
 const char* caseText(RunMatch::Kind kind) {
     switch (kind) {
         case RunMatch::Kind::list: return "whether a copy of the app runs is unknown; the staging stays for the next attempt";
@@ -96,7 +96,7 @@ private:
     std::string installedName_, installedPath_;
     std::optional<std::string> installedVersion_, installedBuild_, stagedVersion_, stagedBuild_;
     std::unique_ptr<Folder> folder_;
-    // The staging folder as step 2 checked it: its parent held open, and its identity.
+    // The staging folder as its check found it: its parent held open, and its identity.
     std::optional<orlen::DirectoryHandle> stagingParent_;
     std::optional<orlen::FileStatus> stagingClaim_;
 
@@ -110,7 +110,7 @@ private:
 };
 
 Outcome Install::go() {
-    // 1. Names, and the first refusals.
+    // The names, and the first refusals.
     dest_ = canonicalBundlePath(rq_.dest);
     final_ = canonicalBundlePath(rq_.final.empty() ? rq_.dest : rq_.final);
     destName_ = SwapPaths::lastPart(dest_);
@@ -126,33 +126,32 @@ Outcome Install::go() {
         report_.say(final_ + " is not beside " + dest_ + "; nothing changed");
         return Outcome::refused;
     }
-    // 2.
+    // Where the staging sits.
     if (auto why = stagingRefusal(staging_, {parent, dest_, final_}, {dest_, final_})) {
         report_.say(*why + "; nothing changed");
         return Outcome::refused;
     }
     stagingParent_ = orlen::DirectoryHandle::open(SwapPaths::parentOf(staging_));
     if (stagingParent_) stagingClaim_ = stagingParent_->statusOf(SwapPaths::lastPart(staging_));
-    // 3.
+    // The application's own process.
     if (!waitGone(run_, rq_.pid, rq_.pidStart, rq_.wait)) {
         report_.say("pid " + std::to_string(rq_.pid) + " still alive after " + whole(rq_.wait) +
                     "s; swap abandoned, staging left for the next attempt");
         return Outcome::timedOut;
     }
-    // 4.
     folder_ = Folder::open(parent, SwapPaths::parentOf(rq_.dest));
     if (!folder_) {
         report_.say("cannot open " + parent + "; standing down, staging left for the next attempt");
         return Outcome::refused;
     }
-    // 5. The install locks, for the whole run.
+    // The install locks, for the whole run.
     const auto taken = BesideLocks::takeBesideLocks(run_, *folder_, {destName_, finalName_}, BesideLock::lock,
                                                     rq_.briefLock, rq_.longLock, installLocks_);
     if (auto refusal = BesideLocks::sideLockRefusal(taken, dest_)) {
         report_.say(*refusal);
         return taken.kind == LockWait::Kind::anotherSwap ? Outcome::timedOut : Outcome::refused;
     }
-    // 6, 7.
+    // The move's context, and the shared installation lock (a hint only).
     ctx_.gate = both_;
     ctx_.gateHeld = &gate_;
     ctx_.brief = rq_.briefLock;
@@ -162,7 +161,7 @@ Outcome Install::go() {
     ctx_.hinted = !sharedLocks_.hints.empty();
     ctx_.sharedHolder = sharedLocks_.sharedHolder();
 
-    // 8, 9. What earlier runs left.
+    // What earlier runs left: temporary records, an old helper's empty ".swaplock".
     sweepRecordTemps(*folder_, {destName_, finalName_}, 3600);
     {
         const std::string swaplock = dest_ + ".swaplock";
@@ -171,7 +170,7 @@ Outcome Install::go() {
         if (st && st->isFolder() && nowSeconds() - static_cast<double>(st->modifiedSeconds) > kSwapLockStaleAfter)
             std::filesystem::remove(swaplock, ignored);
     }
-    // 10.
+    // Swap records, then the incoming name.
     bool inDoubt = false;
     for (const auto& name : both_) {
         const auto settled = resolveMarker(run_, *folder_, name);
@@ -188,10 +187,10 @@ Outcome Install::go() {
     } else {
         sweepStuckCopies(*folder_, destName_, kStuckSweepAfter, report_);
     }
-    // 11.
+    // Previous copies at ".old".
     if (!stop_ && !settleOldCopies()) stop_ = true;
 
-    // 12, 13. The installed bundle and the versions.
+    // The installed bundle (already at the final name after an earlier run), and the versions.
     installedName_ = destName_;
     if (folder_->kindOf(destName_) == Kind::missing && kindIsFolder(finalName_) && !rq_.appID.empty() &&
         idOfBundle(final_) == rq_.appID)
@@ -200,7 +199,7 @@ Outcome Install::go() {
     if (auto i = info(installedPath_)) installedVersion_ = i->version, installedBuild_ = i->build;
     if (auto s = info(staged_)) stagedVersion_ = s->version, stagedBuild_ = s->build;
 
-    // 14, 15. The stand-downs.
+    // The stand-downs, and the version guard.
     auto standDown = [&](const std::string& line) {
         report_.say(line);
         stoodDown_ = true;
@@ -222,7 +221,7 @@ Outcome Install::go() {
             standDown("installed build " + orQuestion(installedBuild_) + " is already at or ahead of staged " +
                       orQuestion(stagedBuild_) + ". Standing down.");
 
-    // 16. Copies still running from the installed bundle.
+    // Copies still running from the installed bundle.
     if (!stoodDown_ && rq_.relaunch != Relaunch::none) {
         const auto found = waitWhileRunningScan(run_, installedPath_, rq_.copyWait);
         if (!found.empty() && std::ranges::all_of(found, preExisting)) {
@@ -246,7 +245,7 @@ Outcome Install::go() {
 
     Next next = Next::postponedRename;
     if (!stoodDown_) {
-        // 17, 18. The copy.
+        // The copy.
         report_.say("pid " + std::to_string(rq_.pid) + " exited; swapping");
         pausePoint(run_, "copy", report_);
         const std::string failure = copyFailure();
@@ -262,9 +261,8 @@ Outcome Install::go() {
         releaseGate();
     else if (next == Next::postponedRename)
         postponedRename();
-    // 25.
     pausePoint(run_, "removal", report_);
-    // 26, 27.
+    // The previous build at the incoming name, and the staging.
     if (!stoodDown_ && !doubt_) {
         if (kept_) {
             report_.say("the incoming path " + folder_->at(incoming_) + " is kept until its record is settled");
@@ -275,7 +273,7 @@ Outcome Install::go() {
     }
     if (removeStaging_ && stagingParent_ && stagingClaim_)
         stagingParent_->removeFolder(SwapPaths::lastPart(staging_), *stagingClaim_);
-    // 28, 29.
+    // The relaunch and the closing line.
     auto text = relaunch();
     Outcome outcome = doubt_ ? Outcome::doubt : postponedDone_ ? Outcome::done : stoodDown_ ? Outcome::refused : outcome_;
     return end(outcome, text);
@@ -373,11 +371,10 @@ std::string Install::copyFailure() {
 }
 
 Install::Next Install::swapStep() {
-    // 19, 20.
+    // The swap's own lines go to a report of their own; the old build's program names are noted.
     const bool rehearsing = run_.rehearsal.cut || !run_.rehearsal.pauseAt.empty();
     Report quiet(rehearsing ? report_.logPath() : std::nullopt, report_.role());
     if (rq_.relaunch != Relaunch::none) notedNames_ = kernelNames(installedPath_);
-    // 21.
     SwapResult result;
     if (run_.rehearsal.twoRenames) {
         if (!twoRenames(quiet)) return Next::removal;
@@ -387,7 +384,6 @@ Install::Next Install::swapStep() {
                                 BundleInfo{rq_.stagedID, stagedVersion_, stagedBuild_}, ctx_, quiet);
     }
     if (result.keepIncoming) kept_ = true;
-    // 22.
     if (result.outcome == Outcome::doubt) {
         report_.say("the atomic swap is in doubt: " + lastLine(quiet) + "; the incoming copy is kept");
         doubt_ = true;
@@ -415,7 +411,6 @@ Install::Next Install::swapStep() {
     const std::string before = installedPath_;
     renameToFinal();
     releaseGate();
-    // 23.
     if (renamed_) reregister(before);
     return Next::removal;
 }
@@ -498,7 +493,7 @@ void Install::reregister(const std::string& before) {
 }
 
 void Install::postponedRename() {
-    // 24. An earlier run swapped this build in but did not rename it.
+    // An earlier run swapped this build in but did not rename it.
     const auto i = info(installedPath_);
     const auto byBuild = vcmp(i ? i->build : std::nullopt, stagedBuild_);
     if (finalName_ != installedName_ && folder_->kindOf(finalName_) == Kind::missing && kindIsFolder(installedName_) &&
@@ -524,7 +519,6 @@ void Install::postponedRename() {
 }
 
 std::optional<std::string> Install::relaunch() {
-    // 28.
     pausePoint(run_, "relaunch", report_);
     if (rq_.relaunch == Relaunch::none) return std::nullopt;
     std::string target = dest_;
