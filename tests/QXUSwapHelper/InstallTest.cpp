@@ -3,7 +3,9 @@
 // must, and leaves a whole tree behind whatever moment it is killed at.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <random>
@@ -288,5 +290,51 @@ TEST(Install, TheRelaunchLooksPastOlderNamesakesAndSeesACopyParkedOnTheGate) {
         EXPECT_TRUE(has(log, "done; not reopened, since a copy of it runs")) << log;
         EXPECT_EQ(bed.copies(), std::vector<pid_t>{}) << "no second copy";
         ::kill(parked, SIGKILL);
+    }
+}
+
+TEST(Install, WhatEarlierRunsLeftIsSettledBeforeAnythingIsCopied) {
+    auto age = [](const fs::path& p, int seconds) {
+        const timespec then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), then, AT_SYMLINK_NOFOLLOW);
+    };
+    {  // A swap cut off after moving the installed folder aside: it goes back first.
+        InstallBed bed;
+        fs::rename(bed.dest(), bed.opt() / "Orlen Test.old");
+        EXPECT_EQ(bed.run(bed.install(helperProgram()), bed.env()), 0) << bed.logText();
+        EXPECT_TRUE(inOrder(bed.logText(), {"restored the previous bundle a cut-off swap left at " + bed.dest().string() +
+                                                ".old (",
+                                            "installed " + bed.dest().string() + " in one atomic swap (build 2)"}))
+            << bed.logText();
+        EXPECT_EQ(bed.installed().build, "2");
+    }
+    {  // A previous copy a finished swap left, nothing running from it: removed. An
+       // old helper's empty ".swaplock" goes once it is 300 s old.
+        InstallBed bed;
+        fs::copy(bed.dest(), bed.opt() / "Orlen Test.old", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directories(bed.opt() / "Orlen Test.swaplock");
+        age(bed.opt() / "Orlen Test.swaplock", 400);
+        EXPECT_EQ(bed.run(bed.install(helperProgram()), bed.env()), 0) << bed.logText();
+        EXPECT_TRUE(has(bed.logText(), "removed a previous bundle a finished swap left at " + bed.dest().string() + ".old"));
+        EXPECT_FALSE(fs::exists(bed.opt() / "Orlen Test.old"));
+        EXPECT_FALSE(fs::exists(bed.opt() / "Orlen Test.swaplock"));
+    }
+    {  // A young ".swaplock" stays; a swap record that cannot be settled stops the
+       // run and everything stays byte for byte.
+        InstallBed bed;
+        fs::create_directories(bed.opt() / "Orlen Test.swaplock");
+        age(bed.opt() / "Orlen Test.swaplock", 100);
+        const fs::path record = bed.opt() / ".Orlen Test.qxu-record";
+        writeFile(record, "{\"op\":", fs::perms(0600));
+        EXPECT_EQ(bed.run(bed.install(helperProgram(), {"--relaunch", "none"}), bed.env()), 1);
+        const std::string log = bed.logText();
+        EXPECT_TRUE(inOrder(log, {"; the incoming copy is kept and nothing is swapped until it is settled",
+                                  "a leftover from an earlier swap could not be cleared. Standing down.",
+                                  "ended without installing"}))
+            << log;
+        EXPECT_EQ(slurp(record), "{\"op\":");
+        EXPECT_TRUE(fs::exists(bed.opt() / "Orlen Test.swaplock"));
+        EXPECT_TRUE(fs::exists(bed.staged()));
+        EXPECT_EQ(bed.installed().build, "1");
     }
 }
