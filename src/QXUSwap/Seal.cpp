@@ -98,6 +98,33 @@ bool staysInside(const std::string& linkPath, const std::string& target, const S
     return true;
 }
 
+// Finds the rehearsal build of the swap helper among a tree's files: an ELF
+// program that holds the names of the rehearsal switches. The name is put
+// together at run time, so that this code does not itself carry it into the
+// released programs, which must not hold it.
+class RehearsalMark {
+public:
+    RehearsalMark() {
+        for (char c : std::string("qxu_rehearsal_")) mark_ += c == '_' ? c : static_cast<char>(c - 'a' + 'A');
+    }
+    void add(const char* data, std::size_t n) {
+        if (found_ || n == 0) return;
+        if (head_.size() < 4) head_.append(data, std::min<std::size_t>(4 - head_.size(), n));
+        if (head_.size() >= 4 && head_ != std::string("\x7f" "ELF", 4)) return;
+        std::string joint = carry_ + std::string(data, std::min(n, mark_.size()));
+        found_ = joint.find(mark_) != std::string::npos ||
+                 std::string_view(data, n).find(mark_) != std::string_view::npos;
+        const std::size_t keep = std::min(n, mark_.size() - 1);
+        carry_ = (carry_ + std::string(data + n - keep, keep));
+        if (carry_.size() > mark_.size() - 1) carry_.erase(0, carry_.size() - (mark_.size() - 1));
+    }
+    bool found() const { return found_ && head_ == std::string("\x7f" "ELF", 4); }
+
+private:
+    std::string mark_, head_, carry_;
+    bool found_ = false;
+};
+
 // Reads the tree below `dir` into `out`. With `expected`, stops at the first
 // entry that differs from it (before hashing a file whose size already
 // differs). Answers why the tree cannot be sealed or does not match.
@@ -135,9 +162,18 @@ std::optional<std::string> scan(const orlen::DirectoryHandle& dir, const std::st
                 return path + " differs from the seal";
             orlen::Sha256::Stream digest;
             orlen::FileStatus opened;
-            if (!dir.readFile(name, [&](const char* data, std::size_t n) { digest.add(data, n); }, &opened))
+            RehearsalMark rehearsal;
+            const bool program = st->mode & 0111;
+            if (!dir.readFile(name,
+                              [&](const char* data, std::size_t n) {
+                                  digest.add(data, n);
+                                  if (program) rehearsal.add(data, n);
+                              },
+                              &opened))
                 return path + " cannot be read";
             if (!opened.sameFile(*st) || opened.size != st->size) return path + " changed while it was read";
+            if (rehearsal.found())
+                return path + " is a rehearsal build of the swap helper, which a sealed tree never holds";
             entry.sha256 = orlen::Hex::encode(digest.finish());
             if (want && !(*want == entry)) return path + " differs from the seal";
             out[path] = entry;

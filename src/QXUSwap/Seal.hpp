@@ -8,7 +8,8 @@
 // bytes. A tree is sealed when the signature verifies and the tree is exactly
 // what the manifest lists. A sealed tree holds only folders, regular files
 // and relative links that stay inside it: no set-user or set-group bits, no
-// devices, FIFOs or sockets.
+// devices, FIFOs or sockets, and no rehearsal build of the swap helper (an
+// ELF program holding the names of its rehearsal switches).
 //
 // The maker's team is named by its key id: the first 10 characters of the
 // base32 form of SHA-256 of the raw public key. Ten characters are 50 bits,

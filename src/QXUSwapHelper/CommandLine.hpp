@@ -39,6 +39,8 @@ struct InstallRequest {
     double briefLock = 20;
     double longLock = 1800;
     bool registerCopy = true;  // re-register the desktop entry after the swap
+    // This account's desktop entries ($XDG_DATA_HOME/applications); none: not known.
+    std::optional<std::string> desktopEntries;
 };
 
 // The whole input of the restore command.

@@ -32,6 +32,8 @@ constexpr auto kSampleGap = std::chrono::milliseconds(20);
 constexpr auto kLearnGap = std::chrono::milliseconds(20);
 constexpr auto kWatchGap = std::chrono::milliseconds(300);
 
+// How the kernel names the program of a process started from a memfd.
+constexpr const char* kMemoryProgram = "/memfd:";
 constexpr const char* kListUnread = "the process list could not be read";
 constexpr const char* kListCut = "the process list could not be read whole";
 constexpr const char* kListHidden =
@@ -396,7 +398,8 @@ std::vector<RunMatch> runningScan(SwapRun& run, const std::string& bundle,
     for (int pid : *ids)
         if (pid >= 1 && pid != self) candidates.push_back(pid);
     // Processes of other accounts, whose program path this account may never
-    // read, go to the name pass at once instead of being sampled again.
+    // read, and programs started from memory go to the name pass at once
+    // instead of being sampled again.
     std::vector<std::int32_t> foreign;
     RealPaths real;
     for (int sample = 0; sample < kSamples && !candidates.empty(); ++sample) {
@@ -409,6 +412,13 @@ std::vector<RunMatch> runningScan(SwapRun& run, const std::string& bundle,
                 if (program && !program->unlinked) {
                     const std::string path = asText(program->path);
                     if (runsFrom(t, path, real)) return {RunMatch::atPath(pid, path)};
+                    continue;
+                }
+                // A program started from memory (memfd) never had a path and
+                // never gets one: sampling it again cannot tell more, so it
+                // goes to the name pass at once, as a foreign one does.
+                if (program && program->unlinked && program->path.rfind(kMemoryProgram, 0) == 0) {
+                    foreign.push_back(pid);
                     continue;
                 }
                 if (!program && pathError == EACCES) {

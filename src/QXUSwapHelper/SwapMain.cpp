@@ -169,6 +169,7 @@ int SwapMain::dispatch(SwapRun& run, SwapOperations& operations, const std::map<
             printLine(out, kInstallUsage);
             return 64;
         }
+        request->desktopEntries = desktopEntries(environment);
         return finish(operations.install(*request, run, run.report), run, out);
     }
     if (command == "restore") {
@@ -200,9 +201,20 @@ bool SwapMain::removeOwnFolder(const SwapRun& run) {
     return parent->removeFolder(own.name, claimed) == 0;
 }
 
+std::optional<std::string> SwapMain::desktopEntries(const std::map<std::string, std::string>& environment) {
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto it = environment.find(key);
+        if (it == environment.end() || it->second.empty() || it->second.front() != '/') return std::nullopt;
+        return it->second;
+    };
+    if (auto data = value("XDG_DATA_HOME")) return *data + "/applications";
+    if (auto home = value("HOME")) return *home + "/.local/share/applications";
+    return std::nullopt;
+}
+
 int SwapMain::program(const std::vector<std::string>& args, const std::vector<Seal::PublicKey>& publisherKeys,
-                      const std::map<std::string, std::string>& environment) {
-    SwapRun run(args, Seal(publisherKeys), RehearsalSwitches{}, ownFolder(orlen::Process::executablePath()));
+                      const std::map<std::string, std::string>& environment, RehearsalSwitches rehearsal) {
+    SwapRun run(args, Seal(publisherKeys), std::move(rehearsal), ownFolder(orlen::Process::executablePath()));
     resolveTarget(run);
     HelperOperations operations;
     return dispatch(run, operations, environment, std::cout);

@@ -30,9 +30,14 @@ struct SwapMain {
     static constexpr const char* kHelperFolderPrefix = "qxu-swap.";
 
     // The program: `args` without the program name, the publisher keys the
-    // program was built with, the environment read once. The exit status.
+    // program was built with, the environment read once, and the switches of
+    // a rehearsal build (all off in the released program). The exit status.
     static int program(const std::vector<std::string>& args, const std::vector<Seal::PublicKey>& publisherKeys,
-                       const std::map<std::string, std::string>& environment);
+                       const std::map<std::string, std::string>& environment, RehearsalSwitches rehearsal = {});
+
+    // This account's desktop entries: $XDG_DATA_HOME/applications, else
+    // $HOME/.local/share/applications; nothing when neither is set.
+    static std::optional<std::string> desktopEntries(const std::map<std::string, std::string>& environment);
 
     // The folder holding the program file the kernel started this process
     // from, when its name begins "qxu-swap." and it is a real folder.

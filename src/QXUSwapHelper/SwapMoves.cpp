@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "Platform/AtomicFile.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Process.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
@@ -98,8 +100,21 @@ std::vector<RunMatch> waitWhileRunningScan(SwapRun& run, const std::string& path
     return scanOf(run, path);
 }
 
-void pausePoint(SwapRun& run, const std::string& name) {
+void pausePoint(SwapRun& run, const std::string& name, Report& report) {
     if (run.hooks.pause) run.hooks.pause(name);
+    const auto& rehearsal = run.rehearsal;
+    if (!rehearsal.pauseAt.contains(name) || !rehearsal.pauseDir) return;
+    report.say("rehearsal: paused at " + name);
+    const std::string base = *rehearsal.pauseDir + "/" + name;
+    orlen::AtomicFile::write(base + ".paused", std::to_string(orlen::Process::id()) + "\n");
+    const std::string go = base + ".go";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPauseLimitSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        if (std::filesystem::exists(go, ec)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMilliseconds));
+    }
+    report.say("rehearsal: going on from " + name);
 }
 
 std::optional<std::string> takeMoveGate(SwapRun& run, const Folder& folder, const MoveContext& ctx,
@@ -173,7 +188,7 @@ SwapResult swapOpDetailed(SwapRun& run, const Folder& folder, const std::string&
         return {Outcome::doubt, true};
     }
 
-    pausePoint(run, "record");
+    pausePoint(run, "record", report);
 
     // From here every ending that moved nothing takes the record back; the
     // gate of the swap's own holder goes when the holder does, on return.
@@ -206,7 +221,7 @@ SwapResult swapOpDetailed(SwapRun& run, const Folder& folder, const std::string&
     sharedLockHint(run, report);
     if (problem) return standDown(*problem + " after the checks; nothing changed");
 
-    pausePoint(run, "exchange");
+    pausePoint(run, "exchange", report);
 
     if (exchange)
         if (auto stall = stalledScan(run, destPath, scanStart)) return standDown(*stall + "; nothing changed");
@@ -284,7 +299,7 @@ Outcome restoreOp(SwapRun& run, const Folder& folder, const std::string& old, co
         return Outcome::doubt;
     }
 
-    pausePoint(run, "restore-record");
+    pausePoint(run, "restore-record", report);
 
     HeldLocks own(run);
     // An ending that moved nothing: the record taken back, or kept in doubt.
@@ -316,7 +331,7 @@ Outcome restoreOp(SwapRun& run, const Folder& folder, const std::string& old, co
     sharedLockHint(run, report);
     if (problem) return standDown(*problem + " after the checks; nothing restored");
 
-    pausePoint(run, "restore-move");
+    pausePoint(run, "restore-move", report);
 
     if (auto stall = stalledScan(run, oldPath, scanStart)) return standDown(*stall + "; nothing restored");
 

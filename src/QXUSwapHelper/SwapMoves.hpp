@@ -80,7 +80,12 @@ std::optional<std::string> stalledScan(SwapRun& run, const std::string& path, do
 // every 0.3 s; the matches of one more scan at the end (empty when none).
 std::vector<RunMatch> waitWhileRunningScan(SwapRun& run, const std::string& path, double seconds);
 
-// A step at which a rehearsal or the self-test may hold the operation.
-void pausePoint(SwapRun& run, const std::string& name);
+// A named step of an operation: the hook `pause` is called with the name;
+// a rehearsal build told to stop there says so, leaves "<name>.paused" (its
+// pid) in its pause folder and waits up to 120 s for "<name>.go" to appear.
+void pausePoint(SwapRun& run, const std::string& name, Report& report);
+// How long a rehearsal stop waits for its go file, and how often it looks.
+inline constexpr double kPauseLimitSeconds = 120;
+inline constexpr int kPausePollMilliseconds = 50;
 
 }  // namespace qx

@@ -1,13 +1,13 @@
 #include "QXUSwapHelper/SwapOperations.hpp"
 
+#include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/RestoreCommand.hpp"
 #include "QXUSwapHelper/SharedLock.hpp"
 
 namespace qx {
 
-Outcome HelperOperations::install(const InstallRequest&, SwapRun&, Report& report) {
-    report.say("this qxu-swap has no install operation; nothing changed");
-    return Outcome::usage;
+Outcome HelperOperations::install(const InstallRequest& request, SwapRun& run, Report& report) {
+    return installOp(run, request, report);
 }
 
 Outcome HelperOperations::restore(const RestoreRequest& request, SwapRun& run, Report& report) {

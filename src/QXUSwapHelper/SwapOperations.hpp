@@ -26,9 +26,8 @@ public:
     virtual std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) = 0;
 };
 
-// The operations this build has: the restore and the lock probe. The install
-// and the self-test say that they are not in this build, change nothing, and
-// answer `usage` (the self-test: a failure).
+// The operations this build has: the install, the restore and the lock
+// probe. The self-test says that it is not in this build and answers a failure.
 class HelperOperations final : public SwapOperations {
 public:
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;

@@ -133,15 +133,16 @@ TEST(Program, SleepModeSaysReadyBeforeSleeping) {
     EXPECT_EQ(quick.out, "");
 }
 
-TEST(Program, AnOperationThisBuildLacksSaysSoAndNeverSucceeds) {
+TEST(Program, AnInstallRefusedAtOnceIsLoggedAndTheSelfTestThisBuildLacksNeverSucceeds) {
     fs::path top = test::freshFolder("lacking");
     const std::string log = (top / "logs/updater.log").string();
     auto install = helper({"install", "--staged", "/s", "--dest", "/d", "--staged-id", "com.o", "--log", log});
-    EXPECT_EQ(install.status, 64);
-    EXPECT_EQ(install.out, "qxu-swap: this qxu-swap has no install operation; nothing changed\n");
+    EXPECT_EQ(install.status, 1);
+    EXPECT_EQ(install.out, "qxu-swap: the staging container / is not an updater staging folder (QXUpdate-...); nothing changed\n");
     auto logged = linesOf(slurp(log));
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find(" shim: this qxu-swap has no install operation; nothing changed"), std::string::npos);
+    EXPECT_NE(logged[0].find(" shim: the staging container / is not an updater staging folder (QXUpdate-...); nothing changed"),
+              std::string::npos);
 
     auto selftest = helper({"--selftest"});
     EXPECT_EQ(selftest.status, 1);
@@ -160,8 +161,7 @@ TEST(Program, CleanupRemovesOnlyTheFolderTheProgramRunsFrom) {
     std::vector<std::string> forged = {"/bin/bash", "-c", "exec -a \"$0\" \"$@\"", other, own};
     forged.insert(forged.end(), install.begin(), install.end());
     auto r = test::run(forged);
-    EXPECT_EQ(r.status, 64);
-    EXPECT_EQ(r.out, "qxu-swap: this qxu-swap has no install operation; nothing changed\n");
+    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(slurp(top / "qxu-swap.orlen-player.BBBBBB/keep"), "keep") << "the forged folder stays";
     EXPECT_FALSE(fs::exists(fs::symlink_status(top / "qxu-swap.orlen-player.AAAAAA"))) << "its own folder goes";
 
@@ -169,20 +169,40 @@ TEST(Program, CleanupRemovesOnlyTheFolderTheProgramRunsFrom) {
     const std::string plain = copyHelperInto(top / "plain");
     std::vector<std::string> argv = {plain};
     argv.insert(argv.end(), install.begin(), install.end());
-    EXPECT_EQ(test::run(argv).status, 64);
+    EXPECT_EQ(test::run(argv).status, 1);
     EXPECT_TRUE(fs::exists(plain));
 
     // Started through a link named like a helper folder: the link's name is
     // not the program's folder, and nothing is followed or removed.
     fs::create_directory_symlink(top / "plain", top / "qxu-swap.orlen-player.CCCCCC");
     argv[0] = (top / "qxu-swap.orlen-player.CCCCCC/qxu-swap").string();
-    EXPECT_EQ(test::run(argv).status, 64);
+    EXPECT_EQ(test::run(argv).status, 1);
     EXPECT_TRUE(fs::exists(plain));
     EXPECT_TRUE(fs::is_symlink(top / "qxu-swap.orlen-player.CCCCCC"));
 
     // Without --cleanup the own folder stays.
     const std::string kept = copyHelperInto(top / "qxu-swap.orlen-player.DDDDDD");
     std::vector<std::string> noCleanup = {kept, "install", "--staged", "/s", "--dest", "/d", "--staged-id", "x"};
-    EXPECT_EQ(test::run(noCleanup).status, 64);
+    EXPECT_EQ(test::run(noCleanup).status, 1);
     EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(Program, TheReleaseProgramHoldsNoRehearsalSwitchesAndNoSealTakesTheRehearsalBuild) {
+    auto holds = [](const std::string& program) {
+        return slurp(program).find(std::string("QXU_") + "REHEARSAL_") != std::string::npos;
+    };
+    const std::string rehearsal = (test::binaryDir() / "tests/qxu-swap-rehearsal").string();
+    EXPECT_FALSE(holds(helperProgram()));
+    EXPECT_TRUE(holds(rehearsal)) << "the check looks for what the rehearsal build holds";
+
+    fs::path top = test::freshFolder("sealed-helper");
+    makeBundle(top / "App", "com.example.app", "1", "2");
+    fs::create_directories(top / "App/libexec/orlen-player");
+    fs::copy_file(helperProgram(), top / "App/libexec/orlen-player/qxu-swap");
+    EXPECT_EQ(Seal::seal((top / "App").string(), Seal::KeyPair::generate()), std::nullopt);
+    fs::copy_file(rehearsal, top / "App/libexec/orlen-player/qxu-swap", fs::copy_options::overwrite_existing);
+    auto refused = Seal::seal((top / "App").string(), Seal::KeyPair::generate());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, "libexec/orlen-player/qxu-swap is a rehearsal build of the swap helper, which a sealed tree "
+                        "never holds");
 }

@@ -16,18 +16,6 @@ using namespace swaptest;
 
 namespace {
 
-Seal::KeyPair testPublisher() {
-    auto seed = orlen::Base64::decode(
-        [] {
-            std::string text = slurp(test::sourceDir() / "tests/QXUSwapHelper/test-publisher-key");
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-            return text;
-        }());
-    auto pair = seed ? Seal::KeyPair::fromSeed(orlen::textOf(*seed)) : std::nullopt;
-    if (!pair) throw std::runtime_error("the test publisher key does not read");
-    return *pair;
-}
-
 std::string noTeamLine() { return "no --team given: the copied bundle's signature is checked for validity only"; }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "Core/Base64.hpp"
+#include "Core/Bytes.hpp"
 #include "QXUSwap/BundleIdentity.hpp"
+#include "QXUSwap/Seal.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/FileBytes.hpp"
 #include "support/TestEnv.hpp"
@@ -28,6 +31,19 @@ inline void makeBundle(const fs::path& bundle, const std::string& id, const std:
     writeFile(bundle / qx::BundleIdentity::kRelativePath, identity.json());
     writeFile(bundle / "bin/orlen-player", program, fs::perms(0755));
     writeFile(bundle / "share/data.txt", "data of " + id + " " + build + "\n");
+}
+
+// The tests' publisher key (tests/QXUSwapHelper/test-publisher-key, the
+// private key; the rehearsal build accepts its public key).
+inline qx::Seal::KeyPair testPublisher() {
+    auto seed = orlen::Base64::decode([] {
+        std::string text = slurp(test::sourceDir() / "tests/QXUSwapHelper/test-publisher-key");
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }());
+    auto pair = seed ? qx::Seal::KeyPair::fromSeed(orlen::textOf(*seed)) : std::nullopt;
+    if (!pair) throw std::runtime_error("the test publisher key does not read");
+    return *pair;
 }
 
 inline std::string helperProgram() { return (test::binaryDir() / "libexec/orlen-player/qxu-swap").string(); }
