@@ -3,11 +3,8 @@
 // the rewards copy, the contact memory and the address rule.
 #include <gtest/gtest.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 
 #include "Core/Json.hpp"
@@ -19,6 +16,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/PatternPNG.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -92,21 +90,6 @@ protected:
     std::vector<double> pauses;
 };
 
-// A noisy PNG of `width` × `height`, which no JPEG makes small.
-std::string noisePNG(int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    std::mt19937 random(11);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const std::size_t length = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf)) * height;
-    for (std::size_t i = 0; i < length; ++i) pixels[i] = static_cast<guchar>(random());
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::string out(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
-}
 
 TEST_F(FeedbackClientTest, AFailedReportStaysInTheOutboxAsTheBytesPosted) {
     server.route("/report", Reply{500, "{}"});
@@ -437,7 +420,7 @@ TEST_F(FeedbackClientTest, AFailedUploadIsTriedOnceMoreWhenItMayPass) {
     }
 
     // After 413 the caller's picture is made smaller and goes at once.
-    const std::string png = noisePNG(2000, 1500);
+    const std::string png = test::patternPNG(2000, 1500);
     test::FeedbackServer large;
     large.script("/screenshot", {Reply{413, ""}, Reply{201, ok}});
     pauses.clear();
