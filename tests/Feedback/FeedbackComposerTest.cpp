@@ -5,10 +5,13 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
+#include <gtkmm/application.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "Feedback/FeedbackComposerSnapshot.hpp"
 #include "Feedback/FeedbackComposerWindow.hpp"
 #include "Feedback/FeedbackCopy.hpp"
+#include "Feedback/FeedbackMenu.hpp"
 #include "Feedback/FeedbackSymbol.hpp"
 #include "Feedback/FeedbackView.hpp"
 #include "Feedback/FeedbackWindowSnapshot.hpp"
@@ -418,6 +422,39 @@ TEST_F(FeedbackComposerTest, ThereIsOneComposerWindowAndClosingItForgetsIt) {
     kvs.set(FeedbackClient::contactKey, "other@example.org");
     composer->present(FeedbackIntent::idea, std::nullopt);
     EXPECT_EQ(composer->view()->contactField().get_text(), "new@example.org");
+}
+
+TEST_F(FeedbackComposerTest, TheMenuActionPicturesTheFrontWindowAndOpensAnIdea) {
+    auto app = Gtk::Application::create("com.marivone.orlen.feedbacktest.p" + std::to_string(getpid()),
+                                        Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(app->register_application());
+    composer = std::make_unique<FeedbackComposerWindow>(FeedbackComposerWindow::Services{services(), standard, app, {}});
+    FeedbackMenu menu(app, *composer);
+    EXPECT_EQ(menu.anchorWindow(), nullptr);
+
+    Gtk::Window big, small;
+    big.set_child(*Gtk::make_managed<Gtk::Label>("front"));
+    big.set_default_size(700, 400);
+    small.set_default_size(200, 100);
+    small.set_resizable(false);
+    for (Gtk::Window* window : {&big, &small}) {
+        app->add_window(*window);
+        window->present();
+    }
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(big.gobj()), 3));
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(small.gobj()), 3));
+    EXPECT_EQ(menu.anchorWindow(), &big);
+
+    menu.open();
+    ASSERT_NE(composer->view(), nullptr);
+    EXPECT_EQ(composer->view()->intent(), FeedbackIntent::idea);
+    EXPECT_NE(composer->view()->screenshotRow(), nullptr);
+    EXPECT_TRUE(composer->view()->hasThumbnail());
+    // The composer itself is never the front window it pictures.
+    ASSERT_TRUE(test::waitFrames(GTK_WIDGET(composer->window()->gobj()), 2));
+    EXPECT_EQ(menu.anchorWindow(), &big);
+    composer.reset();
+    for (Gtk::Window* window : {&big, &small}) app->remove_window(*window);
 }
 
 // Dark pixels (all channels under 80) in the picture.
