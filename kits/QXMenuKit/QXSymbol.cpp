@@ -15,6 +15,8 @@ namespace qx {
 
 namespace {
 
+#define FILLED(body) "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>" body "</svg>"
+
 #define QX_SVG(body)                                                                                            \
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24' fill='none' "          \
     "stroke='#000' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>" body "</svg>"
@@ -190,6 +192,40 @@ const std::map<std::string, std::string, std::less<>>& table() {
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path d='M10.3 3.6a2 2 0 0 1 3.4 0l8.4 14.6a2 2 0 0 1-1.7 3H3.6a2 2 0 0 1-1.7-3zM11 9.5v5h2v-5zm0 7v2h2v-2z' "
          "fill='#000' fill-rule='evenodd'/></svg>"},
+        // The feedback composer's marks.
+        {"lightbulb.fill", FILLED("<path fill='#000' d='M12 2.5a6.8 6.8 0 0 0-4.2 12.2c.8.6 1.2 1.4 1.2 2.3v.5h6V17"
+                                  "c0-.9.4-1.7 1.2-2.3A6.8 6.8 0 0 0 12 2.5z'/><path fill='#000' d='M9 19h6v1a2 2 0 0 1"
+                                  "-2 2h-2a2 2 0 0 1-2-2z'/>")},
+        {"ladybug.fill", FILLED("<path fill='#000' d='M8.6 6.2a3.4 3.4 0 0 1 6.8 0z'/><path fill='#000' fill-rule='evenodd'"
+                                " d='M12 7.4c4 0 7 3 7 7s-3 7.1-7 7.1-7-3.1-7-7.1 3-7 7-7zm-.7 1.4v11.2h1.4V8.8z"
+                                "M8.6 11.3a1.3 1.3 0 1 0 0 2.6 1.3 1.3 0 0 0 0-2.6zm6.8 0a1.3 1.3 0 1 0 0 2.6 1.3 1.3 0 0 0"
+                                " 0-2.6zM9 15.6a1.2 1.2 0 1 0 0 2.4 1.2 1.2 0 0 0 0-2.4zm6 0a1.2 1.2 0 1 0 0 2.4 1.2 1.2 0 0 0 0-2.4z'/>"
+                                "<path d='M8 4 6.5 2.5M16 4l1.5-1.5M5 12H2.5M19 12h2.5' stroke='#000' stroke-width='1.6'"
+                                " stroke-linecap='round'/>")},
+        {"text.bubble.fill", FILLED("<path fill='#000' fill-rule='evenodd' d='M4.5 3.5h15a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2"
+                                    "h-8l-5 4v-4h-2a2 2 0 0 1-2-2v-10a2 2 0 0 1 2-2zM7 7.8v1.6h10V7.8zm0 3.6V13h7v-1.6z'/>")},
+        {"xmark.circle.fill", FILLED("<path fill='#000' fill-rule='evenodd' d='M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19z"
+                                     "M8.4 7.2 7.2 8.4l3.6 3.6-3.6 3.6 1.2 1.2 3.6-3.6 3.6 3.6 1.2-1.2-3.6-3.6 3.6-3.6"
+                                     "-1.2-1.2-3.6 3.6z'/>")},
+        {"envelope", QX_SVG("<rect x='3' y='5.5' width='18' height='13' rx='2'/><path d='M3.5 7l8.5 6.5L20.5 7'/>")},
+        {"dollarsign.circle.fill",
+         FILLED("<mask id='d'><rect width='24' height='24' fill='#fff'/><path d='M15 8.6c-.6-.9-1.7-1.4-3-1.4-1.7 0-3 .9"
+                "-3 2.2 0 2.9 6 1.5 6 4.4 0 1.3-1.3 2.3-3 2.3-1.4 0-2.6-.6-3.1-1.6M12 5.5v13' stroke='#000'"
+                " stroke-width='1.8' stroke-linecap='round' fill='none'/></mask>"
+                "<circle cx='12' cy='12' r='9.5' fill='#000' mask='url(#d)'/>")},
+        {"wifi.exclamationmark", QX_SVG("<path d='M2.5 9a14 14 0 0 1 15.5-2.6M5.5 12.3a9.5 9.5 0 0 1 9-2.3"
+                                        "M8.7 15.6a5 5 0 0 1 4.3-1.2'/><circle cx='11' cy='19' r='1' fill='#000'/>"
+                                        "<path d='M20 10.5v6M20 20v.2'/>")},
+        {"checkmark.seal.fill", FILLED("<path fill='#000' fill-rule='evenodd' d='M12 1.8l2.4 1.9 3-.3.9 2.9 2.7 1.4"
+                                       "-.9 2.9 1.2 2.8-2.4 1.8-.4 3-3 .5-1.9 2.4-2.6-1.4-2.6 1.4-1.9-2.4-3-.5-.4-3"
+                                       "-2.4-1.8 1.2-2.8-.9-2.9 2.7-1.4.9-2.9 3 .3zm4.1 7.1-1.3-1.2-4.3 4.8-2-1.9"
+                                       "-1.3 1.3 3.4 3.2z'/>")},
+        {"doc.on.doc", QX_SVG("<rect x='8' y='7' width='12' height='14' rx='2'/>"
+                              "<path d='M16 4.5A1.5 1.5 0 0 0 14.5 3H6a2 2 0 0 0-2 2v11.5A1.5 1.5 0 0 0 5.5 18'/>")},
+        {"photo.badge.exclamationmark",
+         QX_SVG("<path d='M14 5H4.5a2 2 0 0 0-2 2v10.5a2 2 0 0 0 2 2h13a2 2 0 0 0 2-2V12'/>"
+                "<path d='M3 17l5-5 4 4 2.5-2.5L19.5 18'/><circle cx='8' cy='9' r='1.3'/>"
+                "<path d='M19.5 2.5v5M19.5 10.3v.2'/>")},
     };
     return symbols;
 }

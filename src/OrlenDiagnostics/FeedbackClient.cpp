@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "Core/Uuid.hpp"
 #include "I18n/Graphemes.hpp"
@@ -228,6 +230,39 @@ FeedbackClient::UploadResult FeedbackClient::postScreenshot(std::string_view byt
 void FeedbackClient::postScreenshot(std::string bytes, std::string contentType, std::function<void(UploadResult)> done) {
     worker_->post([this, bytes = std::move(bytes), contentType = std::move(contentType), done = std::move(done)] {
         UploadResult result = postScreenshot(bytes, contentType);
+        MainQueue::post([done, result] { done(result); });
+    });
+}
+
+FeedbackClient::UploadResult FeedbackClient::uploadScreenshotResult(std::string_view bytes,
+                                                                    const std::string& contentType) {
+    if (appKey().empty()) return std::unexpected(ScreenshotUploadError::appKeyMissing());
+    const auto prepared = FeedbackScreenshot::preparedScreenshot(bytes);
+    std::string payload = prepared ? *prepared : std::string(bytes);
+    std::string type = payload == bytes ? contentType : std::string("image/jpeg");
+    UploadResult first = postScreenshot(payload, type);
+    if (first) return first;
+    const ScreenshotUploadError& error = first.error();
+    const bool http = error.kind == ScreenshotUploadError::Kind::http;
+    if (http && error.status == 413) {
+        if (auto smaller = FeedbackScreenshot::preparedScreenshot(bytes, retryLongEdge, retryBudget))
+            return postScreenshot(*smaller, "image/jpeg");
+    } else if (http && error.status != 408 && error.status != 429 && error.status < 500) {
+        return first;
+    } else if (error.kind == ScreenshotUploadError::Kind::appKeyMissing) {
+        return first;
+    }
+    if (config_.pause)
+        config_.pause(retryPause);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(retryPause));
+    return postScreenshot(payload, type);
+}
+
+void FeedbackClient::uploadScreenshotResult(std::string bytes, std::string contentType,
+                                            std::function<void(UploadResult)> done) {
+    worker_->post([this, bytes = std::move(bytes), contentType = std::move(contentType), done = std::move(done)] {
+        UploadResult result = uploadScreenshotResult(bytes, contentType);
         MainQueue::post([done, result] { done(result); });
     });
 }

@@ -102,6 +102,8 @@ public:
         std::filesystem::path supportFolder;
         Timeouts timeouts;
         FeedbackEnvironment::Sources environment;
+        // The upload's pause before its retry (seconds); empty: the worker sleeps.
+        std::function<void(double seconds)> pause;
     };
 
     // `standard` is the application's preferences; `keyValueStore` the store
@@ -153,6 +155,18 @@ public:
     // Uploads screenshot bytes; the screenshot's address on success. Blocking.
     UploadResult postScreenshot(std::string_view bytes, const std::string& contentType);
     void postScreenshot(std::string bytes, std::string contentType, std::function<void(UploadResult)> done);
+
+    // The screenshot's whole upload: prepared for the service (the bytes as
+    // given when they cannot be), posted, and posted once more after a
+    // failure that may pass: after 413 smaller at once (800 px, 500,000
+    // bytes), after 408, 429, 5xx, a network failure or a reply without an id
+    // after a pause of 0.7 s. The last answer is the result. Blocking.
+    static constexpr double retryPause = 0.7;
+    static constexpr int retryLongEdge = 800;
+    static constexpr std::size_t retryBudget = 500'000;
+    UploadResult uploadScreenshotResult(std::string_view bytes, const std::string& contentType);
+    // The same on the worker; `done` runs on the main loop.
+    void uploadScreenshotResult(std::string bytes, std::string contentType, std::function<void(UploadResult)> done);
 
     // The cached copy when it decodes whole, else the built-in one.
     FeedbackRewards rewards() const;

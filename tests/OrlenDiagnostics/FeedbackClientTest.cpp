@@ -16,6 +16,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
+#include "support/PatternPNG.hpp"
 #include "support/TestEnv.hpp"
 
 namespace orlen {
@@ -62,6 +63,7 @@ protected:
         config.environment.osReleaseFallback = folder / "etc/none";
         config.environment.thermalZones = folder / "thermal";
         config.environment.kernelRelease = "6.1.0-18-amd64";
+        config.pause = [this](double seconds) { pauses.push_back(seconds); };
         client = std::make_unique<FeedbackClient>(config, standard, kvs, clock);
         client->setKeys("orlen-player", ingest);
         return *client;
@@ -84,7 +86,10 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
     test::FeedbackServer server;
     std::unique_ptr<FeedbackClient> client;
+    // The upload's pauses before a retry, as asked (the blocking calls run here).
+    std::vector<double> pauses;
 };
+
 
 TEST_F(FeedbackClientTest, AFailedReportStaysInTheOutboxAsTheBytesPosted) {
     server.route("/report", Reply{500, "{}"});
@@ -369,6 +374,83 @@ TEST_F(FeedbackClientTest, AScreenshotUploadGivesItsAddressOrOneError) {
     make(server.base()).postScreenshot(bytes, "image/jpeg", [&](FeedbackClient::UploadResult result) { later = result; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return later.has_value(); }, 30));
     EXPECT_EQ(*later, server.base() + "/screenshot/z1");
+}
+
+TEST_F(FeedbackClientTest, AFailedUploadIsTriedOnceMoreWhenItMayPass) {
+    using Error = ScreenshotUploadError;
+    const std::string notAPicture = "not a picture at all";
+    const std::string ok = R"({"id":"k3f9"})";
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        std::size_t requests;
+        std::vector<double> pauses;
+        FeedbackClient::UploadResult result;
+    };
+    const std::string address = "k3f9";  // the id the service gives
+    const std::vector<Case> cases{
+        {"503 then 201", {Reply{503, ""}, Reply{201, ok}}, 2, {0.7}, address},
+        {"503 twice", {Reply{503, ""}}, 2, {0.7}, std::unexpected(Error::http(503))},
+        {"408 then 201", {Reply{408, ""}, Reply{201, ok}}, 2, {0.7}, address},
+        {"429 then 201", {Reply{429, ""}, Reply{201, ok}}, 2, {0.7}, address},
+        {"no id twice", {Reply{201, "{}"}}, 2, {0.7}, std::unexpected(Error::missingID())},
+        {"404", {Reply{404, ""}, Reply{201, ok}}, 1, {}, std::unexpected(Error::http(404))},
+        {"401", {Reply{401, ""}, Reply{201, ok}}, 1, {}, std::unexpected(Error::http(401))},
+        // Bytes that cannot be made smaller go again as they were, after the pause.
+        {"413 twice, no picture", {Reply{413, ""}}, 2, {0.7}, std::unexpected(Error::http(413))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FeedbackServer each;
+        each.script("/screenshot", c.replies);
+        pauses.clear();
+        auto& client = make(each.base());
+        const auto result = client.uploadScreenshotResult(notAPicture, "image/jpeg");
+        EXPECT_EQ(pauses, c.pauses);
+        const auto requests = each.requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        for (const auto& request : requests) {
+            EXPECT_EQ(request.body, notAPicture);
+            EXPECT_EQ(request.header("content-type"), "image/jpeg");
+        }
+        if (c.result)
+            EXPECT_EQ(result, each.base() + "/screenshot/" + *c.result);
+        else
+            EXPECT_EQ(result, c.result);
+    }
+
+    // After 413 the caller's picture is made smaller and goes at once.
+    const std::string png = test::patternPNG(2000, 1500);
+    test::FeedbackServer large;
+    large.script("/screenshot", {Reply{413, ""}, Reply{201, ok}});
+    pauses.clear();
+    EXPECT_EQ(make(large.base()).uploadScreenshotResult(png, "image/png"), large.base() + "/screenshot/k3f9");
+    EXPECT_TRUE(pauses.empty());
+    const auto sent = large.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    const auto first = FeedbackScreenshot::probe(sent[0].body);
+    const auto second = FeedbackScreenshot::probe(sent[1].body);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->format, "jpeg");
+    EXPECT_EQ(std::max(first->width, first->height), 1600);
+    EXPECT_EQ(second->format, "jpeg");
+    EXPECT_LE(std::max(second->width, second->height), 800);
+    EXPECT_LE(sent[1].body.size(), 500'000u);
+    EXPECT_EQ(sent[0].header("content-type"), "image/jpeg");
+    EXPECT_EQ(sent[1].header("content-type"), "image/jpeg");
+
+    // No app key: the failure at once, no request.
+    test::FeedbackServer none;
+    auto& keyless = make(none.base());
+    keyless.setKeys("", ingest);
+    EXPECT_EQ(keyless.uploadScreenshotResult(png, "image/png"), std::unexpected(Error::appKeyMissing()));
+    EXPECT_TRUE(none.requests().empty());
+
+    // A refused connection is a network failure: tried again after the pause.
+    pauses.clear();
+    EXPECT_EQ(make("http://127.0.0.1:1").uploadScreenshotResult(notAPicture, "image/jpeg"),
+              std::unexpected(Error::network("could not connect to the server")));
+    EXPECT_EQ(pauses, std::vector<double>{0.7});
 }
 
 TEST(FeedbackRules, InkIntentsAndMachineFacts) {

@@ -10,6 +10,7 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
 #include "Playback/ProfileAutoPick.hpp"
@@ -78,9 +79,16 @@ void OrlenApp::installCommands() {
         owners.siriRemote.push_back({item.label, item.command, item.run});
     owners.siriRemote.push_back({"Clamshell Mode\u2026", "clamshell-mode", [this] { scenes_->open(Scenes::clamshellWizardID); }});
     owners.bigScreenPossible = [&g] { return g.television().active() || g.television().mode().canStart(); };
-    // The updater, the Help targets, the feedback composer and the jump
-    // palette are not part of this build: their items stay out of the menus
-    // until their owners fill these slots.
+    // "Send Feedback…": a picture of the active window, and the composer on an idea.
+    composer_ = std::make_unique<FeedbackComposerWindow>(FeedbackComposerWindow::Services{
+        FeedbackView::Services{feedback_, appearance_, Timeline::system(), FeedbackBinding::storeCreditPage(defaults_)},
+        defaults_, app_, [this] { return app_->get_active_window(); }});
+    owners.sendFeedback = [this] {
+        composer_->present(FeedbackIntent::idea, FeedbackWindowSnapshot::capture(app_->get_active_window()));
+    };
+    // The updater, the Help targets and the jump palette are not part of this
+    // build: their items stay out of the menus until their owners fill these
+    // slots.
     menuBar_ = std::make_unique<MenuBar>(
         app_,
         MenuBar::Sources{g.objects().shortcuts, g.channels(), g.objects().presence, g.rail(), g.objects().rate,

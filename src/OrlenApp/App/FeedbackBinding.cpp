@@ -20,4 +20,9 @@ FeedbackClient::Config FeedbackBinding::config(const Defaults& defaults, const s
     return config;
 }
 
+std::string FeedbackBinding::storeCreditPage(const Defaults& defaults) {
+    const std::string page = defaults.stringOr(storeCreditKey, defaultStoreCreditPage);
+    return page.starts_with("https://") ? page : std::string(defaultStoreCreditPage);
+}
+
 }  // namespace orlen

@@ -8,6 +8,9 @@
 #include "ChannelSignIns/ChannelCloudSync.hpp"
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
+#include "App/FeedbackBinding.hpp"
+#include "Feedback/FeedbackComposerSnapshot.hpp"
+#include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
 #include "MenuKit/MenuKitBridge.hpp"
 #include "QXMenuKit/QXPopoverPanel.hpp"
@@ -132,6 +135,18 @@ int snapshotDropboxSignIn(const std::filesystem::path& folder, Defaults& default
     return DropboxSignInSnapshot::write(folder, page);
 }
 
+// The composer's form and thank-you screen, light and dark. The client is the
+// program's own, with no keys: nothing is sent.
+int snapshotFeedbackComposer(const std::filesystem::path& folder, Defaults& defaults) {
+    Defaults keyValueStore{FeedbackBinding::keyValueDomain, defaults.file().parent_path(), Defaults::Mode::Memory};
+    std::error_code ec;
+    FeedbackClient client(FeedbackBinding::config(defaults, qx::QXUpdate::mainBundlePath(),
+                                                  std::filesystem::temp_directory_path(ec) / "orlen-feedback-snapshot"),
+                          defaults, keyValueStore, Clock::system());
+    return FeedbackComposerSnapshot::write(folder, client, FeedbackBinding::storeCreditPage(defaults),
+                                           OffscreenShot::write);
+}
+
 }  // namespace
 
 int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults, const EnvMap& environment) {
@@ -139,7 +154,7 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
-        args[0] == "--snapshot-account-signed-in")
+        args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -166,6 +181,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
     if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
         return snapshotDropboxSignIn(args[1], defaults, environment);
+    if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)
+        return snapshotFeedbackComposer(args[1], defaults);
     return 2;
 }
 

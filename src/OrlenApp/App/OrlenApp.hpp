@@ -47,6 +47,7 @@
 #include "App/QuickPlayerServices.hpp"
 #include "App/AppRenders.hpp"
 #include "App/FeedbackBinding.hpp"
+#include "Feedback/FeedbackComposerWindow.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -253,6 +254,8 @@ private:
     std::unique_ptr<VerificationHooks> hooks_;
     std::unique_ptr<StartupWork> startup_;
     std::unique_ptr<MenuBar> menuBar_;
+    // The Send Feedback composer, made with the menu bar whose item opens it.
+    std::unique_ptr<FeedbackComposerWindow> composer_;
     sigc::connection appeared_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;

@@ -179,6 +179,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-dropbox-signin FOLDER",
            "draws the Dropbox sign-in window on the configured authorize page into FOLDER"}}},
+        {{"--snapshot-feedback-composer"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-feedback-composer", {args[at + 1]}, services);
+         },
+         {{"--snapshot-feedback-composer FOLDER",
+           "draws the Send Feedback composer's form and thank-you screen, light and dark, into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};
