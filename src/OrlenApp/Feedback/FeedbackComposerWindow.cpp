@@ -4,6 +4,7 @@
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
+#include "Platform/AppActivation.hpp"
 #include "Feedback/FeedbackCopy.hpp"
 
 namespace orlen {
@@ -31,7 +32,7 @@ FeedbackView* FeedbackComposerWindow::view() const { return current_ ? current_-
 
 void FeedbackComposerWindow::present(FeedbackIntent intent, std::optional<std::string> screenshot) {
     if (current_) {
-        current_->window->present();
+        AppActivation::activate(G_OBJECT(current_->window->gobj()));
         return;
     }
     open(intent, std::move(screenshot));
@@ -68,7 +69,7 @@ void FeedbackComposerWindow::open(FeedbackIntent intent, std::optional<std::stri
     // GTK places windows itself: the composer stands over the front window.
     if (services_.frontWindow)
         if (Gtk::Window* front = services_.frontWindow(); front && front != &window) window.set_transient_for(*front);
-    window.present();
+    AppActivation::activate(G_OBJECT(window.gobj()));
 }
 
 void FeedbackComposerWindow::closed(Open* which) {
