@@ -79,6 +79,11 @@ GDBusConnection* OrlenApp::connectSessionBus() {
     return bus;
 }
 
+Defaults& OrlenApp::permissionStore() {
+    auto suite = qx::QXPermissionWizard::storeSuite(environment_);
+    return suite ? entry_.preferences.suite(*suite) : entry_.preferences.standardStore();
+}
+
 std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
     qx::QXUpdateService::Config config;
     config.feedBase = qx::QXUpdateService::feedBaseFrom(defaults_, qx::QXUpdateService::buildFeedBase());

@@ -137,6 +137,9 @@ private:
     LaunchServices bindLaunchServices();
     // The updater's service over this run's parts.
     std::unique_ptr<qx::QXUpdateService> makeUpdater();
+    // The permission wizard's store: the suite FLEET_CAPTURE_DEFAULTS_SUITE
+    // names when it is a plain name, else the standard store.
+    Defaults& permissionStore();
     // A connection of the run's own to the session bus; none (logged) without one.
     static GDBusConnection* connectSessionBus();
     void onStartup();
@@ -190,8 +193,10 @@ private:
     AccountBinding account_{entry_.account, dialogs_, *updater_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
-    PermissionsBinding permissions_{PermissionsBinding::Setup::system(environment_, args_, sessionBus_.get()),
-                                    qx::QXUpdateService::qxStore(entry_.preferences, environment_)};
+    PermissionsBinding permissions_{
+        PermissionsBinding::Setup::system(environment_, args_, sessionBus_.get(),
+                                          {[this] { terminate(); }, [this] { return liveWork_.holdReason(); }}),
+        permissionStore()};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 
 #include "MediaControl/ControlLog.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
@@ -20,9 +21,6 @@ namespace orlen {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kWizardTools = {"--permission-lint", "--permission-check",
-                                                          "--permission-windowshot", "--permission-repair-legacy"};
-
 // The access helper beside this copy: under its install prefix, or, for a
 // build tree, beside the folder that holds the program.
 std::filesystem::path accessHelperOf(const AppIdentity& identity) {
@@ -34,81 +32,29 @@ std::filesystem::path accessHelperOf(const AppIdentity& identity) {
 
 }  // namespace
 
-PermissionWizardFacts::PermissionWizardFacts(const std::vector<std::string>& arguments, bool testMachine)
-    : cliQuestion_(std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
-          return std::find(kWizardTools.begin(), kWizardTools.end(), a) != kWizardTools.end();
-      })),
-      testMachine_(testMachine) {}
-
-void PermissionWizardFacts::configured(qx::QXWizardProduct product, std::string priorReason) {
-    product_ = std::move(product);
-    prior_ = std::move(priorReason);
-}
-
-PermissionWizardStandIn::PermissionWizardStandIn(std::vector<std::string> arguments,
-                                                 std::function<void(const std::string&)> log, Memory memory)
-    : arguments_(std::move(arguments)), log_(std::move(log)), memory_(memory) {}
-
-void PermissionWizardStandIn::configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand&,
-                                        const std::vector<qx::QXPermission>& permissions, bool writeState) {
-    // Every reading of a configured permission goes through the forced-reading switch.
-    permissions_.clear();
-    for (const auto& p : permissions) {
-        auto probe = p.probe();
-        qx::QXForcedWindowSwitch& forced = memory_.forced;
-        permissions_.push_back(p.replacingProbe(
-            [probe, &forced, id = p.id()] { return forced.reading(probe && probe(), id); }));
-    }
-    // What this launch may believe about grants from before it started.
-    std::vector<std::string> ids;
-    for (const auto& p : permissions) ids.push_back(p.id());
-    std::optional<std::vector<std::string>> mirror;
-    if (auto held = memory_.store.value(qx::QXPermissionState::mirrorKeyPrefix + product.slug);
-        held && held->is_array() && std::all_of(held->begin(), held->end(), [](const auto& v) { return v.is_string(); }))
-        mirror = held->get<std::vector<std::string>>();
-    const std::string launchedKey = launchedInstalledKeyPrefix + product.slug;
-    const auto prior = qx::QXSurvivalCore::prior(memory_.state.recordBytes(), memory_.identity.bundleID,
-                                                 memory_.identity.ownTeamID, memory_.store.boolOr(launchedKey, false),
-                                                 ids, mirror);
-    memory_.facts.configured(product, prior.reason);
-    memory_.state.setStoredHeldOnce(prior.stored);
-    if (memory_.facts.isCLIQuestion()) return;
-    memory_.actHook.startIfTestMachine();
-    const AppIdentity& me = memory_.identity;
-    // A gate, so judged with links resolved too: a link into a build tree is no installed copy.
-    if (qx::QXSurvivalCore::mayWriteRecord(me.bundlePath, me.resolvedPath, me.arguments, me.home))
-        memory_.store.set(launchedKey, true);
-    // The skip marks come with the wizard's screens; none is set yet.
-    if (writeState) memory_.state.write(permissions_, {});
-}
+PermissionWizardStandIn::PermissionWizardStandIn(std::function<void(const std::string&)> log, Hooks hooks)
+    : log_(std::move(log)), hooks_(std::move(hooks)) {}
 
 void PermissionWizardStandIn::present(bool) { tell(wizardMissingLine, wizardTold_); }
 
-bool PermissionWizardStandIn::isToolRun() const {
-    for (std::size_t i = 1; i < arguments_.size(); ++i)
-        if (arguments_[i].rfind("--", 0) == 0) return true;
-    return false;
+void PermissionWizardStandIn::offerRestart(const std::string&) { tell(wizardMissingLine, wizardTold_); }
+
+void PermissionWizardStandIn::terminateAfter(double seconds) {
+    if (!hooks_.quit) {
+        Log::line("permissions: no quit path is bound; this process goes on");
+        return;
+    }
+    quitTimer_ = MainQueue::afterCommon(seconds, [quit = hooks_.quit] { quit(); });
 }
 
-void PermissionWizardStandIn::emitDecision(const std::string& line) {
-    Log::line("QXPermissionWizard: " + line);
-    std::map<std::string, bool> readings;
-    for (const auto& p : permissions_) readings[p.id()] = p.probe() && p.probe()();
-    memory_.decisions.append(line, readings);
+std::optional<std::string> PermissionWizardStandIn::liveWorkHold() const {
+    return hooks_.liveWorkHold ? hooks_.liveWorkHold() : std::nullopt;
 }
 
-std::optional<std::string> PermissionWizardStandIn::permissionID(std::string_view pane) const {
-    for (const auto& p : permissions_)
-        if (p.settingsURL() == pane) return p.id();
-    return std::nullopt;
-}
-
-void PermissionWizardStandIn::askFresh(std::string_view, std::function<void(std::optional<bool>)> done) {
-    done(std::nullopt);
-}
-
-void PermissionWizardStandIn::openPane(std::string_view pane) {
-    emitDecision("no pane to open on this system for " + std::string(pane));
+void PermissionWizardStandIn::notice(const std::string& text) {
+    // The wizard's window shows it; until then the log does.
+    Log::line("permissions: " + text);
+    if (log_) log_(text);
 }
 
 void PermissionWizardStandIn::tell(const char* line, bool& told) {
@@ -119,8 +65,10 @@ void PermissionWizardStandIn::tell(const char* line, bool& told) {
 
 PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& environment,
                                                            std::vector<std::string> arguments,
-                                                           GDBusConnection* sessionBus) {
+                                                           GDBusConnection* sessionBus,
+                                                           PermissionWizardStandIn::Hooks hooks) {
     Setup setup;
+    setup.hooks = std::move(hooks);
     setup.environment = environment;
     // A virtual machine alone would arm the hooks on every cloud desktop.
     setup.testMachine = AppIdentity::isVirtualMachine() && OrlenEnvPolicy::isEphemeralInstance(environment);
@@ -142,11 +90,13 @@ PermissionsBinding::Setup PermissionsBinding::Setup::system(const EnvMap& enviro
     build.teamID = qx::Seal::teamOfKeys(qx::QXUpdateService::buildPublisherKeys());
     setup.identity = AppIdentity::ofThisProcess(setup.arguments, environment, std::move(build));
     setup.pkexec = "/usr/bin/pkexec";
+    setup.program = setup.identity.resolvedPath.value_or(setup.identity.bundlePath);
     return setup;
 }
 
 PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
-    : device_(setup.environment, setup.device),
+    : environment_(setup.environment),
+      device_(environment_, setup.device),
       login_(setup.login),
       identity_(std::move(setup.identity)),
       facts_(setup.arguments, setup.testMachine),
@@ -165,8 +115,28 @@ PermissionsBinding::PermissionsBinding(Setup setup, Defaults& wizardStore)
                 .hidPaths = setup.device.hid,
                 .uinput = setup.device.uinput,
                 .pid = Process::id()}),
-      wizard_(setup.arguments, setup.log,
-              {identity_, wizardStore, facts_, state_, decisions_, forced_, actHook_}),
+      standIn_(setup.log, std::move(setup.hooks)),
+      wizard_({.identity = identity_,
+               .environment = environment_,
+               .store = wizardStore,
+               .facts = facts_,
+               .state = state_,
+               .decisions = decisions_,
+               .forced = forced_,
+               .startActHook = [this] { actHook_.startIfTestMachine(); },
+               .clock = *clock_,
+               .login = login_,
+               .uptime = [clock = clock_] {
+                   return AppIdentity::uptime().value_or(clock->wall() - Clock::bootWall());
+               },
+               .host = standIn_,
+               .executable = "/proc/self/exe",
+               .program = setup.program.empty() ? std::filesystem::path(identity_.bundlePath) : setup.program,
+               .pid = Process::id(),
+               .images = identity_.installPrefix.empty() ? std::filesystem::path()
+                                                         : identity_.installPrefix / AppIdentity::dataFolder / "images",
+               .out = std::cout,
+               .err = std::cerr}),
       grants_({{setup.pkexec, accessHelperOf(identity_)},
                [this] { return device_.uinput().writable; },
                [this] { return device_.remoteGranted(); },

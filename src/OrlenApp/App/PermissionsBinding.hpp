@@ -14,10 +14,10 @@
 // A missing device grant's request runs the access helper's verb behind the
 // administrator's password prompt (`QXDeviceGrants`: pkexec with the system's
 // prompt, each state's sentence in the log until a grant card shows it). The
-// permission wizard's window is not part of this build yet:
-// `PermissionWizardStandIn` takes its place. It keeps the configured
-// permissions and says once in the log that the wizard is not there; it
-// shows nothing.
+// wizard's rules are real (`qx::QXPermissionWizard`: the run classification,
+// the shared ask with its fresh-copy check, the quiet restarts). Its window
+// is not part of this build yet: `PermissionWizardStandIn` takes its place,
+// says once in the log that it is not there and shows nothing.
 //
 // On a test machine (a virtual machine running a test instance, judged once
 // at start) every probe of the configured permissions answers through the
@@ -36,7 +36,8 @@
 #include "PermissionKit/QXForcedWindowSwitch.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "PermissionKit/QXPermissionState.hpp"
-#include "PermissionKit/QXWizardFacts.hpp"
+#include "PermissionKit/QXPermissionWizard.hpp"
+#include "PermissionKit/QXWizardRunFacts.hpp"
 #include "Platform/AppIdentity.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Defaults.hpp"
@@ -45,80 +46,46 @@
 #include "Platform/DeviceAccess.hpp"
 #include "Platform/Environment.hpp"
 #include "Platform/LoginClock.hpp"
+#include "Platform/MainQueue.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "Shell/LaunchServices.hpp"
 #include "SiriRemote/SiriRemoteInput.hpp"
 
 namespace orlen {
 
-// What the permission record and the decision log read of the wizard: the
-// product and prior reading the stand-in's configuration leaves here, and
-// whether this process runs one of the wizard's tools.
-class PermissionWizardFacts final : public qx::QXWizardFacts {
-public:
-    // `testMachine`: the verdict, judged once at start.
-    PermissionWizardFacts(const std::vector<std::string>& arguments, bool testMachine);
-
-    bool isCLIQuestion() const override { return cliQuestion_; }
-    const qx::QXWizardProduct& product() const override { return product_; }
-    std::string priorRecordReason() const override { return prior_; }
-    bool isTestMachine() const override { return testMachine_; }
-
-    void configured(qx::QXWizardProduct product, std::string priorReason);
-
-private:
-    bool cliQuestion_;
-    qx::QXWizardProduct product_ = qx::QXWizardProduct::placeholder();
-    std::string prior_;
-    bool testMachine_;
-};
-
-class PermissionWizardStandIn final : public qx::QXWizardPort, public qx::QXRequestHost {
+// What the permission wizard's window and the grant runs would do, until
+// they are part of this build: presenting says once in the log that the
+// wizard is not there (a restart held by live work too); the quit and the live-work hold are the application's.
+class PermissionWizardStandIn final : public qx::QXWizardHost {
 public:
     static constexpr const char* wizardMissingLine =
         "permissions: the permission wizard is not part of this build yet; nothing is shown";
 
-    // What the stand-in keeps the permission memory with.
-    struct Memory {
-        const AppIdentity& identity;
-        Defaults& store;  // the wizard's preference store
-        PermissionWizardFacts& facts;
-        qx::QXPermissionState& state;
-        qx::QXDecisionFile& decisions;
-        // Between every configured probe and its callers.
-        qx::QXForcedWindowSwitch& forced;
-        // Started by the configuration (on a test machine only).
-        qx::QXActHook& actHook;
+    // What the application gives the wizard.
+    struct Hooks {
+        // The application's one quit path.
+        std::function<void()> quit;
+        // Why nothing may interrupt the person now, or none.
+        std::function<std::optional<std::string>()> liveWorkHold;
     };
-    static constexpr const char* launchedInstalledKeyPrefix = "QXPermissionWizard.launchedInstalled.";
 
-    // `arguments`: the process's, program first; `log`: where its lines go.
-    PermissionWizardStandIn(std::vector<std::string> arguments, std::function<void(const std::string&)> log,
-                            Memory memory);
+    // `log`: where its lines go.
+    PermissionWizardStandIn(std::function<void(const std::string&)> log, Hooks hooks);
 
-    // QXWizardPort
-    void configure(const qx::QXWizardProduct& product, const qx::QXWizardBrand& brand,
-                   const std::vector<qx::QXPermission>& permissions, bool writeState) override;
-    void enableFreshProcessCheck() override {}
+    // QXWizardHost
     void present(bool activate) override;
-    // QXRequestHost: no fresh-copy question is installed.
-    bool isToolRun() const override;
-    void emitDecision(const std::string& line) override;
-    bool freshCheckInstalled() const override { return false; }
-    std::optional<std::string> permissionID(std::string_view pane) const override;
-    void askFresh(std::string_view pane, std::function<void(std::optional<bool>)> done) override;
-    bool restartForUnseen(std::string_view) override { return false; }
-    void openPane(std::string_view pane) override;
-
-    const std::vector<qx::QXPermission>& permissions() const { return permissions_; }
+    void offerRestart(const std::string& reason) override;
+    bool openPane(std::string_view) override { return false; }
+    void terminateAfter(double seconds) override;
+    std::optional<std::string> liveWorkHold() const override;
+    void notice(const std::string& text) override;
 
 private:
     void tell(const char* line, bool& told);
 
-    std::vector<std::string> arguments_;
     std::function<void(const std::string&)> log_;
-    Memory memory_;
-    std::vector<qx::QXPermission> permissions_;
+    Hooks hooks_;
+    MainQueue::Timer quitTimer_;
     bool wizardTold_ = false;
 };
 
@@ -142,10 +109,15 @@ public:
         bool testMachine = false;
         // Where the act hook's fixtures own their names; none: no fixture is found.
         GDBusConnection* sessionBus = nullptr;
+        // The application's quit and live-work hold.
+        PermissionWizardStandIn::Hooks hooks;
+        // This program file, started again by a restart; a fresh copy is
+        // started from /proc/self/exe.
+        std::filesystem::path program;
         // The running system's: its devices, its buses, the app icon, the
         // control log, this process as the installed copy describes it.
         static Setup system(const EnvMap& environment, std::vector<std::string> arguments,
-                            GDBusConnection* sessionBus);
+                            GDBusConnection* sessionBus, PermissionWizardStandIn::Hooks hooks);
     };
 
     // `wizardStore`: the wizard's preference store.
@@ -162,7 +134,7 @@ public:
 
     OrlenPermissions& permissions() { return permissions_; }
     qx::QXPermissionProbes& probes() { return probes_; }
-    PermissionWizardStandIn& wizard() { return wizard_; }
+    qx::QXPermissionWizard& wizard() { return wizard_; }
     qx::QXDeviceGrants& grants() { return grants_; }
     qx::QXPermissionState& record() { return state_; }
     qx::QXForcedWindowSwitch& forcedReadings() { return forced_; }
@@ -171,16 +143,18 @@ public:
     void flushDecisions() { decisions_.flush(1.0); }
 
 private:
+    EnvMap environment_;
     DeviceAccess device_;
     LoginClock login_;
     AppIdentity identity_;
     std::shared_ptr<Clock> clock_ = Clock::system();
-    PermissionWizardFacts facts_;
+    qx::QXWizardRunFacts facts_;
     qx::QXPermissionState state_;
     qx::QXDecisionFile decisions_;
     qx::QXForcedWindowSwitch forced_;
     qx::QXActHook actHook_;
-    PermissionWizardStandIn wizard_;
+    PermissionWizardStandIn standIn_;
+    qx::QXPermissionWizard wizard_;
     qx::QXDeviceGrants grants_;
     qx::QXPermissionProbes probes_;
     OrlenPermissions permissions_;

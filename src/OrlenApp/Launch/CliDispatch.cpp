@@ -93,8 +93,13 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return 0;
          },
          {{"-h, --help", "prints this help and exits"}}},
-        pending("--permission-check", Arg::none, permissionWizard,
-                {"--permission-check", "checks the permissions the remotes need"}),
+        {{"--permission-check"}, Arg::none,
+         [](const Args&, size_t, EntryServices& services) -> std::optional<int> {
+             // The permission layer's memory and probes: the system library
+             // carries them, and nothing of the toolkit is loaded.
+             return OrlenMain::runSystemTool({"--permission-check"}, services);
+         },
+         {{"--permission-check", "prints the remotes' permission readings as one JSON line"}}},
         pending("--permission-windowshot", Arg::required, permissionWizard,
                 {"--permission-windowshot FOLDER", "draws the permission wizard's windows into FOLDER"}),
         // The command launcher's rows: read from the preferences and the
