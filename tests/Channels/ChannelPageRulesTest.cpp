@@ -137,16 +137,23 @@ TEST(WarmConditionsTest, AMemoryWarningCountsAsSerious) {
 
 TEST(WebContentMemory, SumsThisUsersWebProcesses) {
     fs::path proc = test::freshFolder("proc");
-    auto process = [&](const std::string& pid, const std::string& name, long uid, long rssKb) {
+    // The proportional set counts, not the resident size (shared pages once).
+    auto process = [&](const std::string& pid, const std::string& name, long uid, long pssKb) {
         fs::create_directories(proc / pid);
         std::ofstream(proc / pid / "status") << "Name:\t" << name << "\nUid:\t" << uid << "\t" << uid
-                                             << "\t0\t0\nVmRSS:\t" << rssKb << " kB\n";
+                                             << "\t0\t0\nVmRSS:\t" << 4 * pssKb << " kB\n";
+        std::ofstream(proc / pid / "smaps_rollup") << "00400000-7fff [rollup]\nRss:\t" << 4 * pssKb
+                                                   << " kB\nPss:\t" << pssKb << " kB\n";
     };
     long me = static_cast<long>(::getuid());
     process("100", "WebKitWebProces", me, 100 * 1024);
     process("101", "WebKitWebProces", me, 50 * 1024 + 512);
     process("102", "WebKitWebProces", me + 1, 900 * 1024);
     process("103", "WebKitNetworkP", me, 700 * 1024);
+    // Gone between the list and its rollup: left out.
+    fs::create_directories(proc / "104");
+    std::ofstream(proc / "104" / "status") << "Name:\tWebKitWebProces\nUid:\t" << me << "\t" << me
+                                           << "\t0\t0\nVmRSS:\t999999 kB\n";
     fs::create_directories(proc / "self");
     EXPECT_EQ(ChannelViewPool::webContentMegabytes(proc), 150);
     EXPECT_EQ(ChannelViewPool::webContentMegabytes(test::freshFolder("empty-proc")), 0);

@@ -266,8 +266,8 @@ std::string wroteStart(const RenderRun& run, const std::string& name, const std:
 void expectWrote(const std::string& line, const std::string& start) {
     EXPECT_EQ(line.rfind(start, 0), 0u) << line << "\nexpected " << start;
     EXPECT_EQ(line.substr(line.size() - 10), " scale=2.0") << line;
-    // The pane ends well above the window's 3200 points (placeholder panes are short).
-    if (line.rfind(start, 0) == 0) EXPECT_LT(std::stoi(line.substr(start.size())), 1000) << line;
+    // The pane ends above the window's 3200 points.
+    if (line.rfind(start, 0) == 0) EXPECT_LT(std::stoi(line.substr(start.size())), 3200) << line;
 }
 
 TEST(SettingsRenderRun, TabsWithBlanksAndAnEmptyPieceInASepiaLook) {
@@ -285,7 +285,7 @@ TEST(SettingsRenderRun, TabsWithBlanksAndAnEmptyPieceInASepiaLook) {
     auto picture = qx::QXPixels::readPng(run.path("settings-current-keyboard-sepia.png"));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 2080);
-    EXPECT_EQ(picture->height, 1440);  // the window's height: the pane is shorter
+    EXPECT_GE(picture->height, 1440);  // at least the window's height
     const auto pixel = picture->at(picture->width - 3, picture->height - 1);
     EXPECT_GT(pixel.r + pixel.g + pixel.b, 3 * 160) << pixel.r << "," << pixel.g << "," << pixel.b;
 }

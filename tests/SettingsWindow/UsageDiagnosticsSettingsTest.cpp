@@ -23,7 +23,12 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "SettingsFixture.hpp"
+#include "SettingsWindow/KeyboardSettingsCompact.hpp"
+#include "SettingsWindow/NavigationSettingsCompact.hpp"
 #include "SettingsWindow/SettingsWindowPanes.hpp"
+#include "Shortcuts/KeyRouter.hpp"
+#include "Shortcuts/ShortcutStore.hpp"
+#include "support/KeySteps.hpp"
 #include "SettingsWindow/UsageDiagnosticsSettings.hpp"
 #include "Support/AppPaths.hpp"
 #include "support/ProgramDisplay.hpp"
@@ -356,24 +361,33 @@ TEST_F(UsagePane, AStoredOnShowsOnAndTellsNothing) {
     EXPECT_EQ(counting->turnedOff, 0);
 }
 
-TEST_F(UsagePane, TheWindowsPanesMakeItForTheUsageSectionAlone) {
+TEST_F(UsagePane, TheWindowsPanesMakeTheirOwnAndHandTheRestOn) {
     test::RecordingPanes others;
+    ShortcutStore shortcuts(preferences);
+    test::KeySteps steps;
+    KeyRouter keys(shortcuts, steps);
+    Observable history;
     SettingsWindowPanes panes({[] { return static_cast<DiagnosticsHub*>(nullptr); }, paths, "en_US",
-                               std::make_shared<ManualClock>(t0), others});
+                               std::make_shared<ManualClock>(t0), others, shortcuts,
+                               [&keys]() -> KeyRouter& { return keys; },
+                               NavigationSettingsCompact::Services{
+                                   shortcuts, history, [] {}, [](WarmLevel) {}, [] { return std::optional<long>(); },
+                                   [] { return static_cast<MPVEngine*>(nullptr); }, folder / "proc", std::nullopt}});
     SettingsSampleMesh mesh{preferences, {}};
     SettingsContext context{appearance, preferences, popups};
     Gtk::Box holder;
-    Gtk::Widget* usage =
-        panes.make(SettingsPanePlan::forSection("usage"), "Usage and diagnostics", context, mesh.mesh(), {});
-    holder.append(*usage);
-    ASSERT_NE(dynamic_cast<UsageDiagnosticsSettings*>(usage), nullptr);
+    auto make = [&](const std::string& section, const std::string& name) {
+        Gtk::Widget* pane = panes.make(SettingsPanePlan::forSection(section), name, context, mesh.mesh(), {});
+        holder.append(*pane);
+        return pane;
+    };
+    EXPECT_NE(dynamic_cast<UsageDiagnosticsSettings*>(make("usage", "Usage and diagnostics")), nullptr);
+    EXPECT_NE(dynamic_cast<NavigationSettingsCompact*>(make("navigation", "Navigation")), nullptr);
+    EXPECT_NE(dynamic_cast<KeyboardSettingsCompact*>(make("keyboard", "Keyboard")), nullptr);
     EXPECT_TRUE(others.made.empty());
-    Gtk::Widget* navigation =
-        panes.make(SettingsPanePlan::forSection("navigation"), "Navigation", context, mesh.mesh(), {});
-    holder.append(*navigation);
-    EXPECT_EQ(dynamic_cast<UsageDiagnosticsSettings*>(navigation), nullptr);
+    make("appearance", "Appearance");
     ASSERT_EQ(others.made.size(), 1u);
-    EXPECT_EQ(others.made[0].name, "Navigation");
+    EXPECT_EQ(others.made[0].name, "Appearance");
 }
 
 }  // namespace

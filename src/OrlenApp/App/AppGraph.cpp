@@ -261,6 +261,22 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     panes_ = std::make_unique<AppPanes>(*paneMakers_);
 }
 
+NavigationSettingsCompact::Services AppGraph::navigationServices() {
+    return NavigationSettingsCompact::Services{
+        objects_.shortcuts,
+        history_,
+        [this] { pool_.reconsider(); },
+        [this](WarmLevel level) { pool_.setStoredLevel(level); },
+        [] { return ChannelViewPool::webContentMegabytes(); },
+        [this]() -> MPVEngine* {
+            MPVHostView* host = playerHosts_.current();
+            return host ? host->engine() : nullptr;
+        },
+        "/proc",
+        railVerify_.state.mode,
+    };
+}
+
 KeyRouter& AppGraph::routeKeys() {
     if (!keys_) keys_.emplace(objects_.shortcuts, keyHandlers_);
     return *keys_;

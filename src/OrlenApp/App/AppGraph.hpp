@@ -309,7 +309,11 @@ private:
     void missingPane(const std::string& name);
     SettingsWindowPanes settingsPanes_{SettingsWindowPanes::Parts{[this] { return host_.diagnostics.hub(); }, paths_,
                                                                   WatchHistoryView::locale(environment_),
-                                                                  Clock::system(), placeholderPanes_}};
+                                                                  Clock::system(), placeholderPanes_,
+                                                                  objects_.shortcuts,
+                                                                  [this]() -> KeyRouter& { return routeKeys(); },
+                                                                  navigationServices()}};
+    NavigationSettingsCompact::Services navigationServices();
     // The settings render over the verify suite and the panes; SettingsRender::Host:
     // the Dropbox source is not part of this build; the quit is the application's.
     SettingsRender settingsRender_;

@@ -399,10 +399,12 @@ bool ownWebProcess(const ProcStatus& p) {
 std::optional<long> ChannelViewPool::webContentMegabytes(const fs::path& proc) {
     auto processes = ProcStatus::all(proc);
     if (!processes) return std::nullopt;
+    // Each process's proportional set: the pages share the engine's libraries,
+    // so their resident sizes would count the shared memory once per page.
     long kilobytes = 0;
     for (const auto& p : *processes) {
-        if (!ownWebProcess(p) || p.residentKilobytes < 0) continue;
-        kilobytes += p.residentKilobytes;
+        if (!ownWebProcess(p)) continue;
+        if (auto pss = ProcStatus::proportionalKilobytes(p.pid, proc)) kilobytes += *pss;  // else ended while read
     }
     return kilobytes / 1024;
 }

@@ -118,8 +118,9 @@ public:
     // stores (the lookup's) counted once.
     std::vector<std::string> plan(const std::vector<std::string>& wanted, const std::optional<std::string>& activeID,
                                   const std::vector<std::string>& present) const;
-    // Resident memory of this user's web content processes in megabytes; 0
-    // when none runs, nullopt when the process table cannot be read.
+    // The proportional set of this user's web content processes in megabytes
+    // (their "smaps_rollup"); 0 when none runs, nullopt when the process table
+    // cannot be read.
     static std::optional<long> webContentMegabytes(const std::filesystem::path& proc = "/proc");
     // The mean proportional set (MB) of the web processes that descend from
     // process `ancestor` and run as this user: what one page costs, as every

@@ -1,13 +1,20 @@
 #include "SettingsWindow/SettingsWindowPanes.hpp"
 
 #include "Platform/Clock.hpp"
+#include "SettingsWindow/KeyboardSettingsCompact.hpp"
 #include "SettingsWindow/UsageDiagnosticsSettings.hpp"
 
 namespace orlen {
 
 Gtk::Widget* SettingsWindowPanes::make(const SettingsPanePlan& plan, const std::string& name,
                                        const SettingsContext& context, MeshCoordinator& mesh, const More& more) {
-    if (plan.pane != SettingsPanePlan::Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
+    using Pane = SettingsPanePlan::Pane;
+    if (plan.pane == Pane::navigation)
+        return Gtk::make_managed<NavigationSettingsCompact>(context, parts_.navigation, plan.showReady,
+                                                            plan.onlyReady, more);
+    if (plan.pane == Pane::keyboard)
+        return Gtk::make_managed<KeyboardSettingsCompact>(context, parts_.shortcuts, parts_.keys());
+    if (plan.pane != Pane::usage) return parts_.others.make(plan, name, context, mesh, more);
     std::shared_ptr<UsageDiagnosticsHub> hub;
     if (DiagnosticsHub* running = parts_.hub())
         hub = std::make_shared<EngineUsageDiagnosticsHub>(*running);

@@ -1,12 +1,15 @@
 #pragma once
-// The Settings window's panes as this build has them: the Usage and
-// diagnostics pane over the running diagnostics hub (or the files of the
-// support folder while there is none), and every other section's pane from
+// The Settings window's panes as this build has them: the Navigation pane
+// (and its "Ready channels" page) over the sidebar's, the pool's and the
+// library player's settings, the Keyboard pane over the shortcut store, the
+// Usage and diagnostics pane over the running diagnostics hub (or the files of
+// the support folder while there is none), and every other section's pane from
 // the panes it is handed. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "SettingsWindow/NavigationSettingsCompact.hpp"
 #include "SettingsWindow/SettingsPanes.hpp"
 
 namespace orlen {
@@ -14,6 +17,8 @@ namespace orlen {
 class AppPaths;
 class Clock;
 class DiagnosticsHub;
+class KeyRouter;
+class ShortcutStore;
 
 class SettingsWindowPanes final : public SettingsPanes {
 public:
@@ -28,6 +33,12 @@ public:
         std::shared_ptr<Clock> clock;
         // The panes of the other sections.
         SettingsPanes& others;
+        // The shortcuts the Keyboard pane edits, and the key path its recorder
+        // listens on (asked as the pane is made).
+        ShortcutStore& shortcuts;
+        std::function<KeyRouter&()> keys;
+        // What the Navigation pane drives.
+        NavigationSettingsCompact::Services navigation;
     };
 
     explicit SettingsWindowPanes(Parts parts) : parts_(std::move(parts)) {}

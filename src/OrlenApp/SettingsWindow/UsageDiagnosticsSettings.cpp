@@ -17,6 +17,7 @@
 #include "Settings/HowLink.hpp"
 #include "Settings/SettingsMuted.hpp"
 #include "Settings/SettingsValue.hpp"
+#include "SettingsWindow/SettingsControlRow.hpp"
 #include "Support/AppPaths.hpp"
 
 namespace orlen {
@@ -24,19 +25,6 @@ namespace orlen {
 namespace {
 
 constexpr const char* autoReportKey = OrlenDiagnosticsApp::autoReportKey;
-
-// A labelled row whose control stands at the trailing edge.
-Gtk::Widget* controlRow(const std::string& title, Gtk::Widget& control) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    auto* label = Gtk::make_managed<Gtk::Label>(title);
-    label->set_xalign(0);
-    label->set_hexpand(true);
-    label->set_wrap(true);
-    control.set_valign(Gtk::Align::CENTER);
-    row->append(*label);
-    row->append(control);
-    return row;
-}
 
 }  // namespace
 
@@ -124,7 +112,7 @@ UsageDiagnosticsSettings::UsageDiagnosticsSettings(const SettingsContext& contex
     how->set_halign(Gtk::Align::START);
     add(*Gtk::make_managed<DSection>(
         context_, Copy::reportsTitle,
-        std::vector<Gtk::Widget*>{controlRow(Copy::autoReport, switch_),
+        std::vector<Gtk::Widget*>{Gtk::make_managed<SettingsControlRow>(Copy::autoReport, switch_),
                                   Gtk::make_managed<HelpLine>(context_, Copy::autoReportHelp), &send_, &delivered_,
                                   shareHelp_, outcomeLine_, lastCode_, lastAutomatic_, how}));
 

@@ -1,0 +1,16 @@
+#include "SettingsWindow/SettingsControlRow.hpp"
+
+namespace orlen {
+
+SettingsControlRow::SettingsControlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), label_(title) {
+    label_.set_xalign(0);
+    label_.set_hexpand(true);
+    label_.set_wrap(true);
+    control.set_valign(Gtk::Align::CENTER);
+    append(label_);
+    append(control);
+    if (!tooltip.empty()) set_tooltip_text(tooltip);
+}
+
+}  // namespace orlen

@@ -1,0 +1,22 @@
+#pragma once
+// A labelled row of a settings pane: the label at the leading edge (wrapping
+// when narrow), the control centred at the trailing edge, the whole row
+// carrying the tooltip when one is given.
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+namespace orlen {
+
+class SettingsControlRow : public Gtk::Box {
+public:
+    SettingsControlRow(const std::string& title, Gtk::Widget& control, const std::string& tooltip = {});
+
+    Gtk::Label& label() { return label_; }
+
+private:
+    Gtk::Label label_;
+};
+
+}  // namespace orlen
