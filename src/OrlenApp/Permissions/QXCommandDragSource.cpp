@@ -57,6 +57,9 @@ QXCommandDragSource::QXCommandDragSource(std::string command, Glib::RefPtr<Gdk::
         if (press_.moved({sx + dx, sy + dy})) {
             d->set_state(Gtk::EventSequenceState::CLAIMED);
             beginDrag({sx, sy});
+            // The drag holds the pointer from here; its release never reaches
+            // the gesture, so the next press must find it idle.
+            d->reset();
         }
     });
     drag->signal_drag_end().connect([this](double, double) { press_.release(); });
@@ -83,6 +86,8 @@ std::vector<std::string> QXCommandDragSource::menuTitles() const {
     for (const auto& item : items_) titles.push_back(item.title);
     return titles;
 }
+
+bool QXCommandDragSource::menuShowing() const { return popover_ && popover_->get_visible(); }
 
 bool QXCommandDragSource::activateMenuItem(const std::string& title) {
     for (const auto& item : items_)

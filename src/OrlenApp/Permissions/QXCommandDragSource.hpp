@@ -71,6 +71,7 @@ public:
 
     // The secondary-click menu's titles, in order.
     std::vector<std::string> menuTitles() const;
+    bool menuShowing() const;
     // Runs the menu item titled `title`; false when there is none.
     bool activateMenuItem(const std::string& title);
     // Puts the command on the clipboard (nothing when it is empty).

@@ -23,21 +23,24 @@ QXDragHelperGlass::QXDragHelperGlass(QXDragHelperModel& model, std::function<voi
     card_->set_hexpand(true);
     card_->set_vexpand(true);
 
+    // The badge overhangs the icon's top-right corner, 7 to the right and 11
+    // up, outside the icon's own 44 × 44.
     auto* iconBlock = Gtk::make_managed<Gtk::Overlay>();
     iconBlock->set_valign(Gtk::Align::CENTER);
     icon_ = Gtk::make_managed<Gtk::Picture>();
     icon_->set_paintable(model.icon());
     icon_->set_can_shrink(true);
     icon_->set_size_request(44, 44);
-    icon_->set_halign(Gtk::Align::START);
-    icon_->set_valign(Gtk::Align::END);
-    icon_->set_margin_end(7);
-    icon_->set_margin_top(11);
     iconBlock->set_child(*icon_);
     badge_ = Gtk::make_managed<QXDragHelperBadge>(22, 11);
-    badge_->set_halign(Gtk::Align::END);
-    badge_->set_valign(Gtk::Align::START);
     iconBlock->add_overlay(*badge_);
+    iconBlock->signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& at) {
+            if (child != badge_) return false;
+            at = Gdk::Rectangle(44 - 22 + 7, -11, 22, 22);
+            return true;
+        },
+        false);
     card_->append(*iconBlock);
 
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);

@@ -29,6 +29,10 @@ QXBadgeState badgeState(const QXDragHelperModel& model) {
     return QXBadgeState::password;
 }
 
+QXColor QXGlassMaterial::fill(bool darkScheme) const {
+    return forceDark || darkScheme ? QXColor{0.16, 0.16, 0.18, 0.82} : QXColor{0.96, 0.96, 0.97, 0.80};
+}
+
 QXGlassColors QXGlassColors::of(const QXDragHelperModel& model, bool d) {
     QXGlassColors c;
     c.ink = d ? grey(0.96) : grey(0.09);
@@ -40,7 +44,7 @@ QXGlassColors QXGlassColors::of(const QXDragHelperModel& model, bool d) {
     c.glyph = d ? grey(0.06) : grey(1);
     c.ring = d ? grey(0, 0.55) : grey(1, 0.95);
     c.ringWidth = d ? 2 : 1.5;
-    c.material = d ? QXColor{0.16, 0.16, 0.18, 0.82} : QXColor{0.96, 0.96, 0.97, 0.80};
+    c.material = QXGlassMaterial{model.skin().alwaysDark}.fill(d);
     return c;
 }
 

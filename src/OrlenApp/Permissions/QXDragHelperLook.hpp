@@ -26,12 +26,18 @@ namespace qx {
 enum class QXBadgeState { password, checking, granted, failed };
 QXBadgeState badgeState(const QXDragHelperModel& model);
 
+// The glass look's backdrop: the desktop draws nothing behind a window for a
+// toolkit to blur, so the glass is a translucent fill, dark when the look is
+// dark-like (an always-dark skin forces it), light otherwise.
+struct QXGlassMaterial {
+    bool forceDark = false;
+    QXColor fill(bool darkScheme) const;
+};
+
 struct QXGlassColors {
     QXColor ink, inkMuted, edge, granted, failed, accent, glyph, ring;
     double ringWidth;
-    // The glass fill: translucent, since the desktop draws nothing behind a
-    // window for it to blur.
-    QXColor material;
+    QXColor material;  // QXGlassMaterial's fill
     static QXGlassColors of(const QXDragHelperModel& model, bool darkLike);
 };
 

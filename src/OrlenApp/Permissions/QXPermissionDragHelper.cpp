@@ -88,13 +88,17 @@ void QXPermissionDragHelper::present(Presentation p) {
     fields.skin = skin;
     model_ = std::make_shared<QXDragHelperModel>(std::move(fields));
 
+    // Run from the card's own button or menu, which hiding takes away: one
+    // turn later.
     auto onBack = [this, alive = alive_, back = p.onBack] {
-        if (!*alive) return;
-        hide();
-        if (back)
-            back();
-        else if (s_.returnToApp)
-            s_.returnToApp();
+        orlen::MainQueue::post([this, alive, back] {
+            if (!*alive) return;
+            hide();
+            if (back)
+                back();
+            else if (s_.returnToApp)
+                s_.returnToApp();
+        });
     };
     int width = QXDragHelperGlass::width, height = QXDragHelperGlass::height;
     if (style_ == Style::card) {
@@ -274,11 +278,12 @@ Glib::RefPtr<Gdk::Texture> QXPermissionDragHelper::picture(QXDragHelperPanel& pa
     if (w <= 0 || h <= 0 || !native) return {};
     GskRenderer* renderer = gtk_native_get_renderer(native->gobj());
     if (!renderer) return {};
-    GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(content.gobj()));
+    // Drawn afresh: the look has no drawing of its own yet while its card
+    // stands clear, and the children draw at their own opacity.
+    GtkWidget* widget = GTK_WIDGET(content.gobj());
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), w, h);
+    GTK_WIDGET_GET_CLASS(widget)->snapshot(widget, snapshot);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
     if (!node) return {};
     graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
