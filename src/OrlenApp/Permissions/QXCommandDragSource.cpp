@@ -72,13 +72,18 @@ QXCommandDragSource::QXCommandDragSource(std::string command, Glib::RefPtr<Gdk::
         showMenu(x, y);
     });
     add_controller(secondary);
+    // The menu goes with the view's mapping: the toolkit must find no child
+    // left when it lets go of the view.
+    signal_unmap().connect([this] { dropMenu(); });
 }
 
-QXCommandDragSource::~QXCommandDragSource() {
-    if (popover_) {
-        popover_->unparent();
-        delete popover_;
-    }
+QXCommandDragSource::~QXCommandDragSource() { dropMenu(); }
+
+void QXCommandDragSource::dropMenu() {
+    if (!popover_) return;
+    popover_->unparent();
+    delete popover_;
+    popover_ = nullptr;
 }
 
 std::vector<std::string> QXCommandDragSource::menuTitles() const {
@@ -141,6 +146,11 @@ void QXCommandDragSource::beginDrag(QXPoint at) {
     g_object_unref(content);
     if (!drag) return;
     g_object_set_data(G_OBJECT(drag), commandMark, GINT_TO_POINTER(1));
+    // Every window of this application refuses the drop: the command is for a terminal.
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next)
+        if (auto* window = Glib::wrap(GTK_WIDGET(at->data))) refuseCommandDrops(*window);
+    g_list_free(windows);
     ++drags_;
     if (icon_) {
         auto* picture = gtk_picture_new_for_paintable(icon_->gobj());
@@ -149,6 +159,12 @@ void QXCommandDragSource::beginDrag(QXPoint at) {
         gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), picture);
     }
     gdk_drag_set_hotspot(drag, iconSize / 2, iconSize / 2);
+    // The source ends each drag itself, or the display keeps its pointer grab.
+    g_signal_connect(drag, "dnd-finished", G_CALLBACK(+[](GdkDrag* d, gpointer) { gdk_drag_drop_done(d, TRUE); }),
+                     nullptr);
+    g_signal_connect(drag, "cancel",
+                     G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason, gpointer) { gdk_drag_drop_done(d, FALSE); }),
+                     nullptr);
     dragBegun.emit(drag);
     g_object_unref(drag);
 }

@@ -78,8 +78,8 @@ public:
     void copyCommand();
 
     // Makes `root` (a window of this application) refuse the command drags,
-    // whichever of its widgets the pointer is over. The controller stays
-    // with `root`.
+    // whichever of its widgets the pointer is over; once per widget, the
+    // controller stays with it. Each drag does this for every window.
     static void refuseCommandDrops(Gtk::Widget& root);
     // Whether `drag` carries a command tile's text.
     static bool isCommandDrag(GdkDrag* drag);
@@ -87,6 +87,7 @@ public:
 private:
     void beginDrag(QXPoint at);
     void showMenu(double x, double y);
+    void dropMenu();
 
     std::string command_;
     Glib::RefPtr<Gdk::Paintable> icon_;

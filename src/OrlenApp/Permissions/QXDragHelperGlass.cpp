@@ -68,6 +68,8 @@ QXDragHelperGlass::QXDragHelperGlass(QXDragHelperModel& model, std::function<voi
     card_->append(*grip_);
 
     coverWithSource(*card_);
+    // Read as one element: the look's own label says it all.
+    hideFromAccessibility(*card_);
 
     // The badge starts bobbing one turn after the look is first shown.
     signal_map().connect([this] {

@@ -97,44 +97,36 @@ void QXSymbolGlyph::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     QXSymbol::draw(*snapshot, name_, {0, 0, double(get_width()), double(get_height())}, size_, color_);
 }
 
-QXDragHelperBadge::QXDragHelperBadge(int diameter, double glyphSize) : diameter_(diameter), glyphSize_(glyphSize) {
-    set_layout_manager(Gtk::BinLayout::create());
+QXDragHelperBadge::QXDragHelperBadge(int diameter, double glyphSize) {
     add_css_class("qx-badge");
     set_size_request(diameter, diameter);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     hideFromAccessibility(*this);
     set_can_target(false);
-    arc_.set_parent(*this);
-    arc_.set_size_request(static_cast<int>(diameter * 0.64), static_cast<int>(diameter * 0.64));
-    arc_.set_halign(Gtk::Align::CENTER);
-    arc_.set_valign(Gtk::Align::CENTER);
-    arc_.set_visible(false);
+    glyph_ = Gtk::make_managed<QXSymbolGlyph>(std::string(passwordSymbol), glyphSize, QXColor{1, 1, 1, 1});
+    set_child(*glyph_);
+    arc_ = Gtk::make_managed<Gtk::Spinner>();
+    arc_->set_size_request(static_cast<int>(diameter * 0.64), static_cast<int>(diameter * 0.64));
+    arc_->set_halign(Gtk::Align::CENTER);
+    arc_->set_valign(Gtk::Align::CENTER);
+    arc_->set_visible(false);
+    add_overlay(*arc_);
 }
-
-QXDragHelperBadge::~QXDragHelperBadge() { arc_.unparent(); }
 
 void QXDragHelperBadge::show(QXBadgeState state, QXColor glyph) {
     state_ = state;
-    glyph_ = glyph;
-    for (const char* cls : {"password", "checking", "granted", "failed"}) remove_css_class(cls);
     static constexpr const char* names[] = {"password", "checking", "granted", "failed"};
+    for (const char* cls : names) remove_css_class(cls);
     add_css_class(names[static_cast<int>(state)]);
     const bool checking = state == QXBadgeState::checking;
-    arc_.set_visible(checking);
-    arc_.set_spinning(checking);
-    queue_draw();
-}
-
-void QXDragHelperBadge::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (state_ == QXBadgeState::checking) {
-        snapshot_child(arc_, snapshot);
-        return;
-    }
-    const char* symbol = state_ == QXBadgeState::granted  ? "checkmark"
-                         : state_ == QXBadgeState::failed ? "xmark"
-                                                          : passwordSymbol.data();
-    QXSymbol::draw(*snapshot, symbol, {0, 0, double(get_width()), double(get_height())}, glyphSize_, glyph_);
+    arc_->set_visible(checking);
+    arc_->set_spinning(checking);
+    glyph_->set_visible(!checking);
+    glyph_->set(state == QXBadgeState::granted  ? "checkmark"
+                : state == QXBadgeState::failed ? "xmark"
+                                                : std::string(passwordSymbol),
+                glyph);
 }
 
 Gtk::Widget* makeGrip(double width) {

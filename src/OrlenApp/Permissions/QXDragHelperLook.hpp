@@ -71,26 +71,20 @@ private:
 };
 
 // The round badge; its fill and ring come from the look's style sheet
-// (class "qx-badge" and the state's class), its glyph is drawn here.
-class QXDragHelperBadge : public Gtk::Widget {
+// (class "qx-badge" and the state's class); the glyph, or the spinning arc
+// while checking, sits in it.
+class QXDragHelperBadge : public Gtk::Overlay {
 public:
     static constexpr std::string_view passwordSymbol = "person.badge.key";
     QXDragHelperBadge(int diameter, double glyphSize);
-    ~QXDragHelperBadge() override;
     void show(QXBadgeState state, QXColor glyph);
     QXBadgeState state() const { return state_; }
-    // The spinner drawn while checking.
-    Gtk::Spinner& arc() { return arc_; }
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    const std::string& symbol() const { return glyph_->name(); }
 
 private:
-    int diameter_;
-    double glyphSize_;
     QXBadgeState state_ = QXBadgeState::password;
-    QXColor glyph_;
-    Gtk::Spinner arc_;
+    QXSymbolGlyph* glyph_ = nullptr;
+    Gtk::Spinner* arc_ = nullptr;
 };
 
 // Three short bars in `color`, hidden from accessibility.

@@ -184,7 +184,6 @@ void QXPermissionDragHelper::show() {
         panel_->set_opacity(1);
         slot->add_overlay(*panel_);
     }
-    QXCommandDragSource::refuseCommandDrops(*slot);
 }
 
 void QXPermissionDragHelper::landArrival(int g) {

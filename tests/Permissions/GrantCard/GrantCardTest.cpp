@@ -222,7 +222,13 @@ TEST_F(GrantCardTest, TheStyleSettingPicksTheLookAndItsSize) {
         EXPECT_EQ(h.panel()->get_width(), c.width);
         EXPECT_EQ(h.panel()->get_height(), c.height);
         EXPECT_EQ(dynamic_cast<QXDragHelperCard*>(&h.panel()->look()) != nullptr, c.width == 460);
+        EXPECT_EQ(h.model()->skin(), QXDragSkin::standardSkin());
     }
+    // The second skinned bundle comes from the preferences.
+    defaults_.set(QXDragSkin::skinnedBundleKey, "org.orlenplayer.Player");
+    h.hide();
+    h.present(card(QXDragPane::accessibility, QXDragMode::add));
+    EXPECT_EQ(h.model()->skin(), QXDragSkin::corvel());
 }
 
 TEST_F(GrantCardTest, TheHandOffComesOnceAfterAllocationAndTheCardStaysClearUntilRevealed) {
@@ -328,13 +334,23 @@ TEST_F(GrantCardTest, ConfirmingIsForTheShownPaneOnceAndHidesBeforeOnGranted) {
     ASSERT_TRUE(commonTimersDue(QXPermissionDragHelper::confirmSeconds));
     EXPECT_EQ(granted, 1);
 
+    // The loop's own probe confirms too.
+    bool arrived = false;
+    auto polled = p;
+    polled.probe = [&] { return arrived; };
+    h.present(polled);
+    ASSERT_TRUE(commonTimersDue(QXPermissionDragHelper::loopInterval * 2));
+    EXPECT_FALSE(h.confirming());
+    arrived = true;
+    ASSERT_TRUE(test::waitFor([&] { return granted == 2; }));
+
     // Hidden during the confirmation, or replaced by another card: never.
     h.present(p);
     h.confirmGranted(std::nullopt);
     h.hide();
     h.present(card(QXDragPane::accessibility, QXDragMode::add));
     ASSERT_TRUE(commonTimersDue(QXPermissionDragHelper::confirmSeconds + 0.2));
-    EXPECT_EQ(granted, 1);
+    EXPECT_EQ(granted, 2);
     EXPECT_TRUE(h.isShowing());
 }
 
@@ -458,7 +474,11 @@ TEST_F(GrantCardTest, PressAndMoveMoreThanThreePixelsDragsTheCommandOncePerPress
     EXPECT_EQ(field_->get_text(), "") << "the window's own field took no command";
     EXPECT_EQ(pkexec.starts(), 0) << "dragging starts no route";
 
-    // The secondary click's one item copies the very same text.
+    // The drags let go of the pointer: a secondary click reaches the tile
+    // again and shows its menu, whose copy item gives the very same text.
+    test::pointTo(*window_, source, "click 3");
+    ASSERT_TRUE(test::waitFor([&] { return source.menuShowing(); }));
+    EXPECT_EQ(source.dragsStarted(), 2);
     EXPECT_EQ(source.menuTitles(), (std::vector<std::string>{"Back to Orlen Player", "Copy command"}));
     ASSERT_TRUE(source.activateMenuItem("Copy command"));
     EXPECT_EQ(readClipboard(window_->get_clipboard()), command);
@@ -500,6 +520,28 @@ TEST(GrantCardLooks, SkinsRadiusAndTheAlwaysDarkGroundFollowTheModel) {
     EXPECT_EQ(glassHalf.colors().ink, (QXColor{0.09, 0.09, 0.09, 1})) << "light";
     EXPECT_EQ(glassHalf.css().find("background-image: linear-gradient"), std::string::npos) << "no ground";
     EXPECT_EQ(std::string(glassHalf.get_tooltip_text()), QXDragHelperGlass::tooltip);
+
+    // The badge bobs from one turn after the look is first shown, unless motion is reduced.
+    for (bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        orlen::FakeAppearance appearance(orlen::AppearanceTraits{orlen::ColorScheme::light, false, reduce, 1.0});
+        auto model = make({});
+        Gtk::Window window;
+        QXEnvironment::setAppearance(window, appearance);
+        auto* look = Gtk::make_managed<QXDragHelperGlass>(*model, [] {});
+        window.set_child(*look);
+        EXPECT_FALSE(look->badge().has_css_class("bobbing"));
+        window.set_visible(true);
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+        ASSERT_TRUE(test::drainPosted());
+        EXPECT_EQ(look->badge().has_css_class("bobbing"), !reduce);
+        EXPECT_EQ(look->css().find("animation: qx-badge-bob 900ms ease-in-out infinite alternate") != std::string::npos,
+                  !reduce);
+        model->granted = true;
+        ASSERT_TRUE(test::drainPosted());
+        EXPECT_FALSE(look->badge().has_css_class("bobbing")) << "still once granted";
+        window.destroy();
+    }
 
     auto corvel = make(QXDragSkin::corvel());
     QXDragHelperGlass dark(*corvel, {});
