@@ -3,6 +3,11 @@
 // each refusal, redirect chain and stall fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "Music/HTTPByteSource.hpp"
 #include "Music/RangeFakes.hpp"
 
@@ -163,6 +168,36 @@ TEST(HTTPByteSource, RedirectChainsStallsAndEmptyRedirectsEndApart) {
         EXPECT_STREQ(e.domain(), "orlen.http");
         EXPECT_FALSE(e.description().empty());
     }
+}
+
+TEST(HTTPByteSource, TheRangeClientRunsAtMostEightTransfersToOneHost) {
+    // Twelve readers at once; the server holds each answer until all twelve
+    // have come (which the limit never lets happen) or a while has passed.
+    test::FakeService server;
+    std::mutex lock;
+    std::condition_variable arrived;
+    int inFlight = 0, most = 0, seen = 0;
+    const std::string file = pattern(1000);
+    server.route("/f.mp3", [&](const test::FakeRequest&, std::size_t) {
+        std::unique_lock l(lock);
+        most = std::max(most, ++inFlight);
+        ++seen;
+        arrived.notify_all();
+        arrived.wait_for(l, std::chrono::milliseconds(300), [&] { return seen >= 12; });
+        --inFlight;
+        return test::FakeReply{206, {{"Content-Range", "bytes 0-99/1000"}}, file.substr(0, 100)};
+    });
+    HttpClient client{HTTPByteSource::clientOptions()};
+    std::vector<std::thread> readers;
+    std::atomic<int> read{0};
+    for (int i = 0; i < 12; ++i)
+        readers.emplace_back([&] {
+            HTTPByteSource source(client, server.origin() + "/f.mp3", 1000);
+            if (source.read(0, 100).size() == 100) ++read;
+        });
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(read.load(), 12);
+    EXPECT_EQ(most, 8);
 }
 
 }  // namespace

@@ -144,17 +144,35 @@ inline std::string madeAudio(const std::filesystem::path& folder, const std::str
     return test::slurp(path);
 }
 
-// A PNG picture made by ffmpeg, padded with zeros after its end to exactly
-// `size` bytes (readers of the tags keep the bytes as they are).
-inline std::filesystem::path paddedPNG(const std::filesystem::path& folder, const std::string& name,
-                                       std::size_t size, const std::string& colour = "red") {
+// A PNG picture made by ffmpeg and grown to exactly `size` bytes by a text
+// chunk before its end (ffmpeg keeps a picture's chunks, not bytes after
+// its end).
+inline std::filesystem::path sizedPNG(const std::filesystem::path& folder, const std::string& name,
+                                      std::size_t size, const std::string& colour = "red") {
     const auto path = folder / name;
     const auto made = test::run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                  "color=c=" + colour + ":s=8x8", "-frames:v", "1", path.string()});
     EXPECT_EQ(made.status, 0) << made.err;
     std::string bytes = test::slurp(path);
-    EXPECT_LE(bytes.size(), size);
-    bytes.resize(size, '\0');
+    const std::size_t chunk = 12 + 8;  // length, type, CRC; "Comment\0"
+    EXPECT_LE(bytes.size() + chunk, size);
+    std::string body = "tEXtComment";
+    body += '\0';
+    body.append(size - bytes.size() - chunk, 'x');
+    auto crc = [](std::string_view data) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : data) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string text = be32(static_cast<std::uint32_t>(body.size() - 4)) + body + be32(crc(body));
+    bytes.insert(bytes.size() - 12, text);  // before IEND
+    EXPECT_EQ(bytes.size(), size);
     test::writeFile(path, bytes);
     return path;
 }

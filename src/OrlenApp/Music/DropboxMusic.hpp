@@ -149,6 +149,21 @@ public:
     // worker.
     static Row readOne(const MeshEntry& entry, const std::string& base, const std::filesystem::path& artDir,
                        const Reading& reading);
+    // A tagging pass's reading order at wall time `now`: the entries with no
+    // record, or whose record has no tagged-at time and no failure later
+    // than 7 days ago, in listing order, the first file of each album (by
+    // the folders' names) before all the others; `albums` is the number of
+    // those first files.
+    struct TagQueue {
+        std::vector<MeshEntry> items;
+        std::size_t albums = 0;
+    };
+    static TagQueue tagQueue(const std::vector<MeshEntry>& entries, const MusicRows& rows, double now);
+    // Whether the result of the item at `index` republishes the groups: every
+    // 20th among the albums' first files, every 100th after them.
+    static bool republishes(std::size_t index, std::size_t albums) {
+        return index < albums ? index % 20 == 0 : index % 100 == 0;
+    }
     // Writes the record of `id` (INSERT OR REPLACE); nothing without a
     // database.
     void store(const std::string& id, const Row& row);

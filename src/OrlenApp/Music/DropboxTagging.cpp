@@ -85,34 +85,41 @@ void DropboxMusic::identifyUntagged() {
     ++soundPassRequests_;
 }
 
+DropboxMusic::TagQueue DropboxMusic::tagQueue(const std::vector<MeshEntry>& entries, const MusicRows& rows,
+                                              double now) {
+    const double cutOff = now - retryAfter;
+    // One file of each album first (albums as the folders name them), so
+    // that every album gets its tag names early.
+    TagQueue queue;
+    std::vector<const MeshEntry*> rest;
+    std::unordered_set<std::string> seen;
+    for (const MeshEntry& e : entries) {
+        auto row = rows.find(e.id);
+        if (row != rows.end() && (row->second.taggedAt || (row->second.failedAt && *row->second.failedAt > cutOff)))
+            continue;
+        MusicNames::Names n = MusicNames::names(e.id, nullptr);
+        if (seen.insert(AlbumGroup::key(n.artist, n.album)).second)
+            queue.items.push_back(e);
+        else
+            rest.push_back(&e);
+    }
+    queue.albums = queue.items.size();
+    queue.items.reserve(queue.items.size() + rest.size());
+    for (const MeshEntry* e : rest) queue.items.push_back(*e);
+    return queue;
+}
+
 void DropboxMusic::startTagging() {
     if (running.get() || !base_ || entries_.empty()) return;
-    const double cutOff = services_.clock->wall() - retryAfter;
-    std::vector<const MeshEntry*> taken;
-    for (const MeshEntry& e : entries_) {
-        auto row = rows_.find(e.id);
-        if (row == rows_.end() ||
-            (!row->second.taggedAt && (!row->second.failedAt || *row->second.failedAt <= cutOff)))
-            taken.push_back(&e);
-    }
-    if (taken.empty()) {
+    TagQueue queue = tagQueue(entries_, rows_, services_.clock->wall());
+    if (queue.items.empty()) {
         running = false;
         identifyUntagged();
         return;
     }
-    // One file of each album first (albums as the folders name them), so
-    // that every album gets its tag names early.
-    std::vector<MeshEntry> first, rest;
-    std::unordered_set<std::string> seen;
-    for (const MeshEntry* e : taken) {
-        MusicNames::Names n = MusicNames::names(e->id, nullptr);
-        (seen.insert(AlbumGroup::key(n.artist, n.album)).second ? first : rest).push_back(*e);
-    }
-    const std::size_t albums = first.size();
+    const std::size_t albums = queue.albums;
     auto cursor = std::make_shared<Cursor>();
-    cursor->items = std::move(first);
-    cursor->items.insert(cursor->items.end(), std::make_move_iterator(rest.begin()),
-                         std::make_move_iterator(rest.end()));
+    cursor->items = std::move(queue.items);
 
     running = true;
     setStopRequested(false);
@@ -164,7 +171,7 @@ void DropboxMusic::takeResult(const std::string& id, Row row, std::size_t index,
     rows_[id] = std::move(row);
     if (read) tagged = tagged.get() + 1;
     if (note) lastError = *note;
-    if ((index < albums && index % 20 == 0) || (index >= albums && index % 100 == 0)) publishGroups();
+    if (republishes(index, albums)) publishGroups();
 }
 
 void DropboxMusic::finishTagging() {
