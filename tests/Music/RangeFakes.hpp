@@ -3,6 +3,8 @@
 // that answers every stream address with a 302 to a "temporary link" on a
 // second loopback server, which serves the file's bytes and honours byte
 // ranges, or misbehaves as the file's mode says. Files made by ffmpeg.
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -100,8 +102,9 @@ private:
             }
             default: break;
         }
+        if (!range) return {200, {{"Content-Type", "audio/mpeg"}}, file};
         std::int64_t first = 0, last = size - 1;
-        if (range && range->starts_with("bytes=")) {
+        if (range->starts_with("bytes=")) {
             const char* p = range->data() + 6;
             const char* end = range->data() + range->size();
             auto [dash, ec] = std::from_chars(p, end, first);
@@ -123,15 +126,15 @@ private:
     std::size_t served_ = 0;
 };
 
-// Audio files made by ffmpeg in `folder`: a short tone with `metadata`
-// ("key=value" pairs) and, when `cover` names a picture file, that picture
-// attached as the front cover. The file's bytes.
+// Audio files made by ffmpeg in `folder`: `sound` (a lavfi source; a short
+// tone unless named) with `metadata` ("key=value" pairs) and, when `cover`
+// names a picture file, that picture attached as the front cover. The
+// file's bytes.
 inline std::string madeAudio(const std::filesystem::path& folder, const std::string& name,
                              const std::vector<std::string>& metadata, const std::filesystem::path& cover = {},
-                             std::vector<std::string> codec = {}) {
+                             std::vector<std::string> codec = {}, const std::string& sound = "sine=f=440:d=0.3") {
     const auto path = folder / name;
-    std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "sine=f=440:d=0.3"};
+    std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", sound};
     if (!cover.empty()) {
         argv.insert(argv.end(), {"-i", cover.string(), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v",
                                  "attached_pic"});

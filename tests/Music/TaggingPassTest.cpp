@@ -107,12 +107,20 @@ TEST(TaggingPass, StartsOnlyWithMusicABaseAndFilesToRead) {
         EXPECT_EQ(p.music.soundPassRequests(), 1u);
 
         // Now all are read or failed recently: no worker, straight to the
-        // sound pass.
-        p.music.update({}, p.fakes.base());
-        ASSERT_TRUE(p.run());
-        EXPECT_EQ(p.fakes.proxy.count(), 1u);
-        EXPECT_EQ(p.music.soundPassRequests(), 2u);
+        // sound pass, however often the listing comes again.
+        for (std::uint64_t asked : {2u, 3u}) {
+            ASSERT_TRUE(p.run());
+            EXPECT_EQ(p.fakes.proxy.count(), 1u);
+            EXPECT_EQ(p.music.soundPassRequests(), asked);
+        }
         EXPECT_EQ(p.posted, 1);
+        // Two days on, the recent failure is a week old: read again.
+        p.rig.clock->advance(2 * 86400 + 1);
+        ASSERT_TRUE(p.run());
+        ASSERT_EQ(p.fakes.proxy.count(), 2u);
+        EXPECT_EQ(p.fakes.proxyRequests()[1].path,
+                  p.fakes.address("Band/Record/02 Recent.mp3").substr(p.fakes.base().size()));
+        EXPECT_EQ(p.music.tagged.get(), 3);
     }
 }
 

@@ -179,6 +179,7 @@ void DropboxMusic::open(const fs::path& path) {
 }
 
 void DropboxMusic::loadRows() {
+    ++rowsVersion_;
     if (!db_) return;
     auto s = Statement::prepare(db_.get(), loadRowsSql);
     if (!s) return;
@@ -282,6 +283,7 @@ void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::opti
 void DropboxMusic::rebuild() {
     ++generation_;
     rows_.clear();
+    ++rowsVersion_;
     if (db_) sqlite::exec(db_.get(), deleteTracksSql);
     tagged = 0;
     publishGroups();

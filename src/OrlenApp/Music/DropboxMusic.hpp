@@ -159,6 +159,9 @@ public:
         std::size_t albums = 0;
     };
     static TagQueue tagQueue(const std::vector<MeshEntry>& entries, const MusicRows& rows, double now);
+    // When the first of the failed reads that `tagQueue` leaves out at
+    // `now` comes due again; none when no failure waits.
+    static std::optional<double> nextRetry(const std::vector<MeshEntry>& entries, const MusicRows& rows, double now);
     // Whether the result of the item at `index` republishes the groups: every
     // 20th among the albums' first files, every 100th after them.
     static bool republishes(std::size_t index, std::size_t albums) {
@@ -235,6 +238,17 @@ private:
     double lastSoundCheck_ = -1e300;
     bool loggedNoSoundKey_ = false;
     std::uint64_t soundPassRequests_ = 0;
+    // Bumped by every change of `rows_` (loading, rebuilding, store()).
+    std::uint64_t rowsVersion_ = 0;
+    // The last scan that found nothing to read: for the same listing and
+    // records it finds nothing again until the earliest failed read comes
+    // due, so a listing handed in again is not scanned again.
+    struct IdleScan {
+        std::uint64_t listing = 0;
+        std::uint64_t rows = 0;
+        double due = 0;
+    };
+    std::optional<IdleScan> idleScan_;
     std::shared_ptr<PassFlags> flags_ = std::make_shared<PassFlags>();
     // The four tagging workers; made for the first pass.
     std::unique_ptr<Workers> workers_;

@@ -109,14 +109,38 @@ DropboxMusic::TagQueue DropboxMusic::tagQueue(const std::vector<MeshEntry>& entr
     return queue;
 }
 
+std::optional<double> DropboxMusic::nextRetry(const std::vector<MeshEntry>& entries, const MusicRows& rows,
+                                              double now) {
+    const double cutOff = now - retryAfter;
+    std::optional<double> first;
+    for (const MeshEntry& e : entries) {
+        auto row = rows.find(e.id);
+        if (row == rows.end() || row->second.taggedAt || !row->second.failedAt || *row->second.failedAt <= cutOff)
+            continue;
+        const double due = *row->second.failedAt + retryAfter;
+        if (!first || due < *first) first = due;
+    }
+    return first;
+}
+
 void DropboxMusic::startTagging() {
     if (running.get() || !base_ || entries_.empty()) return;
-    TagQueue queue = tagQueue(entries_, rows_, services_.clock->wall());
+    const double now = services_.clock->wall();
+    // The same listing and records as a scan that found nothing: nothing
+    // again until a failed read comes due (the listing's signature covers
+    // its ids, their order and the base).
+    const bool unchanged = idleScan_ && lastUpdateSignature_ && idleScan_->listing == *lastUpdateSignature_ &&
+                           idleScan_->rows == rowsVersion_ && now < idleScan_->due;
+    TagQueue queue = unchanged ? TagQueue{} : tagQueue(entries_, rows_, now);
     if (queue.items.empty()) {
+        if (!unchanged && lastUpdateSignature_)
+            idleScan_ = IdleScan{*lastUpdateSignature_, rowsVersion_,
+                                 nextRetry(entries_, rows_, now).value_or(std::numeric_limits<double>::infinity())};
         running = false;
         identifyUntagged();
         return;
     }
+    idleScan_.reset();
     const std::size_t albums = queue.albums;
     auto cursor = std::make_shared<Cursor>();
     cursor->items = std::move(queue.items);
@@ -244,6 +268,7 @@ DropboxMusic::Row DropboxMusic::readOne(const MeshEntry& entry, const std::strin
 }
 
 void DropboxMusic::store(const std::string& id, const Row& row) {
+    ++rowsVersion_;
     if (!db_) return;
     auto s = Statement::prepare(db_.get(), storeSql);
     if (!s) return;
