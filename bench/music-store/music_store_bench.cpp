@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include "Music/DropboxMusic.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/NotificationCenter.hpp"
 #include "support/BenchStats.hpp"
 #include "support/TestEnv.hpp"
 
@@ -109,7 +111,10 @@ int main(int argc, char** argv) {
     }
     DropboxMusic::Setup setup;
     setup.home = work;
-    DropboxMusic music(setup);
+    // Every record is read, so no tagging pass starts: these only stand by.
+    HttpClient ranges{HTTPByteSource::clientOptions()};
+    NotificationCenter notifications;
+    DropboxMusic music(setup, DropboxMusic::Services{ranges, notifications, Clock::system()});
     if (music.rows().size() != entries.size()) {
         std::fprintf(stderr, "the store loaded %zu of %zu rows\n", music.rows().size(), entries.size());
         return 1;

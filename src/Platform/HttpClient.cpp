@@ -1,6 +1,7 @@
 #include "Platform/HttpClient.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -100,6 +101,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
     return n;
 }
 
+int abandonCheck(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 CURLcode addExtraCA(CURL*, void* sslContext, void* path) {
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1) return CURLE_SSL_CACERT_BADFILE;
@@ -133,6 +138,108 @@ struct HttpClient::Handle {
     std::unique_ptr<CURL, EasyCleanup> curl;
 };
 
+// A ranged call's transfer state: the head as its lines come, then at most
+// `limit` body bytes.
+struct HttpClient::RangeSink {
+    std::size_t limit = 0;
+    const std::function<bool(const Head&)>* accept = nullptr;
+    Ranged* out = nullptr;
+    CURL* curl = nullptr;
+    Head head;
+    bool headDone = false;
+
+    static std::string_view trimmed(std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+            text.remove_suffix(1);
+        return text;
+    }
+
+    static size_t header(char* data, size_t size, size_t count, void* context) {
+        auto* sink = static_cast<RangeSink*>(context);
+        const size_t n = size * count;
+        std::string_view line = trimmed(std::string_view(data, n));
+        if (line.starts_with("HTTP/")) {
+            // A new answer (after "100 Continue"): its own head.
+            sink->head = Head{};
+            return n;
+        }
+        if (!line.empty()) {
+            const auto colon = line.find(':');
+            if (colon == std::string_view::npos) return n;
+            const std::string_view name = line.substr(0, colon);
+            const std::string value(trimmed(line.substr(colon + 1)));
+            auto is = [&](std::string_view word) {
+                return name.size() == word.size() && strncasecmp(name.data(), word.data(), word.size()) == 0;
+            };
+            if (is("location")) {
+                sink->head.location = value;
+            } else if (is("content-range")) {
+                sink->head.contentRange = value;
+            } else if (is("content-length")) {
+                std::int64_t length = -1;
+                auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+                sink->head.contentLength = ec == std::errc() && end == value.data() + value.size() && length >= 0 ? length : -1;
+            }
+            return n;
+        }
+        long status = 0;
+        curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200) return n;
+        sink->head.status = static_cast<int>(status);
+        sink->headDone = true;
+        sink->out->head = sink->head;
+        if (!(*sink->accept)(sink->head)) {
+            sink->out->bodyDeclined = true;
+            return 0;  // ends the transfer (CURLE_WRITE_ERROR), counted as complete
+        }
+        return n;
+    }
+
+    static size_t body(char* data, size_t size, size_t count, void* context) {
+        auto* sink = static_cast<RangeSink*>(context);
+        const size_t n = size * count;
+        std::string& kept = sink->out->body;
+        const size_t room = sink->limit > kept.size() ? sink->limit - kept.size() : 0;
+        kept.append(data, std::min(n, room));
+        if (kept.size() >= sink->limit) {
+            sink->out->stoppedAtLimit = true;
+            return 0;  // the bound is met: the rest is not fetched
+        }
+        return n;
+    }
+};
+
+// A place among the transfers to one host, held for a call's life.
+class HttpClient::HostPlace {
+public:
+    HostPlace(HttpClient& client, const std::string& url) : client_(client) {
+        if (client_.options_.maxPerHost <= 0) return;
+        auto parts = urlParts(url);
+        if (!parts) return;
+        host_ = parts->host;
+        std::unique_lock l(client_.hostLock_);
+        client_.hostFreed_.wait(l, [&] { return client_.hostBusy_[host_] < client_.options_.maxPerHost; });
+        ++client_.hostBusy_[host_];
+        held_ = true;
+    }
+    ~HostPlace() {
+        if (!held_) return;
+        {
+            std::lock_guard g(client_.hostLock_);
+            if (--client_.hostBusy_[host_] <= 0) client_.hostBusy_.erase(host_);
+        }
+        client_.hostFreed_.notify_all();
+    }
+    HostPlace(const HostPlace&) = delete;
+    HostPlace& operator=(const HostPlace&) = delete;
+
+private:
+    HttpClient& client_;
+    std::string host_;
+    bool held_ = false;
+};
+
 HttpClient::HttpClient(Options options) : options_(std::move(options)) { globalInit(); }
 
 HttpClient::~HttpClient() = default;
@@ -162,6 +269,24 @@ HttpClient::Response HttpClient::get(const Request& request, const std::function
     return perform(request, "GET", nullptr, &take);
 }
 
+HttpClient::Ranged HttpClient::getRanged(const Request& request, std::size_t limit,
+                                         const std::function<bool(const Head&)>& accept) {
+    Ranged out;
+    RangeSink sink;
+    sink.limit = limit;
+    sink.accept = &accept;
+    sink.out = &out;
+    Response done = perform(request, "GET", nullptr, nullptr, &sink);
+    if (done.error) {
+        out.body.clear();
+        out.error = done.error;
+        out.timedOut = done.timedOut;
+        out.notHTTP = done.notHTTP;
+        out.abandoned = done.abandoned;
+    }
+    return out;
+}
+
 HttpClient::Response HttpClient::put(const Request& request, std::string_view body) {
     return perform(request, "PUT", &body);
 }
@@ -171,7 +296,7 @@ HttpClient::Response HttpClient::post(const Request& request, std::string_view b
 }
 
 HttpClient::Response HttpClient::perform(const Request& request, const char* method, const std::string_view* putBody,
-                                         const std::function<bool(std::string_view)>* stream) {
+                                         const std::function<bool(std::string_view)>* stream, RangeSink* ranged) {
     Response out;
     auto handle = take();
     CURL* c = handle->curl.get();
@@ -180,6 +305,7 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
         return out;
     }
     curl_easy_reset(c);
+    if (ranged) ranged->curl = c;
     Sink sink{&out.body, request.maxBody};
     sink.take = stream;
     sink.curl = c;
@@ -209,7 +335,7 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     const char* schemes = request.httpsOnly ? "https" : "http,https";
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects && !ranged ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     if (request.direct) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, milliseconds(request.totalLimit));
@@ -220,12 +346,26 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.exactHeaders) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (ranged) {
+        // The announced length is the caller's to judge (in `accept`), and
+        // the body is cut at the limit.
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &RangeSink::header);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, ranged);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &RangeSink::body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, ranged);
+    } else {
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    }
     // A streamed body is a large download: fewer, larger hand-overs.
     if (stream) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (request.abandon) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, abandonCheck);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.abandon));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!options_.userAgent.empty() && !request.exactHeaders) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
     if (!caFile.empty()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCA);
@@ -234,9 +374,14 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
 
     CURLcode code;
     {
+        HostPlace place(*this, request.url);
         SigpipeBlock quiet;
         code = curl_easy_perform(c);
     }
+    // A ranged transfer ended on purpose (the body declined or the bound
+    // met) is a complete answer.
+    if (ranged && code == CURLE_WRITE_ERROR && (ranged->out->bodyDeclined || ranged->out->stoppedAtLimit))
+        code = CURLE_OK;
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -249,14 +394,22 @@ HttpClient::Response HttpClient::perform(const Request& request, const char* met
     } else {
         out.body.clear();
         out.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        out.abandoned = code == CURLE_ABORTED_BY_CALLBACK;
         out.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
-        out.notHTTP = code == CURLE_WEIRD_SERVER_REPLY;
+        // Without HTTP/0.9, an answer with no status line is refused as an
+        // unsupported protocol once the address itself was http or https.
+        out.notHTTP = code == CURLE_WEIRD_SERVER_REPLY ||
+                      (ranged && code == CURLE_UNSUPPORTED_PROTOCOL && isValidURL(request.url));
         out.error = sink.refused ? std::string("the answer could not be stored")
                                  : describe(sink.tooLarge ? CURLE_WRITE_ERROR : code, request.maxBody);
     }
     // The handle goes back without the request's pointers.
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, nullptr);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
     give(std::move(handle));
@@ -287,6 +440,17 @@ std::optional<HttpClient::URLParts> HttpClient::urlParts(const std::string& url)
     auto scheme = part(CURLUPART_SCHEME);
     if (!scheme) return std::nullopt;
     return URLParts{*scheme, part(CURLUPART_HOST).value_or("")};
+}
+
+std::optional<std::string> HttpClient::resolve(const std::string& base, const std::string& reference) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(parsed.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
 }
 
 std::string HttpClient::percentEncode(std::string_view text) {

@@ -12,9 +12,13 @@
 //
 // One client may serve several threads: each call takes a handle of its own
 // from the client's pool, and a handle keeps its connections for the next call.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +41,9 @@ public:
         // Authorities trusted beside the system's (PEM).
         std::optional<std::filesystem::path> extraCAFile;
         std::string userAgent;
+        // Transfers to one host at the same time, across every thread using
+        // the client (0: no limit); a call over it waits for a free place.
+        int maxPerHost = 0;
     };
 
     struct Request {
@@ -57,6 +64,9 @@ public:
         // no Accept, no Accept-Encoding (and no user agent of the options
         // unless named here).
         bool exactHeaders = false;
+        // When it turns true the attempt ends at once as `abandoned` (a
+        // worker whose owner is going away); none: never.
+        const std::atomic<bool>* abandon = nullptr;
     };
 
     struct Response {
@@ -70,9 +80,35 @@ public:
         bool tooLarge = false;
         // The server answered with something that is not HTTP.
         bool notHTTP = false;
+        // The request's `abandon` flag ended it.
+        bool abandoned = false;
         std::optional<std::string> retryAfter;
         // The address that answered, after redirects (empty without an answer).
         std::string url;
+    };
+
+    // The head of a ranged answer, as it arrives before the body.
+    struct Head {
+        int status = 0;
+        std::optional<std::string> location;
+        std::optional<std::string> contentRange;
+        // The announced body length; -1 when none was announced.
+        std::int64_t contentLength = -1;
+    };
+    // What a ranged call gives: the head (when one came) and at most
+    // `limit` bytes of the body.
+    struct Ranged {
+        std::optional<Head> head;
+        std::string body;
+        // The body reached the limit and the transfer was stopped there.
+        bool stoppedAtLimit = false;
+        // `accept` declined the body: the transfer ended after the head.
+        bool bodyDeclined = false;
+        std::optional<std::string> error;
+        bool timedOut = false;
+        // The server answered with something that is not HTTP.
+        bool notHTTP = false;
+        bool abandoned = false;
     };
 
     HttpClient() : HttpClient(Options{}) {}
@@ -87,6 +123,13 @@ public:
     // request's cap; more ends the attempt as `tooLarge`). `take` returns
     // false to end the attempt (a transport error).
     Response get(const Request& request, const std::function<bool(std::string_view)>& take);
+    // A GET that never follows a redirect and reads at most `limit` body
+    // bytes: `accept` sees the head of the final answer (status, "Location",
+    // "Content-Range", announced length) before any body byte and says
+    // whether the body is wanted. A declined body, and a body stopped at the
+    // limit, end the transfer early and still count as complete answers
+    // (no `error`).
+    Ranged getRanged(const Request& request, std::size_t limit, const std::function<bool(const Head&)>& accept);
     // A PUT of `body` (the caller names its Content-Type among the headers).
     Response put(const Request& request, std::string_view body);
     // A POST of `body`, likewise.
@@ -105,20 +148,30 @@ public:
     };
     static std::optional<URLParts> urlParts(const std::string& url);
     // Percent-encodes all but the unreserved characters (A-Z a-z 0-9 - . _ ~).
+    // `reference` read relative to the absolute address `base` (an absolute
+    // reference stands alone), in absolute form; nullopt when either cannot
+    // be read as an address.
+    static std::optional<std::string> resolve(const std::string& base, const std::string& reference);
     static std::string percentEncode(std::string_view text);
     // "name=value&..." with both sides percent-encoded, in the given order.
     static std::string query(const std::vector<std::pair<std::string, std::string>>& items);
 
 private:
     struct Handle;
+    struct RangeSink;
     Response perform(const Request& request, const char* method, const std::string_view* body,
-                     const std::function<bool(std::string_view)>* stream = nullptr);
+                     const std::function<bool(std::string_view)>* stream = nullptr, RangeSink* ranged = nullptr);
+    // Holds a place among the transfers to `url`'s host while it lives.
+    class HostPlace;
     std::unique_ptr<Handle> take();
     void give(std::unique_ptr<Handle> handle);
 
     Options options_;
     std::mutex poolLock_;
     std::vector<std::unique_ptr<Handle>> pool_;
+    std::mutex hostLock_;
+    std::condition_variable hostFreed_;
+    std::map<std::string, int> hostBusy_;
 };
 
 }  // namespace orlen

@@ -66,8 +66,9 @@ struct Counts {
 };
 
 TEST(DropboxMusic, FolderNamedTrackAndItsSchemaOnDisk) {
+    musictest::Rig rig;
     fs::path home = test::freshFolder("music-first");
-    DropboxMusic music(setupIn(home));
+    DropboxMusic music(setupIn(home), rig.services());
     ASSERT_TRUE(music.hasDatabase());
     EXPECT_FALSE(music.lastError.get());
     music.update({entry("Music/Artist/Album/CD2/1-07 - Song_Name.flac")}, base);
@@ -94,7 +95,8 @@ TEST(DropboxMusic, FolderNamedTrackAndItsSchemaOnDisk) {
 }
 
 TEST(DropboxMusic, PublishesOnlyWhenTheListingOrItsBaseChanges) {
-    DropboxMusic music(setupIn(test::freshFolder("music-listing")));
+    musictest::Rig rig;
+    DropboxMusic music(setupIn(test::freshFolder("music-listing")), rig.services());
     Counts counts(music);
     std::vector<MeshEntry> listing{entry("A/B/1 x.mp3"), entry("A/B/clip.mp4", "video"), entry("A/C/2 y.mp3"),
                                    entry("A/B/z.mp3", "Audio")};
@@ -118,10 +120,12 @@ TEST(DropboxMusic, PublishesOnlyWhenTheListingOrItsBaseChanges) {
     music.update(listing, std::nullopt);
     EXPECT_EQ(counts.albums, 4);
     EXPECT_EQ(counts.total, 6);
-    EXPECT_FALSE(music.running.get());
+    // The first listing with a base started the tagging pass.
+    EXPECT_TRUE(music.running.get());
 }
 
 TEST(DropboxMusic, KeepsRecordsOnlyUnderSchemaOne) {
+    musictest::Rig rig;
     struct Case {
         std::optional<std::string> schema;
         bool kept;
@@ -137,7 +141,7 @@ TEST(DropboxMusic, KeepsRecordsOnlyUnderSchemaOne) {
                             "INSERT INTO tracks(path,title) VALUES(NULL,'no path');";
         if (c.schema) setup += "INSERT INTO meta VALUES('schema','" + *c.schema + "');";
         sql(file, setup);
-        DropboxMusic music(setupIn(home));
+        DropboxMusic music(setupIn(home), rig.services());
         EXPECT_EQ(music.rows().size(), c.kept ? 1u : 0u);
         EXPECT_EQ(music.metaGet("cover-miss:a\x01" "b"), "1700000000.25");
         EXPECT_EQ(music.metaGet("schema"), c.kept ? *c.schema : std::string("1"));
@@ -154,6 +158,7 @@ TEST(DropboxMusic, KeepsRecordsOnlyUnderSchemaOne) {
 }
 
 TEST(DropboxMusic, TaggedCountsCurrentEntriesAndTheLineFollowsTheLocale) {
+    musictest::Rig rig;
     fs::path home = test::freshFolder("music-progress");
     std::string rows = "BEGIN;";
     std::vector<MeshEntry> listing;
@@ -167,7 +172,7 @@ TEST(DropboxMusic, TaggedCountsCurrentEntriesAndTheLineFollowsTheLocale) {
     sql(home / "dropbox-music.sqlite", std::string("CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
                                                    "INSERT INTO meta VALUES('schema','1');") + tracksTable + rows);
     {
-        DropboxMusic music(setupIn(home, "en_US.UTF-8"));
+        DropboxMusic music(setupIn(home, "en_US.UTF-8"), rig.services());
         EXPECT_EQ(music.rows().size(), 1205u);
         music.update(listing, base);
         EXPECT_EQ(music.tagged.get(), 1204);
@@ -175,7 +180,7 @@ TEST(DropboxMusic, TaggedCountsCurrentEntriesAndTheLineFollowsTheLocale) {
         EXPECT_EQ(music.state().progressLine.get(), "Reading tags, 1,204 of 3,310");
     }
     {
-        DropboxMusic music(setupIn(home, "de_DE.UTF-8"));
+        DropboxMusic music(setupIn(home, "de_DE.UTF-8"), rig.services());
         music.update(listing, base);
         EXPECT_EQ(music.state().progressLine.get(), "Reading tags, 1.204 of 3.310");
         // Every entry read: no line.
@@ -190,13 +195,14 @@ TEST(DropboxMusic, TaggedCountsCurrentEntriesAndTheLineFollowsTheLocale) {
 }
 
 TEST(DropboxMusic, ArtworkPathFromTheRecordOrItsAlbum) {
+    musictest::Rig rig;
     fs::path home = test::freshFolder("music-art");
     sql(home / "dropbox-music.sqlite",
         std::string("CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);INSERT INTO meta VALUES('schema','1');") +
             tracksTable +
             "INSERT INTO tracks(path,artwork) VALUES('A/B/1 one.mp3','/art/cover.jpg');"
             "INSERT INTO tracks(path,failed_at) VALUES('A/B/2 two.mp3',1.7e9);");
-    DropboxMusic music(setupIn(home));
+    DropboxMusic music(setupIn(home), rig.services());
     std::vector<MeshEntry> listing{entry("A/B/1 one.mp3"), entry("A/B/2 two.mp3"), entry("A/B/3 three.mp3")};
     music.update(listing, base);
     EXPECT_EQ(music.artworkPath("A/B/1 one.mp3"), "/art/cover.jpg");
@@ -217,6 +223,7 @@ TEST(DropboxMusic, ArtworkPathFromTheRecordOrItsAlbum) {
 }
 
 TEST(DropboxMusic, RebuildForgetsRecordsIdleAndAsksARunningPassToRestart) {
+    musictest::Rig rig;
     fs::path home = test::freshFolder("music-rebuild");
     fs::path file = home / "dropbox-music.sqlite";
     sql(file, std::string("CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);INSERT INTO meta VALUES('schema','1');"
@@ -224,7 +231,7 @@ TEST(DropboxMusic, RebuildForgetsRecordsIdleAndAsksARunningPassToRestart) {
                   tracksTable +
                   "INSERT INTO tracks(path,title,album,artist,artwork,tagged_at) "
                   "VALUES('A/B/x.mp3','Tag','Tag Album','Tag Artist','/art/c.jpg',1.7e9);");
-    DropboxMusic music(setupIn(home));
+    DropboxMusic music(setupIn(home), rig.services());
     music.update({entry("A/B/x.mp3")}, base);
     ASSERT_EQ(music.tagged.get(), 1);
     EXPECT_FALSE(music.state().albums->at(0).provisional());
@@ -235,7 +242,8 @@ TEST(DropboxMusic, RebuildForgetsRecordsIdleAndAsksARunningPassToRestart) {
     EXPECT_EQ(music.tagged.get(), 0);
     EXPECT_FALSE(music.stopRequested());
     EXPECT_FALSE(music.pendingRestart());
-    EXPECT_FALSE(music.running.get());
+    // Idle, it starts a pass over the emptied records at once.
+    EXPECT_TRUE(music.running.get());
     ASSERT_EQ(music.state().albums->size(), 1u);
     EXPECT_TRUE(music.state().albums->at(0).provisional());
     EXPECT_EQ(music.state().albums->at(0).title(), "B");
@@ -243,7 +251,6 @@ TEST(DropboxMusic, RebuildForgetsRecordsIdleAndAsksARunningPassToRestart) {
     EXPECT_EQ(shell(file, "select count(*) from tracks"), "0\n");
     EXPECT_EQ(music.metaGet("sound-miss:A/B/x.mp3"), "1.7e9");
 
-    music.running = true;
     music.rebuild();
     EXPECT_EQ(music.generation(), 2);
     EXPECT_TRUE(music.stopRequested());
@@ -252,11 +259,12 @@ TEST(DropboxMusic, RebuildForgetsRecordsIdleAndAsksARunningPassToRestart) {
 }
 
 TEST(DropboxMusic, UnusableDatabaseRunsFromMemoryOrIsSetAside) {
+    musictest::Rig rig;
     // A folder where the file should be: it cannot be opened at all.
     fs::path home = test::freshFolder("music-folder");
     fs::create_directory(home / "dropbox-music.sqlite");
     {
-        DropboxMusic music(setupIn(home));
+        DropboxMusic music(setupIn(home), rig.services());
         EXPECT_FALSE(music.hasDatabase());
         EXPECT_EQ(music.lastError.get(), "could not open " + (home / "dropbox-music.sqlite").string());
         music.update({entry("A/B/x.mp3")}, base);
@@ -272,7 +280,7 @@ TEST(DropboxMusic, UnusableDatabaseRunsFromMemoryOrIsSetAside) {
     home = test::freshFolder("music-garbage");
     std::string garbage(3000, 'x');
     std::ofstream(home / "dropbox-music.sqlite") << garbage;
-    DropboxMusic music(setupIn(home));
+    DropboxMusic music(setupIn(home), rig.services());
     EXPECT_TRUE(music.hasDatabase());
     EXPECT_FALSE(music.lastError.get());
     EXPECT_EQ(music.metaGet("schema"), "1");
@@ -282,6 +290,7 @@ TEST(DropboxMusic, UnusableDatabaseRunsFromMemoryOrIsSetAside) {
 }
 
 TEST(DropboxMusic, VerificationHomeMustBeThisUsersOwnFolder) {
+    musictest::Rig rig;
     fs::path root = test::freshFolder("music-verify");
     auto verifyIn = [](const fs::path& home) {
         DropboxMusic::Setup s = setupIn(home);
@@ -291,7 +300,7 @@ TEST(DropboxMusic, VerificationHomeMustBeThisUsersOwnFolder) {
     {
         // Made when missing, for this user alone.
         fs::path home = root / "made" / "orlen-verify-music";
-        DropboxMusic music(verifyIn(home));
+        DropboxMusic music(verifyIn(home), rig.services());
         EXPECT_TRUE(music.verifying());
         EXPECT_TRUE(music.hasDatabase());
         struct stat st{};
@@ -303,7 +312,7 @@ TEST(DropboxMusic, VerificationHomeMustBeThisUsersOwnFolder) {
         fs::path home = root / "open";
         fs::create_directory(home);
         fs::permissions(home, fs::perms::all);
-        DropboxMusic music(verifyIn(home));
+        DropboxMusic music(verifyIn(home), rig.services());
         EXPECT_TRUE(music.hasDatabase());
         EXPECT_EQ(fs::status(home).permissions() & fs::perms::all, fs::perms::owner_all);
     }
@@ -313,7 +322,7 @@ TEST(DropboxMusic, VerificationHomeMustBeThisUsersOwnFolder) {
         fs::create_directory(target);
         fs::path home = root / "planted";
         fs::create_directory_symlink(target, home);
-        DropboxMusic music(verifyIn(home));
+        DropboxMusic music(verifyIn(home), rig.services());
         EXPECT_FALSE(music.hasDatabase());
         EXPECT_EQ(music.lastError.get(), "could not open " + (home / "dropbox-music.sqlite").string());
         music.update({entry("A/B/x.mp3")}, base);
@@ -326,7 +335,7 @@ TEST(DropboxMusic, VerificationHomeMustBeThisUsersOwnFolder) {
         fs::path home = root / "theirs";
         fs::create_directory(home);
         ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-        DropboxMusic music(verifyIn(home));
+        DropboxMusic music(verifyIn(home), rig.services());
         EXPECT_FALSE(music.hasDatabase());
         EXPECT_TRUE(fs::is_empty(home));
     }

@@ -1,9 +1,14 @@
 #pragma once
 // What the music tests share: the loopback base of a fixture listing and its
 // entries.
+#include <memory>
 #include <string>
 
 #include "MediaServe/MeshWire.hpp"
+#include "Music/DropboxMusic.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/NotificationCenter.hpp"
 
 namespace orlen::musictest {
 
@@ -18,5 +23,16 @@ inline MeshEntry listed(const std::string& id, const std::string& kind = "audio"
     e.size = 4096;
     return e;
 }
+
+// What a store is made with in a test: a range client of the test's own,
+// its own notification center and a clock that moves when told.
+struct Rig {
+    HttpClient ranges{HTTPByteSource::clientOptions()};
+    NotificationCenter notifications;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    HTTPByteSource::Limits limits{};
+
+    DropboxMusic::Services services() { return {ranges, notifications, clock, limits}; }
+};
 
 }  // namespace orlen::musictest

@@ -362,6 +362,10 @@ void FakeService::serve(int fd) {
                 changed_.wait_for(l, std::chrono::duration<double>(reply.delay), [&] { return stopping_; });
             if (stopping_) break;
         }
+        if (reply.raw) {
+            writeAll(*reply.raw);
+            break;
+        }
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
         for (auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
         out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";

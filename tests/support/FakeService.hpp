@@ -55,6 +55,9 @@ struct FakeReply {
     std::string body;
     double delay = 0;   // seconds before the answer
     bool hang = false;  // never answer
+    // Sent byte for byte in place of a formed answer, then the connection
+    // is closed (a reply that is not HTTP, or one without a length).
+    std::optional<std::string> raw{};
 
     static FakeReply json(std::string body, int status = 200) {
         return {status, {{"Content-Type", "application/json"}}, std::move(body)};

@@ -40,6 +40,7 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/Timeline.hpp"
+#include "Platform/Clock.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
@@ -238,8 +239,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
-    music_ = std::make_unique<DropboxMusic>(
-        DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_));
+    music_ = std::make_unique<DropboxMusic>(DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
+                                            DropboxMusic::Services{musicRanges_, notifications_, Clock::system()});
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),

@@ -296,6 +296,9 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
+    // The one client of the music library's range reads, declared before
+    // the library so that it outlives the library's workers.
+    HttpClient musicRanges_{HTTPByteSource::clientOptions()};
     // The Dropbox music library: made before the household library, which
     // hands it every listing, and gone after it.
     std::unique_ptr<DropboxMusic> music_;

@@ -79,7 +79,8 @@ DropboxMusic::Setup DropboxMusic::setupFor(const MusicVerify& verify, const AppP
     return setup;
 }
 
-DropboxMusic::DropboxMusic(Setup setup) : setup_(std::move(setup)), seed_(std::random_device{}()) {
+DropboxMusic::DropboxMusic(Setup setup, Services services)
+    : setup_(std::move(setup)), services_(std::move(services)), seed_(std::random_device{}()) {
     seed_ = (seed_ << 32) ^ std::random_device{}();
     homeUsable_ = !setup_.privateHome || claimHome();
     if (homeUsable_)
@@ -89,7 +90,6 @@ DropboxMusic::DropboxMusic(Setup setup) : setup_(std::move(setup)), seed_(std::r
     loadRows();
 }
 
-DropboxMusic::~DropboxMusic() = default;
 
 bool DropboxMusic::claimHome() {
     // Made 0700 from the start, then opened without following a link in its
@@ -179,6 +179,7 @@ void DropboxMusic::open(const fs::path& path) {
 }
 
 void DropboxMusic::loadRows() {
+    ++rowsVersion_;
     if (!db_) return;
     auto s = Statement::prepare(db_.get(), loadRowsSql);
     if (!s) return;
@@ -282,21 +283,16 @@ void DropboxMusic::update(const std::vector<MeshEntry>& entries, const std::opti
 void DropboxMusic::rebuild() {
     ++generation_;
     rows_.clear();
+    ++rowsVersion_;
     if (db_) sqlite::exec(db_.get(), deleteTracksSql);
     tagged = 0;
     publishGroups();
     if (!running.get()) {
         startTagging();
     } else {
-        stopRequested_ = true;
+        setStopRequested(true);
         pendingRestart_ = true;
     }
-}
-
-void DropboxMusic::startTagging() {
-    if (running.get() || !base_ || entries_.empty()) return;
-    // The reading pass (tags over HTTP ranges) is not part of this build:
-    // there is nothing to start, and `running` stays false.
 }
 
 std::string DropboxMusic::progressNumber(int value) const {

@@ -11,8 +11,10 @@
 // database stays open for the store's life. A database that cannot be opened
 // leaves the store working from memory: what it learns this run is published
 // but not kept. Main thread only, no locks.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,11 +27,14 @@
 #include "Music/MusicGrouping.hpp"
 #include "Music/MusicNames.hpp"
 #include "Music/MusicRow.hpp"
+#include "Music/HTTPByteSource.hpp"
 #include "Music/MusicVerify.hpp"
 
 namespace orlen {
 
 class AppPaths;
+class Clock;
+class NotificationCenter;
 
 class DropboxMusic final : public Observable {
 public:
@@ -53,7 +58,28 @@ public:
     // names it (LC_ALL, LC_NUMERIC, then LANG).
     static Setup setupFor(const MusicVerify& verify, const AppPaths& paths, const EnvMap& environment);
 
-    explicit DropboxMusic(Setup setup);
+    // What the store's passes work with, from the composition root.
+    struct Services {
+        // The application's one client for range reads
+        // (HTTPByteSource::clientOptions).
+        HttpClient& ranges;
+        // Where "orlen.dropbox.changed" goes at the end of a tagging pass.
+        NotificationCenter& notifications;
+        // The time of a read and the retry cut-off.
+        std::shared_ptr<const Clock> clock;
+        HTTPByteSource::Limits rangeLimits{};
+    };
+
+    // What reading one file needs besides the file.
+    struct Reading {
+        HttpClient& ranges;
+        const Clock& clock;
+        HTTPByteSource::Limits limits{};
+        // Ends a read under way (the store is going away); none: never.
+        const std::atomic<bool>* abandon = nullptr;
+    };
+
+    DropboxMusic(Setup setup, Services services);
     ~DropboxMusic() override;
     DropboxMusic(const DropboxMusic&) = delete;
     DropboxMusic& operator=(const DropboxMusic&) = delete;
@@ -110,8 +136,43 @@ public:
     // The cover file of a listed track: its record's own, else its album's
     // from the last publication; none without a record.
     std::optional<std::string> artworkPath(const std::string& trackID) const;
-    // Starts the tagging pass when none runs and there is a base and music.
+    // Starts the tagging pass when none runs and there is a base and music:
+    // every file not read yet (or whose read failed more than 7 days ago),
+    // one file of each album first, read by four workers; each result is
+    // stored on the main loop. When nothing needs reading it hands over to
+    // the sound identification pass at once.
     void startTagging();
+    // Reads one file's tags over HTTP ranges from its stream address below
+    // `base`: the row to store (tags and `taggedAt`, or `failedAt` and a
+    // note). Keeps a cover of more than 512 bytes in `artDir` (none: not
+    // kept) under its album's name, written once. Never throws; runs on a
+    // worker.
+    static Row readOne(const MeshEntry& entry, const std::string& base, const std::filesystem::path& artDir,
+                       const Reading& reading);
+    // A tagging pass's reading order at wall time `now`: the entries with no
+    // record, or whose record has no tagged-at time and no failure later
+    // than 7 days ago, in listing order, the first file of each album (by
+    // the folders' names) before all the others; `albums` is the number of
+    // those first files.
+    struct TagQueue {
+        std::vector<MeshEntry> items;
+        std::size_t albums = 0;
+    };
+    static TagQueue tagQueue(const std::vector<MeshEntry>& entries, const MusicRows& rows, double now);
+    // When the first of the failed reads that `tagQueue` leaves out at
+    // `now` comes due again; none when no failure waits.
+    static std::optional<double> nextRetry(const std::vector<MeshEntry>& entries, const MusicRows& rows, double now);
+    // Whether the result of the item at `index` republishes the groups: every
+    // 20th among the albums' first files, every 100th after them.
+    static bool republishes(std::size_t index, std::size_t albums) {
+        return index < albums ? index % 20 == 0 : index % 100 == 0;
+    }
+    // Writes the record of `id` (INSERT OR REPLACE); nothing without a
+    // database.
+    void store(const std::string& id, const Row& row);
+    // How often the sound identification pass was asked for (at the end of
+    // a tagging pass, or when no file needed reading).
+    std::uint64_t soundPassRequests() const { return soundPassRequests_; }
 
     // What the store holds, for its readers.
     const std::vector<MeshEntry>& entries() const { return entries_; }
@@ -136,9 +197,25 @@ private:
     std::uint64_t signature(const std::vector<MeshEntry>& entries, const std::optional<std::string>& base,
                             std::size_t& music) const;
     std::string progressNumber(int value) const;
+    // Asks for the sound identification pass.
+    void identifyUntagged();
+    void setStopRequested(bool stop);
+    // The result step of a tagging worker, on the main loop.
+    void takeResult(const std::string& id, Row row, std::size_t index, std::size_t albums, std::int64_t generation);
+    void finishTagging();
+
+    // What the workers and the main loop share: written on the main loop,
+    // read by the workers before each file.
+    struct PassFlags {
+        std::atomic<bool> gone{false};
+        std::atomic<bool> stop{false};
+    };
+    struct Cursor;
+    struct Workers;
     void cannotOpen(const std::filesystem::path& path);
 
     Setup setup_;
+    Services services_;
     bool homeUsable_ = true;
     std::uint64_t seed_;
     MusicState state_;
@@ -160,6 +237,21 @@ private:
     bool soundPassRunning_ = false;
     double lastSoundCheck_ = -1e300;
     bool loggedNoSoundKey_ = false;
+    std::uint64_t soundPassRequests_ = 0;
+    // Bumped by every change of `rows_` (loading, rebuilding, store()).
+    std::uint64_t rowsVersion_ = 0;
+    // The last scan that found nothing to read: for the same listing and
+    // records it finds nothing again until the earliest failed read comes
+    // due, so a listing handed in again is not scanned again.
+    struct IdleScan {
+        std::uint64_t listing = 0;
+        std::uint64_t rows = 0;
+        double due = 0;
+    };
+    std::optional<IdleScan> idleScan_;
+    std::shared_ptr<PassFlags> flags_ = std::make_shared<PassFlags>();
+    // The four tagging workers; made for the first pass.
+    std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace orlen
