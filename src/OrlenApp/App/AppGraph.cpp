@@ -367,7 +367,8 @@ struct AppGraph::WindowHooks {
     }
 
     explicit WindowHooks(AppGraph& g)
-        : frame(g.environment_),
+        : frame(g.environment_, VerificationHooks::Setup{Timeline::system(),
+                                                         VerificationHooks::folderFrom(g.environment_), {}}),
           fullScreen(FullScreenCheck::Parts{
               frame, g.television_, g.pool_.onScreen(), [] { return WindowMemory::main(); }, &windows,
               [](std::string* error) { return KeySink::xtest("", error); },

@@ -68,6 +68,12 @@ double VerificationHooks::shortcutDelay(const EnvMap& environment) {
     return seconds;
 }
 
+std::filesystem::path VerificationHooks::folderFrom(const EnvMap& environment) {
+    auto it = environment.find("TMPDIR");
+    if (it != environment.end() && !it->second.empty() && it->second.front() == '/') return it->second;
+    return "/tmp";
+}
+
 VerificationHooks::VerificationHooks(EnvMap environment) : VerificationHooks(std::move(environment), Setup{}) {}
 
 VerificationHooks::VerificationHooks(EnvMap environment, Setup setup)

@@ -53,6 +53,10 @@ public:
     static double shortcutDelay(const EnvMap& environment);
     static constexpr int shortcutHook = 21;
 
+    // Where the reports of a run go: $TMPDIR when it names a folder by an
+    // absolute path, else "/tmp".
+    static std::filesystem::path folderFrom(const EnvMap& environment);
+
     struct Setup {
         std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path folder = "/tmp";

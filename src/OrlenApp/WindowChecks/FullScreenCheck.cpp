@@ -213,9 +213,11 @@ std::string FullScreenCheck::windowLine(Gtk::Window& w) const {
     line += std::string(" fullSize=") + word(w.get_titlebar() != nullptr);
     line += " toolbar=false toolbarStyle=0";
     line += std::string(" titleVisibility=") + (w.get_decorated() ? "0" : "1");
+    // The theme's window background, under its current name or its older one.
     GdkRGBA colour;
-    if (gtk_style_context_lookup_color(gtk_widget_get_style_context(GTK_WIDGET(w.gobj())), "window_bg_color",
-                                       &colour)) {
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(w.gobj()));
+    if (gtk_style_context_lookup_color(style, "window_bg_color", &colour) ||
+        gtk_style_context_lookup_color(style, "theme_bg_color", &colour)) {
         char* css = gdk_rgba_to_string(&colour);
         line += std::string(" bg=Optional(") + css + ")";
         g_free(css);
