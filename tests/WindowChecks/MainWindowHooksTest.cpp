@@ -322,6 +322,17 @@ TEST(NamingCheckRun, TheThirdCandidateOf2017IsAppliedAndReadBack) {
     EXPECT_EQ(report->back(), '\n');
 }
 
+TEST(NamingCheckRun, WithoutA2017TheFirstAndAFailedSearch) {
+    const std::vector<Enricher::Candidate> none2017{{"tmdb-1", "A", "1982", "", "tmdb", {}, {}},
+                                                    {"tmdb-2", "B", std::nullopt, "", "tmdb", {}, {}}};
+    EXPECT_EQ(NamingCheck::choose(none2017)->title, "A");
+    EXPECT_EQ(NamingCheck::choose({}), nullptr);
+
+    NamingRun r({"clip.mkv"});
+    r.n.catalogue.fake.route("/3/search/movie", test::FakeReply::withStatus(503));
+    EXPECT_EQ(r.run(true), "SEARCH FAILED: TMDB did not answer just now.");
+}
+
 TEST(NamingCheckRun, NoCandidateAudioOnlyAndNotATestFolder) {
     {
         NamingRun r({"clip.mkv"});
