@@ -119,6 +119,24 @@ TEST(ProgramHooks, PageModeOnALoopbackPageAndWithoutAPage) {
     }
 }
 
+TEST(ProgramHooks, TheEscapeReportInTheApplication) {
+    ProgramRun run({{"ORLEN_VERIFY_FULLSCREEN", "escape"}, {"ORLEN_VERIFY_WAIT", "1"}, {"ORLEN_VERIFY_MAXLIFE", "7"}});
+    run.run();
+    const auto text = run.report("orlen-fullscreen-escape.txt");
+    ASSERT_TRUE(text) << run.result.err;
+    // Whatever Escape does here, the report is whole and the window leaves in-place full screen.
+    EXPECT_TRUE(std::regex_match(*text, std::regex("screen=\\{\\{0, 0\\}, \\{1920, 1080\\}\\}\n"
+                                                   "after enter: inPlace=true coversScreen=(true|false) frame=.*\n"
+                                                   "firstResponder=\\w+\n"
+                                                   "after Escape: inPlace=(true|false) .*\n"
+                                                   "VERDICT: Escape (left|did NOT leave) in-place full screen\n"
+                                                   "state=done\n")))
+        << *text;
+    const auto on = run.result.err.find("ORLEN_FULLSCREEN in place: on");
+    ASSERT_NE(on, std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find("ORLEN_FULLSCREEN in place: off", on), std::string::npos);
+}
+
 TEST(ProgramHooks, TheFlipProbePassesAndQuits) {
     ProgramRun run(Env{{"ORLEN_VERIFY_MAXLIFE", "60"}});
     run.env["ORLEN_VERIFY_SIDEBAR_FLIP"] = (run.out / "flip.txt").string();
