@@ -47,6 +47,10 @@ std::string MainWindowHooks::rememberedText(const Defaults& defaults) {
 }
 
 void MainWindowHooks::scheduleVerificationHooks(RootView& root) {
+    schedule(root, [&root] { root.openAttention(); });
+}
+
+void MainWindowHooks::schedule(Gtk::Widget& shown, std::function<void()> openAttention) {
     const auto entries = MainWindowHooksVerify::schedule(p_.environment, catalogue());
     // The rows whose members another subsystem brings, said once per dispatch.
     if (!p_.pageChecks) {
@@ -55,21 +59,21 @@ void MainWindowHooks::scheduleVerificationHooks(RootView& root) {
             if (const char* variable = MainWindowHooksVerify::memberVariable(e.row); variable && told.insert(e.row).second)
                 p_.frame.notBuilt(variable);
     }
-    // A step due after the root view went does nothing.
-    auto shown = std::make_shared<bool>(true);
-    root.signal_destroy().connect([shown] { *shown = false; });
+    // A step due after the content went does nothing.
+    auto alive = std::make_shared<bool>(true);
+    shown.signal_destroy().connect([alive] { *alive = false; });
     for (const auto& entry : entries) {
         if (!entry.at) {
-            perform(entry, root);
+            perform(entry, openAttention);
             continue;
         }
-        p_.frame.after(*entry.at, [this, entry, &root, shown] {
-            if (*shown) perform(entry, root);
+        p_.frame.after(*entry.at, [this, entry, openAttention, alive] {
+            if (*alive) perform(entry, openAttention);
         });
     }
 }
 
-void MainWindowHooks::perform(const MainWindowHooksVerify::Entry& e, RootView& root) {
+void MainWindowHooks::perform(const MainWindowHooksVerify::Entry& e, const std::function<void()>& openAttention) {
     using S = MainWindowHooksVerify::Step;
     switch (e.step) {
         case S::fullScreen: p_.fullScreen.run(e.value); return;
@@ -107,7 +111,7 @@ void MainWindowHooks::perform(const MainWindowHooksVerify::Entry& e, RootView& r
             return;
         case S::folderPicker: p_.host.showFolderPicker(); return;
         case S::history: p_.channels.showHistory(); return;
-        case S::attention: root.openAttention(); return;
+        case S::attention: openAttention(); return;
         case S::channelOpenStep:
         case S::keySpace:
         case S::findWatch:

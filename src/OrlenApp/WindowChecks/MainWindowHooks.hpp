@@ -10,8 +10,11 @@
 // sidebar render and the flip probe have their own types; the channel-page
 // and library-playback hooks come through ChannelPageChecks, and without it
 // the frame logs that they are not part of this build. Main thread only.
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <gtkmm/widget.h>
 
 #include "Platform/Environment.hpp"
 #include "WindowChecks/MainWindowHooksVerify.hpp"
@@ -71,6 +74,9 @@ public:
 
     // The dispatch, at the end of the root view's appearance.
     void scheduleVerificationHooks(RootView& root);
+    // The same for any content `shown`, whose attention sheet `openAttention`
+    // presents; a step due after `shown` went does nothing.
+    void schedule(Gtk::Widget& shown, std::function<void()> openAttention);
 
     // The stored presence in text form: ["a": true, "b": false], or [:]
     // when it is missing, empty or not a dictionary of Booleans.
@@ -79,7 +85,7 @@ public:
     MainWindowHooksVerify::Catalogue catalogue() const;
 
 private:
-    void perform(const MainWindowHooksVerify::Entry& entry, RootView& root);
+    void perform(const MainWindowHooksVerify::Entry& entry, const std::function<void()>& openAttention);
     std::optional<Channel> channel(const std::string& id) const;
     Parts p_;
 };
