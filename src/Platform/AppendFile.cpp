@@ -16,8 +16,9 @@ namespace {
 // cannot be opened or is refused. Non-blocking, so that a FIFO put in the
 // file's place cannot hold the open up; it is refused like any file that is
 // not regular.
-FileDescriptor openForAppend(const fs::path& path, mode_t mode, std::uintmax_t& size) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+FileDescriptor openForAppend(const fs::path& path, mode_t mode, std::uintmax_t& size, bool create = true) {
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
     if (!fd) return {};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return {};
@@ -29,9 +30,9 @@ FileDescriptor openForAppend(const fs::path& path, mode_t mode, std::uintmax_t& 
 
 bool AppendFile::append(const fs::path& path, std::string_view text, Options options) {
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (options.create && path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     std::uintmax_t size = 0;
-    FileDescriptor file = openForAppend(path, options.mode, size);
+    FileDescriptor file = openForAppend(path, options.mode, size, options.create);
     if (!file) return false;
     if (options.cap && size + text.size() > options.cap) {
         fs::path old = path;

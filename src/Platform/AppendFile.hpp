@@ -19,9 +19,12 @@ struct AppendFile {
         // afresh.
         std::uintmax_t cap = 0;
         const char* rolledSuffix = ".old";
+        // False: only an existing file is appended to (nothing is created).
+        bool create = true;
     };
 
-    // Creates the missing folders and the file, then appends `text` with one
+    // Creates the missing folders and the file (unless Options::create is
+    // false, when a missing file is answered false), then appends `text` with one
     // write (more only when the system takes part of it). False when any of
     // it could not be written.
     static bool append(const std::filesystem::path& path, std::string_view text, Options options);

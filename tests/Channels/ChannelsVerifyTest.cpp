@@ -48,6 +48,9 @@ TEST(ChannelsVerify, ArmsWhenItsVariableIsSetWhateverItsValue) {
         {{{"ORLEN_VERIFY_ADDSITE", ""}}, "", ""},
         {{{"ORLEN_VERIFY_WARM", ""}}, std::nullopt, "/tmp/orlen-open-times.txt"},
         {{{"ORLEN_VERIFY_WARM", "0"}}, std::nullopt, "/tmp/orlen-open-times.txt"},
+        // The reports' folder: $TMPDIR when it is an absolute path.
+        {{{"ORLEN_VERIFY_WARM", "1"}, {"TMPDIR", "/run/user/1000/t"}}, std::nullopt, "/run/user/1000/t/orlen-open-times.txt"},
+        {{{"ORLEN_VERIFY_WARM", "1"}, {"TMPDIR", "relative"}}, std::nullopt, "/tmp/orlen-open-times.txt"},
         {{{"ORLEN_VERIFY_WARMPLAN", "1"}, {"ORLEN_VERIFY_ADDSITES", "x"}}, std::nullopt, ""},
     };
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@
 #include "Shell/LifeLimit.hpp"
 #include "Shell/ShellVerify.hpp"
 #include "Shell/VerificationHooks.hpp"
+#include "support/QuietPool.hpp"
 #include "support/BuiltinChannel.hpp"
 
 namespace orlen {
@@ -190,19 +191,8 @@ TEST_F(StartupWorkTest, LifeLimitArmsOnlyForTestInstancesWithAPositiveLimit) {
 class PoolHooksTest : public StartupWorkTest, public test::CommandsFixture {
 protected:
     void SetUp() override {
-        ChannelViewPool::Setup setup;
-        setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
-        setup.defaults = defaults.get();
-        setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
-        setup.conditions = [] { return WarmConditions{.physicalGiB = 16, .visibleChannels = 6}; };
-        setup.appActive = [] { return true; };
-        setup.build = [](const Channel&, ChannelPageCoordinator&) {
-            return GObjectRef<WebKitWebView>::adopt(
-                WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
-        };
-        setup.load = [](WebKitWebView*, const std::string&) {};
-        setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-        pool = std::make_unique<ChannelViewPool>(objects.services, std::move(setup));
+        pool = std::make_unique<ChannelViewPool>(
+            objects.services, test::quietPoolSetup(*defaults, WarmConditions{.physicalGiB = 16, .visibleChannels = 6}));
     }
     std::string report(const std::string& name) { return AtomicFile::read(folder / name).value_or("(none)"); }
     std::unique_ptr<ChannelViewPool> pool;

@@ -11,6 +11,7 @@
 #include "Commands/TileKeys.hpp"
 #include "CommandsFixture.hpp"
 #include "Shortcuts/ShortcutStore.hpp"
+#include "support/QuietPool.hpp"
 #include "support/Waits.hpp"
 #include "support/BuiltinChannel.hpp"
 
@@ -47,19 +48,7 @@ TEST_F(TileKeysTest, CallsForBuiltInChords) {
 }
 
 TEST_F(TileKeysTest, OnlyThePageOnScreenWithoutTheFocusHearsKeys) {
-    ChannelViewPool::Setup setup;
-    setup.clock = std::make_shared<ManualClock>(2'000'000'000.0);
-    setup.defaults = defaults.get();
-    setup.lookup = [](const std::string& id) { return test::builtinChannel(id); };
-    setup.conditions = [] { return WarmConditions{}; };
-    setup.appActive = [] { return true; };
-    setup.build = [](const Channel&, ChannelPageCoordinator&) {
-        return GObjectRef<WebKitWebView>::adopt(
-            WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr))));
-    };
-    setup.load = [](WebKitWebView*, const std::string&) {};
-    setup.after = [](double, std::function<void()>) { return MainQueue::Timer{}; };
-    ChannelViewPool pool(objects.services, std::move(setup));
+    ChannelViewPool pool(objects.services, test::quietPoolSetup(*defaults));
     Channel netflix = *test::builtinChannel("netflix");
     WebKitWebView* page = pool.entry(netflix, channels).web.get();
 

@@ -5,6 +5,12 @@
 #include <gtkmm/window.h>
 
 #include "App/NotBuilt.hpp"
+#include "Home/OrlenAppearance.hpp"
+#include "Platform/KeySink.hpp"
+#include "Shell/VerificationHooks.hpp"
+#include "WindowChecks/FullScreenCheck.hpp"
+#include "WindowChecks/NamingCheck.hpp"
+#include "WindowChecks/SidebarFlipProbe.hpp"
 #include "MainWindow/LibraryPlayerViews.hpp"
 #include "MainWindow/MeshStatusBar.hpp"
 #include "App/TelevisionBinding.hpp"
@@ -88,12 +94,8 @@ public:
         parts.bridge = &g_.remoteRail_;
         return parts;
     }
-    // The sidebar render starts once the main window's content is on screen;
-    // the rest of the window's hooks are not part of this build.
-    void scheduleVerificationHooks(RootView& root) override {
-        g_.sidebarRender_.startIfAsked();
-        g_.notBuilt_.scheduleVerificationHooks(root);
-    }
+    // The main window's hooks, each time its content comes on screen.
+    void scheduleVerificationHooks(RootView& root) override { g_.windowHooks().scheduleVerificationHooks(root); }
     RailStrip::Parts strip() override {
         return RailStrip::Parts{g_.shell_,
                                 g_.channels_,
@@ -328,6 +330,7 @@ void AppGraph::showServicePicker() {
 }
 
 AppGraph::~AppGraph() {
+    windowHooks_.reset();  // before the library its naming check uses
     mesh_.reset();
     // Emptied before the binding goes, so the host's hooks find no wizard.
     siriRemote_.reset();
@@ -367,6 +370,47 @@ void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settin
 void AppGraph::renderSamplePhase(bool) { notBuilt_.tell("the Dropbox source"); }
 
 void AppGraph::quit() { host_.application.quit(); }
+
+// The frame, the checks and the dispatch over them, made together.
+struct AppGraph::WindowHooks {
+    VerificationHooks frame;
+    FullScreenCheck fullScreen;
+    NamingCheck naming;
+    SidebarFlipProbe flip;
+    MainWindowHooks hooks;
+
+    static std::vector<Gtk::Window*> windows() {
+        if (auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default()))
+            return app->get_windows();
+        return {};
+    }
+
+    explicit WindowHooks(AppGraph& g)
+        : frame(g.environment_, VerificationHooks::Setup{Timeline::system(),
+                                                         VerificationHooks::folderFrom(g.environment_), {}}),
+          fullScreen(FullScreenCheck::Parts{
+              frame, g.television_, g.pool_.onScreen(), [] { return WindowMemory::main(); }, &windows,
+              [](std::string* error) { return KeySink::xtest("", error); },
+              [&g]() -> std::optional<std::string> {
+                  const auto look = OrlenAppearance::current(g.homeVerify_.appearance, g.defaults_);
+                  if (look == AppearanceLook::automatic) return std::nullopt;
+                  return Appearance::raw(look);
+              },
+              [&g] { return g.appearance_.isDark(); }, {}}),
+          naming(g.mesh_->mesh(), frame, g.paths_.supportOverride().has_value()),
+          flip(frame, g.remoteRail_, SidebarFlipVerify::read(g.environment_), [&g] { g.quit(); }),
+          hooks(MainWindowHooks::Parts{frame, g.environment_, g.channels_, g.rail_, g.pool_, g.defaults_, fullScreen,
+                                       naming, g.sidebarRender_, flip, g, nullptr}) {}
+};
+
+MainWindowHooks& AppGraph::windowHooks() {
+    if (!windowHooks_) windowHooks_ = std::make_unique<WindowHooks>(*this);
+    return windowHooks_->hooks;
+}
+
+void AppGraph::openSettings() { host_.settings.openSettings(std::nullopt); }
+void AppGraph::nextChannel() { actions_.perform(ShortcutAction::nextChannel); }
+void AppGraph::showFolderPicker() { addSharedFolder(mesh_->mesh(), dialogs_); }
 
 std::unique_ptr<RailState> AppGraph::railState() {
     return std::make_unique<RailState>(defaults_, notifications_, RailState::Overrides{}, railFocus_);

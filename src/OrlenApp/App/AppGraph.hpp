@@ -66,6 +66,7 @@
 #include "SettingsWindow/SettingsPlaceholderPane.hpp"
 #include "SettingsWindow/SettingsRender.hpp"
 #include "WindowChecks/HomeRender.hpp"
+#include "WindowChecks/MainWindowHooks.hpp"
 #include "WindowChecks/SidebarRender.hpp"
 #include "SettingsWindow/SettingsSearchKey.hpp"
 #include "SettingsWindow/SettingsWindowPanes.hpp"
@@ -96,7 +97,8 @@ class AppGraph : public SceneContent,
                  private WindowRestore,
                  private SettingsRender::Host,
                  private HomeRender::Host,
-                 private SidebarRender::Host {
+                 private SidebarRender::Host,
+                 private MainWindowHooks::Host {
 public:
     // What the application around the graph gives it; every member is required.
     // What the graph asks of the application around it; the application
@@ -329,6 +331,15 @@ private:
     SidebarRender sidebarRender_;
     std::unique_ptr<RailState> railState() override;
     OrlenRail::Parts parts(RailState& rail) override;
+    // The main window's verification hooks over the live objects, made at the
+    // first dispatch (the library is made after the graph's members), and
+    // what they ask of the application (MainWindowHooks::Host).
+    struct WindowHooks;
+    std::unique_ptr<WindowHooks> windowHooks_;
+    MainWindowHooks& windowHooks();
+    void openSettings() override;
+    void nextChannel() override;
+    void showFolderPicker() override;
     Gtk::Widget* accountRow(const Palette& palette);
     // What the channel tiles show: the icon store's pictures.
     ChannelTile::PictureSource tilePictures();

@@ -14,14 +14,15 @@ namespace orlen {
 struct ChannelsVerify {
     static constexpr const char* addSiteVariable = "ORLEN_VERIFY_ADDSITE";
     static constexpr const char* warmVariable = "ORLEN_VERIFY_WARM";
-    // Where a warm check keeps the pages' open times.
-    static constexpr const char* openTimesReport = "/tmp/orlen-open-times.txt";
+    // Where a warm check keeps the pages' open times, in the reports' folder
+    // (VerificationHooks::folderFrom).
+    static constexpr const char* openTimesReport = "orlen-open-times.txt";
 
     // ORLEN_VERIFY_ADDSITE when set (any value): the address the add-site
     // check runs on (ChannelAddSite).
     std::optional<std::string> addSite;
     // ORLEN_VERIFY_WARM when set (any value): every page's open time is
-    // appended to openTimesReport as well; empty otherwise
+    // appended to the reports' openTimesReport as well; empty otherwise
     // (ChannelPageServices::openTimes).
     std::filesystem::path openTimes;
 

@@ -160,6 +160,18 @@ bool moveTo(Gtk::Window& window, double x, double y) {
     return true;
 }
 
+std::optional<QuickPlacement::Point> position(Gtk::Window& window) {
+    GdkSurface* surface = x11Surface(window);
+    if (!surface) return std::nullopt;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), 0, 0, &x, &y,
+                               &child))
+        return std::nullopt;
+    return QuickPlacement::Point{double(x), double(y)};
+}
+
 bool resizeTo(Gtk::Window& window, int width, int height) {
     GdkSurface* surface = x11Surface(window);
     if (!surface || width < 1 || height < 1) return false;

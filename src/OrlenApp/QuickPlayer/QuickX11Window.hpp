@@ -29,6 +29,8 @@ std::optional<QuickPlacement::Point> pointer();
 // Moves a mapped window's top-left corner to (x, y) of the screen; false
 // without an X11 window.
 bool moveTo(Gtk::Window& window, double x, double y);
+// A mapped window's top-left corner on the screen; none without an X11 window.
+std::optional<QuickPlacement::Point> position(Gtk::Window& window);
 // Resizes a mapped window's surface (GTK 4 takes a new default size only
 // before the window is first shown); false without an X11 window.
 bool resizeTo(Gtk::Window& window, int width, int height);

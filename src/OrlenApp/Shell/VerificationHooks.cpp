@@ -68,6 +68,12 @@ double VerificationHooks::shortcutDelay(const EnvMap& environment) {
     return seconds;
 }
 
+std::filesystem::path VerificationHooks::folderFrom(const EnvMap& environment) {
+    auto it = environment.find("TMPDIR");
+    if (it != environment.end() && !it->second.empty() && it->second.front() == '/') return it->second;
+    return "/tmp";
+}
+
 VerificationHooks::VerificationHooks(EnvMap environment) : VerificationHooks(std::move(environment), Setup{}) {}
 
 VerificationHooks::VerificationHooks(EnvMap environment, Setup setup)
@@ -93,7 +99,7 @@ std::vector<int> VerificationHooks::arm(int first, int last) {
         if (r.number < first || r.number > last || !armed(r, environment_)) continue;
         armedNow.push_back(r.number);
         if (!members_.contains(r.number)) {
-            setup_.log(std::string("ORLEN_VERIFY: ") + r.variable + " is set, but its hook is not part of this build");
+            notBuilt(r.variable);
             continue;
         }
         if (r.number == shortcutHook) {
@@ -152,8 +158,19 @@ bool VerificationHooks::writeReport(const std::string& topic, const std::string&
     return writeReportAt(reportPath(topic, extension), text);
 }
 
-bool VerificationHooks::appendReport(const std::string& topic, const std::string& text) const {
-    return AppendFile::append(reportPath(topic), text);
+bool VerificationHooks::appendReport(const std::string& topic, const std::string& text, bool create) const {
+    AppendFile::Options options;
+    options.create = create;
+    return AppendFile::append(reportPath(topic), text, options);
+}
+
+void VerificationHooks::removeReport(const std::string& topic) const {
+    std::error_code ignored;
+    std::filesystem::remove(reportPath(topic), ignored);
+}
+
+void VerificationHooks::notBuilt(const std::string& variable) const {
+    setup_.log("ORLEN_VERIFY: " + variable + " is set, but its hook is not part of this build");
 }
 
 }  // namespace orlen

@@ -53,6 +53,10 @@ public:
     static double shortcutDelay(const EnvMap& environment);
     static constexpr int shortcutHook = 21;
 
+    // Where the reports of a run go: $TMPDIR when it names a folder by an
+    // absolute path, else "/tmp".
+    static std::filesystem::path folderFrom(const EnvMap& environment);
+
     struct Setup {
         std::shared_ptr<Timeline> time = Timeline::system();
         std::filesystem::path folder = "/tmp";
@@ -83,7 +87,12 @@ public:
     std::filesystem::path reportPath(const std::string& topic, const std::string& extension = ".txt") const;
     // Writes the whole report (a failure changes nothing and is answered false).
     bool writeReport(const std::string& topic, const std::string& text, const std::string& extension = ".txt") const;
-    bool appendReport(const std::string& topic, const std::string& text) const;
+    // `create` false: only an existing report is appended to.
+    bool appendReport(const std::string& topic, const std::string& text, bool create = true) const;
+    // Removes a report (a missing one is no error).
+    void removeReport(const std::string& topic) const;
+    // Logs that `variable` arms a hook whose member is not part of this build.
+    void notBuilt(const std::string& variable) const;
     // Writes a whole report to `path` the same way.
     static bool writeReportAt(const std::filesystem::path& path, const std::string& text);
 

@@ -76,4 +76,11 @@ double SidebarRenderVerify::cropHeight(double height, std::optional<double> head
     return std::min(std::max(height - *headerTop + cropAboveHeader, cropFloor), height);
 }
 
+std::optional<SidebarFlipVerify> SidebarFlipVerify::read(const EnvMap& environment) {
+    auto it = environment.find("ORLEN_VERIFY_SIDEBAR_FLIP");
+    if (it == environment.end() || it->second.empty()) return std::nullopt;
+    auto channel = environment.find("ORLEN_VERIFY_SIDEBAR_FLIP_CHANNEL");
+    return SidebarFlipVerify{it->second, channel != environment.end() && channel->second == "1"};
+}
+
 }  // namespace orlen

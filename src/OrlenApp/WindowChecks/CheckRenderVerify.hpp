@@ -60,4 +60,14 @@ struct SidebarRenderVerify {
     static double cropHeight(double height, std::optional<double> headerTop);
 };
 
+// "ORLEN_VERIFY_SIDEBAR_FLIP": the sidebar flip probe's report file.
+struct SidebarFlipVerify {
+    std::string path;
+    // "ORLEN_VERIFY_SIDEBAR_FLIP_CHANNEL" exactly "1": the presses are made
+    // as on a channel; anything else as at Home.
+    bool onChannel = false;
+    // None unless the variable is set and not empty.
+    static std::optional<SidebarFlipVerify> read(const EnvMap& environment);
+};
+
 }  // namespace orlen

@@ -1,0 +1,163 @@
+// The main window's verification hooks in the real application, run as a test
+// instance (its own home, preferences and support folder) on the program's
+// display with its reports in the test's folder ($TMPDIR) and a short life:
+// the toggle line and the window report of two windows, the page mode on a
+// loopback page with a full-screen button, the members another subsystem
+// brings logged as missing, and the flip probe with its quit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Platform/AtomicFile.hpp"
+#include "support/FakeService.hpp"
+#include "support/ProgramDisplay.hpp"
+#include "support/TestEnv.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
+
+namespace orlen {
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::map<std::string, std::optional<std::string>>;
+using Strings = std::vector<std::string>;
+
+struct ProgramRun {
+    fs::path folder = test::freshFolder("window-hooks");
+    fs::path out = folder / "reports";
+    Env env = test::instanceEnv(folder);
+    test::ProcessResult result;
+
+    explicit ProgramRun(Env asked) {
+        fs::create_directories(out);
+        env["TMPDIR"] = out.string();
+        env["ORLEN_VERIFY_MAXLIFE"] = "9";
+        for (auto& [name, value] : asked) env[name] = value;
+    }
+    void run() {
+        ASSERT_TRUE(fs::exists(test::playerBinary())) << "the program is not built";
+        result = test::run({test::playerBinary().string()}, env, 90);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+    std::optional<std::string> report(const std::string& name) const { return AtomicFile::read(out / name); }
+    Strings lines(const std::string& name) const {
+        Strings lines;
+        std::istringstream in(report(name).value_or(""));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+};
+
+TEST(ProgramHooks, ToggleLineWindowReportAndMissingMembers) {
+    ProgramRun run({{"ORLEN_VERIFY_FULLSCREEN", "toggle"},
+                    {"ORLEN_VERIFY_WAIT", "1"},
+                    {"ORLEN_VERIFY_WINDOW", "1"},
+                    {"ORLEN_OPEN_SETTINGS", "1"},
+                    {"ORLEN_VERIFY_CHANNEL", "netflix"},
+                    {"ORLEN_VERIFY_KEYSPACE", ""},
+                    {"ORLEN_VERIFY_PLAY", "1"}});
+    run.run();
+    // Toggled at 1 s, reported 2 s later.
+    const auto line = run.report("orlen-fullscreen.txt");
+    ASSERT_TRUE(line) << run.result.err;
+    EXPECT_TRUE(std::regex_match(*line, std::regex("mode=toggle inPlace=false native=(true|false) frame=\\{\\{.*\\}\\} "
+                                                   "screen=\\{\\{0, 0\\}, \\{1920, 1080\\}\\} coversScreen=(true|false) "
+                                                   "menuBarAutoHides=(true|false) titleHidden=(true|false) \n")))
+        << *line;
+    // At 3 s: the Settings window (opened at 2 s) and the main window.
+    const auto windows = run.lines("orlen-window.txt");
+    ASSERT_EQ(windows.size(), 2u) << run.report("orlen-window.txt").value_or("none");
+    std::set<std::string> titles;
+    for (const auto& w : windows) titles.insert(w.substr(0, w.find(" visible=")));
+    EXPECT_EQ(titles, (std::set<std::string>{"title=Orlen", "title=Settings"}));
+    for (const auto& w : windows) EXPECT_NE(w.find(" contentClass="), std::string::npos) << w;
+    // The channel-page and playback hooks are another subsystem's; the empty key space asks for nothing.
+    const std::string missing = " is set, but its hook is not part of this build";
+    EXPECT_NE(run.result.err.find("ORLEN_VERIFY_CHANNEL" + missing), std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find("ORLEN_VERIFY_PLAY" + missing), std::string::npos);
+    EXPECT_EQ(run.result.err.find("ORLEN_VERIFY_KEYSPACE" + missing), std::string::npos);
+    // Nothing of the run is in the shared /tmp under the test's names.
+    EXPECT_FALSE(fs::exists(run.folder / "orlen-window.txt"));
+}
+
+TEST(ProgramHooks, PageModeOnALoopbackPageAndWithoutAPage) {
+    test::FakeService site;
+    site.route("/", test::FakeReply{200,
+                              {{"Content-Type", "text/html"}},
+                              "<html><body><button class=\"big-fs\" aria-label=\"Full screen\"></button>"
+                              "<video width=\"320\" height=\"180\"></video></body></html>"});
+    const std::string prefs =
+        R"({"orlen.channel.custom": [{"id": "site-local", "name": "Local", "url": ")" + site.origin() +
+        R"(/", "hex": "2c2c2e"}]})";
+    {
+        // The warm check opens the site at 2 s; the page check asks at 6 s.
+        ProgramRun run({{"ORLEN_VERIFY_WARM", "site-local"},
+                        {"ORLEN_VERIFY_FULLSCREEN", "page"},
+                        {"ORLEN_VERIFY_WAIT", "6"},
+                        {"ORLEN_VERIFY_MAXLIFE", "12"}});
+        test::writeInstancePreferences(run.folder, prefs);
+        run.run();
+        const auto line = run.report("orlen-fullscreen.txt");
+        ASSERT_TRUE(line) << run.result.err;
+        EXPECT_NE(line->find(" request=clicked big-fs page={\"fsEl\":"), std::string::npos) << *line;
+        EXPECT_NE(line->find("\"v\":[320,180,"), std::string::npos) << *line;
+        EXPECT_EQ(line->rfind("mode=page inPlace=", 0), 0u) << *line;
+        // The warm check removed the file at the dispatch; the page's open was appended since.
+        const auto opens = run.report("orlen-open-times.txt");
+        ASSERT_TRUE(opens);
+        EXPECT_EQ(opens->rfind("ORLEN_OPEN site-local ms=", 0), 0u) << *opens;
+    }
+    {
+        ProgramRun run({{"ORLEN_VERIFY_FULLSCREEN", "page"}, {"ORLEN_VERIFY_WAIT", "1"}, {"ORLEN_VERIFY_MAXLIFE", "4"}});
+        run.run();
+        EXPECT_FALSE(fs::exists(run.out / "orlen-fullscreen.txt"));
+    }
+}
+
+TEST(ProgramHooks, TheEscapeReportInTheApplication) {
+    ProgramRun run({{"ORLEN_VERIFY_FULLSCREEN", "escape"}, {"ORLEN_VERIFY_WAIT", "1"}, {"ORLEN_VERIFY_MAXLIFE", "7"}});
+    run.run();
+    const auto text = run.report("orlen-fullscreen-escape.txt");
+    ASSERT_TRUE(text) << run.result.err;
+    // Whatever Escape does here, the report is whole and the window leaves in-place full screen.
+    EXPECT_TRUE(std::regex_match(*text, std::regex("screen=\\{\\{0, 0\\}, \\{1920, 1080\\}\\}\n"
+                                                   "after enter: inPlace=true coversScreen=(true|false) frame=.*\n"
+                                                   "firstResponder=\\w+\n"
+                                                   "after Escape: inPlace=(true|false) .*\n"
+                                                   "VERDICT: Escape (left|did NOT leave) in-place full screen\n"
+                                                   "state=done\n")))
+        << *text;
+    const auto on = run.result.err.find("ORLEN_FULLSCREEN in place: on");
+    ASSERT_NE(on, std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find("ORLEN_FULLSCREEN in place: off", on), std::string::npos);
+}
+
+TEST(ProgramHooks, TheFlipProbePassesAndQuits) {
+    ProgramRun run(Env{{"ORLEN_VERIFY_MAXLIFE", "60"}});
+    run.env["ORLEN_VERIFY_SIDEBAR_FLIP"] = (run.out / "flip.txt").string();
+    run.run();
+    const auto lines = run.lines("flip.txt");
+    ASSERT_EQ(lines.size(), 6u) << run.result.err;
+    EXPECT_EQ(lines.back(), "PASS: one press opened it, the next closed it");
+    for (const auto& l : lines)
+        EXPECT_NE(run.result.err.find("ORLEN_VERIFY_SIDEBAR_FLIP: " + l + "\n"), std::string::npos) << l;
+    // It quit itself long before its life ran out.
+    EXPECT_EQ(run.result.err.find("max life reached"), std::string::npos);
+
+    ProgramRun forced({{"ORLEN_VERIFY_MAXLIFE", "60"}, {"ORLEN_VERIFY_RAIL", "pinned"}});
+    forced.env["ORLEN_VERIFY_SIDEBAR_FLIP"] = (forced.out / "flip.txt").string();
+    forced.run();
+    EXPECT_EQ(forced.lines("flip.txt"),
+              (Strings{"sidebar flip probe, onChannel=false",
+                       "NOT MEASURED: RemoteRailBridge.toggle is nil, so the app never filled the hook the sidebar "
+                       "verb calls"}));
+    EXPECT_EQ(forced.result.err.find("max life reached"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlen
