@@ -20,20 +20,21 @@ PrivateFile::Read PrivateFile::read(const std::filesystem::path& path, std::size
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return {std::nullopt, Refusal::unreadable};
-    if (!S_ISREG(st.st_mode)) return {std::nullopt, Refusal::notRegular};
-    if (st.st_uid != ::getuid()) return {std::nullopt, Refusal::notOwned};
-    if ((st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared};
+    const unsigned mode = st.st_mode & 07777;
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, Refusal::notRegular, mode};
+    if (st.st_uid != ::getuid()) return {std::nullopt, Refusal::notOwned, mode};
+    if ((st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared, mode};
     std::string out;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {std::nullopt, Refusal::unreadable};
+        if (n < 0) return {std::nullopt, Refusal::unreadable, mode};
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limit) return {std::nullopt, Refusal::unreadable};
+        if (out.size() > limit) return {std::nullopt, Refusal::unreadable, mode};
     }
-    return {std::move(out), std::nullopt};
+    return {std::move(out), std::nullopt, mode};
 }
 
 }  // namespace orlen
