@@ -57,6 +57,7 @@
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/Timeline.hpp"
+#include "UpNext/EpisodeTicks.hpp"
 #include "UpNext/EvidenceFiles.hpp"
 #include "UpNext/FollowOffer.hpp"
 #include "UpNext/FollowedShow.hpp"
@@ -70,7 +71,7 @@ namespace orlen {
 
 class Defaults;
 
-class UpNextLedgerStore final : public UpNextStore, public Observable {
+class UpNextLedgerStore final : public UpNextStore, public EpisodeTicks, public Observable {
 public:
     static constexpr const char* calendarPath = "/upnext.ics";
     static constexpr const char* calendarType = "text/calendar; charset=utf-8";
@@ -129,8 +130,10 @@ public:
     Published<QueueState> queue{this};
 
     bool fixtures() const { return services_.verify.fixtures; }
-    // The store's time line's wall clock.
-    double now() const { return services_.time->wall(); }
+    // EpisodeTicks: the queue, the store's time line's wall clock, `changed`.
+    const QueueState& ticks() const override { return queue.get(); }
+    double now() const override { return services_.time->wall(); }
+    sigc::signal<void()>& republished() override { return changed; }
     const EvidenceRecord& evidence() const { return evidence_; }
     const std::vector<PendingTick>& pendingTicks() const { return pendingTicks_; }
 
@@ -233,9 +236,10 @@ public:
     // Ticks every unseen regular episode before the furthest seen one.
     void markEarlierSeen(const FollowedShow& show);
     // One seen or not-seen tick of one episode.
-    bool setEpisodeSeen(std::int64_t show, const EpisodeKey& episode, bool seen);
+    bool setEpisodeSeen(std::int64_t show, const EpisodeKey& episode, bool seen) override;
     // A seen tick for each regular episode of `episodes` up to `through`.
-    bool markSeenThrough(std::int64_t show, const EpisodeKey& through, const std::vector<EpisodeKey>& episodes);
+    bool markSeenThrough(std::int64_t show, const EpisodeKey& through,
+                         const std::vector<EpisodeKey>& episodes) override;
     // A film's year text as a base-10 whole number with an optional sign;
     // none when missing, empty, not a whole number or out of range.
     static std::optional<std::int64_t> filmYear(const std::optional<std::string>& text);
