@@ -53,7 +53,7 @@ void collect(Gtk::Widget& root, std::map<std::string, Gtk::CheckButton*>& out) {
 
 TEST(EpisodeChecklistLines, SpecialsFirstThenEachSeasonInOrder) {
     const double now = 1'800'000'000;
-    const auto lines = EpisodeChecklist::lines(twoSeasons(), now, "en_US");
+    const auto lines = EpisodeChecklist::lines(twoSeasons());
     std::vector<std::string> texts;
     for (const auto& l : lines) texts.push_back(l.text);
     ASSERT_EQ(lines.size(), 2u + 2 + 6 + 6);
@@ -61,10 +61,10 @@ TEST(EpisodeChecklistLines, SpecialsFirstThenEachSeasonInOrder) {
     EXPECT_EQ(lines[1].text, EpisodeChecklist::hint);
     EXPECT_EQ(lines[2].text, "Specials");
     EXPECT_EQ(lines[3].text, "E1  The Special");
-    EXPECT_EQ(lines[3].date, "") << "no air day, no date";
+    EXPECT_EQ(EpisodeChecklist::dateText(twoSeasons(), lines[3].key, now, "en_US"), "") << "no air day, no date";
     EXPECT_EQ(lines[4].text, "Season 1");
     EXPECT_EQ(lines[5].text, "E1  One 1");
-    EXPECT_NE(lines[5].date, "");
+    EXPECT_EQ(EpisodeChecklist::dateText(twoSeasons(), lines[5].key, now, "en_US"), "aired Jan 1, 2026");
     EXPECT_EQ(lines[10].text, "Season 2");
     EXPECT_EQ(lines.back().key, (EpisodeKey{2, 5}));
     EXPECT_EQ(EpisodeChecklist::controlName({2, 4}), "comingsoon.detail.seen.2.4");
@@ -72,9 +72,9 @@ TEST(EpisodeChecklistLines, SpecialsFirstThenEachSeasonInOrder) {
 
     FollowedShow bare;
     bare.name = "Bare";
-    EXPECT_EQ(EpisodeChecklist::lines(bare, now, "en_US").size(), 2u);
+    EXPECT_EQ(EpisodeChecklist::lines(bare).size(), 2u);
     bare.allEpisodes = std::vector{airing(1, std::nullopt, "2026-01-01", "x")};
-    EXPECT_EQ(EpisodeChecklist::lines(bare, now, "en_US").size(), 2u);
+    EXPECT_EQ(EpisodeChecklist::lines(bare).size(), 2u);
 }
 
 struct Probe final : FrameProbe {

@@ -61,8 +61,8 @@ std::string cssFor(const Palette& p, const std::string& scope) {
     const std::string bg = p.background.cssHex(), fg = p.textPrimary.cssHex(), muted = p.textSecondary.cssHex();
     std::string css;
     css += scope + " { background: " + bg + "; color: " + fg + "; }\n";
-    css += scope + " listview, " + scope + " listview > row { background: " + bg + "; color: " + fg +
-           "; padding: 0; }\n";
+    css += scope + " listview, listview > row" + scope + " { background: " + bg + "; color: " + fg +
+           "; padding: 0; min-height: 0; }\n";
     css += scope + " .cl-title { font-size: 13px; font-weight: 600; }\n";
     css += scope + " .cl-hint { font-size: 11px; color: " + muted + "; }\n";
     css += scope + " .cl-season { font-size: 11px; font-weight: 600; color: " + muted + "; }\n";
@@ -94,21 +94,20 @@ std::string EpisodeChecklist::dateText(const FollowedShow& show, const EpisodeKe
     return EpisodeWhen::when(*episode, airing->hasAired(now), now, locale);
 }
 
-std::vector<EpisodeChecklist::Line> EpisodeChecklist::lines(const FollowedShow& show, double now,
-                                                            std::string_view locale) {
+std::vector<EpisodeChecklist::Line> EpisodeChecklist::lines(const FollowedShow& show) {
     std::vector<Line> out;
-    out.push_back({Line::Kind::title, show.name, {}, {}});
-    out.push_back({Line::Kind::hint, hint, {}, {}});
+    out.push_back({Line::Kind::title, show.name, {}});
+    out.push_back({Line::Kind::hint, hint, {}});
     const auto keys = show.episodeKeys();
     std::set<std::int64_t> seasons;
     for (const auto& key : keys) seasons.insert(key.season);
     for (std::int64_t season : seasons) {
-        out.push_back({Line::Kind::season, season == 0 ? "Specials" : "Season " + std::to_string(season), {}, {}});
+        out.push_back({Line::Kind::season, season == 0 ? "Specials" : "Season " + std::to_string(season), {}});
         for (const auto& key : keys) {
             if (key.season != season) continue;
             const TVmazeAiring* airing = show.airing(key);
             out.push_back({Line::Kind::episode, "E" + std::to_string(key.number) + "  " + (airing ? airing->name : ""),
-                           key, dateText(show, key, now, locale)});
+                           key});
         }
     }
     return out;
@@ -125,7 +124,7 @@ EpisodeChecklist::EpisodeChecklist(const FollowedShow& show, const Palette& pale
       store_(store),
       options_(std::move(options)) {
     if (options_.locale.empty()) options_.locale = unicode::ZoneCalendar::icuLocale("");
-    lines_ = lines(show_, store_.now(), options_.locale);
+    lines_ = lines(show_);
     keys_ = show_.episodeKeys();
     progress_ = store_.ticks().progressFor(show_.tmdbID);
 
@@ -134,9 +133,11 @@ EpisodeChecklist::EpisodeChecklist(const FollowedShow& show, const Palette& pale
     set_overlay_scrolling(false);
     add_css_class("orlen-checklist");
     add_css_class(scopeClass());
+    // The sheet is given to each of the panel's own widgets (a sheet on the
+    // display would restyle every window's widgets at each opening).
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(cssFor(palette_, "." + scopeClass()));
-    Gtk::StyleContext::add_provider_for_display(get_display(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    styled(*this);
 
     std::vector<Glib::ustring> ids;
     ids.reserve(lines_.size());
@@ -147,6 +148,8 @@ EpisodeChecklist::EpisodeChecklist(const FollowedShow& show, const Palette& pale
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(model_), factory);
+    list_->add_css_class(scopeClass());
+    styled(*list_);
     set_child(*list_);
 
     actions_ = Gio::SimpleActionGroup::create();
@@ -168,7 +171,10 @@ EpisodeChecklist::~EpisodeChecklist() {
     changed_.disconnect();
     if (menu_) menu_->unparent();
     for (Bound* b : bound_) delete b;
-    if (css_) Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
+}
+
+void EpisodeChecklist::styled(Gtk::Widget& widget) {
+    widget.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 std::string EpisodeChecklist::scopeClass() const {
@@ -188,6 +194,11 @@ void EpisodeChecklist::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
         openMenu(*view->key, px, py);
     });
     view->row.add_controller(click);
+    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{view, &view->text, &view->row, &view->check,
+                                                              &view->label, &view->date}) {
+        w->add_css_class(scopeClass());
+        styled(*w);
+    }
     item->set_child(*view);
     item->set_activatable(false);
 }
@@ -198,6 +209,11 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     const auto position = item->get_position();
     if (position >= lines_.size()) return;
     const Line& line = lines_[position];
+    // The list's own row around the line, once: no padding of the theme's.
+    if (auto* row = view->get_parent(); row && !row->has_css_class(scopeClass())) {
+        row->add_css_class(scopeClass());
+        styled(*row);
+    }
     view->remove_css_class("cl-title");
     view->remove_css_class("cl-hint");
     view->remove_css_class("cl-season");
@@ -220,7 +236,8 @@ void EpisodeChecklist::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     view->text.set_visible(false);
     view->row.set_visible(true);
     view->label.set_text(line.text);
-    view->date.set_text(line.date);
+    // Dates only for the rows on screen: each one asks the zone's calendar.
+    view->date.set_text(dateText(show_, line.key, store_.now(), options_.locale));
     view->check.set_name(controlName(line.key));
     view->check.set_active(progress_.isSeen(line.key));
     const EpisodeKey key = line.key;

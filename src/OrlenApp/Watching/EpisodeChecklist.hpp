@@ -16,6 +16,7 @@
 
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/listitem.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
@@ -51,15 +52,14 @@ public:
         Kind kind = Kind::title;
         std::string text;  // title, hint, season header, or the button's label
         EpisodeKey key;    // episode lines
-        std::string date;  // episode lines
     };
 
     EpisodeChecklist(const FollowedShow& show, const Palette& palette, EpisodeTicks& store);
     EpisodeChecklist(const FollowedShow& show, const Palette& palette, EpisodeTicks& store, Options options);
     ~EpisodeChecklist() override;
 
-    // The lines for `show` (pure apart from the clock and zone of `now`).
-    static std::vector<Line> lines(const FollowedShow& show, double now, std::string_view locale);
+    // The lines for `show`; an episode's date is made when its row shows.
+    static std::vector<Line> lines(const FollowedShow& show);
     // "comingsoon.detail.seen.<season>.<number>".
     static std::string controlName(const EpisodeKey& key);
     // "Seen through S<season> E<number>".
@@ -85,6 +85,7 @@ private:
     void showProgress();
     // The class that scopes this palette's style sheet.
     std::string scopeClass() const;
+    void styled(Gtk::Widget& widget);
 
     FollowedShow show_;
     const Palette& palette_;
