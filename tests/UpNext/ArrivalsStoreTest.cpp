@@ -416,8 +416,10 @@ TEST_F(ArrivalsStoreTest, TheImportFileIsTakenOnlyWhenPrivate) {
     ASSERT_FALSE(AtomicFile::write(target, "k-link", 0600));
     fs::create_symlink(target, file);
     MemoryKeychain store;
-    ArrivalsStore::importKeyFile(file, store, [](std::string_view) {});
+    logged.clear();
+    ArrivalsStore::importKeyFile(file, store, [this](std::string_view l) { logged.emplace_back(l); });
     EXPECT_EQ(store.get(SA::keychainService, SA::keychainAccount), std::nullopt);
+    EXPECT_TRUE(loggedContaining("refused: not a regular file of this user"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
     EXPECT_TRUE(fs::exists(target));
 

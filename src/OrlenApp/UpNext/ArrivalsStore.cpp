@@ -183,12 +183,18 @@ std::optional<std::string> ArrivalsStore::importKeyFile(const std::filesystem::p
     if (read.refusal == PrivateFile::Refusal::missing) return std::nullopt;
     std::error_code ignored;
     auto remove = [&] { std::filesystem::remove(file, ignored); };
-    if (read.refusal == PrivateFile::Refusal::shared || read.refusal == PrivateFile::Refusal::link ||
-        read.refusal == PrivateFile::Refusal::notRegular || read.refusal == PrivateFile::Refusal::notOwned) {
+    if (read.refusal == PrivateFile::Refusal::shared) {
         char bits[16];
-        std::snprintf(bits, sizeof bits, "%o", read.refusal == PrivateFile::Refusal::link ? 0777u : read.mode);
+        std::snprintf(bits, sizeof bits, "%o", read.mode);
         log(std::string("[Orlen] streaming availability import refused: the file is readable by others (") + bits +
             ")");
+        remove();
+        return std::nullopt;
+    }
+    if (read.refusal && PrivateFile::unsafe(*read.refusal)) {
+        // A link (never followed), something other than a file, or another
+        // user's file: nothing in it is read.
+        log("[Orlen] streaming availability import refused: not a regular file of this user");
         remove();
         return std::nullopt;
     }
