@@ -6,12 +6,17 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
+
+extern char** environ;
 
 #include "Core/Json.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/ProcessStart.hpp"
 #include "Platform/SecretKeychain.hpp"
 #include "support/FakeService.hpp"
 #include "support/Keyring.hpp"
@@ -93,8 +98,6 @@ public:
     }
     std::size_t count() const { return service.count(); }
 
-    test::FakeService service;
-
 private:
     FakeReply answer(const FakeRequest& request) {
         std::unique_lock hold(lock_);
@@ -127,6 +130,10 @@ private:
     int failAfter_ = 0;
     int served_ = 0;
     bool open_ = true;
+
+public:
+    // Last: stopped (its handlers done) before the state they read goes.
+    test::FakeService service;
 };
 
 class ArrivalsStoreTest : public ::testing::Test {
@@ -249,6 +256,49 @@ TEST_F(ArrivalsStoreTest, TheMonthlyShareIsReservedBeforeAskingAndTheUnusedPartG
     refresh(*next);
     EXPECT_EQ(next->requestsUsed(), 2);
     EXPECT_EQ(next->requestsMonth(), month);
+}
+
+// A run killed while its fetch waits for the service leaves its whole
+// reservation counted: the store runs in a child, killed with SIGKILL once the
+// service holds its first request.
+TEST_F(ArrivalsStoreTest, AKillMidFetchLeavesTheReservationCounted) {
+    writeCache({{}, std::nullopt, std::nullopt, false, 10, StreamingAvailabilityPolicy::monthKey(kStart)});
+    fake.close();
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.push_back("ORLEN_TEST_ARRIVALS_ORIGIN=" + fake.service.origin());
+    environment.push_back("ORLEN_TEST_ARRIVALS_SUPPORT=" + support.string());
+    const int pid = ProcessStart::inNewSession({fs::read_symlink("/proc/self/exe").string(),
+                                                "--gtest_also_run_disabled_tests",
+                                                "--gtest_filter=ArrivalsStoreKilled.DISABLED_Child"},
+                                               environment);
+    ASSERT_GT(pid, 0);
+    const bool asked = fake.service.waitForRequests(1, 60);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(ProcessStart::waitForExit(pid), 128 + SIGKILL);
+    fake.open();
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(onDisk());
+    EXPECT_EQ(onDisk()->requestsUsed, 16);
+}
+
+TEST(ArrivalsStoreKilled, DISABLED_Child) {
+    const char* origin = std::getenv("ORLEN_TEST_ARRIVALS_ORIGIN");
+    const char* folder = std::getenv("ORLEN_TEST_ARRIVALS_SUPPORT");
+    ASSERT_TRUE(origin && folder);
+    auto keychain = std::make_shared<MemoryKeychain>();
+    keychain->set(SA::keychainService, SA::keychainAccount, "the-key");
+    ArrivalsStore::Services services;
+    services.support = folder;
+    services.transport = SA::over();
+    services.setup.base = *ServiceBase::parse(origin);
+    services.setup.keychain = keychain;
+    services.clock = std::make_shared<ManualClock>(kStart);
+    services.log = [](std::string_view) {};
+    ArrivalsStore store(std::move(services));
+    store.refreshIfStale(false);
+    // Killed while this waits.
+    MainQueue::runUntil([&] { return !store.fetching.get(); }, 60);
 }
 
 TEST_F(ArrivalsStoreTest, AnUnsavableCountAsksNothing) {
