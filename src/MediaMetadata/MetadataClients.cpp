@@ -34,12 +34,17 @@ ServiceBase MetadataClients::streamingAvailabilityBase() const {
     return StreamingAvailability::configuredBase(settings_, streamingVariables_);
 }
 
-std::unique_ptr<StreamingAvailability> MetadataClients::streamingAvailability(std::optional<std::string> apiKey) {
+StreamingAvailability::Setup MetadataClients::streamingAvailabilitySetup() const {
     StreamingAvailability::Setup setup;
     setup.base = streamingAvailabilityBase();
     setup.environmentKey = lookup(streamingVariables_, StreamingAvailability::keyVariable);
     setup.keychain = keychain_;
-    return std::make_unique<StreamingAvailability>(std::move(apiKey), StreamingAvailability::over(), std::move(setup));
+    return setup;
+}
+
+std::unique_ptr<StreamingAvailability> MetadataClients::streamingAvailability(std::optional<std::string> apiKey) {
+    return std::make_unique<StreamingAvailability>(std::move(apiKey), StreamingAvailability::over(),
+                                                   streamingAvailabilitySetup());
 }
 
 std::string MetadataClients::streamingAvailabilityCreditURL() const {

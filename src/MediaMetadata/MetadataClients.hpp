@@ -53,6 +53,8 @@ public:
     std::unique_ptr<TVmaze> tvmaze();
     TVmaze::Credits tvmazeCredits() const;
     ServiceBase streamingAvailabilityBase() const;
+    // Where a Streaming Availability client finds its server and its key.
+    StreamingAvailability::Setup streamingAvailabilitySetup() const;
     // Streaming Availability with `apiKey` when it is not empty, else the
     // environment's key, else the keyring's; throws its noKey Err without one.
     std::unique_ptr<StreamingAvailability> streamingAvailability(std::optional<std::string> apiKey);

@@ -24,21 +24,23 @@ PrivateFile::Read readChecked(const std::filesystem::path& path, std::size_t lim
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return {std::nullopt, Refusal::unreadable};
-    if (!S_ISREG(st.st_mode)) return {std::nullopt, Refusal::notRegular};
-    if (st.st_uid != ::getuid()) return {std::nullopt, Refusal::notOwned};
-    if (privateMode && (st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared};
-    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) return {std::nullopt, Refusal::unreadable};
+    const unsigned mode = st.st_mode & 07777;
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, Refusal::notRegular, mode};
+    if (st.st_uid != ::getuid()) return {std::nullopt, Refusal::notOwned, mode};
+    if (privateMode && (st.st_mode & 077) != 0) return {std::nullopt, Refusal::shared, mode};
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)
+        return {std::nullopt, Refusal::unreadable, mode};
     std::string out;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {std::nullopt, Refusal::unreadable};
+        if (n < 0) return {std::nullopt, Refusal::unreadable, mode};
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limit) return {std::nullopt, Refusal::unreadable};
+        if (out.size() > limit) return {std::nullopt, Refusal::unreadable, mode};
     }
-    return {std::move(out), std::nullopt};
+    return {std::move(out), std::nullopt, mode};
 }
 
 }  // namespace

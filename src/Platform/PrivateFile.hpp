@@ -16,6 +16,9 @@ struct PrivateFile {
     struct Read {
         std::optional<std::string> text;  // the content, when read
         std::optional<Refusal> refusal;   // why not
+        // The permission bits (07777) fstat gave the opened file; 0777 when
+        // it could not be opened or looked at.
+        unsigned mode = 0777;
     };
     // At most `limit` bytes; a longer file is unreadable.
     static Read read(const std::filesystem::path& path, std::size_t limit = 1 << 20);

@@ -13,7 +13,7 @@ namespace {
 constexpr double hour = 3600;
 constexpr double day = 86400;
 
-struct Clock {
+struct OrderClock {
     LocalDays local;
     double start = *local.startOf(1'781'000'000.0);
     double now = *local.atHour(start, 12);
@@ -63,7 +63,7 @@ using Ids = std::vector<std::int64_t>;
 TEST(UpNextOrder, AnEmptyListGivesAnEmptyOrder) { EXPECT_TRUE(UpNextOrder::ordered({}, 1e9).empty()); }
 
 TEST(UpNextOrder, TiersAndTheirKeys) {
-    Clock c;
+    OrderClock c;
     struct Case {
         const char* what;
         std::vector<FollowedShow> shows;

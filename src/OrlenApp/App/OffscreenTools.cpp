@@ -32,6 +32,7 @@
 #include "SiriRemote/SiriRemoteWizardView.hpp"
 #include "Television/BatteryGuard.hpp"
 #include "Television/ClamshellWizardView.hpp"
+#include "Watching/EpisodesSnapshot.hpp"
 
 namespace orlen {
 
@@ -154,7 +155,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     // The Quick Player's canvases draw with OpenGL and keep it.
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
-        args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer")
+        args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
+        args[0] == "--snapshot-episodes")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -179,6 +181,9 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-settings" && args.size() > 1)
         return SettingsSnapshot::write(args[1], defaults, OffscreenShot::write);
     if (args[0] == "--snapshot-account-signed-in" && args.size() > 1) return snapshotAccountSignedIn(args[1]);
+    // The episode checklist of fixture show 1 and an open links menu.
+    if (args[0] == "--snapshot-episodes" && args.size() > 1)
+        return EpisodesSnapshot::write(args[1], Clock::system()->wall(), OffscreenShot::write, std::cout, std::cerr);
     if (args[0] == "--snapshot-dropbox-signin" && args.size() > 1)
         return snapshotDropboxSignIn(args[1], defaults, environment);
     if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)

@@ -53,9 +53,18 @@ UpNextBinding::UpNextBinding(Parts parts)
         parts.defaults,
         parts.metadata.watchEvidenceDomains(),
     });
+    arrivals_ = std::make_unique<ArrivalsStore>(ArrivalsStore::Services{
+        support,
+        verify.fixtures,
+        StreamingAvailability::over(),
+        parts.metadata.streamingAvailabilitySetup(),
+        Clock::system(),
+        {},
+    });
 }
 
 UpNextBinding::~UpNextBinding() {
+    arrivals_.reset();
     store_.reset();
     ledger_.reset();
 }

@@ -2,8 +2,9 @@
 // Up Next in the application: the watch ledger of this computer (its file in
 // the support folder, synced through the signed-in account's app-sync
 // document) and the Up Next store over it, made once by the composition root
-// and torn down store first. The Coming Soon model the store touches is not
-// built yet: the stand-in says so.
+// and torn down store first, and the film arrivals store beside them (torn
+// down before both). The Coming Soon model the store touches is not built
+// yet: the stand-in says so.
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/HttpClient.hpp"
 #include "SignInSync/SignInProvenance.hpp"
+#include "UpNext/ArrivalsStore.hpp"
 #include "UpNext/UpNextLedgerStore.hpp"
 
 namespace orlen {
@@ -53,6 +55,9 @@ public:
 
     MacLedger& ledger() { return *ledger_; }
     UpNextLedgerStore& store() { return *store_; }
+    // The film arrivals of Streaming Availability, for the Watching pane and
+    // the Coming Soon calendar.
+    ArrivalsStore& arrivals() { return *arrivals_; }
 
 private:
     // Sign-in sync's record of where each sign-in came from, kept in the
@@ -69,6 +74,7 @@ private:
     Marks marks_;
     std::unique_ptr<MacLedger> ledger_;
     std::unique_ptr<UpNextLedgerStore> store_;
+    std::unique_ptr<ArrivalsStore> arrivals_;
 };
 
 }  // namespace orlen

@@ -172,6 +172,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
              return OrlenMain::runOffscreenTool("--snapshot-settings-kit", {args[at + 1]}, services);
          },
          {{"--snapshot-settings-kit FOLDER", "draws the settings kit's sample pane into FOLDER"}}},
+        {{"--snapshot-episodes"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-episodes", {args[at + 1]}, services);
+         },
+         {{"--snapshot-episodes FOLDER",
+           "draws the episode checklist of fixture show 1 and an open links menu, light and dark, into FOLDER"}}},
         {{"--snapshot-account-signed-in"}, Arg::required,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              return OrlenMain::runOffscreenTool("--snapshot-account-signed-in", {args[at + 1]}, services);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono;
 
-unicode::Instant instantOf(double at) {
+unicode::Instant zoneInstant(double at) {
     return unicode::Instant(duration_cast<nanoseconds>(duration<double>(at)));
 }
 
@@ -23,7 +23,7 @@ std::int64_t civil(const unicode::WallTime& w) {
 
 std::string airTime(const ScheduledEpisode& episode, const unicode::ZoneCalendar& calendar, std::string_view locale) {
     if (!episode.instant) return {};
-    std::string time = calendar.formatPattern(instantOf(*episode.instant), "h:mma", locale, std::pair{"am", "pm"});
+    std::string time = calendar.formatPattern(zoneInstant(*episode.instant), "h:mma", locale, std::pair{"am", "pm"});
     for (auto at = time.find(":00"); at != std::string::npos; at = time.find(":00")) time.erase(at, 3);
     return " " + time;
 }
@@ -35,8 +35,8 @@ std::string EpisodeWhen::when(const ScheduledEpisode& episode, bool past, double
         std::fabs(now) > 9.0e9)
         return {};
     const auto calendar = unicode::ZoneCalendar::host(locale);
-    const auto today = calendar.startOfDay(instantOf(now));
-    const auto day = instantOf(episode.day);
+    const auto today = calendar.startOfDay(zoneInstant(now));
+    const auto day = zoneInstant(episode.day);
     const std::int64_t n = civil(calendar.wall(day)) - civil(calendar.wall(today));
     const std::string aired = past ? "aired " : "";
     if (n == -1) return "aired yesterday";

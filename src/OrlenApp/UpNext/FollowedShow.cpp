@@ -85,4 +85,11 @@ std::vector<EpisodeKey> FollowedShow::episodeKeys() const {
     return keys;
 }
 
+const TVmazeAiring* FollowedShow::airing(const EpisodeKey& key) const {
+    if (!allEpisodes) return nullptr;
+    for (const auto& entry : *allEpisodes)
+        if (entry.season == key.season && entry.number && *entry.number == key.number) return &entry;
+    return nullptr;
+}
+
 }  // namespace orlen

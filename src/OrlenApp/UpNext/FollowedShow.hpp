@@ -64,6 +64,9 @@ struct FollowedShow {
     bool airsWithin(int days, double now, const LocalDays& local) const;
     // (season, number) of each numbered entry of `allEpisodes`, in list order.
     std::vector<EpisodeKey> episodeKeys() const;
+    // The first entry of `allEpisodes` numbered `key`; none without a list or
+    // such an entry.
+    const TVmazeAiring* airing(const EpisodeKey& key) const;
 };
 
 }  // namespace orlen

@@ -10,10 +10,10 @@ namespace {
 
 using namespace std::chrono;
 
-unicode::Instant instantOf(double at) {
+unicode::Instant zoneInstant(double at) {
     return unicode::Instant(duration_cast<nanoseconds>(duration<double>(at)));
 }
-double secondsOf(unicode::Instant at) { return duration<double>(at.time_since_epoch()).count(); }
+double zoneSeconds(unicode::Instant at) { return duration<double>(at.time_since_epoch()).count(); }
 
 // The reach of the calendar's instants (years 1678 to 2261).
 bool placeable(double at) { return std::isfinite(at) && std::fabs(at) < 9.0e9; }
@@ -30,18 +30,18 @@ LocalDays::LocalDays() : calendar_(unicode::ZoneCalendar::host("en_US_POSIX")) {
 
 std::optional<double> LocalDays::startOf(double at) const {
     if (!placeable(at)) return std::nullopt;
-    return secondsOf(calendar_.startOfDay(instantOf(at)));
+    return zoneSeconds(calendar_.startOfDay(zoneInstant(at)));
 }
 
 std::optional<double> LocalDays::addDays(double start, int days) const {
     if (!placeable(start)) return std::nullopt;
-    auto moved = calendar_.addDays(instantOf(start), days);
+    auto moved = calendar_.addDays(zoneInstant(start), days);
     if (!moved) return std::nullopt;
-    return secondsOf(calendar_.startOfDay(*moved));
+    return zoneSeconds(calendar_.startOfDay(*moved));
 }
 
 std::string LocalDays::isoDate(double at) const {
-    auto wall = calendar_.wall(instantOf(at));
+    auto wall = calendar_.wall(zoneInstant(at));
     char text[16];
     std::snprintf(text, sizeof text, "%04d-", wall.year);
     return text + twoDigits(wall.month) + "-" + twoDigits(wall.day);
@@ -49,10 +49,10 @@ std::string LocalDays::isoDate(double at) const {
 
 std::optional<double> LocalDays::atHour(double at, int hour) const {
     if (!placeable(at)) return std::nullopt;
-    auto wall = calendar_.wall(instantOf(at));
+    auto wall = calendar_.wall(zoneInstant(at));
     auto exact = calendar_.exact(wall.year, wall.month, wall.day, hour, 0, 0, unicode::RepeatedTime::first);
     if (!exact) return std::nullopt;
-    return secondsOf(*exact);
+    return zoneSeconds(*exact);
 }
 
 std::string utcStamp(double at) {

@@ -46,6 +46,8 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "MediaLedger/QueueState.hpp"
+#include "MediaMetadata/Film.hpp"
+#include "MediaMetadata/StreamingAvailabilityArrival.hpp"
 #include "MediaMetadata/TMDBTelevisionTypes.hpp"
 #include "MediaServe/MeshRoutes.hpp"
 #include "OrlenApp/Ledger/MacLedger.hpp"
@@ -55,6 +57,7 @@
 #include "Platform/Published.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/Timeline.hpp"
+#include "UpNext/EpisodeTicks.hpp"
 #include "UpNext/EvidenceFiles.hpp"
 #include "UpNext/FollowOffer.hpp"
 #include "UpNext/FollowedShow.hpp"
@@ -68,7 +71,7 @@ namespace orlen {
 
 class Defaults;
 
-class UpNextLedgerStore final : public UpNextStore, public Observable {
+class UpNextLedgerStore final : public UpNextStore, public EpisodeTicks, public Observable {
 public:
     static constexpr const char* calendarPath = "/upnext.ics";
     static constexpr const char* calendarType = "text/calendar; charset=utf-8";
@@ -127,6 +130,10 @@ public:
     Published<QueueState> queue{this};
 
     bool fixtures() const { return services_.verify.fixtures; }
+    // EpisodeTicks: the queue, the store's time line's wall clock, `changed`.
+    const QueueState& ticks() const override { return queue.get(); }
+    double now() const override { return services_.time->wall(); }
+    sigc::signal<void()>& republished() override { return changed; }
     const EvidenceRecord& evidence() const { return evidence_; }
     const std::vector<PendingTick>& pendingTicks() const { return pendingTicks_; }
 
@@ -210,6 +217,36 @@ public:
     // Re-reads the film queue and episode progress from the ledger; the
     // shows are saved (and the offers rebuilt) only when a seen mark moved.
     void refreshQueue();
+    // The film queue and episode edits (UpNextEdits.cpp). Each write goes to
+    // the ledger and is followed by refreshQueue() whatever the ledger said.
+    //
+    // Queues the film of an arrival (seed "arrival"); nothing at all for an
+    // arrival without a TMDB movie id.
+    void addFilm(const StreamingAvailabilityArrival& arrival);
+    // Queues a TMDB search result (seed "search"); whether the ledger
+    // recorded it.
+    bool addFilm(const Film& film);
+    // The schedule refresh of the followed shows that have no episode list
+    // yet; nothing when every show has one.
+    void ensureEpisodeLists();
+    // The one-line next-episode text of a followed show ("Caught up", "Next:
+    // S1 E3, out now"...); none when it lists no numbered episode. Dates in
+    // `locale`'s names (an ICU locale id).
+    std::optional<std::string> nextLine(const FollowedShow& show, std::string_view locale) const;
+    // Ticks every unseen regular episode before the furthest seen one.
+    void markEarlierSeen(const FollowedShow& show);
+    // One seen or not-seen tick of one episode.
+    bool setEpisodeSeen(std::int64_t show, const EpisodeKey& episode, bool seen) override;
+    // A seen tick for each regular episode of `episodes` up to `through`.
+    bool markSeenThrough(std::int64_t show, const EpisodeKey& through,
+                         const std::vector<EpisodeKey>& episodes) override;
+    // A film's year text as a base-10 whole number with an optional sign;
+    // none when missing, empty, not a whole number or out of range.
+    static std::optional<std::int64_t> filmYear(const std::optional<std::string>& text);
+    // The queue's next-episode wording of a show at `now`, `queue` its ticks.
+    static std::optional<std::string> nextLine(const FollowedShow& show, const QueueState& queue, double now,
+                                               std::string_view locale);
+
     // TMDB watch-provider id to channel id.
     static const std::map<std::int64_t, std::string>& providerChannels();
     // Rebuilds the release calendar's text from `shows` (CalendarFeed::ics,

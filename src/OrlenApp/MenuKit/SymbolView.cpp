@@ -1,4 +1,4 @@
-#include "Home/SymbolView.hpp"
+#include "MenuKit/SymbolView.hpp"
 
 #include <cmath>
 
