@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "Channels/PageOnScreen.hpp"
+#include "Platform/AppActivation.hpp"
 #include "Platform/KeySink.hpp"
 #include "Platform/Log.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
@@ -183,7 +184,7 @@ void FullScreenCheck::escape() {
         std::string error;
         std::unique_ptr<KeySink> keys = p_.keys ? p_.keys(&error) : nullptr;
         // The key goes to the focused window: the main window comes forward first.
-        window->present();
+        AppActivation::activate(G_OBJECT(window->gobj()));
         if (!keys || !keys->press("Escape", {})) {
             *text += "NOT MEASURED: no synthetic keys on this display\n";
             p_.television.exitInPlace(window->gobj(), false);
