@@ -13,6 +13,7 @@
 
 #include "Dropbox/DropboxLinkProxy.hpp"
 #include "Dropbox/DropboxSource.hpp"
+#include "Dropbox/SignInStandIn.hpp"
 #include "DropboxCore/FakeDropbox.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/HttpClient.hpp"
@@ -29,17 +30,6 @@ using test::FakeRequest;
 
 constexpr double start = 1'700'000'000;
 constexpr const char* rclonePath = "/usr/bin/rclone";
-
-struct TestSignIn final : DropboxSignInState {
-    bool signedIn = true;
-    std::shared_ptr<DropboxCredentials> credentials;
-    DropboxSession session;
-    int rechecks = 0;
-    bool isSignedIn() const override { return signedIn; }
-    std::shared_ptr<DropboxCredentials> sharedCredentials() const override { return credentials; }
-    DropboxSession apiSession() const override { return session; }
-    void recheckSignIn() override { ++rechecks; }
-};
 
 std::string field(const FakeRequest& request, const char* name) {
     auto body = json::parse(request.body).value_or(json::Value());
@@ -60,10 +50,8 @@ struct SourceWorld {
     Defaults defaults{"orlen.test", support, Defaults::Mode::Memory};
     NotificationCenter notifications;
     std::shared_ptr<ManualTimeline> timeline = std::make_shared<ManualTimeline>(start);
-    std::shared_ptr<DropboxCredentials> credentials = DropboxCredentials::make(
-        std::nullopt, std::nullopt, [](const std::string&) { return std::optional<DropboxCredentials::AccessToken>(); },
-        [](const std::optional<std::string>&) {}, [] { return std::optional<std::string>("tok"); }, timeline);
-    TestSignIn signIn;
+    test::SignInStandIn signIn{timeline};
+    std::shared_ptr<DropboxCredentials> credentials = signIn.credentials;
     std::optional<std::string> rclone;
     EnvMap environment;
     std::optional<std::filesystem::path> serveLog;
@@ -75,7 +63,6 @@ struct SourceWorld {
 
     SourceWorld() {
         fake.setCurrentToken("tok");
-        signIn.credentials = credentials;
         signIn.session = fake.session();
         fake.api("users/get_current_account", [this](const FakeRequest&, std::size_t) {
             std::lock_guard g(lock);

@@ -36,6 +36,7 @@
 #include "Home/TopShelfHome.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
 #include "Support/AppPaths.hpp"
+#include "Shell/AppNotifications.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
@@ -236,6 +237,9 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
+    dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
+        defaults_, notifications_, *dropbox_, paths_.support(), environment_,
+        [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
     music_ = std::make_unique<DropboxMusic>(
@@ -243,7 +247,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
-                                          *remote_, metadata_, host_.application, meshRoutes_, *music_);
+                                          *remote_, metadata_, host_.application, meshRoutes_, *music_,
+                                          *dropboxSource_);
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -312,6 +317,7 @@ void AppGraph::showServicePicker() {
 
 AppGraph::~AppGraph() {
     mesh_.reset();
+    dropboxSource_.reset();
     // Emptied before the binding goes, so the host's hooks find no wizard.
     siriRemote_.reset();
     jump_.reset();

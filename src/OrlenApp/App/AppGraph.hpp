@@ -301,6 +301,9 @@ private:
     std::unique_ptr<DropboxMusic> music_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<DropboxBinding> dropbox_;
+    // The Dropbox library: made before the household library that reads it,
+    // and gone after it.
+    std::unique_ptr<DropboxSource> dropboxSource_;
     std::unique_ptr<JumpPalette> jump_;
     // The Settings window: where Ctrl+F finds its search field, and its panes
     // (those not built yet say so once each).

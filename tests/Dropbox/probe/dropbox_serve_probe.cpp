@@ -6,30 +6,17 @@
 #include <fstream>
 #include <string>
 
-#include "Dropbox/DropboxSource.hpp"
+#include "Dropbox/SignInStandIn.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
-
-namespace {
-
-struct SignedOut final : orlen::DropboxSignInState {
-    std::shared_ptr<orlen::DropboxCredentials> credentials = orlen::DropboxCredentials::make(
-        std::nullopt, std::nullopt, [](const std::string&) { return std::optional<orlen::DropboxCredentials::AccessToken>(); },
-        [](const std::optional<std::string>&) {}, nullptr, orlen::Clock::system());
-    bool isSignedIn() const override { return false; }
-    std::shared_ptr<orlen::DropboxCredentials> sharedCredentials() const override { return credentials; }
-    orlen::DropboxSession apiSession() const override { return {}; }
-    void recheckSignIn() override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     std::filesystem::path report = argv[2];
     orlen::Defaults defaults("orlen.probe", report.parent_path(), orlen::Defaults::Mode::Memory);
     orlen::NotificationCenter notifications;
-    SignedOut signIn;
+    orlen::test::SignInStandIn signIn(orlen::Clock::system());
+    signIn.signedIn = false;
     std::string rclone = argv[1];
     orlen::DropboxSource source(orlen::DropboxSourceServices{
         defaults, notifications, signIn, report.parent_path(), {{"ORLEN_VERIFY_DROPBOX", "Films"}},
