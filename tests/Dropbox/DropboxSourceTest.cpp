@@ -278,6 +278,70 @@ TEST(DropboxSource, WithNoBackEndAPassOnlySaysHowToGetOne) {
     EXPECT_EQ(world.source->base(), "http://127.0.0.1:47831");
 }
 
+TEST(DropboxSource, ChoicesAreTheAccountsTopFoldersListedOncePerAccount) {
+    SourceWorld world;
+    auto folderPage = [](const std::vector<std::string>& paths) {
+        json::Value entries = json::Value::array();
+        for (const auto& path : paths) entries.push_back({{".tag", "folder"}, {"path_display", path}, {"path_lower", path}});
+        entries.push_back({{".tag", "file"}, {"path_display", "/loose.mkv"}, {"path_lower", "/loose.mkv"}, {"size", 1}});
+        return FakeReply::json(json::Value{{"entries", entries}, {"cursor", "c"}, {"has_more", true}}.dump());
+    };
+    world.fake.api("files/list_folder", [&](const FakeRequest& request, std::size_t) {
+        auto path = field(request, "path");
+        if (path.empty()) return folderPage({"/Movies", "/1_non-synced folders"});
+        if (path == "/1_non-synced folders") return folderPage({"/1_non-synced folders/Videos"});
+        return FakeReply::json(R"({"error_summary":"path/not_found/.."})", 409);
+    });
+    world.signIn.bind("dbid:A");
+    world.make();
+    world.source->loadChoices();
+    ASSERT_TRUE(test::waitFor([&] { return !world.source->choices->empty(); }));
+    EXPECT_EQ(world.source->choices.get(),
+              (std::vector<std::string>{"1_non-synced folders", "1_non-synced folders/Videos", "Movies"}));
+    auto asked = world.listRequests();
+    EXPECT_EQ(asked, 3u);
+    world.source->loadChoices();
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(world.listRequests(), asked);
+    // A sign-in change empties them for the next account.
+    world.signInAs("dbid:B");
+    world.notifications.post("orlen.dropbox.auth.changed");
+    ASSERT_TRUE(test::waitFor([&] { return world.source->choices->empty(); }));
+}
+
+TEST(DropboxSource, EachKindOfInstanceWritesWhatItMay) {
+    struct Case {
+        const char* name;
+        EnvMap environment;
+        std::vector<std::string> folders;
+        bool writes;
+        std::size_t timers;  // the refresh (and, with folders, the pass and the enrichment), or a verification's pass
+    } cases[] = {
+        {"normal", {}, {}, true, 1},
+        {"headless", {{"ORLEN_VERIFY_HEADLESS", "1"}}, {}, false, 1},
+        {"verification", {{"ORLEN_VERIFY_DROPBOX", ""}}, {""}, false, 1},
+        {"render sampling", {{"ORLEN_VERIFY_SETTINGS_RENDER", "folders"}}, {"Sample folder 1", "Sample folder 2"}, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceWorld world;
+        world.signIn.signedIn = false;
+        world.environment = c.environment;
+        world.defaults.set("orlen.dropbox.cursor.Films", "old");
+        world.defaults.set("orlen.dropbox.cursorAt.Films", 1.0);
+        world.make();
+        EXPECT_EQ(world.source->writesPreferences(), c.writes);
+        EXPECT_EQ(world.source->folders(), c.folders);
+        EXPECT_EQ(world.timeline->waiting(), c.timers);
+        EXPECT_EQ(world.defaults.has(DropboxSource::rootsKey), c.writes);
+        EXPECT_EQ(world.defaults.has("orlen.dropbox.cursor.Films"), !c.writes);
+        EXPECT_EQ(world.defaults.has("orlen.dropbox.cursorAt.Films"), !c.writes);
+        // Render sampling lists nothing; the others say there is no back end.
+        world.source->scan();
+        EXPECT_EQ(world.source->problem->has_value(), std::string(c.name) != "render sampling");
+    }
+}
+
 TEST(DropboxSource, TheAskedPort) {
     struct Case {
         bool verification;

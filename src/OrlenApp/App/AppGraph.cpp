@@ -237,9 +237,6 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     remote_ = std::make_unique<RemoteControl>(std::move(remote), notifications_, host_.liveWork);
     siriRemote_ = std::make_unique<SiriRemoteBinding>(*remote_, host_.permissions, defaults_, environment_);
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
-    dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
-        defaults_, notifications_, *dropbox_, paths_.support(), environment_,
-        [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
     music_ = std::make_unique<DropboxMusic>(
@@ -248,7 +245,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
                                           *remote_, metadata_, host_.application, meshRoutes_, *music_,
-                                          *dropboxSource_);
+                                          [this]() -> DropboxSource& { return dropboxSource(); });
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -349,6 +346,14 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         if (root_ == root) root_ = nullptr;
     });
     return root;
+}
+
+DropboxSource& AppGraph::dropboxSource() {
+    if (!dropboxSource_)
+        dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
+            defaults_, notifications_, *dropbox_, paths_.support(), environment_,
+            [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
+    return *dropboxSource_;
 }
 
 void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }

@@ -15,8 +15,14 @@ namespace orlen {
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer,
-                         std::shared_ptr<MeshRoutes> routes, DropboxMusic& music, DropboxSource& dropbox)
-    : shell_(shell), notBuilt_(notBuilt), installer_(installer), music_(music), dropbox_(dropbox), roots_(paths) {
+                         std::shared_ptr<MeshRoutes> routes, DropboxMusic& music,
+                         std::function<DropboxSource&()> dropbox)
+    : shell_(shell),
+      notBuilt_(notBuilt),
+      installer_(installer),
+      music_(music),
+      dropbox_(std::move(dropbox)),
+      roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
@@ -36,13 +42,13 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
                                               std::move(setup));
 }
 
-std::optional<PeerLibrary> MeshBinding::library() const { return dropbox_.library(); }
+std::optional<PeerLibrary> MeshBinding::library() const { return dropbox_().library(); }
 
-std::vector<MeshEntry> MeshBinding::entries() const { return dropbox_.entries(); }
+std::vector<MeshEntry> MeshBinding::entries() const { return dropbox_().entries(); }
 
-std::vector<std::string> MeshBinding::folders() const { return dropbox_.folders(); }
+std::vector<std::string> MeshBinding::folders() const { return dropbox_().folders(); }
 
-std::optional<std::string> MeshBinding::problem() const { return dropbox_.problem.get(); }
+std::optional<std::string> MeshBinding::problem() const { return dropbox_().problem.get(); }
 
 MeshBinding::~MeshBinding() {
     mesh_.reset();

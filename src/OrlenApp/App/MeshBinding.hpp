@@ -42,11 +42,11 @@ public:
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
     // its servers answer the run's shared `routes` too;
     // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`
-    // and `dropbox` outlive the binding.
+    // and the source `dropbox` gives (made on its first call) outlive the binding.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                 MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes,
-                DropboxMusic& music, DropboxSource& dropbox);
+                DropboxMusic& music, std::function<DropboxSource&()> dropbox);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
@@ -87,7 +87,7 @@ private:
     NotBuilt& notBuilt_;
     NowPlayingInstaller& installer_;
     DropboxMusic& music_;
-    DropboxSource& dropbox_;
+    std::function<DropboxSource&()> dropbox_;
     ItemHook markWatched_, markUnwatched_;
     RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;
