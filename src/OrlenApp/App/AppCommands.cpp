@@ -134,6 +134,8 @@ void OrlenApp::installCommands() {
         g.mesh().mesh().start();
         g.mesh().mesh().watchDropbox();
     });
+    // The Dropbox library exists from here on (its start lists and serves).
+    startup_->set(StartupWork::Step::dropbox, [&g] { g.dropboxSource(); });
     // Links wait until the hub's content is up, and again once it is gone.
     startup_->set(StartupWork::Step::linkRouter, [this, &g] { links_->attach(g); });
     linksGone_ = life_.mainContentDisappeared.connect([this] { links_->detach(); });

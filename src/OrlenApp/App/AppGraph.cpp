@@ -42,6 +42,7 @@
 #include "Home/TopShelfHome.hpp"
 #include "QuickPlayer/QuickX11Window.hpp"
 #include "Support/AppPaths.hpp"
+#include "Shell/AppNotifications.hpp"
 #include "Shell/WindowMemory.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Process.hpp"
@@ -246,7 +247,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,
                                           OrlenEnvPolicy::isEphemeralInstance(environment_),
                                           lookup(environment_, MeshCoordinator::soundKeyVariable).value_or(""),
-                                          *remote_, metadata_, host_.application, meshRoutes_, *music_);
+                                          *remote_, metadata_, host_.application, meshRoutes_, *music_,
+                                          [this]() -> DropboxSource& { return dropboxSource(); });
     // The jump palette over the main window's top layer.
     JumpPalette::Owners jump;
     jump.toggleFullScreen = [this] { actions_.perform(ShortcutAction::toggleFullScreen); };
@@ -332,6 +334,7 @@ void AppGraph::showServicePicker() {
 AppGraph::~AppGraph() {
     windowHooks_.reset();  // before the library its naming check uses
     mesh_.reset();
+    dropboxSource_.reset();
     // Emptied before the binding goes, so the host's hooks find no wizard.
     siriRemote_.reset();
     jump_.reset();
@@ -363,6 +366,14 @@ Gtk::Widget* AppGraph::build(const std::string& sceneID) {
         if (root_ == root) root_ = nullptr;
     });
     return root;
+}
+
+DropboxSource& AppGraph::dropboxSource() {
+    if (!dropboxSource_)
+        dropboxSource_ = std::make_unique<DropboxSource>(DropboxSourceServices{
+            defaults_, notifications_, *dropbox_, paths_.support(), environment_,
+            [rclone = dropbox_->rclone()] { return rclone; }, Timeline::system(), AppNotifications::willTerminate, {}});
+    return *dropboxSource_;
 }
 
 void AppGraph::missingPane(const std::string& name) { notBuilt_.tell("the Settings window's " + name + " pane"); }

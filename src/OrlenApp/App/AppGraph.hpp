@@ -168,6 +168,9 @@ public:
     MeshBinding& mesh() { return *mesh_; }
     // The Dropbox sign-in and its window.
     DropboxBinding& dropbox() { return *dropbox_; }
+    // The Dropbox library, made on first use (the start-up work's Dropbox
+    // step, or the household library's first look).
+    DropboxSource& dropboxSource();
     // The watch ledger and the Up Next store.
     UpNextBinding& upNext() { return *upNext_; }
     ChannelObjects& objects() { return objects_; }
@@ -306,6 +309,8 @@ private:
     std::unique_ptr<DropboxMusic> music_;
     std::unique_ptr<MeshBinding> mesh_;
     std::unique_ptr<DropboxBinding> dropbox_;
+    // The Dropbox library: gone after the household library that reads it.
+    std::unique_ptr<DropboxSource> dropboxSource_;
     std::unique_ptr<JumpPalette> jump_;
     // The Settings window: where Ctrl+F finds its search field, and its panes
     // (those not built yet say so once each).

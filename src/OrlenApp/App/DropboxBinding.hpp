@@ -1,10 +1,15 @@
 #pragma once
 // The application's Dropbox sign-in: its window (the authorize page in a web
 // window with a session of its own) and the sign-in itself, made on first
-// use, since its start reads the keyring and the import and token files.
+// use, since its start reads the keyring and the import and token files; and
+// the sign-in as the Dropbox source reads it, with the rclone executable found
+// on the PATH at start.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Dropbox/DropboxAuth.hpp"
+#include "Dropbox/DropboxSource.hpp"
 #include "Dropbox/DropboxVerify.hpp"
 #include "DropboxSignIn/DropboxSignInWindow.hpp"
 #include "Platform/Environment.hpp"
@@ -15,16 +20,24 @@ class Defaults;
 class Keychain;
 class NotificationCenter;
 
-class DropboxBinding {
+class DropboxBinding final : public DropboxSignInState {
 public:
     DropboxBinding(std::shared_ptr<Keychain> keychain, Defaults& defaults, NotificationCenter& notifications,
                    const EnvMap& environment);
-    ~DropboxBinding();
+    ~DropboxBinding() override;
     DropboxBinding(const DropboxBinding&) = delete;
     DropboxBinding& operator=(const DropboxBinding&) = delete;
 
     // The sign-in, made on the first call.
     DropboxAuth& auth();
+    // The first executable "rclone" on the PATH at start.
+    const std::optional<std::string>& rclone() const { return rclone_; }
+
+    // DropboxSignInState
+    bool isSignedIn() const override;
+    std::shared_ptr<DropboxCredentials> sharedCredentials() const override;
+    DropboxSession apiSession() const override { return session_; }
+    void recheckSignIn() override { auth().recheck(); }
 
 private:
     std::shared_ptr<Keychain> keychain_;
@@ -34,6 +47,7 @@ private:
     const DropboxSession session_;
     const ServiceBase web_;
     DropboxSignInWindow window_{DropboxSignInWindow::standardFolder()};
+    const std::optional<std::string> rclone_;
     std::unique_ptr<DropboxAuth> auth_;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "App/NotBuilt.hpp"
+#include "Dropbox/DropboxSource.hpp"
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Music/DropboxMusic.hpp"
 #include "Platform/Log.hpp"
@@ -14,8 +15,14 @@ namespace orlen {
 MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                          const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                          MetadataClients& metadata, NowPlayingInstaller& installer,
-                         std::shared_ptr<MeshRoutes> routes, DropboxMusic& music)
-    : shell_(shell), notBuilt_(notBuilt), installer_(installer), music_(music), roots_(paths) {
+                         std::shared_ptr<MeshRoutes> routes, DropboxMusic& music,
+                         std::function<DropboxSource&()> dropbox)
+    : shell_(shell),
+      notBuilt_(notBuilt),
+      installer_(installer),
+      music_(music),
+      dropbox_(std::move(dropbox)),
+      roots_(paths) {
     // Made on a thread of its own: a first start creates the file, and its flush
     // would hold the start-up (a file launch's first picture among it).
     progress_ = std::make_unique<WatchProgress>(*this, paths.progressPath(), WatchProgress::Opening::inBackground);
@@ -34,6 +41,14 @@ MeshBinding::MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaul
     mesh_ = std::make_unique<MeshCoordinator>(*this, MeshNeighbours{*this, *this, *this, *this}, notifications,
                                               std::move(setup));
 }
+
+std::optional<PeerLibrary> MeshBinding::library() const { return dropbox_().library(); }
+
+std::vector<MeshEntry> MeshBinding::entries() const { return dropbox_().entries(); }
+
+std::vector<std::string> MeshBinding::folders() const { return dropbox_().folders(); }
+
+std::optional<std::string> MeshBinding::problem() const { return dropbox_().problem.get(); }
 
 MeshBinding::~MeshBinding() {
     mesh_.reset();

@@ -2,11 +2,10 @@
 // The household library in the application: the coordinator and the
 // watch-progress bridge over the shell state, the Dropbox music store the
 // root made (the coordinator's music calls go to it), and stand-ins for the
-// neighbours this build does not have (the Dropbox source lists nothing; the
-// speaker rooms say once that they are not built, and so does the sound
+// neighbours this build does not have (the speaker rooms say once that they are not built, and so does the sound
 // identification once per enrichment run; Now Playing is installed by the
-// handler the root gives). Everything the coordinator publishes lands in the
-// shell state.
+// handler the root gives). The Dropbox listing is the root's Dropbox source.
+// Everything the coordinator publishes lands in the shell state.
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +19,7 @@
 namespace orlen {
 
 class DropboxMusic;
+class DropboxSource;
 class MetadataClients;
 class NotBuilt;
 class RemoteControl;
@@ -42,11 +42,11 @@ public:
     // The coordinator's TMDB and MusicBrainz clients come from `metadata`;
     // its servers answer the run's shared `routes` too;
     // `testInstance` and `soundKey` are MeshCoordinator::Setup's; `music`
-    // outlives the binding.
+    // and the source `dropbox` gives (made on its first call) outlive the binding.
     MeshBinding(ShellState& shell, NotBuilt& notBuilt, Defaults& defaults, NotificationCenter& notifications,
                 const AppPaths& paths, bool testInstance, std::string soundKey, RemoteControl& remote,
                 MetadataClients& metadata, NowPlayingInstaller& installer, std::shared_ptr<MeshRoutes> routes,
-                DropboxMusic& music);
+                DropboxMusic& music, std::function<DropboxSource&()> dropbox);
     ~MeshBinding() override;
 
     MeshCoordinator& mesh() { return *mesh_; }
@@ -65,11 +65,11 @@ public:
     }
     void setWatchState(std::map<std::string, PlaybackProgress> state) override { shell_.watchState = std::move(state); }
     void setMarkHooks(ItemHook watched, ItemHook unwatched) override;
-    // DropboxListing: nothing listed, nothing chosen.
-    std::optional<PeerLibrary> library() const override { return std::nullopt; }
-    std::vector<MeshEntry> entries() const override { return {}; }
-    std::vector<std::string> folders() const override { return {}; }
-    std::optional<std::string> problem() const override { return std::nullopt; }
+    // DropboxListing: the Dropbox source's library, listing, folders and sentence.
+    std::optional<PeerLibrary> library() const override;
+    std::vector<MeshEntry> entries() const override;
+    std::vector<std::string> folders() const override;
+    std::optional<std::string> problem() const override;
     // MeshMusic: the store's music state linked with the shell state (the
     // shell's `music` becomes it), listings and ends of playback.
     void attach(MeshShell&) override;
@@ -87,6 +87,7 @@ private:
     NotBuilt& notBuilt_;
     NowPlayingInstaller& installer_;
     DropboxMusic& music_;
+    std::function<DropboxSource&()> dropbox_;
     ItemHook markWatched_, markUnwatched_;
     RootsFile roots_;
     std::unique_ptr<WatchProgress> progress_;
