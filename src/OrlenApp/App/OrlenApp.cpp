@@ -65,6 +65,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.appearance = &brand_;
     services.links = &links_->router();
     services.permissions = &permissions_;
+    services.feedback = &currentFeedbackReporter_;
     for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
     return services;
 }
