@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -341,10 +342,11 @@ protected:
         return *windows.back();
     }
 
-    // The capsule's place in the window's content.
+    // The capsule's place in the window's content, once it has come in.
     graphene_rect_t capsuleBounds(Gtk::Window& window) {
         graphene_rect_t bounds{};
-        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()), 3));
+        EXPECT_TRUE(test::waitFor([&] { return reporter->panel().view()->get_child_revealed(); }));
+        EXPECT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj()), 2));
         EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(reporter->panel().view()->capsule().gobj()),
                                               GTK_WIDGET(window.get_child()->gobj()), &bounds));
         return bounds;
@@ -480,7 +482,89 @@ TEST_F(FeedbackReporterTest, TheBannerSitsCentredBelowTheTopOfTheAnchorWindow) {
     EXPECT_EQ(r.panel().anchorWindow(), &big);
 }
 
+// A desktop notification service of the test's own on the test bus: it
+// records what is shown and withdrawn, and can press an action.
+struct FakeNotifications {
+    FakeNotifications() {
+        static const char* xml =
+            "<node><interface name='org.freedesktop.Notifications'>"
+            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='as' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
+            "<arg type='u' direction='out'/></method>"
+            "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+            "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+            "<method name='GetServerInformation'><arg type='s' direction='out'/><arg type='s' direction='out'/>"
+            "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
+            "<signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>"
+            "</interface></node>";
+        info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable{
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+               GDBusMethodInvocation* invocation, gpointer data) {
+                auto* self = static_cast<FakeNotifications*>(data);
+                const std::string name = method;
+                if (name == "Notify") {
+                    const gchar *summary = nullptr, *body = nullptr;
+                    GVariant* actions = nullptr;
+                    g_variant_get(parameters, "(&su&s&s&s@asa{sv}i)", nullptr, nullptr, nullptr, &summary, &body,
+                                  &actions, nullptr, nullptr);
+                    self->summary = summary;
+                    gsize n = 0;
+                    const gchar** list = g_variant_get_strv(actions, &n);
+                    self->actions.assign(list, list + n);
+                    g_free(list);
+                    g_variant_unref(actions);
+                    ++self->shown;
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
+                } else if (name == "CloseNotification") {
+                    ++self->closed;
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                } else if (name == "GetCapabilities") {
+                    const gchar* caps[] = {"actions", "body", nullptr};
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+                } else {
+                    g_dbus_method_invocation_return_value(invocation,
+                                                          g_variant_new("(ssss)", "fake", "orlen", "1", "1.2"));
+                }
+            },
+            nullptr, nullptr, {}};
+        registration = g_dbus_connection_register_object(client.connection.get(), "/org/freedesktop/Notifications",
+                                                         info->interfaces[0], &vtable, this, nullptr, nullptr);
+        client.call("RequestName", "org.freedesktop.Notifications");
+    }
+    ~FakeNotifications() {
+        client.call("ReleaseName", "org.freedesktop.Notifications");
+        g_dbus_connection_unregister_object(client.connection.get(), registration);
+        g_dbus_node_info_unref(info);
+    }
+    // Waits until what the service has answered `from` has arrived there: a
+    // later answer of the same service comes after it.
+    bool settle(GDBusConnection* from) {
+        bool answered = false;
+        g_dbus_connection_call(
+            from, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+            "GetCapabilities", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &answered);
+        return test::waitFor([&] { return answered; });
+    }
+    // The user presses the action called `key` of the notification shown.
+    void press(const std::string& key) {
+        g_dbus_connection_emit_signal(client.connection.get(), nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", "ActionInvoked",
+                                      g_variant_new("(us)", 7u, key.c_str()), nullptr);
+    }
+
+    ToolClient client;
+    GDBusNodeInfo* info = nullptr;
+    guint registration = 0;
+    int shown = 0, closed = 0;
+    std::string summary;
+    std::vector<std::string> actions;
+};
+
 TEST_F(FeedbackReporterTest, WithOnlyASmallWindowTheOfferIsANotification) {
+    FakeNotifications notifications;
     window(250, 300);
     auto& r = make();
     r.offer(FeedbackTrigger::screenshot);
@@ -488,11 +572,28 @@ TEST_F(FeedbackReporterTest, WithOnlyASmallWindowTheOfferIsANotification) {
     EXPECT_EQ(r.panel().anchor(), nullptr);
     EXPECT_TRUE(r.panel().notified());
     EXPECT_FALSE(r.snapshot().has_value());
-    // Its "Tell us" opens the composer without a picture.
-    app->activate_action(FeedbackBannerPanel::tellUsAction);
-    ASSERT_NE(composer->view(), nullptr);
-    EXPECT_FALSE(composer->view()->hasThumbnail());
+    ASSERT_TRUE(test::waitFor([&] { return notifications.shown == 1; }));
+    EXPECT_EQ(notifications.summary, "Screenshot taken");
+    auto tellUs = std::find(notifications.actions.begin(), notifications.actions.end(), "Tell us");
+    ASSERT_NE(tellUs, notifications.actions.end());
+    ASSERT_TRUE(notifications.settle(app->get_dbus_connection()->gobj()));
+    // Withdrawn when the offer times out.
+    timeline->advance(8);
     EXPECT_FALSE(r.panel().notified());
+    ASSERT_TRUE(test::waitFor([&] { return notifications.closed == 1; }));
+
+    // Its "Tell us" opens the composer without a picture.
+    timeline->advance(3);
+    r.offer(FeedbackTrigger::screenshot);
+    ASSERT_TRUE(test::waitFor([&] { return notifications.shown == 2; }));
+    ASSERT_TRUE(notifications.settle(app->get_dbus_connection()->gobj()));
+    tellUs = std::find(notifications.actions.begin(), notifications.actions.end(), "Tell us");
+    ASSERT_NE(tellUs, notifications.actions.begin());
+    notifications.press(*std::prev(tellUs));
+    ASSERT_TRUE(test::waitFor([&] { return composer->view() != nullptr; }));
+    EXPECT_EQ(composer->view()->intent(), FeedbackIntent::idea);
+    EXPECT_FALSE(composer->view()->hasThumbnail());
+    EXPECT_FALSE(r.phase().offering);
 }
 
 // Pixels of the banner's capsule colour in a JPEG.

@@ -35,6 +35,10 @@ bool FeedbackScreenshotReporter::testOffer(const std::vector<std::string>& argum
     return hasArgument(arguments, "-FeedbackQAOffer") || exactlyOne(environment, "FEEDBACK_QA_OFFER");
 }
 
+bool FeedbackScreenshotReporter::isLaunchSwitch(const std::string& argument) {
+    return argument == "-FeedbackQAOffer" || argument == "-FeedbackQAMute";
+}
+
 FeedbackScreenshotReporter::FeedbackScreenshotReporter(Services services)
     : services_(std::move(services)),
       envMuted_(muted(services_.arguments, services_.environment)),

@@ -79,6 +79,8 @@ public:
     bool envMuted() const { return envMuted_; }
     static bool muted(const std::vector<std::string>& arguments, const EnvMap& environment);
     static bool testOffer(const std::vector<std::string>& arguments, const EnvMap& environment);
+    // "-FeedbackQAOffer" and "-FeedbackQAMute": launch arguments for the reporter alone.
+    static bool isLaunchSwitch(const std::string& argument);
 
     FeedbackScreenshotWatcher& watcher() { return watcher_; }
     FeedbackBannerPanel& panel() { return panel_; }
