@@ -38,6 +38,10 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"checkmark", QX_SVG("<path d='M5 12.5l4.5 4.5L19 7.5'/>")},
         {"plus", QX_SVG("<path d='M12 5v14M5 12h14'/>")},
         {"xmark", QX_SVG("<path d='M6 6l12 12M18 6 6 18'/>")},
+        {"camera.viewfinder", QX_SVG("<path d='M3.5 8V5.5a2 2 0 0 1 2-2H8M16 3.5h2.5a2 2 0 0 1 2 2V8M20.5 16v2.5a2 2 0 0 1-2 2H16M8 20.5H5.5a2 2 0 0 1-2-2V16'/>"
+                                     "<path d='M7.5 10h2l1-1.5h3l1 1.5h2v5.5h-9z'/><circle cx='12' cy='12.6' r='1.6'/>")},
+        {"iphone.gen3.radiowaves.left.and.right",
+         QX_SVG("<rect x='8.5' y='4' width='7' height='16' rx='1.5'/><path d='M5.5 8.5a5 5 0 0 0 0 7M18.5 8.5a5 5 0 0 1 0 7M3 6.5a8.5 8.5 0 0 0 0 11M21 6.5a8.5 8.5 0 0 1 0 11'/>")},
         {"play.fill", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
                       "<path d='M7 4.5v15l12.5-7.5z' fill='#000'/></svg>"},
         {"arrow.clockwise", QX_SVG("<path d='M19 12a7 7 0 1 1-2.1-5'/><path d='M18 3.5v4h-4'/>")},

@@ -10,6 +10,7 @@
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupHooks.hpp"
 #include "Commands/StartupWork.hpp"
+#include "Feedback/FeedbackScreenshotFolder.hpp"
 #include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
@@ -49,6 +50,13 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     hooks_->setMember(12, [probe] { probe->writeSelftest(probe->selftest()); });
 }
 
+void OrlenApp::CurrentFeedbackReporter::activate(const std::string& appKey, const std::string& ingestKey) {
+    if (app.reporter_) return app.reporter_->activate(appKey, ingestKey);
+    // Asked before the toolkit was up: the keys still go to the client.
+    Log::line("Orlen: the feedback reporter was asked to start before it was made; only the keys are set");
+    app.feedback_.setKeys(appKey, ingestKey);
+}
+
 void OrlenApp::installCommands() {
     AppGraph& g = *graph_;
 
@@ -86,6 +94,16 @@ void OrlenApp::installCommands() {
     owners.sendFeedback = [this] {
         composer_->present(FeedbackIntent::idea, FeedbackWindowSnapshot::capture(app_->get_active_window()));
     };
+    // The screenshot banner over the front window, whose "Tell us" opens the composer.
+    Glib::RefPtr<Gio::DBus::Connection> bus;
+    try {
+        bus = Gio::DBus::Connection::get_sync(Gio::DBus::BusType::SESSION);
+    } catch (const Glib::Error& e) {
+        Log::line(std::string("Orlen: the screenshot tools are not followed (no session bus): ") + e.what());
+    }
+    reporter_ = std::make_unique<FeedbackScreenshotReporter>(FeedbackScreenshotReporter::Services{
+        feedback_, *composer_, app_, [this] { return hubWindow_; }, Timeline::system(), bus,
+        [] { return FeedbackScreenshotFolder::find(FeedbackScreenshotFolder::user()); }, args_, environment_, {}});
     // The updater, the Help targets and the jump palette are not part of this
     // build: their items stay out of the menus until their owners fill these
     // slots.

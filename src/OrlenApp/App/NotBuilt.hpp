@@ -32,7 +32,6 @@ namespace orlen {
 // and to no other. A subsystem built later takes its name off this list and
 // is bound in the root instead.
 inline constexpr std::array notBuiltLaunchServices{
-    std::string_view{"feedback reporter"},
     std::string_view{"cloud sync"},
 };
 

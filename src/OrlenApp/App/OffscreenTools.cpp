@@ -9,6 +9,7 @@
 #include "Dropbox/DropboxAuth.hpp"
 #include "DropboxSignIn/DropboxSignInSnapshot.hpp"
 #include "App/FeedbackBinding.hpp"
+#include "Feedback/FeedbackBannerSnapshot.hpp"
 #include "Feedback/FeedbackComposerSnapshot.hpp"
 #include "Updater/QXUpdate.hpp"
 #include "MainWindow/OffscreenShot.hpp"
@@ -156,7 +157,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
     if (args[0] == "--snapshot-wizard" || args[0] == "--snapshot-clamshell-wizard" ||
         args[0] == "--snapshot-settings-kit" || args[0] == "--snapshot-settings" ||
         args[0] == "--snapshot-account-signed-in" || args[0] == "--snapshot-feedback-composer" ||
-        args[0] == "--snapshot-episodes")
+        args[0] == "--snapshot-episodes" ||
+        args[0] == "--snapshot-feedback-banner")
         startWithoutOpenGL();
     if (!gtk_init_check()) {
         if (args[0] == "--snapshot-quick-player")
@@ -188,6 +190,8 @@ int OffscreenTools::run(const std::vector<std::string>& args, Defaults& defaults
         return snapshotDropboxSignIn(args[1], defaults, environment);
     if (args[0] == "--snapshot-feedback-composer" && args.size() > 1)
         return snapshotFeedbackComposer(args[1], defaults);
+    if (args[0] == "--snapshot-feedback-banner" && args.size() > 1)
+        return FeedbackBannerSnapshot::write(args[1], OffscreenShot::write);
     return 2;
 }
 

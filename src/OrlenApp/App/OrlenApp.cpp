@@ -65,6 +65,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.appearance = &brand_;
     services.links = &links_->router();
     services.permissions = &permissions_;
+    services.feedback = &currentFeedbackReporter_;
     for (auto name : notBuiltLaunchServices) notBuilt_.bind(services, name);
     return services;
 }
@@ -354,11 +355,13 @@ void OrlenApp::onOpen(const std::vector<Glib::RefPtr<Gio::File>>& files, const G
 }
 
 int OrlenApp::run() {
-    // "--" arguments belong to the tool dispatch; GApplication would refuse
-    // them, so only the links and files go on.
+    // "--" arguments belong to the tool dispatch and the feedback banner's
+    // switches to its reporter; GApplication would refuse them, so only the
+    // links and files go on.
     std::vector<std::string> kept;
     for (size_t i = 0; i < args_.size(); ++i)
-        if (i == 0 || args_[i].rfind("--", 0) != 0) kept.push_back(args_[i]);
+        if (i == 0 || (args_[i].rfind("--", 0) != 0 && !FeedbackScreenshotReporter::isLaunchSwitch(args_[i])))
+            kept.push_back(args_[i]);
     std::vector<char*> argv;
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);

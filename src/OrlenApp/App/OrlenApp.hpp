@@ -48,6 +48,7 @@
 #include "App/AppRenders.hpp"
 #include "App/FeedbackBinding.hpp"
 #include "Feedback/FeedbackComposerWindow.hpp"
+#include "Feedback/FeedbackScreenshotReporter.hpp"
 #include "App/TelevisionGuards.hpp"
 #include "App/TelevisionBinding.hpp"
 #include "Channels/PageOnScreen.hpp"
@@ -213,6 +214,14 @@ private:
         OrlenApp& app;
     };
     CurrentTelevision currentTelevision_{*this};
+    // The feedback reporter as the launch reaches it: the one made with the
+    // composer (the toolkit is up by then).
+    struct CurrentFeedbackReporter final : FeedbackReporter {
+        explicit CurrentFeedbackReporter(OrlenApp& app) : app(app) {}
+        void activate(const std::string& appKey, const std::string& ingestKey) override;
+        OrlenApp& app;
+    };
+    CurrentFeedbackReporter currentFeedbackReporter_{*this};
     // The live-work readings: the pages, the remote and the players write
     // them, the updater and idle quit read them.
     OrlenLiveWork liveWork_;
@@ -261,6 +270,8 @@ private:
     std::unique_ptr<MenuBar> menuBar_;
     // The Send Feedback composer, made with the menu bar whose item opens it.
     std::unique_ptr<FeedbackComposerWindow> composer_;
+    // The screenshot banner's reporter, made with the composer it opens.
+    std::unique_ptr<FeedbackScreenshotReporter> reporter_;
     sigc::connection appeared_;
     sigc::connection meshStopped_;
     sigc::connection linksGone_;

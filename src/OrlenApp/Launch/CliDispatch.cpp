@@ -196,6 +196,12 @@ const std::vector<CliDispatch::Row>& CliDispatch::rows() {
          },
          {{"--snapshot-feedback-composer FOLDER",
            "draws the Send Feedback composer's form and thank-you screen, light and dark, into FOLDER"}}},
+        {{"--snapshot-feedback-banner"}, Arg::required,
+         [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
+             return OrlenMain::runOffscreenTool("--snapshot-feedback-banner", {args[at + 1]}, services);
+         },
+         {{"--snapshot-feedback-banner FOLDER",
+           "draws the screenshot banner over a window, light and dark, into FOLDER"}}},
         {{"--snapshot-quick-player"}, Arg::requiredAndOptional,
          [](const Args& args, size_t at, EntryServices& services) -> std::optional<int> {
              std::vector<std::string> rest{args[at + 1]};
