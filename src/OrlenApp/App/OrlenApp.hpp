@@ -200,7 +200,7 @@ private:
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.
-    BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
+    BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
     QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.
