@@ -33,7 +33,6 @@ namespace orlen {
 // is bound in the root instead.
 inline constexpr std::array notBuiltLaunchServices{
     std::string_view{"feedback reporter"},
-    std::string_view{"cloud sync"},
 };
 
 // The subsystems a user of this build misses, by the names the README's "Not

@@ -53,6 +53,8 @@ public:
 
     MacLedger& ledger() { return *ledger_; }
     UpNextLedgerStore& store() { return *store_; }
+    // Sign-in sync's marks, the one keeper of the preferences.
+    SignInProvenance& provenance() { return marks_.provenance; }
 
 private:
     // Sign-in sync's record of where each sign-in came from, kept in the
