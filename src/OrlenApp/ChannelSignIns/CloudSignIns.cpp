@@ -189,33 +189,44 @@ void CloudSignIns::readStep(std::shared_ptr<Send> send, std::function<void(Read)
 
 void CloudSignIns::writeStep(std::shared_ptr<Send> send, const Jars& jars, std::int64_t version,
                              std::function<void(SignInSync::Write)> next) {
+    // The store's part here; the seal and the envelope's encoding on the worker.
+    auto taken = Document::snapshot(options_.ledger, send->start.binding.account);
+    if (!taken) {
+        send->lastError = taken.error();
+        return next(SignInSync::Write::failed(Document::sentence(taken.error())));
+    }
     const std::size_t room = budget(options_.ledger.ledgerBytes());
     const double now = options_.clock->wall();
+    AppSyncClient client(options_.account.hub(), Document::name, options_.http);
     std::weak_ptr<bool> life = alive_;
-    worker_.post([this, life, send, jars, version, room, now, next = std::move(next)]() mutable {
-        std::expected<std::pair<Bytes, SignInSealing::ExportResult>, std::exception_ptr> sealed;
+    worker_.post([this, life, send, client, jars, version, room, now, taken = std::move(*taken),
+                  next = std::move(next)]() mutable {
+        std::expected<std::pair<Document::Write, SignInSealing::ExportResult>, std::exception_ptr> prepared;
         try {
-            sealed = SignInSealing::seal(jars, send->sealing, room, options_.host, now);
+            auto [bytes, result] = SignInSealing::seal(jars, send->sealing, room, options_.host, now);
+            auto write = Document::encode(taken, Base64::encode(bytes), result.channels);
+            if (write) prepared = std::pair{std::move(*write), std::move(result)};
+            else prepared = std::unexpected(write.error());
         } catch (...) {
-            sealed = std::unexpected(std::current_exception());
+            prepared = std::unexpected(std::current_exception());
         }
-        MainQueue::post([this, life, send, version, sealed = std::move(sealed), next = std::move(next)]() mutable {
+        MainQueue::post([this, life, send, client, version, prepared = std::move(prepared),
+                         next = std::move(next)]() mutable {
             if (life.expired()) return;
-            if (!sealed) {
-                send->lastError = sealed.error();
-                return next(SignInSync::Write::failed(Document::sentence(sealed.error())));
-            }
-            auto [bytes, result] = std::move(*sealed);
-            auto prepared = Document::prepare(options_.ledger, Base64::encode(bytes), result.channels,
-                                              send->start.binding.account);
             if (!prepared) {
                 send->lastError = prepared.error();
                 return next(SignInSync::Write::failed(Document::sentence(prepared.error())));
             }
-            AppSyncClient client(options_.account.hub(), Document::name, options_.http);
-            worker_.post([this, life, send, client, prepared = std::move(*prepared), version, result,
+            // The ledger's owner is the binding's account still, or nothing goes.
+            options_.ledger.ensureOwner();
+            if (options_.ledger.owner() != send->start.binding.account) {
+                send->lastError = error(SyncError::accountChanged());
+                return next(SignInSync::Write::failed(Document::sentence(send->lastError)));
+            }
+            worker_.post([this, life, send, client, prepared = std::move(*prepared), version,
                           next = std::move(next)]() mutable {
-                auto written = client.write(send->start.bearer, prepared.payload, prepared.meta, version);
+                auto& [write, result] = prepared;
+                auto written = client.write(send->start.bearer, write.payload, write.meta, version);
                 MainQueue::post([life, send, written = std::move(written), result, next = std::move(next)] {
                     if (life.expired()) return;
                     if (!written) {

@@ -46,22 +46,35 @@ std::optional<std::string> AccountEnvelopeDocument::signinsOf(const std::optiona
     return std::get<LedgerEnvelope>(*decoded).signins;
 }
 
-std::expected<AccountEnvelopeDocument::Write, std::exception_ptr> AccountEnvelopeDocument::prepare(
-    MacLedger& store, std::optional<std::string> signins, std::optional<int> channels, const std::string& owner) {
+std::expected<AccountEnvelopeDocument::Snapshot, std::exception_ptr> AccountEnvelopeDocument::snapshot(
+    MacLedger& store, const std::string& owner) {
     store.ensureOwner();
     if (store.owner() != owner) return std::unexpected(std::make_exception_ptr(SyncError::accountChanged()));
-    LedgerDocument ledger = store.ledger().document();
+    Snapshot taken{store.ledger().document(), {}};
+    taken.meta = {{"format", LedgerEnvelope::kFormat},
+                  {"ops", static_cast<std::int64_t>(taken.ledger.ops.size())},
+                  {"device", store.deviceId()}};
+    return taken;
+}
+
+std::expected<AccountEnvelopeDocument::Write, std::exception_ptr> AccountEnvelopeDocument::encode(
+    const Snapshot& snapshot, std::optional<std::string> signins, std::optional<int> channels) {
     Write write;
     try {
-        write.payload = LedgerEnvelope(std::move(signins), ledger).encode();
+        write.payload = LedgerEnvelope(std::move(signins), snapshot.ledger).encode();
     } catch (const std::exception&) {
         return std::unexpected(std::make_exception_ptr(SyncError::empty()));
     }
-    write.meta = {{"format", LedgerEnvelope::kFormat},
-                  {"ops", static_cast<std::int64_t>(ledger.ops.size())},
-                  {"device", store.deviceId()}};
+    write.meta = snapshot.meta;
     if (channels) write.meta["channels"] = *channels;
     return write;
+}
+
+std::expected<AccountEnvelopeDocument::Write, std::exception_ptr> AccountEnvelopeDocument::prepare(
+    MacLedger& store, std::optional<std::string> signins, std::optional<int> channels, const std::string& owner) {
+    auto taken = snapshot(store, owner);
+    if (!taken) return std::unexpected(taken.error());
+    return encode(*taken, std::move(signins), channels);
 }
 
 }  // namespace orlen

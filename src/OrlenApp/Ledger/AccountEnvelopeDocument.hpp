@@ -52,6 +52,16 @@ struct AccountEnvelopeDocument {
     // envelope does not encode.
     static std::expected<Write, std::exception_ptr> prepare(MacLedger& store, std::optional<std::string> signins,
                                                             std::optional<int> channels, const std::string& owner);
+
+    // The same in two halves, so the encoding can leave the main loop: the
+    // store's part (main loop), then the envelope's encoding (any thread).
+    struct Snapshot {
+        LedgerDocument ledger;
+        nlohmann::json meta;  // without "channels"
+    };
+    static std::expected<Snapshot, std::exception_ptr> snapshot(MacLedger& store, const std::string& owner);
+    static std::expected<Write, std::exception_ptr> encode(const Snapshot& snapshot, std::optional<std::string> signins,
+                                                           std::optional<int> channels);
 };
 
 }  // namespace orlen
