@@ -6,7 +6,7 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int decodeChar(char c) {
+constexpr int decodeChar(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -14,6 +14,18 @@ int decodeChar(char c) {
     if (c == '/') return 63;
     return -1;
 }
+
+// decodeChar as a table: 0xff for every byte outside the alphabet.
+struct DecodeTable {
+    std::uint8_t value[256];
+    constexpr DecodeTable() : value() {
+        for (int c = 0; c < 256; ++c) {
+            int v = decodeChar(static_cast<char>(c));
+            value[c] = v < 0 ? 0xff : static_cast<std::uint8_t>(v);
+        }
+    }
+};
+constexpr DecodeTable kDecode;
 
 }  // namespace
 
@@ -53,9 +65,22 @@ std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     size_t pad = 0;
     if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
+    Bytes out(text.size() / 4 * 3);
+    // Every group but the last: four letters, three bytes.
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t whole = text.empty() ? 0 : text.size() - 4;
+    std::uint8_t* to = out.data();
+    for (size_t i = 0; i < whole; i += 4, to += 3) {
+        const std::uint32_t a = kDecode.value[in[i]], b = kDecode.value[in[i + 1]], c = kDecode.value[in[i + 2]],
+                            d = kDecode.value[in[i + 3]];
+        if ((a | b | c | d) & 0x80) return std::nullopt;
+        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        to[0] = static_cast<std::uint8_t>(group >> 16);
+        to[1] = static_cast<std::uint8_t>(group >> 8 & 0xff);
+        to[2] = static_cast<std::uint8_t>(group & 0xff);
+    }
+    out.resize(whole / 4 * 3);
+    for (size_t i = whole; i < text.size(); i += 4) {
         bool last = i + 4 == text.size();
         std::uint32_t group = 0;
         for (size_t j = 0; j < 4; ++j) {

@@ -44,7 +44,11 @@ std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure> AppSyncClient::
     if (auto failed = transferFailure(response)) return std::unexpected(*failed);
     if (response.status != 200) return std::unexpected(Failure::http(response.status));
 
-    nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+    return readReply(response.body);
+}
+
+std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure> AppSyncClient::readReply(std::string_view text) {
+    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return std::unexpected(Failure::unreadable());
     std::int64_t version = 0;
     if (auto v = body.find("version"); v != body.end() && v->is_number_integer()) {
@@ -62,28 +66,34 @@ std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure> AppSyncClient::
     return ReadResult::held(textOf(*bytes), version);
 }
 
-std::expected<AppSyncClient::WriteResult, AppSyncClient::Failure> AppSyncClient::write(
-    const std::string& bearer, std::string_view payload, const nlohmann::json& meta, std::int64_t ifVersion) const {
-    const std::string url = address();
-    if (!HttpClient::isValidURL(url)) return std::unexpected(Failure::transport("bad account address"));
+std::optional<std::string> AppSyncClient::writeBody(std::string_view payload, const nlohmann::json& meta,
+                                                    std::int64_t ifVersion) {
     std::string metaText;
     try {
         metaText = meta.dump();
     } catch (const nlohmann::json::exception&) {
         metaText = "{}";
     }
-    std::string body;
     try {
-        body = nlohmann::json{{"payload_json", Base64::encode(asBytes(payload))},
+        return nlohmann::json{{"payload_json", Base64::encode(asBytes(payload))},
                               {"tombstones_json", metaText},
                               {"if_version", ifVersion}}
-                   .dump();
+            .dump();
     } catch (const nlohmann::json::exception&) {
-        body.clear();
+        // Nothing goes out rather than a bodiless write.
+        return std::nullopt;
     }
+}
+
+std::expected<AppSyncClient::WriteResult, AppSyncClient::Failure> AppSyncClient::write(
+    const std::string& bearer, std::string_view payload, const nlohmann::json& meta, std::int64_t ifVersion) const {
+    const std::string url = address();
+    if (!HttpClient::isValidURL(url)) return std::unexpected(Failure::transport("bad account address"));
+    std::optional<std::string> body = writeBody(payload, meta, ifVersion);
+    if (!body) return std::unexpected(Failure::unreadable());
     HttpClient::Request r = request(url, bearer);
     r.headers.emplace_back("Content-Type", "application/json");
-    HttpClient::Response response = session_.put(r, body);
+    HttpClient::Response response = session_.put(r, *body);
     if (auto failed = transferFailure(response)) return std::unexpected(*failed);
     if (response.status == 409) return WriteResult::conflicted();
     if (response.status != 200) return std::unexpected(Failure::http(response.status));

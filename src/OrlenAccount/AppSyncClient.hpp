@@ -62,6 +62,13 @@ public:
     std::expected<WriteResult, Failure> write(const std::string& bearer, std::string_view payload,
                                               const nlohmann::json& meta, std::int64_t ifVersion) const;
 
+    // A 200 reply's body read as `read` reads it.
+    static std::expected<ReadResult, Failure> readReply(std::string_view body);
+    // The PUT body `write` sends (metadata that does not encode goes as {});
+    // none when the body does not encode.
+    static std::optional<std::string> writeBody(std::string_view payload, const nlohmann::json& meta,
+                                                std::int64_t ifVersion);
+
 private:
     std::string hub_;
     std::string app_;

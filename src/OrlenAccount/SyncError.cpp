@@ -18,6 +18,9 @@ std::string sentence(SyncError::Kind kind, int status) {
     case SyncError::Kind::accountChanged:
         return "Orlen stopped because this computer's Marivone account changed. Neither account was updated; channels "
                "already brought over stay, and you can try again.";
+    case SyncError::Kind::lockedByAnotherCode:
+        return "Your Marivone account holds sign-ins locked with a sign-in code this computer does not have. Sending "
+               "would replace them with this computer's sign-ins.";
     }
     return "The account operation failed.";
 }

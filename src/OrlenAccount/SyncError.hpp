@@ -8,7 +8,7 @@ namespace orlen {
 
 class SyncError : public std::exception {
 public:
-    enum class Kind { http, unreadable, notSignedIn, noSyncToken, empty, conflict, cancelled, accountChanged };
+    enum class Kind { http, unreadable, notSignedIn, noSyncToken, empty, conflict, cancelled, accountChanged, lockedByAnotherCode };
 
     static SyncError http(int status) { return SyncError(Kind::http, status, {}); }
     // The reason travels with the error but the user reads the same sentence
@@ -20,6 +20,9 @@ public:
     static SyncError conflict() { return SyncError(Kind::conflict, 0, {}); }
     static SyncError cancelled() { return SyncError(Kind::cancelled, 0, {}); }
     static SyncError accountChanged() { return SyncError(Kind::accountChanged, 0, {}); }
+    // A send from the menu met an account copy locked with a sign-in code
+    // this computer does not hold; the menu asks before it replaces it.
+    static SyncError lockedByAnotherCode() { return SyncError(Kind::lockedByAnotherCode, 0, {}); }
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }

@@ -1,12 +1,18 @@
 #include "App/BrandBinding.hpp"
 
-#include "App/NotBuilt.hpp"
+#include "OrlenMarkKit/OrlenPlayColorPref.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
-BrandBinding::BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, NotBuilt& notBuilt)
-    : defaults_(defaults), look_(appearance), files_(std::move(files)), notBuilt_(notBuilt) {}
+BrandBinding::BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, AccountSession& account)
+    : defaults_(defaults), look_(appearance), files_(std::move(files)),
+      playColor_({account, http_, defaults, choices_, Clock::system()}) {}
+
+std::string BrandBinding::Choices::key() const { return OrlenPlayColorPref::key; }
+
+bool BrandBinding::Choices::isKnown(std::string_view raw) const { return OrlenPlayColor::fromRaw(raw).has_value(); }
 
 BrandBinding::~BrandBinding() { *life_ = false; }
 
@@ -25,7 +31,7 @@ void BrandBinding::applyMark() {
     });
 }
 
-void BrandBinding::pullPlayColor() { notBuilt_.pullPlayColor(); }
+void BrandBinding::pullPlayColor() { playColor_.pull(); }
 
 void BrandBinding::apply() {
     if (!appearance_) appearance_ = std::make_unique<OrlenAppearance>(look_);

@@ -1,23 +1,26 @@
 #pragma once
 // The launch's logo mark and look: the once-only move of an old mark choice,
 // the windows' icon for the stored mark (again whenever "orlen.mark" changes)
-// and GTK's own widgets kept at the look in force. The play colour's pull is
-// the stand-in's until its owner is built.
+// and GTK's own widgets kept at the look in force; the play colour brought
+// from the signed-in account when its copy is newer.
 #include <memory>
 
 #include "Home/OrlenAppearance.hpp"
 #include "Home/OrlenMarkChoice.hpp"
+#include "OrlenAccount/PlayColorSync.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Shell/LaunchServices.hpp"
 
 namespace orlen {
 
-class NotBuilt;
+class AccountSession;
 
 class BrandBinding final : public BrandLaunch, public AppearanceLaunch {
 public:
-    // GTK's own widgets follow `appearance`'s look.
-    BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, NotBuilt& notBuilt);
+    // GTK's own widgets follow `appearance`'s look; the play colour travels
+    // through `account`'s app-sync documents.
+    BrandBinding(Defaults& defaults, Appearance& appearance, MarkFiles files, AccountSession& account);
     ~BrandBinding() override;
 
     void migrateMarkToShippedOnce() override;
@@ -26,10 +29,18 @@ public:
     void apply() override;
 
 private:
+    // The mark kit's reading of the play colours.
+    struct Choices final : PlayColorChoices {
+        std::string key() const override;
+        bool isKnown(std::string_view raw) const override;
+    };
+
     Defaults& defaults_;
     Appearance& look_;
     MarkFiles files_;
-    NotBuilt& notBuilt_;
+    HttpClient http_;
+    Choices choices_;
+    PlayColorSync playColor_;
     std::unique_ptr<OrlenAppearance> appearance_;
     Defaults::Token markWatch_;
     bool watching_ = false;

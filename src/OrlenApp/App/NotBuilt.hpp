@@ -31,9 +31,8 @@ namespace orlen {
 // in LaunchServices::each: the composition root binds the stand-in to these
 // and to no other. A subsystem built later takes its name off this list and
 // is bound in the root instead.
-inline constexpr std::array notBuiltLaunchServices{
-    std::string_view{"cloud sync"},
-};
+// Every launch service is built: the list is empty.
+inline constexpr std::array<std::string_view, 0> notBuiltLaunchServices{};
 
 // The subsystems a user of this build misses, by the names the README's "Not
 // built yet" list gives them (a test holds the two to the same names). Each

@@ -8,6 +8,7 @@
 #include "App/AppGraph.hpp"
 #include "Commands/MenuBar.hpp"
 #include "Commands/StartupWork.hpp"
+#include "SignInData/SiteArchive.hpp"
 #include "Shell/VerificationHooks.hpp"
 #include "ChannelKeys/OrlenEnvPolicy.hpp"
 #include "OrlenApp/QuickPlayer/QuickPlayerLocale.hpp"
@@ -62,6 +63,7 @@ LaunchServices OrlenApp::bindLaunchServices() {
     services.touch = &touch_;
     services.installRecord = &installRecord_;
     services.brand = &brand_;
+    services.cloudSync = &cloudSync_;
     services.appearance = &brand_;
     services.links = &links_->router();
     services.permissions = &permissions_;
@@ -196,6 +198,7 @@ OrlenApp::~OrlenApp() {
     menuBar_.reset();
     startup_.reset();
     hooks_.reset();
+    cloudSync_.detach();
     graph_.reset();
 }
 
@@ -257,6 +260,8 @@ void OrlenApp::onStartup() {
                                         AppGraph::Host{settings_, account_, liveWork_, *graphHost_, permissions_, account_.session(),
                                                        diagnosticsBinding_});
     // Pending watch time goes to the ledger as the application quits.
+    cloudSync_.attach({account_.session(), defaults_, graph_->objects(), graph_->pool(), graph_->upNext().ledger(),
+                       graph_->upNext().provenance(), SiteArchive::stagingRootOf(environment_)});
     upNextQuit_ = life_.willTerminate.connect([this] { graph_->upNext().store().applicationWillTerminate(); });
     guards_.bindTelevision(*television_, graph_->objects().shortcuts);
     startQuickPlayer();

@@ -16,6 +16,7 @@
 #include "App/AccountBinding.hpp"
 #include "App/LinkBinding.hpp"
 #include "App/BrandBinding.hpp"
+#include "App/CloudSyncBinding.hpp"
 #include "App/NotBuilt.hpp"
 #include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
@@ -201,7 +202,8 @@ private:
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
     UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.
-    BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, notBuilt_};
+    BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
+    CloudSyncBinding cloudSync_;
     QuickPlayerServices quickPlayer_{notBuilt_, environment_, paths_.support()};
     // Television mode as the guards read it: the binding once the toolkit
     // made it, the stand-in before.

@@ -58,6 +58,8 @@ public:
     // The film arrivals of Streaming Availability, for the Watching pane and
     // the Coming Soon calendar.
     ArrivalsStore& arrivals() { return *arrivals_; }
+    // Sign-in sync's marks, the one keeper of the preferences.
+    SignInProvenance& provenance() { return marks_.provenance; }
 
 private:
     // Sign-in sync's record of where each sign-in came from, kept in the

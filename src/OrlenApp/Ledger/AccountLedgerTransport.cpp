@@ -3,8 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "Core/Base64.hpp"
-#include "MediaLedger/LedgerEnvelope.hpp"
+#include "OrlenApp/Ledger/AccountEnvelopeDocument.hpp"
 #include "OrlenAccount/AccountSession.hpp"
 #include "OrlenAccount/AppSyncClient.hpp"
 #include "OrlenAccount/SyncError.hpp"
@@ -31,29 +30,7 @@ struct AccountLedgerTransport::Exchange {
 
 namespace {
 
-// What a read of the document gave: the decoded envelope (or legacy bare
-// sign-ins), none for an empty account, and the version to write against.
-struct DocumentRead {
-    std::optional<LedgerEnvelope::Decoded> decoded;
-    std::int64_t version = 0;
-};
-
-std::expected<DocumentRead, std::string> decodeRead(
-    const std::expected<AppSyncClient::ReadResult, AppSyncClient::Failure>& read) {
-    if (!read) return std::unexpected(read.error().description());
-    if (!read->exists) return DocumentRead{std::nullopt, read->version};
-    try {
-        return DocumentRead{LedgerEnvelope::decode(read->payload), read->version};
-    } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
-    }
-}
-
-const LedgerDocument* ledgerOf(const std::optional<LedgerEnvelope::Decoded>& decoded) {
-    if (!decoded) return nullptr;
-    const auto* envelope = std::get_if<LedgerEnvelope>(&*decoded);
-    return envelope && envelope->ledger ? &*envelope->ledger : nullptr;
-}
+using Document = AccountEnvelopeDocument;
 
 }  // namespace
 
@@ -90,7 +67,7 @@ void AccountLedgerTransport::pullLedger(MacLedger& store, const std::string& own
     auto current = start(owner, completion);
     if (!current) return;
     auto exchange = std::make_shared<Exchange>(Exchange{store, store.life(), *current, std::move(completion)});
-    AppSyncClient client(options_.account.hub(), documentName, options_.http);
+    AppSyncClient client(options_.account.hub(), Document::name, options_.http);
     std::weak_ptr<bool> life = alive_;
     worker_.post([this, life, exchange, client] {
         auto read = client.read(exchange->start.bearer);
@@ -99,9 +76,9 @@ void AccountLedgerTransport::pullLedger(MacLedger& store, const std::string& own
             auto now = SignInBinding::current(options_.account);
             if (!now || now->binding != exchange->start.binding)
                 return exchange->finish(std::unexpected(SyncError::accountChanged().description()));
-            auto document = decodeRead(read);
-            if (!document) return exchange->finish(std::unexpected(document.error()));
-            const LedgerDocument* ledger = ledgerOf(document->decoded);
+            auto document = Document::decode(read);
+            if (!document) return exchange->finish(std::unexpected(Document::sentence(document.error())));
+            const LedgerDocument* ledger = Document::ledgerOf(document->decoded);
             if (!ledger) return exchange->finish(0);
             try {
                 exchange->finish(exchange->store.mergeFromAccount(*ledger, exchange->start.binding.account));
@@ -119,7 +96,7 @@ void AccountLedgerTransport::pushLedger(MacLedger& store, const std::string& own
 }
 
 void AccountLedgerTransport::pushAttempt(std::shared_ptr<Exchange> exchange) {
-    AppSyncClient client(options_.account.hub(), documentName, options_.http);
+    AppSyncClient client(options_.account.hub(), Document::name, options_.http);
     std::weak_ptr<bool> life = alive_;
     worker_.post([this, life, exchange, client] {
         auto read = client.read(exchange->start.bearer);
@@ -129,43 +106,25 @@ void AccountLedgerTransport::pushAttempt(std::shared_ptr<Exchange> exchange) {
             auto now = SignInBinding::current(options_.account);
             if (!now || now->binding != exchange->start.binding)
                 return exchange->finish(std::unexpected(SyncError::accountChanged().description()));
-            auto document = decodeRead(read);
-            if (!document) return exchange->finish(std::unexpected(document.error()));
+            auto document = Document::decode(read);
+            if (!document) return exchange->finish(std::unexpected(Document::sentence(document.error())));
 
-            // The sign-ins half goes back as it came: a legacy bare bundle as
-            // its base64 text, an envelope's text unchanged.
-            std::optional<std::string> signins;
-            if (document->decoded) {
-                if (const auto* raw = std::get_if<LedgerEnvelope::RawSignins>(&*document->decoded))
-                    signins = Base64::encode(asBytes(raw->blob));
-                else
-                    signins = std::get<LedgerEnvelope>(*document->decoded).signins;
-            }
             MacLedger& store = exchange->store;
             try {
-                if (const LedgerDocument* ledger = ledgerOf(document->decoded)) store.mergeFromAccount(*ledger, account);
+                if (const LedgerDocument* ledger = Document::ledgerOf(document->decoded))
+                    store.mergeFromAccount(*ledger, account);
             } catch (const std::exception& e) {
                 return exchange->finish(std::unexpected(std::string(e.what())));
             }
-            store.ensureOwner();
-            if (store.owner() != account)
-                return exchange->finish(std::unexpected(SyncError::accountChanged().description()));
-            LedgerDocument ledger = store.ledger().document();
-            std::string payload;
-            try {
-                payload = LedgerEnvelope(signins, ledger).encode();
-            } catch (const std::exception&) {
-                return exchange->finish(std::unexpected(SyncError::empty().description()));
-            }
-            nlohmann::json meta = {{"format", LedgerEnvelope::kFormat},
-                                   {"ops", static_cast<std::int64_t>(ledger.ops.size())},
-                                   {"device", store.deviceId()}};
+            // The sign-ins half goes back as it came.
+            auto prepared = Document::prepare(store, Document::signinsOf(document->decoded), std::nullopt, account);
+            if (!prepared) return exchange->finish(std::unexpected(Document::sentence(prepared.error())));
             const std::int64_t version = document->version;
-            worker_.post([this, life, exchange, client, payload = std::move(payload), meta, version] {
-                auto written = client.write(exchange->start.bearer, payload, meta, version);
+            worker_.post([this, life, exchange, client, prepared = std::move(*prepared), version] {
+                auto written = client.write(exchange->start.bearer, prepared.payload, prepared.meta, version);
                 MainQueue::post([this, life, exchange, written = std::move(written)] {
                     if (life.expired() || exchange->storeLife.expired()) return;
-                    if (!written) return exchange->finish(std::unexpected(written.error().description()));
+                    if (!written) return exchange->finish(std::unexpected(Document::sentence(Document::failure(written.error()))));
                     if (written->conflict) {
                         if (exchange->attempt >= maxAttempts)
                             return exchange->finish(std::unexpected(SyncError::conflict().description()));

@@ -22,7 +22,6 @@ class Timeline;
 
 class AccountLedgerTransport final : public LedgerTransport {
 public:
-    static constexpr const char* documentName = "orlen-player";
     static constexpr int maxAttempts = 3;
 
     struct Options {
