@@ -109,6 +109,21 @@ Channel fixture(const std::string& id, const std::string& url, std::optional<std
     return c;
 }
 
+// The address of a loopback port nobody listens on (bound, then closed
+// again): the connection is refused.
+std::string refusedURL() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    ::close(fd);
+    EXPECT_TRUE(bound);
+    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+}
+
 class PagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -584,16 +599,7 @@ TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
 }
 
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
-    // A loopback port nobody listens on (bound, then closed again).
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    Channel dead = fixture("fixdead", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    Channel dead = fixture("fixdead", refusedURL());
     known.push_back(dead);
     ChannelWebView view(dead, state, *pool);
     host.put(view.show());
@@ -607,15 +613,7 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
 // where no page script answers Escape: Escape alone is the way home, with the
 // focus inside the page or elsewhere, until a load of the channel succeeds.
 TEST_F(PagesTest, ARefusedPageTakesEscapeAsTheWayHome) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    Channel dead = fixture("fixdead", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    Channel dead = fixture("fixdead", refusedURL());
     known.push_back(dead);
     state.showingChannels = true;
     state.open(dead);
