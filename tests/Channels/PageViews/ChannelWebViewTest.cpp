@@ -4,9 +4,6 @@
 // reopens, style sheets and protected video.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/Waits.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "support/BuiltinChannel.hpp"
@@ -107,21 +105,6 @@ Channel fixture(const std::string& id, const std::string& url, std::optional<std
     c.category = parent ? "hub" : "video";
     c.parentID = std::move(parent);
     return c;
-}
-
-// The address of a loopback port nobody listens on (bound, then closed
-// again): the connection is refused.
-std::string refusedURL() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-    ::close(fd);
-    EXPECT_TRUE(bound);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
 }
 
 class PagesTest : public ::testing::Test {
@@ -599,7 +582,7 @@ TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
 }
 
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
-    Channel dead = fixture("fixdead", refusedURL());
+    Channel dead = fixture("fixdead", test::refusedURL());
     known.push_back(dead);
     ChannelWebView view(dead, state, *pool);
     host.put(view.show());
@@ -613,7 +596,7 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
 // where no page script answers Escape: Escape alone is the way home, with the
 // focus inside the page or elsewhere, until a load of the channel succeeds.
 TEST_F(PagesTest, ARefusedPageTakesEscapeAsTheWayHome) {
-    Channel dead = fixture("fixdead", refusedURL());
+    Channel dead = fixture("fixdead", test::refusedURL());
     known.push_back(dead);
     state.showingChannels = true;
     state.open(dead);
