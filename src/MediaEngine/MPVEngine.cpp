@@ -36,6 +36,13 @@ std::shared_ptr<MPVEngine> MPVEngine::create(VideoOutput output, std::optional<s
     mpv_set_option_string(ctx, "hwdec", std::string(hwdec).c_str());
     for (const auto& [name, value] : options) {
         int rc = mpv_set_option_string(ctx, name.c_str(), value.c_str());
+        // An option this libmpv does not have (an older or newer one than the
+        // options were written for) is left out without a word; only a value
+        // the engine refuses for an option it has counts as refused.
+        if (rc == MPV_ERROR_OPTION_NOT_FOUND) {
+            engine->absentOptions_.push_back(name);
+            continue;
+        }
         if (rc < 0) engine->rejectedOptions_.push_back(name + "=" + value + ": " + mpv_error_string(rc));
     }
     int rc = mpv_initialize(ctx);

@@ -36,7 +36,8 @@ public:
     static constexpr std::int32_t endReasonEOF = 0;
 
     // Creates and initialises an engine (see the steps in the source); throws
-    // EngineError. Options libmpv refuses are listed in rejectedOptions().
+    // EngineError. Options this libmpv does not have are skipped and listed
+    // in absentOptions(); values it refuses are listed in rejectedOptions().
     static std::shared_ptr<MPVEngine> create(VideoOutput output, std::optional<std::uint64_t> viewID,
                                              std::string_view hwdec, const Options& options);
     ~MPVEngine();
@@ -48,6 +49,7 @@ public:
     static unsigned long clientAPIVersion();
 
     const std::vector<std::string>& rejectedOptions() const { return rejectedOptions_; }
+    const std::vector<std::string>& absentOptions() const { return absentOptions_; }
 
     // Installs `handler`, called on libmpv's thread when new events are queued.
     // The new handler is registered before the old one is released.
@@ -134,6 +136,7 @@ private:
     MPVEngine() = default;
     mpv_handle* ctx_ = nullptr;
     std::vector<std::string> rejectedOptions_;
+    std::vector<std::string> absentOptions_;
     std::shared_ptr<CallbackBox> wakeupBox_;
     std::optional<std::int32_t> lastEndReason_;
 };

@@ -162,6 +162,28 @@ TEST(NotBuilt, SaysOnceAndLogsEveryLinkAndFile) {
                          }));
 }
 
+// The line reads right for the names the stand-in is told: plural names
+// take "are", a name of one thing or an -ing phrase "is".
+TEST(NotBuilt, TheLineAgreesWithItsName) {
+    Lines log;
+    FakeAppearance appearance;
+    qx::QXDialog dialogs{appearance};
+    NotBuilt standIn{dialogs};
+    for (const char* name : {"the Sonos rooms", "the update card and toast", "the battery cards",
+                             "the household status bar", "touch support", "Checking for updates",
+                             "the playback quality log and the television fill", "the Sonos rooms"})
+        standIn.tell(name);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "ORLEN_NOT_BUILT: the Sonos rooms are not part of this build",
+                             "ORLEN_NOT_BUILT: the update card and toast are not part of this build",
+                             "ORLEN_NOT_BUILT: the battery cards are not part of this build",
+                             "ORLEN_NOT_BUILT: the household status bar is not part of this build",
+                             "ORLEN_NOT_BUILT: touch support is not part of this build",
+                             "ORLEN_NOT_BUILT: Checking for updates is not part of this build",
+                             "ORLEN_NOT_BUILT: the playback quality log and the television fill are not part of this build",
+                         }));
+}
+
 // The update's download and install stands in for the updater's flow: called
 // from its work queue, it says so once, whatever is asked of it.
 TEST(NotBuilt, TheUpdateFlowSaysSoOnce) {

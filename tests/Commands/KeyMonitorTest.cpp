@@ -111,12 +111,34 @@ TEST_F(KeyMonitorTest, BuiltPressesFollowTheOrder) {
     steps.onPerform = nullptr;
     EXPECT_TRUE(router.handle(P{GDK_KEY_2, ctrl, nullptr}));
 
-    // Typing in a text field: Ctrl+K passes.
+    // Typing in a text field: the field keeps its editing chords, plain
+    // letters and every arrow; the menus' chords stay app actions over it,
+    // the alternates do not.
     GtkWidget* window = gtk_window_new();
     GtkWidget* entry = gtk_entry_new();
     gtk_window_set_child(GTK_WINDOW(window), entry);
     gtk_window_set_focus(GTK_WINDOW(window), entry);
-    EXPECT_FALSE(router.handle(P{GDK_KEY_k, ctrl, GTK_WINDOW(window)}));
+    steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };
+    store.set(ShortcutAction::jump, KeyCombo{.key = "k", .command = true});
+    store.set(ShortcutAction::findFamily, KeyCombo{.key = "a", .command = true});
+    store.set(ShortcutAction::toggleSidebar, KeyCombo{.key = "d"});
+    performed.clear();
+    gridKeys.clear();
+    struct Typed {
+        unsigned keyval, modifiers;
+        bool taken;
+    };
+    for (auto [keyval, modifiers, taken] :
+         {Typed{GDK_KEY_k, ctrl, true}, Typed{GDK_KEY_B, ctrl | shift, true}, Typed{GDK_KEY_H, ctrl | shift, true},
+          Typed{GDK_KEY_1, ctrl, true}, Typed{GDK_KEY_a, ctrl, false}, Typed{GDK_KEY_c, ctrl, false},
+          Typed{GDK_KEY_v, ctrl, false}, Typed{GDK_KEY_Z, ctrl | shift, false}, Typed{GDK_KEY_Right, ctrl | shift, false},
+          Typed{GDK_KEY_Left, 0, false}, Typed{GDK_KEY_Escape, 0, false}, Typed{GDK_KEY_d, 0, false},
+          Typed{GDK_KEY_F4, 0, false}})
+        EXPECT_EQ(router.handle(P{keyval, modifiers, GTK_WINDOW(window)}), taken) << gdk_keyval_name(keyval);
+    EXPECT_EQ(performed, (std::vector<ShortcutAction>{ShortcutAction::jump, ShortcutAction::bigScreen,
+                                                      ShortcutAction::backToChannels, ShortcutAction::library}));
+    EXPECT_TRUE(gridKeys.empty());
+    for (ShortcutAction a : {ShortcutAction::jump, ShortcutAction::findFamily, ShortcutAction::toggleSidebar}) store.reset(a);
     // The library player and the page on screen come before the app actions.
     steps.onPerform = [this](ShortcutAction a) { performed.push_back(a); };
     performed.clear();

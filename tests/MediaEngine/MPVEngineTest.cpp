@@ -20,10 +20,12 @@ std::shared_ptr<MPVEngine> quietEngine(MPVEngine::Options extra = {}) {
     return MPVEngine::create(MPVEngine::VideoOutput::none, std::nullopt, "no", options);
 }
 
-TEST(MPVEngine, RefusedOptionsAreListedAndCreationGoesOn) {
-    auto engine = quietEngine({{"no-such-opt", "1"}, {"volume", "loud"}, {"hwdec", "auto-safe"}});
-    EXPECT_EQ(engine->rejectedOptions(),
-              (std::vector<std::string>{"no-such-opt=1: option not found", "volume=loud: error setting option"}));
+TEST(MPVEngine, AbsentOptionsAreSkippedRefusedValuesListedAndCreationGoesOn) {
+    auto engine = quietEngine({{"no-such-opt", "1"}, {"volume", "loud"}, {"hwdec", "auto-safe"}, {"speed", "1.5"}});
+    // An option this libmpv lacks is asked about, not set: no refusal for it.
+    EXPECT_EQ(engine->absentOptions(), std::vector<std::string>{"no-such-opt"});
+    EXPECT_EQ(engine->rejectedOptions(), std::vector<std::string>{"volume=loud: error setting option"});
+    EXPECT_EQ(engine->speed(), 1.5);
     // The caller's "hwdec" replaces the argument.
     EXPECT_EQ(engine->hwdecCandidates(), "auto-safe");
     EXPECT_NE(engine->version(), "unknown");

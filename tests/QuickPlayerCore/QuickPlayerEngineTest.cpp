@@ -139,13 +139,13 @@ std::shared_ptr<MPVEngine> coreEngine(double volume = 100) {
     return QPE::make(options);
 }
 
-TEST(QuickPlayerEngine, TheRunningLibmpvRefusesOnlyTheSwitchesItLacks) {
+TEST(QuickPlayerEngine, TheRunningLibmpvSkipsTheSwitchesItLacksAndRefusesNone) {
     auto engine = coreEngine(62.9);
+    EXPECT_TRUE(engine->rejectedOptions().empty());
     if (MPVEngine::clientAPIVersion() < QPE::apiWithLoadIndex) {
-        std::vector<std::string> expected{"load-console=no: option not found", "load-select=no: option not found",
-                                          "load-positioning=no: option not found", "load-commands=no: option not found",
-                                          "load-context-menu=no: option not found"};
-        EXPECT_EQ(engine->rejectedOptions(), expected);
+        std::vector<std::string> expected{"load-console", "load-select", "load-positioning", "load-commands",
+                                          "load-context-menu"};
+        EXPECT_EQ(engine->absentOptions(), expected);
     }
     EXPECT_EQ(engine->volume(), 62);
     EXPECT_EQ(engine->stringProperty("keep-open"), "yes");

@@ -185,6 +185,17 @@ TEST_F(BigScreen, RosterAddsConnectorsWithoutAMonitorOfTheirOwn) {
     connector(drm, "card1-DP-2", "connected", "enabled", edid("PHILIPS", 5));
     EXPECT_EQ(count("mirrored"), 0);
     auto two = o.roster(true);
+    // A monitor whose EDID names nothing carries its connector's name in the
+    // roster: the card words it as a nameless screen.
+    DisplayRoster::Entry bare = television("conn:screen");
+    bare.connector = bare.name = "screen";
+    monitors.push_back(bare);
+    auto withBare = o.roster(false);
+    auto found = std::find_if(withBare.begin(), withBare.end(), [](const Screen& s) { return s.key == "conn:screen"; });
+    ASSERT_NE(found, withBare.end());
+    EXPECT_FALSE(found->name);
+    EXPECT_EQ(BigScreenArrival::headline(*found), "The new screen is connected");
+    monitors.pop_back();
     EXPECT_FALSE(two[2].name);
     EXPECT_FALSE(two[3].name) << "two nameless screens stay nameless";
 
@@ -469,14 +480,23 @@ TEST_F(BigScreen, ClickProbeWithoutATelevisionSaysSo) {
 
 // The card itself, over a window's overlay and in its own window on the
 // television's monitor, on the test's display.
+// A main window of the test's own whose overlay takes the in-window card.
+struct CardWindow {
+    Gtk::Window* window = new Gtk::Window();
+    Gtk::Overlay* overlay = Gtk::make_managed<Gtk::Overlay>();
+    CardWindow() {
+        overlay->set_child(*Gtk::make_managed<Gtk::Label>("Orlen"));
+        window->set_child(*overlay);
+        window->set_default_size(1000, 640);
+        window->set_visible(true);
+    }
+};
+
 TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
-    auto* window = new Gtk::Window();
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    overlay->set_child(*Gtk::make_managed<Gtk::Label>("Orlen"));
-    window->set_child(*overlay);
-    window->set_default_size(1000, 640);
-    window->set_visible(true);
+    CardWindow made;
+    auto* window = made.window;
+    auto* overlay = made.overlay;
     BigScreenCardSurfaces surfaces({defaults, [&] { return overlay; }, [] { return std::string("Shift+Ctrl+B"); }});
     int moved = 0;
     DisplayRoster::Entry own = television();
@@ -509,6 +529,31 @@ TEST_F(BigScreen, TheCardSitsInTheWindowAndOnTheTelevisionWithoutTakingFocus) {
     surfaces.close();
     EXPECT_EQ(surfaces.count(), 0);
     EXPECT_EQ(moved, 0);
+    window->set_visible(false);
+    delete window;
+}
+
+// One screen holds both the main window and the arrived screen (a machine
+// whose only screen is the television): the card shows once, in the window.
+TEST_F(BigScreen, TheScreenOfTheMainWindowGetsNoSecondCard) {
+    if (!test::WmDisplay::shared().up()) GTEST_SKIP() << "no Xvfb with openbox";
+    CardWindow made;
+    auto* window = made.window;
+    auto* overlay = made.overlay;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return window->get_mapped(); }, test::waitCeiling));
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()));
+    GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface);
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(monitor, &g);
+    BigScreenCardSurfaces surfaces({defaults, [&] { return overlay; }, [] { return std::string("Shift+Ctrl+B"); }});
+    DisplayRoster::Entry own = television();
+    own.frame = {g.x, g.y, g.width, g.height};
+    EXPECT_EQ(surfaces.show(Screen{"k", std::nullopt, false, false, false}, &own, [](BigScreenCards::Answer) {}), 1);
+    EXPECT_EQ(surfaces.window(), nullptr);
+    EXPECT_NE(surfaces.overlayCard(), nullptr);
+    EXPECT_FALSE(surfaces.notified());
+    surfaces.close();
     window->set_visible(false);
     delete window;
 }

@@ -39,6 +39,10 @@ bool AppKeys::libraryKeys(const KeyCombo& chord) {
 }
 
 bool AppKeys::tileKeys(const KeyCombo& chord) {
+    if (TileKeys::failedPageEscape(chord, graph_.pool(), graph_.channels())) {
+        perform(ShortcutAction::backToChannels);
+        return true;
+    }
     return TileKeys::handle(graph_.objects().shortcuts, chord, graph_.pool(), graph_.channels());
 }
 

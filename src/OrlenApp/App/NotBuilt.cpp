@@ -8,14 +8,24 @@ namespace orlen {
 
 NotBuilt::NotBuilt(qx::QXDialog& dialogs) : dialogs_(dialogs) {}
 
+std::string_view NotBuilt::verb(std::string_view name) {
+    auto firstSpace = name.find(' ');
+    std::string_view first = name.substr(0, firstSpace);
+    if (first.size() > 4 && first.ends_with("ing")) return "is";
+    if (name.find(" and ") != std::string_view::npos) return "are";
+    std::string_view last = name.substr(name.rfind(' ') == std::string_view::npos ? 0 : name.rfind(' ') + 1);
+    return last.size() > 2 && last.ends_with('s') && !last.ends_with("ss") ? "are" : "is";
+}
+
 void NotBuilt::tell(const std::string& name) {
     if (!told_.insert(name).second) return;
-    Log::line("ORLEN_NOT_BUILT: " + name + " is not part of this build");
+    Log::line("ORLEN_NOT_BUILT: " + name + " " + std::string(verb(name)) + " not part of this build");
 }
 
 void NotBuilt::tellUser(const std::string& what) {
     tell(what);
-    MenuKitBridge::notice(dialogs_, what + " is not part of this build yet", "This copy of Orlen Player does not have it.");
+    MenuKitBridge::notice(dialogs_, what + " " + std::string(verb(what)) + " not part of this build yet",
+                          "This copy of Orlen Player does not have it.");
 }
 
 void NotBuilt::signIn() { tellUser("Signing in to Marivone"); }

@@ -168,6 +168,11 @@ public:
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);
 
+    // "is" for a name of one thing, "are" for a plural one ("the Sonos rooms",
+    // "the update card and toast"); a name that starts with a verb's -ing
+    // form ("Checking for updates") is one thing.
+    static std::string_view verb(std::string_view name);
+
 private:
     // Says so, and tells the user in a notice that `what` is not part of this build yet.
     void tellUser(const std::string& what);

@@ -76,6 +76,10 @@ public:
     // Sign-in windows that are open, by their web view.
     const std::map<WebKitWebView*, GObjectRef<GtkWindow>>& popups() const { return popups_; }
 
+    // The last load failed and the engine's error page stands in for the
+    // channel (no page script runs there); a new load clears it.
+    bool showsLoadFailure() const { return loadFailed_ && (pendingErrorPage_ || errorPageLoad_); }
+
     // True while the page is put in a window (on screen).
     static bool inWindow(WebKitWebView* web);
     // The file of double-toggle reports in the `support` folder.

@@ -50,6 +50,14 @@ bool TileKeys::deliver(const ShortcutStore& store, const KeyCombo& chord, WebKit
     return true;
 }
 
+bool TileKeys::failedPageEscape(const KeyCombo& chord, ChannelViewPool& pool, const ChannelState& state) {
+    if (chord.key != "Escape" || chord.command || chord.option || chord.control || chord.shift) return false;
+    WebKitWebView* shown = shownPage(pool.onScreen().page(), pool, state);
+    if (!shown) return false;
+    auto it = pool.entries.find(state.active.get()->id);
+    return it != pool.entries.end() && it->second.coordinator && it->second.coordinator->showsLoadFailure();
+}
+
 bool TileKeys::handle(const ShortcutStore& store, const KeyCombo& chord, ChannelViewPool& pool,
                       const ChannelState& state) {
     return deliver(store, chord, shownPage(pool.onScreen().page(), pool, state));

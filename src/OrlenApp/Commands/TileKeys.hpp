@@ -27,6 +27,9 @@ struct TileKeys {
     static bool webViewHasFocus();
     // Delivers `chord`; true when it went into the page.
     static bool deliver(const ShortcutStore& store, const KeyCombo& chord, WebKitWebView* shown);
+    // Escape with no modifier while the page on screen shows the engine's
+    // failure page, which has no page script to answer it: the way home.
+    static bool failedPageEscape(const KeyCombo& chord, ChannelViewPool& pool, const ChannelState& state);
     // The key path's channel-page step over the application's pages: the
     // pool's page on screen.
     static bool handle(const ShortcutStore& store, const KeyCombo& chord, ChannelViewPool& pool,

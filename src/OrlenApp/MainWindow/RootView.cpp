@@ -103,6 +103,7 @@ RootView::RootView(ChannelState& channels, RailState& rail, RootServices service
     signal_map().connect([this] {
         followAppearance();
         appear();
+        if (appearances_ == 1) takeFirstFocus();
     });
     signal_unmap().connect([this] { appearance_.disconnect(); });
     update();
@@ -335,6 +336,22 @@ void RootView::appear() {
     if (options_.restoresWindow)
         restoreTimer_ = options_.time->after(restoreDelay, [&restore = services_.windowRestore] { restore.restoreWindow(); });
     services_.panes.scheduleVerificationHooks(*this);
+}
+
+void RootView::takeFirstFocus() {
+    // The toolkit gives a new window's focus to its first focusable widget
+    // once the window is mapped, after this view's own map: look right after.
+    MainQueue::post([this, life = std::weak_ptr<bool>(life_)] {
+        if (life.expired()) return;
+        GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+        if (!root || !GTK_IS_WINDOW(root)) return;
+        bool inText = false;
+        for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(root)); w; w = gtk_widget_get_parent(w))
+            if (GTK_IS_EDITABLE(w) || GTK_IS_TEXT_VIEW(w)) inText = true;
+        // No widget holds the focus then: every key goes to the key path,
+        // and a click or Tab still gives a field the focus.
+        if (inText) gtk_window_set_focus(GTK_WINDOW(root), nullptr);
+    });
 }
 
 void RootView::openAttention() {

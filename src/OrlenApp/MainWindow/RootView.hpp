@@ -152,6 +152,9 @@ private:
     Gtk::Widget* divider(Gtk::Orientation orientation);
     void updateFloating();
     void appear();
+    // After the first appearance no text field holds the keyboard focus (the
+    // toolkit would give it to the sidebar's search field).
+    void takeFirstFocus();
     void stateChanged();
     void followAppearance();
     bool dark() const { return dark_; }

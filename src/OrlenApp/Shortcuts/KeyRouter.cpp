@@ -21,6 +21,18 @@ bool typing(GtkWindow* window) {
 
 bool onlyCommand(const KeyCombo& c) { return c.command && !c.option && !c.control && !c.shift; }
 
+// The chords a text field keeps while it has the focus: every press without
+// Ctrl or Super (typing, Alt mnemonics), the movement keys with any modifier
+// (word and line moves and selections), and the editing chords (select all,
+// copy, paste, cut, undo and redo).
+bool editingChord(const KeyCombo& c) {
+    if (!c.command && !c.control) return true;
+    const std::string& k = c.key;
+    if (k == "Left" || k == "Right" || k == "Up" || k == "Down" || k == "Space" || k == "Return" || k == "Escape")
+        return true;
+    return k == "a" || k == "c" || k == "v" || k == "x" || k == "z" || k == "y";
+}
+
 // Activates the first action the application binds to `accel`.
 bool activateAccel(GtkWindow* window, const char* accel) {
     GtkApplication* app = window ? gtk_window_get_application(window) : nullptr;
@@ -63,8 +75,21 @@ bool KeyRouter::handle(const Press& press) {
     if (auto catcher = recorder_.lock(); catcher && (*catcher)(chord)) return true;
     if (!chord) return false;
     lastSeen_ = chord->display();
-    if (typing(press.window)) return false;
     const std::string& key = chord->key;
+    if (typing(press.window)) {
+        // A text field keeps its editing chords; the app-wide chords the
+        // menus carry stay application accelerators over it, as they are
+        // while any other widget has the focus.
+        if (editingChord(*chord)) return false;
+        if (key == "f" && onlyCommand(*chord) && handlers_.settingsSearch(press.window)) return true;
+        if (g_object_get_data(G_OBJECT(press.window), quickPlayerKey)) return false;
+        for (ShortcutAction action : ShortcutStore::matchedActions())
+            if (store_.primary(action) == *chord) {
+                run(action);
+                return true;
+            }
+        return false;
+    }
     bool grid = key == "Left" || key == "Right" || key == "Up" || key == "Down" || key == "Return" || key == "Escape";
     if (grid && !chord->command && !chord->option && !chord->control && handlers_.gridKey(key)) return true;
     if (key == "," && onlyCommand(*chord) && activateAccel(press.window, "<Control>comma")) return true;

@@ -55,7 +55,8 @@ public:
         GtkWindow* window = nullptr;
     };
     // Decides who gets a press, in order: a shown recorder; no chord passes;
-    // typing in a text field passes; the home grid's keys (Ctrl, Alt and Super
+    // typing in a text field keeps its editing chords and
+    // takes only the menus' chords as app actions; the home grid's keys (Ctrl, Alt and Super
     // up); Ctrl+comma as the menus' accelerator; the Settings search; a Quick
     // Player window passes the rest; the library player's keys; the channel
     // page on screen; the app actions (alternate before primary, the first

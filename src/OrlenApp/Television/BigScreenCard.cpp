@@ -254,7 +254,24 @@ int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const Di
         shown_->host = overlay;
         g_object_add_weak_pointer(G_OBJECT(shown_->card), reinterpret_cast<gpointer*>(&shown_->card));
     }
-    if (own && WindowPlacement::x11() && !own->frame.empty()) {
+    // The main window shows the card when it is on screen (visible, not
+    // minimised); the screen it lies on needs no second card of its own.
+    bool mainShown = false;
+    GdkMonitor* mainMonitor = nullptr;
+    if (shown_->host)
+        if (auto* root = dynamic_cast<Gtk::Window*>(shown_->host->get_root())) {
+            GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(root->gobj()));
+            mainShown = root->get_visible() && !(s && GDK_IS_TOPLEVEL(s) &&
+                                                 (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED));
+            if (mainShown && s) mainMonitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(s), s);
+        }
+    bool ownHoldsMain = false;
+    if (own && mainMonitor) {
+        GdkRectangle g{};
+        gdk_monitor_get_geometry(mainMonitor, &g);
+        ownHoldsMain = (own->monitor && own->monitor == mainMonitor) || own->frame == ScreenRect{g.x, g.y, g.width, g.height};
+    }
+    if (own && !ownHoldsMain && WindowPlacement::x11() && !own->frame.empty()) {
         auto* window = new Gtk::Window();
         window->set_title(BigScreenCard::title);
         window->set_decorated(false);
@@ -275,14 +292,7 @@ int BigScreenCardSurfaces::show(const BigScreenArrival::Screen& screen, const Di
     }
     // Nothing on screen: the main window is hidden (or minimised) and the
     // television has no window of the card's.
-    bool onScreen = shown_->window != nullptr;
-    if (shown_->host)
-        if (auto* root = dynamic_cast<Gtk::Window*>(shown_->host->get_root())) {
-            GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(root->gobj()));
-            onScreen = onScreen || (root->get_visible() && !(s && GDK_IS_TOPLEVEL(s) &&
-                                                              (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) &
-                                                               GDK_TOPLEVEL_STATE_MINIMIZED)));
-        }
+    const bool onScreen = shown_->window != nullptr || mainShown;
     shown_->answer = std::move(answer);
     if (!onScreen) notify(screen);
     return count();

@@ -100,8 +100,11 @@ std::vector<Screen> BigScreenOffer::rosterFrom(std::vector<DisplayRoster::Entry>
     std::map<std::string, std::string> connectorOf;
     std::set<std::string> keys, kernelNames;
     for (const auto& e : entries_) {
-        list.push_back({e.key, e.name.empty() ? std::nullopt : std::optional<std::string>(e.name), e.builtin,
-                        e.mirrored, false});
+        // A screen whose EDID names nothing carries its connector's name in
+        // the roster; the card titles it as a nameless screen.
+        const bool nameless = e.name.empty() || e.name == e.connector;
+        list.push_back({e.key, nameless ? std::nullopt : std::optional<std::string>(e.name), e.builtin, e.mirrored,
+                        false});
         connectorOf[e.key] = e.connector;
         keys.insert(e.key);
         kernelNames.insert(DisplayRoster::kernelConnector(e.connector));
@@ -117,7 +120,7 @@ std::vector<Screen> BigScreenOffer::rosterFrom(std::vector<DisplayRoster::Entry>
         if (keys.contains(*key) || kernelNames.contains(c.connector)) continue;
         keys.insert(*key);
         connectorOf[*key] = c.connector;
-        if (!c.inUse()) list.push_back({*key, name ? name : std::optional<std::string>(c.connector), false, false, true});
+        if (!c.inUse()) list.push_back({*key, name, false, false, true});
         else list.push_back({*key, std::nullopt, false, true, false});
     }
     connectorOf_ = std::move(connectorOf);

@@ -4,9 +4,6 @@
 // reopens, style sheets and protected video.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +21,7 @@
 #include "Channels/PlaybackRate.hpp"
 #include "Channels/ProtectedVideo.hpp"
 #include "Channels/WatchProbe.hpp"
+#include "Commands/TileKeys.hpp"
 #include "PageTestSupport.hpp"
 #include "MainWindow/OrlenMenu.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -32,6 +30,7 @@
 #include "Watching/RecentlyWatched.hpp"
 #include "support/AppObjects.hpp"
 #include "support/LoopWaits.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/Waits.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "support/BuiltinChannel.hpp"
@@ -583,16 +582,7 @@ TEST_F(PagesTest, APageKeepsItsCoordinatorAsLongAsItLives) {
 }
 
 TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
-    // A loopback port nobody listens on (bound, then closed again).
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    Channel dead = fixture("fixdead", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    Channel dead = fixture("fixdead", test::refusedURL());
     known.push_back(dead);
     ChannelWebView view(dead, state, *pool);
     host.put(view.show());
@@ -600,6 +590,40 @@ TEST_F(PagesTest, AFailureBeforeThePageCommitsLogsNothing) {
     ASSERT_TRUE(test::drainPosted());  // the load's end was told before it stopped loading
     EXPECT_EQ(log.countContaining("ORLEN_CHANNEL nav failed"), 0);
     EXPECT_EQ(log.countContaining("ORLEN_OPEN fixdead"), 0);
+}
+
+// A page whose server refuses the connection shows the engine's failure page,
+// where no page script answers Escape: Escape alone is the way home, with the
+// focus inside the page or elsewhere, until a load of the channel succeeds.
+TEST_F(PagesTest, ARefusedPageTakesEscapeAsTheWayHome) {
+    Channel dead = fixture("fixdead", test::refusedURL());
+    known.push_back(dead);
+    state.showingChannels = true;
+    state.open(dead);
+    ChannelWebView view(dead, state, *pool);
+    WebKitWebView* web = view.show();
+    host.put(web);
+    auto coordinator = view.coordinator();
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return coordinator->showsLoadFailure() && !webkit_web_view_is_loading(web); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(web)); }, test::waitCeiling));
+
+    const KeyCombo escape{.key = "Escape"};
+    EXPECT_TRUE(TileKeys::failedPageEscape(escape, *pool, state));
+    gtk_widget_grab_focus(GTK_WIDGET(web));
+    EXPECT_TRUE(TileKeys::failedPageEscape(escape, *pool, state)) << "the page's focus keeps the way home";
+    for (KeyCombo other : {KeyCombo{.key = "Escape", .shift = true}, KeyCombo{.key = "Escape", .command = true},
+                           KeyCombo{.key = "Space"}, KeyCombo{.key = "Left"}})
+        EXPECT_FALSE(TileKeys::failedPageEscape(other, *pool, state)) << other.display();
+    state.showingChannels = false;  // the library covers the page
+    EXPECT_FALSE(TileKeys::failedPageEscape(escape, *pool, state));
+    state.showingChannels = true;
+
+    // The channel's page loads after all: Escape is the page's own again.
+    webkit_web_view_load_uri(web, server()->urlA("/page.html").c_str());
+    ASSERT_TRUE(waitLoaded(web, server()->urlA("/page.html")));
+    EXPECT_FALSE(coordinator->showsLoadFailure());
+    EXPECT_FALSE(TileKeys::failedPageEscape(escape, *pool, state));
 }
 
 // Two processes in turn: the first signs in (sets cookies) on the catalogue's

@@ -320,6 +320,28 @@ TEST_F(RootViewTest, LaunchShowsTheChannelsSurfaceAndOpensAChannelUnderTheBar) {
     widgetShot(r, "root-channel-dark");
 }
 
+// The toolkit would give a new window's focus to its first focusable widget,
+// the sidebar's search field; after the launch no field holds it, so the
+// arrows, Return and the app chords reach the key path at once.
+TEST_F(RootViewTest, LaunchFocusIsTheChannelsSurfaceNotTheSidebarsSearchField) {
+    Gtk::Entry* search = nullptr;
+    panes.makeSidebar = [&search](const SidebarFlags&, const Palette&) -> Gtk::Widget* {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        box->set_size_request(220, -1);
+        search = Gtk::make_managed<Gtk::Entry>();
+        search->set_placeholder_text("Search all libraries");
+        box->append(*search);
+        return box;
+    };
+    show();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return window->get_focus() == nullptr; }, test::waitCeiling))
+        << "the search field kept the launch focus";
+    // A later click in the field still gives it the focus.
+    search->grab_focus();
+    EXPECT_TRUE(window->get_focus() && window->get_focus()->is_ancestor(*search));
+}
+
 TEST_F(RootViewTest, FullScreenChannelTradesTheBarForThePill) {
     defaults->set(RailState::modeKey, "always");  // pinned: a pick leaves it open
     rail = std::make_unique<RailState>(*defaults, notifications, RailState::Overrides{}, railFocus, time);

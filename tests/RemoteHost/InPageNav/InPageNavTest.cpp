@@ -20,6 +20,7 @@
 #include "support/WmDisplay.hpp"
 #include "webharness/FixtureServer.hpp"
 #include "webharness/WebHarness.hpp"
+#include "support/RefusedAddress.hpp"
 #include "support/Waits.hpp"
 
 ORLEN_TEST_FILE_DRAWS();
@@ -215,6 +216,28 @@ TEST_F(InPageNav, MenuAndBack) {
     page->eval("history.pushState({}, '', '#later'); 1");
     EXPECT_EQ(press("back"), "back");
     EXPECT_TRUE(page->waitFor("location.hash === ''"));
+    EXPECT_EQ(press("back"), "nowhere");
+}
+
+// A link to a server that refuses the connection leaves the engine's failure
+// page, with nothing on it to close: Back goes back to the page before it,
+// and from there has nowhere to go (the remote host then goes home).
+TEST_F(InPageNav, BackLeavesARefusedPage) {
+    open("/menu.html");
+    const std::string refused = test::refusedURL();
+    ASSERT_FALSE(refused.empty());
+    bool failed = false;
+    gulong handler = g_signal_connect(web(), "load-failed",
+                                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer f) {
+                                          *static_cast<bool*>(f) = true;
+                                          return FALSE;
+                                      }),
+                                      &failed);
+    webkit_web_view_load_uri(web(), refused.c_str());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return failed && !webkit_web_view_is_loading(web()); }, test::waitCeiling));
+    g_signal_handler_disconnect(web(), handler);
+    EXPECT_EQ(press("back"), "back");
+    EXPECT_TRUE(page->waitFor("location.pathname === '/menu.html'"));
     EXPECT_EQ(press("back"), "nowhere");
 }
 
