@@ -17,6 +17,7 @@
 #include "AccessHelper/PointerAccessRules.hpp"
 #include "AccessHelper/RemoteAccessRules.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "support/GrantRouteFixtures.hpp"
 #include "support/LoopWaits.hpp"
 #include "support/TestEnv.hpp"
 
@@ -26,44 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An installed copy the route trusts: root's folders, writable by no one
-// else, under the build tree (the test tree lives under the shared /tmp,
-// which everyone may write to, so nothing under it passes the check).
-struct Install {
-    fs::path base = orlen::test::binaryDir() / "grant-route-fixtures" / std::to_string(::getpid());
-    fs::path helper;
-
-    explicit Install(const std::string& prefixName = "orlen") {
-        helper = base / prefixName / "libexec/orlen-player/orlen-access-helper";
-        fs::create_directories(helper.parent_path());
-        for (fs::path at = helper.parent_path(); at != base.parent_path(); at = at.parent_path())
-            fs::permissions(at, fs::perms(0755));
-        fs::permissions(base.parent_path(), fs::perms(0755));
-        EXPECT_EQ(orlen::AtomicFile::write(helper, "#!/bin/sh\nexit 0\n", 0755), std::nullopt);
-    }
-    ~Install() {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-        fs::remove(base.parent_path(), ec);  // when no other run's is left
-    }
-};
-
-// A pkexec of the test's own: logs its arguments and each start, then runs `body`.
-struct StubPkexec {
-    fs::path folder = orlen::test::freshFolder("pkexec");
-    fs::path program = folder / "pkexec";
-
-    explicit StubPkexec(const std::string& body) {
-        const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder / "args").string() +
-                                   "'\necho run >> '" + (folder / "count").string() + "'\n" + body + "\n";
-        EXPECT_EQ(orlen::AtomicFile::write(program, script, 0755), std::nullopt);
-    }
-    int starts() const {
-        auto text = orlen::AtomicFile::read(folder / "count");
-        return text ? static_cast<int>(std::count(text->begin(), text->end(), '\n')) : 0;
-    }
-    std::string args() const { return orlen::AtomicFile::read(folder / "args").value_or(""); }
-};
+using Install = orlen::test::HelperInstall;
+using orlen::test::StubPkexec;
 
 // Runs the main loop until the route's run has ended.
 bool ends(const GrantRoute& route) {
