@@ -14,33 +14,27 @@ namespace qx {
 
 class DoneScreen : public QXBin {
 public:
-  DoneScreen(const QXWizardBrand &brand, bool dark,
-             const QXWizardProduct &product,
-             const std::map<std::string, bool> &granted,
-             const std::vector<QXPermission> &permissions,
-             std::function<void()> close);
+    DoneScreen(const QXWizardBrand& brand, bool dark, const QXWizardProduct& product,
+               const std::map<std::string, bool>& granted, const std::vector<QXPermission>& permissions,
+               std::function<void()> close);
 
-  static std::string englishList(const std::vector<std::string> &names) {
-    return QXDoneRules::englishList(names);
-  }
-  static std::string stillOffLine(const std::vector<QXPermission> &o,
-                                  const std::string &product) {
-    return QXDoneRules::stillOffLine(o, product);
-  }
-  const std::vector<QXPermission> &outstanding() const { return outstanding_; }
-  const std::string &title() const { return title_; }
-  const std::string &lead() const { return lead_; }
-  const std::string &footnote() const { return footnote_; }
-  void pressDone() {
-    if (close_)
-      close_();
-  }
+    static std::string englishList(const std::vector<std::string>& names) { return QXDoneRules::englishList(names); }
+    static std::string stillOffLine(const std::vector<QXPermission>& o, const std::string& product) {
+        return QXDoneRules::stillOffLine(o, product);
+    }
+    const std::vector<QXPermission>& outstanding() const { return outstanding_; }
+    const std::string& title() const { return title_; }
+    const std::string& lead() const { return lead_; }
+    const std::string& footnote() const { return footnote_; }
+    void pressDone() {
+        if (close_) close_();
+    }
 
 private:
-  std::vector<QXPermission> outstanding_;
-  std::string title_, lead_, footnote_;
-  std::function<void()> close_;
-  QXLookStyle style_;
+    std::vector<QXPermission> outstanding_;
+    std::string title_, lead_, footnote_;
+    std::function<void()> close_;
+    QXLookStyle style_;
 };
 
-} // namespace qx
+}  // namespace qx

@@ -19,31 +19,30 @@ namespace qx {
 
 class QXBalancedWrap : public QXBin {
 public:
-  struct Size {
-    double width = 0, height = 0;
-    bool operator==(const Size &) const = default;
-  };
-  static constexpr int steps = 14;
+    struct Size {
+        double width = 0, height = 0;
+        bool operator==(const Size&) const = default;
+    };
+    static constexpr int steps = 14;
 
-  explicit QXBalancedWrap(Gtk::Widget *child);
-  // The balanced size at width `w`; none for a width that passes through.
-  Size balanced(double w) const;
-  // Child measures made so far (at most 16 for each balanced size worked out).
-  int measures() const { return measures_; }
-  void forget() { cache_.clear(); }
+    explicit QXBalancedWrap(Gtk::Widget* child);
+    // The balanced size at width `w`; none for a width that passes through.
+    Size balanced(double w) const;
+    // Child measures made so far (at most 16 for each balanced size worked out).
+    int measures() const { return measures_; }
+    void forget() { cache_.clear(); }
 
 protected:
-  void measure_vfunc(Gtk::Orientation orientation, int for_size, int &minimum,
-                     int &natural, int &minimum_baseline,
-                     int &natural_baseline) const override;
-  void size_allocate_vfunc(int width, int height, int baseline) override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                       int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-  double heightAt(double width) const;
-  double unwrappedWidth(int natural) const;
-  std::string key() const;
-  mutable std::map<std::tuple<std::string, double>, Size> cache_;
-  mutable int measures_ = 0;
+    double heightAt(double width) const;
+    double unwrappedWidth(int natural) const;
+    std::string key() const;
+    mutable std::map<std::tuple<std::string, double>, Size> cache_;
+    mutable int measures_ = 0;
 };
 
-} // namespace qx
+}  // namespace qx
