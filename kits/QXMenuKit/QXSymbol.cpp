@@ -110,6 +110,32 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"arrow.up.left.and.arrow.down.right", QX_SVG("<path d='M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5'/>")},
         // The Apple TV remote's buttons, the remote wizard's and the library's attention sheet's status marks.
         {"power", QX_SVG("<path d='M12 3v8'/><path d='M7 6.2a7.5 7.5 0 1 0 10 0'/>")},
+        // The permission wizard's row symbols and the guide's arrow.
+        {"accessibility", QX_SVG("<circle cx='12' cy='12' r='9.5'/><circle cx='12' cy='7.2' r='1.3' fill='#000'/>"
+                                 "<path d='M7 9.8l5 1 5-1M12 10.8v3.2M12 14l-2.6 4.2M12 14l2.6 4.2'/>")},
+        {"lock.shield", QX_SVG("<path d='M12 2.8l7.5 2.8v5.6c0 4.6-3.1 8.3-7.5 10-4.4-1.7-7.5-5.4-7.5-10V5.6z'/>"
+                               "<rect x='9' y='11' width='6' height='4.8' rx='1'/><path d='M10.2 11V9.6a1.8 1.8 0 0 1 3.6 0V11'/>")},
+        {"arrow.right", QX_SVG("<path d='M4 12h15M13 6l6 6-6 6'/>")},
+        {"bell.badge", QX_SVG("<path d='M6 16.5V11a6 6 0 0 1 8.6-5.4M18 10.5v6l1.5 1.5h-15L6 16.5'/>"
+                              "<path d='M10 20.5a2 2 0 0 0 4 0'/><circle cx='18.5' cy='5.5' r='2.5' fill='#000'/>")},
+        {"video", QX_SVG("<rect x='2.5' y='6.5' width='13' height='11' rx='2'/><path d='M15.5 10.5l6-3.5v10l-6-3.5'/>")},
+        {"mic", QX_SVG("<rect x='9' y='3' width='6' height='11' rx='3'/><path d='M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21'/>")},
+        {"camera.viewfinder", QX_SVG("<path d='M3 8V5a2 2 0 0 1 2-2h3M16 3h3a2 2 0 0 1 2 2v3M21 16v3a2 2 0 0 1-2 2h-3"
+                                     "M8 21H5a2 2 0 0 1-2-2v-3'/><rect x='7' y='8.5' width='10' height='7.5' rx='1.5'/>"
+                                     "<circle cx='12' cy='12.2' r='2'/>")},
+        {"internaldrive", QX_SVG("<rect x='2.5' y='7' width='19' height='10' rx='2'/><path d='M6 13.5h5'/>"
+                                 "<circle cx='17' cy='13.5' r='.8' fill='#000'/>")},
+        {"gearshape.2", QX_SVG("<circle cx='9' cy='10' r='3'/><path d='M9 4v2M9 14v2M3 10h2M13 10h2M4.8 5.8l1.4 1.4"
+                               "M11.8 12.8l1.4 1.4M4.8 14.2l1.4-1.4M11.8 7.2l1.4-1.4'/><circle cx='17' cy='17.5' r='2'/>"
+                               "<path d='M17 13.5v1.5M17 20v1.5M13 17.5h1.5M19.5 17.5H21'/>")},
+        {"location", QX_SVG("<path d='M20.5 3.5l-17 7 7.2 2.8 2.8 7.2z'/>")},
+        {"dot.radiowaves.left.and.right",
+         QX_SVG("<circle cx='12' cy='12' r='1.5' fill='#000'/><path d='M8.5 8.5a5 5 0 0 0 0 7M15.5 8.5a5 5 0 0 1 0 7"
+                "M5.5 5.5a9.2 9.2 0 0 0 0 13M18.5 5.5a9.2 9.2 0 0 1 0 13'/>")},
+        {"photo", QX_SVG("<rect x='3' y='4.5' width='18' height='15' rx='2'/><circle cx='8.5' cy='9.5' r='1.6'/>"
+                         "<path d='M3.5 17l5-4.5 4 3.5 3-2.5 5 4'/>")},
+        {"puzzlepiece.extension",
+         QX_SVG("<path d='M4 8h4a2 2 0 1 1 4 0h4v4a2 2 0 1 1 0 4v4H4v-4a2 2 0 1 0 0-4z'/>")},
         {"chevron.left", QX_SVG("<path d='M15 5l-7 7 7 7'/>")},
         {"chevron.up", QX_SVG("<path d='M5 15l7-7 7 7'/>")},
         {"minus", QX_SVG("<path d='M5 12h14'/>")},

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PermissionKit/QXChecklistStep.hpp"
 #include "PermissionKit/QXFreshCopy.hpp"
 #include "PermissionKit/QXPermission.hpp"
 #include "PermissionKit/QXPermissionRequest.hpp"
@@ -136,6 +137,9 @@ public:
     const QXWizardProduct& product() const { return product_; }
     const std::optional<QXWizardBrand>& brand() const { return brand_; }
     const std::vector<QXPermission>& permissions() const { return permissions_; }
+    // The product's extra checklist rows after its permissions; empty until set, replaced whole.
+    const std::vector<QXChecklistStep>& checklistSteps() const { return checklistSteps_; }
+    void setChecklistSteps(std::vector<QXChecklistStep> steps) { checklistSteps_ = std::move(steps); }
     const std::set<std::string>& priorGranted() const { return priorGranted_; }
     const std::string& priorRecordReason() const { return priorRecordReason_; }
     const std::optional<std::string>& priorRecordWriter() const { return priorRecordWriter_; }
@@ -230,6 +234,7 @@ private:
     QXWizardProduct product_ = QXWizardProduct::placeholder();
     std::optional<QXWizardBrand> brand_;
     std::vector<QXPermission> permissions_;
+    std::vector<QXChecklistStep> checklistSteps_;
     std::set<std::string> priorGranted_;
     std::string priorRecordReason_;
     std::optional<std::string> priorRecordWriter_;
