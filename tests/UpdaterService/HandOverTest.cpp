@@ -9,6 +9,9 @@
 #include <atomic>
 #include <fstream>
 
+#include "Core/Base64.hpp"
+#include "Core/Bytes.hpp"
+#include "Core/Sha256.hpp"
 #include "Platform/Process.hpp"
 #include "ServiceRig.hpp"
 #include "Updater/QXUpdate.hpp"
@@ -52,6 +55,7 @@ struct Bed {
     std::atomic<bool> liveWork{false}, defer{false};
     fs::path record = rig.folder / "helper-args";
     fs::path helper = rig.bundle / HandOver::kHelperRelative;
+    qx::Seal::KeyPair key = qx::Seal::KeyPair::generate();
     qx::QXUpdateFlow flow{qx::QXUpdateFlow::Parts{
         .service = service, .shell = shell, .clock = rig.clock, .environment = rig.environment, .options = {}}};
     QXUpdateService service{parts()};
@@ -66,7 +70,9 @@ struct Bed {
         rig.environment["HOME"] = rig.home.string();
         layHelper(helper);
         auto config = rig.config();
-        config.teamID = "TEAMID0123";
+        config.teamID = qx::Seal::keyID(key.publicKey);
+        config.publisherKeys = {key.publicKey};
+        config.stagingRoot = (rig.folder / "cache/Orlen Player/QXUpdate").string();
         return QXUpdateService::Parts{.config = config, .http = *rig.http, .store = *store, .q = rig.q,
                                       .environment = rig.environment, .clock = rig.clock, .sessionBus = nullptr,
                                       .flow = flow};
@@ -77,8 +83,11 @@ struct Bed {
                             ".tmp' '" + record.string() + "'\n",
                         fs::perms(0755));
     }
-    void hook() {
-        service.connect("orlen-player", [this] { return liveWork.load(); });
+    void hook(bool declareLiveWork = true) {
+        if (declareLiveWork)
+            service.connect("orlen-player", [this] { return liveWork.load(); });
+        else
+            service.connect("orlen-player", nullptr);
         service.installDialogs(rig.prompts);
         service.adopt([this] { return defer.load(); }, [this](const std::string& v) { rig.events.add("pending: " + v); },
                       nullptr);
@@ -89,16 +98,36 @@ struct Bed {
             };
         });
     }
-    Bed() { hook(); }
+    explicit Bed(bool declareLiveWork = true) { hook(declareLiveWork); }
 
     // The helper's arguments, once it has run.
     std::vector<std::string> helperArgs() {
         EXPECT_TRUE(test::pollFor([&] { return fs::exists(record); })) << "the helper never ran";
         return lines(record);
     }
+    // Publishes 1.4.0 (57): a sealed copy packed with tar and zstd, signed.
+    void publish() {
+        const fs::path release = rig.folder / "release";
+        layInstallation(release / "Orlen Player", "1.4.0", "57");
+        ASSERT_FALSE(qx::Seal::seal((release / "Orlen Player").string(), key));
+        const fs::path archive = rig.folder / "update.tar.zst";
+        ASSERT_EQ(test::run({"/bin/tar", "--zstd", "-cf", archive.string(), "-C", release.string(), "."}).status, 0);
+        const std::string bytes = test::slurp(archive);
+        server.route("/dl/update.tar.zst", test::FakeReply{200, {}, bytes});
+        serveFeed(R"({"version":"1.4.0","build":57,"url":")" + server.origin() + R"(/dl/update.tar.zst","sha256":")" +
+                  orlen::Sha256::hex(bytes) + R"(","signature":")" +
+                  orlen::Base64::encode(orlen::asBytes(*qx::Seal::sign(key, bytes))) + "\"}");
+    }
     void serveFeed(const std::string& doc) { server.route("/orlen-player/appcast.json", test::FakeReply::json(doc)); }
+    // One check on the updater's queue; the main loop runs meanwhile (the
+    // confirmation is asked on it).
     void check(bool interactive) {
-        rig.q.sync([&] { flow.runCheck(interactive); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        rig.q.post([this, interactive, done] {
+            flow.runCheck(interactive);
+            *done = true;
+        });
+        ASSERT_TRUE(test::pollFor([&] { return done->load(); }));
         ASSERT_TRUE(test::drainPosted());
     }
     // A staged copy of 1.4.0 (57) at `name` in a staging folder.
@@ -228,7 +257,7 @@ TEST(SwapHandOver, StartsThePrivateHelperAndQuits) {
                                         "--staged", staged.string(), "--dest", dest, "--final",
                                         (fs::path(dest).parent_path() / "Orlen Player 2").string(), "--app-id",
                                         "com.marivone.orlen", "--staged-id", "com.marivone.orlen", "--team",
-                                        "TEAMID0123", "--relaunch", "background", "--log", qx::QXUpdate::logPath(),
+                                        qx::Seal::keyID(bed.key.publicKey), "--relaunch", "background", "--log", qx::QXUpdate::logPath(),
                                         "--cleanup", "--pid-start", *start}));
     EXPECT_EQ(bed.rig.events.count("swap helper spawned: waits for pid " + std::to_string(orlen::Process::id()) +
                                    ", then " + bed.rig.bundle.string() + " <- " + staged.string() + " (renamed to "),
@@ -366,4 +395,65 @@ TEST(SwapHandOver, CutOffSwapIsRestoredAtLaunch) {
                                                       : "with no app at " + P + "; restore helper (pid "),
                   1);
     }
+}
+
+// What a check does with a downloaded update, by the switches, the live work
+// and the defer rule: held, asked about, or installed.
+TEST(UpdateCheck, ADownloadedUpdateIsHeldAskedAboutOrInstalled) {
+    struct Row {
+        const char* what;
+        bool interactive;
+        std::vector<std::pair<std::string, orlen::Defaults::Value>> prefs;
+        bool liveWork, defer;
+        std::string status;
+        bool pending, retry, installs;
+    } rows[] = {
+        {"asked, Later", true, {}, false, false, "v1.4.0 ready to install", true, false, false},
+        {"no install consent", false, {{QXUpdateService::kAutoInstall, false}}, false, false, "v1.4.0 ready to install",
+         true, false, false},
+        {"live work, silent installs", false, {{QXUpdateService::kSilentWhenActive, true}}, true, false,
+         "v1.4.0 ready. Holding while this computer is in use", false, true, false},
+        {"live work", false, {}, true, false, "v1.4.0 ready. Holding while this computer is in use", true, true, false},
+        {"the defer rule", false, {}, false, true, "v1.4.0 ready. Installs on its own when you're not using the app",
+         true, true, false},
+        {"asked with silent installs on", true, {{QXUpdateService::kSilentWhenActive, true}}, false, false,
+         "installing v1.4.0\u2026", false, false, true},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bed bed;
+        LogInto log(bed.rig.events);
+        bed.publish();
+        for (auto& [k, v] : row.prefs) bed.store->set(k, v);
+        bed.liveWork = row.liveWork;
+        bed.defer = row.defer;
+        bed.check(row.interactive);
+        EXPECT_EQ(bed.rig.events.count("status: " + row.status), 1);
+        EXPECT_EQ(bed.rig.events.count("confirm: A new version is available"),
+                  std::string(row.what) == "asked, Later" ? 1 : 0);
+        EXPECT_EQ(bed.rig.events.count("pending: 1.4.0"), row.pending ? 1 : 0);
+        EXPECT_EQ(bed.service.hasPendingUpdate(), !row.installs);
+        ASSERT_TRUE(test::drainPosted());
+        // The held-install retry waits; an install leaves the refused quit's grace.
+        EXPECT_EQ(bed.rig.clock.waiting(), row.retry || row.installs ? 1u : 0u);
+        if (row.installs) {
+            EXPECT_EQ(bed.rig.events.count("shell: quit"), 1);
+            auto args = bed.helperArgs();
+            ASSERT_GE(args.size(), 19u);
+            EXPECT_EQ(args[18], "background") << "a silent install comes back in the background";
+            EXPECT_EQ(bed.store->string(QXUpdateService::kJustUpdatedTo), std::optional<std::string>("1.4.0"));
+        }
+    }
+}
+
+// With no live-work hook a background install says so once per process.
+TEST(UpdateCheck, AnUndeclaredLiveWorkHookIsNotedOnce) {
+    Bed bed(false);
+    LogInto log(bed.rig.events);
+    bed.publish();
+    bed.check(false);
+    bed.check(false);
+    EXPECT_EQ(bed.rig.events.count("log: [QXUpdate] live-work hook UNDECLARED for orlen-player: "), 1);
+    EXPECT_EQ(bed.rig.events.count("re-asking to quit rather than spawning a second swapper"), 1);
+    EXPECT_EQ(bed.helperArgs()[18], "background");
 }
