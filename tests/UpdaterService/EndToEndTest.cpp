@@ -251,3 +251,21 @@ TEST(UpdateEndToEnd, AHelperKilledAtTheExchangeLeavesAWholeFolderAndTheNextCheck
     // Its own folder goes; the killed helper's is swept once it is an hour old.
     EXPECT_TRUE(test::pollFor([&] { return bed.privateFolders() == killedFolder; }));
 }
+
+// A quit the application refuses: the hand-over's grace ends, the
+// will-terminate observers run, the process exits 0 and the update lands.
+TEST(UpdateEndToEnd, ARefusedQuitStillEndsTheProcessAndTheUpdateLands) {
+    EndToEndBed bed;
+    bed.start({{"QXU_E2E_REFUSE_QUIT", "1"}});
+    EXPECT_EQ(bed.waitApp(), 0);
+    auto first = recorded(bed.record());
+    EXPECT_EQ(countOf(first, "quit refused"), 1);
+    EXPECT_EQ(countOf(first, "will terminate"), 1);
+    EXPECT_EQ(countOf(first, "quit"), 1) << "only the refusal: the loop never ended on its own";
+    ASSERT_TRUE(test::pollFor([&] { return countOf(recorded(bed.record()), "done") == 1; }, 120));
+    EXPECT_EQ(bed.installedVersion(), "1.4.0");
+    const auto log = recorded(bed.log());
+    EXPECT_EQ(countOf(log, "quit was refused (an unsaved document or a delegate said no); exiting so the staged update "
+                           "can install"),
+              1);
+}

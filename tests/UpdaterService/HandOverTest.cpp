@@ -457,3 +457,20 @@ TEST(UpdateCheck, AnUndeclaredLiveWorkHookIsNotedOnce) {
     EXPECT_EQ(bed.rig.events.count("re-asking to quit rather than spawning a second swapper"), 1);
     EXPECT_EQ(bed.helperArgs()[18], "background");
 }
+
+// In a service unit the helper goes into a scope of its own only where the
+// user's service manager runs; without one it is started directly, never lost.
+TEST(SwapHandOver, InAServiceWithoutAUserManagerTheHelperStartsDirectly) {
+    Bed bed;
+    bed.rig.environment["INVOCATION_ID"] = "0123456789abcdef";
+    qx::SwapHelperCopy copy(bed.rig.environment);
+    EXPECT_TRUE(copy.inServiceUnit());
+    EXPECT_FALSE(copy.userManagerRuns());
+    std::expected<void, qx::QXUpdate::Error> done;
+    bed.rig.q.sync([&] { done = bed.flow.swapAndRelaunch(bed.stage().string(), false, false); });
+    ASSERT_TRUE(done) << done.error().description;
+    auto args = bed.helperArgs();
+    ASSERT_GE(args.size(), 19u);
+    EXPECT_EQ(args[0], "install");
+    EXPECT_EQ(args[18], "none");
+}

@@ -3,7 +3,9 @@
 // the service, runs one background check, and ends when the check is over or
 // the hand-over asks it to quit. What it sees goes, one line each, to the file
 // QXU_E2E_RECORD: its start ("start <pid> background=<QX_BACKGROUND_LAUNCH>"),
-// status lines, "just updated <v>", "will terminate" and "quit".
+// status lines, "just updated <v>", "will terminate" and "quit". With
+// QXU_E2E_REFUSE_QUIT=1 it refuses the quit ("quit refused") as a delegate
+// with unsaved work would.
 //
 // QXU_E2E_FEED the feed origin, QXU_E2E_CA the feed's CA file, QXU_E2E_KEY
 // the publisher key (base64), QXU_E2E_HELPER the swap helper to copy.
@@ -48,15 +50,21 @@ private:
 
 class Shell final : public qx::UpdateShell {
 public:
-    explicit Shell(const Record& record) : record_(record) {}
+    Shell(const Record& record, bool refuse) : record_(record), refuse_(refuse) {}
     void endModalSessions() override {}
-    void quit() override { quitAsked = true; }
+    void quit() override {
+        if (refuse_)
+            record_("quit refused");
+        else
+            quitAsked = true;
+    }
     void willTerminate() override { record_("will terminate"); }
     void exit(int status) override { std::exit(status); }
     bool quitAsked = false;
 
 private:
     const Record& record_;
+    bool refuse_;
 };
 
 }  // namespace
@@ -73,7 +81,7 @@ int main() {
     orlen::Defaults store("com.example.orlen", get("HOME") + "/prefs", orlen::Defaults::Mode::File);
     orlen::SerialQueue q("qx.update");
     auto clock = orlen::Timeline::system();
-    Shell shell(record);
+    Shell shell(record, get("QXU_E2E_REFUSE_QUIT") == "1");
 
     qx::QXUpdateService::Config config;
     config.feedBase = get("QXU_E2E_FEED");
@@ -112,6 +120,7 @@ int main() {
     });
     service.start();
     service.checkNow(false);
+    // A refused quit keeps it running until the hand-over's grace ends it.
     orlen::MainQueue::runUntil([&] { return shell.quitAsked || (!service.inFlight() && !flow.swapScheduled()); }, 120);
     // Whatever the check posted last has its turn.
     bool drained = false;

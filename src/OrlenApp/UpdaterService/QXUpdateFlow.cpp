@@ -35,7 +35,7 @@ std::string identifierOf(const std::string& bundle) {
 // The name is not there at all (ENOENT), as opposed to unreadable.
 bool missing(const std::string& path) {
     std::error_code ec;
-    fs::symlink_status(path, ec);
+    (void)fs::symlink_status(path, ec);
     return ec == std::errc::no_such_file_or_directory;
 }
 bool present(const std::string& path) {
@@ -305,7 +305,8 @@ void QXUpdateFlow::terminateForUpdate() {
     orlen::MainQueue::post([this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.expired()) return;
         quitTimer_ = clock_.after(options_.quitGrace, [this] {
-            QXUpdate::trace(
+            // Written before the exit, which would lose a line still queued.
+            QXUpdate::traceSync(
                 "quit was refused (an unsaved document or a delegate said no); exiting so the staged update can "
                 "install");
             shell_.willTerminate();

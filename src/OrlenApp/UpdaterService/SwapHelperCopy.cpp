@@ -30,6 +30,13 @@ bool SwapHelperCopy::inServiceUnit() const {
     return last.size() > 8 && last.ends_with(".service");
 }
 
+bool SwapHelperCopy::userManagerRuns() const {
+    auto runtime = orlen::lookup(environment_, "XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return runtime && !runtime->empty() &&
+           std::filesystem::is_socket(std::filesystem::path(*runtime) / "systemd/private", ec);
+}
+
 std::string SwapHelperCopy::folderRoot() const {
     auto runtime = orlen::lookup(environment_, "XDG_RUNTIME_DIR");
     if (runtime && !runtime->empty() && (*runtime)[0] == '/' && orlen::FileSystem::allowsPrograms(*runtime))
@@ -69,7 +76,9 @@ std::optional<SwapHelperCopy::Staged> SwapHelperCopy::stage(const std::string& h
 
 std::optional<int> SwapHelperCopy::launch(const Staged& staged, const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv;
-    if (inServiceUnit() && std::filesystem::exists("/usr/bin/systemd-run"))
+    // Only where the user's service manager answers: a scope that cannot be
+    // made would leave no helper at all, and this process is about to quit.
+    if (inServiceUnit() && std::filesystem::exists("/usr/bin/systemd-run") && userManagerRuns())
         argv = {"/usr/bin/systemd-run", "--user", "--scope", "--collect", "--quiet",
                 "--unit=qxu-swap-" + std::to_string(orlen::Process::id())};
     argv.push_back(staged.exe);

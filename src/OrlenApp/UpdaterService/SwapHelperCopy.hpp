@@ -31,12 +31,15 @@ public:
     // Starts the copy with `arguments` in a new session, standard streams on
     // the null device and no descriptor of this process; through systemd-run's
     // own scope when this process runs in a service unit, so stopping that
-    // unit cannot end a swap half done. Reaped if it ends first; never waited
+    // unit cannot end a swap half done (started directly when no user
+    // service manager runs to make the scope). Reaped if it ends first; never waited
     // for otherwise. Its pid, or none (traced, the folder removed).
     std::optional<int> launch(const Staged& staged, const std::vector<std::string>& arguments) const;
 
-    // Whether this process runs inside a systemd service unit.
+    // Whether this process runs inside a systemd service unit, and whether
+    // this user's service manager runs (its socket in the runtime folder).
     bool inServiceUnit() const;
+    bool userManagerRuns() const;
     // Where the private folders are made.
     std::string folderRoot() const;
 
