@@ -217,6 +217,18 @@ TEST(UpdateEndToEnd, ABackgroundCheckLandsTheNewBuildAndItsNextStartCountsIt) {
     EXPECT_EQ(bed.installedVersion(), "1.4.0");
     EXPECT_TRUE(fs::exists(bed.installed() / "share/sentinel-140"));
     EXPECT_TRUE(test::pollFor([&] { return bed.privateFolders().empty(); })) << "the helper's folder stays";
+    // Beside the install folder only its lock and gate files stay: no swap
+    // record, previous copy or incoming copy; and the staging is gone.
+    std::vector<std::string> beside;
+    EXPECT_TRUE(test::pollFor([&] {
+        beside.clear();
+        for (auto& e : fs::directory_iterator(bed.installed().parent_path())) {
+            const std::string name = e.path().filename();
+            if (!name.ends_with(".qxu-lock") && !name.ends_with(".qxu-gate")) beside.push_back(name);
+        }
+        return beside == std::vector<std::string>{"Orlen Test"};
+    })) << testing::PrintToString(beside);
+    EXPECT_FALSE(fs::exists(argv[7]));
     const auto log = recorded(bed.log());
     EXPECT_GT(countOf(log, " app: "), 0);
     EXPECT_GT(countOf(log, " shim: "), 0);

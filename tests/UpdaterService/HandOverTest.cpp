@@ -118,6 +118,10 @@ struct Bed {
                   orlen::Sha256::hex(bytes) + R"(","signature":")" +
                   orlen::Base64::encode(orlen::asBytes(*qx::Seal::sign(key, bytes))) + "\"}");
     }
+    void setSwitches(bool on) {
+        for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall})
+            store->set(key, on);
+    }
     void serveFeed(const std::string& doc) { server.route("/orlen-player/appcast.json", test::FakeReply::json(doc)); }
     // One check on the updater's queue; the main loop runs meanwhile (the
     // confirmation is asked on it).
@@ -473,4 +477,35 @@ TEST(SwapHandOver, InAServiceWithoutAUserManagerTheHelperStartsDirectly) {
     ASSERT_GE(args.size(), 19u);
     EXPECT_EQ(args[0], "install");
     EXPECT_EQ(args[18], "none");
+}
+
+// Where the helper's private folder goes, and the three automatic switches.
+TEST(SwapHandOver, PrivateFolderPlaceAndTheAutomaticSwitches) {
+    Bed bed;
+    const std::string run = (bed.rig.folder / "run").string();
+    struct Row {
+        orlen::EnvMap env;
+        std::string root;
+    } rows[] = {
+        {{{"XDG_RUNTIME_DIR", run}, {"HOME", "/h"}}, run},
+        {{{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}, "/c/Orlen Player"},
+        {{{"XDG_RUNTIME_DIR", ""}, {"HOME", "/h"}}, "/h/.cache/Orlen Player"},
+        {{{"XDG_RUNTIME_DIR", "relative"}, {"XDG_CACHE_HOME", "/c"}}, "/c/Orlen Player"},
+    };
+    for (auto& row : rows) EXPECT_EQ(qx::SwapHelperCopy(row.env).folderRoot(), row.root);
+
+    EXPECT_TRUE(bed.flow.fullyAutomatic());
+    for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall}) {
+        bed.setSwitches(true);
+        bed.store->set(key, false);
+        EXPECT_FALSE(bed.flow.fullyAutomatic()) << key;
+    }
+    bed.store->set(QXUpdateService::kSilentWhenActive, false);
+    bed.flow.setFullyAutomatic(true);
+    EXPECT_TRUE(bed.flow.fullyAutomatic());
+    EXPECT_EQ(bed.store->boolean(QXUpdateService::kAutoDownload), std::optional<bool>(true));
+    EXPECT_EQ(bed.store->boolean(QXUpdateService::kSilentWhenActive), std::optional<bool>(false)) << "not one of them";
+    bed.flow.setFullyAutomatic(false);
+    for (const char* key : {QXUpdateService::kAutoCheck, QXUpdateService::kAutoDownload, QXUpdateService::kAutoInstall})
+        EXPECT_EQ(bed.store->boolean(key), std::optional<bool>(false)) << key;
 }
