@@ -99,7 +99,10 @@ qx::QXUpdateService::Parts OrlenApp::updaterParts() {
     };
 }
 
-void OrlenApp::UpdateQuit::endModalSessions() { app_.dialogs_.cancelAll(); }
+void OrlenApp::UpdateQuit::endModalSessions() {
+    app_.dialogs_.cancelAll();
+    app_.popups_.close(qx::QXPopupClose::dismissed);
+}
 void OrlenApp::UpdateQuit::quit() { app_.terminate(); }
 void OrlenApp::UpdateQuit::willTerminate() {
     if (app_.terminating_) return;
