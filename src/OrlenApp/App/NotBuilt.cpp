@@ -2,7 +2,6 @@
 
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 

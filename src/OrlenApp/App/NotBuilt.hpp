@@ -7,7 +7,6 @@
 // window, no file opened, nothing shown, nothing kept. A link or file handed
 // to it is logged each time, never dropped in silence.
 #include <array>
-#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,8 +167,6 @@ private:
 
     qx::QXDialog& dialogs_;
     std::set<std::string> told_;
-    // Work posted to the main loop runs only while this object lives.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orlen
