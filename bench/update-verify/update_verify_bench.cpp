@@ -23,9 +23,11 @@
 #include "UpdaterService/UpdateArchive.hpp"
 #include "support/FakeService.hpp"
 #include "support/FileBytes.hpp"
+#include "support/UpdateRelease.hpp"
 
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
+using orlen::bench::quoted;
+using orlen::bench::shell;
 
 namespace {
 
@@ -34,39 +36,7 @@ constexpr std::size_t kTotal = 134u << 20;
 constexpr int kRounds = 3;
 
 double seconds(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        auto start = Steady::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Steady::now() - start).count());
-    }
-    return best;
-}
-
-void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// An install folder of kFiles incompressible files, kTotal bytes in all.
-void layTree(const fs::path& bundle) {
-    std::mt19937_64 random(7);
-    const std::size_t each = kTotal / kFiles;
-    std::string bytes(each, '\0');
-    for (int i = 0; i < kFiles; ++i) {
-        for (std::size_t j = 0; j + 8 <= bytes.size(); j += 8) {
-            auto v = random();
-            std::memcpy(bytes.data() + j, &v, 8);
-        }
-        orlen::test::writeFile(bundle / ("lib/part" + std::to_string(i / 100)) / ("file" + std::to_string(i)), bytes);
-    }
-    orlen::test::writeFile(bundle / qx::BundleIdentity::kExecutable, "#!/bin/sh\n", fs::perms(0755));
-    orlen::test::writeFile(bundle / qx::BundleIdentity::kRelativePath,
-                           qx::BundleIdentity{"com.marivone.orlen", "Orlen Player", "1.4.0", "57"}.json());
+    return orlen::bench::bestSeconds(kRounds, [&](int) { work(); });
 }
 
 }  // namespace
@@ -75,7 +45,7 @@ int main() {
     const fs::path top = fs::temp_directory_path() / ("orlen-bench-update-" + std::to_string(::getpid()));
     fs::create_directories(top / "src");
     const fs::path archive = top / "update.tar.zst";
-    layTree(top / "src/Orlen Player");
+    orlen::bench::layUpdateTree(top / "src/Orlen Player", kFiles, kTotal);
     const auto key = qx::Seal::KeyPair::generate();
     if (auto why = qx::Seal::seal((top / "src/Orlen Player").string(), key)) {
         std::fprintf(stderr, "seal: %s\n", why->c_str());

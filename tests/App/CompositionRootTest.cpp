@@ -184,21 +184,6 @@ TEST(NotBuilt, TheLineAgreesWithItsName) {
                          }));
 }
 
-// The update's download and install stands in for the updater's flow: called
-// from its work queue, it says so once, whatever is asked of it.
-TEST(NotBuilt, TheUpdateFlowSaysSoOnce) {
-    Lines log;
-    FakeAppearance appearance;
-    qx::QXDialog dialogs{appearance};
-    NotBuilt standIn{dialogs};
-    qx::UpdateFlow& flow = standIn;
-    flow.restoreCutOffSwapAtLaunch();
-    flow.runCheck(false);
-    flow.runCheck(false);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "ORLEN_NOT_BUILT: the update's download and install is not part of this build"}));
-}
-
 // The README's "Not built yet" list names exactly the subsystems the root
 // declares not built, each once.
 TEST(NotBuilt, TheReadmeListsTheSameUnbuiltSubsystems) {

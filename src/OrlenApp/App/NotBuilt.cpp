@@ -2,7 +2,6 @@
 
 #include "MenuKit/MenuKitBridge.hpp"
 #include "Platform/Log.hpp"
-#include "Platform/MainQueue.hpp"
 
 namespace orlen {
 
@@ -74,20 +73,6 @@ void NotBuilt::connect(const std::string&, std::function<bool()>) { tell("the up
 void NotBuilt::adoptExperience(const std::string&, const OrlenBrand::Color&) { tell("the update card and toast"); }
 void NotBuilt::installDialogs() { tell("the updater service"); }
 void NotBuilt::start() { tell("the updater service"); }
-
-void NotBuilt::restoreCutOffSwapAtLaunch() {
-    if (!flowTold_.exchange(true)) Log::line("ORLEN_NOT_BUILT: the update's download and install is not part of this build");
-}
-
-void NotBuilt::runCheck(bool interactive) {
-    restoreCutOffSwapAtLaunch();
-    if (!interactive) return;
-    MainQueue::post([this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.expired()) return;
-        MenuKitBridge::notice(dialogs_, "Installing updates is not part of this build yet",
-                              "This copy of Orlen Player does not have it.");
-    });
-}
 
 void NotBuilt::startAutoPush() { tell("sign-in sync"); }
 

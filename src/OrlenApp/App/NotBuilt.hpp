@@ -7,7 +7,6 @@
 // window, no file opened, nothing shown, nothing kept. A link or file handed
 // to it is logged each time, never dropped in silence.
 #include <array>
-#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,7 +22,6 @@
 #include "Shell/Scenes.hpp"
 #include "Shell/Television.hpp"
 #include "Television/ExtDisplayProbe.hpp"
-#include "UpdaterService/UpdateFlow.hpp"
 
 namespace orlen {
 
@@ -42,7 +40,6 @@ inline constexpr std::array notBuiltSubsystems{
     std::string_view{"The Settings window"},
     std::string_view{"The account client"},
     std::string_view{"Sign-in sync"},
-    std::string_view{"The updater's download and install"},
     std::string_view{"The permission wizard"},
     std::string_view{"Diagnostics and feedback reports"},
     std::string_view{"Up Next and Coming Soon"},
@@ -75,8 +72,7 @@ class NotBuilt final : public LaunchTiming,
                        public QuickPlayerMenu,
                        public RootPanes,
                        public PlayPress,
-                       public AccountServices,
-                       public qx::UpdateFlow {
+                       public AccountServices {
 public:
     // What it tells the user is shown as a card among `dialogs`' sessions.
     explicit NotBuilt(qx::QXDialog& dialogs);
@@ -160,11 +156,6 @@ public:
     void signIn() override;
     void checkForUpdates() override;
 
-    // UpdateFlow: no check, download or install; a check the user asked for
-    // tells them in a notice. Called on the updater's queue.
-    void restoreCutOffSwapAtLaunch() override;
-    void runCheck(bool interactive) override;
-
     // Says once that `name` is not part of this build.
     void tell(const std::string& name);
 
@@ -179,10 +170,6 @@ private:
 
     qx::QXDialog& dialogs_;
     std::set<std::string> told_;
-    // The update flow is called off the main thread: it says so once by itself.
-    std::atomic<bool> flowTold_{false};
-    // Work posted to the main loop runs only while this object lives.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orlen

@@ -87,7 +87,7 @@ Defaults& OrlenApp::permissionStore() {
     return suite ? entry_.preferences.suite(*suite) : entry_.preferences.standardStore();
 }
 
-std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
+qx::QXUpdateService::Parts OrlenApp::updaterParts() {
     qx::QXUpdateService::Config config;
     config.feedBase = qx::QXUpdateService::feedBaseFrom(defaults_, qx::QXUpdateService::buildFeedBase());
     config.teamID = qx::QXUpdateService::buildTeamID();
@@ -95,7 +95,7 @@ std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
     config.stagingRoot = qx::StagingFolder::defaultRoot();
     config.bundlePath = qx::QXUpdate::mainBundlePath();
     config.home = Environment::home().string();
-    return std::make_unique<qx::QXUpdateService>(qx::QXUpdateService::Parts{
+    return qx::QXUpdateService::Parts{
         .config = std::move(config),
         .http = updateHttp_,
         .store = qx::QXUpdateService::qxStore(entry_.preferences, environment_),
@@ -103,9 +103,22 @@ std::unique_ptr<qx::QXUpdateService> OrlenApp::makeUpdater() {
         .environment = environment_,
         .clock = *updateClock_,
         .sessionBus = sessionBus_.get(),
-        .flow = notBuilt_,
-    });
+        .flow = updateFlow_,
+    };
 }
+
+void OrlenApp::UpdateQuit::endModalSessions() {
+    app_.dialogs_.cancelAll();
+    app_.popups_.close(qx::QXPopupClose::dismissed);
+}
+void OrlenApp::UpdateQuit::quit() { app_.terminate(); }
+void OrlenApp::UpdateQuit::willTerminate() {
+    if (app_.terminating_) return;
+    app_.terminating_ = true;
+    app_.life_.willTerminate.emit();
+    app_.entry_.notifications.post(AppNotifications::willTerminate);
+}
+void OrlenApp::UpdateQuit::exit(int status) { std::exit(status); }
 
 namespace {
 SystemAppearance::Options appearanceFrom(Defaults& defaults, const HomeVerify& verify) {
@@ -192,6 +205,7 @@ OrlenApp::~OrlenApp() {
     meshStopped_.disconnect();
     linksGone_.disconnect();
     upNextQuit_.disconnect();
+    updateOnQuit_.disconnect();
     links_.reset();
     windowObservers_.clear();
     scenes_.reset();
@@ -294,6 +308,7 @@ void OrlenApp::startQuickPlayer() {
     // The process may end without its destructors (engines left closing):
     // the decision lines still queued reach their file first.
     decisionsQuit_ = life_.willTerminate.connect([this] { permissions_.flushDecisions(); });
+    updateOnQuit_ = life_.willTerminate.connect([this] { updateFlow_.installPendingOnQuitIfAny(); });
 }
 
 void OrlenApp::installActions() {

@@ -21,6 +21,7 @@
 #include "App/PermissionsBinding.hpp"
 #include "Channels/ResourceFolder.hpp"
 #include "App/UpdaterDialogs.hpp"
+#include "UpdaterService/QXUpdateFlow.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
 #include "ChannelKeys/SwitcherGate.hpp"
 #include "App/DiagnosticsBinding.hpp"
@@ -138,7 +139,7 @@ public:
 private:
     LaunchServices bindLaunchServices();
     // The updater's service over this run's parts.
-    std::unique_ptr<qx::QXUpdateService> makeUpdater();
+    qx::QXUpdateService::Parts updaterParts();
     // The permission wizard's store: the suite FLEET_CAPTURE_DEFAULTS_SUITE
     // names when it is a plain name, else the standard store.
     Defaults& permissionStore();
@@ -190,9 +191,30 @@ private:
     HttpClient updateHttp_;
     std::shared_ptr<Timeline> updateClock_ = Timeline::system();
     bus::GPtr<GDBusConnection> sessionBus_{connectSessionBus()};
-    std::unique_ptr<qx::QXUpdateService> updater_ = makeUpdater();
+    // The update's check, download and hand-over to the swap helper, which
+    // quits through the shell's own quit path; the service hands it every check.
+    // The card sessions end, the shell's own quit path runs, and a quit
+    // refused for good still gives every will-terminate observer its turn.
+    class UpdateQuit final : public qx::UpdateShell {
+    public:
+        explicit UpdateQuit(OrlenApp& app) : app_(app) {}
+        void endModalSessions() override;
+        void quit() override;
+        void willTerminate() override;
+        void exit(int status) override;
+
+    private:
+        OrlenApp& app_;
+    };
+    UpdateQuit updateQuit_{*this};
+    // (The service is made next; the flow only keeps the reference until then.)
+    qx::QXUpdateFlow updateFlow_{qx::QXUpdateFlow::Parts{
+        .service = updater_, .shell = updateQuit_, .clock = *updateClock_, .environment = environment_, .options = {}}};
+    qx::QXUpdateService updater_{updaterParts()};
+    // A held update installs as the application quits.
+    sigc::connection updateOnQuit_;
     // The account row's account and its sign-in: the entry's account kit.
-    AccountBinding account_{entry_.account, dialogs_, *updater_};
+    AccountBinding account_{entry_.account, dialogs_, updater_};
     // The permission catalogue: the launch's permission step, the pointer
     // control's offer, the Apple TV remote's access request.
     PermissionsBinding permissions_{
@@ -200,7 +222,7 @@ private:
                                           {[this] { terminate(); }, [this] { return liveWork_.holdReason(); }}),
         permissionStore()};
     qx::QXPopupPresenter popups_{std::make_unique<qx::QXPopoverPanelMaker>()};
-    UpdaterDialogs updaterDialogs_{*updater_, notBuilt_, dialogs_};
+    UpdaterDialogs updaterDialogs_{updater_, notBuilt_, dialogs_};
     // The logo mark and the look at launch.
     BrandBinding brand_{defaults_, appearance_, MarkFiles{ResourceFolder::path()}, account_.session()};
     CloudSyncBinding cloudSync_;

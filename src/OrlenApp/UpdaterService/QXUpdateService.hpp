@@ -146,6 +146,7 @@ public:
     const std::string& feedBase() const { return config_.feedBase; }
     const std::string& teamID() const { return config_.teamID; }
     const std::string& bundlePath() const { return config_.bundlePath; }
+    const std::string& home() const { return config_.home; }
     bool autoEnabled() const;
     bool inFlight() const { return inFlight_.load(); }
     bool liveWorkDeclared() const { return liveWorkDeclared_; }
