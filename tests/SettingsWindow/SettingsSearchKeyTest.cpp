@@ -64,11 +64,13 @@ TEST(SettingsSearchKey, CtrlFReachesTheSearchFieldByBothRoutes) {
     EXPECT_EQ(scene.asked, 1);
     EXPECT_EQ(scene.found, 1);
 
-    // A text field has the focus: the key path lets the press pass, the window's shortcut takes it.
+    // A text field has the focus: Ctrl+F is no editing chord, so the key path
+    // still takes it over the field, as a menu's key equivalent would.
     scene.focus(*scene.panes.field);
     scene.press("ctrl+f", ctrlF);
     EXPECT_TRUE(shell.searchFocused());
-    EXPECT_EQ(scene.asked, 1) << "the key path took a press from a text field";
+    EXPECT_EQ(scene.asked, 2) << "the key path left an app-wide chord to a text field";
+    EXPECT_EQ(scene.found, 2);
 
     // Shift+Ctrl+F is never taken.
     scene.focus(*scene.panes.toggle);
@@ -76,7 +78,7 @@ TEST(SettingsSearchKey, CtrlFReachesTheSearchFieldByBothRoutes) {
     shifted.shift = true;
     scene.press("ctrl+shift+f", shifted.display());
     EXPECT_FALSE(shell.searchFocused());
-    EXPECT_EQ(scene.asked, 1);
+    EXPECT_EQ(scene.asked, 2);
 }
 
 TEST(SettingsSearchKey, FindAnswersOnlyForTheSettingsWindow) {
