@@ -409,6 +409,10 @@ TEST_F(ComingSoonModelTest, MidnightRebuildsWithTheNewToday) {
     time->advance(2);
     EXPECT_EQ(m->feed->today, DayKey(2027, 1, 16));
     EXPECT_EQ(m->selectedDay.get(), DayKey(2027, 1, 16));
+    // Rebuilds in between leave one midnight waiting, not one each.
+    const auto waiting = time->waiting();
+    for (int i = 0; i < 3; ++i) m->rebuild();
+    EXPECT_EQ(time->waiting(), waiting);
 }
 
 TEST(ComingSoonVerifySwitch, OnlyExactValuesVerify) {

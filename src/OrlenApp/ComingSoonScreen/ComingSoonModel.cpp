@@ -119,6 +119,7 @@ void ComingSoonModel::scheduleMidnight() {
     double wait = tomorrowNoon - 12 * 3600.0 - now;
     // A zone whose midnight moved by its summer time: look again by noon.
     if (!std::isfinite(wait) || wait <= 0 || wait > 26 * 3600.0) wait = 3600;
+    midnight_.cancel();
     midnight_ = services_.time->after(wait + 1, [this] {
         scheduleMidnight();
         rebuild();
