@@ -65,6 +65,10 @@ void ComingSoonBinding::make() {
         if (!goingToSleep) model->dayMayHaveChanged();
     });
     zone_ = std::make_unique<TimeZoneWatch>(std::string{}, [model = model_.get()] { model->dayMayHaveChanged(); });
+    // Without the system bus the midnight and 600 s rebuilds still keep the
+    // day right, only later after a wake or a zone change.
+    if (!sleep_->error().empty()) Log::line("Coming Soon: waking is not heard (" + sleep_->error() + ")");
+    if (!zone_->error().empty()) Log::line("Coming Soon: time zone changes are not heard (" + zone_->error() + ")");
 }
 
 }  // namespace orlen
