@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
         if (i > 0) change.push_back(took);
     }
     const double rebuild = bench::medianMs(21, [&] { model.rebuild(); });
+    // Its parts: the snapshot of the stores and its encoding.
+    const double snapshotMs = bench::medianMs(21, [&] { (void)model.snapshot(now); });
+    const auto snapshot = model.snapshot(now);
+    const double encodeMs = bench::medianMs(21, [&] { (void)snapshot.encoded(); });
     bool films = false;
     const double refilter = bench::medianMs(21, [&] {
         model.filter = (films = !films) ? ComingSoonFilter::films : ComingSoonFilter::everything;
@@ -174,6 +178,8 @@ int main(int argc, char** argv) {
     std::printf("limit_change_to_feed_ms 150 ms\n");
     std::printf("rebuild_ms %.3f ms (median of 21)\n", rebuild);
     std::printf("limit_rebuild_ms 16 ms\n");
+    std::printf("rebuild_snapshot_ms %.3f ms (part of rebuild_ms)\n", snapshotMs);
+    std::printf("rebuild_encode_ms %.3f ms (part of rebuild_ms)\n", encodeMs);
     std::printf("refilter_ms %.3f ms (median of 21)\n", refilter);
     std::printf("limit_refilter_ms 10 ms\n");
     if (ours.bytes != body.size() || theirs.bytes != body.size())
