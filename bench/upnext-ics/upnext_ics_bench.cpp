@@ -3,14 +3,7 @@
 // the same text, then GET "/upnext.ics" from the library server on loopback
 // beside `python3 -m http.server` serving the same bytes, one request per
 // connection, with the same client in the same run.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <libical/ical.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +25,7 @@
 #include "UpNext/UpNextLedgerStore.hpp"
 #include "support/LedgerBench.hpp"
 #include "support/NoHistory.hpp"
+#include "support/StaticPeer.hpp"
 #include "support/LoopbackGet.hpp"
 #include "support/TestAccount.hpp"
 
@@ -59,31 +53,6 @@ TVmazeAiring airing(int number, double at, bool timedAiring, const LocalDays& lo
     a.country = "US";
     return a;
 }
-
-std::uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-struct Times {
-    std::vector<double> ms;
-    std::size_t bytes = 0;  // the last body's size
-    void once(std::uint16_t port, const std::string& path, bool kept) {
-        auto start = std::chrono::steady_clock::now();
-        auto answer = test::rawGet(port, path);
-        double took = bench::elapsedMs(start, std::chrono::steady_clock::now());
-        if (kept) ms.push_back(took);
-        auto at = answer.find("\r\n\r\n");
-        bytes = at == std::string::npos ? 0 : answer.size() - at - 4;
-    }
-};
 
 }  // namespace
 
@@ -159,31 +128,17 @@ int main(int argc, char** argv) {
     MeshNode node(**libraryFile, "bench", folder, routes, std::make_shared<MeshStreamClock>());
     if (!node.start(0, true, false) || node.port() == 0) return 1;
 
-    const std::uint16_t peerPort = freePort();
-    pid_t python = ::fork();
-    if (python == 0) {
-        // The peer's request log stays out of the figures.
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string port = std::to_string(peerPort);
-        ::execlp("python3", "python3", "-m", "http.server", port.c_str(), "--bind", "127.0.0.1", "--directory",
-                 served.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Waits for the peer to listen (a ceiling of 10 s).
-    for (int i = 0; i < 200 && test::rawGet(peerPort, "/upnext.ics").empty(); ++i) ::usleep(50'000);
+    bench::PythonStaticServer peer(served, "/upnext.ics");
+    const std::uint16_t peerPort = peer.port();
 
     // Request by request in turn, so that both servers meet the same moments
     // of a shared machine; the first 50 of each warm up.
     const int requests = 2000;
-    Times ours, theirs;
+    bench::GetTimes ours, theirs;
     for (int i = 0; i < requests + 50; ++i) {
         ours.once(node.port(), "/upnext.ics", i >= 50);
         theirs.once(peerPort, "/upnext.ics", i >= 50);
     }
-    ::kill(python, SIGTERM);
-    ::waitpid(python, nullptr, 0);
     node.stop();
 
     std::printf("feed_events %zu events\n", events);

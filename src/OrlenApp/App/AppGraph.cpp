@@ -176,7 +176,8 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       metadata_(defaults, keychain, environment_),
       upNext_(std::make_unique<UpNextBinding>(UpNextBinding::Parts{
           host.session, notifications, *meshRoutes_, paths, environment_, defaults,
-          metadata_, [&notBuilt] { notBuilt.tell("the Coming Soon model"); }, history_})),
+          metadata_, [this] { comingSoon_->make(); }, history_})),
+      comingSoon_(std::make_unique<ComingSoonBinding>(*upNext_, *meshRoutes_, defaults, environment_)),
       history_(RecentlyWatched::Setup::standard(defaults, watchingVerify_.recentFixtures, paths.support()),
                upNext_->store()),
       signInReader_(objects_.presence,

@@ -46,6 +46,7 @@
 #include "MediaMetadata/MetadataClients.hpp"
 #include "Platform/Keychain.hpp"
 #include "App/AppPanes.hpp"
+#include "App/ComingSoonBinding.hpp"
 #include "App/UpNextBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
@@ -173,6 +174,8 @@ public:
     DropboxSource& dropboxSource();
     // The watch ledger and the Up Next store.
     UpNextBinding& upNext() { return *upNext_; }
+    // The Coming Soon model: none until the turn after the Up Next store.
+    ComingSoonModel* comingSoon() { return comingSoon_->model(); }
     ChannelObjects& objects() { return objects_; }
     // The app-wide shortcut actions over these states.
     AppActions& actions() { return actions_; }
@@ -259,6 +262,8 @@ private:
     std::shared_ptr<MeshRoutes> meshRoutes_ = std::make_shared<MeshRoutes>();
     // Before the watch history, which notes watches in the store.
     std::unique_ptr<UpNextBinding> upNext_;
+    // Made after Up Next, gone before it.
+    std::unique_ptr<ComingSoonBinding> comingSoon_;
     // ShellActions: the marks go to the watch progress once it is connected,
     // the attention row opens the sheet over the root view.
     void markWatched(const UnifiedItem& item) override;

@@ -1,0 +1,74 @@
+#include "App/ComingSoonBinding.hpp"
+
+#include <giomm/appinfo.h>
+
+#include "App/UpNextBinding.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "I18n/ZoneCalendar.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/SystemSleep.hpp"
+#include "Platform/TimeZoneWatch.hpp"
+#include "Platform/Timeline.hpp"
+
+namespace orlen {
+
+ComingSoonBinding::ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults,
+                                     const EnvMap& environment)
+    : upNext_(upNext),
+      routes_(routes),
+      defaults_(defaults),
+      environment_(environment),
+      verify_(ComingSoonVerify::read(environment)),
+      trace_(verify_.verifying, Clock::system()) {
+    if (verify_.verifying)
+        suite_ = std::make_unique<Defaults>(ComingSoonVerify::suite, defaults.file().parent_path(), Defaults::Mode::File);
+}
+
+ComingSoonBinding::~ComingSoonBinding() {
+    zone_.reset();
+    sleep_.reset();
+    model_.reset();
+}
+
+void ComingSoonBinding::make() {
+    if (model_) return;
+    std::string locale = unicode::ZoneCalendar::icuLocale("");
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        auto it = environment_.find(name);
+        if (it != environment_.end() && !it->second.empty()) {
+            locale = unicode::ZoneCalendar::icuLocale(it->second);
+            break;
+        }
+    }
+    model_ = std::make_unique<ComingSoonModel>(ComingSoonModel::Services{
+        upNext_.store(),
+        upNext_.arrivals(),
+        upNext_.ledger(),
+        routes_,
+        Timeline::system(),
+        suite_ ? *suite_ : defaults_,
+        [&defaults = defaults_](const std::string& id) { return ChannelCatalog::channel(id, defaults); },
+        ChannelSearch::configuredSites(defaults_),
+        ComingSoonModel::hostCalendar,
+        ComingSoonSources::configured(defaults_, locale),
+        trace_,
+        verify_.forcedLayout,
+        [](const std::string& address) {
+            try {
+                Gio::AppInfo::launch_default_for_uri(address);
+            } catch (const Glib::Error& e) {
+                Log::line("Coming Soon: the browser did not open (" + std::string(e.what()) + ")");
+            }
+        },
+    });
+    sleep_ = std::make_unique<SystemSleep>(std::string{}, [model = model_.get()](bool goingToSleep) {
+        if (!goingToSleep) model->dayMayHaveChanged();
+    });
+    zone_ = std::make_unique<TimeZoneWatch>(std::string{}, [model = model_.get()] { model->dayMayHaveChanged(); });
+    // Without the system bus the midnight and 600 s rebuilds still keep the
+    // day right, only later after a wake or a zone change.
+    if (!sleep_->error().empty()) Log::line("Coming Soon: waking is not heard (" + sleep_->error() + ")");
+    if (!zone_->error().empty()) Log::line("Coming Soon: time zone changes are not heard (" + zone_->error() + ")");
+}
+
+}  // namespace orlen

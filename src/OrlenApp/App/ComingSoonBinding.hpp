@@ -1,0 +1,48 @@
+#pragma once
+// The Coming Soon model in the application: made by the root on the main
+// loop's turn after the Up Next store (which asks for it), over that store,
+// the film arrivals, the watch ledger and the library servers' routes. While
+// a verification run drives the screen its layout choice goes to a
+// preference suite of its own and its actions to the trace file. The model
+// rebuilds when logind says the computer woke and when timedated's time zone
+// changes, besides its own timers.
+#include <memory>
+
+#include "ComingSoonScreen/ComingSoonModel.hpp"
+#include "ComingSoonScreen/ComingSoonTrace.hpp"
+#include "ComingSoonScreen/ComingSoonVerify.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Environment.hpp"
+
+namespace orlen {
+
+class SystemSleep;
+class TimeZoneWatch;
+class UpNextBinding;
+
+class ComingSoonBinding {
+public:
+    ComingSoonBinding(UpNextBinding& upNext, MeshRoutes& routes, Defaults& defaults, const EnvMap& environment);
+    ~ComingSoonBinding();
+    ComingSoonBinding(const ComingSoonBinding&) = delete;
+    ComingSoonBinding& operator=(const ComingSoonBinding&) = delete;
+
+    // Makes the model (once; later calls do nothing).
+    void make();
+    // None until make().
+    ComingSoonModel* model() { return model_.get(); }
+
+private:
+    UpNextBinding& upNext_;
+    MeshRoutes& routes_;
+    Defaults& defaults_;
+    const EnvMap& environment_;
+    ComingSoonVerify verify_;
+    std::unique_ptr<Defaults> suite_;
+    ComingSoonTrace trace_;
+    std::unique_ptr<ComingSoonModel> model_;
+    std::unique_ptr<SystemSleep> sleep_;
+    std::unique_ptr<TimeZoneWatch> zone_;
+};
+
+}  // namespace orlen
