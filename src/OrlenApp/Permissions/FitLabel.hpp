@@ -5,6 +5,7 @@
 // what still does not fit is ellipsized at the end at that minimum. Parts of
 // the text can be emphasised (semibold, in their own colour) by UTF-8 byte
 // ranges. GTK's own label wraps and ellipsizes but never shrinks.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

@@ -34,6 +34,7 @@ public:
     Gtk::Button& copyLink() { return *copyLink_; }
     Gtk::Widget& tile() { return *tile_; }
     const QXCardColors& colors() const { return colors_; }
+    const std::string& css() const { return css_; }
 
 private:
     void update(bool dark) override;

@@ -843,6 +843,8 @@ TEST(GrantCardLooks, TheCardHeadlineEmphasisesTheLastNameAndShrinksBeforeItIsCut
         EXPECT_EQ(look->statusSymbol(), "qx-password");
         EXPECT_GE(QXDragHelperContrast::ratio(look->colors().accent, look->colors().ground), 3.0);
 
+        EXPECT_NE(look->css().find(".hover .qx-card-tile { transform: scale(1.015); }"), std::string::npos);
+        EXPECT_NE(look->css().find("transform 150ms ease-out"), std::string::npos);
         twice->setMode(QXDragMode::notInList);
         ASSERT_TRUE(test::drainPosted());
         EXPECT_TRUE(look->copyLink().get_visible());
@@ -864,6 +866,25 @@ TEST(GrantCardLooks, TheCardHeadlineEmphasisesTheLastNameAndShrinksBeforeItIsCut
         EXPECT_TRUE(shrunk->headlineLabel().ellipsized()) << "still too long at 85 %: cut";
         second.unset_child();
         second.destroy();
+
+        // With reduced motion, or once granted, the tile only changes its fill and border.
+        for (bool reduce : {true, false}) {
+            orlen::FakeAppearance appearance(
+                orlen::AppearanceTraits{dark ? orlen::ColorScheme::dark : orlen::ColorScheme::light, false, reduce, 1.0});
+            auto still = make("Orlen Player", QXDragMode::add);
+            still->granted = !reduce;
+            Gtk::Window third;
+            QXEnvironment::setAppearance(third, appearance);
+            auto* card = Gtk::make_managed<QXDragHelperCard>(*still, [] {});
+            third.set_child(*card);
+            third.set_visible(true);
+            ASSERT_TRUE(test::waitFrames(GTK_WIDGET(third.gobj())));
+            EXPECT_EQ(card->css().find("scale(1.015)"), std::string::npos) << reduce;
+            EXPECT_NE(card->css().find(".hover .qx-card-tile { background-color"), std::string::npos);
+            EXPECT_EQ(card->statusSymbol(), reduce ? "qx-password" : "checkmark");
+            third.unset_child();
+            third.destroy();
+        }
 
         for (auto [name, model] : {std::pair{"card-twice", twice}, std::pair{"card-long", longName}}) {
             model->setMode(name == std::string("card-twice") ? QXDragMode::add : QXDragMode::notInList);
