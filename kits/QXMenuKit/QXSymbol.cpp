@@ -95,6 +95,8 @@ const std::map<std::string, std::string, std::less<>>& table() {
                 "<path d='M5.5 8.5a5 5 0 0 0 0 7M3 6a8.5 8.5 0 0 0 0 12M18.5 8.5a5 5 0 0 1 0 7M21 6a8.5 8.5 0 0 1 0 12'/>")},
         {"person.badge.key", QX_SVG("<circle cx='9' cy='8' r='3.5'/><path d='M2.5 20c0-3.8 2.9-6.2 6.5-6.2 1.4 0 2.7.4 3.7 1'/>"
                                     "<circle cx='17.5' cy='13.5' r='2.5'/><path d='M17.5 16v5M17.5 18.5h2'/>")},
+        // The grant card's "type your password" key.
+        {"qx-password", QX_SVG("<circle cx='8' cy='12' r='4.5'/><path d='M12.5 12H21M18 12v3.5M21 12v2.5'/>")},
         {"chart.bar.doc.horizontal", QX_SVG("<path d='M6 2.5h8.5L19 7v14.5H6z'/><path d='M14.5 2.5V7H19'/>"
                                             "<path d='M9 11h6M9 14.5h8M9 18h4'/>")},
         // The jump palette's and the top shelf's places.

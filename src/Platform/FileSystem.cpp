@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -18,6 +19,26 @@ int FileSystem::renameNoReplace(const std::filesystem::path& from, const std::fi
 int FileSystem::createExclusive(const std::filesystem::path& path, unsigned mode) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     return fd ? 0 : errno;
+}
+
+std::optional<std::string> FileSystem::readRegular(const std::filesystem::path& path, std::size_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > limit) return std::nullopt;
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, std::size_t(n));
+        if (out.size() > limit) return std::nullopt;
+    }
+    return out;
 }
 
 bool FileSystem::canWriteInto(const std::filesystem::path& folder) {

@@ -10,6 +10,10 @@
 namespace orlen {
 
 struct FileSystem {
+    // The bytes of `path` when it is a regular file of at most `limit` bytes;
+    // none for anything else. A FIFO or device is opened without waiting
+    // and never read.
+    static std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t limit);
     // Renames `from` to `to` only when nothing is named `to` yet; 0 or the errno
     // (EEXIST when the name is taken).
     static int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -3,6 +3,8 @@
 #include <gtkmm/overlay.h>
 
 #include "OrlenApp/Permissions/QXCommandDragSource.hpp"
+#include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXEnvironment.hpp"
 
 namespace qx {
 
@@ -37,22 +39,41 @@ QXDragHelperCard::QXDragHelperCard(QXDragHelperModel& model, std::function<void(
     auto* headRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     headRow->set_margin_start(12);
     headRow->set_size_request(-1, 36);
-    badge_ = Gtk::make_managed<QXDragHelperBadge>(28, 15);
-    headRow->append(*badge_);
-    headline_ = Gtk::make_managed<Gtk::Label>();
+    status_ = Gtk::make_managed<Gtk::Overlay>();
+    status_->add_css_class("qx-card-status");
+    status_->set_size_request(36, 32);
+    status_->set_valign(Gtk::Align::CENTER);
+    status_->set_can_target(false);
+    hideFromAccessibility(*status_);
+    symbol_ = Gtk::make_managed<QXSymbolGlyph>(std::string(QXDragHelperBadge::passwordSymbol), 26, QXColor{});
+    symbol_->set_halign(Gtk::Align::CENTER);
+    symbol_->set_valign(Gtk::Align::CENTER);
+    status_->set_child(*symbol_);
+    arc_ = Gtk::make_managed<Gtk::Spinner>();
+    arc_->set_size_request(22, 22);
+    arc_->set_halign(Gtk::Align::CENTER);
+    arc_->set_valign(Gtk::Align::CENTER);
+    arc_->set_visible(false);
+    status_->add_overlay(*arc_);
+    headRow->append(*status_);
+    headline_ = Gtk::make_managed<FitLabel>(14, 2, 0.85);
     headline_->add_css_class("qx-card-headline");
-    headline_->set_xalign(0);
-    headline_->set_wrap(true);
-    headline_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    headline_->set_lines(2);
-    headline_->set_ellipsize(Pango::EllipsizeMode::END);
-    headline_->set_max_width_chars(1);
     headline_->set_hexpand(true);
+    headline_->set_valign(Gtk::Align::CENTER);
     headRow->append(*headline_);
+    // The key starts bobbing one turn after the card is first shown.
+    signal_map().connect([this, alive = alive_] {
+        orlen::MainQueue::post([this, alive] {
+            if (!*alive || bobAsked_) return;
+            bobAsked_ = true;
+            refresh();
+        });
+    });
     column->append(*headRow);
 
     auto* tileArea = Gtk::make_managed<Gtk::Overlay>();
-    auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    tile_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* tile = tile_;
     tile->add_css_class("qx-card-tile");
     tile->set_size_request(-1, 48);
     auto* icon = Gtk::make_managed<Gtk::Picture>();
@@ -68,11 +89,23 @@ QXDragHelperCard::QXDragHelperCard(QXDragHelperModel& model, std::function<void(
     name_->set_xalign(0);
     name_->set_hexpand(true);
     tile->append(*name_);
-    grip_ = makeGrip(14);
-    grip_->set_margin_start(8);
-    tile->append(*grip_);
+    // Keeps the name clear of the link that lies over the tile's end.
+    linkRoom_ = Gtk::make_managed<Gtk::Box>();
+    linkRoom_->set_can_target(false);
+    tile->append(*linkRoom_);
     tileArea->set_child(*tile);
     tileArea->add_overlay(source());
+    // Where the grip stood: the command's link, over the drag source, so a
+    // click on it copies rather than starting a drag.
+    copyLink_ = Gtk::make_managed<Gtk::Button>(QXCommandDragSource::copyTitle);
+    copyLink_->add_css_class("qx-card-copy");
+    copyLink_->set_has_frame(false);
+    copyLink_->set_focus_on_click(false);
+    copyLink_->set_halign(Gtk::Align::END);
+    copyLink_->set_valign(Gtk::Align::CENTER);
+    copyLink_->set_margin_end(12);
+    copyLink_->signal_clicked().connect([this] { source().copyCommand(); });
+    tileArea->add_overlay(*copyLink_);
     column->append(*tileArea);
     card->append(*column);
     refresh();
@@ -83,6 +116,7 @@ void QXDragHelperCard::update(bool dark) {
     colors_ = QXCardColors::of(m, dark);
     const auto& c = colors_;
     const bool granted = m.granted.get();
+    const bool still = QXEnvironment::of(*this).appearance.reduceMotion;
     const auto scope = "." + style_.scope();
     std::string css;
     css += scope + " .qx-card { padding: 16px; border-radius: 22px; background-color: " + cssColor(c.ground) +
@@ -92,10 +126,16 @@ void QXDragHelperCard::update(bool dark) {
     css += scope + " .qx-card-headline { color: " + cssColor(c.secondary) + "; font-size: 14px; }\n";
     css += scope + " .qx-card-tile { padding: 0 12px; border-radius: 12px; background-color: " + cssColor(c.tileFill) +
            "; border: 1px solid " + cssColor(c.hairline) +
-           "; transition: background-color 150ms ease-out, border-color 150ms ease-out; }\n";
-    if (!granted)
-        css += scope + ".hover .qx-card-tile { background-color: " + cssColor(c.tileHover) + "; border-color: " +
-               cssColor(c.accent.opacity(0.7)) + "; border-width: 1.5px; }\n";
+           "; transition: background-color 150ms ease-out, border-color 150ms ease-out, transform 150ms ease-out; }\n";
+    // Fill and border follow the pointer even once granted; only the lift stops.
+    css += scope + ".hover .qx-card-tile { background-color: " + cssColor(c.tileHover) + "; border-color: " +
+           cssColor(c.accent.opacity(0.7)) + "; border-width: 1.5px; }\n";
+    if (!granted && !still) css += scope + ".hover .qx-card-tile { transform: scale(1.015); }\n";
+    css += scope + " .qx-card-copy { padding: 2px 6px; min-height: 0; color: " + cssColor(c.accent) +
+           "; font-size: 13px; font-weight: 500; background: none; }\n";
+    css += scope + " .qx-card-copy:hover { text-decoration: underline; }\n";
+    css += "@keyframes qx-card-bob { from { transform: translateY(0); } to { transform: translateY(-4px); } }\n";
+    if (!still) css += scope + " .qx-card-status.bobbing { animation: qx-card-bob 900ms ease-in-out infinite alternate; }\n";
     css += scope + " .qx-card-name { color: " + cssColor(c.primary) + "; font-size: 16px; font-weight: 500; }\n";
     css += scope + " .qx-grip-bar { background-color: " + cssColor(c.secondary) + "; border-radius: 1px; }\n";
     css += scope + " .qx-badge { border-radius: 14px; transition: background-color 250ms ease-out; }\n";
@@ -106,17 +146,43 @@ void QXDragHelperCard::update(bool dark) {
         css_ = css;
         style_.load(css);
     }
-    badge_->show(badgeState(m), dark ? QXColor{0.06, 0.06, 0.06, 1} : QXColor{1, 1, 1, 1});
+    const auto state = badgeState(m);
+    showStatus(state, *symbol_, *arc_,
+               state == QXBadgeState::granted  ? c.granted
+               : state == QXBadgeState::failed ? c.failed
+                                               : c.accent);
+    if (bobAsked_ && state == QXBadgeState::password && !still)
+        status_->add_css_class("bobbing");
+    else
+        status_->remove_css_class("bobbing");
     chevron_->set("chevron.left", c.secondary);
     back_->set_tooltip_text("Back to " + m.appName());
     setAccessibleLabel(*back_, "Back to " + m.appName());
-    headline_->set_text(m.cardLine());
+    // The route's failure sentence stands alone; the headline sets the last
+    // occurrences of the name and the pane title in semibold.
+    const std::string line = m.cardLine();
+    std::vector<FitLabel::Span> emphasis;
+    if (line == m.headline()) {
+        for (const auto* part : {&m.appName(), &m.paneTitle()})
+            if (auto span = FitLabel::lastOccurrence(line, *part)) emphasis.push_back(*span);
+    }
+    headline_->set(line, std::move(emphasis), c.secondary, c.primary);
+    setAccessibleLabel(*headline_, granted ? line : m.accessibilityHeadline());
     name_->set_text(m.appName());
-    grip_->set_visible(!granted);
+    const bool link = !granted && m.mode() == QXDragMode::notInList && !m.command().empty();
+    copyLink_->set_visible(link);
+    if (link) {
+        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+        copyLink_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        linkRoom_->set_size_request(natural, -1);
+    }
+    linkRoom_->set_visible(link);
     if (granted)
         add_css_class("granted");
     else
         remove_css_class("granted");
 }
+
+std::string QXDragHelperCard::statusSymbol() const { return arc_->get_visible() ? std::string() : symbol_->name(); }
 
 }  // namespace qx

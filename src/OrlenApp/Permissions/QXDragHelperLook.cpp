@@ -119,14 +119,18 @@ void QXDragHelperBadge::show(QXBadgeState state, QXColor glyph) {
     static constexpr const char* names[] = {"password", "checking", "granted", "failed"};
     for (const char* cls : names) remove_css_class(cls);
     add_css_class(names[static_cast<int>(state)]);
+    showStatus(state, *glyph_, *arc_, glyph);
+}
+
+void showStatus(QXBadgeState state, QXSymbolGlyph& glyph, Gtk::Spinner& arc, QXColor color) {
     const bool checking = state == QXBadgeState::checking;
-    arc_->set_visible(checking);
-    arc_->set_spinning(checking);
-    glyph_->set_visible(!checking);
-    glyph_->set(state == QXBadgeState::granted  ? "checkmark"
-                : state == QXBadgeState::failed ? "xmark"
-                                                : std::string(passwordSymbol),
-                glyph);
+    arc.set_visible(checking);
+    arc.set_spinning(checking);
+    glyph.set_visible(!checking);
+    glyph.set(state == QXBadgeState::granted  ? "checkmark"
+              : state == QXBadgeState::failed ? "xmark"
+                                              : std::string(QXDragHelperBadge::passwordSymbol),
+              color);
 }
 
 Gtk::Widget* makeGrip(double width) {

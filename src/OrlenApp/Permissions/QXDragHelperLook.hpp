@@ -75,7 +75,7 @@ private:
 // while checking, sits in it.
 class QXDragHelperBadge : public Gtk::Overlay {
 public:
-    static constexpr std::string_view passwordSymbol = "person.badge.key";
+    static constexpr std::string_view passwordSymbol = "qx-password";
     QXDragHelperBadge(int diameter, double glyphSize);
     void show(QXBadgeState state, QXColor glyph);
     QXBadgeState state() const { return state_; }
@@ -86,6 +86,10 @@ private:
     QXSymbolGlyph* glyph_ = nullptr;
     Gtk::Spinner* arc_ = nullptr;
 };
+
+// The status in `glyph`: the key while the password is awaited, the
+// turning `arc` while checking, the check once granted, the mark on failure.
+void showStatus(QXBadgeState state, QXSymbolGlyph& glyph, Gtk::Spinner& arc, QXColor color);
 
 // Three short bars in `color`, hidden from accessibility.
 Gtk::Widget* makeGrip(double width);

@@ -100,6 +100,12 @@ public:
     const std::string& appName() const { return f_.appName; }
     const std::string& paneTitle() const { return f_.paneTitle; }
     QXDragMode mode() const { return f_.mode; }
+    // The prompt cannot open after all: notifies the looks.
+    void setMode(QXDragMode mode) {
+        if (mode == f_.mode) return;
+        f_.mode = mode;
+        noteChange();
+    }
     const std::string& command() const { return f_.command; }
     const Glib::RefPtr<Gdk::Paintable>& icon() const { return f_.icon; }
     const QXDragSkin& skin() const { return f_.skin; }

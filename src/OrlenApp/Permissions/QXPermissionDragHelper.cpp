@@ -7,12 +7,17 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/native.h>
+#include <glibmm/keyfile.h>
 #include <gtkmm/overlay.h>
 
 #include "OrlenApp/Motion/Motion.hpp"
 #include "OrlenApp/Permissions/QXCommandDragSource.hpp"
 #include "OrlenApp/Permissions/QXDragHelperCard.hpp"
 #include "OrlenApp/Permissions/QXDragHelperGlass.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Log.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/X11WindowList.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 
 namespace qx {
@@ -68,7 +73,7 @@ bool QXPermissionDragHelper::present(const std::string& settingsURL, Presentatio
 }
 
 void QXPermissionDragHelper::present(Presentation p) {
-    if (p.openSettings && s_.openPane) s_.openPane(p.pane);
+    if (p.openSettings) openPane(p.pane, nullptr);
     if (panel_ && pane_ == p.pane && model_ && (model_->mode() == Mode::add || model_->mode() == p.mode)) return;
     hide();
 
@@ -96,8 +101,8 @@ void QXPermissionDragHelper::present(Presentation p) {
             hide();
             if (back)
                 back();
-            else if (s_.returnToApp)
-                s_.returnToApp();
+            else
+                returnToApp();
         });
     };
     int width = QXDragHelperGlass::width, height = QXDragHelperGlass::height;
@@ -139,16 +144,106 @@ void QXPermissionDragHelper::present(Presentation p) {
 void QXPermissionDragHelper::mirror(GrantRoute& route) {
     if (!model_) return;
     const auto state = route.state.get();
-    model_->routeState = state;
-    model_->routeSentence = route.sentence();
+    if (model_->routeState.get() != state) model_->routeState = state;
+    if (model_->routeSentence.get() != route.sentence()) model_->routeSentence = route.sentence();
+    // No prompt can open: the card turns to the command. A dismissed prompt
+    // keeps the password text (the person may try again).
+    if ((state == GrantRoute::State::noAgent || state == GrantRoute::State::unsafeInstall) &&
+        model_->mode() == Mode::add)
+        model_->setMode(Mode::notInList);
     if (state == GrantRoute::State::granted) confirmGranted(pane_);
 }
 
+// One turn of the loop. There is no settings window to follow here: the
+// card stands in the wizard's window for as long as the helper run lasts
+// (it never ends for a missing settings application), follows the run's
+// state and asks the probe every third turn.
 void QXPermissionDragHelper::tick() {
     if (!panel_) return;
     ++ticks_;
+    if (!confirming_ && probe_ && ticks_ % 3 == 0 && probe_()) {
+        confirmGranted(std::nullopt);
+        return;
+    }
+    if (GrantRoute* route = pane_ ? routeFor(*pane_) : nullptr) mirror(*route);
+    if (!panel_) return;
+    if (s_.windowList) noteYield();
     if (!onScreen()) show();
-    if (probe_ && !confirming_ && probe_()) confirmGranted(std::nullopt);
+}
+
+// The polkit agent's dialog is a window of its own and never covers the
+// card, so the card does not step aside: the loop only reports what it
+// would yield to, once per reason, and "yield over" 1.5 s after the last.
+void QXPermissionDragHelper::noteYield() {
+    const gint64 now = g_get_monotonic_time();
+    const auto reason = yieldReason(s_.windowList(), settingsPID(), orlen::Process::id(), secureInputPID());
+    if (reason) {
+        yieldedAt_ = now;
+        if (reason != lastYieldReason_) {
+            lastYieldReason_ = reason;
+            orlen::Log::line("[qx.permission-drag] yield: " + *reason);
+        }
+        return;
+    }
+    if (!yieldedAt_ || now - *yieldedAt_ < 1'500'000) return;
+    yieldedAt_.reset();
+    lastYieldReason_.reset();
+    orlen::Log::line("[qx.permission-drag] yield over");
+}
+
+void QXPermissionDragHelper::openPane(Pane pane, std::function<void()> then) {
+    lastOpenedPane_ = pane;
+    if (s_.openPane) s_.openPane(pane);
+    if (then) then();
+}
+
+void QXPermissionDragHelper::returnToApp() {
+    for (const auto& get : {s_.wizardWindow, s_.mainWindow}) {
+        if (!get) continue;
+        if (Gtk::Window* w = get()) {
+            w->present();
+            return;
+        }
+    }
+}
+
+std::string QXPermissionDragHelper::bundleDisplayName() const {
+    if (!s_.appName.empty()) return s_.appName;
+    const char* program = g_get_prgname();
+    return program ? displayName(program) : std::string();
+}
+
+std::string QXPermissionDragHelper::displayName(const std::filesystem::path& item) {
+    std::filesystem::path p = item;
+    if (!p.has_filename() && p.has_parent_path()) p = p.parent_path();
+    if (p.extension() == ".desktop") {
+        // Only a regular file is read: a FIFO or device would block or never end.
+        if (auto text = orlen::FileSystem::readRegular(p, 1 << 20)) {
+            auto entry = Glib::KeyFile::create();
+            try {
+                if (entry->load_from_data(*text, Glib::KeyFile::Flags::NONE)) {
+                    const std::string name = entry->get_locale_string("Desktop Entry", "Name");
+                    if (!name.empty()) return name;
+                }
+            } catch (const Glib::Error&) {
+            }
+        }
+    }
+    if (p.extension() == ".app") return p.stem().string();
+    return p.filename().string();
+}
+
+std::vector<QXWindowInfo> QXPermissionDragHelper::onScreenWindows() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || std::string(G_OBJECT_TYPE_NAME(display)) != "GdkX11Display") return {};
+    orlen::X11WindowList list(gdk_display_get_name(display));
+    std::vector<QXWindowInfo> out;
+    for (const auto& w : list.windows()) {
+        if (!w.pid || !w.hasFrame) continue;
+        out.push_back({*w.pid, w.instance.empty() ? w.className : w.instance, w.above ? 3 : 0,
+                       {w.x, w.y, w.width, w.height}});
+    }
+    return out;
 }
 
 bool QXPermissionDragHelper::onScreen() const { return panel_ && panel_->get_parent() != nullptr; }
@@ -302,9 +397,9 @@ std::optional<std::pair<Glib::RefPtr<Gdk::Texture>, QXRect>> QXPermissionDragHel
     return std::make_pair(picture(*panel_), frame);
 }
 
-QXRect QXPermissionDragHelper::place(double h, const QXRect& s, const QXRect& visible, std::optional<double> width) {
+QXRect QXPermissionDragHelper::place(double h, const QXRect& s, const QXRect& visible, std::optional<double> width,
+                                     double sidebar) {
     const QXRect v{visible.x + 8, visible.y + 8, visible.width - 16, visible.height - 16};
-    const double sidebar = 222;
     const double c = s.width - sidebar;
     const double limit = width ? *width : std::clamp(c - 32, 460.0, 600.0);
     const double w = std::min({s.width - 24, limit, v.width});

@@ -14,7 +14,10 @@
 // animation, which reveals the card when it lands (or the card fades in by
 // itself after 0.9 s). Showing the card never takes the keyboard focus; the
 // Escape key inside it hides it. Main loop only.
+#include <filesystem>
 #include <functional>
+#include <iosfwd>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +25,10 @@
 
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
+#include <gtkmm/window.h>
 
 #include "OrlenApp/Permissions/QXDragHelperModel.hpp"
+#include "OrlenApp/Permissions/QXDragYield.hpp"
 #include "OrlenApp/Permissions/QXGrantCardHost.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
@@ -51,6 +56,7 @@ public:
     using Style = QXDragStyle;
     using Skin = QXDragSkin;
     // Takes the card's frame (in its window) and its picture (none when it cannot be made).
+    using WindowInfo = QXWindowInfo;
     using Arrival = std::function<void(const QXRect&, Glib::RefPtr<Gdk::Texture>)>;
 
     static constexpr double loopInterval = 0.2;
@@ -71,8 +77,13 @@ public:
         std::string appName;
         std::optional<std::string> bundleID;
         Glib::RefPtr<Gdk::Paintable> icon;
-        // Going back to the application when the caller names no back action.
-        std::function<void()> returnToApp;
+        // Going back to the application when the caller names no back action:
+        // the wizard's window when it stands, else the main window.
+        std::function<Gtk::Window*()> wizardWindow;
+        std::function<Gtk::Window*()> mainWindow;
+        // The drag demo's window list: when given, every tick asks the
+        // yield rule over it and writes what it finds to the log.
+        std::function<std::vector<WindowInfo>()> windowList;
     };
 
     struct Presentation {
@@ -120,9 +131,42 @@ public:
     // One turn of the loop: puts the card into the host's slot, asks the probe.
     void tick();
 
+    // Opens the pane (through the setup's opener), remembers it and runs `then` at once.
+    void openPane(Pane pane, std::function<void()> then);
+    std::optional<Pane> lastOpenedPane() const { return lastOpenedPane_; }
+    // Presents the wizard's window, else the main window.
+    void returnToApp();
+    // The name shown for the setup's application.
+    std::string bundleDisplayName() const;
+    // The name shown for a file: a regular desktop entry's Name=, a ".app"
+    // folder without its extension, anything else its last component.
+    static std::string displayName(const std::filesystem::path& item);
+
+    // The X server's client windows front to back (empty off X11).
+    static std::vector<WindowInfo> onScreenWindows();
+    // No settings application is followed and no process holds secure input here.
+    static std::optional<int> settingsPID() { return std::nullopt; }
+    static std::optional<int> secureInputPID() { return std::nullopt; }
+    static std::optional<std::string> yieldReason(const std::vector<WindowInfo>& windows, std::optional<int> settingsPID,
+                                                  int ownPID, std::optional<int> secureInputPID) {
+        return QXDragYield::yieldReason(windows, settingsPID, ownPID, secureInputPID);
+    }
+    static const std::set<std::string>& authOwnerNames() { return QXDragYield::authOwnerNames(); }
+    // The last reason the loop logged, if it still holds.
+    const std::optional<std::string>& lastYieldReason() const { return lastYieldReason_; }
+
+    // The rules' own check, on the main loop: one line on `out`, true when
+    // every case held. `helper` is the access helper the commands name;
+    // `placer` the placement under test.
+    using Placer = std::function<QXRect(double, const QXRect&, const QXRect&, std::optional<double>)>;
+    static bool selftest(std::ostream& out, const std::filesystem::path& helper, Placer placer = {});
+    static bool selftest(const std::filesystem::path& helper);
+
     // Placement under a settings window, kept whole for the self-test.
     // `under` and `visible` in screen coordinates, y upward.
-    static QXRect place(double height, const QXRect& under, const QXRect& visible, std::optional<double> width);
+    static constexpr double sidebarWidth = 222;
+    static QXRect place(double height, const QXRect& under, const QXRect& visible, std::optional<double> width,
+                        double sidebar = sidebarWidth);
     static bool sameFrame(const QXRect& a, const QXRect& b);
     // No window of the desktop's settings is followed here: always none.
     static std::optional<QXRect> settingsWindowFrame() { return std::nullopt; }
@@ -133,6 +177,7 @@ private:
     void fadeIn();
     GrantRoute* routeFor(Pane pane) const;
     void mirror(GrantRoute& route);
+    void noteYield();
 
     Setup s_;
     std::unique_ptr<QXDragLook> look_;
@@ -142,6 +187,9 @@ private:
     std::string title_;
     std::function<bool()> probe_;
     std::function<void()> onGranted_;
+    std::optional<Pane> lastOpenedPane_;
+    std::optional<std::string> lastYieldReason_;
+    std::optional<gint64> yieldedAt_;
     int ticks_ = 0;
     bool confirming_ = false;
     Style style_ = Style::glass;

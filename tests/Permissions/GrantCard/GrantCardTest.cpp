@@ -4,12 +4,18 @@
 // (skins, radius) and their pictures in light and dark.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +28,13 @@
 #include "MainWindow/OffscreenShot.hpp"
 #include "OrlenApp/Permissions/QXCommandDragSource.hpp"
 #include "OrlenApp/Permissions/QXDragHelperCard.hpp"
+#include "OrlenApp/Permissions/QXDragHelperContrast.hpp"
 #include "OrlenApp/Permissions/QXDragHelperGlass.hpp"
 #include "OrlenApp/Permissions/QXPermissionDragHelper.hpp"
 #include "PermissionKit/QXPermissionProbes.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Defaults.hpp"
+#include "Platform/Log.hpp"
 #include "QXMenuKit/QXEnvironment.hpp"
 #include "support/GrantRouteFixtures.hpp"
 #include "support/LoopWaits.hpp"
@@ -91,6 +99,17 @@ bool commonTimersDue(double seconds) {
     return MainQueue::runUntil([reached] { return *reached; }, test::loopWaitCeiling + seconds);
 }
 
+// The log's lines while it lives; the sink is restored when it goes.
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture() {
+        orlen::Log::setSink([](std::string_view line, void* to) { static_cast<LogCapture*>(to)->lines.emplace_back(line); },
+                            this);
+    }
+    ~LogCapture() { orlen::Log::setSink(nullptr, nullptr); }
+    int count(const std::string& line) const { return int(std::count(lines.begin(), lines.end(), line)); }
+};
+
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -131,7 +150,7 @@ protected:
         s.appName = "Orlen Player";
         s.bundleID = "org.orlenplayer.Player";
         s.icon = testIcon();
-        s.returnToApp = [this] { ++returned_; };
+        s.wizardWindow = [this]() -> Gtk::Window* { ++returned_; return nullptr; };
         helper_ = std::make_unique<QXPermissionDragHelper>(std::move(s));
         return *helper_;
     }
@@ -599,4 +618,281 @@ TEST(GrantCardLooks, PicturesOfBothLooksInLightAndDarkWaitingAndGranted) {
                 EXPECT_EQ(orlen::OffscreenShot::write(*look, width, dark, dir, name, 0.3), 0);
                 EXPECT_TRUE(fs::exists(dir / (name + ".png")));
             }
+}
+
+// The loop asks the probe on every third turn only and never while
+// confirming; a route that cannot open a prompt turns the card to the
+// command, a dismissed one keeps the password text; hiding stops the loop.
+TEST_F(GrantCardTest, TheLoopProbesEveryThirdTurnAndFollowsTheRouteUntilHidden) {
+    const Install install;
+    {
+        auto& r = route("/nonexistent/pkexec", install.helper);
+        auto& h = helper(&r);
+        std::vector<int> asked;
+        bool answer = false;
+        auto p = card(QXDragPane::accessibility, QXDragMode::add);
+        p.probe = [&] {
+            asked.push_back(h.ticks());
+            return answer;
+        };
+        h.present(p);
+        EXPECT_EQ(h.ticks(), 1) << "present runs the first turn";
+        while (h.ticks() < 10) h.tick();  // no main-loop turn: only these calls tick
+        EXPECT_EQ(asked, (std::vector<int>{3, 6, 9}));
+        answer = true;
+        h.tick();
+        h.tick();
+        EXPECT_EQ(asked.back(), 12);
+        EXPECT_TRUE(h.confirming());
+        for (int i = 0; i < 9; ++i) h.tick();
+        EXPECT_EQ(asked.size(), 4u) << "no probe while confirming";
+        h.hide();
+        const int ticks = h.ticks();
+        ASSERT_TRUE(commonTimersDue(3 * QXPermissionDragHelper::loopInterval));
+        EXPECT_EQ(h.ticks(), ticks) << "no turn after hide";
+
+        h.present(card(QXDragPane::accessibility, QXDragMode::add));
+        EXPECT_EQ(r.start(GrantRoute::Verb::install), 1);
+        ASSERT_TRUE(test::waitFor([&] { return h.model() && h.model()->mode() == QXDragMode::notInList; }));
+        EXPECT_EQ(r.state.get(), State::noAgent);
+        ASSERT_TRUE(shown());
+        auto& look = dynamic_cast<QXDragHelperGlass&>(h.panel()->look());
+        EXPECT_NE(std::string(look.lineLabel().get_text()).find("command"), std::string::npos);
+    }
+    {
+        const StubPkexec pkexec("exit 126");
+        auto& r = route(pkexec.program, install.helper);
+        auto& h = helper(&r);
+        h.present(card(QXDragPane::accessibility, QXDragMode::add));
+        r.start(GrantRoute::Verb::install);
+        ASSERT_TRUE(test::waitFor([&] { return !r.running() && r.state.get() == State::dismissed; }));
+        h.tick();
+        EXPECT_EQ(h.model()->mode(), QXDragMode::add) << "a dismissed prompt keeps the password text";
+    }
+}
+
+// With the helper's prompt still open, the card stays for as long as it takes
+// (no settings window exists to be missed): 100 turns are 20 s of the loop.
+TEST_F(GrantCardTest, WhileThePromptWaitsTheCardStaysForTwentySecondsOfTurns) {
+    const Install install;
+    const fs::path gate = test::freshFolder("gate") / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const StubPkexec pkexec("read line < '" + gate.string() + "'");
+    auto& r = route(pkexec.program, install.helper);
+    auto& h = helper(&r);
+    h.present(card(QXDragPane::accessibility, QXDragMode::add));
+    r.start(GrantRoute::Verb::install);
+    ASSERT_TRUE(test::waitFor([&] { return pkexec.starts() == 1; }));
+    ASSERT_TRUE(shown());
+    for (int i = 0; i < 100; ++i) h.tick();
+    EXPECT_TRUE(h.isShowing());
+    EXPECT_TRUE(r.running());
+    EXPECT_EQ(h.model()->routeState.get(), State::awaitingPassword);
+    EXPECT_EQ(h.model()->mode(), QXDragMode::add);
+    std::ofstream(gate) << "go\n";
+    ASSERT_TRUE(test::waitFor([&] { return !r.running(); }));
+}
+
+TEST_F(GrantCardTest, OpeningAPaneRunsThenAtOnceAndBackPresentsTheWizardElseTheMain) {
+    auto& h = helper();
+    EXPECT_EQ(h.lastOpenedPane(), std::nullopt);
+    int then = 0;
+    h.openPane(QXDragPane::inputMonitoring, [&] { ++then; });
+    EXPECT_EQ(then, 1) << "before openPane returns";
+    EXPECT_EQ(h.lastOpenedPane(), QXDragPane::inputMonitoring);
+    EXPECT_EQ(opened_, (std::vector<QXDragPane>{QXDragPane::inputMonitoring}));
+    EXPECT_EQ(h.bundleDisplayName(), "Orlen Player");
+
+    // No wizard window: the main window comes forward.
+    Gtk::Window main;
+    main.set_title("main");
+    QXPermissionDragHelper::Setup s{host_, defaults_};
+    Gtk::Window* wizard = nullptr;
+    s.wizardWindow = [&] { return wizard; };
+    s.mainWindow = [&] { return &main; };
+    QXPermissionDragHelper back(std::move(s));
+    back.returnToApp();
+    ASSERT_TRUE(test::waitFor([&] { return main.get_mapped(); }));
+    wizard = window_;
+    window_->set_visible(false);
+    back.returnToApp();
+    ASSERT_TRUE(test::waitFor([&] { return window_->get_mapped(); }));
+    main.destroy();
+}
+
+// The window manager's list through the program's own display: our window
+// with its process and class, a window without a process left out, and a
+// polkit agent's window giving the authorization reason.
+TEST_F(GrantCardTest, TheWindowListNamesOurWindowsAndAPolkitAgentYields) {
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    auto makeWindow = [&](const char* instance, std::optional<long> pid) {
+        ::Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 40, 40, 420, 220, 0, 0, 0);
+        XClassHint hint{const_cast<char*>(instance), const_cast<char*>("Stand-in")};
+        XSetClassHint(x, w, &hint);
+        if (pid) {
+            Atom a = XInternAtom(x, "_NET_WM_PID", False);
+            XChangeProperty(x, w, a, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&*pid), 1);
+        }
+        XMapWindow(x, w);
+        XFlush(x);
+        return w;
+    };
+    const ::Window anonymous = makeWindow("anonymous-window", std::nullopt);
+    const ::Window agent = makeWindow("polkit-gnome-authentication-agent-1", 1);
+    std::vector<QXWindowInfo> list;
+    ASSERT_TRUE(test::waitFor([&] {
+        list = QXPermissionDragHelper::onScreenWindows();
+        return std::any_of(list.begin(), list.end(), [](auto& w) { return w.owner == "polkit-gnome-authentication-agent-1"; });
+    }));
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](auto& w) { return w.owner == "anonymous-window"; }))
+        << "no _NET_WM_PID: left out";
+    // Front first: the agent raised over everything comes first.
+    XRaiseWindow(x, agent);
+    XFlush(x);
+    EXPECT_TRUE(test::waitFor([&] {
+        list = QXPermissionDragHelper::onScreenWindows();
+        return !list.empty() && list.front().owner == "polkit-gnome-authentication-agent-1";
+    }));
+    const auto ours = std::find_if(list.begin(), list.end(), [](auto& w) { return w.pid == ::getpid(); });
+    ASSERT_NE(ours, list.end());
+    EXPECT_GT(ours->frame.width, 0);
+    EXPECT_EQ(QXPermissionDragHelper::yieldReason(list, QXPermissionDragHelper::settingsPID(), ::getpid(),
+                                                  QXPermissionDragHelper::secureInputPID()),
+              "authorization window (polkit-gnome-authentication-agent-1)");
+    XDestroyWindow(x, agent);
+    XDestroyWindow(x, anonymous);
+    XCloseDisplay(x);
+}
+
+// The drag demo feeds the list: the reason is logged once, "yield over" once
+// 1.5 s after it went; the card itself never steps aside.
+TEST_F(GrantCardTest, AFedWindowListLogsEachYieldOnceAndItsEnd) {
+    std::vector<QXWindowInfo> windows{{4321, "lxpolkit", 0, {0, 0, 400, 200}}};
+    QXPermissionDragHelper::Setup s{host_, defaults_};
+    s.appName = "Orlen Player";
+    s.windowList = [&] { return windows; };
+    QXPermissionDragHelper h(std::move(s));
+    LogCapture log;
+    h.present(card(QXDragPane::accessibility, QXDragMode::add));
+    for (int i = 0; i < 5; ++i) h.tick();
+    EXPECT_EQ(log.count("[qx.permission-drag] yield: authorization window (lxpolkit)"), 1);
+    EXPECT_TRUE(h.isShowing());
+    windows.clear();
+    h.tick();
+    EXPECT_EQ(log.count("[qx.permission-drag] yield over"), 0) << "not before 1.5 s";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::waitFor([&] {
+        h.tick();
+        return log.count("[qx.permission-drag] yield over") == 1;
+    }));
+    EXPECT_GE(secondsSince(start), 1.4);
+    for (int i = 0; i < 3; ++i) h.tick();
+    EXPECT_EQ(log.count("[qx.permission-drag] yield over"), 1);
+    EXPECT_EQ(h.lastYieldReason(), std::nullopt);
+    h.hide();
+}
+
+TEST_F(GrantCardTest, TheSelftestPrintsTheFixedLineOnADisplay) {
+    const Install install;
+    Gtk::Widget* focus = window_->get_focus();
+    std::ostringstream out;
+    EXPECT_TRUE(QXPermissionDragHelper::selftest(out, install.helper));
+    EXPECT_EQ(out.str(),
+              "drag-helper selftest OK (placement 9, panes 4 + 3 decoys, titles 2, relaunch 4, payload 6, style 4, "
+              "skins 3, glass 2, copy 66, contrast 6, yield 9, churn 2, key 6)\n");
+    EXPECT_EQ(window_->get_focus(), focus) << "the check leaves the host's focus alone";
+}
+
+// The card's headline: the last occurrences of the name and the pane in
+// semibold, a long text shrunk to no less than 85 % and then cut; the
+// "Copy command" link once no prompt can open; pictures in light and dark.
+TEST(GrantCardLooks, TheCardHeadlineEmphasisesTheLastNameAndShrinksBeforeItIsCut) {
+    ASSERT_TRUE(test::WmDisplay::shared().up());
+    const fs::path dir = test::binaryDir() / "grant-card-shots";
+    fs::create_directories(dir);
+    auto make = [](std::string app, QXDragMode mode) {
+        QXDragHelperModel::Fields f;
+        f.appName = std::move(app);
+        f.paneTitle = "Pointer control";
+        f.mode = mode;
+        f.command = "sudo true";
+        f.icon = testIcon();
+        return std::make_shared<QXDragHelperModel>(std::move(f));
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        // "allow" stands twice in "Type your password to allow Pointer control for allow".
+        auto twice = make("allow", QXDragMode::add);
+        Gtk::Window window;
+        window.set_default_size(QXDragHelperCard::width, QXDragHelperCard::height);
+        QXEnvironment::setColorScheme(window, dark ? ColorScheme::dark : ColorScheme::light);
+        auto* look = Gtk::make_managed<QXDragHelperCard>(*twice, [] {});
+        window.set_child(*look);
+        window.set_visible(true);
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window.gobj())));
+        const std::string text = look->headlineLabel().text();
+        ASSERT_EQ(text, "Type your password to allow Pointer control for allow");
+        const auto last = int(text.rfind("allow"));
+        const auto pane = int(text.find("Pointer control"));
+        EXPECT_EQ(look->headlineLabel().emphasis(),
+                  (std::vector<FitLabel::Span>{{last, last + 5}, {pane, pane + 15}}))
+            << "only the last 'allow' and the pane";
+        EXPECT_EQ(look->headlineLabel().scale(), 1.0) << "a short headline keeps its size";
+        EXPECT_FALSE(look->copyLink().get_visible()) << "the prompt can open";
+        EXPECT_EQ(look->statusSymbol(), "qx-password");
+        EXPECT_GE(QXDragHelperContrast::ratio(look->colors().accent, look->colors().ground), 3.0);
+
+        EXPECT_NE(look->css().find(".hover .qx-card-tile { transform: scale(1.015); }"), std::string::npos);
+        EXPECT_NE(look->css().find("transform 150ms ease-out"), std::string::npos);
+        twice->setMode(QXDragMode::notInList);
+        ASSERT_TRUE(test::drainPosted());
+        EXPECT_TRUE(look->copyLink().get_visible());
+        EXPECT_EQ(std::string(look->copyLink().get_label()), "Copy command");
+        window.unset_child();
+        window.destroy();
+
+        auto longName = make("Orlen Player Living Room Edition for the Whole Family and Friends", QXDragMode::notInList);
+        auto* shrunk = Gtk::make_managed<QXDragHelperCard>(*longName, [] {});
+        Gtk::Window second;
+        second.set_default_size(QXDragHelperCard::width, QXDragHelperCard::height);
+        QXEnvironment::setColorScheme(second, dark ? ColorScheme::dark : ColorScheme::light);
+        second.set_child(*shrunk);
+        second.set_visible(true);
+        ASSERT_TRUE(test::waitFrames(GTK_WIDGET(second.gobj())));
+        EXPECT_LT(shrunk->headlineLabel().scale(), 1.0);
+        EXPECT_GE(shrunk->headlineLabel().scale(), 0.85 - 1e-9);
+        EXPECT_LE(shrunk->headlineLabel().lineCount(), 2);
+        EXPECT_TRUE(shrunk->headlineLabel().ellipsized()) << "still too long at 85 %: cut";
+        second.unset_child();
+        second.destroy();
+
+        // With reduced motion, or once granted, the tile only changes its fill and border.
+        for (bool reduce : {true, false}) {
+            orlen::FakeAppearance appearance(
+                orlen::AppearanceTraits{dark ? orlen::ColorScheme::dark : orlen::ColorScheme::light, false, reduce, 1.0});
+            auto still = make("Orlen Player", QXDragMode::add);
+            still->granted = !reduce;
+            Gtk::Window third;
+            QXEnvironment::setAppearance(third, appearance);
+            auto* card = Gtk::make_managed<QXDragHelperCard>(*still, [] {});
+            third.set_child(*card);
+            third.set_visible(true);
+            ASSERT_TRUE(test::waitFrames(GTK_WIDGET(third.gobj())));
+            EXPECT_EQ(card->css().find("scale(1.015)"), std::string::npos) << reduce;
+            EXPECT_NE(card->css().find(".hover .qx-card-tile { background-color"), std::string::npos);
+            EXPECT_EQ(card->statusSymbol(), reduce ? "qx-password" : "checkmark");
+            third.unset_child();
+            third.destroy();
+        }
+
+        for (auto [name, model] : {std::pair{"card-twice", twice}, std::pair{"card-long", longName}}) {
+            model->setMode(name == std::string("card-twice") ? QXDragMode::add : QXDragMode::notInList);
+            QXDragHelperCard card(*model, [] {});
+            QXEnvironment::setColorScheme(card, dark ? ColorScheme::dark : ColorScheme::light);
+            const std::string file = std::string(name) + (dark ? "-dark" : "-light");
+            EXPECT_EQ(orlen::OffscreenShot::write(card, QXDragHelperCard::width, dark, dir, file, 0.3), 0);
+            EXPECT_TRUE(fs::exists(dir / (file + ".png")));
+        }
+    }
 }
