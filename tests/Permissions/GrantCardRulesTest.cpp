@@ -97,7 +97,7 @@ TEST(GrantCardTexts, EveryPaneModeAndStateAndTheLongestFitsTwoLines) {
     std::size_t longest = 0;
     for (auto pane : QXDragPanes::allCases)
         for (auto mode : {QXDragMode::add, QXDragMode::notInList}) {
-            auto m = makeModel(pane, mode, "Corvel My Mac Desktop");
+            auto m = makeModel(pane, mode, "Corvel My Own Desktop");
             longest = std::max(longest, m->headline().size());
         }
     EXPECT_LE(longest, 92u);

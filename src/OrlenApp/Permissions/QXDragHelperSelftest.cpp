@@ -9,6 +9,7 @@
 #include <gdk/gdk.h>
 
 #include "OrlenApp/Permissions/QXDragHelperContrast.hpp"
+#include "Platform/AppActivation.hpp"
 #include "OrlenApp/Permissions/QXDragHelperGlass.hpp"
 #include "OrlenApp/Permissions/QXPermissionDragHelper.hpp"
 
@@ -154,7 +155,7 @@ void copy(Cases& c) {
             }
         }
     }
-    auto worst = model("Corvel My Mac Desktop", "Device Control and Data Access", QXDragMode::notInList);
+    auto worst = model("Corvel My Own Desktop", "Device Control and Data Access", QXDragMode::notInList);
     const auto h = worst.headline();
     c.check("worst-case 'not listed' headline fits two lines (<= 92 characters)",
             g_utf8_strlen(h.data(), gssize(h.size())) <= 92);
@@ -230,7 +231,7 @@ void key(Cases& c) {
     QXDragHelperPanel panel(look, QXDragHelperGlass::width, QXDragHelperGlass::height, [] {});
     Gtk::Window window;
     window.set_child(panel);
-    window.present();
+    orlen::AppActivation::activate(G_OBJECT(window.gobj()));
     Gtk::Widget* focus = window.get_focus();
     const bool holds = !panel.has_focus() && !(focus && focus->is_ancestor(panel));
     window.unset_child();

@@ -10,6 +10,7 @@
 #include <glibmm/keyfile.h>
 #include <gtkmm/overlay.h>
 
+#include "Platform/AppActivation.hpp"
 #include "OrlenApp/Motion/Motion.hpp"
 #include "OrlenApp/Permissions/QXCommandDragSource.hpp"
 #include "OrlenApp/Permissions/QXDragHelperCard.hpp"
@@ -201,7 +202,7 @@ void QXPermissionDragHelper::returnToApp() {
     for (const auto& get : {s_.wizardWindow, s_.mainWindow}) {
         if (!get) continue;
         if (Gtk::Window* w = get()) {
-            w->present();
+            orlen::AppActivation::activate(G_OBJECT(w->gobj()));
             return;
         }
     }
