@@ -1,0 +1,136 @@
+#include "Watching/UpNextCard.hpp"
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include "MediaShell/TextStyle.hpp"
+#include "Watching/UpNextCardText.hpp"
+
+namespace orlen {
+
+namespace {
+
+Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, const RGB& color, const char* name) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_name(name);
+    l->set_xalign(0);
+    l->set_single_line_mode(true);
+    l->set_ellipsize(Pango::EllipsizeMode::END);
+    TextStyles::apply(*l, size, weight, color);
+    return l;
+}
+
+}  // namespace
+
+std::string UpNextCard::css(const Palette& p) {
+    return ".upnext-poster { border-radius: 12px; box-shadow: 0 3px 7px rgba(0,0,0,0.18);"
+           " transition: box-shadow 250ms ease-out, transform 250ms ease-out; }"
+           ".upnext-card.hover .upnext-poster { box-shadow: 0 7px 14px rgba(0,0,0,0.35); transform: scale(1.03); }"
+           ".upnext-card { padding: 0; background: none; border: none; box-shadow: none; }"
+           ".upnext-badge { border-radius: 999px; padding: 3px 7px; background-color: " +
+           p.signedIn.cssHex() +
+           "; }"
+           ".upnext-placeholder-name { text-shadow: 0 2px 5px rgba(0,0,0,0.35); }"
+           ".upnext-dot { border-radius: 999px; min-width: 7px; min-height: 7px; }";
+}
+
+UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& channel, const Palette& palette,
+                       double w, double now, const std::string& locale) {
+    set_name("upnext-card");
+    add_css_class("upnext-card");
+    set_has_frame(false);
+    set_valign(Gtk::Align::START);
+    const bool unseen = show.hasUnwatchedAired(now);
+    const std::string status = UpNextCardText::statusLine(show, now, locale);
+    const std::string note = UpNextCardText::broadcastNote(show, now);
+
+    // A widget's own style sheet reaches that widget alone: each styled part gets the card's.
+    auto look = Gtk::CssProvider::create();
+    look->load_from_data(css(palette));
+    auto styled = [&look](Gtk::Widget& widget) {
+        widget.get_style_context()->add_provider(look, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    };
+    styled(*this);
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    stack->set_size_request(static_cast<int>(w), -1);
+
+    // The poster box: the placeholder in the tint (the poster image is drawn
+    // over it once the artwork loader serves this row).
+    const RGB tint = channel ? RGB(channel->brandHex) : palette.surface;
+    auto* poster = Gtk::make_managed<Gtk::Overlay>();
+    poster->set_name("upnext-poster");
+    poster->add_css_class("upnext-poster");
+    poster->set_size_request(static_cast<int>(w), static_cast<int>(w * 1.5));
+    styled(*poster);
+    auto* placeholder = Gtk::make_managed<Gtk::Box>();
+    placeholder->set_name("upnext-placeholder");
+    placeholder->set_overflow(Gtk::Overflow::HIDDEN);
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("box { border-radius: 12px; background-image: linear-gradient(to bottom right, " +
+                             tint.cssRGBA(0.95) + ", " + tint.cssRGBA(0.65) + "); }");
+    placeholder->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto* name = Gtk::make_managed<Gtk::Label>(show.name);
+    name->set_name("upnext-placeholder-name");
+    name->add_css_class("upnext-placeholder-name");
+    styled(*name);
+    name->set_wrap(true);
+    name->set_justify(Gtk::Justification::CENTER);
+    name->set_max_width_chars(12);
+    name->set_hexpand(true);
+    name->set_margin(10);
+    TextStyles::apply(*name, 15, Pango::Weight::HEAVY, RGB(0xFFFFFF));
+    placeholder->append(*name);
+    poster->set_child(*placeholder);
+    if (unseen) {
+        auto* badge = label("NEW", 10, Pango::Weight::BOLD, palette.onAccent, "upnext-badge");
+        badge->add_css_class("upnext-badge");
+        styled(*badge);
+        badge->set_halign(Gtk::Align::START);
+        badge->set_valign(Gtk::Align::START);
+        badge->set_margin(8);
+        poster->add_overlay(*badge);
+    }
+    stack->append(*poster);
+
+    stack->append(*label(show.name, 13, Pango::Weight::SEMIBOLD, palette.textPrimary, "upnext-name"));
+    stack->append(*label(status, 11.5, unseen ? Pango::Weight::MEDIUM : Pango::Weight::NORMAL,
+                         unseen ? palette.textPrimary : palette.textSecondary, "upnext-status"));
+    if (channel) {
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        line->set_name("upnext-channel");
+        auto* dot = Gtk::make_managed<Gtk::Box>();
+        dot->set_name("upnext-dot");
+        dot->add_css_class("upnext-dot");
+        styled(*dot);
+        dot->set_valign(Gtk::Align::CENTER);
+        auto dotCSS = Gtk::CssProvider::create();
+        dotCSS->load_from_data("box { background-color: " + tint.cssHex() + "; border: 0.5px solid " +
+                               palette.textSecondary.cssRGBA(0.5) + "; }");
+        dot->get_style_context()->add_provider(dotCSS, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        line->append(*dot);
+        line->append(*label(channel->name + note, 11, Pango::Weight::NORMAL, palette.textSecondary,
+                            "upnext-channel-name"));
+        stack->append(*line);
+    }
+    set_child(*stack);
+    const std::string spoken = UpNextCardText::accessibilityLabel(show, now, locale);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) {
+        hover_ = true;
+        add_css_class("hover");
+    });
+    motion->signal_leave().connect([this] {
+        hover_ = false;
+        remove_css_class("hover");
+    });
+    add_controller(motion);
+}
+
+}  // namespace orlen

@@ -1,0 +1,175 @@
+// The Up Next row over the real store in fixtures mode, drawn under Xvfb:
+// what it shows by widget name, its settings requests, and its menus.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "../UpNext/UpNextFixture.hpp"
+#include "ChannelModel/ChannelState.hpp"
+#include "Platform/Appearance.hpp"
+#include "QXMenuKit/QXPopoverPanel.hpp"
+#include "QXMenuKit/QXPopupPresenter.hpp"
+#include "Settings/SettingsRequest.hpp"
+#include "Watching/UpNextRow.hpp"
+#include "support/ProgramDisplay.hpp"
+#include "support/Waits.hpp"
+
+ORLEN_TEST_FILE_DRAWS();
+
+namespace orlen {
+namespace {
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    if (std::string(root.get_name()) == name) return &root;
+    for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
+        if (auto* found = named(*c, name)) return found;
+    return nullptr;
+}
+
+class UpNextRowTest : public upnexttest::UpNextFixture {
+protected:
+    FakeAppearance appearance;
+    qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
+    int opened = 0;
+    SettingsRequest settings{[this] { ++opened; }};
+    ChannelState state{std::nullopt, defaults};
+    std::unique_ptr<UpNextLedgerStore> store;
+    Gtk::Window window;
+    UpNextRow* row = nullptr;
+
+    void make(bool fixtures = true) {
+        UpNextVerify verify;
+        verify.fixtures = fixtures;
+        store = makeStore(verify);
+        row = Gtk::make_managed<UpNextRow>(
+            UpNextRow::Services{state, *store, settings, SettingsContext{appearance, defaults, popups}, defaults,
+                                "en_US", [this] { return time->wall(); }},
+            Palette::light());
+        window.set_child(*row);
+        window.set_default_size(1280, 500);
+        window.present();
+    }
+    void TearDown() override {
+        window.unset_child();
+        window.destroy();
+    }
+};
+
+TEST_F(UpNextRowTest, FixturesDrawHeaderCardsOffersAndCredit) {
+    make();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !store->shows.get().empty(); }, 10.0));
+    row->rebuild();
+    EXPECT_TRUE(row->get_visible());
+    ASSERT_NE(named(*row, "upnext-header"), nullptr);
+    EXPECT_NE(named(*row, "upnext-follow"), nullptr);
+    auto* strip = named(*row, "upnext-strip");
+    ASSERT_NE(strip, nullptr);
+    // Cards in Up Next order, then the offer.
+    std::vector<std::string> order;
+    for (auto* c = strip->get_first_child(); c; c = c->get_next_sibling()) order.push_back(c->get_name());
+    std::vector<std::string> expected;
+    for (const auto& s : store->ordered()) expected.push_back("upnext-card-" + std::to_string(s.tmdbID));
+    for (const auto& o : store->offers.get()) expected.push_back("upnext-offer-" + o.id());
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(named(*row, "upnext-credit") != nullptr, store->usesTVmaze());
+    auto* problem = named(*row, "upnext-problem");
+    EXPECT_EQ(problem, nullptr);
+
+    // Refreshing with a problem: the spinner only.
+    store->problem = std::string("TVmaze returned HTTP 503");
+    store->refreshing = true;
+    row->rebuild();
+    EXPECT_NE(named(*row, "upnext-spinner"), nullptr);
+    EXPECT_EQ(named(*row, "upnext-problem"), nullptr);
+    store->refreshing = false;
+    row->rebuild();
+    EXPECT_NE(named(*row, "upnext-problem"), nullptr);
+
+    // "Follow a show": the Watching pane, no search.
+    row->followShow();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(settings.requestedTab(), std::optional<std::string>("shows"));
+    EXPECT_FALSE(settings.prefillSearch());
+}
+
+TEST_F(UpNextRowTest, NothingWhenNothingFollowedOrOffered) {
+    make(false);
+    store->shows = std::vector<FollowedShow>{};
+    store->offers = std::vector<FollowOffer>{};
+    row->rebuild();
+    EXPECT_FALSE(row->get_visible());
+    EXPECT_EQ(row->get_first_child(), nullptr);
+    // Offers only: header and strip, no credit.
+    store->offers = std::vector<FollowOffer>{FollowOffer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3}};
+    row->rebuild();
+    EXPECT_TRUE(row->get_visible());
+    EXPECT_NE(named(*row, "upnext-header"), nullptr);
+    EXPECT_NE(named(*row, "upnext-offer-netflix|some show"), nullptr);
+    EXPECT_EQ(named(*row, "upnext-credit"), nullptr);
+    auto* days = dynamic_cast<Gtk::Label*>(named(*row, "upnext-offer-days"));
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(std::string(days->get_text()), "Seen on 3 days");
+}
+
+TEST_F(UpNextRowTest, ClickOpensSearchForUnsafeLastPageAndNothingForUnknownChannel) {
+    make(false);
+    FollowedShow show;
+    show.tmdbID = 3;
+    show.name = "Law & Order";
+    show.channelID = "netflix";
+    show.lastURL = "javascript:alert(1)";
+    row->click(show);
+    EXPECT_EQ(state.pendingURL.get(), std::optional<std::string>(ChannelSearch::searchURL(
+                                          *ChannelCatalog::channel("netflix", defaults), show.name,
+                                          ChannelSearch::configuredSites(defaults))));
+    state.pendingURL = std::nullopt;
+    show.channelID = "no-such-channel";
+    row->click(show);
+    EXPECT_FALSE(state.pendingURL.get());
+}
+
+TEST_F(UpNextRowTest, WatchedOnListsTheShowsHubChannelOnly) {
+    const Channel* hub = nullptr;
+    int hubs = 0;
+    for (const auto& c : ChannelCatalog::builtin())
+        if (c.parentID) {
+            ++hubs;
+            if (!hub) hub = &c;
+        }
+    ASSERT_NE(hub, nullptr);
+    ASSERT_GT(hubs, 1);
+    FollowedShow show;
+    show.channelID = hub->id;
+    int listedHubs = 0;
+    bool listed = false;
+    for (const auto& c : UpNextRow::watchedOnChannels(show, defaults)) {
+        if (c.parentID) ++listedHubs;
+        listed = listed || c.id == hub->id;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(listedHubs, 1);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+TEST_F(UpNextRowTest, FailedAcceptAsksForTheSearchOnceAndDismissRemovesTheCard) {
+    make(false);
+    const FollowOffer offer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3};
+    store->offers = std::vector<FollowOffer>{offer};
+    row->rebuild();
+    // No TMDB client: the look-up fails.
+    row->accept(offer);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return opened > 0; }, 20.0));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(settings.takeRequestedTab(), std::optional<std::string>("shows"));
+    EXPECT_EQ(settings.takePrefillSearch(), std::optional<std::string>("Some Show"));
+    store->dismissOffer(offer);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; }, 10.0));
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace orlen
