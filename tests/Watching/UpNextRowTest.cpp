@@ -10,6 +10,7 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Watching/UpNextRow.hpp"
+#include "support/MockBus.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/Waits.hpp"
 
@@ -27,6 +28,7 @@ Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
 
 class UpNextRowTest : public upnexttest::UpNextFixture {
 protected:
+    test::MockBus bus;
     FakeAppearance appearance;
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     int opened = 0;
@@ -42,7 +44,7 @@ protected:
         store = makeStore(verify);
         row = Gtk::make_managed<UpNextRow>(
             UpNextRow::Services{state, *store, settings, SettingsContext{appearance, defaults, popups}, defaults,
-                                "en_US", [this] { return time->wall(); }},
+                                "en_US", [this] { return time->wall(); }, bus.address()},
             Palette::light());
         window.set_child(*row);
         window.set_default_size(1280, 500);
@@ -169,6 +171,22 @@ TEST_F(UpNextRowTest, FailedAcceptAsksForTheSearchOnceAndDismissRemovesTheCard) 
     store->dismissOffer(offer);
     ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; }, 10.0));
     EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// The day words go stale while the computer sleeps: the row redraws on waking.
+TEST_F(UpNextRowTest, RebuildsWhenTheComputerWakes) {
+    bus.start("logind", "org.freedesktop.login1");
+    make(false);
+    const int before = row->rebuilds();
+    bus.emitPrepareForSleep(true);
+    bus.emitPrepareForSleep(false);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > before; }, 20.0));
 }
 
 }  // namespace

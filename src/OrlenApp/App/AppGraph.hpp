@@ -72,6 +72,7 @@
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/UpNextRow.hpp"
 #include "Watching/WatchingVerify.hpp"
 
 namespace orlen {
@@ -254,6 +255,8 @@ private:
     std::shared_ptr<MeshRoutes> meshRoutes_ = std::make_shared<MeshRoutes>();
     // Before the watch history, which notes watches in the store.
     std::unique_ptr<UpNextBinding> upNext_;
+    // The home screen's Up Next row over the store, on `state`.
+    UpNextRow* makeUpNextRow(ChannelState& state, const Palette& palette);
     // ShellActions: the marks go to the watch progress once it is connected,
     // the attention row opens the sheet over the root view.
     void markWatched(const UnifiedItem& item) override;
@@ -273,7 +276,10 @@ private:
     PoolPages pages_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
                                                     &pages_, &history_, nullptr, tilePictures(),
-                                                    WatchHistoryView::locale(environment_)},
+                                                    WatchHistoryView::locale(environment_),
+                                                    [this](ChannelState& state, const Palette& palette) {
+                                                        return makeUpNextRow(state, palette);
+                                                    }},
                              homeVerify_};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};

@@ -21,6 +21,9 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
     l->set_xalign(0);
     l->set_single_line_mode(true);
     l->set_ellipsize(Pango::EllipsizeMode::END);
+    // The card is as wide as asked: a long text is cut, never widens it.
+    l->set_max_width_chars(1);
+    l->set_hexpand(true);
     TextStyles::apply(*l, size, weight, color);
     return l;
 }
@@ -58,6 +61,7 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     styled(*this);
     auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     stack->set_size_request(static_cast<int>(w), -1);
+    stack->set_hexpand(false);
 
     // The poster box: the placeholder in the tint (the poster image is drawn
     // over it once the artwork loader serves this row).
@@ -80,7 +84,7 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     styled(*name);
     name->set_wrap(true);
     name->set_justify(Gtk::Justification::CENTER);
-    name->set_max_width_chars(12);
+    name->set_max_width_chars(1);
     name->set_hexpand(true);
     name->set_margin(10);
     TextStyles::apply(*name, 15, Pango::Weight::HEAVY, RGB(0xFFFFFF));
@@ -90,6 +94,9 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
         auto* badge = label("NEW", 10, Pango::Weight::BOLD, palette.onAccent, "upnext-badge");
         badge->add_css_class("upnext-badge");
         styled(*badge);
+        badge->set_max_width_chars(-1);
+        badge->set_hexpand(false);
+        badge->set_ellipsize(Pango::EllipsizeMode::NONE);
         badge->set_halign(Gtk::Align::START);
         badge->set_valign(Gtk::Align::START);
         badge->set_margin(8);

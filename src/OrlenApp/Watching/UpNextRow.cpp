@@ -14,6 +14,8 @@
 #include "MediaMetadata/TVmaze.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Platform/SystemSleep.hpp"
+#include "UpNext/LocalDays.hpp"
 #include "Settings/SettingsOpener.hpp"
 #include "Settings/WebLink.hpp"
 #include "UpNext/ChannelSearch.hpp"
@@ -57,12 +59,34 @@ UpNextRow::UpNextRow(Services services, const Palette& palette)
     set_name("upnext-row");
     set_halign(Gtk::Align::FILL);
     storeChanged_ = services_.store.changed.connect([this] { rebuild(); });
+    sleep_ = std::make_unique<SystemSleep>(services_.systemBus, [this, alive = alive_](bool goingToSleep) {
+        if (!goingToSleep && *alive) {
+            rebuild();
+            armMidnight();
+        }
+    });
     rebuild();
+    armMidnight();
+}
+
+void UpNextRow::armMidnight() {
+    const LocalDays local;
+    const double now = services_.now();
+    const auto today = local.startOf(now);
+    const auto next = today ? local.addDays(*today, 1) : std::nullopt;
+    // A second past midnight, so that the day words have turned.
+    const double wait = next && *next > now ? *next - now + 1 : 3600;
+    midnight_ = MainQueue::after(wait, [this, alive = alive_] {
+        if (!*alive) return;
+        rebuild();
+        armMidnight();
+    });
 }
 
 UpNextRow::~UpNextRow() {
     *alive_ = false;
     storeChanged_.disconnect();
+    sleep_.reset();
     closeMenu();
 }
 
@@ -73,6 +97,7 @@ void UpNextRow::setPalette(const Palette& palette) {
 }
 
 void UpNextRow::rebuild() {
+    ++rebuilds_;
     closeMenu();
     while (auto* child = get_first_child()) remove(*child);
     const auto& shows = services_.store.shows.get();

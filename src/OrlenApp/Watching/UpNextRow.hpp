@@ -5,7 +5,10 @@
 // followed show in Up Next order and then one per follow offer, and the
 // TVmaze credit under it while a followed show's schedule comes from TVmaze.
 // Nothing at all is shown while nothing is followed or offered. The row
-// rebuilds whenever the store publishes a change. Main thread only.
+// rebuilds whenever the store publishes a change, and for its day words at
+// the next local midnight and when the computer wakes (logind's
+// PrepareForSleep(false): the main loop's timers do not count the time
+// asleep). Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 
 #include "ChannelModel/Channel.hpp"
 #include "MediaShell/Palette.hpp"
+#include "Platform/MainQueue.hpp"
 #include "Settings/SettingsContext.hpp"
 #include "UpNext/FollowOffer.hpp"
 #include "UpNext/FollowedShow.hpp"
@@ -29,6 +33,7 @@ namespace orlen {
 class ChannelState;
 class Defaults;
 class SettingsOpener;
+class SystemSleep;
 class UpNextCard;
 class UpNextLedgerStore;
 
@@ -50,6 +55,8 @@ public:
         std::string locale;
         // Seconds since 1970 now.
         std::function<double()> now;
+        // The system bus logind answers on (empty: the system's own).
+        std::string systemBus;
     };
 
     UpNextRow(Services services, const Palette& palette);
@@ -70,6 +77,8 @@ public:
     void openShowMenu(std::int64_t tmdbID);
     void openOfferMenu(const std::string& offerID);
     Gtk::PopoverMenu* menu() { return menu_.get(); }
+    // How many times the row was rebuilt.
+    int rebuilds() const { return rebuilds_; }
 
 private:
     Gtk::Widget* makeOfferCard(const FollowOffer& offer);
@@ -82,6 +91,8 @@ private:
                   Gtk::Widget& anchor, Gtk::Widget* destructive);
     // Runs `work` on the next turn of the main loop while the row lives.
     void afterMenu(std::function<void()> work);
+    // Rebuilds at the next local midnight (and again after it).
+    void armMidnight();
 
     Services services_;
     Palette palette_;
@@ -89,6 +100,9 @@ private:
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sigc::connection storeChanged_;
+    ScopedTimer midnight_;
+    std::unique_ptr<SystemSleep> sleep_;
+    int rebuilds_ = 0;
 };
 
 }  // namespace orlen
