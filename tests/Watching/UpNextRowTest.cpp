@@ -10,7 +10,13 @@
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
 #include "Watching/UpNextRow.hpp"
+#include "MediaMetadata/TMDB.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Watching/UpNextCard.hpp"
+#include "support/FakeService.hpp"
 #include "support/MockBus.hpp"
+#include "support/PatternPNG.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/Waits.hpp"
 
@@ -29,6 +35,8 @@ Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
 class UpNextRowTest : public upnexttest::UpNextFixture {
 protected:
     test::MockBus bus;
+    HttpClient http;
+    ArtworkLoader artwork{http};
     FakeAppearance appearance;
     qx::QXPopupPresenter popups{std::make_unique<qx::QXPopoverPanelMaker>()};
     int opened = 0;
@@ -44,7 +52,7 @@ protected:
         store = makeStore(verify);
         row = Gtk::make_managed<UpNextRow>(
             UpNextRow::Services{state, *store, settings, SettingsContext{appearance, defaults, popups}, defaults,
-                                "en_US", [this] { return time->wall(); }, bus.address()},
+                                "en_US", [this] { return time->wall(); }, bus.address(), artwork},
             Palette::light());
         window.set_child(*row);
         window.set_default_size(1280, 500);
@@ -187,6 +195,51 @@ TEST_F(UpNextRowTest, RebuildsWhenTheComputerWakes) {
     bus.emitPrepareForSleep(true);
     bus.emitPrepareForSleep(false);
     ASSERT_TRUE(MainQueue::runUntil([&] { return row->rebuilds() > before; }, 20.0));
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+
+// Posters come from the image server the setting names, at w342; one that
+// is missing or is no picture leaves the placeholder.
+TEST_F(UpNextRowTest, PostersLoadAndFailuresKeepThePlaceholder) {
+    test::FakeService images;
+    images.route("/t/p/w342/good.png", test::FakeReply{200, {{"Content-Type", "image/png"}}, test::patternPNG(342, 513)});
+    images.route("/t/p/w342/missing.png", test::FakeReply::withStatus(404));
+    images.route("/t/p/w342/text.png", test::FakeReply{200, {{"Content-Type", "text/html"}}, "<html>no</html>"});
+    defaults.set(TMDB::imageBaseSetting, images.origin());
+    make(false);
+    std::vector<FollowedShow> shows;
+    for (auto [id, path] : {std::pair{1, "/good.png"}, std::pair{2, "/missing.png"}, std::pair{3, "/text.png"}}) {
+        FollowedShow s;
+        s.tmdbID = id;
+        s.name = "Show " + std::to_string(id);
+        s.channelID = "netflix";
+        s.posterPath = path;
+        s.addedAt = id;
+        shows.push_back(s);
+    }
+    store->shows = shows;
+    row->rebuild();
+    auto card = [&](int id) { return dynamic_cast<UpNextCard*>(named(*row, "upnext-card-" + std::to_string(id))); };
+    ASSERT_TRUE(card(1) && card(2) && card(3));
+    // The store's change rebuilds the row once more on the loop: the cards are looked up afresh.
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] { return card(1) && card(1)->showsPoster() && images.count() >= 3 && artwork.pending() == 0; }, 20.0));
+    EXPECT_FALSE(card(2)->showsPoster());
+    EXPECT_FALSE(card(3)->showsPoster());
+    EXPECT_NE(named(*card(2), "upnext-placeholder"), nullptr);
+    // Decoded at the box's size in pixels.
+    auto* picture = dynamic_cast<Gtk::Picture*>(named(*card(1), "upnext-poster-image"));
+    ASSERT_NE(picture, nullptr);
+    const int scale = card(1)->get_scale_factor();
+    EXPECT_EQ(picture->get_paintable()->get_intrinsic_width(), 150 * scale);
+    EXPECT_EQ(picture->get_paintable()->get_intrinsic_height(), 225 * scale);
+    EXPECT_EQ(UpNextCard::posterURL(std::string("nothing"), TMDB::Endpoints::configured(defaults).image), std::nullopt);
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ UpNextRow* AppGraph::makeUpNextRow(ChannelState& state, const Palette& palette) 
     return Gtk::make_managed<UpNextRow>(
         UpNextRow::Services{state, upNext_->store(), host_.settings, SettingsContext{appearance_, defaults_, popups_},
                             defaults_, WatchHistoryView::locale(environment_),
-                            [clock = Clock::system()] { return clock->wall(); }, {}},
+                            [clock = Clock::system()] { return clock->wall(); }, {}, *artwork_},
         palette);
 }
 

@@ -49,7 +49,7 @@
 #include "App/UpNextBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
-#include "Library/ArtworkLoader.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Home/OrlenMarkChoice.hpp"
 #include "MenuKit/AccountMenu.hpp"

@@ -1,5 +1,7 @@
 #include "Watching/UpNextCard.hpp"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
@@ -8,6 +10,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include "ChannelKeys/UrlParts.hpp"
+#include "MediaMetadata/Film.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Watching/UpNextCardText.hpp"
 
@@ -42,8 +46,20 @@ std::string UpNextCard::css(const Palette& p) {
            ".upnext-dot { border-radius: 999px; min-width: 7px; min-height: 7px; }";
 }
 
+std::optional<std::string> UpNextCard::posterURL(const std::optional<std::string>& posterPath,
+                                                 const ServiceBase& imageBase) {
+    if (!posterPath || posterPath->empty() || posterPath->front() != '/') return std::nullopt;
+    auto url = tmdbImageURL(imageBase, "w342", *posterPath);
+    if (!url || !UrlParts::parse(*url)) return std::nullopt;
+    return url;
+}
+
+bool UpNextCard::showsPoster() const { return poster_ && poster_->get_paintable(); }
+
 UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& channel, const Palette& palette,
-                       double w, double now, const std::string& locale) {
+                       double w, double now, const std::string& locale, ArtworkLoader& artwork,
+                       std::optional<std::string> posterURL)
+    : posterURL_(std::move(posterURL)), artwork_(artwork) {
     set_name("upnext-card");
     add_css_class("upnext-card");
     set_has_frame(false);
@@ -90,6 +106,27 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     TextStyles::apply(*name, 15, Pango::Weight::HEAVY, RGB(0xFFFFFF));
     placeholder->append(*name);
     poster->set_child(*placeholder);
+    // The poster over the placeholder, cut with its rounded corners by the loader.
+    poster_ = Gtk::make_managed<Gtk::Picture>();
+    poster_->set_name("upnext-poster-image");
+    poster_->set_content_fit(Gtk::ContentFit::COVER);
+    poster_->set_can_shrink(true);
+    poster_->set_visible(false);
+    poster->add_overlay(*poster_);
+    if (posterURL_) {
+        // At the box's size in pixels, known once the card is on a surface.
+        signal_realize().connect([this, w] {
+            if (asked_) return;
+            asked_ = true;
+            const int scale = std::max(1, get_scale_factor());
+            ticket_ = artwork_.loadRounded(*posterURL_, static_cast<int>(w) * scale, static_cast<int>(w * 1.5) * scale,
+                                           12.0 * scale, [this](const Glib::RefPtr<Gdk::Texture>& texture) {
+                if (!texture) return;  // the placeholder stays
+                poster_->set_paintable(texture);
+                poster_->set_visible(true);
+            });
+        });
+    }
     if (unseen) {
         auto* badge = label("NEW", 10, Pango::Weight::BOLD, palette.onAccent, "upnext-badge");
         badge->add_css_class("upnext-badge");

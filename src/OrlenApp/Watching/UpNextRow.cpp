@@ -11,6 +11,7 @@
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "ChannelModel/ChannelState.hpp"
 #include "ChannelModel/CustomChannels.hpp"
+#include "MediaMetadata/TMDB.hpp"
 #include "MediaMetadata/TVmaze.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
@@ -107,6 +108,7 @@ void UpNextRow::rebuild() {
     append(*makeHeader());
 
     const double now = services_.now();
+    const auto images = TMDB::Endpoints::configured(services_.defaults).image;
     auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
     strip->set_name("upnext-strip");
     strip->set_valign(Gtk::Align::START);
@@ -116,7 +118,8 @@ void UpNextRow::rebuild() {
     strip->set_margin_end(2);
     for (const auto& show : services_.store.ordered()) {
         auto channel = ChannelCatalog::channel(show.channelID, services_.defaults);
-        auto* card = Gtk::make_managed<UpNextCard>(show, channel, palette_, cardWidth, now, services_.locale);
+        auto* card = Gtk::make_managed<UpNextCard>(show, channel, palette_, cardWidth, now, services_.locale,
+                                                   services_.artwork, UpNextCard::posterURL(show.posterPath, images));
         card->set_name("upnext-card-" + std::to_string(show.tmdbID));
         card->set_tooltip_text(UpNextCardText::helpText(show, channel, now, services_.locale));
         card->signal_clicked().connect([this, show] { click(show); });

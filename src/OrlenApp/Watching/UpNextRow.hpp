@@ -30,6 +30,7 @@
 
 namespace orlen {
 
+class ArtworkLoader;
 class ChannelState;
 class Defaults;
 class SettingsOpener;
@@ -57,6 +58,8 @@ public:
         std::function<double()> now;
         // The system bus logind answers on (empty: the system's own).
         std::string systemBus;
+        // The posters' loader (the application's one).
+        ArtworkLoader& artwork;
     };
 
     UpNextRow(Services services, const Palette& palette);
