@@ -4,7 +4,7 @@
 
 #include "ChannelModel/ChannelCatalog.hpp"
 #include "../Channels/ChannelTestSupport.hpp"
-#include "UpNext/LocalDays.hpp"
+#include "UpNextShows.hpp"
 #include "Watching/UpNextCalendar.hpp"
 #include "Watching/UpNextCardText.hpp"
 
@@ -34,34 +34,6 @@ TEST(UpNextCalendar, CodesTable) {
     for (const auto& c : cases) EXPECT_EQ(UpNextCalendar::codes(c.in), c.out);
 }
 
-// A show with TVmaze airings `days` from today at noon (season 2, numbered from `first`).
-struct Shows {
-    double now;
-    LocalDays local;
-    double noon(int days) const { return *local.atHour(*local.addDays(*local.startOf(now), days), 12); }
-    TVmazeAiring airing(std::int64_t season, std::int64_t number, int days, const char* outlet = nullptr,
-                        bool broadcast = false) const {
-        TVmazeAiring a;
-        a.season = season;
-        a.number = number;
-        a.airDate = local.isoDate(noon(days));
-        a.kind = broadcast ? TVmazeAiring::Kind::broadcast : TVmazeAiring::Kind::streaming;
-        if (outlet) a.outlet = outlet;
-        if (broadcast) a.country = "JP";
-        return a;
-    }
-    FollowedShow show(std::optional<std::int64_t> seenSeason, std::optional<std::int64_t> seenEpisode) const {
-        FollowedShow s;
-        s.tmdbID = 7;
-        s.name = "Show";
-        s.channelID = "netflix";
-        s.lastSeenSeason = seenSeason;
-        s.lastSeenEpisode = seenEpisode;
-        s.scheduleOKAt = now;
-        s.airings.emplace();
-        return s;
-    }
-};
 
 class UpNextCardTextTest : public ::testing::Test {
 protected:

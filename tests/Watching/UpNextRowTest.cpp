@@ -9,6 +9,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "UpNextShows.hpp"
 #include "Watching/UpNextRow.hpp"
 #include "MediaMetadata/TMDB.hpp"
 #include "MediaShell/ArtworkLoader.hpp"
@@ -240,6 +241,77 @@ TEST_F(UpNextRowTest, PostersLoadAndFailuresKeepThePlaceholder) {
     EXPECT_EQ(picture->get_paintable()->get_intrinsic_width(), 150 * scale);
     EXPECT_EQ(picture->get_paintable()->get_intrinsic_height(), 225 * scale);
     EXPECT_EQ(UpNextCard::posterURL(std::string("nothing"), TMDB::Endpoints::configured(defaults).image), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orlen
+
+namespace orlen {
+namespace {
+
+std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& model) {
+    std::vector<std::string> out;
+    for (int i = 0; i < model->get_n_items(); ++i) {
+        if (auto value = model->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING))
+            out.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+        else if (auto section = model->get_item_link(i, Gio::MenuModel::Link::SECTION))
+            for (auto& l : labels(section)) out.push_back(l);
+    }
+    return out;
+}
+
+// The show's menu: mark, "Watched on" with the show's hub channel ticked and
+// no other hub, open, and "Stop following", which unfollows through the store.
+TEST_F(UpNextRowTest, ShowMenuEntriesAndWatchedOnAHub) {
+    const Channel* hub = nullptr;
+    for (const auto& c : ChannelCatalog::builtin())
+        if (c.parentID && !hub) hub = &c;
+    ASSERT_NE(hub, nullptr);
+    make(false);
+    Shows at{time->wall(), LocalDays()};
+    auto show = at.show(2, 4);
+    show.channelID = hub->id;
+    show.lastAiring = at.airing(2, 5, -1);
+    store->shows = std::vector<FollowedShow>{show};
+    row->rebuild();
+    row->openShowMenu(show.tmdbID);
+    ASSERT_NE(row->menu(), nullptr);
+    auto model = row->menu()->get_menu_model();
+    EXPECT_EQ(labels(model), (std::vector<std::string>{"Mark S2 E5 as watched", "Watched on", "Open " + hub->name,
+                                                        "Stop following"}));
+    auto watchedOn = model->get_item_link(1, Gio::MenuModel::Link::SUBMENU);
+    ASSERT_TRUE(watchedOn);
+    int ticked = 0, hubs = 0;
+    for (int i = 0; i < watchedOn->get_n_items(); ++i) {
+        const std::string target = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(
+                                watchedOn->get_item_attribute(i, Gio::MenuModel::Attribute::TARGET, Glib::VARIANT_TYPE_STRING))
+                                .get();
+        auto channel = ChannelCatalog::channel(target, defaults);
+        ASSERT_TRUE(channel);
+        if (channel->parentID) ++hubs;
+        if (watchedOn->get_item_attribute(i, Gio::MenuModel::Attribute::ICON, Glib::VariantType())) {
+            ++ticked;
+            EXPECT_EQ(target, hub->id);
+        }
+    }
+    EXPECT_EQ(ticked, 1);
+    EXPECT_EQ(hubs, 1);
+    auto* stop = named(*row->menu(), "upnext-stop");
+    ASSERT_NE(stop, nullptr) << "the destructive entry is drawn by the row";
+}
+
+// An offer's menu: "Not this one" takes the card away.
+TEST_F(UpNextRowTest, NotThisOneRemovesTheOfferCard) {
+    make(false);
+    const FollowOffer offer{"netflix", "Some Show", "some show", "https://www.netflix.com/watch/1", 3};
+    store->offers = std::vector<FollowOffer>{offer};
+    row->rebuild();
+    row->openOfferMenu(offer.id());
+    ASSERT_NE(row->menu(), nullptr);
+    EXPECT_EQ(labels(row->menu()->get_menu_model()), std::vector<std::string>{"Not this one"});
+    ASSERT_TRUE(row->menu()->activate_action("upnext.dismiss"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return named(*row, "upnext-offer-" + offer.id()) == nullptr; }, 10.0));
+    EXPECT_EQ(store->evidence().dismissed.size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "MediaMetadata/TVmaze.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Platform/MainQueue.hpp"
+#include "QXMenuKit/QXSymbol.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "UpNext/LocalDays.hpp"
 #include "Settings/SettingsOpener.hpp"
@@ -48,6 +49,15 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
     for (auto* c = root.get_first_child(); c; c = c->get_next_sibling())
         if (auto* found = findNamed(*c, name)) return found;
     return nullptr;
+}
+
+// The application's own "checkmark" symbol as a menu icon.
+Glib::RefPtr<Gio::Icon> checkmark() {
+    const std::string_view svg = qx::QXSymbol::svg("checkmark");
+    GBytes* bytes = g_bytes_new(svg.data(), svg.size());
+    GIcon* icon = g_bytes_icon_new(bytes);
+    g_bytes_unref(bytes);
+    return Glib::wrap(icon);  // takes the reference
 }
 
 }  // namespace
@@ -326,7 +336,7 @@ void UpNextRow::openShowMenu(std::int64_t tmdbID) {
     for (const auto& c : watchedOnChannels(show, services_.defaults)) {
         auto item = Gio::MenuItem::create(c.name, "");
         item->set_action_and_target("upnext.move", Glib::Variant<Glib::ustring>::create(c.id));
-        if (c.id == show.channelID) item->set_icon(Gio::ThemedIcon::create("object-select-symbolic"));
+        if (c.id == show.channelID) item->set_icon(checkmark());
         watchedOn->append_item(item);
     }
     model->append_submenu("Watched on", watchedOn);
