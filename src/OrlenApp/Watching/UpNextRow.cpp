@@ -3,7 +3,11 @@
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
+#include <cmath>
+
+#include <gtk/gtk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
@@ -50,6 +54,42 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
         if (auto* found = findNamed(*c, name)) return found;
     return nullptr;
 }
+
+// The offer's box: `surface` inside a dashed line (5 on, 4 off) on a 12-point radius.
+class DashedBox : public Gtk::Box {
+public:
+    DashedBox(const RGB& fill, const RGB& line)
+        : Glib::ObjectBase("OrlenUpNextDashedBox"), Gtk::Box(Gtk::Orientation::VERTICAL, 8), fill_(fill), line_(line) {}
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const double w = get_width(), h = get_height();
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+        const double r = 12, inset = 0.5;
+        auto path = [&] {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w - inset - r, inset + r, r, -M_PI / 2, 0);
+            cairo_arc(cr, w - inset - r, h - inset - r, r, 0, M_PI / 2);
+            cairo_arc(cr, inset + r, h - inset - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cr);
+        };
+        path();
+        cairo_set_source_rgb(cr, fill_.r, fill_.g, fill_.b);
+        cairo_fill_preserve(cr);
+        const double dashes[] = {5, 4};
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgba(cr, line_.r, line_.g, line_.b, 0.3);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        Gtk::Box::snapshot_vfunc(snapshot);
+    }
+
+private:
+    RGB fill_, line_;
+};
 
 // The application's own "checkmark" symbol as a menu icon.
 Glib::RefPtr<Gio::Icon> checkmark() {
@@ -199,12 +239,9 @@ Gtk::Widget* UpNextRow::makeOfferCard(const FollowOffer& offer) {
     card->set_size_request(static_cast<int>(cardWidth), -1);
     card->set_valign(Gtk::Align::START);
 
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    auto* box = Gtk::make_managed<DashedBox>(palette_.surface, palette_.textSecondary);
     box->set_name("upnext-offer-box");
     box->set_size_request(static_cast<int>(cardWidth), static_cast<int>(cardWidth * 1.5));
-    // GTK's dashed border draws its own dash lengths; 1 px dashed on a 12 px radius.
-    styleOwn(*box, "box { border-radius: 12px; background-color: " + palette_.surface.cssHex() +
-                       "; border: 1px dashed " + palette_.textSecondary.cssRGBA(0.3) + "; }");
     auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     middle->set_vexpand(true);
     middle->set_valign(Gtk::Align::CENTER);
