@@ -9,11 +9,14 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/snapshot.h>
+#include <cmath>
 
 #include "ChannelKeys/UrlParts.hpp"
 #include "MediaMetadata/Film.hpp"
 #include "MediaShell/TextStyle.hpp"
 #include "Watching/UpNextCardText.hpp"
+#include "Watching/UpNextSymbol.hpp"
 
 namespace orlen {
 
@@ -32,6 +35,46 @@ Gtk::Label* label(const std::string& text, double size, Pango::Weight weight, co
     return l;
 }
 
+// The placeholder's gradient (the tint at 0.95 to 0.65, top left to bottom
+// right, on a 12-point radius) or the channel's dot (the tint inside a 0.5
+// point line of `line` at 0.5), drawn without a style sheet of its own.
+class Tinted : public Gtk::Box {
+public:
+    enum class Shape { gradient, dot };
+    Tinted(Shape shape, const RGB& tint, const RGB& line)
+        : Glib::ObjectBase("OrlenUpNextTinted"), shape_(shape), tint_(tint), line_(line) {}
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const double w = get_width(), h = get_height();
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+        if (shape_ == Shape::dot) {
+            const double r = std::min(w, h) / 2;
+            cairo_arc(cr, w / 2, h / 2, r - 0.25, 0, 2 * M_PI);
+            cairo_set_source_rgb(cr, tint_.r, tint_.g, tint_.b);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 0.5);
+            cairo_set_source_rgba(cr, line_.r, line_.g, line_.b, 0.5);
+            cairo_stroke(cr);
+        } else {
+            upNextRoundedPath(cr, 0, 0, w, h, 12);
+            cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, w, h);
+            cairo_pattern_add_color_stop_rgba(gradient, 0, tint_.r, tint_.g, tint_.b, 0.95);
+            cairo_pattern_add_color_stop_rgba(gradient, 1, tint_.r, tint_.g, tint_.b, 0.65);
+            cairo_set_source(cr, gradient);
+            cairo_fill(cr);
+            cairo_pattern_destroy(gradient);
+        }
+        cairo_destroy(cr);
+        Gtk::Box::snapshot_vfunc(snapshot);
+    }
+
+private:
+    Shape shape_;
+    RGB tint_, line_;
+};
+
 }  // namespace
 
 std::string UpNextCard::css(const Palette& p) {
@@ -42,8 +85,7 @@ std::string UpNextCard::css(const Palette& p) {
            ".upnext-badge { border-radius: 999px; padding: 3px 7px; background-color: " +
            p.signedIn.cssHex() +
            "; }"
-           ".upnext-placeholder-name { text-shadow: 0 2px 5px rgba(0,0,0,0.35); }"
-           ".upnext-dot { border-radius: 999px; min-width: 7px; min-height: 7px; }";
+           ".upnext-placeholder-name { text-shadow: 0 2px 5px rgba(0,0,0,0.35); }";
 }
 
 std::optional<std::string> UpNextCard::posterURL(const std::optional<std::string>& posterPath,
@@ -58,7 +100,7 @@ bool UpNextCard::showsPoster() const { return poster_ && poster_->get_paintable(
 
 UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& channel, const Palette& palette,
                        double w, double now, const std::string& locale, ArtworkLoader& artwork,
-                       std::optional<std::string> posterURL)
+                       std::optional<std::string> posterURL, const Glib::RefPtr<Gtk::CssProvider>& look)
     : posterURL_(std::move(posterURL)), artwork_(artwork) {
     set_name("upnext-card");
     add_css_class("upnext-card");
@@ -68,9 +110,7 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     const std::string status = UpNextCardText::statusLine(show, now, locale);
     const std::string note = UpNextCardText::broadcastNote(show, now);
 
-    // A widget's own style sheet reaches that widget alone: each styled part gets the card's.
-    auto look = Gtk::CssProvider::create();
-    look->load_from_data(css(palette));
+    // A widget's own style sheet reaches that widget alone: each styled part gets the row's.
     auto styled = [&look](Gtk::Widget& widget) {
         widget.get_style_context()->add_provider(look, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     };
@@ -87,13 +127,8 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     poster->add_css_class("upnext-poster");
     poster->set_size_request(static_cast<int>(w), static_cast<int>(w * 1.5));
     styled(*poster);
-    auto* placeholder = Gtk::make_managed<Gtk::Box>();
+    auto* placeholder = Gtk::make_managed<Tinted>(Tinted::Shape::gradient, tint, tint);
     placeholder->set_name("upnext-placeholder");
-    placeholder->set_overflow(Gtk::Overflow::HIDDEN);
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data("box { border-radius: 12px; background-image: linear-gradient(to bottom right, " +
-                             tint.cssRGBA(0.95) + ", " + tint.cssRGBA(0.65) + "); }");
-    placeholder->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     auto* name = Gtk::make_managed<Gtk::Label>(show.name);
     name->set_name("upnext-placeholder-name");
     name->add_css_class("upnext-placeholder-name");
@@ -147,15 +182,10 @@ UpNextCard::UpNextCard(const FollowedShow& show, const std::optional<Channel>& c
     if (channel) {
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
         line->set_name("upnext-channel");
-        auto* dot = Gtk::make_managed<Gtk::Box>();
+        auto* dot = Gtk::make_managed<Tinted>(Tinted::Shape::dot, tint, palette.textSecondary);
         dot->set_name("upnext-dot");
-        dot->add_css_class("upnext-dot");
-        styled(*dot);
+        dot->set_size_request(7, 7);
         dot->set_valign(Gtk::Align::CENTER);
-        auto dotCSS = Gtk::CssProvider::create();
-        dotCSS->load_from_data("box { background-color: " + tint.cssHex() + "; border: 0.5px solid " +
-                               palette.textSecondary.cssRGBA(0.5) + "; }");
-        dot->get_style_context()->add_provider(dotCSS, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         line->append(*dot);
         line->append(*label(channel->name + note, 11, Pango::Weight::NORMAL, palette.textSecondary,
                             "upnext-channel-name"));

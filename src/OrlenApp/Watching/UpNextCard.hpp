@@ -13,6 +13,7 @@
 #include <string>
 
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/picture.h>
 
 #include "ChannelModel/Channel.hpp"
@@ -27,14 +28,15 @@ class UpNextCard : public Gtk::Button {
 public:
     // `posterURL`: the poster's address (none: the placeholder alone).
     UpNextCard(const FollowedShow& show, const std::optional<Channel>& channel, const Palette& palette, double w,
-               double now, const std::string& locale, ArtworkLoader& artwork, std::optional<std::string> posterURL);
+               double now, const std::string& locale, ArtworkLoader& artwork, std::optional<std::string> posterURL,
+               const Glib::RefPtr<Gtk::CssProvider>& look);
 
     // TMDB's poster of `posterPath` at w342 on the image server `imageBase`;
     // none for a path that does not read as one.
     static std::optional<std::string> posterURL(const std::optional<std::string>& posterPath,
                                                 const ServiceBase& imageBase);
 
-    // The card's style sheet, for a palette (shared by every card of a row).
+    // The cards' style sheet for a palette: the row loads it once as `look`.
     static std::string css(const Palette& palette);
     bool hovered() const { return hover_; }
     // The poster arrived and is drawn over the placeholder.

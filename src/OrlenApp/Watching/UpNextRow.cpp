@@ -1,5 +1,7 @@
 #include "Watching/UpNextRow.hpp"
 
+#include <map>
+
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
@@ -67,15 +69,7 @@ protected:
         graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
         cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
         const double r = 12, inset = 0.5;
-        auto path = [&] {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, w - inset - r, inset + r, r, -M_PI / 2, 0);
-            cairo_arc(cr, w - inset - r, h - inset - r, r, 0, M_PI / 2);
-            cairo_arc(cr, inset + r, h - inset - r, r, M_PI / 2, M_PI);
-            cairo_arc(cr, inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
-            cairo_close_path(cr);
-        };
-        path();
+        upNextRoundedPath(cr, inset, inset, w - 2 * inset, h - 2 * inset, r);
         cairo_set_source_rgb(cr, fill_.r, fill_.g, fill_.b);
         cairo_fill_preserve(cr);
         const double dashes[] = {5, 4};
@@ -159,6 +153,16 @@ void UpNextRow::rebuild() {
 
     const double now = services_.now();
     const auto images = TMDB::Endpoints::configured(services_.defaults).image;
+    // One reading of the catalogue and one style sheet for the whole strip.
+    std::map<std::string, Channel> known;
+    for (const auto& c : ChannelCatalog::builtin()) known.emplace(c.id, c);
+    for (auto& c : CustomChannels::all(services_.defaults)) known.emplace(c.id, std::move(c));
+    auto channelOf = [&known](const std::string& id) -> std::optional<Channel> {
+        auto it = known.find(id);
+        return it == known.end() ? std::nullopt : std::optional<Channel>(it->second);
+    };
+    auto look = Gtk::CssProvider::create();
+    look->load_from_data(UpNextCard::css(palette_));
     auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
     strip->set_name("upnext-strip");
     strip->set_valign(Gtk::Align::START);
@@ -167,9 +171,10 @@ void UpNextRow::rebuild() {
     strip->set_margin_start(2);
     strip->set_margin_end(2);
     for (const auto& show : services_.store.ordered()) {
-        auto channel = ChannelCatalog::channel(show.channelID, services_.defaults);
+        auto channel = channelOf(show.channelID);
         auto* card = Gtk::make_managed<UpNextCard>(show, channel, palette_, cardWidth, now, services_.locale,
-                                                   services_.artwork, UpNextCard::posterURL(show.posterPath, images));
+                                                   services_.artwork, UpNextCard::posterURL(show.posterPath, images),
+                                                   look);
         card->set_name("upnext-card-" + std::to_string(show.tmdbID));
         card->set_tooltip_text(UpNextCardText::helpText(show, channel, now, services_.locale));
         card->signal_clicked().connect([this, show] { click(show); });
@@ -179,7 +184,7 @@ void UpNextRow::rebuild() {
         card->add_controller(secondary);
         strip->append(*card);
     }
-    for (const auto& offer : offers) strip->append(*makeOfferCard(offer));
+    for (const auto& offer : offers) strip->append(*makeOfferCard(offer, channelOf(offer.channelID)));
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_name("upnext-scroller");
     scroller->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
@@ -232,8 +237,7 @@ Gtk::Widget* UpNextRow::makeHeader() {
     return header;
 }
 
-Gtk::Widget* UpNextRow::makeOfferCard(const FollowOffer& offer) {
-    auto channel = ChannelCatalog::channel(offer.channelID, services_.defaults);
+Gtk::Widget* UpNextRow::makeOfferCard(const FollowOffer& offer, const std::optional<Channel>& channel) {
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     card->set_name("upnext-offer-" + offer.id());
     card->set_size_request(static_cast<int>(cardWidth), -1);

@@ -84,7 +84,7 @@ public:
     int rebuilds() const { return rebuilds_; }
 
 private:
-    Gtk::Widget* makeOfferCard(const FollowOffer& offer);
+    Gtk::Widget* makeOfferCard(const FollowOffer& offer, const std::optional<Channel>& channel);
     Gtk::Widget* makeHeader();
     Gtk::Widget* makeCredit();
     Gtk::Widget* anchorNamed(const std::string& name);

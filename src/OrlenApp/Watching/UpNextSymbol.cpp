@@ -2,11 +2,22 @@
 
 #include <cmath>
 
+#include <cairo.h>
+
 #include <gtkmm/snapshot.h>
 
 #include "QXMenuKit/QXSymbol.hpp"
 
 namespace orlen {
+
+void upNextRoundedPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
 
 UpNextSymbol::UpNextSymbol(std::string name, double size, const RGB& color)
     : Glib::ObjectBase("OrlenUpNextSymbol"), name_(std::move(name)), size_(size), color_(color) {

@@ -7,7 +7,12 @@
 
 #include "MediaShell/RGB.hpp"
 
+typedef struct _cairo cairo_t;
+
 namespace orlen {
+
+// A rectangle with its corners rounded at `radius`, as the current path.
+void upNextRoundedPath(cairo_t* cr, double x, double y, double width, double height, double radius);
 
 class UpNextSymbol : public Gtk::Widget {
 public:
