@@ -316,3 +316,37 @@ TEST_F(UpNextRowTest, NotThisOneRemovesTheOfferCard) {
 
 }  // namespace
 }  // namespace orlen
+
+namespace orlen {
+namespace {
+
+// A long strip: the first screen of cards at once, every card over the next frames, in order.
+TEST_F(UpNextRowTest, LongStripGrowsToEveryCardInOrder) {
+    make(false);
+    std::vector<FollowedShow> shows;
+    for (int i = 1; i <= 40; ++i) {
+        FollowedShow s;
+        s.tmdbID = i;
+        s.name = "Show " + std::to_string(i);
+        s.channelID = "netflix";
+        s.addedAt = 100 - i;
+        shows.push_back(s);
+    }
+    store->shows = shows;
+    row->rebuild();
+    // The store's change rebuilds the row once more on the loop: the strip is looked up afresh.
+    auto count = [&] {
+        int n = 0;
+        if (auto* strip = named(*row, "upnext-strip"))
+            for (auto* c = strip->get_first_child(); c; c = c->get_next_sibling()) ++n;
+        return n;
+    };
+    EXPECT_LT(count(), 40);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return count() == 40; }, 20.0));
+    int expected = 1;
+    for (auto* c = named(*row, "upnext-strip")->get_first_child(); c; c = c->get_next_sibling())
+        EXPECT_EQ(std::string(c->get_name()), "upnext-card-" + std::to_string(expected++));
+}
+
+}  // namespace
+}  // namespace orlen

@@ -130,6 +130,7 @@ void UpNextRow::armMidnight() {
 
 UpNextRow::~UpNextRow() {
     *alive_ = false;
+    stopGrowing();
     storeChanged_.disconnect();
     sleep_.reset();
     closeMenu();
@@ -141,9 +142,29 @@ void UpNextRow::setPalette(const Palette& palette) {
     rebuild();
 }
 
+void UpNextRow::grow(std::size_t count) {
+    for (; count > 0 && next_ < pending_.size(); --count, ++next_) strip_->append(*pending_[next_]());
+}
+
+void UpNextRow::finishStrip() {
+    grow(pending_.size());
+    stopGrowing();
+}
+
+void UpNextRow::stopGrowing() {
+    if (!growing_) return;
+    const guint tick = *growing_;
+    growing_.reset();
+    remove_tick_callback(tick);
+}
+
 void UpNextRow::rebuild() {
     ++rebuilds_;
     closeMenu();
+    stopGrowing();
+    pending_.clear();
+    next_ = 0;
+    strip_ = nullptr;
     while (auto* child = get_first_child()) remove(*child);
     const auto& shows = services_.store.shows.get();
     const auto& offers = services_.store.offers.get();
@@ -170,21 +191,33 @@ void UpNextRow::rebuild() {
     strip->set_margin_bottom(6);
     strip->set_margin_start(2);
     strip->set_margin_end(2);
+    // The cards a screen can show come at once; the rest follow over the next frames.
     for (const auto& show : services_.store.ordered()) {
-        auto channel = channelOf(show.channelID);
-        auto* card = Gtk::make_managed<UpNextCard>(show, channel, palette_, cardWidth, now, services_.locale,
-                                                   services_.artwork, UpNextCard::posterURL(show.posterPath, images),
-                                                   look);
-        card->set_name("upnext-card-" + std::to_string(show.tmdbID));
-        card->set_tooltip_text(UpNextCardText::helpText(show, channel, now, services_.locale));
-        card->signal_clicked().connect([this, show] { click(show); });
-        auto secondary = Gtk::GestureClick::create();
-        secondary->set_button(GDK_BUTTON_SECONDARY);
-        secondary->signal_pressed().connect([this, id = show.tmdbID](int, double, double) { openShowMenu(id); });
-        card->add_controller(secondary);
-        strip->append(*card);
+        pending_.push_back([this, show, channel = channelOf(show.channelID), now, look,
+                            poster = UpNextCard::posterURL(show.posterPath, images)]() -> Gtk::Widget* {
+            auto* card = Gtk::make_managed<UpNextCard>(show, channel, palette_, cardWidth, now, services_.locale,
+                                                       services_.artwork, poster, look);
+            card->set_name("upnext-card-" + std::to_string(show.tmdbID));
+            card->set_tooltip_text(UpNextCardText::helpText(show, channel, now, services_.locale));
+            card->signal_clicked().connect([this, show] { click(show); });
+            auto secondary = Gtk::GestureClick::create();
+            secondary->set_button(GDK_BUTTON_SECONDARY);
+            secondary->signal_pressed().connect([this, id = show.tmdbID](int, double, double) { openShowMenu(id); });
+            card->add_controller(secondary);
+            return card;
+        });
     }
-    for (const auto& offer : offers) strip->append(*makeOfferCard(offer, channelOf(offer.channelID)));
+    for (const auto& offer : offers)
+        pending_.push_back([this, offer, channel = channelOf(offer.channelID)] { return makeOfferCard(offer, channel); });
+    strip_ = strip;
+    grow(firstScreen);
+    if (next_ < pending_.size())
+        growing_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            grow(perFrame);
+            if (next_ < pending_.size()) return true;
+            growing_.reset();  // the toolkit drops the callback as it answers false
+            return false;
+        });
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_name("upnext-scroller");
     scroller->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
@@ -415,6 +448,7 @@ void UpNextRow::openOfferMenu(const std::string& offerID) {
 }
 
 Gtk::Widget* UpNextRow::anchorNamed(const std::string& name) {
+    finishStrip();
     auto* found = findNamed(*this, name);
     return found && found->get_root() ? found : nullptr;
 }

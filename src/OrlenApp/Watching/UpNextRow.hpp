@@ -80,6 +80,8 @@ public:
     void openShowMenu(std::int64_t tmdbID);
     void openOfferMenu(const std::string& offerID);
     Gtk::PopoverMenu* menu() { return menu_.get(); }
+    // Makes the cards still to come at once (they otherwise follow over the next frames).
+    void finishStrip();
     // How many times the row was rebuilt.
     int rebuilds() const { return rebuilds_; }
 
@@ -94,6 +96,11 @@ private:
                   Gtk::Widget& anchor, Gtk::Widget* destructive);
     // Runs `work` on the next turn of the main loop while the row lives.
     void afterMenu(std::function<void()> work);
+    // Cards made at once, and on each later frame.
+    static constexpr std::size_t firstScreen = 14;
+    static constexpr std::size_t perFrame = 8;
+    void grow(std::size_t count);
+    void stopGrowing();
     // Rebuilds at the next local midnight (and again after it).
     void armMidnight();
 
@@ -106,6 +113,10 @@ private:
     ScopedTimer midnight_;
     std::unique_ptr<SystemSleep> sleep_;
     int rebuilds_ = 0;
+    Gtk::Box* strip_ = nullptr;
+    std::vector<std::function<Gtk::Widget*()>> pending_;
+    std::size_t next_ = 0;
+    std::optional<guint> growing_;
 };
 
 }  // namespace orlen
