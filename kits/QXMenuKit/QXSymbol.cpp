@@ -86,6 +86,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
          QX_SVG("<circle cx='12' cy='12' r='8.5'/><path d='M12 3.5a8.5 8.5 0 0 0 0 17z' fill='#000'/>")},
         {"keyboard", QX_SVG("<rect x='2.5' y='6' width='19' height='12' rx='2'/>"
                             "<path d='M6 9.5h1M9.5 9.5h1M13.5 9.5h1M17 9.5h1M6 12.5h1M17 12.5h1M9.5 12.5h5M8 15.5h8'/>")},
+        {"heart", QX_SVG("<path d='M12 20s-7.5-4.6-7.5-10.1A4.1 4.1 0 0 1 12 7.4a4.1 4.1 0 0 1 7.5 2.5C19.5 15.4 12 20 12 20z'/>")},
         {"sparkles.tv", QX_SVG("<rect x='3' y='6.5' width='18' height='11.5' rx='2'/><path d='M8 21h8'/>"
                                "<path d='M12 9.5l.9 2 2 .9-2 .9-.9 2-.9-2-2-.9 2-.9z'/><path d='M17 2.5v3M15.5 4h3'/>")},
         {"folder", QX_SVG("<path d='M3 6.5a1.5 1.5 0 0 1 1.5-1.5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v9a1.5 1.5 0 0 1-1.5 1.5"

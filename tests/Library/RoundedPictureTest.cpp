@@ -9,7 +9,7 @@
 
 #include <gdk/gdk.h>
 
-#include "Library/RoundedPicture.hpp"
+#include "MediaShell/RoundedPicture.hpp"
 #include "support/ProgramDisplay.hpp"
 
 ORLEN_TEST_FILE_DRAWS();

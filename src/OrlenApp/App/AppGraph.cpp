@@ -194,7 +194,10 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
       settingsRender_(SettingsRender::Parts{renderSuite_, popups, settingsPanes_, renderSample_, settingsVerify_.height,
                                             *this},
                       SettingsRenderVerify::read(environment_)),
-      homeRender_(HomeRender::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_, tilePictures(), *this},
+      homeRender_(HomeRender::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_, tilePictures(), *this,
+                                    [this](ChannelState& state, const Palette& palette) -> Gtk::Widget* {
+                                        return makeUpNextRow(state, palette);
+                                    }},
                   HomeRenderVerify::read(environment_)),
       sidebarRender_(*this, accountMenu_, SidebarRenderVerify::read(environment_)),
       marks_{ResourceFolder::path()} {
@@ -310,6 +313,14 @@ void AppGraph::markUnwatched(const UnifiedItem& item) { mesh_->markUnwatched(ite
 void AppGraph::restoreWindow() { WindowMemory::restore(television_, defaults_, false); }
 
 void AppGraph::openAttention() { attention_.request(); }
+
+UpNextRow* AppGraph::makeUpNextRow(ChannelState& state, const Palette& palette) {
+    return Gtk::make_managed<UpNextRow>(
+        UpNextRow::Services{state, upNext_->store(), host_.settings, SettingsContext{appearance_, defaults_, popups_},
+                            defaults_, WatchHistoryView::locale(environment_),
+                            [clock = Clock::system()] { return clock->wall(); }, {}, *artwork_},
+        palette);
+}
 
 void AppGraph::showAbout() {
     if (!about_) {

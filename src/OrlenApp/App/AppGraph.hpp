@@ -50,7 +50,7 @@
 #include "App/UpNextBinding.hpp"
 #include "App/SiriRemoteBinding.hpp"
 #include "Home/JumpPalette.hpp"
-#include "Library/ArtworkLoader.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Home/OrlenMarkChoice.hpp"
 #include "MenuKit/AccountMenu.hpp"
@@ -74,6 +74,7 @@
 #include "Shell/Scenes.hpp"
 #include "UpNext/UpNextStore.hpp"
 #include "Watching/RecentlyWatched.hpp"
+#include "Watching/UpNextRow.hpp"
 #include "Watching/WatchingVerify.hpp"
 
 namespace orlen {
@@ -264,6 +265,8 @@ private:
     std::unique_ptr<UpNextBinding> upNext_;
     // Made after Up Next, gone before it.
     std::unique_ptr<ComingSoonBinding> comingSoon_;
+    // The home screen's Up Next row over the store, on `state`.
+    UpNextRow* makeUpNextRow(ChannelState& state, const Palette& palette);
     // ShellActions: the marks go to the watch progress once it is connected,
     // the attention row opens the sheet over the root view.
     void markWatched(const UnifiedItem& item) override;
@@ -283,7 +286,10 @@ private:
     PoolPages pages_;
     HomeGridScreens screens_{HomeGridScreens::Parts{objects_.presence, railFocus_, objects_.shortcuts, defaults_,
                                                     &pages_, &history_, nullptr, tilePictures(),
-                                                    WatchHistoryView::locale(environment_)},
+                                                    WatchHistoryView::locale(environment_),
+                                                    [this](ChannelState& state, const Palette& palette) {
+                                                        return makeUpNextRow(state, palette);
+                                                    }},
                              homeVerify_};
     AttentionRequests attention_;
     RemoteRailBridge remoteRail_{rail_};

@@ -7,7 +7,7 @@
 #include <gtkmm/snapshot.h>
 #include <pangomm/layout.h>
 
-#include "Library/RoundedPicture.hpp"
+#include "MediaShell/RoundedPicture.hpp"
 #include "QXMenuKit/QXSymbol.hpp"
 
 namespace orlen {

@@ -12,7 +12,7 @@
 #include <gdkmm/texture.h>
 #include <gtkmm/widget.h>
 
-#include "Library/ArtworkLoader.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 #include "MediaShell/Palette.hpp"
 
 namespace orlen {

@@ -19,7 +19,7 @@ void installSidebarStyle() {
                                 "list.orlen-family > row.orlen-family-header { padding: 12px 12px 2px 12px; }\n");
 }
 
-Gtk::Label* label(const std::string& text, TextStyle style, const RGB& color) {
+Gtk::Label* sidebarLabel(const std::string& text, TextStyle style, const RGB& color) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->set_xalign(0);
     l->set_ellipsize(Pango::EllipsizeMode::END);
@@ -107,13 +107,13 @@ void FamilySidebar::rebuild() {
             row->set_selectable(false);
             row->set_activatable(false);
             row->add_css_class("orlen-family-header");
-            row->set_child(*label(r.text, TextStyle::caption, p.textSecondary));
+            row->set_child(*sidebarLabel(r.text, TextStyle::caption, p.textSecondary));
             break;
         }
         case Row::Kind::everyone: {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
             box->append(*Gtk::make_managed<SymbolView>("square.stack.3d.up", 14, p.textPrimary));
-            box->append(*label(r.text, TextStyle::body, p.textPrimary));
+            box->append(*sidebarLabel(r.text, TextStyle::body, p.textPrimary));
             row->set_child(*box);
             break;
         }
@@ -129,8 +129,8 @@ void FamilySidebar::rebuild() {
                 box->append(*Gtk::make_managed<SymbolView>("cloud.fill", 10, mark));
             }
             auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
-            lines->append(*label(r.text, TextStyle::body, p.textPrimary));
-            lines->append(*label(r.caption, TextStyle::caption, p.textSecondary));
+            lines->append(*sidebarLabel(r.text, TextStyle::body, p.textPrimary));
+            lines->append(*sidebarLabel(r.caption, TextStyle::caption, p.textSecondary));
             box->append(*lines);
             row->set_child(*box);
             row->set_opacity(r.reachable ? 1.0 : offlineOpacity);
@@ -143,7 +143,7 @@ void FamilySidebar::rebuild() {
             makePlain(*button);
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             box->append(*Gtk::make_managed<SymbolView>("text.badge.questionmark", 13, p.accentText));
-            box->append(*label(r.text, TextStyle::callout, p.accentText));
+            box->append(*sidebarLabel(r.text, TextStyle::callout, p.accentText));
             auto* spacer = Gtk::make_managed<Gtk::Box>();
             spacer->set_hexpand(true);
             box->append(*spacer);

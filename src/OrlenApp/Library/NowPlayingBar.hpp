@@ -12,7 +12,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "Library/ArtworkLoader.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 #include "Library/LibraryGrid.hpp"
 #include "Library/PanePieces.hpp"
 

@@ -10,6 +10,7 @@
 #include "MainWindow/WindowFacts.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/MainQueue.hpp"
+#include "Watching/UpNextRow.hpp"
 
 namespace orlen {
 
@@ -77,7 +78,12 @@ ChannelScreens::Made HomeGridScreens::home(ChannelState& state, const Palette& p
     };
     tell();
     facts.changed.connect(sigc::track_obj(tell, *home));
-    return Made{home, [home](const Palette& p) { home->setPalette(p); }};
+    UpNextRow* row = parts_.upNextRow ? parts_.upNextRow(state, palette) : nullptr;
+    if (row) home->setUpNextRow(row);
+    return Made{home, [home, row](const Palette& p) {
+                    home->setPalette(p);
+                    if (row) row->setPalette(p);
+                }};
 }
 
 ChannelScreens::Made HomeGridScreens::comingSoon(ChannelState&, const Palette&, WindowFacts&) {

@@ -1,7 +1,8 @@
 #pragma once
 // The channels surface's screens as this build has them: the home tile grid
 // (told the window's facts as they change, its "Add a service" opening the
-// service picker over the window) and the watch history. The Coming Soon
+// service picker over the window, the Up Next row above it) and the watch
+// history. The Coming Soon
 // calendar is not built yet: it says so in the log once and leaves its place
 // to the surface's stand-in; so does the history when no history is given.
 #include <functional>
@@ -22,6 +23,7 @@ class RailFocus;
 class RecentlyWatched;
 class ServicePicker;
 class ShortcutStore;
+class UpNextRow;
 
 class HomeGridScreens : public ChannelScreens {
 public:
@@ -37,6 +39,8 @@ public:
         ChannelIcons* icons = nullptr;      // brand squares when none
         ChannelTile::PictureSource tilePictures;  // the home tiles' pictures; none draws names on brand colours
         std::string historyLocale{};              // the history's ICU locale (WatchHistoryView::locale)
+        // Makes the Up Next row over each home's grid; none leaves its place empty.
+        std::function<UpNextRow*(ChannelState&, const Palette&)> upNextRow{};
     };
     // `verify` drives every home made here (it outlives this).
     HomeGridScreens(Parts parts, const HomeVerify& verify);

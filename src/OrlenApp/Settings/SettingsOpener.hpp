@@ -11,6 +11,9 @@ class SettingsOpener {
 public:
     virtual ~SettingsOpener() = default;
     virtual void openSettings(std::optional<std::string> section) = 0;
+    // On `section` with `search` ready in its search field (the Watching
+    // pane runs it when it takes the request).
+    virtual void openSettingsSearching(std::string section, std::string search) = 0;
 };
 
 }  // namespace orlen

@@ -14,6 +14,14 @@ void SettingsRequest::openSettings(std::optional<std::string> section) {
     openWindow_();
 }
 
+void SettingsRequest::openSettingsSearching(std::string section, std::string search) {
+    requested_ = std::move(section);
+    prefill_ = std::move(search);
+    openWindow_();
+}
+
+std::optional<std::string> SettingsRequest::takePrefillSearch() { return std::exchange(prefill_, std::nullopt); }
+
 std::optional<std::string> SettingsRequest::takeRequestedTab() { return std::exchange(requested_, std::nullopt); }
 
 }  // namespace orlen

@@ -17,14 +17,20 @@ public:
 
     // Keeps `section` as the request (none replaces an earlier one), then opens the window.
     void openSettings(std::optional<std::string> section) override;
+    // Keeps `section` and `search` as the requests, then opens the window.
+    void openSettingsSearching(std::string section, std::string search) override;
     // Takes the request, leaving none behind.
     std::optional<std::string> takeRequestedTab();
     // The request as it stands, without taking it.
     const std::optional<std::string>& requestedTab() const { return requested_; }
+    // The search asked for beside the section; the pane takes it.
+    std::optional<std::string> takePrefillSearch();
+    const std::optional<std::string>& prefillSearch() const { return prefill_; }
 
 private:
     std::function<void()> openWindow_;
     std::optional<std::string> requested_;
+    std::optional<std::string> prefill_;
 };
 
 }  // namespace orlen

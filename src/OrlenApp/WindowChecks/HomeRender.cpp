@@ -60,6 +60,8 @@ void HomeRender::startLook() {
     if (!request_->style.empty()) options.forcedStyle = request_->style.substr(1);
     home_ = Gtk::make_managed<ChannelsHome>(shared, [](ChannelsHome&) {}, palette, std::move(options));
     home_->setTelevision(true);
+    if (parts_.upNextRow)
+        if (auto* row = parts_.upNextRow(*state_, palette)) home_->setUpNextRow(row);
     stage_ = std::make_unique<OffscreenStage>(*home_, int(request_->width), int(request_->height), dark,
                                               palette.background);
     wait(request_->settle, [this] { afterSettle(); });

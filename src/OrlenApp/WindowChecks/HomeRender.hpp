@@ -7,11 +7,13 @@
 // through a channel state of its own, so the window's navigation is never
 // touched. Waits are main-loop timers. Main thread only.
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Home/ChannelTile.hpp"
+#include "MediaShell/Palette.hpp"
 #include "Platform/MainQueue.hpp"
 #include "WindowChecks/CheckPicture.hpp"
 #include "WindowChecks/CheckRenderVerify.hpp"
@@ -43,6 +45,8 @@ public:
         Defaults& defaults;
         ChannelTile::PictureSource pictures;
         Host& host;
+        // The Up Next row over each picture's grid (none: the grid alone).
+        std::function<Gtk::Widget*(ChannelState&, const Palette&)> upNextRow{};
     };
 
     // The wait after each change of the selection before its picture.

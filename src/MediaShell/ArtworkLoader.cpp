@@ -1,4 +1,4 @@
-#include "Library/ArtworkLoader.hpp"
+#include "MediaShell/ArtworkLoader.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +18,7 @@
 #include <glib.h>
 
 #include "Core/Sha256.hpp"
-#include "Library/RoundedPicture.hpp"
+#include "MediaShell/RoundedPicture.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/ServedFile.hpp"

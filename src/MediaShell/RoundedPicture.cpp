@@ -1,4 +1,4 @@
-#include "Library/RoundedPicture.hpp"
+#include "MediaShell/RoundedPicture.hpp"
 
 #include <algorithm>
 #include <cmath>
