@@ -9,6 +9,7 @@
 #include "QXMenuKit/QXPopoverPanel.hpp"
 #include "QXMenuKit/QXPopupPresenter.hpp"
 #include "Settings/SettingsRequest.hpp"
+#include "UpNext/ChannelSearch.hpp"
 #include "UpNextShows.hpp"
 #include "Watching/UpNextRow.hpp"
 #include "MediaMetadata/TMDB.hpp"
