@@ -5,7 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -14,26 +13,13 @@
 #include "Channels/PageOnScreen.hpp"
 #include "Platform/PointerSink.hpp"
 #include "Platform/Timeline.hpp"
+#include "Playback/PlaybackScripts.hpp"
 #include "RemoteHost/PagePointer.hpp"
 
-extern "C" GResource* orlen_playback_get_resource(void);
-extern "C" void orlen_playback_register_resource(void);
 
 namespace orlen::Playback {
 
 namespace {
-std::string readScript() {
-    orlen_playback_register_resource();
-    GBytes* bytes = g_resource_lookup_data(orlen_playback_get_resource(), "/com/marivone/orlen/playback/play-press.js",
-                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) return {};
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(data, size);
-    g_bytes_unref(bytes);
-    return text;
-}
-
 // The nominal time of an attempt, truncated toward zero.
 std::string nominal(double firstDelay, double every, int attempt) {
     const double t = std::trunc(firstDelay + every * attempt);
@@ -73,10 +59,7 @@ struct PlayPress::Chain {
 PlayPress::PlayPress(PagePointer& pointer, const PageOnScreen& onScreen, std::shared_ptr<Timeline> time)
     : pointer_(pointer), onScreen_(onScreen), time_(std::move(time)) {}
 
-const std::string& PlayPress::script() {
-    static const std::string text = readScript();
-    return text;
-}
+const std::string& PlayPress::script() { return PlaybackScripts::text(PlaybackScripts::playPress); }
 
 std::optional<std::string> PlayPress::unfound(const std::string& answer, int attempt, int attempts, double firstDelay,
                                                double every) {
