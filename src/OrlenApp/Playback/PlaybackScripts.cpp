@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "Platform/ResourceText.hpp"
+
 extern "C" GResource* orlen_playback_get_resource(void);
 extern "C" void orlen_playback_register_resource(void);
 
@@ -12,18 +14,8 @@ namespace orlen::PlaybackScripts {
 namespace {
 std::map<std::string, std::string> readAll() {
     orlen_playback_register_resource();
-    std::map<std::string, std::string> scripts;
-    for (const char* name : {playPress, hitTest, videoCensus}) {
-        const std::string path = std::string("/com/marivone/orlen/playback/") + name;
-        GBytes* bytes = g_resource_lookup_data(orlen_playback_get_resource(), path.c_str(),
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-        if (!bytes) continue;
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        scripts.emplace(name, std::string(data, size));
-        g_bytes_unref(bytes);
-    }
-    return scripts;
+    return ResourceText::read(orlen_playback_get_resource(), "/com/marivone/orlen/playback/",
+                              {playPress, hitTest, videoCensus});
 }
 }  // namespace
 
