@@ -71,7 +71,7 @@ protected:
         pointer = std::make_unique<PagePointer>(PagePointer::system([](const std::string&) {}));
         nav = std::make_unique<RemoteNav>(*pointer, RemoteNav::Hooks{});
         sweep = std::make_unique<PlaybackSweep>(PlaybackSweep::Services{
-            folder, onScreen, *nav, time, [this](const std::string& l) { errors.push_back(l); }});
+            folder, onScreen, *nav, *pointer, time, [this](const std::string& l) { errors.push_back(l); }});
     }
     void TearDown() override {
         sweep.reset();
@@ -173,6 +173,53 @@ TEST_F(PlaybackSweepTest, TheHitTestAndTheVideoCensus) {
     auto census = settled(sweep->videoCensus(web));
     ASSERT_TRUE(census);
     EXPECT_EQ(census->rfind("1 video element(s): #0 300x150 src= t=0.0 KEYS=no paused muted ready=0", 0), 0u) << *census;
+}
+
+TEST_F(PlaybackSweepTest, APressIsProvedBeforeItIsMade) {
+    auto& page = show("/sweep.html");
+    auto collected = settled(nav->collect(page.view()));
+    ASSERT_TRUE(collected);
+    auto target = [&](const std::string& label) {
+        for (const auto& item : collected->items)
+            if (item.target.label == label) return item.target;
+        ADD_FAILURE() << "no " << label;
+        return SpatialNav::Target{};
+    };
+    auto clicksOn = [&](const std::string& id) {
+        page.settle();
+        return page.eval("window.clicks.filter(c => c.id === '" + id + "' && c.trusted).length").get<long long>();
+    };
+    const SpatialNav::Target card = target("Card");
+    const std::string veil = "div#veil.modal.open (z 1000)";
+
+    // Covered, and the cover stays after Escape: not pressed.
+    EXPECT_EQ(settled(sweep->press(card, "fakeflix", "opened")), false);
+    auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("fakeflix: \"Card\" was covered; sent Escape; now: COVERED by " + veil),
+              std::string::npos);
+    EXPECT_NE(lines.back().find("fakeflix: opened \"Card\" -> NOT PRESSED, still covered by " + veil), std::string::npos);
+    EXPECT_EQ(clicksOn("card"), 0);
+
+    // Escape takes the cover away: pressed for real.
+    page.eval("window.escapeCloses = true; 1");
+    EXPECT_EQ(settled(sweep->press(card, "fakeflix", "opened")), true);
+    EXPECT_NE(logLines().back().find("fakeflix: opened \"Card\" -> selected; under the cursor: the target itself"),
+              std::string::npos);
+    EXPECT_TRUE(page.waitFor("window.clicks.length > 0"));
+    EXPECT_EQ(clicksOn("card"), 1);
+
+    // Off screen for good (the remote does not offer it; marked here): line
+    // D, nothing pressed.
+    page.eval("document.getElementById('pinned').setAttribute('data-orlen-nav', '900'); 1");
+    const std::size_t before = logLines().size();
+    EXPECT_EQ(settled(sweep->press({900, 3000, 100, 100, 40, "Pinned"}, "fakeflix", "opened")), false);
+    lines = logLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_NE(lines[before].find("\"Pinned\" was off screen; after scrolling it again: the target is off screen"),
+              std::string::npos);
+    EXPECT_NE(lines.back().find("opened \"Pinned\" -> NOT PRESSED, it is outside the window"), std::string::npos);
+    EXPECT_EQ(clicksOn("pinned"), 0);
 }
 
 TEST_F(PlaybackSweepTest, ArrivingAtTheFilm) {

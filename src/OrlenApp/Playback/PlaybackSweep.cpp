@@ -15,6 +15,7 @@
 #include "Platform/AppendFile.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/PlaybackScripts.hpp"
+#include "RemoteHost/PagePointer.hpp"
 
 namespace orlen::Playback {
 
@@ -183,6 +184,72 @@ MainTask<std::string> PlaybackSweep::hitTest(WebKitWebView* web, long long id) {
 MainTask<std::string> PlaybackSweep::videoCensus(WebKitWebView* web) {
     auto answer = co_await evaluate(web, PlaybackScripts::text(PlaybackScripts::videoCensus), "sweep");
     co_return answer.value_or("the video census returned nothing");
+}
+
+MainTask<bool> PlaybackSweep::press(SpatialNav::Target target, std::string channel, std::string verb) {
+    WebKitWebView* web = services_.onScreen.page();
+    if (!web) co_return false;
+    auto keep = GObjectRef<WebKitWebView>::retain(web);
+    if (target.w <= 0 || target.h <= 0) {
+        // A card whose control only shows under the pointer.
+        if (services_.pointer.desktopPointer() && services_.pointer.screenPoint(web, target.x, target.y)) {
+            auto hovering = services_.pointer.hover(web, target.x, target.y);
+            co_await hovering;
+        } else {
+            note(channel + ": could not move the pointer on this display");
+        }
+        co_await sleep(0.9);
+        RemoteNav::Collected again = co_await services_.nav.collect(web);
+        for (const auto& item : again.items)
+            if (item.target.label == target.label && item.target.w > 0 && item.target.h > 0) {
+                note(channel + ": " + quoted(target.label, 34) + " had no size until the pointer was moved over it");
+                target = item.target;
+                break;
+            }
+    }
+    const std::string what = channel + ": " + verb + " " + quoted(target.label, 40) + " -> ";
+    if (!co_await services_.nav.focus(web, target.id)) {
+        note(what + "could not aim at it");
+        co_return false;
+    }
+    co_await sleep(0.4);
+    std::string hit = co_await hitTest(web, target.id);
+    const std::string mark = "[data-orlen-nav=\"" + std::to_string(target.id) + "\"]";
+    if (hit.rfind("the target is off screen", 0) == 0) {
+        co_await evaluate(web,
+                          "(() => { const e = document.querySelector('" + mark +
+                              "'); if (e && e.scrollIntoView) e.scrollIntoView({block: 'center', inline: 'center'}); "
+                              "return 'ok'; })()",
+                          channel);
+        co_await sleep(1.2);
+        hit = co_await hitTest(web, target.id);
+        note(channel + ": " + quoted(target.label, 30) + " was off screen; after scrolling it again: " + hit);
+        if (hit.rfind("the target is off screen", 0) == 0) {
+            note(what + "NOT PRESSED, it is outside the window and scrolling did not bring it in");
+            co_return false;
+        }
+    } else if (hit.rfind("COVERED", 0) == 0) {
+        co_await evaluate(web, R"((() => { try {
+            const at = document.activeElement || document.body;
+            for (const type of ['keydown', 'keyup'])
+              at.dispatchEvent(new KeyboardEvent(type, {key: 'Escape', code: 'Escape', keyCode: 27, which: 27,
+                                                        bubbles: true, cancelable: true}));
+            return 'sent'; } catch (e) { return 'escape failed: ' + e.message; } })())",
+                          channel);
+        co_await sleep(1);
+        co_await services_.nav.focus(web, target.id);
+        co_await sleep(0.4);
+        hit = co_await hitTest(web, target.id);
+        note(channel + ": " + quoted(target.label, 30) + " was covered; sent Escape; now: " + hit);
+        // A press now would land on the cover (an offer, a consent button).
+        if (hit.rfind("COVERED by ", 0) == 0) {
+            note(what + "NOT PRESSED, still covered by " + hit.substr(11));
+            co_return false;
+        }
+    }
+    const std::string outcome = co_await services_.nav.press("select", services_.onScreen.page());
+    note(what + outcome + "; under the cursor: " + hit);
+    co_return outcome == "selected";
 }
 
 std::optional<SpatialNav::Target> PlaybackSweep::playTarget(const RemoteNav::Collected& page) {

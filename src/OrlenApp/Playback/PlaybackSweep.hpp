@@ -35,6 +35,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace orlen {
 
 class PageOnScreen;
+class PagePointer;
 class Timeline;
 
 namespace Playback {
@@ -65,6 +66,8 @@ public:
         std::filesystem::path logFolder;
         const PageOnScreen& onScreen;
         RemoteNav& nav;
+        // The pointer a card without size is hovered with.
+        PagePointer& pointer;
         std::shared_ptr<Timeline> time;
         // Standard error's copy of each line.
         std::function<void(const std::string&)> systemLog;
@@ -84,6 +87,11 @@ public:
     MainTask<Fingerprint> fingerprint();
     MainTask<std::string> hitTest(WebKitWebView* web, long long id);
     MainTask<std::string> videoCensus(WebKitWebView* web);
+    // Presses `target` of the page on screen as the remote's select would,
+    // after proving the press lands on it (lines A to F of the log); answers
+    // whether the select answered "selected". A target still covered after
+    // an Escape is not pressed.
+    MainTask<bool> press(SpatialNav::Target target, std::string channel, std::string verb);
     static std::optional<SpatialNav::Target> playTarget(const RemoteNav::Collected& page);
     MainTask<bool> isFilmOnScreen();
     MainTask<bool> waitForFilm(double seconds);
