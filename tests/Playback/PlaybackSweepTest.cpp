@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "Channels/PageOnScreen.hpp"
+#include "ChannelKeys/ChannelStartHere.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/CustomChannels.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/MainQueue.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/PlaybackSweep.hpp"
@@ -71,7 +75,7 @@ protected:
         pointer = std::make_unique<PagePointer>(PagePointer::system([](const std::string&) {}));
         nav = std::make_unique<RemoteNav>(*pointer, RemoteNav::Hooks{});
         sweep = std::make_unique<PlaybackSweep>(PlaybackSweep::Services{
-            folder, onScreen, *nav, *pointer, time, [this](const std::string& l) { errors.push_back(l); }});
+            folder, onScreen, *nav, defaults, *pointer, time, [this](const std::string& l) { errors.push_back(l); }});
     }
     void TearDown() override {
         sweep.reset();
@@ -110,6 +114,7 @@ protected:
 
     std::filesystem::path folder = test::freshFolder("sweep-log");
     PageOnScreen onScreen;
+    Defaults defaults{"sweep", std::filesystem::temp_directory_path(), Defaults::Mode::Memory};
     std::shared_ptr<ManualTimeline> time = std::make_shared<ManualTimeline>();
     std::unique_ptr<webharness::FixtureServer> server;
     std::unique_ptr<PagePointer> pointer;
@@ -142,6 +147,19 @@ TEST_F(PlaybackSweepTest, TheLogIsStampedPrivateAndNeverFollowsALink) {
     std::string kept((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(kept, "kept\n");
     EXPECT_EQ(errors.back(), "[Orlen sweep] fakeflix: hop 3");
+}
+
+TEST_F(PlaybackSweepTest, StartHerePreferencesOfBuiltInAndAddedChannels) {
+    EXPECT_TRUE(sweep->startHerePreferences().empty());
+    const std::string builtin = ChannelCatalog::builtin().front().id;
+    const Channel added = CustomChannels::add("Mine", *CustomChannels::normalize("http://127.0.0.1/"), 0x112233,
+                                              std::nullopt, defaults);
+    defaults.set(ChannelStartHere::preferenceKey(builtin), Defaults::Value("/browse"));
+    defaults.set(ChannelStartHere::preferenceKey(added.id), Defaults::Value("/films"));
+    defaults.set(ChannelStartHere::preferenceKey("gone"), Defaults::Value("/x"));  // no such channel
+    EXPECT_EQ(sweep->startHerePreferences(),
+              (std::map<std::string, std::string>{{ChannelStartHere::preferenceKey(builtin), "/browse"},
+                                                  {ChannelStartHere::preferenceKey(added.id), "/films"}}));
 }
 
 TEST_F(PlaybackSweepTest, TheHitTestAndTheVideoCensus) {

@@ -6,13 +6,17 @@
 #include <glib.h>
 #include <webkit/webkit.h>
 
+#include "ChannelKeys/ChannelStartHere.hpp"
 #include "ChannelKeys/ProfilePicker.hpp"
 #include "ChannelKeys/SweepGate.hpp"
 #include "ChannelKeys/SweepSafety.hpp"
 #include "Channels/ChannelWebView.hpp"
 #include "Channels/GObjectRef.hpp"
 #include "Channels/PageOnScreen.hpp"
+#include "ChannelModel/ChannelCatalog.hpp"
+#include "ChannelModel/CustomChannels.hpp"
 #include "Platform/AppendFile.hpp"
+#include "Platform/Defaults.hpp"
 #include "Platform/Timeline.hpp"
 #include "Playback/PlaybackScripts.hpp"
 #include "RemoteHost/PagePointer.hpp"
@@ -81,6 +85,17 @@ MainTask<std::optional<std::string>> PlaybackSweep::evaluate(WebKitWebView* web,
         std::nullopt, [this, who] { note(who + ": the page did not answer within 5 s"); });
     std::optional<std::string> answer = co_await waiting;
     co_return answer;
+}
+
+std::map<std::string, std::string> PlaybackSweep::startHerePreferences() const {
+    std::map<std::string, std::string> out;
+    auto add = [&](const Channel& c) {
+        const std::string key = ChannelStartHere::preferenceKey(c.id);
+        if (auto text = services_.defaults.string(key)) out.emplace(key, *text);
+    };
+    for (const Channel& c : ChannelCatalog::builtin()) add(c);
+    for (const Channel& c : CustomChannels::all(services_.defaults)) add(c);
+    return out;
 }
 
 MainTask<PlaybackSweep::Sample> PlaybackSweep::quality(WebKitWebView* web) {

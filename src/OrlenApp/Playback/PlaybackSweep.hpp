@@ -17,6 +17,7 @@
 // reading gives its empty result. Main loop only.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +35,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace orlen {
 
+class Defaults;
 class PageOnScreen;
 class PagePointer;
 class Timeline;
@@ -66,6 +68,8 @@ public:
         std::filesystem::path logFolder;
         const PageOnScreen& onScreen;
         RemoteNav& nav;
+        // The start-here preferences and the user's channels.
+        const Defaults& defaults;
         // The pointer a card without size is hovered with.
         PagePointer& pointer;
         std::shared_ptr<Timeline> time;
@@ -76,6 +80,9 @@ public:
 
     void note(const std::string& line);
     MainTask<Unit> sleep(double seconds);
+    // Preference key to stored text, for every built-in then added channel
+    // with a start-here page stored.
+    std::map<std::string, std::string> startHerePreferences() const;
 
     MainTask<Sample> quality(WebKitWebView* web);
     static bool moving(const Sample& sample);
