@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -91,15 +92,16 @@ protected:
         return *pages.back();
     }
     // Runs a task to its end, moving the time line on whenever it waits on it;
-    // `moved` counts those moves.
+    // `moved` counts those moves; `beforeMove` runs before each.
     template <class T>
-    std::optional<T> settled(MainTask<T> task, int* moved = nullptr) {
+    std::optional<T> settled(MainTask<T> task, int* moved = nullptr, const std::function<void()>& beforeMove = {}) {
         auto out = std::make_shared<std::optional<T>>();
         std::move(task).start([out](T v) { *out = std::move(v); });
         while (!out->has_value()) {
             if (!MainQueue::runUntil([&] { return out->has_value() || time->waiting() > 0; }, test::waitCeiling))
                 return std::nullopt;
             if (out->has_value()) break;
+            if (beforeMove) beforeMove();
             time->advance(*time->nextDue());
             if (moved) ++*moved;
         }
@@ -238,6 +240,37 @@ TEST_F(PlaybackSweepTest, APressIsProvedBeforeItIsMade) {
               std::string::npos);
     EXPECT_NE(lines.back().find("opened \"Pinned\" -> NOT PRESSED, it is outside the window"), std::string::npos);
     EXPECT_EQ(clicksOn("pinned"), 0);
+}
+
+TEST_F(PlaybackSweepTest, ACardWithoutSizeIsHoveredIntoOneAndTheCensusSaysWhatWasOffered) {
+    auto& page = show("/sweep.html");
+    page.eval("document.getElementById('veil').className = ''; "
+              "document.getElementById('hover').setAttribute('data-orlen-nav', '901'); 1");
+    // The time line stands in for the 0.9 s a page has to answer the pointer:
+    // it moves on once the page has.
+    bool hovered = false;
+    EXPECT_EQ(settled(sweep->press({901, 600, 300, 0, 0, "Hover Card"}, "fakeflix", "opened"), nullptr,
+                      [&] {
+                          if (!hovered) hovered = page.waitFor("document.getElementById('hover').offsetWidth > 0");
+                      }),
+              true);
+    EXPECT_TRUE(hovered);
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("fakeflix: \"Hover Card\" had no size until the pointer was moved over it"),
+              std::string::npos);
+    EXPECT_NE(lines.back().find("fakeflix: opened \"Hover Card\" -> selected"), std::string::npos);
+    EXPECT_TRUE(page.waitFor("window.clicks.some(c => c.id === 'hover' && c.trusted)"));
+
+    auto collected = settled(nav->collect(page.view()));
+    ASSERT_TRUE(collected);
+    settled(sweep->census(*collected, "fakeflix", "hop 1"));
+    const std::string census = logLines().back();
+    EXPECT_NE(census.find("fakeflix: hop 1 on 127.0.0.1/sweep.html offered " + std::to_string(collected->items.size()) +
+                          " targets, pool "),
+              std::string::npos)
+        << census;
+    EXPECT_NE(census.find("Hover Card"), std::string::npos) << census;
 }
 
 TEST_F(PlaybackSweepTest, ArrivingAtTheFilm) {
