@@ -14,6 +14,7 @@
 #include "Feedback/FeedbackWindowSnapshot.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Log.hpp"
+#include "Playback/PlayPress.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "Shell/LifeLimit.hpp"
 #include "SiriRemote/SiriRemoteCommands.hpp"
@@ -38,7 +39,7 @@ void OrlenApp::installExtDisplayProbe(AppGraph& g) {
     };
     host.open = ExtDisplayProbe::opener(g.channels(), defaults_);
     host.currentPage = [&g] { return g.pool().onScreen().page(); };
-    host.press = &notBuilt_;
+    host.press = &g.playPress();
     host.folder = "/tmp";
     host.lifeLimit = shellVerify_.lifeLimit;
     if (host.lifeLimit) host.lifeLeft = *host.lifeLimit - runDelay;

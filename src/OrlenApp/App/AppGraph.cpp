@@ -48,6 +48,7 @@
 #include "Platform/Process.hpp"
 #include "Platform/Timeline.hpp"
 #include "Platform/Clock.hpp"
+#include "Playback/PlayPress.hpp"
 #include "Playback/ProfileAutoPick.hpp"
 #include "SettingsWindow/SettingsView.hpp"
 #include "Rail/RailFocus.hpp"
@@ -246,6 +247,7 @@ AppGraph::AppGraph(NotBuilt& notBuilt, TelevisionBinding& television, PageOnScre
     dropbox_ = std::make_unique<DropboxBinding>(keychain, defaults_, notifications_, environment_);
     profileAutoPick_ = std::make_unique<ProfileAutoPick>(
         ProfileAutoPick::Services{defaults_, remote_->nav(), pool_.onScreen(), Timeline::system()});
+    playPress_ = std::make_unique<Playback::PlayPress>(remote_->pagePointer(), pool_.onScreen(), Timeline::system());
     music_ = std::make_unique<DropboxMusic>(DropboxMusic::setupFor(MusicVerify::read(environment_), paths_, environment_),
                                             DropboxMusic::Services{musicRanges_, notifications_, Clock::system()});
     mesh_ = std::make_unique<MeshBinding>(shell_, notBuilt_, defaults_, notifications_, paths_,

@@ -81,6 +81,9 @@ namespace orlen {
 
 class PermissionsBinding;
 class ProfileAutoPick;
+namespace Playback {
+class PlayPress;
+}
 
 class Appearance;
 class Defaults;
@@ -165,6 +168,8 @@ public:
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     // Passes a channel's profile picker; start-up starts it after the remote host.
     ProfileAutoPick& profileAutoPick() { return *profileAutoPick_; }
+    // Presses a channel page's Play control for the measuring runs.
+    Playback::PlayPress& playPress() { return *playPress_; }
     ShellState& shell() { return shell_; }
     // The household library: coordinator, watch progress and their neighbours.
     MeshBinding& mesh() { return *mesh_; }
@@ -312,6 +317,7 @@ private:
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
+    std::unique_ptr<Playback::PlayPress> playPress_;
     // The one client of the music library's range reads, declared before
     // the library so that it outlives the library's workers.
     HttpClient musicRanges_{HTTPByteSource::clientOptions()};

@@ -147,9 +147,4 @@ Gtk::Widget* NotBuilt::attention() {
 
 void NotBuilt::scheduleVerificationHooks(RootView&) { tell("the main window's verification hook runner"); }
 
-void NotBuilt::press(WebKitWebView*, double, int, double, std::function<void(const std::string&)> note) {
-    tell("the playback automation");
-    note(noPlayControl);
-}
-
 }  // namespace orlen

@@ -71,7 +71,6 @@ class NotBuilt final : public LaunchTiming,
                        public SignedInReader,
                        public QuickPlayerMenu,
                        public RootPanes,
-                       public PlayPress,
                        public AccountServices {
 public:
     // What it tells the user is shown as a card among `dialogs`' sessions.
@@ -145,11 +144,6 @@ public:
     Gtk::Widget* playerOverlay() override;
     Gtk::Widget* attention() override;
     void scheduleVerificationHooks(RootView& root) override;
-    // PlayPress: no Play control is pressed; the outcome says why.
-    static constexpr const char* noPlayControl = "no play control: playback automation is not part of this build";
-    void press(WebKitWebView* page, double firstDelay, int attempts, double every,
-               std::function<void(const std::string& outcome)> note) override;
-
     // AccountServices: no account client (signed out) and no updater; each
     // entry tells the user in a notice.
     const AccountReading* account() const override { return nullptr; }

@@ -63,6 +63,10 @@ public:
     // the toplevel, through the surface transform, plus the window's origin.
     std::optional<ScreenPoint> screenPoint(WebKitWebView* web, double x, double y);
 
+    // The desktop pointer alone, for a caller that must press for real or
+    // not at all (no script fallback); null where there is none.
+    PointerSink* desktopPointer() { return env_.sink ? env_.sink() : nullptr; }
+
     // A left click at the page point. Answers whether it was made.
     virtual MainTask<bool> click(WebKitWebView* web, double x, double y);
     // The pointer brought over the page point; false when it did not move

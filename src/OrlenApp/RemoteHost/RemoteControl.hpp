@@ -111,6 +111,8 @@ public:
     RemoteLog& log() { return log_; }
     RemoteCommands& commands() { return *commands_; }
     RemoteNav& nav() { return *nav_; }
+    // The desktop pointer the in-page presses go through.
+    PagePointer& pagePointer() { return *pagePointer_; }
     // A command from this computer (the Apple TV remote): carried out as a
     // phone's would be, without a signature check; its answer is dropped.
     void performLocal(ControlRequest::Command command);

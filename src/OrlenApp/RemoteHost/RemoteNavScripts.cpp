@@ -6,6 +6,8 @@
 
 #include <gio/gio.h>
 
+#include "Platform/ResourceText.hpp"
+
 extern "C" GResource* orlen_remote_nav_get_resource(void);
 extern "C" void orlen_remote_nav_register_resource(void);
 
@@ -29,19 +31,9 @@ namespace {
 // Every script, read once: the compiled-in resource never changes.
 std::map<std::string, std::string> readAll() {
     orlen_remote_nav_register_resource();
-    std::map<std::string, std::string> scripts;
-    for (const char* name : {collect, focus, boxes, menuTarget, back, clearTrigger, hideRing, untrustedClick,
-                             untrustedHover}) {
-        const std::string path = std::string("/com/marivone/orlen/remote-nav/") + name;
-        GBytes* bytes = g_resource_lookup_data(orlen_remote_nav_get_resource(), path.c_str(),
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-        if (!bytes) continue;
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        scripts.emplace(name, std::string(data, size));
-        g_bytes_unref(bytes);
-    }
-    return scripts;
+    return ResourceText::read(orlen_remote_nav_get_resource(), "/com/marivone/orlen/remote-nav/",
+                              {collect, focus, boxes, menuTarget, back, clearTrigger, hideRing, untrustedClick,
+                               untrustedHover});
 }
 }  // namespace
 

@@ -1,0 +1,16 @@
+#pragma once
+// The playback automation's page scripts, compiled in from resources/playback.
+#include <string>
+
+namespace orlen::PlaybackScripts {
+
+inline constexpr const char* playPress = "play-press.js";
+inline constexpr const char* hitTest = "hit-test.js";
+inline constexpr const char* videoCensus = "video-census.js";
+
+// The script's text as compiled in (empty for an unknown name).
+const std::string& text(const std::string& name);
+// The script with every "ORLEN_ID" written as `id`.
+std::string withID(const std::string& name, long long id);
+
+}  // namespace orlen::PlaybackScripts
