@@ -280,6 +280,9 @@ TEST_F(AutoPick, NothingIsReadWithoutAnOpenChannelOrAVisibleWindow) {
 
     gtk_window_present(GTK_WINDOW(page.window()));
     ASSERT_TRUE(MainQueue::runUntil([&] { return ProfileAutoPick::inVisibleWindow(page.view()); }, test::waitCeiling));
+    // The engine tells the page it is shown again a moment after the window
+    // is: a look before that finds a hidden page with nothing to press.
+    ASSERT_TRUE(page.waitFor("document.visibilityState === 'visible'"));
     fire();
     EXPECT_EQ(lines, std::vector<std::string>{"profile: pressed \"Ben\" on Fakeflix -> selected"});
     EXPECT_EQ(clicksOnceIn(page), 1);
