@@ -83,7 +83,7 @@ public:
     static constexpr const char* anyLaunchVariable = "QX_WIZARD_ANY_LAUNCH";
     static constexpr const char* suiteVariable = "FLEET_CAPTURE_DEFAULTS_SUITE";
     static constexpr const char* notConfiguredLine = "permission-check: NOT MEASURED (configure() has not run)";
-    static constexpr const char* findingsHeader = "PermissionWizard spec findings:";
+    static constexpr const char* findingsHeader = "PermissionWizard copy findings:";
     static constexpr double freshTimeoutSeconds = 4;
     // While the login is younger than this, restarts count apart.
     static constexpr double loginSettleSeconds = 180;

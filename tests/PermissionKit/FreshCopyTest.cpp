@@ -5,6 +5,8 @@
 // or do not answer.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <chrono>
 #include <fstream>
 #include <sys/stat.h>
@@ -127,7 +129,8 @@ Ask askThrough(wizardrig::Rig& rig, std::vector<bool> silent, bool waitForAnswer
         },
         [result] { result->prompts.push_back("prompt"); });
     if (waitForAnswer) EXPECT_TRUE(orlen::MainQueue::runUntil([&] { return *answered; }, 30));
-    orlen::MainQueue::runFor(0.05);
+    // What the answer queued on the main loop (its prompt, its lines) runs before the capture ends.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     result->captured = testing::internal::GetCapturedStderr();
     return *result;
 }

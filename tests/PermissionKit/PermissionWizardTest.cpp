@@ -161,7 +161,7 @@ TEST(PermissionWizard, LintFindingsGoToStandardErrorAsOneBlock) {
     rig.wizard.configure({"Orlen Player", "orlen-player", std::nullopt, std::nullopt, {}, {}}, Rig::brand(), {bad},
                          false);
     const std::string text = rig.err.str();
-    ASSERT_TRUE(text.starts_with("PermissionWizard spec findings:\n  [accessibility] ")) << text;
+    ASSERT_TRUE(text.starts_with("PermissionWizard copy findings:\n  [accessibility] ")) << text;
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
     // Findings never stop the configuration.

@@ -14,6 +14,7 @@ int main() {
         std::ofstream out(log, std::ios::app);
         out << ::getpid() << " " << (background ? background : "-") << "\n";
     }
+    // A running copy the test restarts: it stays up until the test ends it, not a wait of the test.
     std::this_thread::sleep_for(std::chrono::seconds(30));
     return 0;
 }

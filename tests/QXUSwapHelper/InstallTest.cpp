@@ -240,6 +240,7 @@ TEST(Install, KillsAtRandomMomentsOverALargeTreeNeverLeaveItMissingOrMixed) {
         fs::remove_all(bed.staged());
         bed.makeApp(bed.staged(), "2", 1500);
         Child helper(bed.install(rehearsalProgram()), bed.env(), bed.out());
+        // The kill lands at a seeded random moment: the moment is what this test varies.
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random)));
         helper.killNow();
         auto left = bed.installed();

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         }
     }
     unsigned seconds = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 600;
+    // The installed app stays up until the swap helper ends it: its life, not a wait of the test.
     while (seconds > 0) seconds = ::sleep(seconds);
     return 0;
 }

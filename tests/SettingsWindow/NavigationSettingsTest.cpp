@@ -374,6 +374,7 @@ struct WebLikeChild {
         const fs::path link = folder / "WebKitWebProcess";
         fs::create_symlink("/usr/bin/python3", link);
         const std::string program = link.string();
+        // Holds 64 MB until the test ends it: the child's life, not a wait of the test.
         std::string code = "b=bytearray(64<<20)\nfor i in range(0,len(b),4096): b[i]=1\nimport time\ntime.sleep(300)";
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-c"), code.data(), nullptr};
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
