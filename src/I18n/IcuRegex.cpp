@@ -12,7 +12,7 @@ struct UTextCloser {
 };
 }  // namespace
 
-RegexPtr compile(std::string_view pattern, bool caseInsensitive, std::int32_t timeLimit, std::string& error) {
+RegexPtr compile(std::string_view pattern, std::uint32_t flags, std::int32_t timeLimit, std::string& error) {
     if (!isValidUTF8(pattern)) {
         error = "the pattern is not UTF-8";
         return nullptr;
@@ -25,7 +25,7 @@ RegexPtr compile(std::string_view pattern, bool caseInsensitive, std::int32_t ti
         return nullptr;
     }
     UParseError where{};
-    RegexPtr regex(uregex_openUText(text.get(), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &where, &status));
+    RegexPtr regex(uregex_openUText(text.get(), flags, &where, &status));
     if (U_FAILURE(status) || !regex) {
         error = std::string(u_errorName(status)) + " at offset " + std::to_string(where.offset);
         return nullptr;

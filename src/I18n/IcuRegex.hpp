@@ -17,8 +17,9 @@ struct RegexCloser {
 };
 using RegexPtr = std::unique_ptr<URegularExpression, RegexCloser>;
 
-// The compiled expression, or null with the reason in `error`.
-RegexPtr compile(std::string_view pattern, bool caseInsensitive, std::int32_t timeLimit, std::string& error);
+// The compiled expression, or null with the reason in `error`. `flags` are
+// ICU's (UREGEX_CASE_INSENSITIVE, UREGEX_DOTALL...).
+RegexPtr compile(std::string_view pattern, std::uint32_t flags, std::int32_t timeLimit, std::string& error);
 
 // `utf8` bound to `regex` while this lives; `status` fails when it could not be.
 class BoundText {

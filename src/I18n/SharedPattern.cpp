@@ -28,7 +28,8 @@ struct SharedPattern::Compiled {
 };
 
 SharedPattern::SharedPattern(std::string_view pattern, Options options) : id_(nextId.fetch_add(1)) {
-    RegexPtr regex = icu::compile(pattern, options.caseInsensitive, options.timeLimit, error_);
+    RegexPtr regex =
+        icu::compile(pattern, options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, options.timeLimit, error_);
     if (regex) compiled_ = new Compiled{std::move(regex), {}};
 }
 

@@ -19,7 +19,9 @@ TimedRegex::~TimedRegex() = default;
 std::optional<TimedRegex> TimedRegex::compile(std::string_view pattern, Options options, std::string* error) {
     std::string why;
     auto compiled = std::make_unique<Compiled>();
-    compiled->regex = icu::compile(pattern, options.caseInsensitive, options.timeLimit, why);
+    std::uint32_t flags =
+        (options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0) | (options.dotMatchesAll ? UREGEX_DOTALL : 0);
+    compiled->regex = icu::compile(pattern, flags, options.timeLimit, why);
     if (!compiled->regex) {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -49,6 +51,12 @@ TimedRegex::Outcome TimedRegex::run(std::string_view utf8, bool whole) {
 namespace orlen::unicode {
 
 std::optional<TimedRegex::Span> TimedRegex::find(std::string_view utf8, std::size_t from, Outcome* outcome) {
+    auto m = match(utf8, from, outcome);
+    if (!m) return std::nullopt;
+    return m->whole();
+}
+
+std::optional<TimedRegex::Match> TimedRegex::match(std::string_view utf8, std::size_t from, Outcome* outcome) {
     auto report = [&](Outcome o) {
         if (outcome) *outcome = o;
     };
@@ -58,14 +66,22 @@ std::optional<TimedRegex::Span> TimedRegex::find(std::string_view utf8, std::siz
     }
     URegularExpression* regex = compiled_->regex.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::optional<Span> found;
+    std::optional<Match> found;
     {
         icu::BoundText bound(regex, utf8, status);
         // Native indexes of UTF-8 text are byte offsets.
         if (U_SUCCESS(status) && uregex_find64(regex, static_cast<int64_t>(from), &status) && U_SUCCESS(status)) {
-            int64_t begin = uregex_start64(regex, 0, &status);
-            int64_t end = uregex_end64(regex, 0, &status);
-            if (U_SUCCESS(status)) found = Span{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
+            int32_t count = uregex_groupCount(regex, &status);
+            Match m;
+            for (int32_t g = 0; U_SUCCESS(status) && g <= count; ++g) {
+                int64_t begin = uregex_start64(regex, g, &status);
+                int64_t end = uregex_end64(regex, g, &status);
+                if (U_SUCCESS(status) && begin >= 0)
+                    m.groups.push_back(Span{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
+                else
+                    m.groups.push_back(std::nullopt);
+            }
+            if (U_SUCCESS(status)) found = std::move(m);
         }
     }
     if (status == U_REGEX_TIME_OUT) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlen::unicode {
 
@@ -19,6 +20,8 @@ public:
 
     struct Options {
         bool caseInsensitive = false;
+        // "." matches line breaks too.
+        bool dotMatchesAll = false;
         // ICU's steps of the match engine, in units of about a millisecond's
         // work; 0 would mean no limit and is raised to 1.
         std::int32_t timeLimit = 50;
@@ -47,6 +50,18 @@ public:
     // still sees the text before it); nullopt for none, a time-out or a
     // failure, told apart in `outcome` when given.
     std::optional<Span> find(std::string_view utf8, std::size_t from = 0, Outcome* outcome = nullptr);
+    // The same match with its capture groups: group 0 is the whole match,
+    // then each group (nullopt for a group that took no part).
+    struct Match {
+        std::vector<std::optional<Span>> groups;
+        Span whole() const { return *groups[0]; }
+        // Group `n`'s text within `utf8`; empty for a group that took no part.
+        std::string_view text(std::string_view utf8, std::size_t n) const {
+            if (n >= groups.size() || !groups[n]) return {};
+            return utf8.substr(groups[n]->begin, groups[n]->end - groups[n]->begin);
+        }
+    };
+    std::optional<Match> match(std::string_view utf8, std::size_t from = 0, Outcome* outcome = nullptr);
     // Every match replaced by `replacement` (taken literally); nullopt when a
     // match timed out or failed, told apart in `outcome`.
     std::optional<std::string> replaceAll(std::string_view utf8, std::string_view replacement,

@@ -39,3 +39,30 @@ TEST(TimedRegex, APathologicalPatternTimesOut) {
     // The same expression still answers ordinary text after a time-out.
     EXPECT_EQ(regex->matchWhole("aaaa"), Outcome::match);
 }
+
+TEST(TimedRegex, CaptureGroupsFromAnOffsetAndDotsOverLineBreaks) {
+    const std::string text = "<g id=\"1\">a\nb</g><g id=\"2\"></g>";
+    auto lazy = TimedRegex::compile("<g id=\"([^\"]+)\">(.*?)</g>", {.dotMatchesAll = true});
+    ASSERT_TRUE(lazy);
+    auto first = lazy->match(text);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(text, 1), "1");
+    EXPECT_EQ(first->text(text, 2), "a\nb");
+    auto second = lazy->match(text, first->whole().end);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text(text, 1), "2");
+    ASSERT_TRUE(second->groups[2]);
+    EXPECT_EQ(second->text(text, 2), "");
+    EXPECT_FALSE(lazy->match(text, second->whole().end));
+    // Without the option "." stops at the line break.
+    auto plain = TimedRegex::compile("<g id=\"([^\"]+)\">(.*?)</g>");
+    auto m = plain->match(text);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(text, 1), "2");
+    // A group that took no part.
+    auto optional = TimedRegex::compile("a(x)?b");
+    auto o = optional->match("ab");
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->groups[1]);
+    EXPECT_EQ(o->text("ab", 1), "");
+}

@@ -10,7 +10,7 @@
 
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/MainQueue.hpp"
-#include "RemoteHost/LanAddress.hpp"
+#include "RoomDevices/LanAddress.hpp"
 #include "RemoteHost/RemoteActivity.hpp"
 #include "RemoteHost/RemoteLog.hpp"
 #include "support/Waits.hpp"

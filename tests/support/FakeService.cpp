@@ -134,25 +134,33 @@ struct FakeService::Tls {
     }
 };
 
-FakeService::FakeService(const TestCA* ca) {
-    for (int tries = 0; tries < 20 && listenFd_ < 0; ++tries) {
-        ip_ = nextAddress();
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        inet_pton(AF_INET, ip_.c_str(), &addr.sin_addr);
-        addr.sin_port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 128) == 0) {
-            socklen_t len = sizeof addr;
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-            port_ = ntohs(addr.sin_port);
-            listenFd_ = fd;
-        } else {
-            close(fd);
-        }
+bool FakeService::listenOn(const std::string& ip, int port) {
+    ip_ = ip;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_pton(AF_INET, ip_.c_str(), &addr.sin_addr);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 128) == 0) {
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listenFd_ = fd;
+        return true;
     }
+    close(fd);
+    return false;
+}
+
+FakeService::FakeService(const std::string& ip, int port) {
+    if (!listenOn(ip, port)) throw std::runtime_error("the fake service could not listen on " + ip);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+FakeService::FakeService(const TestCA* ca) {
+    for (int tries = 0; tries < 20 && listenFd_ < 0; ++tries) listenOn(nextAddress(), 0);
     if (listenFd_ < 0) throw std::runtime_error("the fake service could not listen on loopback");
     if (ca) {
         auto [cert, key] = ca->issue(ip_);

@@ -74,6 +74,9 @@ public:
 
     // Plain HTTP, or TLS with a certificate `ca` issues for the address.
     explicit FakeService(const TestCA* ca = nullptr);
+    // Plain HTTP on this address and port (a device's fixed place); throws
+    // when it cannot listen there.
+    FakeService(const std::string& ip, int port);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
@@ -98,6 +101,7 @@ public:
 
 private:
     struct Tls;
+    bool listenOn(const std::string& ip, int port);
     void acceptLoop();
     void serve(int fd);
     FakeReply answer(const FakeRequest& request);

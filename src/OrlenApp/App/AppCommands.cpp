@@ -119,6 +119,8 @@ void OrlenApp::installCommands() {
     // The playback automation (the Netflix history and the watch-link probe)
     // is not part of this build: hooks 6 and 7 report that they are not.
     StartupHooks::install(*hooks_, g.pool(), StartupHooks::Automation{});
+    // ORLEN_VERIFY_SONOS: the speakers on the network.
+    StartupHooks::installSonos(*hooks_, g.sonos());
     // ORLEN_PROBE_JUMP: the jump shortcut's action, as the key would run it.
     hooks_->setMember(5, [&g] {
         if (KeyRouter* keys = g.keys()) keys->run(ShortcutAction::jump);

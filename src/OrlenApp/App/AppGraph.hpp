@@ -59,6 +59,7 @@
 #include "MenuKit/AccountServices.hpp"
 #include "RemoteHost/PointerControl.hpp"
 #include "RemoteHost/RemoteControl.hpp"
+#include "RoomDevices/SonosControl.hpp"
 #include "App/DiagnosticsBinding.hpp"
 #include "Platform/Defaults.hpp"
 #include "Settings/RenderSample.hpp"
@@ -164,6 +165,8 @@ public:
     OrlenMenu& menu() { return menu_; }
     // The phone remote's host; start-up calls `remote().start(&channels())`.
     RemoteControl& remote() { return *remote_; }
+    // The Sonos speakers on the local network.
+    SonosControl& sonos() { return sonos_; }
     // The Apple TV remote's listener, feeding the remote host.
     SiriRemoteBinding& siriRemote() { return *siriRemote_; }
     // Passes a channel's profile picker; start-up starts it after the remote host.
@@ -315,6 +318,9 @@ private:
     // The phone's trackpad as this computer's pointer (the remote's commands reach it).
     std::unique_ptr<PointerControl> pointer_;
     std::unique_ptr<RemoteControl> remote_;
+    // The speakers' SOAP calls have a client of their own.
+    HttpClient speakerHttp_;
+    SonosControl sonos_{SonosControl::Config{}, speakerHttp_};
     std::unique_ptr<SiriRemoteBinding> siriRemote_;
     std::unique_ptr<ProfileAutoPick> profileAutoPick_;
     std::unique_ptr<Playback::PlayPress> playPress_;

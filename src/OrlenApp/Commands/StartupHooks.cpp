@@ -7,6 +7,7 @@
 #include "Channels/ChannelWebView.hpp"
 #include "Commands/CommandsVerify.hpp"
 #include "Platform/Log.hpp"
+#include "RoomDevices/SonosControl.hpp"
 #include "Shell/VerificationHooks.hpp"
 
 namespace orlen {
@@ -103,6 +104,55 @@ void StartupHooks::install(VerificationHooks& hooks, ChannelViewPool& pool, Auto
             run(hooks.value(CommandsVerify::watchLinksVariable).value_or(""));
         });
     }
+}
+
+namespace {
+// The Sonos probe's chain: each answer asks the next question.
+struct SonosProbe : std::enable_shared_from_this<SonosProbe> {
+    VerificationHooks& hooks;
+    SonosControl& speakers;
+    std::string report;
+    std::vector<SonosControl::Room> rooms;
+    std::size_t next = 0;
+
+    SonosProbe(VerificationHooks& h, SonosControl& s) : hooks(h), speakers(s) {}
+
+    void finish() {
+        report += "state=done\n";
+        hooks.writeReport("sonos", report);
+    }
+    void start() {
+        speakers.discover(4, [self = shared_from_this()](std::vector<std::string> found) {
+            std::string list;
+            for (const auto& a : found) list += (list.empty() ? "" : ", ") + a;
+            self->report += "discovered=" + std::to_string(found.size()) + " (" + list + ")\n";
+            if (found.empty()) {
+                self->report += "rooms=0 (nothing answered)\n";
+                return self->finish();
+            }
+            self->speakers.topology(found.front(), [self](std::vector<SonosControl::Room> rooms) {
+                self->report += "rooms=" + std::to_string(rooms.size()) + "\n";
+                self->rooms = std::move(rooms);
+                self->ask();
+            });
+        });
+    }
+    void ask() {
+        if (next >= rooms.size()) return finish();
+        const SonosControl::Room room = rooms[next++];
+        speakers.transportState(room, [self = shared_from_this(), room](std::optional<std::string> transport) {
+            self->speakers.volume(room, [self, room, transport](std::optional<long long> volume) {
+                self->report += "  " + room.name + " @ " + room.ip + "  transport=" + transport.value_or("NO ANSWER") +
+                                "  volume=" + (volume ? std::to_string(*volume) : std::string("NO ANSWER")) + "\n";
+                self->ask();
+            });
+        });
+    }
+};
+}  // namespace
+
+void StartupHooks::installSonos(VerificationHooks& hooks, SonosControl& speakers) {
+    hooks.setMember(sonos, [&hooks, &speakers] { std::make_shared<SonosProbe>(hooks, speakers)->start(); });
 }
 
 }  // namespace orlen

@@ -2,8 +2,8 @@
 // The verification hooks the start-up work measures with the channels and the
 // playback automation: the channel view pool's fixed warm plans (hook 13), its
 // rule for channels that share one sign-in (hook 18), the Netflix viewing
-// history (hook 6) and the watch-link probe (hook 7). Reports go through the
-// hook frame.
+// history (hook 6), the watch-link probe (hook 7) and the Sonos speakers on
+// the network (hook 17). Reports go through the hook frame.
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,12 +15,14 @@ namespace orlen {
 
 class ChannelState;
 class ChannelViewPool;
+class SonosControl;
 class VerificationHooks;
 
 struct StartupHooks {
     static constexpr int netflixHistory = 6;
     static constexpr int watchLinks = 7;
     static constexpr int warmPlan = 13;
+    static constexpr int sonos = 17;
     static constexpr int jar = 18;
 
     // The three fixed plans and "state=done", with the pool's plan function
@@ -57,6 +59,12 @@ struct StartupHooks {
     // Hands the frame the members of hooks 13 and 18 over `pool`, and of 6 and
     // 7 when `automation` has their owners.
     static void install(VerificationHooks& hooks, ChannelViewPool& pool, Automation automation);
+
+    // Hook 17's member over `speakers`: a search of 4 s (twice when the first
+    // finds nothing), the first responder's rooms, and each room's transport
+    // state and volume, one question after the other; "orlen-sonos.txt" is
+    // written once at the end. Both must outlive the frame's run.
+    static void installSonos(VerificationHooks& hooks, SonosControl& speakers);
 };
 
 }  // namespace orlen

@@ -16,7 +16,7 @@
 #include "MediaControl/ControlLog.hpp"
 #include "Platform/Log.hpp"
 #include "Platform/SystemSleep.hpp"
-#include "RemoteHost/LanAddress.hpp"
+#include "RoomDevices/LanAddress.hpp"
 #include "RemoteHost/RemoteIdentity.hpp"
 #include "RemoteHost/RemoteNav.hpp"
 

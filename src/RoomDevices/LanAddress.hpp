@@ -1,8 +1,9 @@
 #pragma once
-// This computer's IPv4 address on the local network, as a pairing link names
-// it: an interface that is up, IPv4, neither loopback nor link-local
-// (169.254.x.x), wired and wireless interfaces ("en", "eth", "wl" names) before
-// any other, otherwise in the system's order.
+// This computer's IPv4 address on the local network, the one rule for the
+// pairing link and the speakers: an interface that is up, not the loopback
+// interface ("lo"), an IPv4 address that is neither loopback nor link-local
+// (169.254.x.x); wired and wireless interfaces ("en", "eth", "wl" names) before
+// any other, otherwise the first in the system's order. IPv6 never.
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct LanAddress {
         std::string interface;
         bool v4 = true;
         unsigned char bytes[4] = {0, 0, 0, 0};
+        bool up = true;
     };
     static std::optional<std::string> choose(const std::vector<Candidate>& candidates);
     // The choice over the interfaces that are up now.

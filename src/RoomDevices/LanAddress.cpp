@@ -1,4 +1,4 @@
-#include "RemoteHost/LanAddress.hpp"
+#include "RoomDevices/LanAddress.hpp"
 
 #include "Platform/NetworkInterfaces.hpp"
 
@@ -9,7 +9,7 @@ bool preferred(const std::string& name) {
     return name.starts_with("en") || name.starts_with("eth") || name.starts_with("wl");
 }
 bool usable(const LanAddress::Candidate& c) {
-    if (!c.v4) return false;
+    if (!c.v4 || !c.up || c.interface == "lo") return false;
     if (c.bytes[0] == 127 || c.bytes[0] == 0) return false;
     return !(c.bytes[0] == 169 && c.bytes[1] == 254);
 }
