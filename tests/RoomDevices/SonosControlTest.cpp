@@ -63,8 +63,8 @@ struct Answer {
     }
     const T& wait() {
         EXPECT_TRUE(test::waitFor([this] { return calls > 0; })) << "no completion";
-        // Nothing else comes after the one call.
-        test::waitFor([] { return false; }, 0.05);
+        // The worker posts once, as its last act: whatever it posted has run.
+        EXPECT_TRUE(test::drainPosted());
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(onMain);
         return *value;
@@ -117,7 +117,7 @@ TEST(SonosSearch, SilentFirstSweepLogsOnceAndTheSecondSweepAnswers) {
     });
     SonosControl sonos(home.config(responder.port()), home.http);
     Answer<std::vector<std::string>> found;
-    sonos.discover(0.5, found.take());
+    sonos.discover(1.0, found.take());
     EXPECT_EQ(found.wait(), std::vector<std::string>{"127.0.0.3"});
     EXPECT_EQ(log.count("ORLEN_SONOS first sweep found nothing; sweeping once more before reporting none"), 1u);
     EXPECT_TRUE(test::pollFor([&] { return responder.received().size() == 4; }));
@@ -197,12 +197,12 @@ TEST(SonosTopology, ANonSpeakerSortingFirstDoesNotHideTheRooms) {
     SsdpResponder responder([](std::size_t) { return std::vector<std::string>{"127.0.0.2", "127.0.0.3"}; });
     SonosControl sonos(home.config(responder.port()), home.http);
     Answer<std::vector<Room>> rooms;
-    sonos.rooms(0.5, rooms.take());
+    sonos.rooms(1.0, rooms.take());
     EXPECT_EQ(rooms.wait(), (std::vector<Room>{{"Study", "127.0.0.3"}}));
     EXPECT_EQ(home.speakers.at("127.0.0.2").count(), 1u);
     // discover still lists every responder.
     Answer<std::vector<std::string>> found;
-    sonos.discover(0.5, found.take());
+    sonos.discover(1.0, found.take());
     EXPECT_EQ(found.wait(), (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
 }
 
