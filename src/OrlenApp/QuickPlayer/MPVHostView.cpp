@@ -200,9 +200,26 @@ void MPVHostView::pumpOnce() {
         } else {
             report();
         }
-        services_.center.post(endedNotification, {{"id", currentItem_->entry.id}});
+        std::string id = currentItem_->entry.id;
+        std::weak_ptr<bool> alive = alive_;
+        services_.center.post(endedNotification, {{"id", id}});
+        if (!alive.lock()) return;
+        ended_.emit(id);
+        if (!alive.lock()) return;
     }
     if (services_.clock->monotonic() - lastReport_ >= reportEvery) report();
+    pumped_.emit();
+}
+
+std::optional<double> MPVHostView::position() const {
+    if (!currentItem_ || !position_ || !std::isfinite(*position_)) return std::nullopt;
+    return position_;
+}
+
+std::optional<double> MPVHostView::duration() const {
+    if (!currentItem_) return std::nullopt;
+    if (duration_ && std::isfinite(*duration_) && *duration_ > 0) return duration_;
+    return knownDuration_;
 }
 
 void MPVHostView::report() {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <sigc++/signal.h>
 
 #include "MediaEngine/MPVEngine.hpp"
 #include "MediaServe/PeerLibrary.hpp"
@@ -158,6 +159,16 @@ public:
     void pumpOnce();
 
     MPVEngine* engine() const { return engine_.get(); }
+    // The current item's position and duration in seconds as the engine last
+    // told them (none before it did, or without an item); the duration stays
+    // known after the item ended.
+    std::optional<double> position() const;
+    std::optional<double> duration() const;
+    // After every tick of the pump (controls around the picture follow it).
+    sigc::signal<void()>& signalPumped() { return pumped_; }
+    // The current item played to its end, after "orlen.playback.ended" went
+    // out; its entry id.
+    sigc::signal<void(const std::string&)>& signalEnded() { return ended_; }
     const std::optional<UnifiedItem>& currentItem() const { return currentItem_; }
     bool firstFrameOnScreen() const { return firstFrameOnScreen_; }
     // Whether the engine made last is past its warm-up (drawn, cancelled or
@@ -207,6 +218,8 @@ private:
     double lastReport_ = -1e300;
     int pauseCommands_ = 0;
     int loads_ = 0;
+    sigc::signal<void()> pumped_;
+    sigc::signal<void(const std::string&)> ended_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
