@@ -158,6 +158,13 @@ public:
     // One tick of the pump.
     void pumpOnce();
 
+    // Whether an end of the engine's file means the item played to its end:
+    // the end of the file, or (on a machine whose sound output cannot be
+    // opened) the sound output's error once the picture had come within
+    // `endSlack` seconds of the duration; a file that never played is no end.
+    static constexpr double endSlack = 1.5;
+    static bool playedToItsEnd(const Event& end, std::optional<double> lastPosition, std::optional<double> duration);
+
     MPVEngine* engine() const { return engine_.get(); }
     // The current item's position and duration in seconds as the engine last
     // told them (none before it did, or without an item); the duration stays
@@ -214,6 +221,7 @@ private:
     std::optional<std::string> loaded_;
     std::optional<double> knownDuration_;  // of the current item, read by the pump
     std::optional<double> position_, duration_;  // as the engine last reported them
+    std::optional<double> lastPosition_;  // the current item's last known position
     bool endedAtEOF_ = false;
     double lastReport_ = -1e300;
     int pauseCommands_ = 0;
