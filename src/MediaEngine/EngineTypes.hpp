@@ -37,12 +37,15 @@ struct Event {
     enum class Kind { endFile, propertyChange, other, fileLoaded, playbackRestart, videoReconfig, audioReconfig, seek, shutdown, hook };
     Kind kind = Kind::other;
     std::int32_t reason = 0;        // endFile: libmpv's reason, -1 without data
+    std::int32_t error = 0;         // endFile: libmpv's error code (with the error reason)
     std::string name;               // propertyChange; hook: the hook's name
     std::optional<Scalar> value;    // propertyChange: absent when the property has none
     std::int32_t id = 0;            // other: libmpv's event identifier
     std::uint64_t hookID = 0;       // hook: what MPVEngine::continueHook() takes
 
-    static Event endFile(std::int32_t reason) { Event e; e.kind = Kind::endFile; e.reason = reason; return e; }
+    static Event endFile(std::int32_t reason, std::int32_t error = 0) {
+        Event e; e.kind = Kind::endFile; e.reason = reason; e.error = error; return e;
+    }
     static Event propertyChange(std::string name, std::optional<Scalar> value) {
         Event e; e.kind = Kind::propertyChange; e.name = std::move(name); e.value = std::move(value); return e;
     }

@@ -10,6 +10,10 @@
 #include "MediaEngine/CallbackBox.hpp"
 #include "MediaEngine/MPVRenderContext.hpp"
 
+static_assert(orlen::MPVEngine::endReasonEOF == MPV_END_FILE_REASON_EOF);
+static_assert(orlen::MPVEngine::endReasonError == MPV_END_FILE_REASON_ERROR);
+static_assert(orlen::MPVEngine::errorAudioOutputInit == MPV_ERROR_AO_INIT_FAILED);
+
 namespace orlen {
 
 std::shared_ptr<MPVEngine> MPVEngine::create(VideoOutput output, std::optional<std::uint64_t> viewID,
@@ -190,9 +194,10 @@ std::optional<Event> MPVEngine::decode(const mpv_event& event, std::optional<std
         return Event::of(Event::Kind::shutdown);
     case MPV_EVENT_END_FILE: {
         if (!event.data) return Event::endFile(-1);
-        auto reason = static_cast<std::int32_t>(static_cast<const mpv_event_end_file*>(event.data)->reason);
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        auto reason = static_cast<std::int32_t>(end->reason);
         lastEndReason = reason;
-        return Event::endFile(reason);
+        return Event::endFile(reason, reason == MPV_END_FILE_REASON_ERROR ? end->error : 0);
     }
     case MPV_EVENT_FILE_LOADED:
         return Event::of(Event::Kind::fileLoaded);

@@ -34,6 +34,12 @@ public:
 
     // The end-file reason of a file that played to its end.
     static constexpr std::int32_t endReasonEOF = 0;
+    // The reason of a file that ended in an error, and the error of a sound
+    // output that could not be opened (libmpv's MPV_END_FILE_REASON_ERROR and
+    // MPV_ERROR_AO_INIT_FAILED). A video on a machine without a sound device
+    // plays silently through to its end and then ends with these.
+    static constexpr std::int32_t endReasonError = 4;
+    static constexpr std::int32_t errorAudioOutputInit = -14;
 
     // Creates and initialises an engine (see the steps in the source); throws
     // EngineError. Options this libmpv does not have are skipped and listed

@@ -194,6 +194,14 @@ TEST(EngineEvents, DecoderOnHandMadeEvents) {
     end.reason = MPV_END_FILE_REASON_EOF;
     decode(MPV_EVENT_END_FILE, &end);
     EXPECT_EQ(last, MPVEngine::endReasonEOF);
+    // An error carries its code; other reasons carry none, whatever the field holds.
+    end.reason = MPV_END_FILE_REASON_ERROR;
+    end.error = MPV_ERROR_AO_INIT_FAILED;
+    EXPECT_EQ(decode(MPV_EVENT_END_FILE, &end),
+              Event::endFile(MPVEngine::endReasonError, MPVEngine::errorAudioOutputInit));
+    EXPECT_EQ(last, MPVEngine::endReasonError);
+    end.reason = MPV_END_FILE_REASON_QUIT;
+    EXPECT_EQ(decode(MPV_EVENT_END_FILE, &end), Event::endFile(MPV_END_FILE_REASON_QUIT, 0));
 
     char name[] = "volume";
     char hello[] = "hi";

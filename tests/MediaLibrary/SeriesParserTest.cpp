@@ -22,6 +22,7 @@ TEST(SeriesParser, ReadsEpisodeMarksSeriesNamesAndTitles) {
         {"/TV/Show Name/Season 2/Show Name - S02E05 - The Trip.mkv", info("Show Name", 2, 5, "The Trip", true)},
         {"/Downloads/Some.Show.S01E02.720p.WEB-DL.x264.mkv", info("Some Show", 1, 2, std::nullopt, true)},
         {"/Shows/Best Show/S01E01.mkv", info("Best Show", 1, 1, std::nullopt, true)},
+        {"/home/u/Videos/Some Show/Season 1/Some Show S01E01.mkv", info("Some Show", 1, 1, std::nullopt, true)},
         {"/Season 1/S01E01.mkv", std::nullopt},
         {"/TV/Show/Season 3/Show - 07.mkv", info("Show", 3, 7, std::nullopt, false)},
         {"/TV/Show/Extras/Show - 07.mkv", std::nullopt},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -116,7 +117,8 @@ protected:
                 [this](const MPVEngine::Options& options) {
                     engineOptions = options;
                     auto quiet = options;
-                    quiet.emplace_back("ao", "null");  // no sound server in the test
+                    quiet.emplace_back("ao", soundOutput);
+                    for (const auto& option : soundOptions) quiet.push_back(option);
                     return MPVEngine::create(MPVEngine::VideoOutput::render, std::nullopt,
                                              MPVHostView::hardwareDecoder, quiet);
                 },
@@ -155,6 +157,9 @@ protected:
     NotificationCenter::Token ended;
     EngineReaper reaper;
     MPVEngine::Options engineOptions;
+    // The engines' sound output: none by default (no sound server in the test).
+    std::string soundOutput = "null";
+    MPVEngine::Options soundOptions;
     std::vector<std::string> logged, endings;
     std::vector<Report> reports;
     Gtk::Window* window = nullptr;
@@ -248,6 +253,51 @@ TEST_F(PlayerSurfaceTest, SwitchingReportsTheLeftItemFirstAndPostsNoEnding) {
     ASSERT_TRUE(MainQueue::runUntil([&] { return ticks >= 8; }, 30));
     probe.cancel();
     EXPECT_EQ(endings.size(), 1u);
+}
+
+TEST(PlayerSurfaceEnd, WhatCountsAsPlayedToItsEnd) {
+    auto end = [](std::int32_t reason, std::int32_t error = 0) { return Event::endFile(reason, error); };
+    const auto soundFailed = end(MPVEngine::endReasonError, MPVEngine::errorAudioOutputInit);
+    struct Case {
+        const char* what;
+        Event event;
+        std::optional<double> position, duration;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"the end of the file", end(MPVEngine::endReasonEOF), std::nullopt, std::nullopt, true},
+        {"a stop", end(2), 59.9, 60.0, false},
+        {"a quit", end(3), 59.9, 60.0, false},
+        {"a redirect", end(5), 59.9, 60.0, false},
+        {"no data", end(-1), 59.9, 60.0, false},
+        {"silent picture played through", soundFailed, 59.96, 60.0, true},
+        {"silent, a frame short of a one-second clip", soundFailed, 0.93, 1.0, true},
+        {"silent, stopped at half", soundFailed, 30.0, 60.0, false},
+        {"silent, never started", soundFailed, std::nullopt, 60.0, false},
+        {"silent, at 0 of a short clip", soundFailed, 0.0, 1.0, false},
+        {"silent, no duration known", soundFailed, 59.9, std::nullopt, false},
+        {"silent, a broken duration", soundFailed, 59.9, std::numeric_limits<double>::infinity(), false},
+        {"another error near the end", end(MPVEngine::endReasonError, -13), 59.9, 60.0, false},
+        {"not an ending", Event::of(Event::Kind::fileLoaded), 59.9, 60.0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MPVHostView::playedToItsEnd(c.event, c.position, c.duration), c.ended) << c.what;
+}
+
+TEST_F(PlayerSurfaceTest, WithoutASoundDeviceAVideoStillPlaysToItsEnd) {
+    // A sound output that cannot open, as on a machine with no sound card:
+    // the engine plays the picture silently and ends the file in an error.
+    soundOutput = "pcm";
+    soundOptions = {{"ao-pcm-file", (library.folder / "no-such-folder" / "sound.wav").string()}};
+    auto& view = show();
+    auto film = library.item("short.mp4");
+    view.update(surface(film, true));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !endings.empty(); }, 30));
+    EXPECT_EQ(endings, std::vector<std::string>{film.entry.id});
+    EXPECT_EQ(view.engine()->lastEndReason(), MPVEngine::endReasonError);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().id, film.entry.id);
+    EXPECT_DOUBLE_EQ(reports.back().position, reports.back().duration);
 }
 
 TEST_F(PlayerSurfaceTest, AFocusedSearchEntryKeepsTheKeyboard) {

@@ -176,13 +176,16 @@ bool MPVHostView::readEvents() {
         if (event->kind == Event::Kind::endFile) {
             // The warm-up's clip did not open (or ended before a frame was drawn).
             if (warmingUp_ && !loaded_) endWarmUp(false);
-            if (event->reason == MPVEngine::endReasonEOF) endedAtEOF_ = true;
+            if (playedToItsEnd(*event, lastPosition_, knownDuration_ ? knownDuration_ : duration_)) endedAtEOF_ = true;
         } else if (event->kind == Event::Kind::playbackRestart) {
             restarted_ = true;
         } else if (event->kind == Event::Kind::propertyChange) {
             const double* value = event->value ? std::get_if<double>(&*event->value) : nullptr;
             std::optional<double> number = value ? std::optional<double>(*value) : std::nullopt;
-            if (event->name == "time-pos") position_ = number;
+            if (event->name == "time-pos") {
+                position_ = number;
+                if (number && std::isfinite(*number)) lastPosition_ = number;
+            }
             else if (event->name == "duration") duration_ = number;
         }
     }
@@ -200,9 +203,34 @@ void MPVHostView::pumpOnce() {
         } else {
             report();
         }
-        services_.center.post(endedNotification, {{"id", currentItem_->entry.id}});
+        std::string id = currentItem_->entry.id;
+        std::weak_ptr<bool> alive = alive_;
+        services_.center.post(endedNotification, {{"id", id}});
+        if (!alive.lock()) return;
+        ended_.emit(id);
+        if (!alive.lock()) return;
     }
     if (services_.clock->monotonic() - lastReport_ >= reportEvery) report();
+    pumped_.emit();
+}
+
+bool MPVHostView::playedToItsEnd(const Event& end, std::optional<double> lastPosition, std::optional<double> duration) {
+    if (end.kind != Event::Kind::endFile) return false;
+    if (end.reason == MPVEngine::endReasonEOF) return true;
+    if (end.reason != MPVEngine::endReasonError || end.error != MPVEngine::errorAudioOutputInit) return false;
+    if (!lastPosition || !duration || !std::isfinite(*lastPosition) || !std::isfinite(*duration)) return false;
+    return *duration > 0 && *lastPosition > 0 && *lastPosition >= *duration - endSlack;
+}
+
+std::optional<double> MPVHostView::position() const {
+    if (!currentItem_ || !position_ || !std::isfinite(*position_)) return std::nullopt;
+    return position_;
+}
+
+std::optional<double> MPVHostView::duration() const {
+    if (!currentItem_) return std::nullopt;
+    if (duration_ && std::isfinite(*duration_) && *duration_ > 0) return duration_;
+    return knownDuration_;
 }
 
 void MPVHostView::report() {
@@ -248,6 +276,7 @@ void MPVHostView::play(const std::string& url, double startAt) {
         endedAtEOF_ = false;
         position_.reset();
         duration_.reset();
+        lastPosition_.reset();
         restarted_ = false;
     }
     try {
@@ -292,6 +321,7 @@ void MPVHostView::endEngine() {
         engine_.reset();
         position_.reset();
         duration_.reset();
+        lastPosition_.reset();
         endedAtEOF_ = false;
         pausedInEngine_.reset();
         if (services_.registry.current_ == this) services_.registry.current_ = nullptr;
@@ -316,6 +346,7 @@ void MPVHostView::update(const PlayerSurface& surface) {
         endedAtEOF_ = false;
         position_.reset();
         duration_.reset();
+        lastPosition_.reset();
         currentItem_ = surface.item;
         knownDuration_.reset();
         play(surface.item->streamURL, surface.startAt);
@@ -325,6 +356,7 @@ void MPVHostView::update(const PlayerSurface& surface) {
         if (engine_) engine_->stop();
         currentItem_.reset();
         knownDuration_.reset();
+        lastPosition_.reset();
     }
     bool wantPaused = !surface.isPlaying;
     if (!pausedInEngine_ || *pausedInEngine_ != wantPaused) {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <sigc++/signal.h>
 
 #include "MediaEngine/MPVEngine.hpp"
 #include "MediaServe/PeerLibrary.hpp"
@@ -157,7 +158,24 @@ public:
     // One tick of the pump.
     void pumpOnce();
 
+    // Whether an end of the engine's file means the item played to its end:
+    // the end of the file, or (on a machine whose sound output cannot be
+    // opened) the sound output's error once the picture had come within
+    // `endSlack` seconds of the duration; a file that never played is no end.
+    static constexpr double endSlack = 1.5;
+    static bool playedToItsEnd(const Event& end, std::optional<double> lastPosition, std::optional<double> duration);
+
     MPVEngine* engine() const { return engine_.get(); }
+    // The current item's position and duration in seconds as the engine last
+    // told them (none before it did, or without an item); the duration stays
+    // known after the item ended.
+    std::optional<double> position() const;
+    std::optional<double> duration() const;
+    // After every tick of the pump (controls around the picture follow it).
+    sigc::signal<void()>& signalPumped() { return pumped_; }
+    // The current item played to its end, after "orlen.playback.ended" went
+    // out; its entry id.
+    sigc::signal<void(const std::string&)>& signalEnded() { return ended_; }
     const std::optional<UnifiedItem>& currentItem() const { return currentItem_; }
     bool firstFrameOnScreen() const { return firstFrameOnScreen_; }
     // Whether the engine made last is past its warm-up (drawn, cancelled or
@@ -203,10 +221,13 @@ private:
     std::optional<std::string> loaded_;
     std::optional<double> knownDuration_;  // of the current item, read by the pump
     std::optional<double> position_, duration_;  // as the engine last reported them
+    std::optional<double> lastPosition_;  // the current item's last known position
     bool endedAtEOF_ = false;
     double lastReport_ = -1e300;
     int pauseCommands_ = 0;
     int loads_ = 0;
+    sigc::signal<void()> pumped_;
+    sigc::signal<void(const std::string&)> ended_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -145,6 +145,27 @@ protected:
         ASSERT_TRUE(test::waitFrames(GTK_WIDGET(window->gobj()), 3));
     }
     double red() { return redShare(*window, 0, 0, window->get_width(), window->get_height()); }
+    // A click of the pointer's first button at (x, y) of `widget`, as a user
+    // makes it (XTEST).
+    void click(Gtk::Widget& widget, double x, double y) {
+        auto* d = x11(*window);
+        double wx = 0, wy = 0;
+        ASSERT_TRUE(widget.translate_coordinates(*window, x, y, wx, wy));
+        double tx = 0, ty = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &tx, &ty);
+        int rx = 0, ry = 0;
+        ::Window child;
+        XTranslateCoordinates(d, xid(*window), DefaultRootWindow(d), static_cast<int>(wx + tx),
+                              static_cast<int>(wy + ty), &rx, &ry, &child);
+        XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(test::waitInputDelivered(GTK_WIDGET(window->gobj())));
+    }
+    void clickMiddle(Gtk::Widget& widget) { click(widget, widget.get_width() / 2.0, widget.get_height() / 2.0); }
     bool engineAt(MPVHostView& host, double seconds) {
         return host.engine() && host.engine()->timePosition().value_or(0) > seconds;
     }
@@ -198,6 +219,90 @@ TEST_F(LibraryPlayerLayerTest, AVideoCoversEverythingAndBackShowsTheSameSurfaceA
     ASSERT_TRUE(MainQueue::runUntil([&] { return red() > 0.8; }, test::waitCeiling)) << red();
     EXPECT_FALSE(layer->overlay().host().currentItem());
     EXPECT_TRUE(underneath->get_mapped());
+}
+
+TEST_F(LibraryPlayerLayerTest, TheBarPlaysPausesSeeksAndTellsTheTime) {
+    show();
+    state.play(fileItem(test::engineMedia("long.mp4"), "video"), true);
+    auto& overlay = layer->overlay();
+    auto& host = overlay.host();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(host, 2.0); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return overlay.durationLabel().get_text() == "1:00"; }, test::waitCeiling))
+        << overlay.durationLabel().get_text();
+    EXPECT_TRUE(overlay.controls().get_mapped());
+    EXPECT_TRUE(overlay.playButton().get_mapped());
+    EXPECT_TRUE(overlay.seekBar().get_sensitive());
+    EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::pauseLabel);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return overlay.elapsedLabel().get_text() != "0:00"; }, test::waitCeiling));
+    windowShot(*window, "library-player-controls");
+
+    // A click three quarters along the bar goes there (45 s of 60).
+    auto& bar = overlay.seekBar();
+    click(bar, bar.get_width() * 0.75, bar.get_height() / 2.0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(host, 40.0); }, test::waitCeiling))
+        << host.engine()->timePosition().value_or(-1);
+    EXPECT_LT(host.engine()->timePosition().value_or(0), 52.0);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return overlay.elapsedLabel().get_text().substr(0, 3) == "0:4"; },
+                                    test::waitCeiling))
+        << overlay.elapsedLabel().get_text();
+
+    // Play/pause pauses the engine and says what it will do next; the
+    // keyboard stays where it was.
+    auto* focusBefore = window->get_focus();
+    int published = recorded.watchPublished;
+    clickMiddle(overlay.playButton());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !state.isPlaying.get(); }, test::waitCeiling));
+    EXPECT_EQ(window->get_focus(), focusBefore);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == true; }, test::waitCeiling));
+    EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::playLabel);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return recorded.watchPublished > published; }, test::waitCeiling));
+    EXPECT_GT(recorded.watchState.begin()->second.position, 40);
+    windowShot(*window, "library-player-paused");
+    clickMiddle(overlay.playButton());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return host.engine()->flagProperty("pause") == false; }, test::waitCeiling));
+    EXPECT_TRUE(state.isPlaying.get());
+    EXPECT_EQ(overlay.playButton().get_tooltip_text(), VideoOverlay::pauseLabel);
+}
+
+TEST_F(LibraryPlayerLayerTest, AFilmPlayedToItsEndReturnsToTheLibraryWatched) {
+    show();
+    std::vector<std::string> ended;
+    auto token = center.observe(MPVHostView::endedNotification, [&](const Notification& n) {
+        ended.push_back(n.userInfo.value("id", ""));
+    });
+    auto film = fileItem(test::engineMedia("short.mp4"), "video");
+    state.play(film, true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->overlay().get_visible(); }, test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !state.nowPlaying.get().has_value(); }, test::waitCeiling));
+    EXPECT_EQ(ended, std::vector<std::string>{film.entry.id});
+    ASSERT_TRUE(MainQueue::runUntil([&] { return red() > 0.8; }, test::waitCeiling)) << red();
+    EXPECT_FALSE(layer->overlay().get_visible());
+    EXPECT_FALSE(layer->get_can_target());
+    EXPECT_FALSE(layer->overlay().host().currentItem());
+    windowShot(*window, "library-player-after-end");
+    // The last report is the end: the film counts as watched to its duration.
+    ASSERT_EQ(recorded.watchState.size(), 1u);
+    const auto& watched = recorded.watchState.begin()->second;
+    EXPECT_GT(watched.duration, 0.5);
+    EXPECT_DOUBLE_EQ(watched.position, watched.duration);
+    EXPECT_TRUE(watched.finished);
+}
+
+TEST_F(LibraryPlayerLayerTest, AnEndThatStartedSomethingElseLeavesItPlaying) {
+    show();
+    auto film = fileItem(test::engineMedia("short.mp4"), "video");
+    auto next = fileItem(test::engineMedia("long.mp4"), "video");
+    next.entry.id = "next-film";
+    // As the music queue does when it moves on at an ending.
+    auto token = center.observe(MPVHostView::endedNotification, [&](const Notification&) { state.play(next, true); });
+    state.play(film, true);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return layer->overlay().host().currentItem() &&
+                                                  layer->overlay().host().currentItem()->entry.id == "next-film"; },
+                                    test::waitCeiling));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return engineAt(layer->overlay().host(), 1.5); }, test::waitCeiling));
+    ASSERT_TRUE(state.nowPlaying.get());
+    EXPECT_EQ(state.nowPlaying.get()->entry.id, "next-film");
+    EXPECT_TRUE(layer->overlay().shown());
 }
 
 TEST_F(LibraryPlayerLayerTest, TheOverlayFadesUnlessMotionIsReduced) {
