@@ -116,6 +116,40 @@ std::optional<ProcessStart::Collected> ProcessStart::collect(const std::vector<s
     return out;
 }
 
+int ProcessStart::withOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                             int output) {
+    if (argv.empty()) return -1;
+    SpawnSetup setup;
+    if (!setup.haveActions) return -1;
+    auto* actions = &setup.actions;
+    bool ok = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              (output < 0 ? posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0
+                          : posix_spawn_file_actions_adddup2(actions, output, 1) == 0) &&
+              posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+    if (!ok) return -1;
+    // This process's variables, each one named in `extraEnvironment` replaced.
+    std::vector<std::string> envCopy;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const auto& extra : extraEnvironment)
+            if (nameOf(extra) == nameOf(entry)) replaced = true;
+        if (!replaced) envCopy.push_back(std::move(entry));
+    }
+    for (const auto& extra : extraEnvironment) envCopy.push_back(extra);
+    std::vector<std::string> argCopy = argv;
+    std::vector<char*> args, envp;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], actions, nullptr, args.data(), envp.data()) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
 int ProcessStart::waitForExit(int pid) {
     int status = 0;
     pid_t w;
