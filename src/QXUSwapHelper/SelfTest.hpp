@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Platform/DirectoryHandle.hpp"
+#include "Platform/FileLock.hpp"
 #include "QXUSwap/Seal.hpp"
 #include "QXUSwapHelper/CommandLine.hpp"
 #include "QXUSwapHelper/Folder.hpp"
@@ -109,6 +110,10 @@ private:
                      const std::vector<std::string>& env = {});
     Captured captureWithin(double seconds, const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& env = {});
+    // The file `name` in APPS (created 0600 when missing, never through a
+    // link) on a description of its own, locked as `kind` without waiting:
+    // the locked file, or nullopt.
+    std::optional<orlen::FileLock> holdBeside(const std::string& name, orlen::FileLock::Kind kind);
     // The report's last line, or "".
     std::string last() const;
 

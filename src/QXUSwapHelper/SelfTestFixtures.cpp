@@ -166,6 +166,16 @@ SelfTest::Captured SelfTest::captureWithin(double seconds, const std::string& pr
     return captured;
 }
 
+std::optional<orlen::FileLock> SelfTest::holdBeside(const std::string& name, orlen::FileLock::Kind kind) {
+    orlen::FileLock::OpenOptions options;
+    options.create = true;
+    options.mode = 0600;
+    options.followLinks = false;
+    auto file = orlen::FileLock::openIn(apps_->handle(), name, options);
+    if (!file || file->tryLock(kind) != 0) return std::nullopt;
+    return file;
+}
+
 std::string SelfTest::last() const {
     const auto& lines = run_.report.lines();
     return lines.empty() ? std::string() : lines.back();

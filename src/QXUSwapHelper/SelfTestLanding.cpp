@@ -138,23 +138,20 @@ void SelfTest::landingScenarios() {
     }
 
     // 9 and 10: the record read just before a move names it.
+    auto recordBeforeMove = [this](const std::string& dest, const std::string& id, const std::string& v,
+                                   const std::string& b, const std::string& op) {
+        std::string box = "not read";
+        run_.hooks.beforeMove = [this, &box, dest] { box = recordBox(dest); };
+        const Outcome outcome = swap("." + dest + ".incoming", dest, v, b, id);
+        run_.hooks.beforeMove = nullptr;
+        if (outcome != Outcome::done || box != op)
+            fail("decoy: a move was made with no complete record of it (" + op + ": " + box + ")");
+    };
     bundle(apps("L"), "l.app", "1.0", "1");
     bundle(apps(".L.incoming"), "l.app", "2.0", "2");
-    {
-        std::string box = "not read";
-        run_.hooks.beforeMove = [this, &box] { box = recordBox("L"); };
-        if (swap(".L.incoming", "L", "2.0", "2", "l.app") != Outcome::done || box != "swap")
-            fail("decoy: a move was made with no complete record of it (swap: " + box + ")");
-        run_.hooks.beforeMove = nullptr;
-    }
+    recordBeforeMove("L", "l.app", "2.0", "2", "swap");
     bundle(apps(".LM.incoming"), "lm.app", "1.0", "1");
-    {
-        std::string box = "not read";
-        run_.hooks.beforeMove = [this, &box] { box = recordBox("LM"); };
-        if (swap(".LM.incoming", "LM", "1.0", "1", "lm.app") != Outcome::done || box != "move")
-            fail("decoy: a move was made with no complete record of it (move: " + box + ")");
-        run_.hooks.beforeMove = nullptr;
-    }
+    recordBeforeMove("LM", "lm.app", "1.0", "1", "move");
 
     // 11: init always runs; read as unreadable it counts as running from anything.
     run_.hooks.unreadablePid = 1;

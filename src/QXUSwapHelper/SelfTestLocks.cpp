@@ -70,12 +70,8 @@ void SelfTest::lockScenarios() {
 
     // B4: the install lock held on another open file description of this process.
     {
-        orlen::FileLock::OpenOptions options;
-        options.create = true;
-        options.mode = 0600;
-        options.followLinks = false;
-        auto second = orlen::FileLock::openIn(apps_->handle(), ".T.qxu-lock", options);
-        if (!second || second->tryLock(orlen::FileLock::Kind::exclusive) != 0) {
+        auto second = holdBeside(".T.qxu-lock", orlen::FileLock::Kind::exclusive);
+        if (!second) {
             fail("NOT MEASURED: could not hold the install lock beside T on a second description");
         } else {
             HeldLocks held(run_);
@@ -91,12 +87,8 @@ void SelfTest::lockScenarios() {
     removePath(in);
     bundle(in, "t.app", "3.0", "3");
     {
-        orlen::FileLock::OpenOptions options;
-        options.create = true;
-        options.mode = 0600;
-        options.followLinks = false;
-        auto gate = orlen::FileLock::openIn(apps_->handle(), ".T.qxu-gate", options);
-        if (!gate || gate->tryLock(orlen::FileLock::Kind::shared) != 0) {
+        auto gate = holdBeside(".T.qxu-gate", orlen::FileLock::Kind::shared);
+        if (!gate) {
             fail("NOT MEASURED: could not hold the swap gate beside T shared");
         } else {
             const Outcome outcome = swap(".T.incoming", "T", "3.0", "3", "t.app");

@@ -67,12 +67,8 @@ void SelfTest::restoreScenarios() {
 
         // 2.6: a copy in its launch check holds the swap gate beside the copy.
         {
-            orlen::FileLock::OpenOptions options;
-            options.create = true;
-            options.mode = 0600;
-            options.followLinks = false;
-            auto gate = orlen::FileLock::openIn(apps_->handle(), ".S.old.qxu-gate", options);
-            if (!gate || gate->tryLock(orlen::FileLock::Kind::shared) != 0) {
+            auto gate = holdBeside(".S.old.qxu-gate", orlen::FileLock::Kind::shared);
+            if (!gate) {
                 fail("NOT MEASURED: could not hold the swap gate beside S.old shared");
             } else {
                 const Outcome outcome = restore("S.old", "S", "s.app", std::nullopt);
