@@ -21,6 +21,9 @@ std::string octal(unsigned mode) {
     return text;
 }
 
+// Seconds a child that answers at once may take on a loaded machine.
+constexpr double kChildLimit = 20;
+
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 bool holds(const std::vector<std::string>& lines, std::size_t from, const std::string& a, const std::string& b) {
@@ -45,7 +48,8 @@ void SelfTest::lockScenarios() {
     // B2: the lock of an installation does not depend on whose home runs the helper.
     {
         const std::string home = scratch("another-home");
-        const auto child = capture(program_, {"lock-path", "--bundle", t},
+        // Bounded, so that a child that hangs cannot hold the whole run.
+        const auto child = captureWithin(kChildLimit, program_, {"lock-path", "--bundle", t},
                                    {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                                     "XDG_CONFIG_HOME=" + home + "/.config"});
         const std::string line = firstLine(child.output);
