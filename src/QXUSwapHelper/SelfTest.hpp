@@ -48,14 +48,22 @@ public:
 
     Result run();
 
-    // The seconds of fixed pauses (not bounded waits) the last run made,
-    // per scenario group, in run order: what a group cannot be faster than.
+    // What each scenario group of the last run took, in run order, beside
+    // the fixed pauses and the bounded waits that ran their full length in
+    // it: what the group cannot be faster than.
     struct GroupTime {
         std::string group;
         double seconds = 0;  // the group's whole time
-        double pauses = 0;   // of which fixed pauses and bounded waits that run out
+        double pauses = 0;   // of which fixed pauses and waits that ran out
     };
     const std::vector<GroupTime>& groupTimes() const { return times_; }
+
+    // A child program's end and output (`capture`, `captureWithin`).
+    struct Captured {
+        int status = -1;  // -1: it could not be started
+        std::string output;
+        bool killed = false;  // it ran past its limit and was killed
+    };
 
 private:
     // The frame's set-up: false when the run ends at once (its one failure said).
@@ -71,15 +79,7 @@ private:
     void restoreScenarios();   // busy folder and the restore checks (SelfTestRestore.cpp)
     void landingScenarios();   // exchanges, landings and unreadable processes (SelfTestLanding.cpp)
 
-public:
     // Fixtures (SelfTestFixtures.cpp).
-    struct Captured {
-        int status = -1;  // -1: it could not be started
-        std::string output;
-        bool killed = false;
-    };
-
-private:
     // A test install folder at `path`: share/orlen-player/bundle.json with
     // the identity (and "executable" when one is given, copied into bin/
     // under its own name), and with `sentinel` share/orlen-player/sentinel
