@@ -31,6 +31,20 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// posix_spawn of `argv` with `environment` (copied, as exec wants them); the pid or -1.
+int spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+              const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes) {
+    std::vector<std::string> argCopy = argv, envCopy = environment;
+    std::vector<char*> args, envp;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], actions, attributes, args.data(), envp.data()) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
 }  // namespace
 
 int ProcessStart::inNewSession(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -54,15 +68,7 @@ int ProcessStart::inNewSession(const std::vector<std::string>& argv, const std::
               (passed < 0 || posix_spawn_file_actions_adddup2(actions, passed, 3) == 0) &&
               posix_spawn_file_actions_addclosefrom_np(actions, passed < 0 ? 3 : 4) == 0;
     if (!ok) return -1;
-    std::vector<std::string> argCopy = argv, envCopy = environment;
-    std::vector<char*> args, envp;
-    for (auto& a : argCopy) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : envCopy) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], actions, attributes, args.data(), envp.data()) != 0) return -1;
-    return static_cast<int>(pid);
+    return spawnWith(argv, environment, actions, attributes);
 }
 
 int ProcessStart::quiet(const std::vector<std::string>& argv) {
@@ -114,6 +120,32 @@ std::optional<ProcessStart::Collected> ProcessStart::collect(const std::vector<s
     }
     out.status = waitForExit(static_cast<int>(pid));
     return out;
+}
+
+int ProcessStart::withOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                             int output) {
+    if (argv.empty()) return -1;
+    SpawnSetup setup;
+    if (!setup.haveActions) return -1;
+    auto* actions = &setup.actions;
+    bool ok = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              (output < 0 ? posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0
+                          : posix_spawn_file_actions_adddup2(actions, output, 1) == 0) &&
+              posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+    if (!ok) return -1;
+    // This process's variables, each one named in `extraEnvironment` replaced.
+    std::vector<std::string> envCopy;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const auto& extra : extraEnvironment)
+            if (nameOf(extra) == nameOf(entry)) replaced = true;
+        if (!replaced) envCopy.push_back(std::move(entry));
+    }
+    for (const auto& extra : extraEnvironment) envCopy.push_back(extra);
+    return spawnWith(argv, envCopy, actions, nullptr);
 }
 
 int ProcessStart::waitForExit(int pid) {

@@ -32,6 +32,13 @@ struct ProcessStart {
         std::string output;
     };
     static std::optional<Collected> collect(const std::vector<std::string>& argv);
+    // Starts the program at `argv[0]` (a path) in this session with this
+    // process's environment plus `extraEnvironment` ("NAME=VALUE", replacing
+    // a variable of that name), standard input and error on the null device,
+    // standard output on the descriptor `output` (the null device when it is
+    // -1), and no other descriptor of this process. The child's pid, or -1.
+    static int withOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                          int output);
     // Waits (through interruptions) for the child `pid` to end: its exit
     // status, or 128 + the signal that ended it (128 when the wait failed).
     static int waitForExit(int pid);

@@ -418,33 +418,12 @@ Install::Next Install::swapStep() {
 // The rehearsal's negative control in place of the exchange: two plain
 // renames, no record, no gate, no final scan. True when both renames landed.
 bool Install::twoRenames(Report& quiet) {
-    const std::string old = installedName_ + ".old";
-    const std::string oldPath = installedPath_ + ".old";
-    if (!clearOrStop(run_, *folder_, old, quiet)) {
-        report_.say(lastLine(quiet));
+    const auto failed = twoRenamesMove(run_, *folder_, incoming_, installedName_, quiet);
+    if (!failed.empty()) {
+        for (const auto& line : failed) report_.say(line);
         outcome_ = Outcome::refused;
         return false;
     }
-    const auto& dir = folder_->handle();
-    using orlen::DirectoryHandle;
-    if (const int error = dir.rename(installedName_, old, DirectoryHandle::Rename::plain)) {
-        report_.say("the rename of " + installedPath_ + " to " + oldPath + " FAILED (" + errnoText(error) + ")");
-        outcome_ = Outcome::refused;
-        return false;
-    }
-    if (run_.rehearsal.cut) {
-        report_.say("rehearsal: cut after the first step of the swap");
-        orlen::Process::killNow();
-    }
-    if (const int error = dir.rename(incoming_, installedName_, DirectoryHandle::Rename::plain)) {
-        report_.say("the rename of " + folder_->at(incoming_) + " to " + installedPath_ + " FAILED (" +
-                    errnoText(error) + ")");
-        if (dir.rename(old, installedName_, DirectoryHandle::Rename::plain) != 0)
-            report_.say("the ROLLBACK FAILED too: the previous bundle is at " + oldPath);
-        outcome_ = Outcome::refused;
-        return false;
-    }
-    folder_->handle().removeTree(old);
     report_.say("installed " + installedPath_ + " by two renames (rehearsal negative control)");
     return true;
 }

@@ -18,6 +18,22 @@ std::optional<Outcome> outcomeFromRaw(std::int32_t raw) {
     }
 }
 
+const char* caseName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::done:
+            return "done";
+        case Outcome::refused:
+            return "refused";
+        case Outcome::doubt:
+            return "doubt";
+        case Outcome::timedOut:
+            return "timedOut";
+        case Outcome::usage:
+            break;
+    }
+    return "usage";
+}
+
 std::string errnoText(int error) { return "errno " + std::to_string(error) + ": " + std::strerror(error); }
 
 std::string finalLine(Outcome outcome, const std::optional<std::string>& relaunch) {

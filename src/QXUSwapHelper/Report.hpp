@@ -21,6 +21,9 @@ enum class Outcome : std::int32_t {
 // The outcome whose exit status is `raw`; nullopt for any other status.
 std::optional<Outcome> outcomeFromRaw(std::int32_t raw);
 inline int exitStatus(Outcome outcome) { return static_cast<int>(outcome); }
+// The outcome's name as the code spells it: "done", "refused", "doubt",
+// "timedOut" or "usage".
+const char* caseName(Outcome outcome);
 
 // The closing line of an install run: the outcome's text, then "; " and the
 // relaunch text when there is one.

@@ -12,6 +12,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Process.hpp"
 #include "QXUSwapHelper/BesideLocks.hpp"
+#include "QXUSwapHelper/Leftovers.hpp"
 #include "QXUSwapHelper/RunningCopies.hpp"
 #include "QXUSwapHelper/StagingCheck.hpp"
 #include "QXUSwapHelper/SwapRecord.hpp"
@@ -115,6 +116,29 @@ void pausePoint(SwapRun& run, const std::string& name, Report& report) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMilliseconds));
     }
     report.say("rehearsal: going on from " + name);
+}
+
+std::vector<std::string> twoRenamesMove(SwapRun& run, const Folder& folder, const std::string& incoming,
+                                        const std::string& dest, Report& quiet) {
+    const std::string old = dest + ".old";
+    if (!clearOrStop(run, folder, old, quiet)) return {quiet.lines().empty() ? std::string() : quiet.lines().back()};
+    const auto& dir = folder.handle();
+    using orlen::DirectoryHandle;
+    if (const int error = dir.rename(dest, old, DirectoryHandle::Rename::plain))
+        return {"the rename of " + folder.at(dest) + " to " + folder.at(old) + " FAILED (" + errnoText(error) + ")"};
+    if (run.rehearsal.cut) {
+        quiet.say("rehearsal: cut after the first step of the swap");
+        orlen::Process::killNow();
+    }
+    if (const int error = dir.rename(incoming, dest, DirectoryHandle::Rename::plain)) {
+        std::vector<std::string> lines{"the rename of " + folder.at(incoming) + " to " + folder.at(dest) + " FAILED (" +
+                                       errnoText(error) + ")"};
+        if (dir.rename(old, dest, DirectoryHandle::Rename::plain) != 0)
+            lines.push_back("the ROLLBACK FAILED too: the previous bundle is at " + folder.at(old));
+        return lines;
+    }
+    dir.removeTree(old);
+    return {};
 }
 
 std::optional<std::string> takeMoveGate(SwapRun& run, const Folder& folder, const MoveContext& ctx,

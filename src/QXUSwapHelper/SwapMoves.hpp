@@ -62,6 +62,14 @@ Outcome restoreOp(SwapRun& run, const Folder& folder, const std::string& old, co
                   const std::string& id, const std::optional<std::string>& team, const MoveContext& ctx,
                   Report& report);
 
+// The rehearsal's negative control in place of the exchange, for a
+// rehearsal build told to make it: `dest` renamed to `dest` + ".old" and
+// `incoming` to `dest` by two plain renames (no record, no gate, no final
+// scan), the old copy then removed. Empty when both renames landed, else the
+// lines that say what failed.
+std::vector<std::string> twoRenamesMove(SwapRun& run, const Folder& folder, const std::string& incoming,
+                                        const std::string& dest, Report& quiet);
+
 // Takes the swap gates of `ctx.gate` (else `defaultNames`) into `into`,
 // waiting at most 2 s past shared holders and 10 s past an exclusive one
 // (less when the caller's caps are smaller). Nothing when held, else why not.

@@ -2,6 +2,7 @@
 
 #include "QXUSwapHelper/InstallOperation.hpp"
 #include "QXUSwapHelper/RestoreCommand.hpp"
+#include "QXUSwapHelper/SelfTest.hpp"
 #include "QXUSwapHelper/SharedLock.hpp"
 
 namespace qx {
@@ -18,8 +19,10 @@ std::optional<std::string> HelperOperations::probe(const std::string& bundle, Sw
     return SharedLock::probeLine(run, bundle);
 }
 
-std::pair<std::vector<std::string>, std::vector<std::string>> HelperOperations::selftest(SwapRun&) {
-    return {{"this qxu-swap has no self-test"}, {}};
+std::pair<std::vector<std::string>, std::vector<std::string>> HelperOperations::selftest(SwapRun& run) {
+    SelfTest test(run);
+    auto result = test.run();
+    return {std::move(result.failures), std::move(result.notes)};
 }
 
 }  // namespace qx

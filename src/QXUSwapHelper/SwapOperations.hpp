@@ -26,8 +26,8 @@ public:
     virtual std::pair<std::vector<std::string>, std::vector<std::string>> selftest(SwapRun& run) = 0;
 };
 
-// The operations this build has: the install, the restore and the lock
-// probe. The self-test says that it is not in this build and answers a failure.
+// The operations this build has: the install, the restore, the lock probe
+// and the self-test.
 class HelperOperations final : public SwapOperations {
 public:
     Outcome install(const InstallRequest& request, SwapRun& run, Report& report) override;

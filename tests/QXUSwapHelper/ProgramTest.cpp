@@ -133,7 +133,7 @@ TEST(Program, SleepModeSaysReadyBeforeSleeping) {
     EXPECT_EQ(quick.out, "");
 }
 
-TEST(Program, AnInstallRefusedAtOnceIsLoggedAndTheSelfTestThisBuildLacksNeverSucceeds) {
+TEST(Program, AnInstallRefusedAtOnceIsLogged) {
     fs::path top = test::freshFolder("lacking");
     const std::string log = (top / "logs/updater.log").string();
     auto install = helper({"install", "--staged", "/s", "--dest", "/d", "--staged-id", "com.o", "--log", log});
@@ -143,10 +143,6 @@ TEST(Program, AnInstallRefusedAtOnceIsLoggedAndTheSelfTestThisBuildLacksNeverSuc
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find(" shim: the staging container / is not an updater staging folder (QXUpdate-...); nothing changed"),
               std::string::npos);
-
-    auto selftest = helper({"--selftest"});
-    EXPECT_EQ(selftest.status, 1);
-    EXPECT_EQ(selftest.out, "FAIL: this qxu-swap has no self-test\nqxu-swap selftest: FAIL (1 failures)\n");
 }
 
 TEST(Program, CleanupRemovesOnlyTheFolderTheProgramRunsFrom) {

@@ -1,0 +1,125 @@
+#include "QXUSwapHelper/SelfTest.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "Platform/FileStatus.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Process.hpp"
+#include "QXUSwap/LockRoot.hpp"
+
+namespace qx {
+
+namespace {
+
+std::vector<Seal::PublicKey> withKey(std::vector<Seal::PublicKey> keys, const Seal::PublicKey& key) {
+    keys.push_back(key);
+    return keys;
+}
+
+// The running program's file, as the kernel names it (a " (deleted)" tail cut).
+std::string runningProgram() {
+    std::string path = orlen::Process::executablePath().value_or("");
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return realpathOrSelf(path);
+}
+
+}  // namespace
+
+SelfTest::SelfTest(const SwapRun& program)
+    : publisher_(Seal::KeyPair::generate()),
+      run_({"--selftest"}, Seal(withKey(program.seal.publisherKeys(), publisher_.publicKey)), program.rehearsal,
+           std::nullopt) {
+    run_.sharedRoot = program.sharedRoot;
+    run_.lockRoot = program.lockRoot;
+    run_.stallRescanAfter = program.stallRescanAfter;
+}
+
+SelfTest::Result SelfTest::run() {
+    result_ = {};
+    times_.clear();
+    // Whatever way the run ends, the frame's clean-up runs.
+    struct Finally {
+        SelfTest& test;
+        ~Finally() { test.cleanUp(); }
+    } finally{*this};
+    if (!prepare()) return result_;
+    group("exchange", &SelfTest::exchangeScenarios);
+    group("locks", &SelfTest::lockScenarios);
+    group("processes", &SelfTest::processScenarios);
+    group("copies", &SelfTest::copyScenarios);
+    group("restore", &SelfTest::restoreScenarios);
+    group("landing", &SelfTest::landingScenarios);
+    return result_;
+}
+
+bool SelfTest::prepare() {
+    program_ = runningProgram();
+    // A folder of this account alone, under a name nobody could have guessed
+    // and made first.
+    int error = 0;
+    const std::string prefix = "qxu-swap-selftest-" + std::to_string(orlen::Process::id()) + "-";
+    auto made = orlen::FileSystem::makeTemporaryFolder(prefix, &error);
+    if (!made) {
+        fail("NOT MEASURED: the scratch folder cannot be made (" + errnoText(error) + ")");
+        return false;
+    }
+    const std::string path = realpathOrSelf(made->string());
+    auto st = orlen::FileStatus::ofEntry(path);
+    if (!st || !st->isFolder() || st->owner != orlen::Process::effectiveUserID() || (st->mode & 07777) != 0700) {
+        fail("NOT MEASURED: the scratch folder " + path + " is not a folder of this account with mode 0700");
+        return false;
+    }
+    scratch_ = path;
+    appsPath_ = scratch_ + "/Applications";
+    std::error_code ec;
+    std::filesystem::create_directory(appsPath_, ec);
+
+    auto prepared = LockRoot::prepareLockRoot(run_.sharedFolder(), run_.lockFolder());
+    if (!prepared.folder) {
+        fail("NOT MEASURED: the lock folder cannot be prepared: " + prepared.refusal.value_or("it cannot be opened"));
+        return false;
+    }
+    lockRoot_ = std::move(prepared.folder);
+
+    apps_ = Folder::open(appsPath_);
+    if (!apps_) {
+        fail("NOT MEASURED: cannot open " + appsPath_);
+        return false;
+    }
+    return true;
+}
+
+void SelfTest::cleanUp() {
+    apps_.reset();
+    for (const auto& path : run_.createdLockFiles) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    run_.createdLockFiles.clear();
+    lockRoot_.reset();
+    if (!scratch_.empty()) removePath(scratch_);
+    scratch_.clear();
+    run_.hooks = TestHooks{};
+}
+
+void SelfTest::group(const std::string& name, void (SelfTest::*scenarios)()) {
+    pauses_ = 0;
+    const auto begun = std::chrono::steady_clock::now();
+    (this->*scenarios)();
+    // A scenario sets a hook for one operation only; none outlives its group.
+    run_.hooks = TestHooks{};
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    times_.push_back({name, took.count(), pauses_});
+}
+
+void SelfTest::pause(double seconds) {
+    pauses_ += seconds;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace qx

@@ -1,0 +1,162 @@
+#pragma once
+// The swap helper's built-in self-test ("qxu-swap --selftest"): on
+// disposable install folders in a private scratch folder it rebuilds the
+// situations the helper's rules are meant for, runs the helper's real
+// operations on them (in process, and as child processes of a copy of the
+// helper itself) and answers two lists of lines, failures and notes.
+//
+// Every failure line begins "control: " (an ordinary case that must work did
+// not), "decoy: " (a hazard the helper must refuse or notice was not) or
+// "NOT MEASURED: " (a case could not be set up: it counts as a failure, so a
+// run that could not measure everything never passes). Notes describe the
+// machine and never fail the run.
+//
+// The frame (SelfTest.cpp) makes the scratch folder, the test installation
+// folder ("Applications") and the shared lock folder, runs the scenario
+// groups in order (one file each) and, on every way out, removes the scratch
+// folder and the lock files the run made and puts the hooks back. The hooks
+// live in the self-test's own SwapRun, never in the program's.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/DirectoryHandle.hpp"
+#include "Platform/FileLock.hpp"
+#include "QXUSwap/Seal.hpp"
+#include "QXUSwapHelper/CommandLine.hpp"
+#include "QXUSwapHelper/Folder.hpp"
+#include "QXUSwapHelper/Report.hpp"
+#include "QXUSwapHelper/SharedLock.hpp"
+#include "QXUSwapHelper/SwapRun.hpp"
+
+namespace qx {
+
+class SelfTest {
+public:
+    struct Result {
+        std::vector<std::string> failures, notes;
+    };
+
+    // `program`: the run that was asked for the self-test; the self-test
+    // takes its rehearsal switches and its publisher keys, and adds a
+    // publisher key of its own, made for this run, for the team cases.
+    explicit SelfTest(const SwapRun& program);
+    SelfTest(const SelfTest&) = delete;
+    SelfTest& operator=(const SelfTest&) = delete;
+
+    Result run();
+
+    // What each scenario group of the last run took, in run order, beside
+    // the fixed pauses and the bounded waits that ran their full length in
+    // it: what the group cannot be faster than.
+    struct GroupTime {
+        std::string group;
+        double seconds = 0;  // the group's whole time
+        double pauses = 0;   // of which fixed pauses and waits that ran out
+    };
+    const std::vector<GroupTime>& groupTimes() const { return times_; }
+
+    // A child program's end and output (`capture`, `captureWithin`).
+    struct Captured {
+        int status = -1;  // -1: it could not be started
+        std::string output;
+        bool killed = false;  // it ran past its limit and was killed
+    };
+
+private:
+    // The frame's set-up: false when the run ends at once (its one failure said).
+    bool prepare();
+    void cleanUp();
+    void group(const std::string& name, void (SelfTest::*scenarios)());
+
+    // Scenario groups, in run order.
+    void exchangeScenarios();  // in-place exchange and its guards (SelfTestExchange.cpp)
+    void lockScenarios();      // lock folder, lock file, gate and lock key (SelfTestLocks.cpp)
+    void processScenarios();   // process records and pid waits (SelfTestProcesses.cpp)
+    void copyScenarios();      // the helper copy, and a folder a process runs from (SelfTestCopies.cpp)
+    void restoreScenarios();   // busy folder and the restore checks (SelfTestRestore.cpp)
+    void landingScenarios();   // exchanges, landings and unreadable processes (SelfTestLanding.cpp)
+
+    // Fixtures (SelfTestFixtures.cpp).
+    // A test install folder at `path`: share/orlen-player/bundle.json with
+    // the identity (and "executable" when one is given, copied into bin/
+    // under its own name), and with `sentinel` share/orlen-player/sentinel
+    // (the path, the identifier, the build and a fresh UUID). False when it
+    // could not be written.
+    bool bundle(const std::string& path, const std::string& id, const std::string& v, const std::string& b,
+                const std::optional<std::string>& executable = std::nullopt, bool sentinel = false);
+    // Seals the install folder with a fresh key (valid, no team).
+    bool sign(const std::string& path);
+    // The in-process install step on two names in APPS, as an install takes
+    // its locks (0.5 s at most each kind).
+    Outcome swap(const std::string& incoming, const std::string& dest, const std::string& v, const std::string& b,
+                 const std::string& id);
+    // The restore command on two names in APPS: pid 0, wait 1 s, lock waits 0.5 s.
+    Outcome restore(const std::string& old, const std::string& dest, const std::string& id,
+                    const std::optional<std::string>& team);
+    InstallRequest request(const std::string& staged, const std::string& dest, const std::string& final,
+                           const std::string& id) const;
+    static std::vector<std::string> installArgs(const std::string& staged, const std::string& dest,
+                                                const std::string& id);
+    // The install locks beside `names` in APPS (0.5 s), then their shared
+    // installation locks, into `held`.
+    LockWait lockIt(const std::vector<std::string>& names, HeldLocks& held);
+    // Runs `program` with `args` (and `env`, "NAME=VALUE", over this
+    // process's environment), its output read from a scratch file; with a
+    // limit it is polled every 50 ms and killed (signal 9) at the limit.
+    Captured capture(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {});
+    Captured captureWithin(double seconds, const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env = {});
+    // The file `name` in APPS (created 0600 when missing, never through a
+    // link) on a description of its own, locked as `kind` without waiting:
+    // the locked file, or nullopt.
+    std::optional<orlen::FileLock> holdBeside(const std::string& name, orlen::FileLock::Kind kind);
+    // The report's last line, or "".
+    std::string last() const;
+
+    // Small helpers the scenarios share.
+    std::string apps(const std::string& name) const { return appsPath_ + "/" + name; }
+    std::string scratch(const std::string& name) const { return scratch_ + "/" + name; }
+    // The build an install folder states, or "" when none reads.
+    static std::string buildOf(const std::string& path);
+    static std::string idOf(const std::string& path);
+    void fail(const std::string& line) { result_.failures.push_back(line); }
+    void note(const std::string& line) { result_.notes.push_back(line); }
+    // A fixed pause of the scenarios (counted for the group's timing).
+    void pause(double seconds);
+    // A bounded wait that ran its full length, counted as a pause.
+    void waited(double seconds) { pauses_ += seconds; }
+    // Removes a path and what is below it; failures are ignored.
+    static void removePath(const std::string& path);
+    // Moves `from` to `to` (one rename, replacing nothing); failures ignored.
+    static void movePath(const std::string& from, const std::string& to);
+    // The program a child process runs as the application: the helper copy
+    // once made, else the running helper's own program file.
+    const std::string& helperCopy() const { return helperCopy_.empty() ? program_ : helperCopy_; }
+    // Starts `argv` quietly; its pid or -1.
+    static int start(const std::vector<std::string>& argv);
+    // Ends a child this run started, and reaps it.
+    static void stop(int pid);
+    // What the record beside `name` in APPS reads as: its op, the reason of
+    // an unreadable or malformed one, or "none".
+    std::string recordBox(const std::string& name);
+
+    Seal::KeyPair publisher_;
+    SwapRun run_;
+    std::string program_;     // the running helper's program file, resolved
+    std::string scratch_;     // the scratch folder
+    std::string appsPath_;    // scratch + "/Applications"
+    std::string helperCopy_;  // scratch + "/qxusw-" + pid, once made
+    std::unique_ptr<Folder> apps_;
+    std::optional<orlen::DirectoryHandle> lockRoot_;
+    // The busy-copy set-up signed S.app.old (the restore checks need it).
+    bool restoreCopySigned_ = false;
+    Result result_;
+    std::vector<GroupTime> times_;
+    double pauses_ = 0;
+};
+
+}  // namespace qx
