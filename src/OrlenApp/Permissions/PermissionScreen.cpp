@@ -586,14 +586,21 @@ Gtk::Widget* PermissionScreen::actions(const QXResolvedBrand& brand, const QXScr
 
     const auto st = status();
     status_ = Gtk::make_managed<Gtk::Label>();
-    if (st.quitAndReopen)
-        status_->set_markup(Glib::Markup::escape_text(st.text) + " <a href=\"" + Rules::quitAndReopenURL +
-                            "\"><span foreground=\"" + hex(brand.accentText) +
-                            "\" underline=\"single\" weight=\"medium\">" + Rules::quitAndReopenText + "</span></a>.");
-    else
+    const QXWizardColor ink = st.granted ? brand.accentText : brand.inkMuted;
+    if (st.quitAndReopen) {
+        // The colours go in the markup, so the link keeps its own over the line's.
+        status_->set_markup("<span foreground=\"" + hex(ink) + "\">" + Glib::Markup::escape_text(st.text) +
+                            " </span><a href=\"" + Rules::quitAndReopenURL + "\"><span foreground=\"" +
+                            hex(brand.accentText) + "\" underline=\"single\" weight=\"medium\">" +
+                            Rules::quitAndReopenText + "</span></a><span foreground=\"" + hex(ink) + "\">.</span>");
+        Pango::AttrList attrs;
+        auto size = Pango::Attribute::create_attr_size_absolute(12 * PANGO_SCALE);
+        attrs.insert(size);
+        status_->set_attributes(attrs);
+    } else {
         status_->set_text(st.text);
-    // Markup first: the label's own attributes merge over it.
-    setWizardText(*status_, 12, Pango::Weight::NORMAL, st.granted ? brand.accentText : brand.inkMuted);
+        setWizardText(*status_, 12, Pango::Weight::NORMAL, ink);
+    }
     status_->set_wrap(true);
     status_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     status_->set_xalign(0);
