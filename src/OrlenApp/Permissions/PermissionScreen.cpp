@@ -564,7 +564,16 @@ Gtk::Widget* PermissionScreen::actions(const QXResolvedBrand& brand, const QXScr
     auto* shape = Gtk::make_managed<QXShape>(face, labelRow);
     shape->set_size_request(buttonMinWidth, buttonMinHeight);
     labelRow->set_valign(Gtk::Align::CENTER);
-    primary_ = plainButton(shape, [this] { primaryAction(); });
+    // A press rebuilds the screen (and Skip may take it away): one turn later,
+    // so the button is not destroyed while it is being clicked.
+    auto later = [this](void (PermissionScreen::*action)()) {
+        return [this, action, alive = alive_] {
+            orlen::MainQueue::post([this, action, alive] {
+                if (*alive) (this->*action)();
+            });
+        };
+    };
+    primary_ = plainButton(shape, later(&PermissionScreen::primaryAction));
     spoken_ = Rules::accessibilityLabel(f, in_.permission.title());
     setAccessibleLabel(*primary_, spoken_);
     buttons->append(*primary_);
@@ -579,7 +588,7 @@ Gtk::Widget* PermissionScreen::actions(const QXResolvedBrand& brand, const QXScr
         auto underline = Pango::Attribute::create_attr_underline(Pango::Underline::SINGLE);
         attrs.insert(underline);
         text->set_attributes(attrs);
-        skip_ = plainButton(text, [this] { skip(); });
+        skip_ = plainButton(text, later(&PermissionScreen::skip));
         buttons->append(*skip_);
     }
     box->append(*buttons);

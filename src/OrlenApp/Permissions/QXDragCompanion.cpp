@@ -97,4 +97,9 @@ bool QXDragCompanion::selftest(std::ostream& out, bool helperPassed) {
     return helperPassed && failed.empty();
 }
 
+bool QXDragCompanion::selftest(std::ostream& out, const std::filesystem::path& accessHelper) {
+    const bool helperPassed = QXPermissionDragHelper::selftest(out, accessHelper);
+    return selftest(out, helperPassed);
+}
+
 }  // namespace qx

@@ -6,6 +6,7 @@
 // showed the card for, so that a screen takes down or confirms only its own.
 // The card itself, its window slot, loop and model, are the drag helper's.
 // One instance, made by whoever owns the wizard window. Main loop only.
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     // decoys)" or "… FAILED: <labels>" on `out`; true only when
     // `helperPassed` and every case held.
     static bool selftest(std::ostream& out, bool helperPassed);
+    // The drag helper's own check (its line first), then the adapter's.
+    static bool selftest(std::ostream& out, const std::filesystem::path& accessHelper);
 
 private:
     QXPermissionDragHelper& helper_;

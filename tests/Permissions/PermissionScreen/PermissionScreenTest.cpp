@@ -27,6 +27,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WizardTestBrand.hpp"
 #include "support/Waits.hpp"
 
 using namespace qx;
@@ -41,20 +42,7 @@ ORLEN_TEST_FILE_DRAWS();
 
 namespace permission_screen_test {
 
-QXWizardBrand testBrand() {
-    auto pair = [](QXWizardColor light, QXWizardColor dark) { return [=](bool d) { return d ? dark : light; }; };
-    return QXWizardBrand(
-        pair({0.04, 0.44, 0.96, 1}, {0.25, 0.58, 1, 1}), pair({0.1, 0.1, 0.12, 1}, {0.95, 0.95, 0.97, 1}),
-        pair({0.4, 0.4, 0.45, 1}, {0.66, 0.66, 0.72, 1}), pair({0.97, 0.97, 0.98, 1}, {0.11, 0.12, 0.15, 1}),
-        pair({1, 1, 1, 1}, {1, 1, 1, 1}), pair({0.02, 0.38, 0.86, 1}, {0.45, 0.7, 1, 1}), [](bool dark) -> QXView {
-            QXShapeLook look;
-            look.radius = 6;
-            look.fill = dark ? QXWizardColor{0.25, 0.58, 1, 1} : QXWizardColor{0.04, 0.44, 0.96, 1};
-            auto* mark = Gtk::make_managed<QXShape>(look);
-            mark->set_size_request(26, 26);
-            return static_cast<Gtk::Widget*>(mark);
-        });
-}
+QXWizardBrand testBrand() { return test::wizardTestBrand(26, 6); }
 
 inline const QXWizardProduct product{"Orlen Player", "orlen-player", std::nullopt, std::nullopt, {}, {}};
 
@@ -238,11 +226,13 @@ TEST_F(PermissionScreenTest, TheStatesAsShown) {
     EXPECT_TRUE(shows(fresh, "Optional"));
     EXPECT_EQ(fresh.arc(), nullptr);
     EXPECT_FALSE(ticker_.running());
-    fresh.skip();
-    EXPECT_EQ(skips_, 1);
+    // A key press on the button clicks it after its pressed look.
+    fresh.skipButton()->activate();
+    ASSERT_TRUE(test::waitFor([&] { return skips_ == 1; }));
 
     // Waiting: the request ran, the card stands, the arc turns, the link shows.
-    fresh.primaryAction();
+    fresh.primaryButton()->activate();
+    ASSERT_TRUE(test::waitFor([&] { return requests_ == 1; }));
     EXPECT_EQ(requests_, 1);
     EXPECT_EQ(opened_, std::vector<std::string>{std::string(Pane::accessibility)});
     EXPECT_EQ(fresh.state(), S::waiting);
@@ -277,13 +267,14 @@ TEST_F(PermissionScreenTest, NeedsRelaunchRunsTheFixFirstThenAsks) {
     EXPECT_EQ(s.waitedSeconds(), 0) << "ticks are not counted before the person asked";
 
     s.primaryAction();
-    EXPECT_EQ(pkexec_->starts(), 1) << "the fix runs the helper";
+    EXPECT_TRUE(r.running()) << "the fix runs the helper";
     EXPECT_EQ(requests_, 0) << "and asks nothing yet";
     EXPECT_TRUE(defaults_.boolOr("QXPermWizard.relaunchTried.accessibility", false));
-    EXPECT_TRUE(pkexec_->args().find("pointer-access\ninstall") != std::string::npos) << pkexec_->args();
     s.primaryAction();
-    EXPECT_EQ(pkexec_->starts(), 1) << "a press while the helper runs starts nothing";
     ASSERT_TRUE(test::waitFor([&] { return !r.running(); }));
+    EXPECT_EQ(pkexec_->starts(), 1) << "a press while the helper runs starts nothing";
+    EXPECT_TRUE(pkexec_->args().find("pointer-access\ninstall") != std::string::npos) << pkexec_->args();
+    EXPECT_EQ(requests_, 0);
 
     // Fix tried: the repair steps, and the button asks.
     EXPECT_EQ(s.state(), S::repair);
@@ -291,9 +282,13 @@ TEST_F(PermissionScreenTest, NeedsRelaunchRunsTheFixFirstThenAsks) {
     EXPECT_EQ(buttonText(s.primaryButton()), "Allow Pointer control…");
     s.primaryAction();
     EXPECT_EQ(requests_, 1);
-    EXPECT_EQ(pkexec_->starts(), 2);
     EXPECT_EQ(s.state(), S::repair);
     EXPECT_NE(markup(s).find("quit-and-reopen"), std::string::npos) << "repair offers the link";
+    ASSERT_TRUE(test::waitFor([&] { return !r.running(); }));
+    EXPECT_EQ(pkexec_->starts(), 2);
+    ASSERT_TRUE(test::drainPosted());
+    EXPECT_EQ(std::string(s.statusLabel()->get_text()), "The rule is installed, but this session has no access.")
+        << "the rule went in, yet this session still reads no access";
 }
 
 TEST_F(PermissionScreenTest, AFailedHelperRunSaysWhyAndADoublePressStartsOneRun) {
@@ -540,6 +535,12 @@ TEST_F(PermissionScreenTest, TheCompanionKeepsItsCardAndActsOnlyForItsOwnID) {
     std::ostringstream failed;
     EXPECT_FALSE(QXDragCompanion::selftest(failed, false));
     EXPECT_EQ(failed.str(), "drag-companion adapter selftest OK (2 capable, 2 decoys)\n");
+    std::ostringstream both;
+    const bool passed = QXDragCompanion::selftest(both, install_.helper);
+    const std::string lines = both.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_TRUE(lines.ends_with("\ndrag-companion adapter selftest OK (2 capable, 2 decoys)\n")) << lines;
+    EXPECT_EQ(passed, lines.find("FAILED") == std::string::npos) << lines;
 
     // The screen hides its own card when it goes.
     auto& s = make(inputs(permission()));
