@@ -487,6 +487,36 @@ TEST_F(PermissionScreenTest, TheLinkTheButtonsSizeAndTheScopeNote) {
     }
 }
 
+TEST_F(PermissionScreenTest, TheOldCopiesNoticeAndTheCommandGuide) {
+    auto p = QXPermission("accessibility", "Pointer control", "So it can work.", {"a", "b", "c"}, "Only this.",
+                          std::string(Pane::accessibility), {}, {}, {}, true, std::nullopt, {"Orlen Player"},
+                          "Look for the row with the icon.", true, std::nullopt, {}, true, true);
+    auto& plain = make(inputs(p));
+    EXPECT_TRUE(shows(plain, "Look for the row with the icon.")) << "the note alone makes the rows block";
+    EXPECT_FALSE(shows(plain, "Turn on this entry:")) << "rows that are only the product's name list nothing";
+    EXPECT_TRUE(showsPart(plain, "Copy the command for Orlen Player")) << "granted by hand: the command guide";
+    EXPECT_FALSE(showsPart(plain, "Old copies of"));
+
+    auto in = inputs(p);
+    in.forcedLegacyNotice = true;
+    in.displayName = "Orlen";
+    auto& legacy = make(std::move(in));
+    EXPECT_TRUE(legacy.legacyAffected());
+    EXPECT_TRUE(shows(legacy, "Old copies of Orlen Player were holding this permission; they are cleared. Turn on "
+                              "Orlen once more. " + std::string(QXDragCompanionRules::plusLineText)));
+    EXPECT_FALSE(shows(legacy, "Look for the row with the icon.")) << "no note while legacy-affected";
+
+    auto cleared = inputs(p);
+    cleared.clearedServices = {"ListenEvent"};
+    EXPECT_FALSE(make(std::move(cleared)).legacyAffected()) << "another service's grants were cleared";
+    auto ours = inputs(p);
+    ours.clearedServices = {"Accessibility"};
+    EXPECT_TRUE(make(std::move(ours)).legacyAffected());
+
+    auto dead = inputs(p, false, true);
+    EXPECT_FALSE(showsPart(make(std::move(dead)), "Copy the command for Orlen Player")) << "no guide while ticked dead";
+}
+
 TEST_F(PermissionScreenTest, TheCompanionKeepsItsCardAndActsOnlyForItsOwnID) {
     auto& c = *companion_;
     for (auto pane : {Pane::accessibility, Pane::screenRecording, Pane::inputMonitoring, Pane::fullDisk})
@@ -527,6 +557,18 @@ TEST_F(PermissionScreenTest, TheCompanionKeepsItsCardAndActsOnlyForItsOwnID) {
     EXPECT_TRUE(c.isShowing());
     c.hide("a");
     EXPECT_FALSE(c.isShowing());
+
+    // Listen access denied while Accessibility is trusted: the card stands for Input Monitoring.
+    bool denied = true, trusted = true;
+    QXDragCompanion swapped(*helper_, {[&] { return denied; }, [&] { return trusted; }});
+    swapped.show(product, testBrand(), permission("a"), QXDragCompanion::Mode::manualAdd);
+    EXPECT_EQ(helper_->pane(), QXDragPane::inputMonitoring);
+    EXPECT_TRUE(swapped.isDragCapable(permission("a")));
+    swapped.hide();
+    trusted = false;
+    swapped.show(product, testBrand(), permission("a"), QXDragCompanion::Mode::manualAdd);
+    EXPECT_EQ(helper_->pane(), QXDragPane::accessibility);
+    swapped.hide();
 
     // The adapter's self-test: one line, and the drag helper's verdict counts.
     std::ostringstream out;
