@@ -46,7 +46,8 @@ namespace qx {
 class WaitingArc;
 
 // What counts the waiting seconds: `start` keeps calling `tick` once a
-// second until `stop`; a second `start` while running changes nothing.
+// second until `stop`; a second `start` while running changes nothing. Each
+// screen has its own.
 class QXWaitTicker {
 public:
     virtual ~QXWaitTicker() = default;
