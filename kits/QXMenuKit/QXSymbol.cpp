@@ -221,6 +221,13 @@ const std::map<std::string, std::string, std::less<>>& table() {
                        "stroke-width='1.5'/><rect x='3.5' y='9' width='4' height='6' rx='0.8' fill='#000'/>"
                        "<path d='M21.5 10.5v3' stroke='#000' stroke-width='1.8' stroke-linecap='round'/></svg>"},
         {"arrow.counterclockwise", QX_SVG("<path d='M5 12a7 7 0 1 0 2.1-5'/><path d='M6 3.5v4h4'/>")},
+        // The permission screen's callouts.
+        {"hand.raised.fill", FILLED("<path fill='#000' d='M8 4.5a1.5 1.5 0 0 1 3 0V11h.6V3a1.5 1.5 0 0 1 3 0v8h.6V4.8a1.5 1.5 0 0 1 3 0"
+                                    "v9.4c0 4.1-2.9 7.3-6.8 7.3-2.6 0-4.3-1.2-5.7-3.3l-2.6-4a1.4 1.4 0 0 1 2.3-1.6L8 14.7z'/>")},
+        {"arrow.triangle.2.circlepath", QX_SVG("<path d='M19.5 12a7.5 7.5 0 0 1-13 5.1'/><path d='M4.5 12a7.5 7.5 0 0 1 13-5.1'/>"
+                                               "<path d='M17.5 3v4h-4'/><path d='M6.5 21v-4h4'/>")},
+        {"square.and.arrow.down.on.square", QX_SVG("<rect x='4' y='9' width='16' height='12' rx='2.5'/>"
+                                                   "<path d='M12 2.5v10M8.5 9l3.5 3.5L15.5 9'/>")},
         {"exclamationmark.triangle.fill",
          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' width='24' height='24'>"
          "<path d='M10.3 3.6a2 2 0 0 1 3.4 0l8.4 14.6a2 2 0 0 1-1.7 3H3.6a2 2 0 0 1-1.7-3zM11 9.5v5h2v-5zm0 7v2h2v-2z' "

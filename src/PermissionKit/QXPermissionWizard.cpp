@@ -225,20 +225,30 @@ std::optional<QXFreshCopy::Readings> QXPermissionWizard::askFreshChild(double ti
     return QXFreshCopy::ask(s_.executable, timeoutSeconds, s_.environment);
 }
 
+void QXPermissionWizard::freshProcessGrants(std::function<void(std::optional<QXFreshCopy::Readings>)> done) {
+    if (!freshEnabled_) {
+        orlen::MainQueue::post([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    freshQueue_.post([this, alive = alive_, done = std::move(done)]() mutable {
+        auto answer = askFreshChild(s_.freshTimeout);
+        orlen::MainQueue::post([alive, answer = std::move(answer), done = std::move(done)]() mutable {
+            if (*alive) done(std::move(answer));
+        });
+    });
+}
+
 void QXPermissionWizard::askFresh(std::string_view pane, std::function<void(std::optional<bool>)> done) {
     auto id = freshEnabled_ ? permissionID(pane) : std::nullopt;
     if (!id) {
         orlen::MainQueue::post([done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    freshQueue_.post([this, alive = alive_, id = *id, done = std::move(done)]() mutable {
-        auto answer = askFreshChild(s_.freshTimeout);
+    freshProcessGrants([id = *id, done = std::move(done)](std::optional<QXFreshCopy::Readings> answer) {
         std::optional<bool> held;
         if (answer)
             if (auto it = answer->find(id); it != answer->end()) held = it->second;
-        orlen::MainQueue::post([alive, held, done = std::move(done)] {
-            if (*alive) done(held);
-        });
+        done(held);
     });
 }
 

@@ -165,6 +165,10 @@ public:
     // The shared ask: every permission prompt goes through it.
     void askOnlyWhenMissing(std::string_view pane, QXPermissionRequest::Reading silent,
                             QXPermissionRequest::Prompt prompt);
+    // The fresh-copy check the screens call while they wait: a fresh copy's
+    // readings on the wizard's own queue, answered on the main loop (none: no
+    // answer, and at once while the check is not installed).
+    void freshProcessGrants(std::function<void(std::optional<QXFreshCopy::Readings>)> done);
     // The fresh copy's readings (blocks up to the time-out; never on the main loop).
     std::optional<QXFreshCopy::Readings> askFreshChild(double timeoutSeconds) const;
     // The fresh copy's side: prints the readings line; the exit status.

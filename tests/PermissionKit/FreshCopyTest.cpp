@@ -227,4 +227,29 @@ TEST(SharedAsk, APaneNoPermissionNamesAnswersLaterWithNothing) {
     EXPECT_EQ(answer, std::nullopt);
 }
 
+TEST(SharedAsk, TheScreensFreshCheckAnswersOnTheMainLoopWithTheWholeReadings) {
+    const fs::path folder = orlen::test::freshFolder("screen-fresh-check");
+    const auto holds = script(folder, "holds", R"(echo '{"accessibility":true,"input-monitoring":false}')");
+    wizardrig::Rig rig(folder / "rig", {.executable = holds});
+    std::map<std::string, bool> readings;
+    rig.configure(&readings, false);
+    struct Answer {
+        bool called = false;
+        std::optional<QXFreshCopy::Readings> readings;
+    };
+    auto ask = [&] {
+        auto answer = std::make_shared<Answer>();
+        rig.wizard.freshProcessGrants([answer](std::optional<QXFreshCopy::Readings> r) {
+            answer->called = true;
+            answer->readings = std::move(r);
+        });
+        EXPECT_FALSE(answer->called) << "never answered on the caller's turn";
+        EXPECT_TRUE(orlen::MainQueue::runUntil([&] { return answer->called; }, 30));
+        return answer->readings;
+    };
+    EXPECT_EQ(ask(), std::nullopt) << "not installed: no copy is started";
+    rig.wizard.enableFreshProcessCheck();
+    EXPECT_EQ(ask(), (QXFreshCopy::Readings{{"accessibility", true}, {"input-monitoring", false}}));
+}
+
 }  // namespace

@@ -119,6 +119,8 @@ TEST_F(OrlenPermissionsTest, AnOfferWhileHeldDoesNothing) {
     EXPECT_TRUE(logged.empty());
     EXPECT_TRUE(permissions.offeredThisLaunch().empty()) << "an offer while held does not count";
     EXPECT_EQ(permissions.pointerScope(), std::string(OrlenPermissions::pointerScopeNote)) << "the route is uinput";
+    EXPECT_EQ(permissions.scopeNote(permissions.trackpad()), std::string(OrlenPermissions::pointerScopeNote));
+    EXPECT_EQ(permissions.scopeNote(permissions.siriRemote()), std::nullopt) << "only the pointer's screen";
 }
 
 TEST_F(OrlenPermissionsTest, TwoOffersWithoutTheGrantPresentOnce) {
@@ -129,6 +131,7 @@ TEST_F(OrlenPermissionsTest, TwoOffersWithoutTheGrantPresentOnce) {
     EXPECT_EQ(logged, std::vector<std::string>{"permissions: offered the wizard for Pointer control"});
     EXPECT_EQ(permissions.offeredThisLaunch(), std::set<std::string>{"accessibility"});
     EXPECT_EQ(permissions.pointerScope(), std::nullopt) << "no route, no note";
+    EXPECT_EQ(permissions.scopeNote(permissions.trackpad()), std::nullopt);
 }
 
 TEST_F(OrlenPermissionsTest, TheRequestsRunTheGrantRunsOnlyWhenMissing) {

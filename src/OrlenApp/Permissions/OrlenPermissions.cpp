@@ -47,6 +47,11 @@ std::optional<std::string> OrlenPermissions::pointerScope() const {
     return std::string(pointerScopeNote);
 }
 
+std::optional<std::string> OrlenPermissions::scopeNote(const QXPermission& permission) const {
+    if (permission.settingsURL() != QXPermissionProbes::Pane::accessibility) return std::nullopt;
+    return pointerScope();
+}
+
 qx::QXWizardProduct OrlenPermissions::product() {
     return qx::QXWizardProduct{"Orlen Player", "orlen-player", std::nullopt, std::nullopt, {}, {}};
 }

@@ -47,6 +47,9 @@ public:
 
     // `pointerScopeNote` while the pointer's route is the virtual input device; else none.
     std::optional<std::string> pointerScope() const;
+    // The note a permission's screen shows under its boundary: the pointer's
+    // scope for the trackpad, none for any other.
+    std::optional<std::string> scopeNote(const qx::QXPermission& permission) const;
 
     // The two records, built on first use.
     const qx::QXPermission& trackpad();

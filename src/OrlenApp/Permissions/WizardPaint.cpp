@@ -246,7 +246,11 @@ void attachPlainButtons(Gtk::Widget& owner, QXLookStyle& style) {
     owner.signal_realize().connect([&owner, &style] { style.attach(owner.get_display()); });
 }
 
-double wizardTextHeight(const std::string& text, double size, double width) {
+namespace {
+
+// The extents of `text` in the system font as the screens set it; wrapped at
+// `width` when one is given.
+PangoRectangle textExtents(const std::string& text, double size, Pango::Weight weight, std::optional<double> width) {
     PangoFontMap* map = pango_cairo_font_map_get_default();  // the thread's own, not ours to free
     std::unique_ptr<PangoContext, decltype(&g_object_unref)> context(pango_font_map_create_context(map),
                                                                      g_object_unref);
@@ -254,13 +258,26 @@ double wizardTextHeight(const std::string& text, double size, double width) {
     std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> font(
         pango_font_description_from_string("Sans"), pango_font_description_free);
     pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+    pango_font_description_set_weight(font.get(), static_cast<PangoWeight>(weight));
     pango_layout_set_font_description(layout.get(), font.get());
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+    if (width) {
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout.get(), static_cast<int>(*width * PANGO_SCALE));
+    }
     pango_layout_set_text(layout.get(), text.c_str(), -1);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return static_cast<double>(logical.height) / PANGO_SCALE;
+    return logical;
+}
+
+}  // namespace
+
+double wizardTextHeight(const std::string& text, double size, double width) {
+    return static_cast<double>(textExtents(text, size, Pango::Weight::NORMAL, width).height) / PANGO_SCALE;
+}
+
+double wizardTextWidth(const std::string& text, double size, Pango::Weight weight) {
+    return static_cast<double>(textExtents(text, size, weight, std::nullopt).width) / PANGO_SCALE;
 }
 
 }  // namespace qx

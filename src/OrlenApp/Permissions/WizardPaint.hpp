@@ -104,5 +104,7 @@ void attachPlainButtons(Gtk::Widget& owner, QXLookStyle& style);
 
 // The height of `text` in the system font of `size` points wrapped at `width`.
 double wizardTextHeight(const std::string& text, double size, double width);
+// The width of `text` on one line in the system font of `size` points and `weight`.
+double wizardTextWidth(const std::string& text, double size, Pango::Weight weight);
 
 }  // namespace qx

@@ -26,6 +26,7 @@
 #include "support/LoopWaits.hpp"
 #include "support/ProgramDisplay.hpp"
 #include "support/TestEnv.hpp"
+#include "support/WizardTestBrand.hpp"
 
 using namespace qx;
 namespace fs = std::filesystem;
@@ -45,20 +46,7 @@ const std::string longPurpose =
 // Four lines or more in the row's text column.
 const std::string fourLines = longPurpose + "And a little more, so the purpose runs on past a third line of text.";
 
-QXWizardBrand brand() {
-    auto pair = [](QXWizardColor light, QXWizardColor dark) { return [=](bool d) { return d ? dark : light; }; };
-    return QXWizardBrand(
-        pair({0.04, 0.44, 0.96, 1}, {0.25, 0.58, 1, 1}), pair({0.1, 0.1, 0.12, 1}, {0.95, 0.95, 0.97, 1}),
-        pair({0.4, 0.4, 0.45, 1}, {0.66, 0.66, 0.72, 1}), pair({0.97, 0.97, 0.98, 1}, {0.11, 0.12, 0.15, 1}),
-        pair({1, 1, 1, 1}, {1, 1, 1, 1}), pair({0.02, 0.38, 0.86, 1}, {0.45, 0.7, 1, 1}), [](bool dark) -> QXView {
-            QXShapeLook look;
-            look.radius = 10;
-            look.fill = dark ? QXWizardColor{0.25, 0.58, 1, 1} : QXWizardColor{0.04, 0.44, 0.96, 1};
-            auto* mark = Gtk::make_managed<QXShape>(look);
-            mark->set_size_request(44, 44);
-            return static_cast<Gtk::Widget*>(mark);
-        });
-}
+QXWizardBrand brand() { return otest::wizardTestBrand(); }
 
 QXPermission permission(std::string id, std::string title, std::string benefit, bool optional, std::string_view pane) {
     return QXPermission(std::move(id), std::move(title), std::move(benefit), {"a", "b", "c"}, "Only this, never that.",
