@@ -1,0 +1,71 @@
+#include "UpdateExperience/QXUpdatePrimaryButtonStyle.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+
+namespace qx {
+
+namespace {
+double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+bool unit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
+
+std::string cssColor(const QXColor& c) {
+    char text[96];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)), c.a);
+    return text;
+}
+}  // namespace
+
+bool QXUpdatePrimaryButtonStyle::isSRGB(const QXColor& c) { return unit(c.r) && unit(c.g) && unit(c.b) && unit(c.a); }
+
+double QXUpdatePrimaryButtonStyle::luminance(const QXColor& c) {
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double QXUpdatePrimaryButtonStyle::whiteContrast(const QXColor& c) { return 1.05 / (luminance(c) + 0.05); }
+
+QXUpdatePrimaryButtonStyle::Darkening QXUpdatePrimaryButtonStyle::darken(const QXColor& color) {
+    Darkening out{color, 0, 0};
+    if (!isSRGB(color)) return out;
+    QXColor c = color;
+    for (;;) {
+        out.color = c;
+        out.contrast = whiteContrast(c);
+        if (out.contrast >= targetContrast || out.steps >= maxSteps) return out;
+        // A blend of `step` towards opaque black.
+        QXColor next{c.r * (1 - step), c.g * (1 - step), c.b * (1 - step), c.a * (1 - step) + step};
+        if (!isSRGB(next)) return out;
+        c = next;
+        ++out.steps;
+    }
+}
+
+QXColor QXUpdatePrimaryButtonStyle::legible(const QXColor& color) { return darken(color).color; }
+
+std::string QXUpdatePrimaryButtonStyle::css() const {
+    const std::string sel = std::string("button.") + cssClass;
+    char padding[64];
+    std::snprintf(padding, sizeof padding, "%dpx %dpx", paddingY, paddingX);
+    return sel + " { background: " + cssColor(legible(fill)) + "; background-image: none; color: white; border: none;"
+           " box-shadow: none; border-radius: 9999px; padding: " + padding + "; min-height: 0; min-width: 0;"
+           " font-size: 13px; font-weight: 600; opacity: 1; }\n" +
+           sel + ":active { opacity: " + std::to_string(pressedOpacity) + "; }\n" + sel +
+           " label { color: white; }\n";
+}
+
+void QXUpdatePrimaryButtonStyle::apply(Gtk::Button& button) const {
+    button.add_css_class(cssClass);
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css());
+    button.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    // The child label takes the provider too: a widget's own sheet reaches only it.
+    if (auto* child = button.get_child())
+        child->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+}  // namespace qx
