@@ -19,6 +19,7 @@
 #include "UpdateExperience/QXUpdateSwitches.hpp"
 #include "UpdaterService/QXUpdateService.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Waits.hpp"
 
 #include <giomm/init.h>
 #include <giomm/simpleactiongroup.h>
@@ -239,8 +240,7 @@ struct ControllerTest : ::testing::Test {
 
     static void SetUpTestSuite() { Gio::init(); }
     bool state(S which) {
-        Glib::VariantBase v;
-        actions->get_action_state(QXUpdateSwitches::actionName(which), v);
+        auto v = actions->get_action_state_variant(QXUpdateSwitches::actionName(which));
         return Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(v).get();
     }
     std::vector<bool> states() {

@@ -158,7 +158,7 @@ TEST_F(CardTest, BodyAndLinkFallBack) {
         SCOPED_TRACE(c.name);
         stage(c.notes, c.updatePage, false);
         auto view = card(c.experiencePage);
-        EXPECT_EQ(view->bodyLabel().get_text(), c.body);
+        EXPECT_EQ(std::string(view->bodyLabel().get_text()), c.body);
         EXPECT_EQ(view->link() != nullptr, c.link.has_value());
         EXPECT_EQ(view->linkTarget(), c.link);
     }
@@ -171,7 +171,10 @@ TEST_F(CardTest, TheCardIsExactlyItsWidthAndShowsEveryLineOfLongNotes) {
     auto view = card();
     auto& host = window();
     auto win = shown(*view, host);
-    EXPECT_EQ(view->get_width(), QXUpdateCardView::width);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(view->gobj()), GTK_WIDGET(win->gobj()), &bounds));
+    EXPECT_FLOAT_EQ(bounds.size.width, QXUpdateCardView::width);
+    EXPECT_FLOAT_EQ(win->get_width(), QXUpdateCardView::width);
     EXPECT_EQ(view->bodyLabel().get_layout()->is_ellipsized(), false);
     EXPECT_GT(view->bodyLabel().get_layout()->get_line_count(), 5);
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -216,10 +219,10 @@ TEST_F(ToastTest, GoneFourSecondsAfterShowingAndTwoShowsGiveOne) {
     EXPECT_EQ(panel->window(), main);
     ASSERT_TRUE(test::waitFrames(GTK_WIDGET(main->gobj())));
     // The bottom-right corner, 24 px in.
-    double x = 0, y = 0;
-    panel->view()->translate_coordinates(*main, 0, 0, x, y);
-    EXPECT_NEAR(main->get_width() - (x + panel->view()->get_width()), 24, 1);
-    EXPECT_NEAR(main->get_height() - (y + panel->view()->get_height()), 24, 1);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(panel->view()->gobj()), GTK_WIDGET(main->gobj()), &bounds));
+    EXPECT_NEAR(main->get_width() - (bounds.origin.x + bounds.size.width), 24, 1);
+    EXPECT_NEAR(main->get_height() - (bounds.origin.y + bounds.size.height), 24, 1);
     EXPECT_FALSE(panel->view()->has_focus());
     clock.advance(3.9);
     EXPECT_TRUE(panel->up());

@@ -60,8 +60,11 @@ QXMenuController::~QXMenuController() {
 
 void QXMenuController::watchStoreFile() {
     const auto file = store_.file();
+    if (store_.mode() != orlen::Defaults::Mode::File) return;
+    // The folder the store's first write would make, made now so it can be watched.
     std::error_code ec;
-    if (store_.mode() != orlen::Defaults::Mode::File || !std::filesystem::is_directory(file.parent_path(), ec)) return;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (!std::filesystem::is_directory(file.parent_path(), ec)) return;
     const std::string name = file.filename().string();
     fileWatch_ = std::make_unique<orlen::FolderMonitor>(
         file.parent_path(), "qx.update.prefs", [life = std::weak_ptr<bool>(alive_), this, name](const std::string& changed) {

@@ -33,6 +33,25 @@ void shortcut(Gtk::ShortcutController& keys, guint key, const std::function<void
 }
 }  // namespace
 
+Gtk::SizeRequestMode QXUpdateCardView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void QXUpdateCardView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                     int& minimum_baseline, int& natural_baseline) const {
+    minimum_baseline = natural_baseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = natural = width;
+        return;
+    }
+    int b1 = -1, b2 = -1;
+    column_.measure(orientation, width, minimum, natural, b1, b2);
+}
+
+void QXUpdateCardView::size_allocate_vfunc(int w, int h, int baseline) {
+    column_.size_allocate(Gtk::Allocation(0, 0, w, h), baseline);
+}
+
+QXUpdateCardView::~QXUpdateCardView() { column_.unparent(); }
+
 std::string QXUpdateCardView::title(const std::string& appName, const std::string& version) {
     return appName + " " + version + " is ready";
 }
@@ -40,15 +59,13 @@ std::string QXUpdateCardView::title(const std::string& appName, const std::strin
 QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::string version, QXColor accent,
                                    Glib::RefPtr<Gdk::Paintable> icon, std::function<void()> onLater,
                                    std::function<void()> onUpdateNow)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 14), services_(std::move(services)), appName_(std::move(appName)),
+    : Glib::ObjectBase("QXUpdateCardView"), services_(std::move(services)), appName_(std::move(appName)),
       version_(std::move(version)), onLater_(std::move(onLater)), onUpdateNow_(std::move(onUpdateNow)) {
-    add_css_class("qx-update-card");
-    set_size_request(width, -1);
+    // The padding is inside the card's 380 px (the look's sheet).
+    add_css_class(QXUpdateLook::card);
     set_halign(Gtk::Align::CENTER);
-    set_margin_start(32);
-    set_margin_end(32);
-    set_margin_top(28);
-    set_margin_bottom(24);
+    column_.add_css_class(QXUpdateLook::cardColumn);
+    column_.set_parent(*this);
     const auto meta = services_.updater.pendingMeta();
 
     if (icon) {
@@ -56,18 +73,18 @@ QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::
         icon_.set_pixel_size(64);
         icon_.set_size_request(64, 64);
         icon_.set_halign(Gtk::Align::CENTER);
-        append(icon_);
+        column_.append(icon_);
     }
     title_.set_text(title(appName_, version_));
     title_.add_css_class(QXUpdateLook::cardTitle);
     wrapped(title_, 28);
-    append(title_);
+    column_.append(title_);
 
     body_.set_text(meta.notes && !meta.notes->empty() ? *meta.notes : fixedBody);
     body_.add_css_class(QXUpdateLook::cardBody);
     body_.add_css_class(QXUpdateLook::ink);
     wrapped(body_, 46);
-    append(body_);
+    column_.append(body_);
 
     linkTarget_ = meta.notesURL ? meta.notesURL : services_.notesURL;
     if (linkTarget_) {
@@ -80,7 +97,7 @@ QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::
         link_->signal_clicked().connect([this] {
             if (linkTarget_ && services_.openURI) services_.openURI(*linkTarget_);
         });
-        append(*link_);
+        column_.append(*link_);
     }
 
     silent_.set_label(silentTitle);
@@ -92,7 +109,7 @@ QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::
     // Connected after the first value: showing it writes nothing.
     silent_.signal_toggled().connect(
         [this] { services_.updater.store().set(QXUpdateService::kSilentWhenActive, silent_.get_active()); });
-    append(silent_);
+    column_.append(silent_);
 
     buttons_.set_halign(Gtk::Align::CENTER);
     buttons_.set_margin_top(2);
@@ -110,11 +127,13 @@ QXUpdateCardView::QXUpdateCardView(Services services, std::string appName, std::
         if (onUpdateNow_) onUpdateNow_();
     });
     buttons_.append(updateNow_);
-    append(buttons_);
+    column_.append(buttons_);
 
     // Return is the default action, Escape the cancel action (only with "Later").
     auto keys = Gtk::ShortcutController::create();
     keys->set_scope(Gtk::ShortcutScope::MANAGED);
+    // Before the focused control: Return is the card's default action wherever the focus is.
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     shortcut(*keys, GDK_KEY_Return, [this] { updateNow_.activate(); });
     shortcut(*keys, GDK_KEY_KP_Enter, [this] { updateNow_.activate(); });
     if (later_) shortcut(*keys, GDK_KEY_Escape, [this] { later_->activate(); });

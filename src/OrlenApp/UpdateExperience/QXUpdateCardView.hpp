@@ -28,7 +28,7 @@ namespace qx {
 
 class QXUpdateService;
 
-class QXUpdateCardView : public Gtk::Box {
+class QXUpdateCardView : public Gtk::Widget {
 public:
     static constexpr int width = 380;
     static constexpr const char* fixedBody =
@@ -50,6 +50,7 @@ public:
     QXUpdateCardView(Services services, std::string appName, std::string version, QXColor accent,
                      Glib::RefPtr<Gdk::Paintable> icon, std::function<void()> onLater,
                      std::function<void()> onUpdateNow);
+    ~QXUpdateCardView() override;
 
     static std::string title(const std::string& appName, const std::string& version);
 
@@ -65,9 +66,18 @@ public:
     Gtk::Button& updateNowButton() { return updateNow_; }
     bool silentFromNowOn() const { return silent_.get_active(); }
 
+protected:
+    // Exactly `width` wide; as tall as every row needs at that width.
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                       int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
     Services services_;
     std::string appName_;
+    // The rows, padded inside the card.
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 14};
     std::string version_;
     Gtk::Image icon_;
     Gtk::Label title_;

@@ -23,6 +23,12 @@ std::string rgba(const QXColor& c) {
 
 std::string sheet() {
     std::string s;
+    s += std::string(".") + QXUpdateLook::cardColumn + " { padding: 28px 32px 24px 32px; }\n";
+    // The card is a sheet of its own: its ground and primary ink per appearance.
+    s += std::string(".") + QXUpdateLook::light + "." + QXUpdateLook::card +
+         " { background-color: #f6f5f4; color: rgba(0, 0, 0, 0.88); }\n";
+    s += std::string(".") + QXUpdateLook::dark + "." + QXUpdateLook::card +
+         " { background-color: #2c2c2e; color: rgba(255, 255, 255, 0.92); }\n";
     s += std::string(".") + QXUpdateLook::cardTitle + " { font-size: 20px; font-weight: 600; }\n";
     s += std::string(".") + QXUpdateLook::cardBody + " { font-size: 12.5px; }\n";
     s += std::string(".") + QXUpdateLook::cardLink + " { font-size: 12px; padding: 0; min-height: 0; }\n";

@@ -14,6 +14,8 @@ namespace qx {
 struct QXUpdateLook {
     // Class names of the sheet.
     static constexpr const char* ink = "qx-update-ink";
+    static constexpr const char* card = "qx-update-card";
+    static constexpr const char* cardColumn = "qx-update-card-column";
     static constexpr const char* cardTitle = "qx-update-card-title";
     static constexpr const char* cardBody = "qx-update-card-body";
     static constexpr const char* cardLink = "qx-update-card-link";

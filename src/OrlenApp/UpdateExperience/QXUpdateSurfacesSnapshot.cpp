@@ -59,8 +59,7 @@ Gtk::Widget* menuPicture(const Glib::RefPtr<Gio::MenuModel>& model, Gio::ActionG
             if (name.starts_with("app.")) name = name.substr(4);
             bool on = false;
             if (actions.has_action(name)) {
-                Glib::VariantBase state;
-                actions.get_action_state(name, state);
+                auto state = actions.get_action_state_variant(name);
                 on = state && Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(state).get();
             }
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
