@@ -81,17 +81,20 @@ int main() {
 
     // One card first: the style sheets and fonts are loaded once per process.
     int cardWidth = qx::QXUpdateCardView::width, cardHeight = 300;
-    std::vector<double> card, empty;
+    std::vector<double> card, empty, built;
     constexpr int runs = 15;
     for (int i = 0; i <= runs; ++i) {
         std::unique_ptr<qx::QXUpdateCardView> view;
         std::unique_ptr<qx::QXUpdateCardWindow> window;
+        Steady::time_point madeAt;
+        const auto startAt = Steady::now();
         const double ms = toFirstFrame([&]() -> Gtk::Window* {
             view = std::make_unique<qx::QXUpdateCardView>(qx::QXUpdateCardView::Services{updater, std::nullopt, {}},
                                                           "Orlen Player", "1.4.0",
                                                           qx::QXColor{200 / 255.0, 168 / 255.0, 114 / 255.0, 1},
                                                           nullptr, [] {}, [] {});
             window = std::make_unique<qx::QXUpdateCardWindow>(*view, &host);
+            madeAt = Steady::now();
             window->present();
             return window.get();
         });
@@ -100,6 +103,7 @@ int main() {
             cardHeight = window->get_height();
         } else {
             card.push_back(ms);
+            built.push_back(bench::elapsedMs(startAt, madeAt));
         }
         window->destroy();
         bench::spin([] { return !g_main_context_pending(nullptr); });
@@ -125,6 +129,7 @@ int main() {
     }
     std::printf("card_map_ms %.1f ms\n", bench::median(card));
     std::printf("empty_transient_map_ms %.1f ms\n", bench::median(empty));
+    std::printf("card_build_ms %.1f ms\n", bench::median(built));
     std::printf("limit_card_map_ms 100 ms\n");
 
     // The toast on the system clock: from its first frame until it is gone.

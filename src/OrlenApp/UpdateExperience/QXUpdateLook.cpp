@@ -41,10 +41,10 @@ std::string sheet() {
     // The regular material: a light or dark translucent surface.
     s += std::string(".") + QXUpdateLook::light + "." + QXUpdateLook::toast +
          " { background-color: rgba(246, 246, 246, 0.94); color: rgba(0, 0, 0, 0.88); border-radius: 10px;"
-         " box-shadow: 0 4px 14px rgba(0, 0, 0, 0.22), 0 0 0 1px rgba(0, 0, 0, 0.08); }\n";
+         " box-shadow: 0 0 0 1px rgba(0, 0, 0, 0.08), 0 1px 3px rgba(0, 0, 0, 0.16); }\n";
     s += std::string(".") + QXUpdateLook::dark + "." + QXUpdateLook::toast +
          " { background-color: rgba(44, 44, 46, 0.94); color: rgba(255, 255, 255, 0.92); border-radius: 10px;"
-         " box-shadow: 0 4px 14px rgba(0, 0, 0, 0.45), 0 0 0 1px rgba(255, 255, 255, 0.10); }\n";
+         " box-shadow: 0 0 0 1px rgba(255, 255, 255, 0.10), 0 1px 3px rgba(0, 0, 0, 0.40); }\n";
     for (bool isDark : {false, true}) {
         const std::string scheme = isDark ? QXUpdateLook::dark : QXUpdateLook::light;
         const std::string inkColor = rgba(QXUpdateInk::secondary(isDark));

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include <gtkmm/button.h>
+#include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 
 namespace qx {
 
@@ -47,25 +49,40 @@ QXUpdatePrimaryButtonStyle::Darkening QXUpdatePrimaryButtonStyle::darken(const Q
 
 QXColor QXUpdatePrimaryButtonStyle::legible(const QXColor& color) { return darken(color).color; }
 
+std::string QXUpdatePrimaryButtonStyle::fillClass() const {
+    const QXColor c = legible(fill);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%02x%02x%02x%02x", cssClass, int(std::lround(c.r * 255)),
+                  int(std::lround(c.g * 255)), int(std::lround(c.b * 255)), int(std::lround(c.a * 255)));
+    return name;
+}
+
 std::string QXUpdatePrimaryButtonStyle::css() const {
     const std::string sel = std::string("button.") + cssClass;
+    const std::string filled = sel + "." + fillClass();
     char padding[64];
     std::snprintf(padding, sizeof padding, "%dpx %dpx", paddingY, paddingX);
-    return sel + " { background: " + cssColor(legible(fill)) + "; background-image: none; color: white; border: none;"
+    return sel + " { background-image: none; color: white; border: none;"
            " box-shadow: none; border-radius: 9999px; padding: " + padding + "; min-height: 0; min-width: 0;"
            " font-size: 13px; font-weight: 600; opacity: 1; }\n" +
-           sel + ":active { opacity: " + std::to_string(pressedOpacity) + "; }\n" + sel +
-           " label { color: white; }\n";
+           sel + ":active { opacity: " + std::to_string(pressedOpacity) + "; }\n" + sel + " label { color: white; }\n" +
+           filled + " { background-color: " + cssColor(legible(fill)) + "; }\n";
 }
 
 void QXUpdatePrimaryButtonStyle::apply(Gtk::Button& button) const {
+    // One sheet per fill on the display, made by the first button of that fill.
+    const std::string filled = fillClass();
+    if (auto display = button.get_display()) {
+        const std::string key = "qx-update-primary-sheet:" + filled;
+        if (!g_object_get_data(G_OBJECT(display->gobj()), key.c_str())) {
+            auto provider = Gtk::CssProvider::create();
+            provider->load_from_data(css());
+            Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            g_object_set_data(G_OBJECT(display->gobj()), key.c_str(), GINT_TO_POINTER(1));
+        }
+    }
     button.add_css_class(cssClass);
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css());
-    button.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    // The child label takes the provider too: a widget's own sheet reaches only it.
-    if (auto* child = button.get_child())
-        child->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    button.add_css_class(filled);
 }
 
 }  // namespace qx

@@ -48,9 +48,12 @@ struct QXUpdatePrimaryButtonStyle {
     // Whether the colour is one sRGB can express (finite components in 0...1).
     static bool isSRGB(const QXColor& color);
 
-    // The style sheet of the class for `fill`.
+    // The class naming this fill ("qx-update-primary-" + the legible colour's hex).
+    std::string fillClass() const;
+    // The style sheet of the look and of this fill's class.
     std::string css() const;
-    // Gives `button` this look (its class and a style sheet of its own).
+    // Gives `button` this look: its classes, and the sheet on its display
+    // (installed once per fill).
     void apply(Gtk::Button& button) const;
 };
 

@@ -18,6 +18,7 @@
 #include <gdkmm/paintable.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/application.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include "Platform/MainQueue.hpp"
