@@ -79,7 +79,7 @@ TEST(UpdatePrimaryButton, ColoursOutsideSRGBComeBackUnchanged) {
     // The style sheet fills with the legible colour and keeps the label white.
     const std::string css = Style{{1, 1, 1, 1}}.css();
     EXPECT_NE(css.find("rgba(113, 113, 113, 1.000)"), std::string::npos) << css;
-    EXPECT_EQ(Style{{1, 1, 1, 1}}.fillClass(), "qx-update-primary-717171ff");
+    EXPECT_EQ((Style{{1, 1, 1, 1}}.fillClass()), "qx-update-primary-717171ff");
     EXPECT_NE(css.find("color: white"), std::string::npos);
     EXPECT_NE(css.find("padding: 7px 18px"), std::string::npos);
     EXPECT_NE(css.find(":active { opacity: 0.8"), std::string::npos);
