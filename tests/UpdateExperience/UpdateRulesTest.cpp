@@ -263,6 +263,11 @@ TEST_F(ControllerTest, TheSwitchActionsWriteTheStoreAndShowWhatItHolds) {
     EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, false}));
     actions->activate_action(QXUpdateSwitches::actionName(S::master));
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, false}));
+    // A state asked for is written as asked.
+    actions->change_action_state(QXUpdateSwitches::actionName(S::download), Glib::Variant<bool>::create(false));
+    EXPECT_EQ(store->boolean(QXUpdateService::kAutoDownload), false);
+    EXPECT_EQ(states(), (std::vector<bool>{false, true, false, true, false}));
+    actions->change_action_state(QXUpdateSwitches::actionName(S::download), Glib::Variant<bool>::create(true));
     // A write from elsewhere in the process shows on the next turn of the main loop.
     store->set(QXUpdateService::kSilentWhenActive, true);
     ASSERT_TRUE(test::waitFor([&] { return state(S::silent); }));

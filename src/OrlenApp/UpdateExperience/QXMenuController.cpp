@@ -85,8 +85,11 @@ void QXMenuController::installActions(const Glib::RefPtr<Gio::ActionMap>& action
         auto action = Gio::SimpleAction::create_bool(QXUpdateSwitches::actionName(which),
                                                      QXUpdateSwitches::value(store_, which));
         action->signal_activate().connect([this, which](const Glib::VariantBase&) { toggle(which); });
-        // A menu sets the state it wants; the store decides what it becomes.
-        action->signal_change_state().connect([this, which](const Glib::VariantBase&) { toggle(which); });
+        // A state asked for is written as asked; the store then decides what shows.
+        action->signal_change_state().connect([this, which](const Glib::VariantBase& wanted) {
+            QXUpdateSwitches::set(store_, which, Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(wanted).get());
+            menuNeedsUpdate();
+        });
         actions_->add_action(action);
         switches_[which] = action;
     }

@@ -3,6 +3,8 @@
 // not deletable (the card leaves only through its buttons). With a host
 // window it is modal and transient for it, so the desktop keeps it over the
 // host as a sheet; without one it is a free window the window manager places.
+// A close request (the window manager's keys, or close()) is refused: its
+// owner takes it down with hide() or destroy() when a button asked for it.
 // Main thread only.
 #include <gtkmm/window.h>
 

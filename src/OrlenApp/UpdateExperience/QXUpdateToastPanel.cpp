@@ -4,6 +4,7 @@
 #include <gtkmm/overlay.h>
 
 #include "Platform/Timeline.hpp"
+#include "QXMenuKit/QXWindowLayer.hpp"
 #include "UpdateExperience/QXUpdateToastView.hpp"
 
 namespace qx {
@@ -38,21 +39,7 @@ QXUpdateToastPanel::~QXUpdateToastPanel() {
     if (notes_ && services_.application) services_.application->remove_action(notesAction);
 }
 
-Gtk::Overlay& QXUpdateToastPanel::layer(Gtk::Window& window) {
-    if (auto* existing = static_cast<Gtk::Overlay*>(g_object_get_data(G_OBJECT(window.gobj()), layerKey)))
-        return *existing;
-    // The window's content goes under a layer of its own, once.
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    if (Gtk::Widget* content = window.get_child()) {
-        g_object_ref(content->gobj());
-        window.unset_child();
-        overlay->set_child(*content);
-        g_object_unref(content->gobj());
-    }
-    window.set_child(*overlay);
-    g_object_set_data(G_OBJECT(window.gobj()), layerKey, overlay);
-    return *overlay;
-}
+Gtk::Overlay& QXUpdateToastPanel::layer(Gtk::Window& window) { return QXWindowLayer::of(window, layerKey); }
 
 void QXUpdateToastPanel::show(const std::string& appName, const std::string& version,
                               const std::optional<std::string>& notesURL) {
