@@ -360,3 +360,24 @@ TEST(DefaultsFileChanges, AnotherProcessWriteIsTakenAndAnnouncedUnlessAWriteIsPe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateSurfacesPictureTest, TheProgramDrawsEverySurfaceInBothSchemes) {
+    const auto pictures = test::freshFolder("update-surfaces-pictures");
+    auto env = test::instanceEnv(test::freshFolder("update-surfaces-instance"));
+    env["GDK_DEBUG"] = "vulkan-disable";
+    auto r = test::run({test::playerBinary().string(), "--snapshot-update-surfaces", pictures.string()}, env, 120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* surface : {"card-plain", "card-critical", "card-notes", "toast", "menu", "controls"})
+        for (const char* scheme : {"light", "dark"}) {
+            const auto file = pictures / ("update-" + std::string(surface) + "-" + scheme + ".png");
+            EXPECT_TRUE(fs::exists(file)) << file;
+            if (fs::exists(file)) EXPECT_GT(fs::file_size(file), 2000u) << file;
+        }
+    // Nothing was stored: the updater of the pictures keeps its preferences in memory.
+    EXPECT_FALSE(fs::exists(pictures / "com.marivone.orlen.update-snapshot.json"));
+}
+
+}  // namespace
